@@ -1,0 +1,3 @@
+#include "shell/OstrandApp.h"
+
+int main(int argc, char** argv) { return forvale::OstrandMain(argc, argv); }

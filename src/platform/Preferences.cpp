@@ -1,0 +1,72 @@
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace forvale {
+
+Preferences::Preferences() : Preferences(defaultFilePath()) {}
+
+Preferences::Preferences(const QString& filePath)
+    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+}
+
+Preferences::~Preferences() = default;
+
+QString Preferences::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Forvale/Forvale.conf");
+}
+
+QString Preferences::filePath() const { return m_settings->fileName(); }
+
+QVariant Preferences::value(const QString& key) const
+{
+    if (m_settings->contains(key))
+        return m_settings->value(key);
+    return m_defaults.value(key);
+}
+
+QVariant Preferences::value(const QString& key, const QVariant& fallback) const
+{
+    const QVariant v = value(key);
+    return v.isValid() ? v : fallback;
+}
+
+bool Preferences::contains(const QString& key) const { return m_settings->contains(key); }
+
+void Preferences::setValue(const QString& key, const QVariant& value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+    emit changed(key);
+}
+
+void Preferences::remove(const QString& key)
+{
+    m_settings->remove(key);
+    m_settings->sync();
+    emit changed(key);
+}
+
+void Preferences::registerDefaults(const QVariantMap& defaults)
+{
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_defaults.insert(it.key(), it.value());
+}
+
+void Preferences::removeAll()
+{
+    const QStringList keys = m_settings->allKeys();
+    m_settings->clear();
+    m_settings->sync();
+    for (const QString& key : keys)
+        emit changed(key);
+}
+
+void Preferences::sync() { m_settings->sync(); }
+
+} // namespace forvale

@@ -1,0 +1,86 @@
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/RepeatingTimer.h"
+#include "platform/SerialQueue.h"
+#include "support/TestEnvironment.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace forvale;
+
+TEST(SerialQueue, RunsWorkInOrderOffTheCallingThread)
+{
+    SerialQueue queue(QStringLiteral("tracker-io"));
+    EXPECT_EQ(queue.label(), QStringLiteral("org.forvale.tracker-io"));
+    std::vector<int> order;
+    bool ranElsewhere = false;
+    for (int i = 0; i < 50; ++i)
+        queue.async([&, i] { order.push_back(i); });
+    queue.sync([&] { ranElsewhere = queue.isCurrent(); });
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_TRUE(ranElsewhere);
+    // A sync call from inside the queue runs inline instead of deadlocking.
+    int nested = queue.syncResult<int>([&] { return queue.syncResult<int>([] { return 7; }); });
+    EXPECT_EQ(nested, 7);
+}
+
+TEST(Preferences, StoredValuesWinOverDefaultsAndAnnounceTheirKey)
+{
+    Preferences prefs;
+    EXPECT_TRUE(prefs.filePath().startsWith(test::testConfigHome() + QStringLiteral("/Forvale/")));
+    QSignalSpy changed(&prefs, &Preferences::changed);
+    prefs.registerDefaults({{QStringLiteral("idle.thresholdSeconds"), 180}});
+    EXPECT_EQ(prefs.value(QStringLiteral("idle.thresholdSeconds")).toInt(), 180);
+    EXPECT_FALSE(prefs.contains(QStringLiteral("idle.thresholdSeconds")));
+
+    prefs.setValue(QStringLiteral("idle.thresholdSeconds"), 300);
+    EXPECT_EQ(Preferences().value(QStringLiteral("idle.thresholdSeconds")).toInt(), 300); // written through
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("idle.thresholdSeconds"));
+
+    prefs.removeAll();
+    EXPECT_EQ(prefs.value(QStringLiteral("idle.thresholdSeconds")).toInt(), 180);
+    EXPECT_FALSE(prefs.value(QStringLiteral("unknown")).isValid());
+}
+
+TEST(NotificationCenter, QueuedPostsRunOnALaterTurnAndStopWithTheirContext)
+{
+    NotificationCenter center;
+    int calls = 0;
+    auto context = std::make_unique<QObject>();
+    center.observe(Notifications::sessionsChanged, context.get(), [&] { ++calls; });
+    center.post(Notifications::showWelcome);
+    EXPECT_EQ(calls, 0);
+    center.post(Notifications::sessionsChanged);
+    EXPECT_EQ(calls, 1);
+    center.postQueued(Notifications::sessionsChanged);
+    EXPECT_EQ(calls, 1);
+    test::processEvents();
+    EXPECT_EQ(calls, 2);
+    context.reset();
+    center.post(Notifications::sessionsChanged);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(RepeatingTimer, NeverFiresOnCreationAndDiesWithItsOwner)
+{
+    auto owner = std::make_unique<QObject>();
+    int fired = 0;
+    QTimer* timer = scheduleRepeatingTimer(std::chrono::milliseconds(1000), std::chrono::milliseconds(200), owner.get(),
+                                           [&] { ++fired; });
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->timerType(), Qt::CoarseTimer);
+    test::processEvents();
+    EXPECT_EQ(fired, 0);
+    QPointer<QTimer> guard(timer);
+    owner.reset();
+    EXPECT_TRUE(guard.isNull());
+}

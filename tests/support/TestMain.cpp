@@ -1,0 +1,77 @@
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace forvale::test {
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_home;
+
+// Gives every test a fresh home folder with its own data folder and preferences file.
+class FreshHomeListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        g_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/forvale-test-XXXXXX"));
+        const QString home = g_home->path();
+        QDir(home).mkpath(QStringLiteral("data"));
+        QDir(home).mkpath(QStringLiteral("config"));
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QCoreApplication::processEvents();
+        // Read-only folders made by a test must not stop the clean-up.
+        if (g_home)
+            QDir(g_home->path()).removeRecursively();
+        g_home.reset();
+    }
+};
+
+} // namespace
+
+QString testHome() { return g_home ? g_home->path() : QString(); }
+QString testDataHome() { return testHome() + QStringLiteral("/data"); }
+QString testConfigHome() { return testHome() + QStringLiteral("/config"); }
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void processEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace forvale::test
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Forvale"));
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new forvale::test::FreshHomeListener);
+    return RUN_ALL_TESTS();
+}
