@@ -2,6 +2,7 @@
 #include "platform/Preferences.h"
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialQueue.h"
+#include "platform/Vocabulary.h"
 #include "support/TestEnvironment.h"
 
 #include <QPointer>
@@ -83,4 +84,21 @@ TEST(RepeatingTimer, NeverFiresOnCreationAndDiesWithItsOwner)
     QPointer<QTimer> guard(timer);
     owner.reset();
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST(Vocabulary, ReplacesOnlyThePlatformWords)
+{
+    const struct {
+        const char* design;
+        const char* ours;
+    } cases[] = {
+        {"Your focus history stays private on this Mac", "Your focus history stays private on this computer"},
+        {"Press \u2325\u2318B to start", "Press Alt+Super+B to start"},
+        {"\u2318\u2325B is already used by another app", "Alt+Super+B is already used by another app"},
+        {"Dashboard \u2318D \u00b7 Settings \u2318,", "Dashboard Ctrl+D \u00b7 Settings Ctrl+,"},
+        {"Reveal in Finder", "Reveal in the file manager"},
+        {"Couldn\u2019t start", "Couldn\u2019t start"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Vocabulary::adapt(QString::fromUtf8(c.design)), QString::fromUtf8(c.ours)) << c.design;
 }
