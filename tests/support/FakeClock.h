@@ -2,12 +2,14 @@
 
 #include "platform/Clock.h"
 
+#include <QTimeZone>
+
 namespace forvale::test {
 
 // A clock that stands still until the test moves it.
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::UTC))
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc()))
         : m_now(std::move(start))
     {
     }

@@ -1,0 +1,72 @@
+#include "platform/linux/QtAlerts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <vector>
+
+namespace forvale
+{
+namespace
+{
+
+QMessageBox::Icon iconFor(Alert::Style style)
+{
+    switch (style) {
+    case Alert::Style::informational:
+        return QMessageBox::Information;
+    case Alert::Style::warning:
+        return QMessageBox::Warning;
+    case Alert::Style::critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+} // namespace
+
+int QtAlerts::run(const Alert& alert)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return runOnMainThread(alert);
+    int answer = noButton;
+    QMetaObject::invokeMethod(
+        app, [&] { answer = runOnMainThread(alert); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+int QtAlerts::runOnMainThread(const Alert& alert)
+{
+    QMessageBox box;
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setIcon(iconFor(alert.style));
+    // Names and paths inside the texts must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(alert.text);
+    box.setInformativeText(alert.informativeText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+
+    std::vector<QPushButton*> buttons;
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        // The first button answers Return; a later one answers Escape and closing the box, as a refusal.
+        const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        buttons.push_back(box.addButton(titles.at(i), role));
+    }
+    box.setDefaultButton(buttons.front());
+    box.setEscapeButton(buttons.back());
+
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
+    }
+    return noButton;
+}
+
+} // namespace forvale

@@ -1,0 +1,190 @@
+#include "platform/linux/XdgLoginItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace forvale
+{
+namespace
+{
+
+bool isReserved(QChar c)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+// One argument as the command line of a desktop entry reads it: quoted when it holds a reserved character,
+// with the four characters that stay special inside quotes escaped, and "%" doubled so no field code is read.
+QString quotedArgument(const QString& argument, bool alwaysQuote)
+{
+    bool needsQuotes = alwaysQuote || argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || isReserved(c);
+
+    QString out;
+    if (needsQuotes)
+        out += u'"';
+    for (const QChar c : argument) {
+        if (needsQuotes && (c == u'"' || c == u'`' || c == u'$' || c == u'\\'))
+            out += u'\\';
+        out += c;
+        if (c == u'%')
+            out += u'%';
+    }
+    if (needsQuotes)
+        out += u'"';
+    return out;
+}
+
+// The escapes of every string value, which a reader undoes before it unquotes the command line.
+QString escapedStringValue(const QString& value)
+{
+    QString out;
+    for (const QChar c : value) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool isWritableArgument(const QString& argument)
+{
+    for (const QChar c : argument) {
+        if (c.category() == QChar::Other_Control && c != u'\n' && c != u'\t' && c != u'\r')
+            return false;
+    }
+    return true;
+}
+
+// The keys of the main group, read the way desktop files are: comments and other groups skipped, the first
+// occurrence of a key winning.
+QHash<QString, QString> desktopEntryKeys(const QByteArray& contents)
+{
+    QHash<QString, QString> keys;
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : contents.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inMainGroup || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (!keys.contains(key))
+            keys.insert(key, line.mid(equals + 1).trimmed());
+    }
+    return keys;
+}
+
+} // namespace
+
+XdgLoginItem::XdgLoginItem()
+    : XdgLoginItem(currentExecutable(), defaultAutostartFolder())
+{
+}
+
+XdgLoginItem::XdgLoginItem(QString executablePath, QString autostartFolder)
+    : m_executablePath(std::move(executablePath))
+    , m_autostartFolder(std::move(autostartFolder))
+{
+}
+
+QString XdgLoginItem::defaultAutostartFolder()
+{
+    // Relative values are to be ignored, as the base directory rules say.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString base = QDir::isAbsolutePath(configHome) ? configHome : QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base + QStringLiteral("/autostart"));
+}
+
+QString XdgLoginItem::currentExecutable()
+{
+    // Inside an application image the executable lives in a mount that is gone after the image ends, so the
+    // image file itself is what must be started.
+    const QString image = qEnvironmentVariable("APPIMAGE");
+    if (QDir::isAbsolutePath(image))
+        return image;
+    return QCoreApplication::applicationFilePath();
+}
+
+QString XdgLoginItem::execLine(const QString& program, const QStringList& arguments)
+{
+    // The program's path may not hold "=" at all, and no value may hold other control characters.
+    if (!QDir::isAbsolutePath(program) || program.contains(u'=') || !isWritableArgument(program))
+        return {};
+    QStringList parts { quotedArgument(program, true) };
+    for (const QString& argument : arguments) {
+        if (!isWritableArgument(argument))
+            return {};
+        parts << quotedArgument(argument, false);
+    }
+    return escapedStringValue(parts.join(u' '));
+}
+
+QString XdgLoginItem::filePath() const
+{
+    return m_autostartFolder + u'/' + QLatin1String(fileName);
+}
+
+LoginItem::Status XdgLoginItem::status() const
+{
+    if (execLine(m_executablePath, {}).isEmpty())
+        return Status::unavailable;
+    QFile file(filePath());
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return Status::notRegistered;
+    const QHash<QString, QString> keys = desktopEntryKeys(file.readAll());
+    // A hidden entry counts as deleted; desktops switch an entry off in their startup settings with the other key.
+    if (keys.value(QStringLiteral("Hidden")) == QStringLiteral("true")
+        || keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false"))
+        return Status::notRegistered;
+    return Status::enabled;
+}
+
+bool XdgLoginItem::registerItem()
+{
+    const QString exec = execLine(m_executablePath, { QLatin1String(loginItemArgument) });
+    if (exec.isEmpty() || !QDir().mkpath(m_autostartFolder))
+        return false;
+    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Forvale\nExec=") + exec
+        + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+    // Written beside and renamed over the old entry, so the desktop never reads half a file.
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = contents.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool XdgLoginItem::unregisterItem()
+{
+    const QFileInfo info(filePath());
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(filePath());
+}
+
+} // namespace forvale

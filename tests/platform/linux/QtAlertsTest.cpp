@@ -1,0 +1,139 @@
+#include "platform/linux/QtAlerts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace forvale;
+
+namespace
+{
+
+QMessageBox* visibleMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// Once the box is up, lets the test look at it and then acts on it (clicks, keys).
+void whenShown(std::function<void(QMessageBox&)> act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (QMessageBox* box = visibleMessageBox()) {
+            poll->stop();
+            poll->deleteLater();
+            act(*box);
+        }
+    });
+    poll->start(1);
+}
+
+QPushButton* buttonTitled(QMessageBox& box, const QString& title)
+{
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == title)
+            return qobject_cast<QPushButton*>(button);
+    }
+    return nullptr;
+}
+
+Alert sampleAlert()
+{
+    return { QStringLiteral("<b>Move</b> Forvale?"), QStringLiteral("Keep <i>this</i> & that"),
+        { QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third") }, Alert::Style::informational };
+}
+
+} // namespace
+
+TEST(QtAlerts, ShowsPlainTextAndAnswersWithTheChosenButton)
+{
+    QtAlerts alerts;
+    for (int chosen = 0; chosen < 3; ++chosen) {
+        SCOPED_TRACE(chosen);
+        whenShown([chosen](QMessageBox& box) {
+            EXPECT_EQ(box.text(), QStringLiteral("<b>Move</b> Forvale?"));
+            EXPECT_EQ(box.textFormat(), Qt::PlainText);
+            EXPECT_EQ(box.informativeText(), QStringLiteral("Keep <i>this</i> & that"));
+            for (QLabel* label : box.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+                }
+            }
+            EXPECT_EQ(box.icon(), QMessageBox::Information);
+            EXPECT_EQ(box.defaultButton(), buttonTitled(box, QStringLiteral("First")));
+            const QStringList titles[] = { { "First" }, { "Second" }, { "Third" } };
+            QPushButton* button = buttonTitled(box, titles[chosen].front());
+            ASSERT_NE(button, nullptr);
+            button->click();
+        });
+        EXPECT_EQ(alerts.run(sampleAlert()), chosen);
+    }
+}
+
+TEST(QtAlerts, ReturnAndEscapeAnswerTheFirstAndTheLastButton)
+{
+    QtAlerts alerts;
+    const struct {
+        Qt::Key key;
+        int answer;
+    } cases[] = { { Qt::Key_Return, 0 }, { Qt::Key_Escape, 2 } };
+    for (const auto& c : cases) {
+        whenShown([key = c.key](QMessageBox& box) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&box, &press);
+        });
+        EXPECT_EQ(alerts.run(sampleAlert()), c.answer);
+    }
+}
+
+TEST(QtAlerts, StylesAndALoneOkButton)
+{
+    QtAlerts alerts;
+    const struct {
+        Alert::Style style;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        { Alert::Style::informational, QMessageBox::Information },
+        { Alert::Style::warning, QMessageBox::Warning },
+        { Alert::Style::critical, QMessageBox::Critical },
+    };
+    for (const auto& c : cases) {
+        whenShown([icon = c.icon](QMessageBox& box) {
+            EXPECT_EQ(box.icon(), icon);
+            ASSERT_EQ(box.buttons().size(), 1);
+            EXPECT_EQ(box.buttons().front()->text(), QStringLiteral("OK"));
+            box.buttons().front()->click();
+        });
+        EXPECT_EQ(alerts.run({ QStringLiteral("Message"), QString(), {}, c.style }), 0);
+    }
+}
+
+TEST(QtAlerts, AnAlertFromAnotherThreadRunsOnTheMainThread)
+{
+    QtAlerts alerts;
+    Qt::HANDLE shownOn = nullptr;
+    whenShown([&shownOn](QMessageBox& box) {
+        shownOn = QThread::currentThreadId();
+        buttonTitled(box, QStringLiteral("Second"))->click();
+    });
+    int answer = Alerts::noButton;
+    std::thread worker([&] { answer = alerts.run(sampleAlert()); });
+    while (answer == Alerts::noButton)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(shownOn, QThread::currentThreadId());
+}
