@@ -1,0 +1,177 @@
+#include "platform/linux/LinuxWorkspace.h"
+#include "support/TestEnvironment.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace forvale;
+
+namespace {
+
+// A private message bus for one test, standing in for both the system and the session bus.
+class PrivateBus {
+public:
+    ~PrivateBus()
+    {
+        for (const QString& name : m_connections)
+            QDBusConnection::disconnectFromBus(name);
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(3000))
+                m_daemon.kill();
+            m_daemon.waitForFinished(3000);
+        }
+    }
+
+    bool start()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        if (!m_daemon.waitForStarted(5000))
+            return false;
+        QByteArray line;
+        while (!line.contains('\n')) {
+            if (!m_daemon.waitForReadyRead(5000))
+                return false;
+            line += m_daemon.readAllStandardOutput();
+        }
+        m_address = QString::fromLatin1(line.trimmed());
+        return true;
+    }
+
+    QDBusConnection connect(const QString& name)
+    {
+        m_connections << name;
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_connections;
+};
+
+// Hears the test's own marker signal on the workspace's connection.
+class Marker : public QObject {
+    Q_OBJECT
+public:
+    explicit Marker(QDBusConnection connection)
+    {
+        connection.connect(QString(), path(), interface(), QStringLiteral("Marker"), this, SLOT(heard()));
+    }
+    static QString path() { return QStringLiteral("/org/forvale/Test"); }
+    static QString interface() { return QStringLiteral("org.forvale.Test"); }
+    static QDBusMessage signal() { return QDBusMessage::createSignal(path(), interface(), QStringLiteral("Marker")); }
+
+    bool waitForNext()
+    {
+        const int expected = ++m_sent;
+        return test::waitUntil([&] { return m_heard == expected; });
+    }
+
+private slots:
+    void heard() { ++m_heard; }
+
+private:
+    int m_sent = 0;
+    int m_heard = 0;
+};
+
+struct Signal {
+    const char* path;
+    const char* interface;
+    bool value;
+};
+
+} // namespace
+
+TEST(LinuxWorkspace, DisplaysSleepWithTheSystemAndTheScreenSaverOncePerChange)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    QDBusConnection sender = bus.connect(QStringLiteral("forvale-test-sender"));
+    ASSERT_TRUE(sender.isConnected());
+    // logind's signal is only heard from logind's own name.
+    ASSERT_TRUE(sender.registerService(QStringLiteral("org.freedesktop.login1")));
+    QDBusConnection stranger = bus.connect(QStringLiteral("forvale-test-stranger"));
+    ASSERT_TRUE(stranger.isConnected());
+
+    QDBusConnection listener = bus.connect(QStringLiteral("forvale-test-listener"));
+    LinuxWorkspace workspace(listener, listener);
+    Marker marker(listener);
+    std::vector<std::string> events;
+    QObject::connect(&workspace, &Workspace::screensDidSleep, &workspace, [&] { events.push_back("sleep"); });
+    QObject::connect(&workspace, &Workspace::screensDidWake, &workspace, [&] { events.push_back("wake"); });
+
+    const char* const login = "org.freedesktop.login1.Manager";
+    const char* const saver = "org.freedesktop.ScreenSaver";
+    const char* const gnome = "org.gnome.ScreenSaver";
+    const struct {
+        const char* what;
+        std::vector<Signal> sent;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { "system sleep and resume",
+            { { "/org/freedesktop/login1", login, true }, { "/org/freedesktop/login1", login, false } },
+            { "sleep", "wake" } },
+        { "screen saver on twice, then off",
+            { { "/org/freedesktop/ScreenSaver", saver, true }, { "/org/freedesktop/ScreenSaver", saver, true },
+                { "/org/freedesktop/ScreenSaver", saver, false } },
+            { "sleep", "wake" } },
+        { "screen saver under its short path", { { "/ScreenSaver", saver, true }, { "/ScreenSaver", saver, false } },
+            { "sleep", "wake" } },
+        { "GNOME screen saver",
+            { { "/org/gnome/ScreenSaver", gnome, true }, { "/org/gnome/ScreenSaver", gnome, false } },
+            { "sleep", "wake" } },
+        { "an unrelated interface", { { "/org/example/Other", "org.example.Other", true } }, {} },
+        { "off without having been on", { { "/org/freedesktop/ScreenSaver", saver, false } }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        for (const Signal& s : c.sent) {
+            const bool fromLogin = qstrcmp(s.interface, login) == 0;
+            QDBusMessage message
+                = QDBusMessage::createSignal(QString::fromLatin1(s.path), QString::fromLatin1(s.interface),
+                    fromLogin ? QStringLiteral("PrepareForSleep") : QStringLiteral("ActiveChanged"));
+            message << s.value;
+            ASSERT_TRUE(sender.send(message));
+        }
+        // Everything sent before the marker has been delivered once the marker is.
+        ASSERT_TRUE(sender.send(marker.signal()));
+        ASSERT_TRUE(marker.waitForNext());
+        EXPECT_EQ(events, c.expected);
+    }
+
+    // Another program on the bus cannot pass itself off as logind.
+    events.clear();
+    QDBusMessage forged = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/login1"), QString::fromLatin1(login), QStringLiteral("PrepareForSleep"));
+    forged << true;
+    ASSERT_TRUE(stranger.send(forged));
+    ASSERT_TRUE(stranger.send(marker.signal()));
+    ASSERT_TRUE(marker.waitForNext());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(LinuxWorkspace, MissingBusesAreToleratedSilently)
+{
+    // Connections that were never made: no system bus (a container) and no session bus (a bare X session).
+    LinuxWorkspace workspace(QDBusConnection(QStringLiteral("forvale-no-system-bus")),
+        QDBusConnection(QStringLiteral("forvale-no-session-bus")));
+    bool heard = false;
+    QObject::connect(&workspace, &Workspace::screensDidSleep, &workspace, [&] { heard = true; });
+    test::processEvents();
+    EXPECT_FALSE(heard);
+}
+
+#include "LinuxWorkspaceTest.moc"
