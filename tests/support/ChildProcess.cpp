@@ -10,8 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace forvale::test
-{
+namespace forvale::test {
 
 int runInChild(const std::function<int()>& body)
 {

@@ -2,8 +2,7 @@
 
 #include <functional>
 
-namespace forvale::test
-{
+namespace forvale::test {
 
 // The user and group that unprivileged children run as.
 inline constexpr unsigned unprivilegedId = 65534;

@@ -1,0 +1,220 @@
+#include "tracking/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cerrno>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace forvale {
+
+namespace {
+
+const QString sessionsName = QStringLiteral("sessions.jsonl");
+const QString markerName = QStringLiteral("open-session.json");
+const QString skillsName = QStringLiteral("skills.json");
+const QString autoRulesName = QStringLiteral("auto-rules.json");
+const QString corruptSessionsName = QStringLiteral("corrupt-sessions.jsonl");
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool existsAt(const QString& path)
+{
+    struct stat info { };
+    return ::stat(nativePath(path).constData(), &info) == 0;
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat info { };
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creates the folder and any missing parents, each new one with the given mode.
+std::optional<FileError> makeFolders(const QString& folder, mode_t mode)
+{
+    if (isDirectory(folder))
+        return std::nullopt;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder) {
+        if (auto error = makeFolders(parent, mode))
+            return error;
+    }
+    if (::mkdir(nativePath(folder).constData(), mode) != 0) {
+        const int code = errno;
+        if (code == EEXIST && isDirectory(folder))
+            return std::nullopt; // made by someone else meanwhile
+        return FileError::fromErrno(code == EEXIST ? ENOTDIR : code, folder);
+    }
+    return std::nullopt;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+FileError FileError::fromErrno(int code, const QString& path)
+{
+    return FileError { code, QFileInfo(path).fileName() + QStringLiteral(": ") + qt_error_string(code) };
+}
+
+QString AppPaths::supportDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = base + QLatin1Char('/') + folderName;
+    if (!existsAt(folder)) {
+        const QString oldFolder = base + QLatin1Char('/') + oldFolderName;
+        // One move, once: after a failed move the new folder below exists, so this never runs again.
+        if (existsAt(oldFolder))
+            ::rename(nativePath(oldFolder).constData(), nativePath(folder).constData());
+    }
+    // The base may be shared with other programs and gets the usual modes; our own folder is private.
+    QDir().mkpath(base);
+    ::mkdir(nativePath(folder).constData(), 0700);
+    return folder;
+}
+
+QString AppPaths::sessionsFile()
+{
+    return supportDir() + QLatin1Char('/') + sessionsName;
+}
+QString AppPaths::openSessionMarker()
+{
+    return supportDir() + QLatin1Char('/') + markerName;
+}
+QString AppPaths::skillsFile()
+{
+    return supportDir() + QLatin1Char('/') + skillsName;
+}
+QString AppPaths::autoRulesFile()
+{
+    return supportDir() + QLatin1Char('/') + autoRulesName;
+}
+QString AppPaths::corruptSessionsFile()
+{
+    return supportDir() + QLatin1Char('/') + corruptSessionsName;
+}
+
+QStringList AppPaths::allDataFiles()
+{
+    const QString folder = supportDir() + QLatin1Char('/');
+    return { folder + sessionsName, folder + markerName, folder + skillsName, folder + autoRulesName,
+        folder + corruptSessionsName };
+}
+
+std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const QString& target)
+{
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    if (auto error = makeFolders(folder, 0700))
+        return error;
+
+    const QString temporary = folder + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+    const QByteArray temporaryPath = nativePath(temporary);
+    const int fd = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return FileError::fromErrno(errno, target);
+
+    auto failAndClean = [&](int code, bool closeFirst) {
+        if (closeFirst)
+            ::close(fd);
+        ::unlink(temporaryPath.constData());
+        return FileError::fromErrno(code, target);
+    };
+    if (!writeAll(fd, bytes))
+        return failAndClean(errno, true);
+    if (::fsync(fd) != 0)
+        return failAndClean(errno, true);
+    if (::close(fd) != 0)
+        return failAndClean(errno, false);
+    if (::rename(temporaryPath.constData(), nativePath(target).constData()) != 0)
+        return failAndClean(errno != 0 ? errno : EIO, false);
+    if (::chmod(nativePath(target).constData(), 0600) != 0)
+        return FileError::fromErrno(errno, target);
+    return std::nullopt;
+}
+
+AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path)
+{
+    const QByteArray native = nativePath(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return { -1, FileError::fromErrno(errno, path) };
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return { -1, FileError::fromErrno(code, path) };
+    }
+    const qint64 lengthBefore = info.st_size;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        const int code = errno;
+        // Nothing of a failed append may stay: a partial line would also spoil the next one.
+        if (::ftruncate(fd, lengthBefore) == 0)
+            ::fsync(fd);
+        ::close(fd);
+        return { lengthBefore, FileError::fromErrno(code, path) };
+    }
+    if (::close(fd) != 0) {
+        const int code = errno;
+        if (::truncate(native.constData(), lengthBefore) != 0) {
+            // The failure reported below already says the session was not saved.
+        }
+        return { lengthBefore, FileError::fromErrno(code, path) };
+    }
+    return { lengthBefore, std::nullopt };
+}
+
+std::optional<FileError> AppPaths::removeIfPresent(const QString& path)
+{
+    const QByteArray nativeName = nativePath(path);
+    struct stat info { };
+    if (::lstat(nativeName.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
+    std::error_code status;
+    std::filesystem::remove_all(std::filesystem::path(nativeName.toStdString()), status);
+    if (status)
+        return FileError::fromErrno(status.value(), path);
+    return std::nullopt;
+}
+
+void AppPaths::enforcePrivatePermissions()
+{
+    const QString folder = supportDir();
+    ::chmod(nativePath(folder).constData(), 0700);
+    for (const QString& file : allDataFiles()) {
+        struct stat info { };
+        // Only our own regular files: a link would hand the mode change to whatever it points at.
+        if (::lstat(nativePath(file).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::chmod(nativePath(file).constData(), 0600);
+    }
+    (void)removeIfPresent(folder + QLatin1Char('/') + syncQueueName);
+}
+
+} // namespace forvale

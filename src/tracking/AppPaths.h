@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace forvale {
+
+// A failed file operation: the errno and the description shown inside the tracker's storage error.
+struct FileError {
+    int code = 0;
+    QString description; // "sessions.jsonl: No space left on device"
+
+    static FileError fromErrno(int code, const QString& path);
+};
+
+// The data folder, the names of the files in it, and the one protected write through which every stored
+// file is replaced. Paths are absolute and resolved afresh at every call, so a folder deleted while the
+// application runs comes back on the next access.
+class AppPaths {
+public:
+    AppPaths() = delete;
+
+    static inline const QString folderName = QStringLiteral("Forvale");
+    static inline const QString oldFolderName = QStringLiteral("Ostrand");
+    static inline const QString instanceLockName = QStringLiteral(".instance.lock");
+    static inline const QString syncQueueName = QStringLiteral("sync-queue.json");
+
+    // $XDG_DATA_HOME/Forvale (~/.local/share/Forvale by default); an old "Ostrand" folder beside it is moved
+    // here by the first access that finds no data folder. Created (0700) when missing; never fails.
+    static QString supportDir();
+    static QString sessionsFile(); // "sessions.jsonl"
+    static QString openSessionMarker(); // "open-session.json"
+    static QString skillsFile(); // "skills.json"
+    static QString autoRulesFile(); // "auto-rules.json"
+    static QString corruptSessionsFile(); // "corrupt-sessions.jsonl": reserved, never written
+    // The five data files above, in that order (not the lock file, not "sync-queue.json").
+    static QStringList allDataFiles();
+
+    // Replaces the target with exactly these bytes: a hidden temporary file beside it (0600), flushed to
+    // disk, then renamed over it. Missing folders are created 0700. Every failure removes the temporary
+    // file, and any failure before the rename leaves the target as it was.
+    [[nodiscard]] static std::optional<FileError> writeProtected(const QByteArray& bytes, const QString& target);
+
+    // Adds the bytes at the end of the file (opened with O_APPEND, created 0600) and flushes them to disk.
+    // On failure the file is cut back to its length before the call, so a half-written line never stays.
+    struct AppendResult {
+        qint64 lengthBefore = -1; // the file's length before the append; -1 when it could not be opened
+        std::optional<FileError> error;
+    };
+    [[nodiscard]] static AppendResult appendDurably(const QByteArray& bytes, const QString& path);
+
+    // Removes whatever is at the path (a folder with its contents); nothing there is no failure.
+    [[nodiscard]] static std::optional<FileError> removeIfPresent(const QString& path);
+
+    // The start-up pass: folder 0700, existing data files 0600, "sync-queue.json" removed. Ignores failures.
+    static void enforcePrivatePermissions();
+};
+
+} // namespace forvale

@@ -1,0 +1,176 @@
+#include "tracking/IdleMonitor.h"
+
+#include "platform/RepeatingTimer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace forvale {
+
+namespace {
+
+// A drop by more than this between two readings means input arrived in between.
+constexpr double inputJitterSeconds = 0.5;
+// How far before a question's window the last earlier sample is taken in.
+constexpr qint64 windowLeadSeconds = 15;
+
+double secondsBetween(const QDateTime& from, const QDateTime& to)
+{
+    return static_cast<double>(from.msecsTo(to)) / 1000.0;
+}
+
+// Whether input arrived between two readings and the absence it ended reached the threshold.
+bool idlePeriodEndedBetween(
+    double earlierIdle, const QDateTime& earlierDate, double laterIdle, const QDateTime& laterDate, double threshold)
+{
+    if (laterIdle + inputJitterSeconds >= earlierIdle)
+        return false;
+    return earlierIdle + std::max(0.0, secondsBetween(earlierDate, laterDate)) >= threshold;
+}
+
+} // namespace
+
+IdleMonitor::IdleMonitor(
+    Clock& clock, Preferences& preferences, IdleSource& idleSource, Workspace& workspace, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_preferences(preferences)
+    , m_idleSource(idleSource)
+    , m_workspace(workspace)
+{
+}
+
+IdleMonitor::~IdleMonitor()
+{
+    stop();
+}
+
+void IdleMonitor::start()
+{
+    if (m_pollTimer)
+        return;
+    m_pollTimer = scheduleRepeatingTimer(pollInterval, pollTolerance, this, [this] { poll(); });
+    m_sleepConnection = connect(&m_workspace, &Workspace::screensDidSleep, this, [this] { screensSlept(); });
+    m_wakeConnection = connect(&m_workspace, &Workspace::screensDidWake, this, [this] { poll(); });
+    poll();
+}
+
+void IdleMonitor::stop()
+{
+    if (m_pollTimer) {
+        // stop() may run inside a callback of the timer's own poll.
+        m_pollTimer->stop();
+        m_pollTimer->deleteLater();
+        m_pollTimer = nullptr;
+    }
+    disconnect(m_sleepConnection);
+    disconnect(m_wakeConnection);
+}
+
+double IdleMonitor::thresholdSeconds() const
+{
+    const double stored = m_preferences.value(thresholdDefaultsKey).toDouble();
+    // A hand-edited file may hold anything; an endless threshold would switch idle detection off for good.
+    if (!std::isfinite(stored) || stored < minimumThresholdSeconds)
+        return defaultThresholdSeconds;
+    return stored;
+}
+
+void IdleMonitor::poll()
+{
+    const double idle = m_idleSource.secondsSinceLastInput();
+    const QDateTime now = m_clock.now();
+    const double threshold = thresholdSeconds();
+
+    // An absence that ended since the last poll: either the end of one the earlier polls reported, or one
+    // that began and ended between two polls (the process was not polling), reported as a begin and a resume.
+    if (!m_samples.empty()) {
+        const Sample& previous = m_samples.back();
+        if (idlePeriodEndedBetween(previous.idleSeconds, previous.date, idle, now, threshold)) {
+            const double gap = previous.idleSeconds + std::max(0.0, secondsBetween(previous.date, now));
+            if (!m_isIdle)
+                beginIdle(gap);
+            resumeActivity();
+        }
+    }
+
+    m_samples.push_back({ now, idle });
+    const QDateTime oldestKept = now.addMSecs(-static_cast<qint64>(historyWindow * 1000));
+    std::erase_if(m_samples, [&](const Sample& sample) { return sample.date < oldestKept; });
+
+    if (idle >= threshold) {
+        if (!m_isIdle)
+            beginIdle(idle);
+    } else if (m_isIdle) {
+        resumeActivity();
+    }
+}
+
+void IdleMonitor::screensSlept()
+{
+    const QDateTime now = m_clock.now();
+    m_lastScreenSleepAt = now;
+    m_samples.push_back({ now, std::numeric_limits<double>::max() });
+    m_isIdle = true;
+    if (onScreensSlept)
+        onScreensSlept();
+}
+
+void IdleMonitor::beginIdle(double seconds)
+{
+    m_isIdle = true;
+    if (onIdleBegan)
+        onIdleBegan(seconds);
+}
+
+void IdleMonitor::resumeActivity()
+{
+    m_isIdle = false;
+    if (onActivityResumed)
+        onActivityResumed();
+}
+
+bool IdleMonitor::wasActiveForLast(int minutes) const
+{
+    if (minutes < 1)
+        return false;
+    const QDateTime now = m_clock.now();
+    const QDateTime cutoff = now.addSecs(-static_cast<qint64>(minutes) * 60);
+    if (m_lastScreenSleepAt.isValid() && m_lastScreenSleepAt >= cutoff)
+        return false;
+    const bool historyReachesCutoff
+        = std::any_of(m_samples.begin(), m_samples.end(), [&](const Sample& s) { return s.date <= cutoff; });
+    if (!historyReachesCutoff)
+        return false;
+
+    const QDateTime windowStart = cutoff.addSecs(-windowLeadSeconds);
+    const Sample* earlier = nullptr;
+    for (const Sample& sample : m_samples) {
+        if (sample.date < windowStart)
+            continue;
+        if (sample.date >= cutoff && sample.idleSeconds >= thresholdSeconds())
+            return false;
+        if (earlier) {
+            if (sample.date < earlier->date)
+                return false;
+            if (idlePeriodEndedBetween(
+                    earlier->idleSeconds, earlier->date, sample.idleSeconds, sample.date, thresholdSeconds()))
+                return false;
+        }
+        earlier = &sample;
+    }
+    return systemIdleSeconds() < thresholdSeconds();
+}
+
+int IdleMonitor::coverageMinutes(const QDateTime& now) const
+{
+    if (m_samples.empty())
+        return 0;
+    const qint64 seconds = m_samples.front().date.secsTo(now);
+    return seconds <= 0 ? 0 : static_cast<int>(seconds / 60);
+}
+
+} // namespace forvale

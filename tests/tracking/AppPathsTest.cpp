@@ -1,0 +1,304 @@
+#include "tracking/AppPaths.h"
+
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace forvale;
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info { };
+    if (::lstat(native(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, int mode = 0644)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    file.write(bytes);
+    file.close();
+    ::chmod(native(path).constData(), static_cast<mode_t>(mode));
+}
+
+// Temporary files of the protected write left in a folder.
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({ QStringLiteral(".*.tmp") }, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// In a child: no file may grow beyond `bytes`, and crossing the limit fails the write instead of killing us.
+void limitFileSize(rlim_t bytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit { bytes, bytes };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+int codeOf(const std::optional<FileError>& error)
+{
+    return error ? error->code : 0;
+}
+
+} // namespace
+
+TEST(AppPaths, DataFolderLivesInTheUserDataFolderAndComesBack)
+{
+    const QString folder = test::testDataHome() + QStringLiteral("/Forvale");
+    EXPECT_EQ(AppPaths::supportDir(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(AppPaths::allDataFiles(),
+        QStringList({ folder + QStringLiteral("/sessions.jsonl"), folder + QStringLiteral("/open-session.json"),
+            folder + QStringLiteral("/skills.json"), folder + QStringLiteral("/auto-rules.json"),
+            folder + QStringLiteral("/corrupt-sessions.jsonl") }));
+    EXPECT_EQ(AppPaths::sessionsFile(), AppPaths::allDataFiles().at(0));
+    EXPECT_EQ(AppPaths::openSessionMarker(), AppPaths::allDataFiles().at(1));
+    EXPECT_EQ(AppPaths::skillsFile(), AppPaths::allDataFiles().at(2));
+    EXPECT_EQ(AppPaths::autoRulesFile(), AppPaths::allDataFiles().at(3));
+    EXPECT_EQ(AppPaths::corruptSessionsFile(), AppPaths::allDataFiles().at(4));
+
+    // Nothing is cached: a folder deleted while running is back at the next access.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    AppPaths::sessionsFile();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(AppPaths::supportDir(), test::testHome() + QStringLiteral("/.local/share/Forvale"));
+    EXPECT_TRUE(QFileInfo(AppPaths::supportDir()).isDir());
+}
+
+TEST(AppPaths, MovesTheOldFolderOnlyWhenTheNewOneIsMissing)
+{
+    for (const bool newExists : { false, true }) {
+        const QString base = test::testHome() + (newExists ? QStringLiteral("/both") : QStringLiteral("/onlyOld"));
+        qputenv("XDG_DATA_HOME", base.toUtf8());
+        writeFile(base + QStringLiteral("/Ostrand/sessions.jsonl"), "old\n");
+        if (newExists)
+            writeFile(base + QStringLiteral("/Forvale/sessions.jsonl"), "new\n");
+
+        EXPECT_EQ(contentsOf(AppPaths::sessionsFile()), newExists ? "new\n" : "old\n");
+        EXPECT_EQ(QFileInfo::exists(base + QStringLiteral("/Ostrand/sessions.jsonl")), newExists);
+        EXPECT_EQ(QFileInfo::exists(base + QStringLiteral("/Ostrand")), newExists);
+    }
+}
+
+TEST(AppPaths, FailedMoveLeavesTheOldFolderAndUsesAnEmptyNewOne)
+{
+    if (!test::isRoot())
+        GTEST_SKIP() << "needs root to make the move fail for an unprivileged child";
+    // In a sticky shared folder nobody may move another user's folder, but may create one of their own.
+    const QString base = test::testDataHome();
+    ::chmod(native(base).constData(), 01777);
+    writeFile(base + QStringLiteral("/Ostrand/sessions.jsonl"), "old\n");
+    ::chmod(native(base + QStringLiteral("/Ostrand")).constData(), 0755);
+
+    EXPECT_EQ(test::runUnprivileged([] { return QFileInfo(AppPaths::supportDir()).isDir() ? 0 : 1; }), 0);
+    EXPECT_EQ(contentsOf(base + QStringLiteral("/Ostrand/sessions.jsonl")), "old\n");
+    EXPECT_TRUE(
+        QDir(base + QStringLiteral("/Forvale")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // Later accesses use the new folder and leave the old one alone.
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::sessionsFile()));
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/Ostrand/sessions.jsonl")));
+    ::chmod(native(base).constData(), 0755);
+}
+
+TEST(AppPaths, ProtectedWriteCreatesPrivateFoldersAndReplacesWhole)
+{
+    const QString root = test::testHome() + QStringLiteral("/fresh");
+    const QString target = root + QStringLiteral("/a/b/skills.json");
+    EXPECT_FALSE(AppPaths::writeProtected("[1]", target));
+    EXPECT_EQ(contentsOf(target), "[1]");
+    EXPECT_EQ(modeOf(target), 0600);
+    EXPECT_EQ(modeOf(root), 0700);
+    EXPECT_EQ(modeOf(root + QStringLiteral("/a")), 0700);
+    EXPECT_EQ(modeOf(root + QStringLiteral("/a/b")), 0700);
+
+    writeFile(target, "a much longer previous content", 0644);
+    EXPECT_FALSE(AppPaths::writeProtected("[2]", target));
+    EXPECT_EQ(contentsOf(target), "[2]");
+    EXPECT_EQ(modeOf(target), 0600);
+
+    EXPECT_FALSE(AppPaths::writeProtected(QByteArray(), target));
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(contentsOf(target), QByteArray());
+    EXPECT_TRUE(leftovers(root + QStringLiteral("/a/b")).isEmpty());
+}
+
+TEST(AppPaths, ProtectedWriteFailuresLeaveTheTargetAsItWasAndNoTemporaryFile)
+{
+    enum class Run { here, unprivileged, limitedFileSize };
+    struct Case {
+        const char* what;
+        std::function<QString(const QString& folder)> setUp; // returns the target
+        Run run;
+        int expectedCode;
+        const char* failingName; // the name the error's description starts with
+    };
+    const QByteArray old = "old contents\n";
+    const Case cases[] = {
+        { "target is a folder",
+            [&](const QString& folder) {
+                const QString target = folder + QStringLiteral("/skills.json");
+                writeFile(target + QStringLiteral("/inside"), old);
+                return target;
+            },
+            Run::here, EISDIR, "skills.json" },
+        { "folder is a file",
+            [&](const QString& folder) {
+                writeFile(folder + QStringLiteral("/plain"), old);
+                return folder + QStringLiteral("/plain/skills.json");
+            },
+            Run::here, ENOTDIR, "plain" },
+        { "read-only folder",
+            [&](const QString& folder) {
+                const QString target = folder + QStringLiteral("/skills.json");
+                writeFile(target, old);
+                if (::chown(native(folder).constData(), test::unprivilegedId, test::unprivilegedId) != 0) {
+                    // Not root: the folder is ours already.
+                }
+                ::chmod(native(folder).constData(), 0500);
+                return target;
+            },
+            Run::unprivileged, EACCES, "skills.json" },
+        { "write fails midway",
+            [&](const QString& folder) {
+                const QString target = folder + QStringLiteral("/skills.json");
+                writeFile(target, old);
+                return target;
+            },
+            Run::limitedFileSize, EFBIG, "skills.json" },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString folder = test::testHome() + QStringLiteral("/case") + QString::number(index++);
+        QDir().mkpath(folder);
+        const QString target = c.setUp(folder);
+        const QByteArray bytes(4096, 'n');
+        int code = 0;
+        switch (c.run) {
+        case Run::here: {
+            const auto error = AppPaths::writeProtected(bytes, target);
+            code = codeOf(error);
+            if (error) {
+                EXPECT_EQ(error->description.toStdString(),
+                    (QString::fromUtf8(c.failingName) + QStringLiteral(": ") + qt_error_string(c.expectedCode))
+                        .toStdString());
+            }
+            break;
+        }
+        case Run::unprivileged:
+            code = test::runUnprivileged([&] { return codeOf(AppPaths::writeProtected(bytes, target)); });
+            break;
+        case Run::limitedFileSize:
+            code = test::runInChild([&] {
+                limitFileSize(100);
+                return codeOf(AppPaths::writeProtected(bytes, target));
+            });
+            break;
+        }
+        ::chmod(native(folder).constData(), 0700);
+        EXPECT_EQ(code, c.expectedCode) << c.what;
+        const QString existing = QFileInfo(target).isDir() ? target + QStringLiteral("/inside") : target;
+        EXPECT_EQ(contentsOf(QFileInfo::exists(existing) ? existing : folder + QStringLiteral("/plain")), old)
+            << c.what;
+        EXPECT_TRUE(leftovers(folder).isEmpty()) << c.what << ": " << leftovers(folder).join(' ').toStdString();
+    }
+}
+
+TEST(AppPaths, AppendAddsAtTheEndAndTakesBackAFailedAppend)
+{
+    const QString log = AppPaths::sessionsFile();
+    const auto first = AppPaths::appendDurably("one\n", log);
+    EXPECT_FALSE(first.error);
+    EXPECT_EQ(first.lengthBefore, 0);
+    EXPECT_EQ(modeOf(log), 0600);
+    const auto second = AppPaths::appendDurably("two\n", log);
+    EXPECT_FALSE(second.error);
+    EXPECT_EQ(second.lengthBefore, 4);
+    EXPECT_EQ(contentsOf(log), "one\ntwo\n");
+
+    // The limit lets part of the line through before the write fails; that part is cut away again.
+    const int code = test::runInChild([&] {
+        limitFileSize(12);
+        const auto failed = AppPaths::appendDurably("three is a long line\n", log);
+        return failed.lengthBefore == 8 ? codeOf(failed.error) : 99;
+    });
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_EQ(contentsOf(log), "one\ntwo\n");
+
+    const auto unopenable = AppPaths::appendDurably("x\n", AppPaths::supportDir());
+    EXPECT_EQ(unopenable.lengthBefore, -1);
+    EXPECT_EQ(codeOf(unopenable.error), EISDIR);
+}
+
+TEST(AppPaths, RemoveIfPresentRemovesWhateverIsThere)
+{
+    const QString folder = AppPaths::supportDir();
+    const QString file = folder + QStringLiteral("/file");
+    const QString tree = folder + QStringLiteral("/tree");
+    const QString link = folder + QStringLiteral("/dangling");
+    writeFile(file, "x");
+    writeFile(tree + QStringLiteral("/inner/leaf"), "x");
+    ASSERT_EQ(::symlink("/nonexistent/target", native(link).constData()), 0);
+    for (const QString& path : { file, tree, link, folder + QStringLiteral("/missing") }) {
+        EXPECT_FALSE(AppPaths::removeIfPresent(path)) << qPrintable(path);
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << qPrintable(path);
+    }
+
+    writeFile(file, "x");
+    ::chmod(native(folder).constData(), 0555);
+    const int code = test::runUnprivileged([&] { return codeOf(AppPaths::removeIfPresent(file)); });
+    ::chmod(native(folder).constData(), 0700);
+    EXPECT_EQ(code, EACCES);
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+TEST(AppPaths, PermissionPassTightensWhatExistsAndDropsTheSyncQueue)
+{
+    const QString folder = AppPaths::supportDir();
+    ::chmod(native(folder).constData(), 0755);
+    writeFile(AppPaths::sessionsFile(), "{}\n", 0644);
+    writeFile(AppPaths::openSessionMarker(), "{}", 0666);
+    writeFile(folder + QStringLiteral("/.instance.lock"), QByteArray(), 0644);
+    writeFile(folder + QStringLiteral("/sync-queue.json"), "[]", 0600);
+
+    AppPaths::enforcePrivatePermissions();
+
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(AppPaths::sessionsFile()), 0600);
+    EXPECT_EQ(modeOf(AppPaths::openSessionMarker()), 0600);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/.instance.lock")), 0644);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/sync-queue.json")));
+    for (const QString& missing :
+        { AppPaths::skillsFile(), AppPaths::autoRulesFile(), AppPaths::corruptSessionsFile() })
+        EXPECT_FALSE(QFileInfo::exists(missing)) << qPrintable(missing);
+}

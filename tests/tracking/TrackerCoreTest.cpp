@@ -1,0 +1,71 @@
+#include "tracking/TrackerCore.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/SerialQueue.h"
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace forvale;
+
+namespace {
+
+struct TrackerFixture {
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, preferences, notifications };
+};
+
+} // namespace
+
+TEST(TrackerCore, StartsWithoutStorageErrorAndWordsFailuresExactly)
+{
+    TrackerFixture f;
+    QSignalSpy changed(&f.tracker, &TrackerCore::changed);
+    EXPECT_FALSE(f.tracker.storageError());
+    f.tracker.clearStorageError();
+    EXPECT_EQ(changed.count(), 0); // nothing changed, nothing to redraw
+
+    const FileError full { ENOSPC, QStringLiteral("sessions.jsonl: No space left on device") };
+    EXPECT_EQ(TrackerCore::storageErrorText(full),
+        QString::fromUtf8("Couldn’t save your hours. Check available disk space and folder permissions, then try "
+                          "again. (sessions.jsonl: No space left on device)"));
+}
+
+TEST(TrackerCore, SessionsChangedIsPostedOnceAfterTheCallReturns)
+{
+    TrackerFixture f;
+    std::vector<bool> deliveries; // true when delivered on the main thread
+    QObject context;
+    f.notifications.observe(Notifications::sessionsChanged, &context,
+        [&] { deliveries.push_back(QThread::currentThread() == context.thread()); });
+    f.tracker.notifySessionsChanged();
+    EXPECT_TRUE(deliveries.empty());
+    test::processEvents();
+    EXPECT_EQ(deliveries, std::vector<bool> { true });
+}
+
+TEST(TrackerCore, DrainPendingIOWaitsForFileWorkQueuedBefore)
+{
+    EXPECT_EQ(TrackerCore::ioQueue().label(), QStringLiteral("org.forvale.tracker-io"));
+    const QString marker = AppPaths::openSessionMarker();
+    const QByteArray bytes(4 << 20, 'm');
+    std::atomic<bool> ranOnQueue = false;
+    TrackerCore::ioQueue().async([&] {
+        ranOnQueue = TrackerCore::ioQueue().isCurrent();
+        (void)AppPaths::writeProtected(bytes, marker);
+    });
+    TrackerCore::drainPendingIO();
+    EXPECT_TRUE(ranOnQueue);
+    EXPECT_EQ(QFileInfo(marker).size(), bytes.size());
+}
