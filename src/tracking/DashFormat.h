@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tracking/DurationStyle.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace forvale {
+
+class Preferences;
+
+// The value and the unit of a statistics tile; the tile draws the value large and the unit small beside it.
+struct StatValue {
+    QString value;
+    QString unit;
+    friend bool operator==(const StatValue&, const StatValue&) = default;
+};
+
+// Turns seconds and hours into the texts of every window. Every text uses the period as decimal mark whatever the
+// locale; only the minutes style groups digits, by the user's locale. The overloads taking `Preferences` print in
+// the stored style, read at each call.
+namespace DashFormat {
+
+QString sessionDuration(qint64 seconds, DurationStyle style);
+QString sessionDuration(qint64 seconds, const Preferences& preferences);
+
+QString inlineHours(double hours, DurationStyle style);
+QString inlineHours(double hours, const Preferences& preferences);
+
+StatValue statValue(double hours, DurationStyle style);
+StatValue statValue(double hours, const Preferences& preferences);
+
+// "m:ss" below an hour, else "h:mm:ss"; hours are never padded and never wrap at 24.
+QString clock(qint64 seconds);
+
+// The first milestone of the hour ladder strictly above `hours`; the top rung when none is.
+double nextMilestone(double hours);
+
+} // namespace DashFormat
+
+} // namespace forvale

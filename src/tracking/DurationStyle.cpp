@@ -1,0 +1,75 @@
+#include "tracking/DurationStyle.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "tracking/DashFormat.h"
+
+namespace forvale {
+
+const QString DurationStyle::defaultsKey = QStringLiteral("format.duration");
+
+QList<DurationStyle> DurationStyle::allCases()
+{
+    return { natural, hoursMinutes, minutes, clock };
+}
+
+std::optional<DurationStyle> DurationStyle::fromRawValue(const QString& rawValue)
+{
+    for (DurationStyle style : allCases()) {
+        if (style.rawValue() == rawValue)
+            return style;
+    }
+    return std::nullopt;
+}
+
+QString DurationStyle::rawValue() const
+{
+    switch (m_value) {
+    case natural:
+        return QStringLiteral("natural");
+    case hoursMinutes:
+        return QStringLiteral("hoursMinutes");
+    case minutes:
+        return QStringLiteral("minutes");
+    case clock:
+        return QStringLiteral("clock");
+    }
+    return QStringLiteral("natural");
+}
+
+QString DurationStyle::label() const
+{
+    switch (m_value) {
+    case natural:
+        return QStringLiteral("Natural");
+    case hoursMinutes:
+        return QStringLiteral("Hours and minutes");
+    case minutes:
+        return QStringLiteral("Minutes only");
+    case clock:
+        return QStringLiteral("Clock");
+    }
+    return QStringLiteral("Natural");
+}
+
+QString DurationStyle::sample() const
+{
+    return DashFormat::inlineHours(12612.0 / 3600.0, *this);
+}
+
+DurationStyle DurationStyle::current(const Preferences& preferences)
+{
+    const QVariant stored = preferences.value(defaultsKey);
+    // Only text names a style; a number or anything else falls back like an unknown name.
+    if (stored.typeId() != QMetaType::QString)
+        return natural;
+    return fromRawValue(stored.toString()).value_or(natural);
+}
+
+void DurationStyle::adopt(DurationStyle style, Preferences& preferences, NotificationCenter& notifications)
+{
+    preferences.setValue(defaultsKey, style.rawValue());
+    notifications.post(Notifications::sessionsChanged);
+}
+
+} // namespace forvale

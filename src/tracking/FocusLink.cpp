@@ -1,0 +1,64 @@
+#include "tracking/FocusLink.h"
+
+#include "platform/Preferences.h"
+#include "platform/ProcessRunner.h"
+
+#include <QStringDecoder>
+
+namespace forvale {
+
+const QString FocusLink::enabledKey = QStringLiteral("focus.linked");
+const QString FocusLink::startShortcutKey = QStringLiteral("focus.shortcut.start");
+const QString FocusLink::stopShortcutKey = QStringLiteral("focus.shortcut.stop");
+
+FocusLink::FocusLink(const Preferences& preferences, ProcessRunner& runner)
+    : m_preferences(preferences)
+    , m_runner(runner)
+{
+}
+
+QStringList FocusLink::parseShortcutList(const QByteArray& output, bool* isValid)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(output);
+    const bool valid = !decoder.hasError();
+    if (isValid)
+        *isValid = valid;
+    if (!valid)
+        return {};
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void FocusLink::listShortcuts(const QObject* context, std::function<void(const QStringList&)> completion) const
+{
+    m_runner.run(SystemTool::shortcuts, { QStringLiteral("list") }, listingTimeout, context,
+        [completion = std::move(completion)](const ProcessResult& result) {
+            bool valid = false;
+            const QStringList names
+                = result.succeeded() ? parseShortcutList(result.standardOutput, &valid) : QStringList();
+            completion(valid ? names : QStringList());
+        });
+}
+
+void FocusLink::sessionStarted() const
+{
+    run(startShortcutKey);
+}
+
+void FocusLink::sessionEnded() const
+{
+    run(stopShortcutKey);
+}
+
+void FocusLink::run(const QString& nameKey) const
+{
+    if (!m_preferences.boolValue(enabledKey))
+        return;
+    const QString name = m_preferences.stringValue(nameKey);
+    if (name.isEmpty())
+        return;
+    // The name is one argument, exactly as stored; it never passes through a shell.
+    m_runner.launch(SystemTool::shortcuts, { QStringLiteral("run"), name });
+}
+
+} // namespace forvale

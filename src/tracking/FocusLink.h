@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace forvale {
+
+class Preferences;
+class ProcessRunner;
+
+// Runs one of the user's Shortcuts when a session starts and another when it ends, through the Shortcuts tool. It
+// holds no state: the switch and the two names are preferences, read at each call. Nothing here is reported to the
+// user; a missing or failing tool leaves the list empty and the runs without effect.
+class FocusLink {
+public:
+    static const QString enabledKey; // "focus.linked"
+    static const QString startShortcutKey; // "focus.shortcut.start"
+    static const QString stopShortcutKey; // "focus.shortcut.stop"
+    // A listing that hangs must not leave Settings waiting for ever.
+    static constexpr std::chrono::milliseconds listingTimeout { 15000 };
+
+    FocusLink(const Preferences& preferences, ProcessRunner& runner);
+
+    // Lists the user's Shortcuts in the background; `completion` gets the names on the main thread, an empty list
+    // on any failure, and is dropped once `context` is gone. Returns at once.
+    void listShortcuts(const QObject* context, std::function<void(const QStringList&)> completion) const;
+    void sessionStarted() const;
+    void sessionEnded() const;
+
+    // The names in the tool's output: one per line, empty lines dropped, otherwise kept as they are and in order.
+    static QStringList parseShortcutList(const QByteArray& output, bool* isValid = nullptr);
+
+private:
+    void run(const QString& nameKey) const;
+
+    const Preferences& m_preferences;
+    ProcessRunner& m_runner;
+};
+
+} // namespace forvale

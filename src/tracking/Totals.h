@@ -1,0 +1,75 @@
+#pragma once
+
+#include "tracking/LocaleCalendar.h"
+#include "tracking/Session.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace forvale {
+
+// The figures the dashboard, the stop card and the recap show, computed from a list of sessions (normally the
+// log, sorted by end). Pure: nothing here reads a file or a clock, the caller passes "now". Every figure leaves out
+// sessions that start too far in the future and measures time by active seconds, never by end minus start.
+namespace Totals {
+
+// Hours.
+inline constexpr std::array<int, 10> milestoneLadder = { 10, 25, 50, 100, 250, 500, 1000, 2500, 5000, 10000 };
+// Seconds a session may start after "now" and still count; a start further ahead only comes from a clock change
+// or an edited file.
+inline constexpr qint64 futureStartTolerance = 300;
+
+struct SkillHours {
+    QString skillId;
+    double hours = 0;
+    friend bool operator==(const SkillHours&, const SkillHours&) = default;
+};
+
+struct Badge {
+    int hours = 0; // the rung reached
+    QDateTime earnedAt;
+    friend bool operator==(const Badge&, const Badge&) = default;
+};
+
+// One dot of the hour wall: the skill during whose session the hour was completed, and its colour.
+struct HourDot {
+    QString skillId;
+    int hexRGB = 0;
+    friend bool operator==(const HourDot&, const HourDot&) = default;
+};
+
+// The colour the catalogue gives a skill id (a deleted skill's fallback look included), as 0xRRGGBB.
+using SkillColour = std::function<int(const QString& skillId)>;
+
+bool countsInTotals(const Session& session, const QDateTime& asOf);
+
+// The hours of the counted sessions that ended at or after `since`: a session belongs whole to the period in
+// which it ended.
+double hours(const QList<Session>& sessions, const QDateTime& since, const QDateTime& now);
+// Since local midnight of today.
+double hoursToday(const QList<Session>& sessions, const QDateTime& now);
+// Since the start of the local day on which the calendar's current week began.
+double hoursThisWeek(const QList<Session>& sessions, const QDateTime& now, const LocaleCalendar& calendar);
+double hoursAllTime(const QList<Session>& sessions, const QDateTime& now);
+
+// One row per catalogue skill, in catalogue order, 0 hours for a skill without time; sessions of skills not in the
+// catalogue are in no row.
+QList<SkillHours> perSkillTotals(
+    const QList<Session>& sessions, const QStringList& catalogueSkillIds, const QDateTime& now);
+
+// The rungs of the ladder reached by the running sum of counted time, in order, each dated at the end of the
+// session that reached it.
+QList<Badge> badges(const QList<Session>& sessions, const QDateTime& now);
+
+// One dot per whole hour of counted time, in the order the hours were completed. Leftover seconds carry over into
+// the next session whatever its skill.
+QList<HourDot> hourDots(const QList<Session>& sessions, const SkillColour& colourOf, const QDateTime& now);
+
+} // namespace Totals
+
+} // namespace forvale

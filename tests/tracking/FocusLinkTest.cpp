@@ -1,0 +1,354 @@
+#include "tracking/FocusLink.h"
+
+#include "platform/Preferences.h"
+#include "platform/linux/QProcessRunner.h"
+#include "support/FakeProcessRunner.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace forvale;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString startName = QStringLiteral("Deep work on");
+const QString stopName = QStringLiteral("Deep work off");
+
+struct Listing {
+    bool delivered = false;
+    bool onMainThread = false;
+    QStringList names;
+};
+
+// Collects one listing's completion and where it ran.
+std::function<void(const QStringList&)> collect(Listing& listing)
+{
+    return [&listing](const QStringList& names) {
+        listing.delivered = true;
+        listing.onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        listing.names = names;
+    };
+}
+
+// The children of this process that have exited but were never waited for.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QString self = QString::number(::getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) == "Z" && QString::fromLatin1(fields.at(1)) == self)
+            ++zombies;
+    }
+    return zombies;
+}
+
+// A stand-in for the Shortcuts tool, written into the test's home. Every call leaves its arguments, NUL-separated,
+// in a file of its own under "calls"; "list" prints the file "list-output" and exits with the code in
+// "exit-code"; the file "hang" makes every call sleep until killed.
+class FakeShortcutsTool {
+public:
+    FakeShortcutsTool()
+        : m_dir(test::testHome() + QStringLiteral("/tool"))
+    {
+        QDir().mkpath(m_dir + QStringLiteral("/calls"));
+        QFile script(path());
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\n"
+                     "dir=$(dirname \"$0\")\n"
+                     "printf '%s\\0' \"$@\" > \"$dir/calls/$$.tmp\" && mv \"$dir/calls/$$.tmp\" \"$dir/calls/$$\"\n"
+                     "[ -e \"$dir/hang\" ] && exec sleep 30\n"
+                     "if [ \"$1\" = list ]; then\n"
+                     "  cat \"$dir/list-output\" 2>/dev/null\n"
+                     "  exit $(cat \"$dir/exit-code\" 2>/dev/null || echo 0)\n"
+                     "fi\n"
+                     "exit 0\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString path() const { return m_dir + QStringLiteral("/shortcuts"); }
+    void setListOutput(const QByteArray& output, int exitCode = 0) const
+    {
+        write(QStringLiteral("list-output"), output);
+        write(QStringLiteral("exit-code"), QByteArray::number(exitCode));
+    }
+    void hang() const { write(QStringLiteral("hang"), {}); }
+
+    // The argument lists of the finished calls.
+    QList<QStringList> calls() const
+    {
+        QList<QStringList> result;
+        const QDir calls(m_dir + QStringLiteral("/calls"));
+        for (const QString& name : calls.entryList({ QStringLiteral("[0-9]*") }, QDir::Files)) {
+            if (name.endsWith(QLatin1String(".tmp")))
+                continue;
+            QFile file(calls.filePath(name));
+            file.open(QIODevice::ReadOnly);
+            QByteArray bytes = file.readAll();
+            bytes.chop(1); // the terminator of the last argument
+            QStringList arguments;
+            for (const QByteArray& argument : bytes.split('\0'))
+                arguments.append(QString::fromUtf8(argument));
+            result.append(arguments);
+        }
+        return result;
+    }
+
+private:
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(m_dir + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+
+    QString m_dir;
+};
+
+class FocusLinkFake : public ::testing::Test {
+protected:
+    void link(bool on, const QString& start, const QString& stop)
+    {
+        prefs.setValue(FocusLink::enabledKey, on);
+        prefs.setValue(FocusLink::startShortcutKey, start);
+        prefs.setValue(FocusLink::stopShortcutKey, stop);
+    }
+
+    Preferences prefs;
+    test::FakeProcessRunner runner;
+    FocusLink focus { prefs, runner };
+};
+
+} // namespace
+
+TEST_F(FocusLinkFake, LinkOffLaunchesNothingEvenWithNamesStored)
+{
+    link(false, startName, stopName);
+    focus.sessionStarted();
+    focus.sessionEnded();
+    EXPECT_TRUE(runner.launches.isEmpty());
+
+    prefs.remove(FocusLink::enabledKey); // missing means off
+    focus.sessionStarted();
+    EXPECT_TRUE(runner.launches.isEmpty());
+}
+
+TEST_F(FocusLinkFake, EachEndOfASessionRunsItsOwnShortcut)
+{
+    link(true, startName, QString());
+    focus.sessionStarted();
+    focus.sessionEnded(); // no stop Shortcut: nothing
+    ASSERT_EQ(runner.launches.size(), 1);
+    EXPECT_EQ(runner.launches[0].tool, SystemTool::shortcuts);
+    EXPECT_EQ(runner.launches[0].arguments, (QStringList { QStringLiteral("run"), startName }));
+
+    // Read afresh at each call: a name chosen in Settings applies to the next session end.
+    prefs.setValue(FocusLink::stopShortcutKey, stopName);
+    focus.sessionEnded();
+    ASSERT_EQ(runner.launches.size(), 2);
+    EXPECT_EQ(runner.launches[1].arguments, (QStringList { QStringLiteral("run"), stopName }));
+}
+
+TEST_F(FocusLinkFake, ListingKeepsTheToolsLinesAsTheyAre)
+{
+    Listing listing;
+    QObject context;
+    focus.listShortcuts(&context, collect(listing));
+    ASSERT_EQ(runner.runs.size(), 1);
+    EXPECT_EQ(runner.runs[0].arguments, QStringList { QStringLiteral("list") });
+    EXPECT_EQ(runner.runs[0].timeout, FocusLink::listingTimeout);
+
+    runner.answer(test::FakeProcessRunner::exitedWith(0, "Focus On\nFocus Off\n\nFocus On\n  Padded \r\n"));
+    ASSERT_TRUE(listing.delivered);
+    EXPECT_EQ(listing.names,
+        (QStringList { QStringLiteral("Focus On"), QStringLiteral("Focus Off"), QStringLiteral("Focus On"),
+            QStringLiteral("  Padded \r") }));
+}
+
+TEST_F(FocusLinkFake, EveryFailureListsNothing)
+{
+    ProcessResult notStarted;
+    ProcessResult killed;
+    killed.started = true;
+    ProcessResult truncated = test::FakeProcessRunner::exitedWith(0, "Focus On\n");
+    truncated.outputTruncated = true;
+    const ProcessResult failures[] = {
+        notStarted, killed, truncated, test::FakeProcessRunner::exitedWith(1, "Focus On\n"),
+        test::FakeProcessRunner::exitedWith(0, "Focus On\n\xC3\x28\n"), // not UTF-8
+    };
+    QObject context;
+    for (const ProcessResult& failure : failures) {
+        Listing listing;
+        focus.listShortcuts(&context, collect(listing));
+        runner.answer(failure);
+        EXPECT_TRUE(listing.delivered);
+        EXPECT_TRUE(listing.names.isEmpty()) << listing.names.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(FocusLinkFake, ListingForAContextThatIsGoneIsDropped)
+{
+    Listing listing;
+    auto context = std::make_unique<QObject>();
+    focus.listShortcuts(context.get(), collect(listing));
+    context.reset();
+    runner.answer(test::FakeProcessRunner::exitedWith(0, "Focus On\n"));
+    EXPECT_FALSE(listing.delivered);
+}
+
+// The real runner against a stand-in tool.
+
+TEST(FocusLink, ListsThroughTheToolAndAnswersOnTheMainThread)
+{
+    FakeShortcutsTool tool;
+    tool.setListOutput("Focus On\nFocus Off\n\nFocus On\nR\xC3\xA9union\n");
+    QProcessRunner runner;
+    runner.setToolPath(SystemTool::shortcuts, tool.path());
+    Preferences prefs;
+    FocusLink focus(prefs, runner);
+
+    Listing listing;
+    QObject context;
+    focus.listShortcuts(&context, collect(listing));
+    EXPECT_FALSE(listing.delivered); // returns at once
+    ASSERT_TRUE(test::waitUntil([&] { return listing.delivered; }, 5000));
+    EXPECT_TRUE(listing.onMainThread);
+    EXPECT_EQ(listing.names,
+        (QStringList { QStringLiteral("Focus On"), QStringLiteral("Focus Off"), QStringLiteral("Focus On"),
+            QStringLiteral("R\u00E9union") }));
+    EXPECT_EQ(tool.calls(), QList<QStringList> { QStringList { QStringLiteral("list") } });
+
+    tool.setListOutput("Focus On\n", 3);
+    Listing failed;
+    focus.listShortcuts(&context, collect(failed));
+    ASSERT_TRUE(test::waitUntil([&] { return failed.delivered; }, 5000));
+    EXPECT_TRUE(failed.onMainThread);
+    EXPECT_TRUE(failed.names.isEmpty());
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST(FocusLink, ANameIsOneArgumentAndNeverACommand)
+{
+    FakeShortcutsTool tool;
+    QProcessRunner runner;
+    runner.setToolPath(SystemTool::shortcuts, tool.path());
+    Preferences prefs;
+    FocusLink focus(prefs, runner);
+    const QString hostile = QStringLiteral("Fokus \"an\" $(touch pwned); `touch pwned` & \u00C4rger \U0001F3AF");
+    prefs.setValue(FocusLink::enabledKey, true);
+    prefs.setValue(FocusLink::startShortcutKey, hostile);
+    prefs.setValue(FocusLink::stopShortcutKey, QStringLiteral(" -h "));
+
+    focus.sessionStarted();
+    focus.sessionEnded();
+    ASSERT_TRUE(test::waitUntil([&] { return tool.calls().size() == 2; }, 5000));
+    QList<QStringList> calls = tool.calls();
+    std::sort(
+        calls.begin(), calls.end(), [](const QStringList& a, const QStringList& b) { return a.last() < b.last(); });
+    EXPECT_EQ(calls[0], (QStringList { QStringLiteral("run"), QStringLiteral(" -h ") }));
+    EXPECT_EQ(calls[1], (QStringList { QStringLiteral("run"), hostile }));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+    EXPECT_FALSE(QFile::exists(test::testHome() + QStringLiteral("/tool/pwned")));
+    // Launched runs are detached, so nothing is left for this process to reap.
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST(FocusLink, WithoutTheToolListsNothingAndRunsNothing)
+{
+    QProcessRunner runner; // no tool paths, as on a stock Linux system
+    EXPECT_FALSE(runner.isAvailable(SystemTool::shortcuts));
+    Preferences prefs;
+    prefs.setValue(FocusLink::enabledKey, true);
+    prefs.setValue(FocusLink::startShortcutKey, startName);
+    FocusLink focus(prefs, runner);
+    focus.sessionStarted();
+
+    Listing listing;
+    QObject context;
+    focus.listShortcuts(&context, collect(listing));
+    ASSERT_TRUE(test::waitUntil([&] { return listing.delivered; }, 5000));
+    EXPECT_TRUE(listing.onMainThread);
+    EXPECT_TRUE(listing.names.isEmpty());
+
+    // A path that names no program is no better.
+    runner.setToolPath(SystemTool::shortcuts, test::testHome() + QStringLiteral("/missing/shortcuts"));
+    Listing missing;
+    focus.listShortcuts(&context, collect(missing));
+    ASSERT_TRUE(test::waitUntil([&] { return missing.delivered; }, 5000));
+    EXPECT_TRUE(missing.names.isEmpty());
+}
+
+TEST(QProcessRunner, StopsAToolThatOutlivesItsTimeOut)
+{
+    FakeShortcutsTool tool;
+    tool.hang();
+    QProcessRunner runner;
+    runner.setToolPath(SystemTool::shortcuts, tool.path());
+    std::optional<ProcessResult> result;
+    QObject context;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    runner.run(SystemTool::shortcuts, { QStringLiteral("list") }, 300ms, &context,
+        [&](const ProcessResult& r) { result = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(result->started);
+    EXPECT_FALSE(result->exited);
+    EXPECT_FALSE(result->succeeded());
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST(QProcessRunner, StopsAToolThatFloodsItsOutput)
+{
+    FakeShortcutsTool tool;
+    tool.setListOutput(QByteArray(64 * 1024, 'x'));
+    QProcessRunner runner;
+    runner.setToolPath(SystemTool::shortcuts, tool.path());
+    runner.setOutputLimit(1024);
+    std::optional<ProcessResult> result;
+    QObject context;
+    runner.run(SystemTool::shortcuts, { QStringLiteral("list") }, 5000ms, &context,
+        [&](const ProcessResult& r) { result = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_TRUE(result->outputTruncated);
+    EXPECT_LE(result->standardOutput.size(), 1024);
+    EXPECT_FALSE(result->succeeded());
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST(QProcessRunner, GoingAwayStopsRunningToolsWithoutWaitingForThem)
+{
+    FakeShortcutsTool tool;
+    tool.hang();
+    bool delivered = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    {
+        QProcessRunner runner;
+        runner.setToolPath(SystemTool::shortcuts, tool.path());
+        QObject context;
+        runner.run(SystemTool::shortcuts, { QStringLiteral("list") }, 60000ms, &context,
+            [&](const ProcessResult&) { delivered = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return !tool.calls().isEmpty(); }, 5000));
+    }
+    test::processEvents();
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(zombieChildren(), 0);
+}
