@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace forvale {
+
+// The top-right corner of the screen holds one card at a time. Each card's controller asks the slot before it
+// shows its panel and tells it when the card goes away; the slot draws nothing. A higher kind pushes a lower one
+// out, an equal or higher card in place keeps it, and a recovery card that was pushed out or refused comes back
+// once the slot is free again, so the offer to keep an interrupted session is never lost.
+//
+// Main thread only; `evict` and the queued closure run synchronously inside `request` and `release`.
+class TopRightCardSlot {
+public:
+    // Ordered by priority; compared by raw value.
+    enum class Kind : int {
+        prompt = 0, // Auto mode's question cards
+        recovery = 1, // the interrupted-session card
+        summary = 2, // the card after a session stops
+    };
+    static std::optional<Kind> kindFromRawValue(int rawValue);
+
+    // The owner's identity only: the slot never dereferences or retains it.
+    using Owner = const void*;
+
+    struct Holder {
+        Owner id = nullptr;
+        Kind kind = Kind::prompt;
+        std::function<void()> evict;
+        std::function<void()> represent; // kept only for recovery cards
+    };
+
+    // The process-wide slot, created on first use.
+    static TopRightCardSlot& shared();
+
+    TopRightCardSlot() = default;
+    TopRightCardSlot(const TopRightCardSlot&) = delete;
+    TopRightCardSlot& operator=(const TopRightCardSlot&) = delete;
+
+    // True when `owner` now holds the slot and may show its card. May run the current holder's `evict` first.
+    bool request(Owner owner, Kind kind, std::function<void()> evict, std::function<void()> represent = {});
+    // Frees the slot when `owner` holds it, then runs the waiting recovery closure once. A card that was evicted
+    // or refused releases harmlessly.
+    void release(Owner owner);
+    // Drops the waiting recovery closure when `owner` queued it, so a card whose session no longer exists (after
+    // everything was erased) does not come back. Leaves the holder alone.
+    void forget(Owner owner);
+
+    bool isHeld() const { return m_holder.has_value(); }
+    Owner holderId() const { return m_holder ? m_holder->id : nullptr; }
+    std::optional<Kind> holderKind() const;
+    bool hasQueued() const { return m_queued.has_value(); }
+
+private:
+    struct Queued {
+        Owner owner = nullptr;
+        std::function<void()> represent;
+    };
+    void queue(Owner owner, std::function<void()> represent);
+
+    std::optional<Holder> m_holder;
+    std::optional<Queued> m_queued;
+};
+
+} // namespace forvale
