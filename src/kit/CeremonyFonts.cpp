@@ -1,0 +1,55 @@
+#include "kit/CeremonyFonts.h"
+
+#include "kit/DarkUI.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+// Resources of a static library have to be pulled in by name, outside any namespace.
+static void initTitleFontResource()
+{
+#ifdef FORVALE_HAS_TITLE_FONT
+    Q_INIT_RESOURCE(forvale_title_font);
+#endif
+}
+
+namespace forvale::CeremonyFonts {
+
+QString bundledTitleFontPath()
+{
+    return QStringLiteral(":/fonts/") + titleResourceName + QStringLiteral(".ttf");
+}
+
+bool registerBundledFonts()
+{
+    initTitleFontResource();
+    return registerBundledFonts(bundledTitleFontPath());
+}
+
+bool registerBundledFonts(const QString& resourcePath)
+{
+    if (!QFile::exists(resourcePath))
+        return false;
+    return QFontDatabase::addApplicationFont(resourcePath) >= 0;
+}
+
+std::optional<QString> titleFamily()
+{
+    for (const QString& name : { titlePostScriptName, titleFamilyName }) {
+        if (QFontDatabase::hasFamily(name))
+            return name;
+    }
+    return std::nullopt;
+}
+
+QFont titleFont(qreal size)
+{
+    if (const auto family = titleFamily()) {
+        QFont font(*family);
+        font.setPointSizeF(size * 0.75); // design sizes are logical pixels, as in DarkUI::font
+        return font;
+    }
+    return DarkUI::font(size, QFont::ExtraBold);
+}
+
+} // namespace forvale::CeremonyFonts

@@ -1,0 +1,25 @@
+#include "kit/DailyGoal.h"
+
+#include "platform/Preferences.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale::DailyGoal {
+
+double hours(const Preferences& preferences)
+{
+    bool isNumber = false;
+    const double stored = preferences.value(hoursKey).toDouble(&isNumber);
+    // NaN fails the comparison and reads as the default too.
+    if (!isNumber || !(stored > 0))
+        return defaultHours;
+    return std::min(stored, maximumHours);
+}
+
+void setHours(Preferences& preferences, double hours)
+{
+    preferences.setValue(hoursKey, hours);
+}
+
+} // namespace forvale::DailyGoal

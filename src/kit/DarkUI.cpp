@@ -1,0 +1,74 @@
+#include "kit/DarkUI.h"
+
+#include "kit/Color.h"
+
+#include <QFontDatabase>
+
+namespace forvale::DarkUI {
+
+const QColor& base()
+{
+    static const QColor color = colorFromHexRGB(0x0A0A0F);
+    return color;
+}
+
+const QColor& card()
+{
+    static const QColor color = white(0.06);
+    return color;
+}
+
+const QColor& hairline()
+{
+    static const QColor color = white(0.08);
+    return color;
+}
+
+const QColor& accent()
+{
+    static const QColor color = colorFromHexRGB(0x7A78FF);
+    return color;
+}
+
+const QColor& danger()
+{
+    static const QColor color = colorFromHexRGB(0xFF6482);
+    return color;
+}
+
+QColor white(qreal opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+QColor black(qreal opacity)
+{
+    return QColor::fromRgbF(0, 0, 0, float(opacity));
+}
+QColor clear()
+{
+    return QColor::fromRgbF(0, 0, 0, 0);
+}
+
+QString uiFontFamily()
+{
+    // Looked up once: the font database is fixed for the life of the process as far as the UI font goes.
+    static const QString family = [] {
+        const QString inter = QStringLiteral("Inter");
+        if (QFontDatabase::hasFamily(inter))
+            return inter;
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+QFont font(qreal size, QFont::Weight weight)
+{
+    QFont f(uiFontFamily());
+    // Point sizes are converted at 96 dpi; 0.75 points make one logical pixel there.
+    f.setPointSizeF(size * 0.75);
+    f.setWeight(weight);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+} // namespace forvale::DarkUI

@@ -1,0 +1,223 @@
+#include "kit/Shapes.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace forvale {
+
+namespace {
+
+// One quarter of a continuous corner, as (distance along the edge coming in, distance along the edge going out) in
+// units of the radius: a point on the incoming edge, then Bezier curves and short lines to the outgoing edge. The
+// curvature rises and falls smoothly instead of jumping as a circular arc does.
+constexpr qreal cornerReach = 1.52866483;
+
+struct CornerStep {
+    bool isCurve;
+    QPointF c1, c2, end;
+};
+
+const std::array<CornerStep, 5>& cornerSteps()
+{
+    static const std::array<CornerStep, 5> steps = { {
+        { true, { 1.08849323, 0.0 }, { 0.86840689, 0.0 }, { 0.66993427, 0.06549600 } },
+        { false, {}, {}, { 0.63149399, 0.07491100 } },
+        { true, { 0.37282392, 0.16905899 }, { 0.16906013, 0.37282401 }, { 0.07491100, 0.63149399 } },
+        { false, {}, {}, { 0.06549600, 0.66993427 } },
+        { true, { 0.0, 0.86840689 }, { 0.0, 1.08849323 }, { 0.0, cornerReach } },
+    } };
+    return steps;
+}
+
+// Boxes whose repeated averaging approximates a gaussian of the given deviation.
+std::array<int, 3> boxRadii(qreal sigma)
+{
+    constexpr int passes = 3;
+    const qreal ideal = std::sqrt(12.0 * sigma * sigma / passes + 1.0);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const qreal m
+        = (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) / (-4.0 * lower - 4.0);
+    const int lowerCount = int(std::lround(m));
+    std::array<int, 3> radii {};
+    for (int i = 0; i < passes; ++i)
+        radii[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
+    return radii;
+}
+
+void boxBlurLine(const float* in, float* out, int count, int stride, int radius)
+{
+    const float scale = 1.0f / float(2 * radius + 1);
+    float sum = 0;
+    for (int i = 0; i <= std::min(radius, count - 1); ++i)
+        sum += in[i * stride];
+    for (int i = 0; i < count; ++i) {
+        out[i * stride] = sum * scale;
+        const int add = i + radius + 1;
+        const int drop = i - radius;
+        if (add < count)
+            sum += in[add * stride];
+        if (drop >= 0)
+            sum -= in[drop * stride];
+    }
+}
+
+void gaussianBlur(std::vector<float>& alpha, int width, int height, qreal sigma)
+{
+    std::vector<float> scratch(alpha.size());
+    for (const int radius : boxRadii(sigma)) {
+        if (radius <= 0)
+            continue;
+        for (int y = 0; y < height; ++y)
+            boxBlurLine(alpha.data() + size_t(y) * width, scratch.data() + size_t(y) * width, width, 1, radius);
+        for (int x = 0; x < width; ++x)
+            boxBlurLine(scratch.data() + x, alpha.data() + x, height, width, radius);
+    }
+}
+
+} // namespace
+
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    const QRectF r = rect.normalized();
+    if (r.isEmpty())
+        return path;
+    const qreal limit = std::min(r.width(), r.height()) / 2.0 / cornerReach;
+    const qreal k = std::clamp(radius, qreal(0), limit);
+    if (k <= 0) {
+        path.addRect(r);
+        return path;
+    }
+    // Corners clockwise from the top right; each maps (along incoming edge, along outgoing edge) to the plane.
+    struct Corner {
+        QPointF at, backAlongIncoming, alongOutgoing;
+    };
+    const std::array<Corner, 4> corners = { {
+        { r.topRight(), { -1, 0 }, { 0, 1 } },
+        { r.bottomRight(), { 0, -1 }, { -1, 0 } },
+        { r.bottomLeft(), { 1, 0 }, { 0, -1 } },
+        { r.topLeft(), { 0, 1 }, { 1, 0 } },
+    } };
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Corner& c = corners[i];
+        const auto map = [&](const QPointF& p) {
+            return c.at + c.backAlongIncoming * (p.x() * k) + c.alongOutgoing * (p.y() * k);
+        };
+        const QPointF start = map({ cornerReach, 0 });
+        if (i == 0)
+            path.moveTo(start);
+        else
+            path.lineTo(start);
+        for (const CornerStep& step : cornerSteps()) {
+            if (step.isCurve)
+                path.cubicTo(map(step.c1), map(step.c2), map(step.end));
+            else
+                path.lineTo(map(step.end));
+        }
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath capsule(const QRectF& rect)
+{
+    QPainterPath path;
+    const QRectF r = rect.normalized();
+    const qreal radius = std::min(r.width(), r.height()) / 2.0;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+QPainterPath innerStrokeRoundedRect(const QRectF& rect, qreal radius, qreal lineWidth)
+{
+    const qreal inset = lineWidth / 2.0;
+    return continuousRoundedRect(rect.adjusted(inset, inset, -inset, -inset), std::max(qreal(0), radius - inset));
+}
+
+QPainterPath innerStrokeCapsule(const QRectF& rect, qreal lineWidth)
+{
+    const qreal inset = lineWidth / 2.0;
+    return capsule(rect.adjusted(inset, inset, -inset, -inset));
+}
+
+QPainterPath innerStrokeEllipse(const QRectF& rect, qreal lineWidth)
+{
+    const qreal inset = lineWidth / 2.0;
+    QPainterPath path;
+    path.addEllipse(rect.adjusted(inset, inset, -inset, -inset));
+    return path;
+}
+
+void strokePath(QPainter& painter, const QPainterPath& path, const QBrush& brush, qreal lineWidth)
+{
+    QPen pen(brush, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, const QPointF& offset)
+{
+    if (shape.isEmpty() || color.alpha() == 0)
+        return;
+    const QTransform world = painter.worldTransform();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal scale = std::max(qreal(0.01), std::sqrt(std::abs(world.determinant())) * dpr);
+    // A blur radius reads as about two standard deviations of the gaussian.
+    const qreal sigma = radius / 2.0 * scale;
+    const int pad = int(std::ceil(3.0 * sigma)) + 1;
+    const QRectF bounds = shape.boundingRect();
+    const int width = int(std::ceil(bounds.width() * scale)) + 2 * pad;
+    const int height = int(std::ceil(bounds.height() * scale)) + 2 * pad;
+    if (width <= 0 || height <= 0 || qint64(width) * height > 16'000'000)
+        return;
+
+    QImage mask(width, height, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(pad, pad);
+        p.scale(scale, scale);
+        p.translate(-bounds.topLeft());
+        p.fillPath(shape, Qt::black);
+    }
+    std::vector<float> alpha(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            alpha[size_t(y) * width + x] = float(qAlpha(line[x])) / 255.0f;
+    }
+    if (sigma >= 0.3)
+        gaussianBlur(alpha, width, height, sigma);
+
+    QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
+    const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
+    for (int y = 0; y < height; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const float coverage = std::clamp(alpha[size_t(y) * width + x], 0.0f, 1.0f) * a;
+            line[x] = qRgba(int(std::lround(r * coverage * 255)), int(std::lround(g * coverage * 255)),
+                int(std::lround(b * coverage * 255)), int(std::lround(coverage * 255)));
+        }
+    }
+    shadow.setDevicePixelRatio(scale);
+    painter.save();
+    painter.drawImage(bounds.topLeft() + offset - QPointF(pad / scale, pad / scale), shadow);
+    painter.restore();
+}
+
+} // namespace forvale

@@ -1,0 +1,70 @@
+#include "kit/Color.h"
+#include "kit/DarkCard.h"
+#include "kit/DarkDivider.h"
+#include "kit/DarkSectionLabel.h"
+#include "kit/DarkTopStrip.h"
+#include "kit/DarkUI.h"
+#include "kit/DarkWindowGlass.h"
+
+#include "KitTestSupport.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+
+TEST(DarkSectionLabel, ShowsItsTextUnchangedInTheCaptionFont)
+{
+    DarkSectionLabel label(QStringLiteral("today <b>so far</b>"));
+    EXPECT_EQ(label.text(), QStringLiteral("today <b>so far</b>"));
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.font().weight(), QFont::DemiBold);
+    EXPECT_DOUBLE_EQ(label.font().pointSizeF(), DarkUI::font(10).pointSizeF());
+    EXPECT_NEAR(label.font().letterSpacing(), 0.8, 0.01);
+    EXPECT_EQ(label.font().letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_TRUE(test::sameColor(label.palette().color(QPalette::WindowText), DarkUI::white(0.45)));
+}
+
+TEST(DarkCard, AddsNoPaddingSoUnpaddedContentTouchesItsEdge)
+{
+    DarkCard card;
+    auto* content = new QLabel(QStringLiteral("Row"));
+    card.addContent(content);
+    card.resize(200, 80);
+    card.show();
+    EXPECT_EQ(card.contentLayout()->contentsMargins(), QMargins());
+    EXPECT_EQ(card.contentLayout()->spacing(), 0);
+    EXPECT_EQ(content->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(content->geometry().width(), 200);
+}
+
+TEST(DarkTopStrip, IsAsHighAsAskedAndHoldsItsContent)
+{
+    auto* search = new QLabel(QStringLiteral("search"));
+    DarkTopStrip strip(46, search);
+    EXPECT_EQ(strip.height(), 46);
+    EXPECT_EQ(strip.content(), search);
+    EXPECT_EQ(search->parentWidget(), &strip);
+    DarkTopStrip empty(30);
+    EXPECT_EQ(empty.minimumHeight(), 30);
+    EXPECT_EQ(empty.maximumHeight(), 30);
+}
+
+TEST(DarkWindowGlass, RendersTheBackdropBehindItsChildren)
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto* glass = new DarkWindowGlass(&window);
+    glass->setGeometry(window.rect());
+    auto* divider = new DarkDivider(glass);
+    divider->setGeometry(0, 150, 200, 1);
+    EXPECT_EQ(divider->minimumHeight(), 1);
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor body = test::over(withOpacity(DarkUI::base(), 0.94), Qt::black);
+    EXPECT_TRUE(test::pixelNear(image, 100, 180, body));
+    EXPECT_TRUE(test::pixelNear(image, 100, 150, test::over(DarkUI::hairline(), body)));
+}
