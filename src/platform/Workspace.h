@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 namespace forvale {
 
@@ -9,6 +12,12 @@ class Workspace : public QObject {
     Q_OBJECT
 public:
     ~Workspace() override = default;
+
+    // The identifier of the application in front (its desktop-file id, else its window class); none when no
+    // application is in front or it has no identifier. A desktop that cannot tell answers none.
+    virtual std::optional<QString> frontmostApplicationId() const { return std::nullopt; }
+    // Whether the user asked the desktop for less motion; animations then fade instead of moving.
+    virtual bool reduceMotion() const { return false; }
 
 signals:
     // The displays went dark (screen locked or blanked, or the system is about to sleep).

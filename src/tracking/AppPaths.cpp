@@ -20,6 +20,7 @@ const QString markerName = QStringLiteral("open-session.json");
 const QString skillsName = QStringLiteral("skills.json");
 const QString autoRulesName = QStringLiteral("auto-rules.json");
 const QString corruptSessionsName = QStringLiteral("corrupt-sessions.jsonl");
+const QString orphanedMarkerName = QStringLiteral("orphaned-session.json");
 
 QByteArray nativePath(const QString& path)
 {
@@ -120,11 +121,16 @@ QString AppPaths::corruptSessionsFile()
     return supportDir() + QLatin1Char('/') + corruptSessionsName;
 }
 
+QString AppPaths::orphanedSessionMarker()
+{
+    return supportDir() + QLatin1Char('/') + orphanedMarkerName;
+}
+
 QStringList AppPaths::allDataFiles()
 {
     const QString folder = supportDir() + QLatin1Char('/');
     return { folder + sessionsName, folder + markerName, folder + skillsName, folder + autoRulesName,
-        folder + corruptSessionsName };
+        folder + corruptSessionsName, folder + orphanedMarkerName };
 }
 
 std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const QString& target)

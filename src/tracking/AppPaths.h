@@ -36,7 +36,10 @@ public:
     static QString skillsFile(); // "skills.json"
     static QString autoRulesFile(); // "auto-rules.json"
     static QString corruptSessionsFile(); // "corrupt-sessions.jsonl": reserved, never written
-    // The five data files above, in that order (not the lock file, not "sync-queue.json").
+    // "orphaned-session.json": an interrupted session on offer for recovery, kept apart from the running
+    // session's marker so that starting a new session cannot overwrite it.
+    static QString orphanedSessionMarker();
+    // The six data files above, in that order (not the lock file, not "sync-queue.json").
     static QStringList allDataFiles();
 
     // Replaces the target with exactly these bytes: a hidden temporary file beside it (0600), flushed to

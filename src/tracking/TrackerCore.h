@@ -1,13 +1,22 @@
 #pragma once
 
 #include "tracking/AppPaths.h"
+#include "tracking/IdleMonitor.h"
 #include "tracking/Session.h"
+#include "tracking/Skill.h"
+#include "tracking/TrackerState.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
+
+class QTimer;
 
 namespace forvale {
 
@@ -53,16 +62,153 @@ public:
     // reload after the current operation has returned.
     void notifySessionsChanged();
 
+    // ---- Skills: the skills file
+
+    static inline const QString skillTaxonomyMigrationKey = QStringLiteral("skills.taxonomyMigrationVersion");
+    static constexpr int currentSkillTaxonomyMigrationVersion = 1;
+    static inline const QString lastUsedSkillKey = QStringLiteral("skill.lastUsed");
+
+    // Reads, checks and migrates "skills.json"; never empty. What `Skill::loadAll` installs.
+    QList<Skill> loadSkills();
+    // Writes the list as the whole skills file; false when it could not be written. Reports nothing.
+    bool saveSkills(const QList<Skill>& skills);
+
+    // ---- Log: the session log
+
+    // None, or how many lines of the log could not be read, as of the last read.
+    const std::optional<QString>& dataWarning() const { return m_dataWarning; }
+    // "2 unreadable session records are preserved in the export but excluded from totals."
+    static QString dataWarningText(qsizetype unreadableCount);
+    // Every valid session of the log, earliest end first (ties in file order). Reads the file every time.
+    QList<Session> allSessions();
+    // Logs a typed-in session of 1 to 960 minutes ending now; false for fewer minutes or an unknown skill.
+    bool logManual(const QString& skillId, int minutes, const QString& note);
+    // False, with nothing reported, when the session is not in the log.
+    bool updateNote(const QUuid& sessionId, const QString& note);
+    bool deleteSession(const QUuid& id);
+
+    // ---- StateMachine: start, stop, pause, resume, backdating, the marker writes
+
+    using State = TrackerState;
+    static constexpr int maxBackfillMinutes = 30;
+    // The running session's marker is rewritten at every this many ticks.
+    static constexpr int ticksPerMarkerWrite = 60;
+
+    State state() const { return m_state; }
+    // The running or paused session's skill and its start (already moved back by any backdating).
+    const std::optional<QString>& currentSkillId() const { return m_currentSkillId; }
+    const std::optional<QDateTime>& startedAt() const { return m_startedAt; }
+    // The running or paused session's id, which its log line will carry; none while idle.
+    const std::optional<QUuid>& currentSessionId() const { return m_sessionId; }
+    // "welcome back, paused 12m" for a minute after a pause ends.
+    const std::optional<QString>& welcomeBack() const { return m_welcomeBack; }
+    // The live active seconds of the current session; never below 0, 0 when idle.
+    qint64 displayActiveSeconds() const;
+
+    // Asked before a start is backdated or a backfill applied; without it nothing is backdated. Not owned.
+    QPointer<IdleMonitor> idleMonitor;
+    // Once a session has started and its marker write is queued, with its (possibly backdated) start.
+    std::function<void(const Skill& skill, const QDateTime& startedAt)> onSessionStarted;
+    // Once a stopped session is in the log and the tracker is idle again.
+    std::function<void(const Session& session)> onSessionEnded;
+
+    // Starts a session from idle, backdated by 1 to 30 minutes when the idle monitor confirms the user was
+    // active all along. The minutes applied (0 when none), or nothing when no session started.
+    std::optional<int> start(const Skill& skill, int backfillMinutes);
+    // Running to paused as of `moment`, kept within the running segment and no later than now.
+    void pause(const QDateTime& moment);
+    void resume();
+    // Logs the running or paused session and returns to idle. Nothing when there was nothing to stop or the
+    // session could not be logged: then it stays open, with its marker, and can be stopped again.
+    std::optional<Session> stop();
+    // Moves the current session's start back by 1 to 30 minutes when the idle monitor confirms the user was
+    // active from the new start until now.
+    bool applyBackfill(int minutes);
+    // Back to idle without logging anything, for erase everything.
+    void discardOpenSessionForErase();
+    // The one-second tick, run by the timer only while a session runs.
+    void tick();
+    bool isTicking() const { return m_tickTimer != nullptr; }
+
+    // ---- Recovery: an interrupted session found at launch
+
+    // A left-over marker is worth offering only when it gives back at least this many seconds.
+    static constexpr qint64 minimumRecoverableSeconds = 60;
+
+    // The session an earlier run left open, when it is worth offering. It is set aside in its own file until
+    // the user keeps or discards it, so a session started meanwhile cannot overwrite it.
+    std::optional<OpenSessionMarker> takeOrphanedMarker();
+    // The marker's active seconds, no more than its span, never below 0.
+    static qint64 recoverableSeconds(const OpenSessionMarker& marker);
+    // The session the marker would become, ending at its last sign of life; nothing when it is invalid or
+    // worth under a minute.
+    static std::optional<Session> recoveryCandidate(const OpenSessionMarker& marker);
+    // Logs the interrupted session (once, however often it is called) and deletes its marker.
+    std::optional<Session> recoverSession(const OpenSessionMarker& marker);
+    // Deletes the interrupted session's marker without logging anything.
+    void discardRecovery(const OpenSessionMarker& marker);
+
 signals:
     // After any published field changed.
     void changed();
     void storageErrorChanged();
+    void dataWarningChanged();
+    void stateChanged();
+    void currentSkillIdChanged();
+    void startedAtChanged();
+    void welcomeBackChanged();
 
 private:
     // ---- Base
     void noteStorageFailure(const FileError& error);
     // Runs file work later on the I/O queue; a failure comes back on the main thread as the storage error.
     void queueIO(std::function<std::optional<FileError>()> work);
+
+    // ---- Skills
+    // Whether the last load found a skills file it could not read; the next save sets that file aside first.
+    bool m_skillsFileUnreadable = false;
+
+    // ---- Log
+    // Adds one line for the session without touching the earlier ones; false, with the storage error set,
+    // when the session is invalid or the line could not be written.
+    bool appendToLog(const Session& session);
+    std::optional<QString> m_dataWarning;
+
+    // ---- StateMachine
+    // Where a closing or snapshotted session ends and how much of it was active: the given end, moved back
+    // into the seven days a record may span, never before the start, with the active time at most the span.
+    struct ClosedSpan {
+        QDateTime endedAt;
+        qint64 activeSeconds = 0;
+    };
+    ClosedSpan closedSpan(const QDateTime& end) const;
+    double currentActiveSeconds() const;
+    bool writeMarker();
+    // Deletes the running session's marker, after every marker write queued before.
+    std::optional<FileError> removeMarker();
+    void resetToIdle();
+    void startTicking();
+    void stopTicking();
+
+    State m_state = State::idle;
+    std::optional<QString> m_currentSkillId;
+    std::optional<QDateTime> m_startedAt;
+    std::optional<QString> m_welcomeBack;
+    std::optional<QDateTime> m_welcomeBackShownAt;
+    std::optional<QUuid> m_sessionId;
+    double m_accumulatedSeconds = 0; // finished segments plus backdated minutes
+    std::optional<QDateTime> m_segmentStart; // set only while running
+    std::optional<QDateTime> m_lastKnownGoodAt; // the marker's lastSeenAt
+    QTimer* m_tickTimer = nullptr;
+    int m_ticksSinceMarkerWrite = 0;
+
+    // ---- Recovery
+    // Deletes the marker of an interrupted session wherever it still lies, by its id, so that the running
+    // session's marker is never touched.
+    std::optional<FileError> removeOrphanedMarker(const QUuid& id);
+    // The offered orphan, and one more found beside it, offered at the next launch once the first is settled.
+    std::optional<OpenSessionMarker> m_orphan;
+    std::optional<OpenSessionMarker> m_nextOrphan;
 
     template <typename T> bool publish(T& field, T value, void (TrackerCore::*fieldChanged)())
     {

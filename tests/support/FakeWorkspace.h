@@ -2,6 +2,10 @@
 
 #include "platform/Workspace.h"
 
+#include <QString>
+
+#include <optional>
+
 namespace forvale::test {
 
 // A desktop session the test drives by hand.
@@ -14,6 +18,13 @@ public:
 
     void sleepScreens() { emit screensDidSleep(); }
     void wakeScreens() { emit screensDidWake(); }
+
+    std::optional<QString> frontmostApplicationId() const override { return frontmostId; }
+    bool reduceMotion() const override { return reducesMotion; }
+
+    // What the queries answer.
+    std::optional<QString> frontmostId;
+    bool reducesMotion = false;
 };
 
 } // namespace forvale::test

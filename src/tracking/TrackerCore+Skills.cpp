@@ -1,0 +1,224 @@
+#include "tracking/TrackerCore.h"
+
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/SerialQueue.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace forvale {
+
+namespace {
+
+namespace Keys {
+const QString builtin = QStringLiteral("builtin");
+const QString hexRGB = QStringLiteral("hexRGB");
+const QString id = QStringLiteral("id");
+const QString name = QStringLiteral("name");
+} // namespace Keys
+
+constexpr quint32 colourMask = 0xFFFFFF;
+
+struct SkillsFileRead {
+    enum class State { missing, unreadable, read };
+    State state = State::missing;
+    QByteArray bytes;
+};
+
+SkillsFileRead readSkillsFile()
+{
+    QFile file(AppPaths::skillsFile());
+    if (!file.exists())
+        return { SkillsFileRead::State::missing, {} };
+    if (!file.open(QIODevice::ReadOnly))
+        return { SkillsFileRead::State::unreadable, {} };
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return { SkillsFileRead::State::unreadable, {} };
+    return { SkillsFileRead::State::read, std::move(bytes) };
+}
+
+// An entry as stored, before any check of its values.
+struct StoredSkill {
+    QString id;
+    QString name;
+    quint32 hexRGB = 0;
+};
+
+// All four keys with their types in every entry, or the whole file counts as unreadable.
+std::optional<QList<StoredSkill>> decodeSkillsFile(const QByteArray& bytes)
+{
+    const auto value = TrackerJson::parse(bytes);
+    if (!value || !value->isArray())
+        return std::nullopt;
+    QList<StoredSkill> entries;
+    for (const QJsonValue& element : value->toArray()) {
+        if (!element.isObject())
+            return std::nullopt;
+        const QJsonObject object = element.toObject();
+        const auto id = TrackerJson::stringField(object, Keys::id);
+        const auto name = TrackerJson::stringField(object, Keys::name);
+        const auto colour = TrackerJson::integerField(object, Keys::hexRGB);
+        const auto builtin = TrackerJson::boolField(object, Keys::builtin);
+        if (!id || !name || !colour || !builtin || *colour < 0 || *colour > 0xFFFFFFFFLL)
+            return std::nullopt;
+        entries.append({ *id, *name, static_cast<quint32>(*colour) });
+    }
+    return entries;
+}
+
+bool hasValidNameLength(const QString& cleaned)
+{
+    return !cleaned.isEmpty()
+        && (cleaned.size() <= Skill::maxNameLength || graphemeCount(cleaned) <= Skill::maxNameLength);
+}
+
+QList<Skill> validSkills(const QList<StoredSkill>& entries)
+{
+    QList<Skill> skills;
+    for (const StoredSkill& entry : entries) {
+        if (skills.size() >= Skill::maxCount || !Skill::isValidId(entry.id)
+            || std::any_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == entry.id; }))
+            continue;
+        const QString name = Skill::cleanedName(entry.name);
+        if (const auto seed = Skill::seedDefinition(entry.id)) {
+            skills.append(
+                Skill(entry.id, hasValidNameLength(name) ? name : seed->name(), entry.hexRGB & colourMask, true));
+        } else if (hasValidNameLength(name)) {
+            skills.append(Skill(entry.id, name, entry.hexRGB & colourMask, false));
+        }
+    }
+    return skills;
+}
+
+// The one-time move to the current built-in names; true when anything changed.
+bool migrateTaxonomy(QList<Skill>& skills)
+{
+    bool changed = false;
+    for (Skill& skill : skills) {
+        QString name = skill.name();
+        quint32 colour = skill.hexRGB();
+        if (skill.id() == QLatin1String("product_design") && name == QLatin1String("Product design")) {
+            name = QStringLiteral("Product Design");
+        } else if (skill.id() == QLatin1String("founder_ops") && name == QLatin1String("Founder ops")) {
+            name = QStringLiteral("Founder Ops");
+        } else if (skill.id() == QLatin1String("building") && name == QLatin1String("Building")) {
+            name = QStringLiteral("Build");
+            if (colour == 0x64D2FF)
+                colour = 0x40C8E0;
+        } else {
+            continue;
+        }
+        skill = Skill(skill.id(), name, colour, skill.builtin());
+        changed = true;
+    }
+    const bool hasBuild = std::any_of(skills.cbegin(), skills.cend(), [](const Skill& skill) {
+        return skill.id() == QLatin1String("building") || Skill::comparisonKey(skill.name()) == QLatin1String("build");
+    });
+    if (!hasBuild && skills.size() < Skill::maxCount) {
+        skills.append(*Skill::seedDefinition(u"building"));
+        changed = true;
+    }
+    return changed;
+}
+
+// Moves an unreadable skills file out of the way under a name of its own instead of overwriting it, so
+// the user's skills can still be recovered by hand.
+std::optional<FileError> setAsideUnreadableSkillsFile(const QDateTime& now)
+{
+    const QString path = AppPaths::skillsFile();
+    const QString base
+        = path + QStringLiteral(".unreadable-") + now.toTimeZone(QTimeZone::utc()).toString(u"yyyyMMdd'T'HHmmss'Z'");
+    QString aside = base;
+    struct stat info { };
+    for (int suffix = 2; ::lstat(QFile::encodeName(aside).constData(), &info) == 0; ++suffix)
+        aside = base + QLatin1Char('-') + QString::number(suffix);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt; // gone meanwhile: nothing left to protect
+        return FileError::fromErrno(errno, path);
+    }
+    // Kept private like every data file; the bytes are safe even if this fails.
+    if (::lstat(QFile::encodeName(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        ::chmod(QFile::encodeName(aside).constData(), 0600);
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<Skill> TrackerCore::loadSkills()
+{
+    const SkillsFileRead read = ioQueue().syncResult<SkillsFileRead>(readSkillsFile);
+    m_skillsFileUnreadable = false;
+    if (read.state == SkillsFileRead::State::missing) {
+        const QList<Skill>& skills = Skill::defaults();
+        if (saveSkills(skills))
+            m_preferences.setValue(skillTaxonomyMigrationKey, currentSkillTaxonomyMigrationVersion);
+        return skills;
+    }
+    const auto entries = read.state == SkillsFileRead::State::read ? decodeSkillsFile(read.bytes)
+                                                                   : std::optional<QList<StoredSkill>>();
+    if (!entries) {
+        // Left as it is for now; the next save sets it aside before writing the catalogue.
+        m_skillsFileUnreadable = true;
+        return Skill::defaults();
+    }
+
+    QList<Skill> skills = validSkills(*entries);
+    bool isVersionKnown = false;
+    int version = m_preferences.value(skillTaxonomyMigrationKey).toInt(&isVersionKnown);
+    if (!isVersionKnown)
+        version = 0;
+    if (version < currentSkillTaxonomyMigrationVersion) {
+        const bool changed = migrateTaxonomy(skills);
+        if (!changed || saveSkills(skills))
+            m_preferences.setValue(skillTaxonomyMigrationKey, currentSkillTaxonomyMigrationVersion);
+    }
+    if (skills.isEmpty())
+        return { *Skill::seedDefinition(u"building") };
+    return skills;
+}
+
+bool TrackerCore::saveSkills(const QList<Skill>& skills)
+{
+    QJsonArray array;
+    for (const Skill& skill : skills) {
+        array.append(QJsonObject {
+            { Keys::builtin, skill.builtin() },
+            { Keys::hexRGB, static_cast<qint64>(skill.hexRGB()) },
+            { Keys::id, skill.id() },
+            { Keys::name, skill.name() },
+        });
+    }
+    const auto bytes = TrackerJson::encode(QJsonValue(array));
+    if (!bytes)
+        return false;
+
+    struct Outcome {
+        bool setAside = false;
+        bool written = false;
+    };
+    const bool mustSetAside = m_skillsFileUnreadable;
+    const QDateTime now = m_clock.now();
+    const Outcome outcome = ioQueue().syncResult<Outcome>([&] {
+        Outcome result;
+        if (mustSetAside) {
+            if (setAsideUnreadableSkillsFile(now))
+                return result;
+            result.setAside = true;
+        }
+        result.written = !AppPaths::writeProtected(*bytes, AppPaths::skillsFile());
+        return result;
+    });
+    if (outcome.setAside)
+        m_skillsFileUnreadable = false;
+    return outcome.written;
+}
+
+} // namespace forvale

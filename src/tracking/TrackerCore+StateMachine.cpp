@@ -1,0 +1,251 @@
+#include "tracking/TrackerCore.h"
+
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/RepeatingTimer.h"
+#include "platform/SerialQueue.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <limits>
+
+namespace forvale {
+
+namespace {
+
+constexpr std::chrono::milliseconds tickInterval { 1000 };
+constexpr std::chrono::milliseconds tickTolerance { 200 };
+constexpr qint64 welcomeBackShownSeconds = 60;
+
+double secondsBetween(const QDateTime& from, const QDateTime& to)
+{
+    return static_cast<double>(from.msecsTo(to)) / 1000.0;
+}
+
+} // namespace
+
+double TrackerCore::currentActiveSeconds() const
+{
+    double seconds = m_accumulatedSeconds;
+    if (m_state == State::running && m_segmentStart)
+        seconds += secondsBetween(*m_segmentStart, m_clock.now());
+    return seconds;
+}
+
+qint64 TrackerCore::displayActiveSeconds() const
+{
+    const double seconds = currentActiveSeconds();
+    return seconds > 0 ? static_cast<qint64>(seconds) : 0;
+}
+
+std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes)
+{
+    if (m_state != State::idle)
+        return std::nullopt;
+    const QDateTime now = m_clock.now();
+    // A skill id no record may carry would give a session that could never be logged, hence never stopped.
+    if (!SessionRules::isValid(OpenSessionMarker(QUuid(), skill.id(), now, 0, now)))
+        return std::nullopt;
+
+    int applied = 0;
+    if (backfillMinutes >= 1 && backfillMinutes <= maxBackfillMinutes && idleMonitor
+        && idleMonitor->wasActiveForLast(backfillMinutes))
+        applied = backfillMinutes;
+
+    m_sessionId = QUuid::createUuid();
+    m_accumulatedSeconds = 60.0 * applied; // the backdated minutes count as active time
+    m_segmentStart = now;
+    m_lastKnownGoodAt = now;
+    publish(m_currentSkillId, std::optional<QString>(skill.id()), &TrackerCore::currentSkillIdChanged);
+    publish(m_startedAt, std::optional<QDateTime>(now.addSecs(-60 * qint64(applied))), &TrackerCore::startedAtChanged);
+    publish(m_state, State::running, &TrackerCore::stateChanged);
+
+    m_preferences.setValue(lastUsedSkillKey, skill.id());
+    startTicking();
+    if (!writeMarker()) {
+        resetToIdle();
+        return std::nullopt;
+    }
+    if (onSessionStarted)
+        onSessionStarted(skill, *m_startedAt);
+    return applied;
+}
+
+void TrackerCore::pause(const QDateTime& moment)
+{
+    if (m_state != State::running)
+        return;
+    if (m_segmentStart) {
+        const QDateTime now = m_clock.now();
+        const QDateTime asked = moment.isValid() ? moment : now;
+        // Within the running segment: a moment before it began adds nothing (an idle period reported right
+        // after a resume), one in the future counts as now, and a clock set back never takes time away.
+        const QDateTime pausePoint = std::max(std::min(asked, now), *m_segmentStart);
+        m_accumulatedSeconds += secondsBetween(*m_segmentStart, pausePoint);
+        m_lastKnownGoodAt = pausePoint;
+    }
+    m_segmentStart.reset();
+    m_welcomeBackShownAt.reset();
+    publish(m_welcomeBack, std::optional<QString>(), &TrackerCore::welcomeBackChanged);
+    publish(m_state, State::paused, &TrackerCore::stateChanged);
+    writeMarker();
+    stopTicking();
+}
+
+void TrackerCore::resume()
+{
+    if (m_state != State::paused)
+        return;
+    const QDateTime now = m_clock.now();
+    if (m_lastKnownGoodAt) {
+        const qint64 gapMinutes = std::max<qint64>(0, m_lastKnownGoodAt->msecsTo(now) / 60000);
+        m_welcomeBackShownAt = now;
+        publish(m_welcomeBack,
+            std::optional<QString>(
+                QStringLiteral("welcome back, paused ") + QString::number(gapMinutes) + QLatin1Char('m')),
+            &TrackerCore::welcomeBackChanged);
+    }
+    m_segmentStart = now;
+    m_lastKnownGoodAt = now;
+    publish(m_state, State::running, &TrackerCore::stateChanged);
+    writeMarker();
+    startTicking();
+}
+
+TrackerCore::ClosedSpan TrackerCore::closedSpan(const QDateTime& end) const
+{
+    const QDateTime& start = *m_startedAt;
+    // No record may span more than seven days: a session left paused over a holiday, or one whose clock
+    // jumped, ends at the limit (at its pause point when that comes first) so that it can still be logged.
+    const QDateTime limit = start.addSecs(SessionRules::maxSeconds);
+    QDateTime endedAt = end;
+    if (endedAt > limit) {
+        endedAt = limit;
+        if (m_state == State::paused && m_lastKnownGoodAt && *m_lastKnownGoodAt < limit)
+            endedAt = *m_lastKnownGoodAt;
+    }
+    if (endedAt < start)
+        endedAt = start; // the clock was set back before the start
+    const qint64 span = start.msecsTo(endedAt) / 1000;
+    return { endedAt, std::min(displayActiveSeconds(), span) };
+}
+
+std::optional<Session> TrackerCore::stop()
+{
+    if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
+        return std::nullopt;
+    if (!m_sessionId)
+        m_sessionId = QUuid::createUuid();
+    const ClosedSpan span = closedSpan(m_clock.now());
+    const Session session(*m_sessionId, *m_currentSkillId, *m_startedAt, span.endedAt, span.activeSeconds, QString(),
+        Session::sourceMacApp);
+
+    // A session that could not be logged stays open, with its tick and marker, so no time is lost.
+    if (!appendToLog(session))
+        return std::nullopt;
+    if (auto error = removeMarker())
+        noteStorageFailure(*error);
+    resetToIdle();
+    if (onSessionEnded)
+        onSessionEnded(session);
+    return session;
+}
+
+bool TrackerCore::applyBackfill(int minutes)
+{
+    if (m_state == State::idle || !m_startedAt || minutes < 1 || minutes > maxBackfillMinutes)
+        return false;
+    const qint64 elapsedMinutes = std::max<qint64>(0, m_startedAt->msecsTo(m_clock.now()) / 60000);
+    if (!idleMonitor)
+        return false;
+    // The whole stretch from the new start until now must have been active.
+    const qint64 asked = std::min<qint64>(minutes + elapsedMinutes, std::numeric_limits<int>::max());
+    if (!idleMonitor->wasActiveForLast(static_cast<int>(asked)))
+        return false;
+    m_accumulatedSeconds += 60.0 * minutes;
+    publish(m_startedAt, std::optional<QDateTime>(m_startedAt->addSecs(-60 * qint64(minutes))),
+        &TrackerCore::startedAtChanged);
+    writeMarker();
+    return true;
+}
+
+void TrackerCore::resetToIdle()
+{
+    stopTicking();
+    m_sessionId.reset();
+    m_accumulatedSeconds = 0;
+    m_segmentStart.reset();
+    m_lastKnownGoodAt.reset();
+    m_welcomeBackShownAt.reset();
+    publish(m_currentSkillId, std::optional<QString>(), &TrackerCore::currentSkillIdChanged);
+    publish(m_startedAt, std::optional<QDateTime>(), &TrackerCore::startedAtChanged);
+    publish(m_welcomeBack, std::optional<QString>(), &TrackerCore::welcomeBackChanged);
+    publish(m_state, State::idle, &TrackerCore::stateChanged);
+}
+
+void TrackerCore::discardOpenSessionForErase()
+{
+    resetToIdle();
+}
+
+void TrackerCore::startTicking()
+{
+    stopTicking();
+    m_tickTimer = scheduleRepeatingTimer(tickInterval, tickTolerance, this, [this] { tick(); });
+}
+
+void TrackerCore::stopTicking()
+{
+    if (!m_tickTimer)
+        return;
+    // The tick may be on the stack: an observer of what it published can stop the session.
+    m_tickTimer->stop();
+    m_tickTimer->deleteLater();
+    m_tickTimer = nullptr;
+}
+
+void TrackerCore::tick()
+{
+    const QDateTime now = m_clock.now();
+    if (m_state == State::running)
+        m_lastKnownGoodAt = now;
+    if (m_welcomeBackShownAt && m_welcomeBackShownAt->msecsTo(now) >= welcomeBackShownSeconds * 1000) {
+        m_welcomeBackShownAt.reset();
+        publish(m_welcomeBack, std::optional<QString>(), &TrackerCore::welcomeBackChanged);
+    }
+    if (++m_ticksSinceMarkerWrite >= ticksPerMarkerWrite)
+        writeMarker();
+}
+
+bool TrackerCore::writeMarker()
+{
+    m_ticksSinceMarkerWrite = 0;
+    if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
+        return false;
+    if (!m_sessionId)
+        m_sessionId = QUuid::createUuid();
+    const ClosedSpan span = closedSpan(m_lastKnownGoodAt.value_or(m_clock.now()));
+    const OpenSessionMarker marker(*m_sessionId, *m_currentSkillId, *m_startedAt, span.activeSeconds, span.endedAt);
+
+    const QString path = AppPaths::openSessionMarker();
+    const std::optional<QByteArray> bytes = TrackerJson::encode(marker);
+    if (!bytes) {
+        noteStorageFailure(FileError::fromErrno(EINVAL, path));
+        return false;
+    }
+    // The bytes are fixed now, so each write stores the snapshot of its call, in the order of the calls.
+    queueIO([bytes = *bytes, path] { return AppPaths::writeProtected(bytes, path); });
+    clearStorageError();
+    return true;
+}
+
+std::optional<FileError> TrackerCore::removeMarker()
+{
+    const QString path = AppPaths::openSessionMarker();
+    return ioQueue().syncResult<std::optional<FileError>>([&] { return AppPaths::removeIfPresent(path); });
+}
+
+} // namespace forvale

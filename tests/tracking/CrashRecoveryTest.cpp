@@ -1,0 +1,371 @@
+#include "tracking/TrackerCore.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/FakeIdleSource.h"
+#include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace forvale;
+
+namespace {
+
+const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7A78FF);
+
+// One launch after another on the same data folder and clock. A launch that ends without a stop is a crash:
+// the tracker is dropped and leaves only what it wrote.
+struct Launches {
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    std::unique_ptr<TrackerCore> tracker = std::make_unique<TrackerCore>(clock, preferences, notifications);
+
+    TrackerCore& relaunch()
+    {
+        tracker.reset();
+        TrackerCore::drainPendingIO();
+        tracker = std::make_unique<TrackerCore>(clock, preferences, notifications);
+        return *tracker;
+    }
+    // Runs the current session for whole seconds, ticking as its timer would.
+    void run(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            clock.advance(1);
+            if (tracker->isTicking())
+                tracker->tick();
+        }
+    }
+    // A session that runs for `seconds` and is then interrupted; its id.
+    QUuid crashAfter(int seconds)
+    {
+        EXPECT_EQ(tracker->start(building, 0), 0);
+        const QUuid id = markerIn(AppPaths::openSessionMarker())->id();
+        run(seconds);
+        relaunch();
+        return id;
+    }
+
+    static std::optional<OpenSessionMarker> markerIn(const QString& path)
+    {
+        TrackerCore::drainPendingIO();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return TrackerJson::decodeMarker(file.readAll());
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_FALSE(AppPaths::writeProtected(bytes, path));
+}
+
+QByteArray markerBytes(const OpenSessionMarker& marker)
+{
+    return TrackerJson::encode(marker).value_or(QByteArray());
+}
+
+bool exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+void eraseData()
+{
+    for (const QString& file : AppPaths::allDataFiles())
+        ASSERT_FALSE(AppPaths::removeIfPresent(file));
+}
+
+} // namespace
+
+TEST(TrackerCore, InterruptedSessionIsOfferedUpToItsLastMarkerWrite)
+{
+    Launches l;
+    const QDateTime start = l.clock.now();
+    const QUuid id = l.crashAfter(150); // the last write was the 120th tick
+
+    const auto marker = l.tracker->takeOrphanedMarker();
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->id(), id);
+    EXPECT_EQ(marker->activeSeconds(), 120);
+    EXPECT_EQ(TrackerCore::recoverableSeconds(*marker), 120);
+    const auto candidate = TrackerCore::recoveryCandidate(*marker);
+    ASSERT_TRUE(candidate);
+    EXPECT_EQ(candidate->id(), id);
+    EXPECT_EQ(candidate->skillId(), QStringLiteral("building"));
+    EXPECT_EQ(candidate->startedAt(), start);
+    EXPECT_EQ(candidate->endedAt(), start.addSecs(120));
+    EXPECT_EQ(candidate->activeSeconds(), 120);
+    EXPECT_EQ(candidate->note(), QString());
+    EXPECT_EQ(candidate->source(), Session::sourceMacApp);
+    EXPECT_EQ(l.tracker->state(), TrackerState::idle); // the tracker itself always starts idle
+
+    const auto recovered = l.tracker->recoverSession(*marker);
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->id(), id);
+    EXPECT_EQ(recovered->activeSeconds(), 120);
+    const QList<Session> logged = l.tracker->allSessions();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].endedAt(), start.addSecs(120));
+    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
+}
+
+TEST(TrackerCore, LeftOverMarkersNotWorthOfferingAreDeleted)
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    const QUuid id = QUuid::createUuid();
+    auto marker = [&](qint64 active, qint64 seenAfter) {
+        return markerBytes(OpenSessionMarker(id, QStringLiteral("building"), start, active, start.addSecs(seenAfter)));
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::optional<qint64> offered; // recoverable seconds
+    } cases[] = {
+        { "a minute", marker(60, 60), 60 },
+        { "under a minute", marker(59, 600), std::nullopt },
+        { "forty seconds after the start", marker(40, 40), std::nullopt },
+        { "active time beyond the span", marker(5000, 600), 600 },
+        { "seen before the start", marker(600, -1), std::nullopt },
+        { "negative active time", marker(-5, 600), std::nullopt },
+        { "a span over seven days", marker(600, 604801), std::nullopt },
+        { "garbage", QByteArray("{\"activeSeconds\":12,"), std::nullopt },
+        { "not JSON at all", QByteArray("\x00\xff garbage", 10), std::nullopt },
+        { "empty", QByteArray(), std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launches l;
+        writeFile(AppPaths::openSessionMarker(), c.bytes);
+        const auto taken = l.tracker->takeOrphanedMarker();
+        EXPECT_EQ(taken.has_value(), c.offered.has_value());
+        if (taken) {
+            EXPECT_EQ(TrackerCore::recoverableSeconds(*taken), *c.offered);
+            EXPECT_EQ(TrackerCore::recoveryCandidate(*taken)->activeSeconds(), *c.offered);
+        }
+        // Kept until the user decides, set apart from the next session's marker; else gone.
+        EXPECT_EQ(exists(AppPaths::orphanedSessionMarker()), c.offered.has_value());
+        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+        eraseData();
+    }
+}
+
+TEST(TrackerCore, MissingOrUnreadableMarkerChangesNothing)
+{
+    Launches l;
+    EXPECT_EQ(l.tracker->takeOrphanedMarker(), std::nullopt);
+    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+
+    // Something that cannot be read as a file is left where it is.
+    ASSERT_TRUE(QDir().mkpath(AppPaths::openSessionMarker()));
+    EXPECT_EQ(l.tracker->takeOrphanedMarker(), std::nullopt);
+    EXPECT_TRUE(QFileInfo(AppPaths::openSessionMarker()).isDir());
+}
+
+TEST(TrackerCore, InterruptedSessionsRecoverWhatTheMarkerVouchesFor)
+{
+    {
+        SCOPED_TRACE("backdated by five minutes, interrupted within its first minute");
+        Launches l;
+        test::FakeIdleSource idle(l.clock);
+        test::FakeWorkspace workspace;
+        IdleMonitor monitor(l.clock, l.preferences, idle, workspace);
+        for (int i = 0; i <= 36; ++i, l.clock.advance(10)) {
+            idle.userInput();
+            monitor.poll();
+        }
+        l.tracker->idleMonitor = &monitor;
+        ASSERT_EQ(l.tracker->start(building, 5), 5);
+        l.run(40);
+        const auto marker = l.relaunch().takeOrphanedMarker();
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(TrackerCore::recoveryCandidate(*marker)->activeSeconds(), 300);
+    }
+    {
+        SCOPED_TRACE("paused for two hours");
+        eraseData();
+        Launches l;
+        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        const QDateTime start = l.clock.now();
+        l.run(600);
+        l.tracker->pause(l.clock.now());
+        l.clock.advance(7200);
+        const auto marker = l.relaunch().takeOrphanedMarker();
+        ASSERT_TRUE(marker);
+        const auto candidate = TrackerCore::recoveryCandidate(*marker);
+        EXPECT_EQ(candidate->endedAt(), start.addSecs(600));
+        EXPECT_EQ(candidate->activeSeconds(), 600);
+    }
+    {
+        SCOPED_TRACE("running for eight days");
+        eraseData();
+        Launches l;
+        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        const QDateTime start = l.clock.now();
+        l.clock.advance(8 * 86400);
+        l.run(TrackerCore::ticksPerMarkerWrite);
+        const auto marker = l.relaunch().takeOrphanedMarker();
+        ASSERT_TRUE(marker); // still a valid record, so not thrown away
+        const auto candidate = TrackerCore::recoveryCandidate(*marker);
+        EXPECT_EQ(candidate->endedAt(), start.addSecs(SessionRules::maxSeconds));
+        EXPECT_EQ(candidate->activeSeconds(), SessionRules::maxSeconds);
+    }
+}
+
+TEST(TrackerCore, RecoveringTheSameSessionLogsItOnce)
+{
+    Launches l;
+    const QUuid id = l.crashAfter(300);
+    const auto marker = l.tracker->takeOrphanedMarker();
+    ASSERT_TRUE(marker);
+    const auto first = l.tracker->recoverSession(*marker);
+    const auto second = l.tracker->recoverSession(*marker);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->id(), id);
+    EXPECT_EQ(l.tracker->allSessions().size(), 1);
+}
+
+TEST(TrackerCore, RecoveryOfASessionAlreadyLoggedOnlyDeletesTheMarker)
+{
+    // A previous run logged the session, with a note since, but could not delete its marker.
+    Launches l;
+    const QDateTime start = l.clock.now();
+    const QUuid id = QUuid::createUuid();
+    writeFile(AppPaths::sessionsFile(),
+        *TrackerJson::encode(Session(id, QStringLiteral("building"), start, start.addSecs(900), 900,
+            QStringLiteral("kept"), Session::sourceMacApp))
+            + '\n');
+    writeFile(AppPaths::openSessionMarker(),
+        markerBytes(OpenSessionMarker(id, QStringLiteral("building"), start, 840, start.addSecs(840))));
+    const QByteArray logBefore = [] {
+        QFile file(AppPaths::sessionsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const auto marker = l.tracker->takeOrphanedMarker();
+    ASSERT_TRUE(marker);
+    const auto recovered = l.tracker->recoverSession(*marker);
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->note(), QStringLiteral("kept")); // the logged session, not the candidate
+    EXPECT_EQ(recovered->activeSeconds(), 900);
+    QFile log(AppPaths::sessionsFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), logBefore);
+    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+}
+
+TEST(TrackerCore, FailedRecoveryKeepsTheMarkerForAnotherAttempt)
+{
+    Launches l;
+    const QUuid id = l.crashAfter(300);
+    const auto marker = l.tracker->takeOrphanedMarker();
+    ASSERT_TRUE(marker);
+    ASSERT_TRUE(QDir().mkpath(AppPaths::sessionsFile())); // the log cannot be written, also for root
+
+    EXPECT_EQ(l.tracker->recoverSession(*marker), std::nullopt);
+    EXPECT_TRUE(l.tracker->storageError());
+    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), id);
+
+    // Offered again at the next launch, and logged once the disk is fixed.
+    const auto again = l.relaunch().takeOrphanedMarker();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->id(), id);
+    ASSERT_TRUE(QDir(AppPaths::sessionsFile()).removeRecursively());
+    ASSERT_TRUE(l.tracker->recoverSession(*again));
+    EXPECT_EQ(l.tracker->storageError(), std::nullopt);
+    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+}
+
+TEST(TrackerCore, DiscardDeletesTheMarkerAndLogsNothing)
+{
+    Launches l;
+    l.crashAfter(300);
+    const auto marker = l.tracker->takeOrphanedMarker();
+    ASSERT_TRUE(marker);
+    l.tracker->discardRecovery(*marker);
+    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+    EXPECT_FALSE(exists(AppPaths::sessionsFile()));
+    l.tracker->discardRecovery(*marker); // already gone: nothing happens
+    EXPECT_EQ(l.tracker->storageError(), std::nullopt);
+    EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
+}
+
+TEST(TrackerCore, SessionStartedWhileARecoveryIsOnOfferKeepsBothApart)
+{
+    for (const bool keep : { true, false }) {
+        SCOPED_TRACE(keep ? "kept" : "discarded");
+        eraseData();
+        Launches l;
+        const QUuid interrupted = l.crashAfter(300);
+        const auto marker = l.tracker->takeOrphanedMarker();
+        ASSERT_TRUE(marker);
+
+        // The user works on before answering the card; the new session's marker must not replace the old one.
+        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        const QUuid running = Launches::markerIn(AppPaths::openSessionMarker())->id();
+        l.run(120);
+        EXPECT_EQ(l.tracker->takeOrphanedMarker()->id(), interrupted); // the running session is no left-over
+        EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), interrupted);
+
+        if (keep) {
+            const auto recovered = l.tracker->recoverSession(*marker);
+            ASSERT_TRUE(recovered);
+            EXPECT_EQ(recovered->activeSeconds(), 300);
+        } else {
+            l.tracker->discardRecovery(*marker);
+        }
+        EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+        ASSERT_TRUE(Launches::markerIn(AppPaths::openSessionMarker()));
+        EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), running);
+        EXPECT_EQ(l.tracker->state(), TrackerState::running);
+
+        // And the running session, interrupted in turn, is offered at the next launch.
+        const auto next = l.relaunch().takeOrphanedMarker();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->id(), running);
+        EXPECT_EQ(l.tracker->allSessions().size(), keep ? 1 : 0);
+    }
+}
+
+TEST(TrackerCore, TwoInterruptedSessionsAreOfferedOneLaunchAfterTheOther)
+{
+    Launches l;
+    const QUuid first = l.crashAfter(300);
+    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first); // offered, left unanswered
+    ASSERT_EQ(l.tracker->start(building, 0), 0);
+    const QUuid second = Launches::markerIn(AppPaths::openSessionMarker())->id();
+    l.run(200);
+    l.relaunch(); // interrupted again
+
+    const auto offered = l.tracker->takeOrphanedMarker();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->id(), first); // the older one first; the later one waits
+    ASSERT_EQ(l.tracker->start(building, 0), 0);
+    const QUuid third = Launches::markerIn(AppPaths::openSessionMarker())->id();
+    l.tracker->discardRecovery(*offered);
+    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+    EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), third);
+
+    ASSERT_TRUE(l.tracker->stop());
+    const auto later = l.relaunch().takeOrphanedMarker();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->id(), second);
+    EXPECT_EQ(TrackerCore::recoverableSeconds(*later), 180);
+}

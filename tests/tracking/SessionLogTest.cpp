@@ -1,0 +1,542 @@
+#include "tracking/TrackerCore.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace forvale;
+
+namespace {
+
+struct LogFixture {
+    LogFixture() { Skill::loadAll(tracker); }
+
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, preferences, notifications };
+};
+
+QString logPath()
+{
+    return AppPaths::sessionsFile();
+}
+
+QDateTime at(int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, 2), QTime(hour, minute), QTimeZone::utc());
+}
+
+Session session(QDateTime start, QDateTime end, const QString& note = {}, const QString& skillId = "building")
+{
+    return Session(QUuid::createUuid(), skillId, start, end, start.secsTo(end), note, Session::sourceMacApp);
+}
+
+QByteArray line(const Session& s)
+{
+    return *TrackerJson::encode(s);
+}
+
+void writeLog(const QByteArray& bytes)
+{
+    QFile file(logPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readLog()
+{
+    QFile file(logPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QUuid> idsOf(const QList<Session>& sessions)
+{
+    QList<QUuid> ids;
+    for (const Session& s : sessions)
+        ids << s.id();
+    return ids;
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Makes writes beyond `bytes` fail with EFBIG for the whole process (a full disk, as far as the writer can
+// tell), so that a write stops part-way through a line.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+// Marks a file append-only: appends still work, but nobody, root included, can change its mode.
+class AppendOnly {
+public:
+    explicit AppendOnly(const QString& path)
+        : m_path(path)
+    {
+        m_isSet = setFlag(true);
+    }
+    ~AppendOnly()
+    {
+        if (m_isSet)
+            setFlag(false);
+    }
+    bool isSet() const { return m_isSet; }
+
+private:
+    bool setFlag(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    bool m_isSet = false;
+};
+
+const QString oneUnreadable
+    = QString::fromUtf8("1 unreadable session record is preserved in the export but excluded from totals.");
+const QString twoUnreadable
+    = QString::fromUtf8("2 unreadable session records are preserved in the export but excluded from totals.");
+
+} // namespace
+
+TEST(SessionLog, WarningTextsCountUnreadableRecords)
+{
+    EXPECT_EQ(TrackerCore::dataWarningText(1), oneUnreadable);
+    EXPECT_EQ(TrackerCore::dataWarningText(2), twoUnreadable);
+    EXPECT_EQ(TrackerCore::dataWarningText(0),
+        QString::fromUtf8("0 unreadable session records are preserved in the export but excluded from totals."));
+    EXPECT_EQ(TrackerCore::dataWarningText(12345),
+        QString::fromUtf8("12345 unreadable session records are preserved in the export but excluded from totals."));
+}
+
+TEST(SessionLog, ReadsEveryValidLineAndCountsTheRest)
+{
+    const Session a = session(at(9), at(10));
+    const Session b = session(at(8), at(9));
+    const Session c = session(at(10), at(11));
+    const Session invalid(QUuid::createUuid(), "building", at(9), at(10), 3600, {}, "phone");
+    struct Case {
+        const char* what;
+        QByteArray file; // empty: no file
+        QList<QUuid> expected;
+        std::optional<QString> warning;
+    };
+    const Case cases[] = {
+        { "no log", {}, {}, std::nullopt },
+        { "line feeds", line(a) + '\n' + line(b) + '\n', { b.id(), a.id() }, std::nullopt },
+        { "CR LF and no final break", line(a) + "\r\n" + line(b) + "\r\n" + line(c), { b.id(), a.id(), c.id() },
+            std::nullopt },
+        { "every other newline", line(a) + '\r' + line(b) + "\v" + line(c) + "\f\xC2\x85\xE2\x80\xA8\xE2\x80\xA9",
+            { b.id(), a.id(), c.id() }, std::nullopt },
+        { "blank lines are dropped, a line of spaces is counted", "\n\n" + line(a) + "\n\n   \n\t\n" + line(b) + "\n\n",
+            { b.id(), a.id() }, twoUnreadable },
+        { "garbage between good lines", line(a) + "\n{\"id\":\n" + line(b) + "\nnot json at all\n" + line(c) + '\n',
+            { b.id(), a.id(), c.id() }, twoUnreadable },
+        { "a decodable but invalid record", line(a) + '\n' + line(invalid) + '\n', { a.id() }, oneUnreadable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFixture f;
+        QFile::remove(logPath());
+        if (!c.file.isEmpty())
+            writeLog(c.file);
+        EXPECT_EQ(idsOf(f.tracker.allSessions()), c.expected);
+        EXPECT_EQ(f.tracker.dataWarning(), c.warning);
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(readLog(), c.file); // reading never changes the file
+        }
+    }
+}
+
+TEST(SessionLog, ReadingSortsStablyByEndAndRefreshesTheWarning)
+{
+    LogFixture f;
+    const Session late = session(at(9), at(12));
+    const Session first = session(at(8), at(10));
+    const Session second = session(at(9), at(10)); // same end as `first`, later in the file
+    writeLog(line(late) + '\n' + line(first) + "\ngarbage\n" + line(second) + '\n');
+    QSignalSpy warningChanged(&f.tracker, &TrackerCore::dataWarningChanged);
+
+    EXPECT_EQ(idsOf(f.tracker.allSessions()), QList<QUuid>({ first.id(), second.id(), late.id() }));
+    EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
+    f.tracker.allSessions();
+    EXPECT_EQ(warningChanged.count(), 1);
+
+    // A log that is not UTF-8 as a whole reads as empty and clears the warning.
+    writeLog(line(late) + "\n\xFF\xFE\n");
+    EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+    EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
+    EXPECT_EQ(warningChanged.count(), 2);
+}
+
+TEST(SessionLog, LongLogsOfMultibyteTextReadWhole)
+{
+    LogFixture f;
+    QByteArray log;
+    QDateTime start = at(0);
+    for (int i = 0; i < 400; ++i) {
+        // Two- and four-byte characters in turn, so that some straddle every piece the reader checks.
+        const QString note = QString::fromUtf8(i % 2 ? "é" : "🚀").repeated(150 + i % 7);
+        log += line(session(start, start.addSecs(60), note)) + '\n';
+        start = start.addSecs(120);
+    }
+    // The log is checked in pieces of 64 KiB; at least one boundary falls inside a character.
+    bool straddles = false;
+    for (qsizetype at = 64 * 1024; at < log.size(); at += 64 * 1024)
+        straddles = straddles || (static_cast<unsigned char>(log[at]) & 0xC0) == 0x80;
+    ASSERT_TRUE(straddles);
+    writeLog(log);
+    EXPECT_EQ(f.tracker.allSessions().size(), 400);
+    EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
+
+    log[log.size() - 5] = '\xFF';
+    writeLog(log);
+    EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+}
+
+TEST(SessionLog, ManualEntriesAreAppendedLineByLine)
+{
+    LogFixture f;
+    EXPECT_TRUE(f.tracker.logManual("marketing", 90, "  drafted the launch post \n"));
+    const QByteArray firstLine = readLog();
+    ASSERT_TRUE(firstLine.endsWith('\n'));
+    EXPECT_EQ(firstLine.count('\n'), 1);
+    EXPECT_EQ(modeOf(logPath()), 0600);
+
+    f.clock.advance(3600);
+    EXPECT_TRUE(f.tracker.logManual("building", 1000, QString(50, ' ') + QString(600, 'n') + "\n "));
+    EXPECT_TRUE(readLog().startsWith(firstLine)); // earlier bytes untouched
+
+    const QList<Session> sessions = f.tracker.allSessions();
+    ASSERT_EQ(sessions.size(), 2);
+    EXPECT_EQ(sessions[0].note(), "drafted the launch post");
+    EXPECT_EQ(sessions[0].activeSeconds(), 5400);
+    EXPECT_EQ(sessions[0].startedAt(), at(7, 30));
+    EXPECT_EQ(sessions[0].endedAt(), at(9));
+    EXPECT_EQ(sessions[0].source(), Session::sourceManual);
+    EXPECT_EQ(sessions[1].skillId(), "building");
+    EXPECT_EQ(sessions[1].activeSeconds(), 57600); // capped at 16 hours
+    EXPECT_EQ(sessions[1].endedAt(), at(10));
+    EXPECT_EQ(sessions[1].startedAt(), at(10).addSecs(-57600));
+    EXPECT_EQ(sessions[1].note(), QString(500, 'n'));
+    EXPECT_EQ(f.tracker.storageError(), std::nullopt);
+}
+
+TEST(SessionLog, ManualEntriesRefuseNothingToLogWithoutAnError)
+{
+    LogFixture f;
+    QSignalSpy changed(&f.tracker, &TrackerCore::changed);
+    EXPECT_FALSE(f.tracker.logManual("building", 0, {}));
+    EXPECT_FALSE(f.tracker.logManual("building", -5, {}));
+    EXPECT_FALSE(f.tracker.logManual("deep_work", 30, {})); // not in the catalogue
+    EXPECT_FALSE(QFileInfo::exists(logPath()));
+    EXPECT_EQ(f.tracker.storageError(), std::nullopt);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(SessionLog, AFailedAppendReportsAndLeavesTheLog)
+{
+    LogFixture f;
+    ASSERT_TRUE(QDir().mkpath(logPath())); // a folder where the log should be
+    EXPECT_FALSE(f.tracker.logManual("building", 30, {}));
+    ASSERT_TRUE(f.tracker.storageError());
+    EXPECT_TRUE(f.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours.")));
+    EXPECT_TRUE(f.tracker.storageError()->contains("sessions.jsonl")) << f.tracker.storageError()->toStdString();
+    ASSERT_TRUE(QDir(logPath()).removeRecursively());
+
+    EXPECT_TRUE(f.tracker.logManual("building", 30, {}));
+    EXPECT_EQ(f.tracker.storageError(), std::nullopt);
+}
+
+TEST(SessionLog, AnAppendCutShortLeavesNoFragment)
+{
+    LogFixture f;
+    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    const QByteArray before = readLog();
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(before.size() + 20));
+        EXPECT_FALSE(f.tracker.logManual("marketing", 30, "stopped part-way"));
+    }
+    EXPECT_TRUE(f.tracker.storageError());
+    EXPECT_EQ(readLog(), before);
+
+    EXPECT_TRUE(f.tracker.logManual("distribution", 30, {}));
+    EXPECT_EQ(f.tracker.allSessions().size(), 2);
+    EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
+}
+
+TEST(SessionLog, AnAppendAfterAnUnfinishedLineStartsOnItsOwnLine)
+{
+    LogFixture f;
+    const Session kept = session(at(7), at(8));
+    const QByteArray fragment = R"({"activeSeconds":60,"endedAt":"2026-03-)";
+    writeLog(line(kept) + '\n' + fragment);
+
+    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    EXPECT_TRUE(readLog().startsWith(line(kept) + '\n' + fragment + '\n'));
+    const QList<Session> sessions = f.tracker.allSessions();
+    ASSERT_EQ(sessions.size(), 2);
+    EXPECT_EQ(sessions[1].source(), Session::sourceManual);
+    EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
+}
+
+TEST(SessionLog, AWrittenLineCountsEvenWhenTheModeCannotBeSet)
+{
+    LogFixture f;
+    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    AppendOnly appendOnly(logPath());
+    if (!appendOnly.isSet())
+        GTEST_SKIP() << "append-only files are not available here";
+    ASSERT_NE(::chmod(QFile::encodeName(logPath()).constData(), 0600), 0); // the mode step will fail
+
+    EXPECT_TRUE(f.tracker.logManual("marketing", 30, {}));
+    EXPECT_EQ(f.tracker.storageError(), std::nullopt);
+    EXPECT_EQ(f.tracker.allSessions().size(), 2);
+}
+
+TEST(SessionLog, NoteEditsRewriteOnlyTheirLine)
+{
+    LogFixture f;
+    const Session a = session(at(7), at(8), "old");
+    const Session b = session(at(8), at(9));
+    const Session c = session(at(9), at(10));
+    const QByteArray file = line(a) + "\r\n\r\n" + "{garbage\r\n" + line(b) + "\n   \n" + line(c) + "\n";
+    writeLog(file);
+
+    EXPECT_TRUE(f.tracker.updateNote(b.id(), "  shipped it \n"));
+    const Session edited(b.id(), b.skillId(), b.startedAt(), b.endedAt(), b.activeSeconds(), "shipped it", b.source());
+    // Unreadable lines stay where they were, byte for byte; blank lines and carriage returns are gone.
+    EXPECT_EQ(readLog(), line(a) + "\n{garbage\n" + line(edited) + "\n   \n" + line(c) + "\n");
+    EXPECT_EQ(modeOf(logPath()), 0600);
+
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), QString(20, ' ') + QString(600, 'x') + "  "));
+    EXPECT_EQ(f.tracker.allSessions()[0].note(), QString(500, 'x'));
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), "   \n "));
+    EXPECT_EQ(f.tracker.allSessions()[0].note(), "");
+    EXPECT_EQ(f.tracker.dataWarning(), twoUnreadable);
+}
+
+TEST(SessionLog, NoteEditsChangeEveryCopyOfTheSession)
+{
+    LogFixture f;
+    const Session a = session(at(7), at(8), "first");
+    const Session b = session(at(8), at(9));
+    writeLog(line(a) + '\n' + line(b) + '\n' + line(a) + '\n');
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), "both"));
+    const QList<Session> sessions = f.tracker.allSessions();
+    ASSERT_EQ(sessions.size(), 3);
+    EXPECT_EQ(sessions[0].note(), "both");
+    EXPECT_EQ(sessions[1].note(), "both");
+    EXPECT_EQ(sessions[2].id(), b.id());
+}
+
+TEST(SessionLog, EditsOfAMissingSessionChangeNothing)
+{
+    LogFixture f;
+    EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), "note")); // no log at all
+    EXPECT_FALSE(f.tracker.deleteSession(QUuid::createUuid()));
+    EXPECT_FALSE(QFileInfo::exists(logPath()));
+
+    // A storage error from before stays: these calls saved nothing.
+    ASSERT_TRUE(QDir().mkpath(logPath()));
+    ASSERT_FALSE(f.tracker.logManual("building", 30, {}));
+    ASSERT_TRUE(QDir(logPath()).removeRecursively());
+    const auto error = f.tracker.storageError();
+    ASSERT_TRUE(error);
+
+    const QByteArray file = line(session(at(7), at(8))) + "\r\n";
+    writeLog(file);
+    EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), "note"));
+    EXPECT_FALSE(f.tracker.deleteSession(QUuid::createUuid()));
+    EXPECT_EQ(readLog(), file);
+    EXPECT_EQ(f.tracker.storageError(), error);
+}
+
+TEST(SessionLog, DeletingTheLastSessionDeletesTheLog)
+{
+    LogFixture f;
+    const Session a = session(at(7), at(8));
+    const Session b = session(at(8), at(9));
+    writeLog(line(a) + '\n' + line(b) + '\n');
+
+    EXPECT_TRUE(f.tracker.deleteSession(a.id()));
+    EXPECT_EQ(readLog(), line(b) + '\n');
+    EXPECT_TRUE(f.tracker.deleteSession(b.id()));
+    EXPECT_FALSE(QFileInfo::exists(logPath()));
+    EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+}
+
+TEST(SessionLog, ARewriteThatCannotSaveKeepsTheOldFile)
+{
+    LogFixture f;
+    // A stored record that decodes but breaks the rules cannot be written back.
+    const Session tooLong(QUuid::createUuid(), "building", at(0), at(0).addSecs(700000), 700000, {}, "mac_app");
+    const Session a = session(at(7), at(8));
+    const QByteArray file = line(tooLong) + '\n' + line(a) + '\n';
+    writeLog(file);
+    EXPECT_FALSE(f.tracker.updateNote(tooLong.id(), "note"));
+    ASSERT_TRUE(f.tracker.storageError());
+    EXPECT_EQ(readLog(), file);
+
+    // The replacement cannot be written in full.
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(file.size() / 2));
+        EXPECT_FALSE(f.tracker.updateNote(a.id(), "note"));
+    }
+    EXPECT_TRUE(f.tracker.storageError());
+    EXPECT_EQ(readLog(), file);
+    EXPECT_EQ(QDir(AppPaths::supportDir()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ "sessions.jsonl", "skills.json" }));
+
+    EXPECT_TRUE(f.tracker.deleteSession(tooLong.id())); // dropping it needs no check
+    EXPECT_EQ(f.tracker.storageError(), std::nullopt);
+    EXPECT_EQ(readLog(), line(a) + '\n');
+}
+
+TEST(SessionLog, EveryChangeIsAnnouncedOnceAfterTheCallReturns)
+{
+    LogFixture f;
+    int deliveries = 0;
+    bool onMainThread = true;
+    QObject context;
+    f.notifications.observe(Notifications::sessionsChanged, &context, [&] {
+        ++deliveries;
+        onMainThread = onMainThread && QThread::currentThread() == context.thread();
+    });
+
+    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    EXPECT_EQ(deliveries, 0);
+    test::processEvents();
+    EXPECT_EQ(deliveries, 1);
+
+    const QUuid id = f.tracker.allSessions()[0].id();
+    ASSERT_TRUE(f.tracker.updateNote(id, "note"));
+    test::processEvents();
+    EXPECT_EQ(deliveries, 2);
+    ASSERT_TRUE(f.tracker.deleteSession(id));
+    test::processEvents();
+    EXPECT_EQ(deliveries, 3);
+
+    EXPECT_FALSE(f.tracker.deleteSession(id));
+    EXPECT_FALSE(f.tracker.logManual("building", 0, {}));
+    test::processEvents();
+    EXPECT_EQ(deliveries, 3);
+    EXPECT_TRUE(onMainThread);
+}
+
+TEST(SessionLog, ReadsEveryLineExactlyAsTheGeneralDecoderDoes)
+{
+    const QByteArray id = "\"id\":\"0F6B1E64-3C1A-4C3B-9C55-5A1D8E0B7C21\"";
+    const QByteArray times = "\"startedAt\":\"2026-03-02T08:00:00Z\",\"endedAt\":\"2026-03-02T09:00:00Z\"";
+    const QByteArray rest = "\"skillId\":\"building\",\"source\":\"mac_app\"";
+    auto withNote = [&](const QByteArray& note, const QByteArray& seconds = "3600") {
+        return "{\"activeSeconds\":" + seconds + ",\"note\":" + note + ',' + id + ',' + times + ',' + rest + '}';
+    };
+    const QByteArray lines[] = {
+        *TrackerJson::encode(Session(QUuid::createUuid(), "building", at(8), at(9), 3600,
+            QString::fromUtf8("a/b \"q\" \\ tab\t nl\n é 🚀 \u2028 \u0085 \x01 end"), Session::sourceManual)),
+        withNote("\"\""),
+        withNote("\"caf\\u00E9 \\u00e9 \\u0000 \\b\\f\\r\\/\""),
+        withNote("\"\\ud83d\\ude80 pair\""),
+        withNote("\"\\ud83d lone\""),
+        withNote("\"bad \\x escape\""),
+        withNote("\"raw\ttab\""),
+        withNote("null"),
+        withNote("\"x\"", "3600.0"),
+        withNote("\"x\"", "36e2"),
+        withNote("\"x\"", "-0"),
+        withNote("\"x\"", "03600"),
+        withNote("\"x\"", "+3600"),
+        withNote("\"x\"", "1234567890123456"),
+        withNote("\"x\"", "\"3600\""),
+        "  {  \"note\" : \"spaced\" , " + id + " , " + times + " , " + rest + " , \"activeSeconds\" : 60 }  ",
+        withNote("\"x\"").replace("}", ",\"mood\":\"good\"}"),
+        withNote("\"first\"").replace("}", ",\"note\":\"second\"}"),
+        withNote("\"x\"").replace("}", "} trailing"),
+        withNote("\"x\"").replace("08:00:00Z", "10:00:00+02:00"),
+        withNote("\"x\"").replace("08:00:00Z", "08:00:00.750Z"),
+        withNote("\"x\"").replace("2026-03-02T08", "2026-02-30T08"),
+        withNote("\"x\"").replace("T08:00:00Z", "T24:00:00Z"),
+        withNote("\"x\"").replace("T08:00:00Z", " 08:00:00Z"),
+        withNote("\"x\"").replace("0F6B1E64", "0f6b1e64"),
+        withNote("\"x\"").replace("0F6B1E64-", "0F6B1E64"),
+        withNote("\"x\"").replace("\"building\"", "\"build\\u0069ng\""),
+        withNote("\"x\"").replace("\"building\"", "\"b\\u00e9\""),
+        withNote("\"x\"").replace("\"mac_app\"", "\"manual\""),
+        withNote("\"x\"").replace("\"mac_app\"", "\"ma\\u0063_app\""),
+        withNote("\"x\"").replace("{", "["),
+        "{}",
+        "[]",
+        "\"text\"",
+    };
+    for (const QByteArray& text : lines) {
+        SCOPED_TRACE(text.toStdString());
+        LogFixture f;
+        writeLog(text + '\n');
+        const QList<Session> read = f.tracker.allSessions();
+        const auto expected = TrackerJson::decodeSession(text);
+        if (!expected || !SessionRules::isValid(*expected)) {
+            EXPECT_TRUE(read.isEmpty());
+            EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
+            continue;
+        }
+        ASSERT_EQ(read.size(), 1);
+        const Session& s = read.first();
+        EXPECT_EQ(s.id(), expected->id());
+        EXPECT_EQ(s.skillId(), expected->skillId());
+        EXPECT_EQ(s.startedAt(), expected->startedAt());
+        EXPECT_EQ(s.startedAt().timeSpec(), expected->startedAt().timeSpec());
+        EXPECT_EQ(s.startedAt().timeZone(), expected->startedAt().timeZone());
+        EXPECT_EQ(s.endedAt(), expected->endedAt());
+        EXPECT_EQ(s.activeSeconds(), expected->activeSeconds());
+        EXPECT_EQ(s.note(), expected->note());
+        EXPECT_EQ(s.source(), expected->source());
+        EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
+    }
+}

@@ -1,0 +1,597 @@
+#include "tracking/TrackerCore.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/FakeIdleSource.h"
+#include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+using namespace forvale;
+
+namespace {
+
+const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7A78FF);
+
+// A tracker and an idle monitor on one fake clock, joined the way the application model joins them. Time moves
+// second by second: each second the user gives input or not, the tracker ticks while its timer would run, and
+// the monitor polls every tenth second, as their timers would.
+struct Rig {
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    test::FakeIdleSource idle { clock };
+    test::FakeWorkspace workspace;
+    IdleMonitor monitor { clock, preferences, idle, workspace };
+    TrackerCore tracker { clock, preferences, notifications };
+    QDateTime origin = clock.now();
+    std::vector<std::pair<Skill, QDateTime>> started;
+    std::vector<Session> ended;
+    std::vector<TrackerCore::State> stateSeenByEndHandler;
+
+    Rig()
+    {
+        tracker.idleMonitor = &monitor;
+        tracker.onSessionStarted = [this](const Skill& skill, const QDateTime& at) { started.emplace_back(skill, at); };
+        tracker.onSessionEnded = [this](const Session& session) {
+            ended.push_back(session);
+            stateSeenByEndHandler.push_back(tracker.state());
+        };
+        monitor.onIdleBegan
+            = [this](double seconds) { tracker.pause(clock.now().addMSecs(-std::llround(seconds * 1000))); };
+        monitor.onActivityResumed = [this] { tracker.resume(); };
+        monitor.onScreensSlept = [this] { tracker.pause(clock.now()); };
+        monitor.start(); // follows the displays and polls once; the polls after that are the test's
+    }
+
+    qint64 elapsed() const { return origin.secsTo(clock.now()); }
+    void second(bool input)
+    {
+        clock.advance(1);
+        if (input)
+            idle.userInput();
+        if (tracker.isTicking())
+            tracker.tick();
+        if (elapsed() % 10 == 0)
+            monitor.poll();
+    }
+    void work(qint64 seconds)
+    {
+        for (qint64 i = 0; i < seconds; ++i)
+            second(true);
+    }
+    void away(qint64 seconds)
+    {
+        for (qint64 i = 0; i < seconds; ++i)
+            second(false);
+    }
+    QDateTime at(qint64 seconds) const { return origin.addSecs(seconds); }
+};
+
+std::optional<OpenSessionMarker> markerOnDisk()
+{
+    TrackerCore::drainPendingIO();
+    QFile file(AppPaths::openSessionMarker());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return TrackerJson::decodeMarker(file.readAll());
+}
+
+} // namespace
+
+TEST(TrackerCore, StartOpensARunningSessionAndAnnouncesIt)
+{
+    Rig r;
+    QSignalSpy stateChanged(&r.tracker, &TrackerCore::stateChanged);
+    QSignalSpy changed(&r.tracker, &TrackerCore::changed);
+    EXPECT_EQ(r.tracker.state(), TrackerState::idle);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
+
+    EXPECT_EQ(r.tracker.start(building, 0), 0);
+    EXPECT_EQ(r.tracker.state(), TrackerState::running);
+    EXPECT_EQ(r.tracker.currentSkillId(), QStringLiteral("building"));
+    EXPECT_EQ(r.tracker.startedAt(), r.clock.now());
+    EXPECT_TRUE(r.tracker.isTicking());
+    const auto timers = r.tracker.findChildren<QTimer*>();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers[0]->interval(), 1000);
+    EXPECT_TRUE(timers[0]->isActive());
+    EXPECT_EQ(r.preferences.stringValue(TrackerCore::lastUsedSkillKey), QStringLiteral("building"));
+    ASSERT_EQ(r.started.size(), 1u);
+    EXPECT_EQ(r.started[0].first, building);
+    EXPECT_EQ(r.started[0].second, r.clock.now());
+    EXPECT_EQ(stateChanged.count(), 1);
+    EXPECT_GE(changed.count(), 3); // skill, start, state
+
+    const auto marker = markerOnDisk();
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->skillId(), QStringLiteral("building"));
+    EXPECT_EQ(marker->startedAt(), r.clock.now());
+    EXPECT_EQ(marker->activeSeconds(), 0);
+
+    // A second start while one runs changes nothing.
+    r.work(30);
+    const Skill other(QStringLiteral("writing"), QStringLiteral("Writing"), 0xFF6482);
+    EXPECT_EQ(r.tracker.start(other, 0), std::nullopt);
+    EXPECT_EQ(r.tracker.currentSkillId(), QStringLiteral("building"));
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 30);
+    EXPECT_EQ(r.started.size(), 1u);
+    EXPECT_EQ(r.preferences.stringValue(TrackerCore::lastUsedSkillKey), QStringLiteral("building"));
+}
+
+TEST(TrackerCore, StartBackdatesOnlyMinutesTheIdleMonitorVouchesFor)
+{
+    const struct {
+        const char* what;
+        int asked;
+        bool withMonitor;
+        qint64 activeHistory; // seconds of polls showing the user at work before the start
+        int applied;
+    } cases[] = {
+        { "none asked", 0, true, 2400, 0 },
+        { "above the limit", 31, true, 2400, 0 },
+        { "negative", -5, true, 2400, 0 },
+        { "thirty confirmed", 30, true, 2400, 30 },
+        { "one confirmed", 1, true, 2400, 1 },
+        { "history too short", 10, true, 300, 0 },
+        { "no idle monitor", 10, false, 2400, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.work(c.activeHistory);
+        if (!c.withMonitor)
+            r.tracker.idleMonitor = nullptr;
+        const QDateTime now = r.clock.now();
+        EXPECT_EQ(r.tracker.start(building, c.asked), c.applied);
+        EXPECT_EQ(r.tracker.startedAt(), now.addSecs(-60 * c.applied));
+        // The backdated minutes count at once, and the marker written at the start already holds them.
+        EXPECT_EQ(r.tracker.displayActiveSeconds(), 60 * c.applied);
+        const auto marker = markerOnDisk();
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->activeSeconds(), 60 * c.applied);
+        EXPECT_EQ(marker->startedAt(), now.addSecs(-60 * c.applied));
+        EXPECT_EQ(r.started.at(0).second, now.addSecs(-60 * c.applied));
+        r.tracker.discardOpenSessionForErase();
+    }
+}
+
+TEST(TrackerCore, StartRefusesASkillIdNoSessionCouldCarry)
+{
+    Rig r;
+    const Skill nameless(QString(), QStringLiteral("Nameless"), 0x7A78FF);
+    EXPECT_EQ(r.tracker.start(nameless, 0), std::nullopt);
+    EXPECT_EQ(r.tracker.state(), TrackerState::idle);
+    EXPECT_FALSE(r.tracker.isTicking());
+    EXPECT_TRUE(r.started.empty());
+    EXPECT_FALSE(markerOnDisk());
+}
+
+TEST(TrackerCore, PauseIsClampedIntoTheRunningSegment)
+{
+    const struct {
+        const char* what;
+        qint64 momentFromNow; // seconds; the segment began 1200 seconds ago
+        qint64 expectedActive;
+    } cases[] = {
+        { "five minutes ago", -300, 900 },
+        { "now", 0, 1200 },
+        { "before the segment began", -1500, 0 },
+        { "in the future", 600, 1200 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        ASSERT_EQ(r.tracker.start(building, 0), 0);
+        r.clock.advance(1200);
+        r.tracker.pause(r.clock.now().addSecs(c.momentFromNow));
+        EXPECT_EQ(r.tracker.state(), TrackerState::paused);
+        EXPECT_FALSE(r.tracker.isTicking());
+        EXPECT_EQ(r.tracker.displayActiveSeconds(), c.expectedActive);
+        r.clock.advance(3600); // the paused stretch does not count
+        EXPECT_EQ(r.tracker.displayActiveSeconds(), c.expectedActive);
+        // The marker ends where the session paused.
+        const auto marker = markerOnDisk();
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->activeSeconds(), c.expectedActive);
+        EXPECT_EQ(marker->lastSeenAt(), r.tracker.startedAt()->addSecs(c.expectedActive));
+        r.tracker.discardOpenSessionForErase();
+    }
+}
+
+TEST(TrackerCore, WelcomeBackNamesTheWholeMinutesAwayForOneMinute)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    r.clock.advance(600);
+    r.tracker.pause(r.clock.now());
+    r.clock.advance(7 * 60 + 30);
+    r.tracker.resume();
+    EXPECT_EQ(r.tracker.state(), TrackerState::running);
+    EXPECT_TRUE(r.tracker.isTicking());
+    EXPECT_EQ(r.tracker.welcomeBack(), QStringLiteral("welcome back, paused 7m"));
+
+    for (int i = 1; i < 60; ++i) {
+        r.clock.advance(1);
+        r.tracker.tick();
+    }
+    EXPECT_TRUE(r.tracker.welcomeBack());
+    r.clock.advance(1);
+    r.tracker.tick();
+    EXPECT_EQ(r.tracker.welcomeBack(), std::nullopt);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 660);
+
+    // A pause takes the note down at once.
+    r.tracker.pause(r.clock.now());
+    r.clock.advance(30);
+    r.tracker.resume();
+    EXPECT_EQ(r.tracker.welcomeBack(), QStringLiteral("welcome back, paused 0m"));
+    r.tracker.pause(r.clock.now());
+    EXPECT_EQ(r.tracker.welcomeBack(), std::nullopt);
+}
+
+TEST(TrackerCore, EventsOutsideTheirStateChangeNothing)
+{
+    Rig r;
+    r.tracker.pause(r.clock.now());
+    r.tracker.resume();
+    EXPECT_EQ(r.tracker.stop(), std::nullopt);
+    EXPECT_FALSE(r.tracker.applyBackfill(5));
+    EXPECT_EQ(r.tracker.state(), TrackerState::idle);
+    EXPECT_FALSE(markerOnDisk());
+
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    r.work(120);
+    QSignalSpy changed(&r.tracker, &TrackerCore::changed);
+    r.tracker.resume(); // already running
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 120);
+
+    r.tracker.pause(r.clock.now());
+    r.clock.advance(60);
+    r.tracker.pause(r.clock.now()); // already paused
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 120);
+    EXPECT_EQ(markerOnDisk()->lastSeenAt(), r.at(120));
+}
+
+TEST(TrackerCore, StopLogsTheActiveTimeAndEndsAtTheStop)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    const QUuid id = markerOnDisk()->id();
+    r.work(25 * 60);
+    r.tracker.pause(r.clock.now());
+    r.clock.advance(3600);
+
+    const auto session = r.tracker.stop();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->id(), id);
+    EXPECT_EQ(session->skillId(), QStringLiteral("building"));
+    EXPECT_EQ(session->startedAt(), r.origin);
+    EXPECT_EQ(session->endedAt(), r.clock.now());
+    EXPECT_EQ(session->activeSeconds(), 1500); // without the paused hour
+    EXPECT_EQ(session->note(), QString());
+    EXPECT_EQ(session->source(), Session::sourceMacApp);
+
+    EXPECT_EQ(r.tracker.state(), TrackerState::idle);
+    EXPECT_EQ(r.tracker.currentSkillId(), std::nullopt);
+    EXPECT_EQ(r.tracker.startedAt(), std::nullopt);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
+    EXPECT_FALSE(r.tracker.isTicking());
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::openSessionMarker()));
+    ASSERT_EQ(r.ended.size(), 1u);
+    EXPECT_EQ(r.ended[0].id(), id);
+    EXPECT_EQ(r.stateSeenByEndHandler, std::vector { TrackerState::idle });
+
+    const QList<Session> logged = r.tracker.allSessions();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].id(), id);
+    EXPECT_EQ(logged[0].activeSeconds(), 1500);
+}
+
+TEST(TrackerCore, IdleAndDisplaySleepPauseAsOfTheLastInput)
+{
+    // `suspend`: the clock moves on while the process is frozen, so nothing ticks or polls.
+    enum Step { work, away, suspend, sleepDisplays, wakeByUser, wakeWhileAway };
+    const struct {
+        const char* what;
+        std::vector<std::pair<Step, qint64>> script;
+        TrackerState state;
+        qint64 active;
+    } cases[] = {
+        // Under the three-minute threshold a break is active time.
+        { "short break", { { work, 600 }, { away, 120 }, { work, 300 } }, TrackerState::running, 1020 },
+        // The poll that sees 180 s of idle time (at 780 s) pauses as of the last input at 600 s.
+        { "idle pauses backdated", { { work, 600 }, { away, 600 } }, TrackerState::paused, 600 },
+        // Input returns at 1201 s; the poll at 1210 s resumes.
+        { "return resumes", { { work, 600 }, { away, 600 }, { work, 300 } }, TrackerState::running, 890 },
+        // Polls go on while the displays sleep: the first one counts as input and resumes, and the poll that
+        // sees the threshold pauses again as of the last input, which lies before that resume: nothing added.
+        { "display sleep pauses", { { work, 600 }, { sleepDisplays, 0 }, { away, 900 } }, TrackerState::paused, 600 },
+        { "suspended, woken by the user",
+            { { work, 600 }, { sleepDisplays, 0 }, { suspend, 3600 }, { wakeByUser, 0 }, { work, 100 } },
+            TrackerState::running, 700 },
+        // The wake's poll resumes and at once reports the absence again, dated before that resume.
+        { "suspended, woken while away",
+            { { work, 600 }, { sleepDisplays, 0 }, { suspend, 3600 }, { wakeWhileAway, 0 } }, TrackerState::paused,
+            600 },
+        { "suspended, woken while away, then back",
+            { { work, 600 }, { sleepDisplays, 0 }, { suspend, 3600 }, { wakeWhileAway, 0 }, { away, 55 },
+                { work, 245 } },
+            TrackerState::running, 840 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        ASSERT_EQ(r.tracker.start(building, 0), 0);
+        for (const auto& [step, seconds] : c.script) {
+            switch (step) {
+            case work:
+                r.work(seconds);
+                break;
+            case away:
+                r.away(seconds);
+                break;
+            case suspend:
+                r.clock.advance(seconds);
+                break;
+            case sleepDisplays:
+                r.workspace.sleepScreens();
+                break;
+            case wakeByUser:
+                r.idle.userInput();
+                r.workspace.wakeScreens();
+                break;
+            case wakeWhileAway:
+                r.workspace.wakeScreens();
+                break;
+            }
+        }
+        EXPECT_EQ(r.tracker.state(), c.state);
+        EXPECT_EQ(r.tracker.displayActiveSeconds(), c.active);
+        EXPECT_EQ(r.tracker.isTicking(), c.state == TrackerState::running);
+        const auto session = r.tracker.stop();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->activeSeconds(), c.active);
+    }
+}
+
+TEST(TrackerCore, IdlePauseComesAtTheFirstPollPastTheThreshold)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    r.work(600);
+    r.away(179);
+    EXPECT_EQ(r.tracker.state(), TrackerState::running);
+    r.away(1); // 780 s: the poll sees 180 s without input
+    EXPECT_EQ(r.tracker.state(), TrackerState::paused);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 600);
+    EXPECT_EQ(markerOnDisk()->lastSeenAt(), r.at(600));
+}
+
+TEST(TrackerCore, BackfillMovesTheStartOnlyWhenTheWholeStretchWasActive)
+{
+    const struct {
+        const char* what;
+        qint64 historyBeforeStart; // seconds of work the monitor saw before the start
+        qint64 breakInSession; // seconds away in the middle of the session (under the threshold when short)
+        int minutes;
+        bool applied;
+    } cases[] = {
+        // Started 12 minutes ago, 5 more asked: the monitor is asked about the last 17 minutes.
+        { "history reaches back far enough", 360, 0, 5, true },
+        { "history one minute short", 240, 0, 5, false },
+        { "away longer than the threshold meanwhile", 3600, 200, 5, false },
+        { "short break meanwhile", 3600, 100, 5, true },
+        { "thirty minutes", 3600, 0, 30, true },
+        { "above thirty", 3600, 0, 31, false },
+        { "zero", 3600, 0, 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.work(c.historyBeforeStart);
+        ASSERT_EQ(r.tracker.start(building, 0), 0);
+        const QDateTime start = r.clock.now();
+        r.work(300);
+        r.away(c.breakInSession);
+        r.work(720 - 300 - c.breakInSession);
+        const qint64 activeBefore = r.tracker.displayActiveSeconds();
+        ASSERT_EQ(r.tracker.state(), TrackerState::running);
+
+        EXPECT_EQ(r.tracker.applyBackfill(c.minutes), c.applied);
+        const qint64 moved = c.applied ? 60 * c.minutes : 0;
+        EXPECT_EQ(r.tracker.startedAt(), start.addSecs(-moved));
+        EXPECT_EQ(r.tracker.displayActiveSeconds(), activeBefore + moved);
+        EXPECT_EQ(markerOnDisk()->startedAt(), start.addSecs(-moved));
+    }
+}
+
+TEST(TrackerCore, BackfillKeepsAPausedSessionPausedAndCanRepeat)
+{
+    Rig r;
+    r.work(3600);
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    const QDateTime start = r.clock.now();
+    r.work(120);
+    r.tracker.pause(r.clock.now());
+    EXPECT_TRUE(r.tracker.applyBackfill(5));
+    EXPECT_TRUE(r.tracker.applyBackfill(5));
+    EXPECT_EQ(r.tracker.state(), TrackerState::paused);
+    EXPECT_EQ(r.tracker.startedAt(), start.addSecs(-600));
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 720);
+    const auto marker = markerOnDisk();
+    EXPECT_EQ(marker->startedAt(), start.addSecs(-600));
+    EXPECT_EQ(marker->activeSeconds(), 720);
+    EXPECT_EQ(marker->lastSeenAt(), start.addSecs(120)); // still the pause point
+
+    r.tracker.idleMonitor = nullptr;
+    EXPECT_FALSE(r.tracker.applyBackfill(5));
+    EXPECT_EQ(r.tracker.startedAt(), start.addSecs(-600));
+}
+
+TEST(TrackerCore, FailedAppendKeepsTheSessionOpenWithItsMarker)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    const QUuid id = markerOnDisk()->id();
+    r.work(300);
+    // A folder where the log should be: the line cannot be written, also for root.
+    ASSERT_TRUE(QDir().mkpath(AppPaths::sessionsFile()));
+
+    EXPECT_EQ(r.tracker.stop(), std::nullopt);
+    EXPECT_EQ(r.tracker.state(), TrackerState::running);
+    EXPECT_TRUE(r.tracker.isTicking());
+    ASSERT_TRUE(r.tracker.storageError());
+    EXPECT_TRUE(r.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours.")));
+    EXPECT_TRUE(r.ended.empty());
+    ASSERT_TRUE(markerOnDisk());
+    EXPECT_EQ(markerOnDisk()->id(), id);
+
+    // Time goes on counting; once the disk is fixed the same session is logged.
+    r.work(60);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 360);
+    EXPECT_EQ(markerOnDisk()->activeSeconds(), 360); // the minute's rewrite goes on as before
+    ASSERT_TRUE(QDir(AppPaths::sessionsFile()).removeRecursively());
+    const auto session = r.tracker.stop();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->id(), id);
+    EXPECT_EQ(session->activeSeconds(), 360);
+    EXPECT_EQ(r.tracker.storageError(), std::nullopt);
+    EXPECT_FALSE(markerOnDisk());
+}
+
+TEST(TrackerCore, MarkerIsRewrittenEverySixtiethTickAndAtEachChange)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    // Which seconds of the session leave a new marker on disk.
+    std::vector<qint64> writtenAt;
+    auto lastSeen = [] { return markerOnDisk()->lastSeenAt(); };
+    QDateTime previous = lastSeen();
+    auto follow = [&] {
+        if (const QDateTime seen = lastSeen(); seen != previous) {
+            writtenAt.push_back(r.elapsed());
+            previous = seen;
+        }
+    };
+    for (int i = 0; i < 150; ++i) {
+        r.second(true);
+        follow();
+    }
+    r.tracker.pause(r.clock.now()); // at 150 s
+    follow();
+    r.clock.advance(20);
+    r.tracker.resume(); // at 170 s: the count starts again
+    follow();
+    for (int i = 0; i < 70; ++i) {
+        r.clock.advance(1);
+        r.tracker.tick();
+        follow();
+    }
+    EXPECT_EQ(writtenAt, (std::vector<qint64> { 60, 120, 150, 170, 230 }));
+    EXPECT_EQ(markerOnDisk()->activeSeconds(), 210);
+}
+
+TEST(TrackerCore, MarkerWriteFailureIsReportedWhileTheSessionGoesOn)
+{
+    Rig r;
+    // A folder with content where the marker goes: the protected write's rename fails, also for root.
+    ASSERT_TRUE(QDir().mkpath(AppPaths::openSessionMarker() + QStringLiteral("/inside")));
+    EXPECT_EQ(r.tracker.start(building, 0), 0); // the write is only queued
+    TrackerCore::drainPendingIO();
+    EXPECT_TRUE(test::waitUntil([&] { return r.tracker.storageError().has_value(); }));
+    EXPECT_TRUE(r.tracker.storageError()->contains(QStringLiteral("open-session.json")));
+    EXPECT_EQ(r.tracker.state(), TrackerState::running);
+}
+
+TEST(TrackerCore, SessionsBeyondSevenDaysEndWithinTheLimitAndAreLogged)
+{
+    constexpr qint64 week = 604800;
+    const struct {
+        const char* what;
+        qint64 runFor;
+        bool pauseThen;
+        qint64 thenAdvance; // may be negative: the clock set back
+        qint64 expectedEnd; // seconds after the start
+        qint64 expectedActive;
+    } cases[] = {
+        { "paused over a holiday", 7200, true, 8 * 86400, 7200, 7200 },
+        { "running for eight days", 8 * 86400, false, 0, week, week },
+        { "running exactly seven days", week, false, 0, week, week },
+        { "clock set back before the start", 600, false, -3600, 0, 0 },
+        { "clock set back while paused", 600, true, -3600, 0, 0 },
+    };
+    qsizetype logged = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        ASSERT_EQ(r.tracker.start(building, 0), 0);
+        const QDateTime start = r.clock.now();
+        r.clock.advance(c.runFor);
+        r.tracker.tick();
+        if (c.pauseThen)
+            r.tracker.pause(r.clock.now());
+        r.clock.advance(c.thenAdvance);
+        for (int i = 0; i < TrackerCore::ticksPerMarkerWrite; ++i)
+            r.tracker.tick();
+        EXPECT_GE(r.tracker.displayActiveSeconds(), 0);
+
+        // The marker stays a valid record, so a crash now would still be recoverable.
+        const auto marker = markerOnDisk();
+        ASSERT_TRUE(marker);
+        EXPECT_TRUE(SessionRules::isValid(*marker));
+
+        const auto session = r.tracker.stop();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->startedAt(), start);
+        EXPECT_EQ(session->endedAt(), start.addSecs(c.expectedEnd));
+        EXPECT_EQ(session->activeSeconds(), c.expectedActive);
+        EXPECT_TRUE(SessionRules::isValid(*session));
+        EXPECT_EQ(r.tracker.state(), TrackerState::idle);
+        EXPECT_EQ(r.tracker.storageError(), std::nullopt);
+        EXPECT_EQ(r.tracker.allSessions().size(), ++logged);
+    }
+}
+
+TEST(TrackerCore, DiscardForEraseLogsNothing)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    r.work(120);
+    r.tracker.discardOpenSessionForErase();
+    EXPECT_EQ(r.tracker.state(), TrackerState::idle);
+    EXPECT_EQ(r.tracker.currentSkillId(), std::nullopt);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
+    EXPECT_FALSE(r.tracker.isTicking());
+    EXPECT_TRUE(r.ended.empty());
+    TrackerCore::drainPendingIO();
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::sessionsFile()));
+    EXPECT_EQ(r.tracker.stop(), std::nullopt);
+}
+
+TEST(TrackerCore, ActiveTimeNeverGoesBelowZeroWhenTheClockIsSetBack)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    r.clock.advance(-7200);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
+    r.tracker.pause(r.clock.now());
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
+    r.tracker.resume();
+    EXPECT_EQ(r.tracker.welcomeBack(), QStringLiteral("welcome back, paused 0m"));
+    r.clock.advance(90);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 90);
+}
