@@ -1,0 +1,257 @@
+#include "panel/CommandCenterController.h"
+
+#include "panel/CommandCenterPanel.h"
+#include "panel/CommandCenterPlacement.h"
+#include "panel/CommandCenterView.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+using CommandCenterPlacement::ScreenArea;
+
+QList<ScreenArea> screenAreas()
+{
+    QList<ScreenArea> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append({ QRectF(screen->geometry()), QRectF(screen->availableGeometry()) });
+    return areas;
+}
+
+QScreen* primaryScreen()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return screen;
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+QPoint toPixels(const QPointF& point)
+{
+    return { int(std::lround(point.x())), int(std::lround(point.y())) };
+}
+
+} // namespace
+
+CommandCenterController::CommandCenterController(
+    CommandCenterActions actions, StateProvider state, AnchorProvider anchor, const Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_state(std::move(state))
+    , m_anchor(std::move(anchor))
+    , m_clock(clock)
+    , m_panel(std::make_unique<CommandCenterPanel>())
+{
+    m_view = new CommandCenterView(bindActions(actions), m_panel.get());
+    m_view->setLiveSecondsSource([provider = m_state]() -> qint64 { return provider ? provider().activeSeconds : 0; });
+    if (m_state)
+        m_view->setState(m_state());
+    const QSize size = m_view->sizeHint();
+    m_view->setGeometry(QRect(QPoint(0, 0), size));
+    m_panel->resize(size);
+
+    QPointer<CommandCenterController> self(this);
+    m_panel->setOnCancel([self] {
+        if (self)
+            self->hide();
+    });
+    QPointer<CommandCenterView> view(m_view);
+    m_panel->setOnReturn([view] {
+        if (view)
+            view->triggerPrimaryAction();
+    });
+    m_panel->setOnDeactivate([self] {
+        if (self)
+            self->closeForDeactivation();
+    });
+}
+
+CommandCenterController::~CommandCenterController() = default;
+
+CommandCenterActions CommandCenterController::bindActions(const CommandCenterActions& given)
+{
+    QPointer<CommandCenterController> self(this);
+    const StateProvider state = m_state;
+    const auto trackerState = [state] { return state ? state().tracker : CommandCenterState::Tracker::idle; };
+    // A request that keeps the panel open shows its outcome at once, whether or not the model announces it.
+    const auto refresh = [self] {
+        if (self)
+            self->stateChanged();
+    };
+    // Opening a window closes the panel first; the request itself runs even when the controller is gone.
+    const auto closingFirst = [self](std::function<void()> open) {
+        return [self, open = std::move(open)] {
+            if (self)
+                self->hide();
+            invokeAction(open);
+        };
+    };
+
+    CommandCenterActions bound;
+    bound.toggleForvale = [self, trackerState, refresh, toggle = given.toggleForvale] {
+        const auto before = trackerState();
+        invokeAction(toggle);
+        const auto after = trackerState();
+        // A failed start or stop leaves the panel open so the header can show why.
+        if (after != before) {
+            if (self)
+                self->hide();
+        }
+        refresh();
+    };
+    bound.selectSkill = [refresh, select = given.selectSkill](const QString& id) {
+        invokeAction(select, id);
+        refresh();
+    };
+    bound.addSkill = [refresh, add = given.addSkill](const QString& name, quint32 hexRGB) {
+        invokeAction(add, name, hexRGB);
+        refresh();
+    };
+    bound.updateSkill = [refresh, update = given.updateSkill](const QString& id, const QString& name, quint32 hexRGB) {
+        invokeAction(update, id, name, hexRGB);
+        refresh();
+    };
+    bound.deleteSkill = [refresh, remove = given.deleteSkill](const QString& id) {
+        invokeAction(remove, id);
+        refresh();
+    };
+    bound.backfill = [self, trackerState, refresh, backfill = given.backfill](int minutes) {
+        const auto before = trackerState();
+        invokeAction(backfill, minutes);
+        const auto after = trackerState();
+        // Only a backfill that started a session closes the panel; moving a running session's start back, or a
+        // start that failed, leaves it open with the outcome in the header.
+        if (before == CommandCenterState::Tracker::idle && after != CommandCenterState::Tracker::idle) {
+            if (self)
+                self->hide();
+        }
+        refresh();
+    };
+    bound.openDashboard = closingFirst(given.openDashboard);
+    bound.openWrapped = [self, open = given.openWrapped](std::optional<WrappedPeriod> period) {
+        if (self)
+            self->hide();
+        invokeAction(open, period);
+    };
+    bound.openNotes = closingFirst(given.openNotes);
+    bound.openSettings = closingFirst(given.openSettings);
+    bound.quit = given.quit;
+    bound.relayout = [self] {
+        if (self)
+            self->relayout();
+    };
+    return bound;
+}
+
+void CommandCenterController::setWillShow(std::function<void()> willShow)
+{
+    m_willShow = std::move(willShow);
+}
+
+void CommandCenterController::toggle()
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    if (m_deactivationClosedAt.isValid()) {
+        const qint64 since = m_deactivationClosedAt.msecsTo(m_clock.now());
+        m_deactivationClosedAt = {};
+        if (since >= 0 && since < reopenGuard.count())
+            return;
+    }
+    show();
+}
+
+void CommandCenterController::show()
+{
+    m_deactivationClosedAt = {};
+    if (m_willShow)
+        m_willShow();
+    stateChanged();
+    // The content may have changed while the panel was hidden; take its size before placing it.
+    const QSize size = m_view->sizeHint();
+    m_view->setGeometry(QRect(QPoint(0, 0), size));
+    m_panel->resize(size);
+    reposition();
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+}
+
+void CommandCenterController::hide()
+{
+    m_panel->hide();
+}
+
+bool CommandCenterController::isVisible() const
+{
+    return m_panel->isVisible();
+}
+
+void CommandCenterController::closeForDeactivation()
+{
+    if (!isVisible())
+        return;
+    // A context menu of the panel's own takes the activation for a moment; that is not a click elsewhere.
+    if (QApplication::activePopupWidget())
+        return;
+    hide();
+    m_deactivationClosedAt = m_clock.now();
+}
+
+void CommandCenterController::stateChanged()
+{
+    if (m_state)
+        m_view->setState(m_state());
+}
+
+void CommandCenterController::reposition()
+{
+    const QSizeF size(m_panel->size());
+    const QRect anchor = m_anchor ? m_anchor() : QRect();
+    if (const auto origin = CommandCenterPlacement::anchoredOrigin(QRectF(anchor), screenAreas(), size)) {
+        m_panel->move(toPixels(*origin));
+        return;
+    }
+    positionAtTopRight();
+}
+
+void CommandCenterController::positionAtTopRight()
+{
+    const QScreen* screen = primaryScreen();
+    if (!screen)
+        return;
+    const QPointF origin
+        = CommandCenterPlacement::topRightOrigin(QRectF(screen->availableGeometry()), QSizeF(m_panel->size()));
+    m_panel->move(toPixels(origin));
+}
+
+void CommandCenterController::relayout()
+{
+    const QSize content = m_view->sizeHint();
+    const QRect frame = m_panel->geometry();
+    if (content == frame.size())
+        return;
+    // The panel grows or shrinks downwards; its top edge stays under the tray icon.
+    m_view->setGeometry(QRect(QPoint(0, 0), content));
+    m_panel->setGeometry(QRect(frame.topLeft(), content));
+
+    const QScreen* screen = m_panel->screen();
+    if (!screen)
+        screen = primaryScreen();
+    if (!screen)
+        return;
+    const QPointF origin
+        = CommandCenterPlacement::keptOnScreen(QRectF(m_panel->geometry()), QRectF(screen->availableGeometry()));
+    m_panel->move(toPixels(origin));
+}
+
+} // namespace forvale

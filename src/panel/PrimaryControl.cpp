@@ -1,0 +1,135 @@
+#include "panel/PrimaryControl.h"
+
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+#include "kit/Shapes.h"
+#include "panel/CommandCenterText.h"
+#include "panel/PanelStyle.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+constexpr qreal cornerRadius = 14;
+constexpr qreal rowHeight = 52;
+constexpr qreal horizontalPadding = 14;
+constexpr qreal itemSpacing = 9;
+constexpr qreal dotSize = 9;
+constexpr qreal minimumSpacer = 6;
+
+QFont titleFont()
+{
+    return PanelStyle::font(15, QFont::DemiBold);
+}
+QFont glyphFont()
+{
+    return PanelStyle::monospaced(11);
+}
+
+} // namespace
+
+PrimaryControl::PrimaryControl(QWidget* parent)
+    : PanelButton(parent)
+    , m_skillColor(DarkUI::accent())
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PrimaryControl::setTitle(const QString& title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    setAccessibleName(title);
+    update();
+}
+
+void PrimaryControl::setLook(bool active, const QColor& skillColor)
+{
+    if (m_active == active && m_skillColor == skillColor)
+        return;
+    m_active = active;
+    m_skillColor = skillColor;
+    update();
+}
+
+QSize PrimaryControl::sizeHint() const
+{
+    const QFontMetricsF title(titleFont());
+    const QFontMetricsF glyph(glyphFont());
+    const qreal width = 2 * horizontalPadding + dotSize + itemSpacing + title.horizontalAdvance(m_title) + itemSpacing
+        + minimumSpacer + itemSpacing + glyph.horizontalAdvance(CommandCenterText::returnGlyph());
+    return { int(std::ceil(width)), int(rowHeight) };
+}
+
+QSize PrimaryControl::minimumSizeHint() const
+{
+    return { int(4 * horizontalPadding), int(rowHeight) };
+}
+
+QPainterPath PrimaryControl::hitShape() const
+{
+    return continuousRoundedRect(QRectF(rect()), cornerRadius);
+}
+
+void PrimaryControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds(rect());
+    const QPainterPath shape = continuousRoundedRect(bounds, cornerRadius);
+
+    QLinearGradient fill(bounds.topLeft(), bounds.bottomLeft());
+    if (m_active) {
+        fill.setColorAt(0, DarkUI::white(0.13));
+        fill.setColorAt(1, DarkUI::white(0.07));
+    } else {
+        fill.setColorAt(0, withOpacity(m_skillColor, 0.92));
+        fill.setColorAt(1, withOpacity(m_skillColor, 0.68));
+    }
+    painter.fillPath(shape, fill);
+
+    QLinearGradient sheen(bounds.topLeft(), QPointF(bounds.left(), bounds.center().y()));
+    sheen.setColorAt(0, DarkUI::white(0.16));
+    sheen.setColorAt(1, DarkUI::white(0));
+    painter.fillPath(shape, sheen);
+
+    QLinearGradient stroke(bounds.topLeft(), bounds.bottomLeft());
+    stroke.setColorAt(0, DarkUI::white(0.35));
+    stroke.setColorAt(1, DarkUI::white(0.08));
+    strokePath(painter, innerStrokeRoundedRect(bounds, cornerRadius, 1), stroke, 1);
+
+    // A raised brightness while the pointer is over the control.
+    if (isHovering())
+        painter.fillPath(shape, DarkUI::white(0.05));
+
+    const QRectF content = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QRectF dot(content.left(), content.center().y() - dotSize / 2, dotSize, dotSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_active ? m_skillColor : DarkUI::white(0.92));
+    painter.drawEllipse(dot);
+
+    const QString glyphText = CommandCenterText::returnGlyph();
+    const QFontMetricsF glyphMetrics(glyphFont());
+    const qreal glyphWidth = glyphMetrics.horizontalAdvance(glyphText);
+    const QRectF glyphRect(content.right() - glyphWidth, content.top(), glyphWidth, content.height());
+    painter.setFont(glyphFont());
+    painter.setPen(DarkUI::white(0.5));
+    painter.drawText(glyphRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, glyphText);
+
+    const qreal titleLeft = dot.right() + itemSpacing;
+    const qreal titleRight = glyphRect.left() - itemSpacing - minimumSpacer;
+    const QRectF titleRect(titleLeft, content.top(), std::max<qreal>(0, titleRight - titleLeft), content.height());
+    painter.setFont(titleFont());
+    painter.setPen(DarkUI::white(1));
+    const QString shown = QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, titleRect.width());
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+} // namespace forvale

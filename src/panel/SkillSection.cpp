@@ -1,0 +1,237 @@
+#include "panel/SkillSection.h"
+
+#include "kit/DarkUI.h"
+#include "panel/CommandCenterView.h"
+#include "panel/NewSkillChip.h"
+#include "panel/PanelStyle.h"
+#include "panel/SkillChip.h"
+#include "panel/SkillEditor.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace forvale {
+
+namespace {
+
+constexpr int sectionSpacing = 10;
+constexpr int gridSpacing = 8;
+
+QWidget* buildHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("modeSectionHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel* caption = CommandCenterView::sectionLabel(QStringLiteral("CHOOSE A MODE"), header);
+    caption->setObjectName(QStringLiteral("modeSectionCaption"));
+    row->addWidget(caption, 0, Qt::AlignVCenter);
+    row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* hint = new QLabel(header);
+    hint->setObjectName(QStringLiteral("modeSectionHint"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setFont(PanelStyle::font(9.5, QFont::Medium));
+    QPalette pal = hint->palette();
+    pal.setColor(QPalette::WindowText, DarkUI::white(0.38));
+    hint->setPalette(pal);
+    hint->setText(QStringLiteral("Switch anytime"));
+    row->addWidget(hint, 0, Qt::AlignVCenter);
+    return header;
+}
+
+} // namespace
+
+SkillSection::SkillSection(CommandCenterActions actions, QList<quint32> palette, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+    , m_palette(std::move(palette))
+{
+    setObjectName(QStringLiteral("skillSectionContent"));
+    m_state.editorHex = m_palette.value(0);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(sectionSpacing);
+    column->addWidget(buildHeader(this));
+
+    auto* gridHost = new QWidget(this);
+    gridHost->setObjectName(QStringLiteral("skillChips"));
+    m_grid = new QGridLayout(gridHost);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(gridSpacing);
+    m_grid->setVerticalSpacing(gridSpacing);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
+    m_grid->setColumnMinimumWidth(0, 10);
+    m_grid->setColumnMinimumWidth(1, 10);
+    column->addWidget(gridHost);
+
+    m_newSkillChip = new NewSkillChip(gridHost);
+    m_newSkillChip->setObjectName(QStringLiteral("newSkillChip"));
+    connect(m_newSkillChip, &QAbstractButton::clicked, this, [this] {
+        if (m_state.isOpenForNewSkill())
+            closeEditor();
+        else
+            openEditor(std::nullopt);
+    });
+
+    m_editor = new SkillEditor(m_palette, this);
+    m_editor->hide();
+    connect(m_editor, &SkillEditor::nameEdited, this, &SkillSection::nameEdited);
+    connect(m_editor, &SkillEditor::colourChosen, this, [this](quint32 hex) {
+        m_state.editorHex = hex;
+        showEditorState();
+    });
+    connect(m_editor, &SkillEditor::cancelRequested, this, &SkillSection::closeEditor);
+    connect(m_editor, &SkillEditor::commitRequested, this, &SkillSection::commitSkillEditor);
+    connect(
+        m_editor, &SkillEditor::nameFocusChanged, this, [this](bool focused) { m_state.skillNameFocused = focused; });
+    column->addWidget(m_editor);
+
+    layoutGrid();
+    showEditorState();
+}
+
+SkillSection* SkillSection::install(CommandCenterView& view)
+{
+    auto* section = new SkillSection(view.actions(), Skill::palette(), view.skillSection());
+    view.skillSectionLayout()->addWidget(section);
+    view.skillSection()->show();
+    connect(section, &SkillSection::heightMayHaveChanged, &view, &CommandCenterView::scheduleRelayout);
+    return section;
+}
+
+void SkillSection::setSkills(const QList<Skill>& skills)
+{
+    const bool countChanged = skills.size() != m_skills.size();
+    m_skills = skills;
+    layoutGrid();
+    if (countChanged)
+        emit heightMayHaveChanged();
+}
+
+void SkillSection::setSelectedSkillId(const QString& skillId)
+{
+    m_selectedSkillId = skillId;
+    refreshSelection();
+}
+
+void SkillSection::setCurrentSkillId(const std::optional<QString>& skillId)
+{
+    m_currentSkillId = skillId;
+    refreshSelection();
+}
+
+QList<SkillChip*> SkillSection::chips() const
+{
+    return m_chipPool.mid(0, m_skills.size());
+}
+
+NewSkillChip* SkillSection::newSkillChip() const
+{
+    return m_skills.size() < Skill::maxCount ? m_newSkillChip : nullptr;
+}
+
+void SkillSection::layoutGrid()
+{
+    while (m_grid->count() > 0)
+        delete m_grid->takeAt(0);
+
+    auto* host = m_grid->parentWidget();
+    // The last skill is never offered for deletion.
+    const bool deletable = m_skills.size() >= 2;
+    for (qsizetype i = 0; i < m_skills.size(); ++i) {
+        const Skill skill = m_skills[i];
+        const QString id = skill.id();
+        auto select = [this, id] { invokeAction(m_actions.selectSkill, id); };
+        auto edit = [this, skill] { openEditor(skill); };
+        std::function<void()> remove;
+        if (deletable)
+            remove = [this, id] { invokeAction(m_actions.deleteSkill, id); };
+        if (i == m_chipPool.size()) {
+            auto* chip = new SkillChip(skill, false, select, edit, remove, host);
+            chip->setObjectName(QStringLiteral("skillChip"));
+            m_chipPool.append(chip);
+        } else {
+            m_chipPool[i]->setSkill(skill, select, edit, remove);
+        }
+        m_grid->addWidget(m_chipPool[i], int(i / 2), int(i % 2));
+        m_chipPool[i]->show();
+    }
+    for (qsizetype i = m_skills.size(); i < m_chipPool.size(); ++i)
+        m_chipPool[i]->hide();
+
+    const qsizetype cells = m_skills.size();
+    if (cells < Skill::maxCount) {
+        m_grid->addWidget(m_newSkillChip, int(cells / 2), int(cells % 2));
+        m_newSkillChip->show();
+    } else {
+        m_newSkillChip->hide();
+    }
+    refreshSelection();
+}
+
+void SkillSection::refreshSelection()
+{
+    const QString current = currentId();
+    // At most one chip is selected: the first with the id, should ids ever repeat.
+    bool taken = false;
+    for (SkillChip* chip : chips()) {
+        const bool selected = !taken && chip->skill().id() == current;
+        taken = taken || selected;
+        chip->setSelected(selected);
+    }
+}
+
+void SkillSection::openEditor(const std::optional<Skill>& skill)
+{
+    const bool wasShown = m_state.showSkillEditor;
+    m_state.open(skill, m_palette.value(0));
+    showEditorState();
+    if (!wasShown)
+        emit heightMayHaveChanged();
+}
+
+void SkillSection::closeEditor()
+{
+    const bool wasShown = m_state.showSkillEditor;
+    m_state.close();
+    showEditorState();
+    if (wasShown)
+        emit heightMayHaveChanged();
+}
+
+void SkillSection::commitSkillEditor()
+{
+    const QString name = SkillEditorState::trimmedName(m_state.editorName);
+    if (name.isEmpty())
+        return;
+    const std::optional<QString> editingId = m_state.editingSkillId;
+    const quint32 hex = m_state.editorHex;
+    if (editingId)
+        invokeAction(m_actions.updateSkill, *editingId, name, hex);
+    else
+        invokeAction(m_actions.addSkill, name, hex);
+    // Closed whatever the model decided: a refusal shows as the panel's subtitle.
+    closeEditor();
+}
+
+void SkillSection::nameEdited(const QString& text)
+{
+    m_state.editorName = SkillEditorState::limitedName(text);
+    showEditorState();
+}
+
+void SkillSection::showEditorState()
+{
+    m_editor->showState(m_state);
+    if (!m_state.showSkillEditor && m_editor->nameField()->hasFocus())
+        m_editor->nameField()->clearFocus();
+    m_editor->setVisible(m_state.showSkillEditor);
+    m_newSkillChip->setActive(m_state.isOpenForNewSkill());
+}
+
+} // namespace forvale

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "tracking/TrackerState.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace forvale {
+
+// What the application model asks of Auto mode, and the callbacks through which Auto mode asks the model about
+// the session and suggests what to do. The model sets the callbacks once; Auto mode calls them on the main thread.
+class AbstractAutoSkillMonitor {
+public:
+    // Bool: Auto mode is on (registered true by the monitor).
+    static inline const QString enabledKey = QStringLiteral("auto.enabled");
+    // The ruling stored for applications Auto mode never reacts to.
+    static inline const QString ignoreRuling = QStringLiteral("ignore");
+
+    struct App {
+        QString bundleId;
+        QString name;
+        friend bool operator==(const App&, const App&) = default;
+    };
+
+    virtual ~AbstractAutoSkillMonitor() = default;
+
+    // The tracker's state, the running session's skill id, and the application the session belongs to (none
+    // while idle).
+    std::function<TrackerState()> sessionState;
+    std::function<std::optional<QString>()> sessionSkillId;
+    std::function<std::optional<QString>()> sessionBundleId;
+    // A running session should move to this skill; a session should start with this skill while idle.
+    std::function<void(const QString& skillId)> onRetagSuggested;
+    std::function<void(const QString& skillId)> onAutoStart;
+    // Auto mode wants to ask which skill this application counts toward.
+    std::function<void(const QString& bundleId, const QString& appName)> onTagPromptSuggested;
+
+    // Starts when "auto.enabled" is true and not running, stops when it is false and running.
+    virtual void refreshFromDefaults() = 0;
+    // Forgets the applications the user overrode during the session that just ended.
+    virtual void clearSessionOverrides() = 0;
+    // Keeps the frontmost application from retag suggestions for the rest of this session.
+    virtual void noteManualSkillChoice() = 0;
+    // Removes, and saves, every rule pointing at a deleted skill.
+    virtual void removeRules(const QString& forSkillId) = 0;
+    // Clears every rule, cooldown and pending suggestion and deletes Auto mode's file now; a failure is published
+    // in Auto mode's own error text.
+    virtual void eraseAllData() = 0;
+    // Returns when every queued write of Auto mode's file is done.
+    virtual void drainPendingIO() = 0;
+    // The frontmost application, unless it is this application or has no identifier.
+    virtual std::optional<App> frontmostAppForCorrection() const = 0;
+    // The stored ruling: "ignore" as stored, a skill id only while the catalogue holds that skill, else none.
+    virtual std::optional<QString> ruling(const QString& bundleId) = 0;
+    // Whether a question about this application may be asked now (not asked in this launch, no cooldown for it,
+    // at least 900 seconds since the last answered question).
+    virtual bool mayOfferCorrectionPrompt(const QString& bundleId) const = 0;
+    // Stores the user's rule (a skill id or "ignore"; none removes it) and saves; nothing when unchanged.
+    virtual void setRule(const QString& bundleId, const std::optional<QString>& ruling) = 0;
+    // Marks the application asked in this launch, starts its 1800-second cooldown and notes the answer's time.
+    virtual void noteTagPromptResolved(const QString& bundleId) = 0;
+    // Lets the application be asked again (its card could not be shown).
+    virtual void forgetPromptOffer(const QString& bundleId) = 0;
+    // Whether the identifier or name names a web browser, for the browser wording of the question.
+    virtual bool isBrowser(const QString& bundleId, const QString& appName) const = 0;
+};
+
+// Stands in until Auto mode exists: never suggests, knows no rule and never asks.
+class NullAutoSkillMonitor final : public AbstractAutoSkillMonitor {
+public:
+    void refreshFromDefaults() override { }
+    void clearSessionOverrides() override { }
+    void noteManualSkillChoice() override { }
+    void removeRules(const QString&) override { }
+    void eraseAllData() override { }
+    void drainPendingIO() override { }
+    std::optional<App> frontmostAppForCorrection() const override { return std::nullopt; }
+    std::optional<QString> ruling(const QString&) override { return std::nullopt; }
+    bool mayOfferCorrectionPrompt(const QString&) const override { return false; }
+    void setRule(const QString&, const std::optional<QString>&) override { }
+    void noteTagPromptResolved(const QString&) override { }
+    void forgetPromptOffer(const QString&) override { }
+    bool isBrowser(const QString&, const QString&) const override { return false; }
+};
+
+} // namespace forvale

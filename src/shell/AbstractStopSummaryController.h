@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tracking/Session.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace forvale {
+
+// What the application model asks of the card shown at the top right after a session stops.
+class AbstractStopSummaryController {
+public:
+    virtual ~AbstractStopSummaryController() = default;
+
+    // Closes an earlier card, takes the top-right slot as a summary card and shows the card whatever the slot
+    // answers. `newHours` are the hour dots this session completed (at least 0), `carrySeconds` the seconds already
+    // collected towards the next dot (0 to 3599). `onClose` runs exactly once, when the card closes: with the
+    // typed note trimmed of white space and line breaks, or with none when the card timed out, was dismissed or
+    // evicted, or the note was empty.
+    virtual void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
+        bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose)
+        = 0;
+};
+
+// Stands in until the stop card exists: shows nothing, so no card ever closes.
+class NullStopSummaryController final : public AbstractStopSummaryController {
+public:
+    void show(const Session&, int, int, bool, bool, bool, std::function<void(const std::optional<QString>&)>) override
+    {
+    }
+};
+
+} // namespace forvale

@@ -1,0 +1,206 @@
+#include "shell/ManagedWindow.h"
+
+#include "kit/DarkUI.h"
+#include "platform/Preferences.h"
+#include "shell/ForegroundActivation.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace forvale {
+namespace {
+
+// The top-level widget around a root view: reports its closing, reports its frame once a move or resize has
+// settled (not at every step of a drag), and moves with a drag on its background.
+class WindowFrame final : public QWidget {
+public:
+    static constexpr int frameSettleMs = 400;
+
+    WindowFrame(std::function<void()> willClose, std::function<void()> frameSettled)
+        : m_willClose(std::move(willClose))
+    {
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(frameSettleMs);
+        QObject::connect(&m_settle, &QTimer::timeout, this, std::move(frameSettled));
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->accept();
+        m_settle.stop();
+        m_willClose();
+    }
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        m_settle.start();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_settle.start();
+    }
+    // Presses that no child took land here: the window's background.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+            event->accept();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> m_willClose;
+    QTimer m_settle;
+};
+
+void makeDark(QWidget* window)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, DarkUI::base());
+    palette.setColor(QPalette::WindowText, DarkUI::white(1));
+    palette.setColor(QPalette::Base, DarkUI::base());
+    palette.setColor(QPalette::Text, DarkUI::white(1));
+    palette.setColor(QPalette::Button, DarkUI::base());
+    palette.setColor(QPalette::ButtonText, DarkUI::white(1));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+} // namespace
+
+ManagedWindow::ManagedWindow(Configuration configuration, MakeRoot makeRoot, Preferences& preferences,
+    ForegroundActivation& activation, QObject* parent)
+    : QObject(parent)
+    , m_configuration(std::move(configuration))
+    , m_makeRoot(std::move(makeRoot))
+    , m_preferences(preferences)
+    , m_activation(activation)
+{
+}
+
+ManagedWindow::~ManagedWindow()
+{
+    if (m_window)
+        windowWillClose();
+}
+
+bool ManagedWindow::isVisible() const
+{
+    return m_window && m_window->isVisible() && !m_window->isMinimized();
+}
+
+void ManagedWindow::show()
+{
+    if (!m_window) {
+        build();
+        m_window->show();
+    } else {
+        if (m_window->isMinimized())
+            m_window->showNormal();
+        m_window->show();
+        m_window->raise();
+    }
+    m_window->activateWindow();
+}
+
+void ManagedWindow::close()
+{
+    if (m_window)
+        m_window->close();
+}
+
+void ManagedWindow::build()
+{
+    const QPointer<ManagedWindow> self(this);
+    QWidget* root = m_makeRoot([self] {
+        if (self)
+            self->close();
+    });
+
+    auto* window = new WindowFrame(
+        [self] {
+            if (self)
+                self->windowWillClose();
+        },
+        [self] {
+            if (self)
+                self->saveFrame();
+        });
+
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
+    if (m_configuration.resizable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    window->setWindowFlags(flags);
+    window->setWindowTitle(m_configuration.title);
+    if (m_configuration.dark)
+        makeDark(window);
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (root)
+        layout->addWidget(root);
+
+    // The window manager draws the title bar outside this area, so the content gets exactly the size asked for.
+    QSize content = m_configuration.initialContentSize.value_or(root ? root->sizeHint() : QSize());
+    if (!content.isValid())
+        content = root ? root->size() : QSize(m_configuration.minContentWidth, minContentHeight);
+    if (m_configuration.resizable) {
+        window->setMinimumSize(m_configuration.minContentWidth, minContentHeight);
+        window->resize(content);
+    } else {
+        window->setFixedSize(content);
+    }
+
+    if (!restoreFrame(window)) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            window->move(available.center() - QRect(QPoint(0, 0), window->size()).center());
+        }
+    }
+
+    m_window = window;
+    m_root = root;
+    m_activation.windowAppeared();
+}
+
+void ManagedWindow::windowWillClose()
+{
+    if (!m_window)
+        return;
+    saveFrame();
+    QWidget* window = m_window;
+    m_window = nullptr;
+    m_root = nullptr;
+    // The root view and its state go with the window; later, since the close may come from inside the view.
+    window->hide();
+    window->deleteLater();
+    m_activation.windowDisappeared();
+}
+
+void ManagedWindow::saveFrame()
+{
+    if (!m_window || !m_configuration.frameAutosaveName)
+        return;
+    m_preferences.setValue(*m_configuration.frameAutosaveName, m_window->saveGeometry());
+}
+
+bool ManagedWindow::restoreFrame(QWidget* window)
+{
+    if (!m_configuration.frameAutosaveName)
+        return false;
+    const QByteArray saved = m_preferences.value(*m_configuration.frameAutosaveName).toByteArray();
+    return !saved.isEmpty() && window->restoreGeometry(saved);
+}
+
+} // namespace forvale

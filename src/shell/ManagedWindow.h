@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace forvale {
+
+class ForegroundActivation;
+class Preferences;
+
+// One of the application's ordinary windows. The window and a fresh root view are built each time it is shown
+// while closed and dropped when it closes, so every opening starts from fresh state; its frame, when it has an
+// autosave name, is kept in the preferences and restored at the next opening.
+class ManagedWindow : public QObject {
+    Q_OBJECT
+public:
+    using CloseAction = std::function<void()>;
+    // Builds the root view; the close action closes this window and may be kept by the view.
+    using MakeRoot = std::function<QWidget*(CloseAction close)>;
+
+    struct Configuration {
+        QString title;
+        bool dark = true;
+        bool resizable = false;
+        int minContentWidth = 460; // a resizable window's smallest content width; its smallest height is 320
+        std::optional<QSize> initialContentSize; // absent: the root view's own size
+        std::optional<QString> frameAutosaveName; // absent: the frame is not kept
+    };
+
+    static constexpr int minContentHeight = 320;
+
+    ManagedWindow(Configuration configuration, MakeRoot makeRoot, Preferences& preferences,
+        ForegroundActivation& activation, QObject* parent = nullptr);
+    ~ManagedWindow() override;
+
+    const Configuration& configuration() const { return m_configuration; }
+
+    // Builds the window when closed, then brings it to the front and gives it the focus.
+    void show();
+    // Closes the window when it is open, as the user would.
+    void close();
+
+    bool isOpen() const { return m_window != nullptr; }
+    // Open, shown and not minimised.
+    bool isVisible() const;
+    // The window and its root view while open.
+    QWidget* window() const { return m_window; }
+    QWidget* rootView() const { return m_root; }
+
+private:
+    void build();
+    void windowWillClose();
+    void saveFrame();
+    bool restoreFrame(QWidget* window);
+
+    Configuration m_configuration;
+    MakeRoot m_makeRoot;
+    Preferences& m_preferences;
+    ForegroundActivation& m_activation;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_root;
+};
+
+} // namespace forvale

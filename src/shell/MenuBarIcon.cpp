@@ -1,0 +1,136 @@
+#include "shell/MenuBarIcon.h"
+
+#include "kit/Color.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QString>
+
+#include <cmath>
+#include <numbers>
+
+namespace forvale::MenuBarIcon {
+namespace {
+
+QImage blankImage()
+{
+    QImage image(pointSize * scale, pointSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The icons are designed with the origin at the bottom left and y growing upwards.
+void useDesignCoordinates(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, pointSize);
+    painter.scale(1, -1);
+}
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, Qt::black);
+}
+
+QImage drawBrick()
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    useDesignCoordinates(painter);
+
+    struct Brick {
+        qreal x, y, width, height, radius;
+    };
+    static constexpr Brick courses[] = {
+        { 1.5, 1.5, 6.4, 3.2, 1.0 }, // bottom course
+        { 9.1, 1.5, 7.4, 3.2, 1.0 }, { 1.5, 5.9, 4.4, 3.2, 1.0 }, // middle course
+        { 7.1, 5.9, 6.4, 3.2, 1.0 }, { 14.7, 5.9, 1.8, 3.2, 0.8 }, { 1.5, 10.3, 6.4, 3.2, 1.0 }, // top course
+    };
+    for (const Brick& brick : courses)
+        fillRoundedRect(painter, QRectF(brick.x, brick.y, brick.width, brick.height), brick.radius);
+
+    // The brick being laid, tilted, at the top right.
+    painter.save();
+    painter.translate(12.6, 13.6);
+    painter.rotate(26);
+    fillRoundedRect(painter, QRectF(-2.9, -1.6, 5.8, 3.2), 1.0);
+    painter.restore();
+    return image;
+}
+
+void fillDisc(QPainter& painter, qreal radius, const QColor& color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(9, 9), radius, radius);
+}
+
+QImage drawDot(quint32 hexRGB, int phase, bool paused)
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    useDesignCoordinates(painter);
+
+    const QColor base = colorFromHexRGB(hexRGB);
+    qreal coreRadius = 3.4;
+    qreal coreAlpha = 0.45;
+    qreal haloRadius = 6.8;
+    qreal haloAlpha = 0.12;
+    if (!paused) {
+        const qreal u = 0.5 * std::sin(2 * std::numbers::pi * phase / phaseCount) + 0.5;
+        coreRadius = 3.4 + 1.1 * u;
+        coreAlpha = 0.62 + 0.38 * u;
+        haloRadius = coreRadius + 3.4;
+        haloAlpha = 0.1 + 0.16 * u;
+    }
+    fillDisc(painter, haloRadius, withOpacity(base, haloAlpha));
+    fillDisc(painter, coreRadius, withOpacity(base, coreAlpha));
+
+    if (paused) {
+        const QColor bar = QColor::fromRgbF(1, 1, 1, 0.9f);
+        painter.fillRect(QRectF(7.4, 6.8, 1.2, 4.4), bar);
+        painter.fillRect(QRectF(9.4, 6.8, 1.2, 4.4), bar);
+    }
+    return image;
+}
+
+// Main thread only, like everything that draws the status item.
+QHash<QString, QImage>& dotCache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+} // namespace
+
+QImage brick()
+{
+    static const QImage image = drawBrick();
+    return image;
+}
+
+QImage statusDot(quint32 hexRGB, int phase, bool paused)
+{
+    const QString key = QStringLiteral("%1-%2-%3")
+                            .arg(hexRGB)
+                            .arg(phase)
+                            .arg(paused ? QStringLiteral("true") : QStringLiteral("false"));
+    auto& cache = dotCache();
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    const QImage image = drawDot(hexRGB, phase, paused);
+    cache.insert(key, image);
+    return image;
+}
+
+qsizetype dotCacheSize()
+{
+    return dotCache().size();
+}
+
+} // namespace forvale::MenuBarIcon

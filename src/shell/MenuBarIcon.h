@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QtGlobal>
+
+// The images of the status item, drawn in code: the pile of bricks shown while no session runs and the dot shown
+// while one does. Every image is 18 × 18 points, drawn at `scale` pixels per point.
+namespace forvale::MenuBarIcon {
+
+inline constexpr int pointSize = 18;
+inline constexpr int scale = 2;
+// The breathing of the dot goes through eight phases, 0 to 7.
+inline constexpr int phaseCount = 8;
+
+// The bricks, a template image (a shape only), drawn once and kept for the life of the process.
+QImage brick();
+
+// The dot in a 24-bit colour 0xRRGGBB at one phase of its breathing, or its paused form (the phase is then only part
+// of the cache key). Each image is drawn once and then served from a cache that is never emptied; callers pass phases
+// 0 to 7, so the cache holds at most nine images per colour.
+QImage statusDot(quint32 hexRGB, int phase, bool paused);
+
+// The number of dot images drawn so far.
+qsizetype dotCacheSize();
+
+} // namespace forvale::MenuBarIcon

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/RecoveryNoticeView.h"
+#include "shell/TopRightCardSlot.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace forvale {
+
+class Preferences;
+class Session;
+
+// Offers a session interrupted by a crash back to the user on a card at the top right of the primary screen,
+// below the panel edge, taking its turn in the corner as a recovery card. The card never closes by itself: it stays
+// until the user chooses, and when a stop card pushes it out it comes back once that card is gone.
+class RecoveryNoticeController : public QObject {
+    Q_OBJECT
+public:
+    // The distance of the card's window from the right and top edges of the screen's available area.
+    static constexpr int rightInset = 12;
+    static constexpr int topInset = 10;
+
+    // The duration is printed in the style stored in `preferences`, read when the card is built.
+    explicit RecoveryNoticeController(
+        const Preferences& preferences, TopRightCardSlot& slot = TopRightCardSlot::shared(), QObject* parent = nullptr);
+    ~RecoveryNoticeController() override;
+
+    // Shows the card for `session`, replacing one already shown, when the corner is free for it; else the offer
+    // waits in the slot and comes up when the corner frees. Each button hides the card and gives the corner back
+    // before its closure runs; the closures run even when the controller is gone by then.
+    void show(const Session& session, std::function<void()> onDiscard, std::function<void()> onKeep);
+    // Hides the card and gives the corner back.
+    void dismiss();
+    // Hides the card but keeps the corner: for an eviction, and for an owner that releases the corner itself.
+    void hideForEviction();
+
+    // The card's window while it is on screen.
+    QWidget* panel() const { return m_panel; }
+    bool isShown() const { return m_panel != nullptr; }
+
+private:
+    const Preferences& m_preferences;
+    TopRightCardSlot& m_slot;
+    QPointer<RecoveryNoticeView> m_panel;
+};
+
+} // namespace forvale

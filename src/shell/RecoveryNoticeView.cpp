@@ -1,0 +1,144 @@
+#include "shell/RecoveryNoticeView.h"
+
+#include "kit/Color.h"
+#include "kit/DarkButton.h"
+#include "kit/DarkUI.h"
+#include "kit/Shapes.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace forvale {
+namespace {
+
+constexpr qreal cornerRadius = 15;
+
+// The skill's colour as a 9 × 9 filled circle.
+class SkillDot final : public QWidget {
+public:
+    SkillDot(const QColor& color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color)
+    {
+        setFixedSize(9, 9);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    // Skill names come from the user: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+QString RecoveryNoticeView::titleText()
+{
+    return QStringLiteral("Recover your last session?");
+}
+
+QString RecoveryNoticeView::messageText(const QString& duration, const QString& skillName)
+{
+    return QStringLiteral("Forvale didn't shut down cleanly. Keep ") + duration + QStringLiteral(" of ") + skillName
+        + QStringLiteral("? Nothing is saved unless you choose Keep.");
+}
+
+RecoveryNoticeView::RecoveryNoticeView(
+    const RecoveryNotice& notice, std::function<void()> onDiscard, std::function<void()> onKeep, QWidget* parent)
+    : QWidget(parent)
+    , m_skillHexRGB(notice.skillHexRGB)
+    , m_onDiscard(std::move(onDiscard))
+    , m_onKeep(std::move(onKeep))
+{
+    setObjectName(QStringLiteral("recoveryNotice"));
+    setFixedWidth(cardWidth + 2 * margin);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(margin + 14, margin + 14, margin + 14, margin + 14);
+    stack->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* dot = new SkillDot(colorFromHexRGB(notice.skillHexRGB), this);
+    dot->setObjectName(QStringLiteral("skillDot"));
+    header->addWidget(dot, 0, Qt::AlignVCenter);
+    auto* title = makeLabel(titleText(), DarkUI::font(14, QFont::DemiBold), DarkUI::white(1), this);
+    title->setObjectName(QStringLiteral("title"));
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    stack->addLayout(header);
+
+    auto* message
+        = makeLabel(messageText(notice.duration, notice.skillName), DarkUI::font(12), DarkUI::white(0.78), this);
+    message->setObjectName(QStringLiteral("message"));
+    message->setWordWrap(true);
+    stack->addWidget(message);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* discard = new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Discard"), this);
+    discard->setObjectName(QStringLiteral("discard"));
+    discard->setAccessibleDescription(QStringLiteral("Deletes the interrupted session without saving it"));
+    auto* keep = new DarkButton(DarkButtonStyle::Primary, QStringLiteral("Keep"), this);
+    keep->setObjectName(QStringLiteral("keep"));
+    keep->setAccessibleDescription(QStringLiteral("Saves the interrupted session to your local log"));
+    buttons->addWidget(discard);
+    buttons->addStretch(1);
+    buttons->addWidget(keep);
+    stack->addLayout(buttons);
+
+    connect(discard, &QPushButton::clicked, this, [this] { m_onDiscard(); });
+    connect(keep, &QPushButton::clicked, this, [this] { m_onKeep(); });
+}
+
+void RecoveryNoticeView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+
+    // X11 has no behind-window blur: the dark fill that would lie over the material is the whole backdrop.
+    painter.fillPath(continuousRoundedRect(card, cornerRadius), withOpacity(DarkUI::base(), 0.85));
+
+    QLinearGradient border(card.topLeft(), card.bottomLeft());
+    border.setColorAt(0, DarkUI::white(0.32));
+    border.setColorAt(1, DarkUI::white(0.07));
+    strokePath(painter, innerStrokeRoundedRect(card, cornerRadius, 1), border, 1);
+}
+
+// Return chooses "Keep" wherever the focus is on the card, as the default button of a dialog would.
+void RecoveryNoticeView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        m_onKeep();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace forvale

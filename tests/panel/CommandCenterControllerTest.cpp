@@ -1,0 +1,431 @@
+#include "panel/CommandCenterController.h"
+#include "panel/CommandCenterPanel.h"
+#include "panel/CommandCenterView.h"
+#include "panel/NavRow.h"
+#include "panel/PrimaryControl.h"
+#include "panel/BackfillChip.h"
+#include "panel/WrappedReadyRow.h"
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace forvale;
+
+namespace {
+
+using Tracker = CommandCenterState::Tracker;
+using NoteKind = CommandCenterState::NoteKind;
+
+// Stands in for the application model and the window router: it keeps the state the panel reads and answers the
+// requests the way the model does, failing where a test asks it to.
+struct FakeModel {
+    CommandCenterState state;
+    bool failStart = false;
+    bool failStop = false;
+    QStringList calls;
+    // Whether the panel was visible when each window was asked for.
+    QList<bool> panelVisibleAtOpen;
+    CommandCenterController* controller = nullptr;
+    int refreshes = 0;
+
+    FakeModel()
+    {
+        state.skillName = QStringLiteral("Design");
+        state.skillHexRGB = 0x30D158;
+    }
+
+    void fail(const QString& note)
+    {
+        state.lastActionNote = note;
+        state.lastActionNoteKind = NoteKind::failure;
+    }
+
+    void start()
+    {
+        if (failStart) {
+            fail(QStringLiteral("Couldn\u2019t start forvale"));
+            return;
+        }
+        state.tracker = Tracker::running;
+    }
+
+    void opened(const QString& window)
+    {
+        calls << window;
+        panelVisibleAtOpen << (controller && controller->isVisible());
+    }
+
+    CommandCenterActions actions()
+    {
+        CommandCenterActions a;
+        a.toggleForvale = [this] {
+            calls << QStringLiteral("toggle");
+            state.lastActionNote.reset();
+            if (state.tracker == Tracker::idle) {
+                start();
+            } else if (failStop) {
+                fail(QStringLiteral("Couldn\u2019t save this session"));
+            } else {
+                state.tracker = Tracker::idle;
+            }
+        };
+        a.backfill = [this](int minutes) {
+            calls << QStringLiteral("backfill %1").arg(minutes);
+            state.lastActionNote.reset();
+            if (state.tracker == Tracker::idle) {
+                start();
+            } else {
+                state.lastActionNote = QStringLiteral("Moved the session start back %1 min").arg(minutes);
+                state.lastActionNoteKind = NoteKind::success;
+            }
+        };
+        a.openDashboard = [this] { opened(QStringLiteral("dashboard")); };
+        a.openWrapped = [this](std::optional<WrappedPeriod> period) {
+            opened(period ? QStringLiteral("wrapped ") + period->rawValue() : QStringLiteral("wrapped"));
+        };
+        a.openNotes = [this] { opened(QStringLiteral("notes")); };
+        a.openSettings = [this] { opened(QStringLiteral("settings")); };
+        a.quit = [this] { calls << QStringLiteral("quit"); };
+        a.relayout = [this] { calls << QStringLiteral("unexpected relayout"); };
+        return a;
+    }
+};
+
+class CommandCenterControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { makeController(); }
+
+    void makeController()
+    {
+        controller = std::make_unique<CommandCenterController>(
+            model.actions(), [this] { return model.state; }, [this] { return anchor; }, clock);
+        model.controller = controller.get();
+        controller->setWillShow([this] { ++model.refreshes; });
+    }
+
+    CommandCenterPanel* panel() const { return controller->panel(); }
+    CommandCenterView* view() const { return controller->view(); }
+    template <typename T> T* child(const QString& name) const { return view()->findChild<T*>(name); }
+    QString subtitle() const { return child<QLabel>(QStringLiteral("headerSubtitle"))->text(); }
+    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    void showActive()
+    {
+        controller->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel(), 2000));
+    }
+
+    void deactivate()
+    {
+        QEvent event(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(panel(), &event);
+    }
+
+    FakeModel model;
+    QRect anchor;
+    test::FakeClock clock;
+    std::unique_ptr<CommandCenterController> controller;
+};
+
+} // namespace
+
+TEST_F(CommandCenterControllerTest, ToggleShowsAndHidesThePanel)
+{
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    controller->toggle();
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(model.refreshes, 1) << "the model refreshes the panel's values before it shows";
+    controller->show();
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(model.refreshes, 2);
+    controller->toggle();
+    EXPECT_FALSE(controller->isVisible());
+    controller->hide();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(panel()->width(), CommandCenterView::panelWidth);
+}
+
+TEST_F(CommandCenterControllerTest, EscClosesAndReturnStartsASession)
+{
+    showActive();
+    QTest::keyClick(panel(), Qt::Key_Escape);
+    EXPECT_FALSE(controller->isVisible());
+
+    showActive();
+    QTest::keyClick(panel(), Qt::Key_Return);
+    EXPECT_EQ(model.calls, QStringList { QStringLiteral("toggle") });
+    EXPECT_EQ(model.state.tracker, Tracker::running);
+    EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(CommandCenterControllerTest, ReturnInATextFieldStaysWithTheField)
+{
+    auto* field = new QLineEdit;
+    view()->skillSectionLayout()->addWidget(field);
+    view()->skillSection()->show();
+    showActive();
+    field->setFocus();
+    QSignalSpy returned(field, &QLineEdit::returnPressed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(returned.count(), 1);
+    EXPECT_TRUE(model.calls.isEmpty());
+    EXPECT_TRUE(controller->isVisible());
+    // Esc still closes the panel from the field.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(CommandCenterControllerTest, PrimaryControlClosesOnlyWhenTheStateChanged)
+{
+    struct Case {
+        const char* name;
+        Tracker before;
+        bool failStart;
+        bool failStop;
+        bool staysOpen;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        { "start", Tracker::idle, false, false, false, {} },
+        { "stop", Tracker::running, false, false, false, {} },
+        { "stop while paused", Tracker::paused, false, false, false, {} },
+        { "start fails", Tracker::idle, true, false, true, QStringLiteral("Couldn\u2019t start forvale") },
+        { "stop fails", Tracker::running, false, true, true, QStringLiteral("Couldn\u2019t save this session") },
+    };
+    for (const Case& c : cases) {
+        model.state.tracker = c.before;
+        model.failStart = c.failStart;
+        model.failStop = c.failStop;
+        controller->show();
+        QTest::mouseClick(child<PrimaryControl>(QStringLiteral("primaryControl")), Qt::LeftButton);
+        EXPECT_EQ(controller->isVisible(), c.staysOpen) << c.name;
+        if (c.staysOpen) {
+            EXPECT_EQ(subtitle(), c.subtitle) << c.name << ": the header shows why";
+        }
+        controller->hide();
+    }
+}
+
+TEST_F(CommandCenterControllerTest, BackfillClosesOnlyWhenItStartedASession)
+{
+    model.state.backfillCoverageMinutes = 20;
+    struct Case {
+        const char* name;
+        Tracker before;
+        bool failStart;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        { "idle: starts a session", Tracker::idle, false, false },
+        { "running: moves the start back", Tracker::running, false, true },
+        { "paused: moves the start back", Tracker::paused, false, true },
+        { "idle: the start fails", Tracker::idle, true, true },
+    };
+    for (const Case& c : cases) {
+        model.state.tracker = c.before;
+        model.failStart = c.failStart;
+        controller->show();
+        auto* chip = child<BackfillChip>(QStringLiteral("backfillChip.10"));
+        ASSERT_NE(chip, nullptr);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        EXPECT_EQ(model.calls.last(), QStringLiteral("backfill 10"));
+        EXPECT_EQ(controller->isVisible(), c.staysOpen) << c.name;
+        if (c.failStart) {
+            EXPECT_EQ(subtitle(), QStringLiteral("Couldn\u2019t start forvale"));
+        }
+        controller->hide();
+    }
+}
+
+TEST_F(CommandCenterControllerTest, OpeningAWindowClosesThePanelFirst)
+{
+    model.state.wrappedReady = true;
+    const std::pair<QString, QString> clicks[] = {
+        { QStringLiteral("navRow.Dashboard"), QStringLiteral("dashboard") },
+        { QStringLiteral("navRow.Wrapped"), QStringLiteral("wrapped") },
+        { QStringLiteral("navRow.Notes"), QStringLiteral("notes") },
+        { QStringLiteral("navRow.Settings"), QStringLiteral("settings") },
+        { QStringLiteral("wrappedReadyRow"), QStringLiteral("wrapped lastWeek") },
+    };
+    for (const auto& [button, window] : clicks) {
+        controller->show();
+        QTest::mouseClick(child<QAbstractButton>(button), Qt::LeftButton);
+        EXPECT_EQ(model.calls.last(), window);
+        EXPECT_FALSE(model.panelVisibleAtOpen.last()) << window.toStdString();
+        EXPECT_FALSE(controller->isVisible());
+    }
+}
+
+TEST_F(CommandCenterControllerTest, RowsWithoutAWindowYetStillCloseAndOpenNothing)
+{
+    CommandCenterActions none;
+    controller = std::make_unique<CommandCenterController>(
+        none, [this] { return model.state; }, [] { return QRect(); }, clock);
+    for (const QString& row : { QStringLiteral("navRow.Notes"), QStringLiteral("navRow.Wrapped") }) {
+        controller->show();
+        auto* button = child<QAbstractButton>(row);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(controller->isVisible());
+    }
+}
+
+TEST_F(CommandCenterControllerTest, KeysOpenTheDashboardAndSettings)
+{
+    showActive();
+    QTest::keyClick(panel(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(model.calls, QStringList { QStringLiteral("dashboard") });
+    EXPECT_FALSE(model.panelVisibleAtOpen.last());
+    EXPECT_FALSE(controller->isVisible());
+
+    showActive();
+    QTest::keyClick(panel(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(model.calls.last(), QStringLiteral("settings"));
+    EXPECT_FALSE(controller->isVisible());
+
+    showActive();
+    QTest::keyClick(panel(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(model.calls.last(), QStringLiteral("quit"));
+}
+
+TEST_F(CommandCenterControllerTest, AClickElsewhereClosesAndTheTrayClickDoesNotReopen)
+{
+    controller->show();
+    deactivate();
+    EXPECT_FALSE(controller->isVisible());
+
+    // The click that took the activation away was on the tray icon: its toggle follows at once.
+    clock.advanceMs(150);
+    controller->toggle();
+    EXPECT_FALSE(controller->isVisible());
+    // The next click on the icon opens the panel again.
+    clock.advanceMs(100);
+    controller->toggle();
+    EXPECT_TRUE(controller->isVisible());
+
+    // A click elsewhere, then a deliberate click on the icon later: it opens.
+    deactivate();
+    EXPECT_FALSE(controller->isVisible());
+    clock.advanceMs(CommandCenterController::reopenGuard.count() + 1);
+    controller->toggle();
+    EXPECT_TRUE(controller->isVisible());
+
+    // Esc or the icon closing the panel leave no guard behind.
+    controller->toggle();
+    EXPECT_FALSE(controller->isVisible());
+    controller->toggle();
+    EXPECT_TRUE(controller->isVisible());
+
+    // A deactivation of a hidden panel changes nothing.
+    controller->hide();
+    deactivate();
+    controller->toggle();
+    EXPECT_TRUE(controller->isVisible());
+}
+
+TEST_F(CommandCenterControllerTest, AnotherWindowTakingTheActivationClosesThePanel)
+{
+    showActive();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 2000));
+    EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(CommandCenterControllerTest, WithoutTrayGeometryThePanelOpensAtTheTopRight)
+{
+    controller->show();
+    const QRect v = available();
+    EXPECT_EQ(panel()->pos(), QPoint(v.x() + v.width() - panel()->width() - 12, v.y() + 8));
+}
+
+TEST_F(CommandCenterControllerTest, UnderTheTrayIconWhenTheTrayTellsWhereItIs)
+{
+    const QRect v = available();
+    // An icon in a bar above the available area: its middle on the area's top edge.
+    anchor = QRect(v.x() + 300, v.y() - 10, 24, 20);
+    controller->show();
+    EXPECT_EQ(panel()->pos(), QPoint(v.x() + 312 - panel()->width() / 2, v.y() + 14));
+
+    // Near the right end: pushed left, 8 inside.
+    anchor.moveLeft(v.x() + v.width() - 30);
+    controller->show();
+    EXPECT_EQ(panel()->x(), v.x() + v.width() - panel()->width() - 8);
+
+    // An icon inside the available area (a bar at the bottom or the side) is no anchor.
+    anchor = QRect(v.x() + 300, v.y() + v.height() - 30, 24, 24);
+    controller->show();
+    EXPECT_EQ(panel()->pos(), QPoint(v.x() + v.width() - panel()->width() - 12, v.y() + 8));
+}
+
+TEST_F(CommandCenterControllerTest, RelayoutGrowsDownwardsAndStaysOnScreen)
+{
+    controller->show();
+    const QRect before = panel()->geometry();
+    model.state.wrappedReady = true;
+    controller->stateChanged();
+    test::processEvents();
+    const QRect grown = panel()->geometry();
+    EXPECT_GT(grown.height(), before.height());
+    EXPECT_EQ(grown.topLeft(), before.topLeft()) << "the top edge stays under the icon";
+    EXPECT_EQ(grown.size(), view()->size());
+
+    // Near the bottom, growing pushes the panel up only as far as the 8 margin asks.
+    const QRect v = available();
+    model.state.wrappedReady = false;
+    controller->stateChanged();
+    test::processEvents();
+    const int shortHeight = panel()->height();
+    panel()->move(panel()->x(), v.y() + v.height() - shortHeight - 10);
+    model.state.wrappedReady = true;
+    controller->stateChanged();
+    test::processEvents();
+    EXPECT_EQ(panel()->geometry().bottom() + 1, v.y() + v.height() - 8);
+
+    // No change in size moves nothing.
+    const QPoint placed = panel()->pos();
+    controller->relayout();
+    EXPECT_EQ(panel()->pos(), placed);
+    EXPECT_FALSE(model.calls.contains(QStringLiteral("unexpected relayout")));
+}
+
+TEST_F(CommandCenterControllerTest, LiveDurationComesFromTheStateWhileShown)
+{
+    model.state.tracker = Tracker::running;
+    model.state.activeSeconds = 3600;
+    controller->show();
+    auto* primary = child<PrimaryControl>(QStringLiteral("primaryControl"));
+    EXPECT_EQ(primary->title(), QStringLiteral("Stop · 1 h"));
+    EXPECT_TRUE(view()->isLiveTicking());
+    model.state.activeSeconds = 3660;
+    view()->refreshLiveDuration();
+    EXPECT_EQ(primary->title(), QStringLiteral("Stop · 1 h 1 min"));
+    controller->hide();
+    EXPECT_FALSE(view()->isLiveTicking());
+}
+
+TEST_F(CommandCenterControllerTest, ActionsOutliveTheControllerSafely)
+{
+    const CommandCenterActions bound = view()->actions();
+    controller.reset();
+    bound.toggleForvale();
+    bound.openNotes();
+    bound.backfill(5);
+    bound.relayout();
+    EXPECT_EQ(
+        model.calls, (QStringList { QStringLiteral("toggle"), QStringLiteral("notes"), QStringLiteral("backfill 5") }));
+}

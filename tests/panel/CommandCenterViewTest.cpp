@@ -1,0 +1,431 @@
+#include "panel/BackfillChip.h"
+#include "panel/BackfillRow.h"
+#include "panel/CommandCenterView.h"
+#include "panel/NavRow.h"
+#include "panel/PrimaryControl.h"
+#include "panel/WrappedReadyRow.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace forvale;
+
+namespace {
+
+using Tracker = CommandCenterState::Tracker;
+
+// Records every request the view makes.
+struct ActionLog {
+    QStringList calls;
+    std::vector<std::optional<WrappedPeriod>> wrappedPeriods;
+    QList<int> backfills;
+    int relayouts = 0;
+
+    CommandCenterActions actions()
+    {
+        CommandCenterActions a;
+        a.toggleForvale = [this] { calls << QStringLiteral("toggle"); };
+        a.backfill = [this](int minutes) { backfills << minutes; };
+        a.openDashboard = [this] { calls << QStringLiteral("dashboard"); };
+        a.openWrapped = [this](std::optional<WrappedPeriod> period) {
+            calls << QStringLiteral("wrapped");
+            wrappedPeriods.push_back(period);
+        };
+        a.openNotes = [this] { calls << QStringLiteral("notes"); };
+        a.openSettings = [this] { calls << QStringLiteral("settings"); };
+        a.quit = [this] { calls << QStringLiteral("quit"); };
+        a.relayout = [this] { ++relayouts; };
+        return a;
+    }
+};
+
+CommandCenterState stateOf(Tracker tracker, qint64 seconds = 0)
+{
+    CommandCenterState state;
+    state.tracker = tracker;
+    state.skillName = QStringLiteral("Design");
+    state.skillHexRGB = 0xFF3B30;
+    state.activeSeconds = seconds;
+    return state;
+}
+
+class CommandCenterViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override { view = std::make_unique<CommandCenterView>(log.actions()); }
+
+    template <typename T> T* child(const QString& name) const
+    {
+        T* found = view->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    QString title() const { return child<QLabel>(QStringLiteral("headerTitle"))->text(); }
+    QString subtitle() const { return child<QLabel>(QStringLiteral("headerSubtitle"))->text(); }
+    PrimaryControl* primary() const { return child<PrimaryControl>(QStringLiteral("primaryControl")); }
+    BackfillRow* backfillRow() const { return child<BackfillRow>(QStringLiteral("backfillRow")); }
+
+    void showView()
+    {
+        view->resize(view->sizeHint());
+        view->show();
+        test::processEvents();
+    }
+
+    ActionLog log;
+    std::unique_ptr<CommandCenterView> view;
+};
+
+using CommandCenterViewTest = CommandCenterViewFixture;
+
+QColor pixel(const QImage& image, const QPointF& at)
+{
+    return image.pixelColor(at.toPoint());
+}
+
+} // namespace
+
+TEST_F(CommandCenterViewTest, HeaderFollowsTheState)
+{
+    EXPECT_EQ(title(), QStringLiteral("Ready to focus"));
+    EXPECT_EQ(subtitle(), QStringLiteral("Choose where your effort should go."));
+
+    CommandCenterState running = stateOf(Tracker::running, 1500);
+    running.welcomeBack = QStringLiteral("Welcome back");
+    view->setState(running);
+    EXPECT_EQ(title(), QStringLiteral("Welcome back"));
+    EXPECT_EQ(subtitle(), QStringLiteral("Only active time counts."));
+    running.welcomeBack.reset();
+    view->setState(running);
+    EXPECT_EQ(title(), QStringLiteral("In Design mode · 25 min"));
+
+    CommandCenterState paused = stateOf(Tracker::paused, 1500);
+    view->setState(paused);
+    EXPECT_EQ(title(), QStringLiteral("Paused (away) · Design · 25 min"));
+    EXPECT_EQ(subtitle(), QStringLiteral("Time is paused while you\u2019re away."));
+
+    paused.lastActionNote = QStringLiteral("Couldn\u2019t save this session");
+    paused.lastActionNoteKind = CommandCenterState::NoteKind::failure;
+    view->setState(paused);
+    EXPECT_EQ(subtitle(), QStringLiteral("Couldn\u2019t save this session"));
+
+    EXPECT_EQ(child<QLabel>(QStringLiteral("hotKeyHint"))->text(), QStringLiteral("Alt+Super+B"));
+}
+
+TEST_F(CommandCenterViewTest, NamesAreShownAsPlainText)
+{
+    CommandCenterState state = stateOf(Tracker::paused, 60);
+    state.skillName = QStringLiteral("<b>Bold</b>");
+    state.lastActionNote = QStringLiteral("<i>x</i> already exists");
+    view->setState(state);
+    EXPECT_EQ(title(), QStringLiteral("Paused (away) · <b>Bold</b> · 1 min"));
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
+TEST_F(CommandCenterViewTest, PrimaryControlNamesTheModeOrStops)
+{
+    EXPECT_EQ(primary()->title(), QStringLiteral("Enter Forvale")); // no skill yet
+    CommandCenterState idle = stateOf(Tracker::idle);
+    view->setState(idle);
+    EXPECT_EQ(primary()->title(), QStringLiteral("Enter Design Mode"));
+    EXPECT_FALSE(primary()->isActiveLook());
+    idle.skillName = QStringLiteral("Build");
+    view->setState(idle);
+    EXPECT_EQ(primary()->title(), QStringLiteral("Enter Forvale"));
+
+    qint64 live = 3660;
+    view->setLiveSecondsSource([&live] { return live; });
+    view->setState(stateOf(Tracker::running, 3600));
+    EXPECT_EQ(primary()->title(), QStringLiteral("Stop · 1 h 1 min"));
+    EXPECT_TRUE(primary()->isActiveLook());
+    EXPECT_EQ(primary()->skillColor(), QColor(0xFF, 0x3B, 0x30));
+    view->setState(stateOf(Tracker::paused, 3660));
+    EXPECT_EQ(primary()->title(), QStringLiteral("Stop · 1 h 1 min · paused"));
+
+    QTest::mouseClick(primary(), Qt::LeftButton);
+    EXPECT_EQ(log.calls, QStringList { QStringLiteral("toggle") });
+}
+
+TEST_F(CommandCenterViewTest, LiveDurationTicksOnlyWhileShownAndRunning)
+{
+    qint64 live = 60;
+    view->setLiveSecondsSource([&live] { return live; });
+    view->setState(stateOf(Tracker::running, 60));
+    EXPECT_FALSE(view->isLiveTicking()) << "hidden";
+
+    showView();
+    EXPECT_TRUE(view->isLiveTicking());
+    live = 125;
+    view->refreshLiveDuration();
+    EXPECT_EQ(primary()->title(), QStringLiteral("Stop · 2 min"));
+    // The header keeps the published seconds until the next state.
+    EXPECT_EQ(title(), QStringLiteral("In Design mode · 1 min"));
+
+    view->setState(stateOf(Tracker::paused, 125));
+    EXPECT_FALSE(view->isLiveTicking());
+    view->setState(stateOf(Tracker::running, 125));
+    EXPECT_TRUE(view->isLiveTicking());
+    view->hide();
+    EXPECT_FALSE(view->isLiveTicking());
+    view->show();
+    EXPECT_TRUE(view->isLiveTicking());
+    view->setState(stateOf(Tracker::idle));
+    EXPECT_FALSE(view->isLiveTicking());
+}
+
+TEST_F(CommandCenterViewTest, WrappedReadyRowOpensLastWeek)
+{
+    auto* row = child<WrappedReadyRow>(QStringLiteral("wrappedReadyRow"));
+    showView();
+    EXPECT_FALSE(row->isVisible());
+    CommandCenterState state = stateOf(Tracker::idle);
+    state.wrappedReady = true;
+    view->setState(state);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->toolTip(), QStringLiteral("Opens last week's Wrapped"));
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("Your Wrapped is ready. Opens last week's recap."));
+
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_EQ(log.wrappedPeriods.size(), 1u);
+    EXPECT_EQ(log.wrappedPeriods[0], std::optional<WrappedPeriod>(WrappedPeriod::lastWeek));
+}
+
+TEST_F(CommandCenterViewTest, NavigationRowsSitTwoByTwoWithTheirKeys)
+{
+    struct Row {
+        QString title;
+        QString hint;
+        int row;
+        int column;
+        QString call;
+    };
+    const Row rows[] = {
+        { QStringLiteral("Dashboard"), QStringLiteral("Ctrl+D"), 0, 0, QStringLiteral("dashboard") },
+        { QStringLiteral("Wrapped"), QString(), 0, 1, QStringLiteral("wrapped") },
+        { QStringLiteral("Notes"), QString(), 1, 0, QStringLiteral("notes") },
+        { QStringLiteral("Settings"), QStringLiteral("Ctrl+,"), 1, 1, QStringLiteral("settings") },
+    };
+    auto* grid = child<QWidget>(QStringLiteral("navRows"));
+    auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+    ASSERT_NE(layout, nullptr);
+    for (const Row& r : rows) {
+        auto* navRow = child<NavRow>(QStringLiteral("navRow.") + r.title);
+        ASSERT_NE(navRow, nullptr);
+        EXPECT_EQ(layout->itemAtPosition(r.row, r.column)->widget(), navRow) << r.title.toStdString();
+        EXPECT_EQ(navRow->shortcutHint(), r.hint);
+        EXPECT_EQ(navRow->key(), QKeySequence(r.hint)) << "the key bound is the key shown";
+        log.calls.clear();
+        QTest::mouseClick(navRow, Qt::LeftButton);
+        EXPECT_EQ(log.calls, QStringList { r.call });
+    }
+    ASSERT_EQ(log.wrappedPeriods.size(), 1u);
+    EXPECT_FALSE(log.wrappedPeriods[0].has_value()) << "the row opens the recap without a period";
+}
+
+TEST(CommandCenterView, UnboundRequestsDoNothing)
+{
+    CommandCenterView view { CommandCenterActions {} };
+    CommandCenterState state = stateOf(Tracker::idle);
+    state.backfillCoverageMinutes = 30;
+    state.wrappedReady = true;
+    view.setState(state);
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        QTest::mouseClick(button, Qt::LeftButton);
+    view.triggerPrimaryAction();
+    test::processEvents();
+    SUCCEED();
+}
+
+TEST_F(CommandCenterViewTest, BackfillRowOffersWhatTheCoverageReaches)
+{
+    showView();
+    const std::pair<int, QStringList> cases[] = {
+        { 0, {} },
+        { 4, {} },
+        { 5, { QStringLiteral("5m") } },
+        { 10, { QStringLiteral("5m"), QStringLiteral("10m") } },
+        { 29, { QStringLiteral("5m"), QStringLiteral("10m"), QStringLiteral("15m") } },
+        { 30, { QStringLiteral("5m"), QStringLiteral("10m"), QStringLiteral("15m"), QStringLiteral("30m") } },
+        { 12, { QStringLiteral("5m"), QStringLiteral("10m") } },
+        { 3, {} },
+    };
+    for (const Tracker tracker : { Tracker::idle, Tracker::running }) {
+        for (const auto& [coverage, titles] : cases) {
+            CommandCenterState state = stateOf(tracker, 600);
+            state.backfillCoverageMinutes = coverage;
+            view->setState(state);
+            EXPECT_EQ(backfillRow()->isVisible(), !titles.isEmpty()) << coverage;
+            QStringList shown;
+            for (const BackfillChip* chip : backfillRow()->chips())
+                shown << chip->title();
+            EXPECT_EQ(shown, titles) << coverage;
+        }
+    }
+
+    CommandCenterState state = stateOf(Tracker::running, 600);
+    state.backfillCoverageMinutes = 20;
+    view->setState(state);
+    auto* label = backfillRow()->findChild<QLabel*>(QStringLiteral("backfillLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Started earlier?"));
+    EXPECT_EQ(label->toolTip(), QStringLiteral("Credit time back, only if this computer was really active."));
+    QTest::mouseClick(backfillRow()->chips().at(1), Qt::LeftButton);
+    EXPECT_EQ(log.backfills, QList<int> { 10 });
+}
+
+TEST_F(CommandCenterViewTest, HeightChangesAskForOneRelayoutEach)
+{
+    showView();
+    CommandCenterState state = stateOf(Tracker::idle);
+    view->setState(state);
+    test::processEvents();
+    log.relayouts = 0;
+
+    struct Step {
+        const char* name;
+        std::function<void(CommandCenterState&)> change;
+        int relayouts;
+    };
+    const Step steps[] = {
+        { "recap becomes ready", [](CommandCenterState& s) { s.wrappedReady = true; }, 1 },
+        { "recap no longer ready", [](CommandCenterState& s) { s.wrappedReady = false; }, 1 },
+        { "coverage changes without changing the chips", [](CommandCenterState& s) { s.backfillCoverageMinutes = 2; },
+            1 },
+        { "coverage brings the row", [](CommandCenterState& s) { s.backfillCoverageMinutes = 12; }, 1 },
+        { "a session starts", [](CommandCenterState& s) { s.tracker = Tracker::running; }, 0 },
+        { "a note arrives", [](CommandCenterState& s) { s.lastActionNote = QStringLiteral("Keep at least one skill"); },
+            0 },
+        { "the skill is renamed", [](CommandCenterState& s) { s.skillName = QStringLiteral("Drawing"); }, 0 },
+    };
+    for (const Step& step : steps) {
+        step.change(state);
+        view->setState(state);
+        EXPECT_EQ(log.relayouts, 0) << step.name << ": the relayout waits for the event loop";
+        test::processEvents();
+        EXPECT_EQ(log.relayouts, step.relayouts) << step.name;
+        log.relayouts = 0;
+    }
+}
+
+TEST_F(CommandCenterViewTest, FooterSaysWhereTheHistoryStaysAndQuits)
+{
+    EXPECT_EQ(child<QLabel>(QStringLiteral("footerText"))->text(),
+        QStringLiteral("Your focus history stays private on this computer"));
+    auto* quit = child<QAbstractButton>(QStringLiteral("quitButton"));
+    EXPECT_EQ(quit->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(quit->toolTip(), QStringLiteral("Quit Forvale (Ctrl+Q)"));
+    QTest::mouseClick(quit, Qt::LeftButton);
+    EXPECT_EQ(log.calls, QStringList { QStringLiteral("quit") });
+    EXPECT_EQ(child<QLabel>(QStringLiteral("reviewCaption"))->text(), QStringLiteral("REVIEW"));
+}
+
+TEST_F(CommandCenterViewTest, SkillSectionSlotSitsBetweenHeaderAndPrimaryControl)
+{
+    QWidget* slot = view->skillSection();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->objectName(), QStringLiteral("skillSection"));
+    auto* filler = new QLabel(QStringLiteral("CHOOSE A MODE"));
+    view->skillSectionLayout()->addWidget(filler);
+    slot->show();
+    showView();
+    const int headerBottom = child<QWidget>(QStringLiteral("header"))->geometry().bottom();
+    EXPECT_GT(slot->geometry().top(), headerBottom);
+    EXPECT_LT(slot->geometry().bottom(), primary()->geometry().top());
+}
+
+TEST_F(CommandCenterViewTest, RendersEachStateOnTheDarkCard)
+{
+    struct Case {
+        const char* name;
+        CommandCenterState state;
+        bool active;
+    };
+    CommandCenterState idle = stateOf(Tracker::idle);
+    idle.backfillCoverageMinutes = 30;
+    idle.wrappedReady = true;
+    CommandCenterState running = stateOf(Tracker::running, 3660);
+    running.backfillCoverageMinutes = 12;
+    CommandCenterState paused = stateOf(Tracker::paused, 3660);
+    paused.lastActionNote = QStringLiteral("Couldn\u2019t save this session");
+    paused.lastActionNoteKind = CommandCenterState::NoteKind::failure;
+    const Case cases[] = {
+        { "idle", idle, false },
+        { "running", running, true },
+        { "paused", paused, true },
+    };
+    for (const Case& c : cases) {
+        view->setState(c.state);
+        showView();
+        const QImage image = view->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const auto at = [&](const QPointF& p) { return pixel(image, p * dpr); };
+        ASSERT_EQ(image.width(), int(CommandCenterView::panelWidth * dpr)) << c.name;
+
+        // Outside the rounded card nothing is drawn; inside it is the near-black base.
+        EXPECT_EQ(at(QPointF(2, 2)).alpha(), 0) << c.name;
+        const QColor body = at(QPointF(16, image.height() / dpr / 2));
+        EXPECT_GT(body.alpha(), 180) << c.name;
+        EXPECT_LT(body.red(), 40) << c.name;
+
+        // The start/stop control: filled with the skill's red and a white dot while idle; glass with a red dot
+        // while active.
+        const QRectF control = QRectF(primary()->geometry());
+        const QColor slab = at(QPointF(control.right() - 40, control.top() + 6));
+        const QColor dot = at(QPointF(control.left() + 14 + 4.5, control.center().y()));
+        if (c.active) {
+            EXPECT_LT(std::abs(slab.red() - slab.blue()), 16) << c.name << ": grey glass";
+            EXPECT_LT(slab.red(), 90) << c.name;
+            EXPECT_GT(dot.red(), 200) << c.name;
+            EXPECT_LT(dot.green(), 100) << c.name;
+        } else {
+            EXPECT_GT(slab.red(), 180) << c.name;
+            EXPECT_LT(slab.blue(), 120) << c.name;
+            EXPECT_GT(dot.green(), 200) << c.name << ": white dot";
+            EXPECT_GT(dot.blue(), 200) << c.name;
+        }
+    }
+}
+
+TEST_F(CommandCenterViewTest, HoverBrightensRowsAndChipsAtOnce)
+{
+    CommandCenterState state = stateOf(Tracker::idle);
+    state.backfillCoverageMinutes = 5;
+    view->setState(state);
+    showView();
+    // Drawn within the whole card, as the row is seen.
+    const auto brightness = [this](QWidget* widget, const QPointF& at) {
+        const QImage image = view->grab().toImage();
+        const QPointF inView = QPointF(widget->mapTo(view.get(), at.toPoint()));
+        return image.pixelColor((inView * image.devicePixelRatio()).toPoint()).lightness();
+    };
+    const auto hover = [](QWidget* widget, bool inside) {
+        if (inside) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(widget, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(widget, &leave);
+        }
+    };
+    for (QWidget* widget : { static_cast<QWidget*>(child<NavRow>(QStringLiteral("navRow.Notes"))),
+             static_cast<QWidget*>(backfillRow()->chips().at(0)) }) {
+        // A point of the background away from the text.
+        const QPointF probe(widget->width() - 4, widget->height() / 2.0);
+        const int rest = brightness(widget, probe);
+        hover(widget, true);
+        EXPECT_TRUE(static_cast<PanelButton*>(widget)->isHovering());
+        EXPECT_GT(brightness(widget, probe), rest) << widget->objectName().toStdString();
+        hover(widget, false);
+        EXPECT_EQ(brightness(widget, probe), rest) << widget->objectName().toStdString();
+    }
+}

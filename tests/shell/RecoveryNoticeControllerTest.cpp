@@ -1,0 +1,272 @@
+#include "shell/RecoveryNoticeController.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "shell/RecoveryNoticeView.h"
+#include "shell/TopRightCardSlot.h"
+#include "support/TestEnvironment.h"
+#include "tracking/DurationStyle.h"
+#include "tracking/Session.h"
+#include "tracking/Skill.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+
+namespace {
+
+Session interrupted(const QString& skillId, qint64 activeSeconds)
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    return Session(QUuid::createUuid(), skillId, start, start.addSecs(activeSeconds + 30), activeSeconds, QString(),
+        Session::sourceMacApp);
+}
+
+class RecoveryNoticeControllerTest : public ::testing::Test {
+protected:
+    ~RecoveryNoticeControllerTest() override
+    {
+        controller.reset();
+        // Panels are deleted on a later turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString message() const
+    {
+        const auto* label = controller->panel()->findChild<QLabel*>(QStringLiteral("message"));
+        return label ? label->text() : QString();
+    }
+    QPushButton* button(const char* name) const
+    {
+        return controller->panel()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    void showOffer(const Session& session)
+    {
+        controller->show(
+            session, [this] { ++discards; }, [this] { ++keeps; });
+    }
+
+    const Skill skill = Skill::all().constFirst();
+    Preferences preferences;
+    TopRightCardSlot slot;
+    std::unique_ptr<RecoveryNoticeController> controller
+        = std::make_unique<RecoveryNoticeController>(preferences, slot);
+    int discards = 0;
+    int keeps = 0;
+    const int stopCard = 0; // the identity of a stop card's controller
+};
+
+} // namespace
+
+TEST_F(RecoveryNoticeControllerTest, NamesTheSkillAndTheActiveTime)
+{
+    NotificationCenter notifications;
+    DurationStyle::adopt(DurationStyle::clock, preferences, notifications);
+    showOffer(interrupted(skill.id(), 95));
+    ASSERT_TRUE(controller->isShown());
+
+    const auto* title = controller->panel()->findChild<QLabel*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Recover your last session?"));
+    EXPECT_EQ(message(),
+        QStringLiteral("Forvale didn't shut down cleanly. Keep 1:35 of ") + skill.name()
+            + QStringLiteral("? Nothing is saved unless you choose Keep."));
+    EXPECT_EQ(button("discard")->text(), QStringLiteral("Discard"));
+    EXPECT_EQ(button("discard")->accessibleDescription(),
+        QStringLiteral("Deletes the interrupted session without saving it"));
+    EXPECT_EQ(button("keep")->text(), QStringLiteral("Keep"));
+    EXPECT_EQ(
+        button("keep")->accessibleDescription(), QStringLiteral("Saves the interrupted session to your local log"));
+    EXPECT_EQ(static_cast<RecoveryNoticeView*>(controller->panel())->skillHexRGB(), skill.hexRGB());
+}
+
+TEST_F(RecoveryNoticeControllerTest, OffersLessThanAMinuteAsAMinute)
+{
+    struct Row {
+        qint64 activeSeconds;
+        DurationStyle style;
+        const char* duration;
+    };
+    const Row rows[] = {
+        { 20, DurationStyle::clock, "1:00" },
+        { 0, DurationStyle::clock, "1:00" },
+        { 95, DurationStyle::clock, "1:35" },
+        { 20, DurationStyle::natural, "1 min" },
+        { 5400, DurationStyle::natural, "1 h 30 min" },
+    };
+    NotificationCenter notifications;
+    for (const Row& row : rows) {
+        DurationStyle::adopt(row.style, preferences, notifications);
+        showOffer(interrupted(skill.id(), row.activeSeconds));
+        EXPECT_TRUE(message().contains(QStringLiteral("Keep %1 of ").arg(QString::fromUtf8(row.duration))))
+            << row.activeSeconds << " s: " << message().toStdString();
+    }
+}
+
+TEST_F(RecoveryNoticeControllerTest, ShowsASkillGoneFromTheCatalogueByItsReadableName)
+{
+    showOffer(interrupted(QStringLiteral("deep_work_gone"), 600));
+    EXPECT_TRUE(message().contains(QStringLiteral(" of Deep Work Gone?"))) << message().toStdString();
+    EXPECT_EQ(static_cast<RecoveryNoticeView*>(controller->panel())->skillHexRGB(), Skill::unknownHexRGB);
+}
+
+TEST_F(RecoveryNoticeControllerTest, SitsAtTheTopRightWithoutTakingTheFocus)
+{
+    showOffer(interrupted(skill.id(), 600));
+    QWidget* panel = controller->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(slot.isHeld());
+    EXPECT_EQ(slot.holderKind(), TopRightCardSlot::Kind::recovery);
+
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = panel->geometry();
+    EXPECT_EQ(frame.x() + frame.width(), available.x() + available.width() - 12);
+    EXPECT_EQ(frame.y(), available.y() + 10);
+    EXPECT_EQ(frame.width(), 320 + 2 * 6);
+
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+// A transparent margin of 6 for the shadow, then the card's dark fill at 0.85.
+TEST_F(RecoveryNoticeControllerTest, DrawsADarkCardInsideATransparentMargin)
+{
+    showOffer(interrupted(skill.id(), 600));
+    QWidget* panel = controller->panel();
+    QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    panel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    EXPECT_EQ(image.pixelColor(2, panel->height() / 2).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(panel->width() - 3, 2).alpha(), 0);
+    // Inside the card, left of the text: the fill alone.
+    const QColor fill = image.pixelColor(6 + 5, panel->height() / 2);
+    EXPECT_NEAR(fill.alpha(), 0.85 * 255, 3);
+    EXPECT_NEAR(fill.red(), 0x0A, 3);
+    EXPECT_NEAR(fill.blue(), 0x0F, 3);
+    // The border is brighter at the top than at the bottom.
+    const QColor top = image.pixelColor(panel->width() / 2, 6);
+    const QColor bottom = image.pixelColor(panel->width() / 2, panel->height() - 7);
+    EXPECT_GT(top.lightness(), bottom.lightness());
+}
+
+TEST_F(RecoveryNoticeControllerTest, EachAnswerHidesTheCardAndFreesTheCornerFirst)
+{
+    struct Row {
+        const char* button;
+        int keeps, discards;
+    };
+    for (const Row& row : { Row { "keep", 1, 0 }, Row { "discard", 0, 1 } }) {
+        int keeps = 0;
+        int discards = 0;
+        bool hiddenAndFreeFirst = false;
+        const auto check = [&] { hiddenAndFreeFirst = !controller->isShown() && !slot.isHeld(); };
+        controller->show(
+            interrupted(skill.id(), 600),
+            [&] {
+                check();
+                ++discards;
+            },
+            [&] {
+                check();
+                ++keeps;
+            });
+        button(row.button)->click();
+        EXPECT_EQ(keeps, row.keeps) << row.button;
+        EXPECT_EQ(discards, row.discards) << row.button;
+        EXPECT_TRUE(hiddenAndFreeFirst) << row.button;
+    }
+}
+
+TEST_F(RecoveryNoticeControllerTest, ReturnKeeps)
+{
+    showOffer(interrupted(skill.id(), 600));
+    QTest::keyClick(controller->panel(), Qt::Key_Return);
+    EXPECT_EQ(keeps, 1);
+    EXPECT_EQ(discards, 0);
+    EXPECT_FALSE(controller->isShown());
+
+    // Also while the other button has the focus.
+    showOffer(interrupted(skill.id(), 600));
+    QTest::keyClick(button("discard"), Qt::Key_Enter);
+    EXPECT_EQ(keeps, 2);
+    EXPECT_EQ(discards, 0);
+}
+
+TEST_F(RecoveryNoticeControllerTest, WaitsForAStopCardToLeave)
+{
+    ASSERT_TRUE(slot.request(&stopCard, TopRightCardSlot::Kind::summary, [] {}));
+    showOffer(interrupted(skill.id(), 95));
+    EXPECT_FALSE(controller->isShown());
+
+    slot.release(&stopCard);
+    ASSERT_TRUE(controller->isShown());
+    EXPECT_TRUE(message().contains(skill.name()));
+    button("keep")->click();
+    EXPECT_EQ(keeps, 1);
+}
+
+TEST_F(RecoveryNoticeControllerTest, StopCardPushesItOutAndItComesBackTheSame)
+{
+    showOffer(interrupted(skill.id(), 95));
+    const QString before = message();
+    const QPointer<QWidget> firstPanel = controller->panel();
+
+    ASSERT_TRUE(slot.request(&stopCard, TopRightCardSlot::Kind::summary, [] {}));
+    EXPECT_FALSE(controller->isShown());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstPanel.isNull());
+    EXPECT_EQ(keeps + discards, 0) << "an eviction is no answer";
+
+    slot.release(&stopCard);
+    ASSERT_TRUE(controller->isShown());
+    EXPECT_EQ(message(), before);
+    button("discard")->click();
+    EXPECT_EQ(discards, 1);
+}
+
+TEST_F(RecoveryNoticeControllerTest, ShowingAgainReplacesTheCard)
+{
+    showOffer(interrupted(skill.id(), 95));
+    const QPointer<QWidget> first = controller->panel();
+    const Skill other = Skill::all().constLast();
+    showOffer(interrupted(other.id(), 95));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(controller->isShown());
+    EXPECT_TRUE(message().contains(other.name()));
+    EXPECT_EQ(slot.holderId(), controller.get());
+}
+
+TEST_F(RecoveryNoticeControllerTest, DismissHidesWithoutAnAnswer)
+{
+    showOffer(interrupted(skill.id(), 95));
+    controller->dismiss();
+    EXPECT_FALSE(controller->isShown());
+    EXPECT_FALSE(slot.isHeld());
+    EXPECT_EQ(keeps + discards, 0);
+}
+
+TEST_F(RecoveryNoticeControllerTest, AControllerThatIsGoneLeavesNothingWaiting)
+{
+    ASSERT_TRUE(slot.request(&stopCard, TopRightCardSlot::Kind::summary, [] {}));
+    showOffer(interrupted(skill.id(), 95));
+    EXPECT_TRUE(slot.hasQueued());
+    controller.reset();
+    EXPECT_FALSE(slot.hasQueued());
+    slot.release(&stopCard);
+    EXPECT_FALSE(slot.isHeld());
+}

@@ -1,0 +1,302 @@
+#pragma once
+
+#include "shell/AbstractAutoSkillMonitor.h"
+#include "shell/AbstractNotchStatusController.h"
+#include "shell/AbstractRetagToastController.h"
+#include "shell/AbstractRippleOverlayController.h"
+#include "shell/AbstractStopSummaryController.h"
+#include "shell/AbstractTagPromptController.h"
+#include "tracking/Session.h"
+#include "tracking/Skill.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace forvale::test {
+
+// The controllers the application model drives, as recorders: every call is appended, in order, to one log
+// shared by all of them, so a scenario test can check what happened around a session and in which order.
+// An entry reads "<model field>.<member>(<arguments>)", e.g. "notch.retag(writing, flash=true)": skills by id,
+// colours as "#rrggbb", booleans as "name=true". The last closures handed over are kept so a test can answer
+// them (close the stop card, pick a chip, resolve a question).
+using CallLog = std::vector<QString>;
+
+namespace detail {
+inline QString flag(const char* name, bool value)
+{
+    return QLatin1String(name) + (value ? QStringLiteral("=true") : QStringLiteral("=false"));
+}
+inline QString text(const std::optional<QString>& value)
+{
+    return value ? *value : QStringLiteral("none");
+}
+} // namespace detail
+
+class FakeStopSummaryController final : public AbstractStopSummaryController {
+public:
+    explicit FakeStopSummaryController(CallLog& log)
+        : m_log(log)
+    {
+    }
+
+    void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
+        bool spotlightNote, std::function<void(const std::optional<QString>&)> onClose) override
+    {
+        m_log.push_back(
+            QStringLiteral("stopSummary.show(%1, %2s, newHours=%3, carrySeconds=%4, %5, %6, %7)")
+                .arg(session.skillId())
+                .arg(session.activeSeconds())
+                .arg(newHours)
+                .arg(carrySeconds)
+                .arg(detail::flag("isFirstSession", isFirstSession), detail::flag("showHotkeyHint", showHotkeyHint),
+                    detail::flag("spotlightNote", spotlightNote)));
+        lastSession = session;
+        this->onClose = std::move(onClose);
+    }
+
+    // Closes the card as the user or its time-out would: runs the kept `onClose` once.
+    void close(const std::optional<QString>& note)
+    {
+        if (auto closing = std::exchange(onClose, nullptr))
+            closing(note);
+    }
+
+    std::optional<Session> lastSession;
+    std::function<void(const std::optional<QString>&)> onClose;
+
+private:
+    CallLog& m_log;
+};
+
+class FakeNotchStatusController final : public AbstractNotchStatusController {
+public:
+    explicit FakeNotchStatusController(CallLog& log)
+        : m_log(log)
+    {
+    }
+
+    void show(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash,
+        std::function<void()> onStop, std::function<void(const QString&)> onPick) override
+    {
+        m_log.push_back(QStringLiteral("notch.show(%1, skills=%2, %3)")
+                            .arg(skill.id())
+                            .arg(skills.size())
+                            .arg(detail::flag("flash", flash)));
+        lastSkills = skills;
+        this->onStop = std::move(onStop);
+        this->onPick = std::move(onPick);
+        onStart = nullptr;
+        edit = {};
+    }
+    void showIdlePrompt(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash,
+        std::function<void()> onStart, std::function<void(const QString&)> onPick, SkillEditCallbacks edit) override
+    {
+        m_log.push_back(QStringLiteral("notch.showIdlePrompt(%1, skills=%2, %3)")
+                            .arg(skill.id())
+                            .arg(skills.size())
+                            .arg(detail::flag("flash", flash)));
+        lastSkills = skills;
+        this->onStart = std::move(onStart);
+        this->onPick = std::move(onPick);
+        this->edit = std::move(edit);
+        onStop = nullptr;
+    }
+    void retag(const Skill& skill, bool flash) override
+    {
+        m_log.push_back(QStringLiteral("notch.retag(%1, %2)").arg(skill.id(), detail::flag("flash", flash)));
+    }
+    void hide() override { m_log.push_back(QStringLiteral("notch.hide()")); }
+    void flashSessionStart() override { m_log.push_back(QStringLiteral("notch.flashSessionStart()")); }
+    void flashIdleCard() override { m_log.push_back(QStringLiteral("notch.flashIdleCard()")); }
+
+    // The closures of the capsule or idle card shown last (those of the other kind are cleared).
+    QList<Skill> lastSkills;
+    std::function<void()> onStop;
+    std::function<void()> onStart;
+    std::function<void(const QString&)> onPick;
+    SkillEditCallbacks edit;
+
+private:
+    CallLog& m_log;
+};
+
+class FakeRetagToastController final : public AbstractRetagToastController {
+public:
+    explicit FakeRetagToastController(CallLog& log)
+        : m_log(log)
+    {
+    }
+
+    void show(const QString& name, const QColor& color, qint64 seconds) override
+    {
+        m_log.push_back(QStringLiteral("retagToast.show(%1, %2, %3s)").arg(name, color.name()).arg(seconds));
+    }
+
+private:
+    CallLog& m_log;
+};
+
+class FakeRippleOverlayController final : public AbstractRippleOverlayController {
+public:
+    explicit FakeRippleOverlayController(CallLog& log)
+        : m_log(log)
+    {
+    }
+
+    static QString formName(CeremonyShow show)
+    {
+        switch (show.kind()) {
+        case CeremonyShow::Kind::milestone:
+            return QStringLiteral("milestone:%1").arg(show.hours());
+        case CeremonyShow::Kind::full:
+            return QStringLiteral("full");
+        case CeremonyShow::Kind::quick:
+            return QStringLiteral("quick");
+        case CeremonyShow::Kind::collapse:
+            return QStringLiteral("collapse");
+        }
+        return {};
+    }
+
+    void play(CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName) override
+    {
+        m_log.push_back(QStringLiteral("ripple.play(%1, accent=%2, hexRGB=%3, skillName=%4)")
+                            .arg(formName(show), accent.name())
+                            .arg(hexRGB, 6, 16, QLatin1Char('0'))
+                            .arg(detail::text(skillName)));
+    }
+
+private:
+    CallLog& m_log;
+};
+
+class FakeTagPromptController final : public AbstractTagPromptController {
+public:
+    explicit FakeTagPromptController(CallLog& log)
+        : m_log(log)
+    {
+    }
+
+    void resolve(const Outcome& outcome)
+    {
+        if (auto resolving = std::exchange(onResolve, nullptr))
+            resolving(outcome);
+    }
+    void resolveCorrection(bool accepted)
+    {
+        if (auto resolving = std::exchange(onResolveCorrection, nullptr))
+            resolving(accepted);
+    }
+
+    bool show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
+        std::function<void(const Outcome&)> onResolve) override
+    {
+        m_log.push_back(QStringLiteral("tagPrompt.show(%1, skills=%2, %3, %4)")
+                            .arg(appName)
+                            .arg(skills.size())
+                            .arg(detail::flag("isCounting", isCounting), detail::flag("isBrowser", isBrowser)));
+        if (grantsSlot)
+            this->onResolve = std::move(onResolve);
+        return grantsSlot;
+    }
+    bool showCorrection(const QString& appName, const Skill& skill, std::function<void(bool)> onResolve) override
+    {
+        m_log.push_back(QStringLiteral("tagPrompt.showCorrection(%1, %2)").arg(appName, skill.id()));
+        if (grantsSlot)
+            onResolveCorrection = std::move(onResolve);
+        return grantsSlot;
+    }
+
+    // False: the top-right slot refuses the card, and its closure is dropped as the real card's would be.
+    bool grantsSlot = true;
+    std::function<void(const Outcome&)> onResolve;
+    std::function<void(bool)> onResolveCorrection;
+
+private:
+    CallLog& m_log;
+};
+
+class FakeAutoSkillMonitor final : public AbstractAutoSkillMonitor {
+public:
+    explicit FakeAutoSkillMonitor(CallLog& log)
+        : m_log(log)
+    {
+    }
+
+    void refreshFromDefaults() override { m_log.push_back(QStringLiteral("autoSkill.refreshFromDefaults()")); }
+    void clearSessionOverrides() override { m_log.push_back(QStringLiteral("autoSkill.clearSessionOverrides()")); }
+    void noteManualSkillChoice() override { m_log.push_back(QStringLiteral("autoSkill.noteManualSkillChoice()")); }
+    void removeRules(const QString& forSkillId) override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.removeRules(%1)").arg(forSkillId));
+    }
+    void eraseAllData() override { m_log.push_back(QStringLiteral("autoSkill.eraseAllData()")); }
+    void drainPendingIO() override { m_log.push_back(QStringLiteral("autoSkill.drainPendingIO()")); }
+    std::optional<App> frontmostAppForCorrection() const override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.frontmostAppForCorrection()"));
+        return frontmostApp;
+    }
+    std::optional<QString> ruling(const QString& bundleId) override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.ruling(%1)").arg(bundleId));
+        const auto found = rules.constFind(bundleId);
+        return found == rules.constEnd() ? std::nullopt : std::optional(*found);
+    }
+    bool mayOfferCorrectionPrompt(const QString& bundleId) const override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.mayOfferCorrectionPrompt(%1)").arg(bundleId));
+        return mayOffer;
+    }
+    void setRule(const QString& bundleId, const std::optional<QString>& ruling) override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.setRule(%1, %2)").arg(bundleId, detail::text(ruling)));
+        if (ruling)
+            rules.insert(bundleId, *ruling);
+        else
+            rules.remove(bundleId);
+    }
+    void noteTagPromptResolved(const QString& bundleId) override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.noteTagPromptResolved(%1)").arg(bundleId));
+    }
+    void forgetPromptOffer(const QString& bundleId) override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.forgetPromptOffer(%1)").arg(bundleId));
+    }
+    bool isBrowser(const QString& bundleId, const QString& appName) const override
+    {
+        m_log.push_back(QStringLiteral("autoSkill.isBrowser(%1, %2)").arg(bundleId, appName));
+        return browsers.contains(bundleId);
+    }
+
+    // What the queries answer; `setRule` keeps `rules` current.
+    std::optional<App> frontmostApp;
+    QHash<QString, QString> rules;
+    bool mayOffer = true;
+    QStringList browsers;
+
+private:
+    CallLog& m_log;
+};
+
+// One of each, sharing one log, for building the application model in a test.
+struct FakeControllers {
+    CallLog log;
+    FakeStopSummaryController stopSummary { log };
+    FakeNotchStatusController notch { log };
+    FakeRetagToastController retagToast { log };
+    FakeRippleOverlayController ripple { log };
+    FakeTagPromptController tagPrompt { log };
+    FakeAutoSkillMonitor autoSkill { log };
+};
+
+} // namespace forvale::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QImage>
+
+namespace forvale::test {
+
+// A status item that records what it was given; the test clicks it and covers it by hand.
+class FakeStatusItem final : public StatusItem {
+public:
+    explicit FakeStatusItem(bool available = true, QObject* parent = nullptr)
+        : StatusItem(parent)
+        , m_available(available)
+    {
+    }
+
+    bool isAvailable() const override { return m_available; }
+    void setImage(const QImage& image, bool isTemplate) override
+    {
+        m_image = image;
+        m_isTemplate = isTemplate;
+        ++m_imageChanges;
+    }
+    void setToolTip(const QString& toolTip) override { m_toolTip = toolTip; }
+    void setVisible(bool visible) override { m_visible = visible; }
+    void setHighlighted(bool highlighted) override { m_highlighted = highlighted; }
+    QRect geometry() const override { return m_geometry; }
+    bool isOccluded() const override { return m_occluded; }
+
+    const QImage& image() const { return m_image; }
+    bool isTemplate() const { return m_isTemplate; }
+    int imageChanges() const { return m_imageChanges; }
+    const QString& toolTip() const { return m_toolTip; }
+    bool isVisible() const { return m_visible; }
+    bool isHighlighted() const { return m_highlighted; }
+
+    void setGeometry(const QRect& geometry) { m_geometry = geometry; }
+    void click() { emit activated(); }
+    void setOccluded(bool occluded)
+    {
+        m_occluded = occluded;
+        emit occlusionChanged();
+    }
+
+private:
+    bool m_available;
+    QImage m_image;
+    bool m_isTemplate = false;
+    int m_imageChanges = 0;
+    QString m_toolTip;
+    bool m_visible = false;
+    bool m_highlighted = false;
+    QRect m_geometry;
+    bool m_occluded = false;
+};
+
+} // namespace forvale::test
