@@ -1,0 +1,490 @@
+#include "shell/AppModel.h"
+
+#include "kit/Color.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/SerialQueue.h"
+#include "platform/Workspace.h"
+#include "shell/HotKey.h"
+#include "shell/RecoveryNoticeController.h"
+#include "tracking/DashFormat.h"
+#include "tracking/FocusLink.h"
+#include "tracking/IdleMonitor.h"
+#include "tracking/Totals.h"
+#include "tracking/TrackerCore.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace forvale {
+
+namespace {
+
+// Runs on the tracker's I/O queue: whether the file holds the marker with this id.
+bool holdsMarker(const QString& path, const QUuid& id)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(file.readAll());
+    return marker && marker->id() == id;
+}
+
+qsizetype hourDotCount(const QList<Session>& sessions, const QDateTime& now)
+{
+    return Totals::hourDots(
+        sessions, [](const QString& skillId) { return static_cast<int>(Skill::display(skillId).hexRGB()); }, now)
+        .size();
+}
+
+} // namespace
+
+AppModel::AppModel(Services services, QObject* parent)
+    : QObject(parent)
+    , m_clock(services.clock)
+    , m_preferences(services.preferences)
+    , m_notifications(services.notifications)
+    , m_workspace(services.workspace)
+    , m_ripple(services.ripple)
+    , m_notch(services.notch)
+    , m_retagToast(services.retagToast)
+    , m_stopSummary(services.stopSummary)
+    , m_tagPrompt(services.tagPrompt)
+    , m_autoSkill(services.autoSkill)
+    , m_cardSlot(services.cardSlot)
+    , m_schedule(std::move(services.schedule))
+    , m_removeDataFile(std::move(services.removeDataFile))
+{
+    if (!m_removeDataFile)
+        m_removeDataFile = [](const QString& path) { return AppPaths::removeIfPresent(path); };
+
+    m_tracker = std::make_unique<TrackerCore>(m_clock, m_preferences, m_notifications);
+    m_idle = std::make_unique<IdleMonitor>(m_clock, m_preferences, services.idleSource, m_workspace);
+    m_hotKey = std::make_unique<HotKey>(services.hotKeyBackend);
+    m_recovery = std::make_unique<RecoveryNoticeController>(m_preferences, m_cardSlot);
+    m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
+    Skill::loadAll(*m_tracker);
+
+    m_skills = Skill::all();
+
+    AppPaths::enforcePrivatePermissions();
+
+    // A remembered skill deleted since falls back to the first one; nothing is written back.
+    const QVariant lastUsed = m_preferences.value(TrackerCore::lastUsedSkillKey);
+    m_selectedSkillId = Skill::by(lastUsed.isValid() ? lastUsed.toString() : Skill::all().constFirst().id()).id();
+
+    wireIdle();
+    wireTracker();
+    wireAutoSkill();
+
+    m_autoSkill.refreshFromDefaults();
+    m_idle->start();
+
+    const QPointer<AppModel> self(this);
+    m_hotKey->setOnPressed([self] {
+        if (self)
+            self->hotKeyPressed();
+    });
+    m_hotKey->registerHotKey();
+
+    // Queued in this order, so the recovery card comes before the idle card, and both before the first surface.
+    if (const std::optional<OpenSessionMarker> marker = m_tracker->takeOrphanedMarker()) {
+        QMetaObject::invokeMethod(
+            this, [this, marker = *marker] { recoverAndNotify(marker); }, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { showIdleNotchPrompt(false); }, Qt::QueuedConnection);
+}
+
+AppModel::~AppModel()
+{
+    // What the model owns must not call back into it while it is taken apart.
+    m_hotKey->setOnPressed(nullptr);
+    m_idle->onIdleBegan = nullptr;
+    m_idle->onActivityResumed = nullptr;
+    m_idle->onScreensSlept = nullptr;
+    m_tracker->onSessionStarted = nullptr;
+    m_tracker->onSessionEnded = nullptr;
+}
+
+// ---- Idle detection
+
+void AppModel::wireIdle()
+{
+    m_tracker->idleMonitor = m_idle.get();
+    const QPointer<AppModel> self(this);
+    // The session pauses as of the last input, not as of the poll that noticed.
+    m_idle->onIdleBegan = [self](double secondsSinceLastInput) {
+        if (self)
+            self->m_tracker->pause(self->m_clock.now().addMSecs(-static_cast<qint64>(secondsSinceLastInput * 1000)));
+    };
+    m_idle->onActivityResumed = [self] {
+        if (self)
+            self->m_tracker->resume();
+    };
+    m_idle->onScreensSlept = [self] {
+        if (self)
+            self->m_tracker->pause(self->m_clock.now());
+    };
+}
+
+// ---- Session start and end
+
+void AppModel::wireTracker()
+{
+    const QPointer<AppModel> self(this);
+    m_tracker->onSessionStarted = [self](const Skill& skill, const QDateTime&) {
+        if (self)
+            self->sessionStarted(skill);
+    };
+    m_tracker->onSessionEnded = [self](const Session& session) {
+        if (self)
+            self->sessionEnded(session);
+    };
+}
+
+bool AppModel::ceremonyPlays() const
+{
+    return !m_preferences.boolValue(AbstractRippleOverlayController::disabledDefaultsKey)
+        && !m_workspace.reduceMotion();
+}
+
+void AppModel::sessionStarted(const Skill& skill)
+{
+    const std::optional<QString> frontmost = m_workspace.frontmostApplicationId();
+    m_sessionBundleId = frontmost && !frontmost->isEmpty() ? frontmost : std::nullopt;
+
+    if (m_isRetagging) {
+        // A skill switch: the same work goes on under another skill, so only the capsule changes.
+        if (std::exchange(m_practiceContinuesAfterSwitch, false))
+            m_practiceSessionId = m_tracker->currentSessionId();
+        m_notch.retag(skill, true);
+        return;
+    }
+    if (std::exchange(m_isPracticeArmed, false))
+        m_practiceSessionId = m_tracker->currentSessionId();
+
+    m_focusLink->sessionStarted();
+    const bool plays = ceremonyPlays();
+    const QPointer<AppModel> self(this);
+    // Without a ceremony covering the screen the capsule flashes open at once.
+    m_notch.show(
+        *m_tracker, skill, Skill::all(), !plays,
+        [self] {
+            if (self)
+                (void)self->m_tracker->stop();
+        },
+        [self](const QString& skillId) {
+            if (self && !self->isTrackerIdle())
+                self->selectSkill(skillId, SkillSelectionOrigin::human);
+        });
+
+    const bool isQuick = m_isAutoStarting;
+    m_ripple.play(isQuick ? CeremonyShow::quick() : CeremonyShow::full(), colorFromHexRGB(skill.hexRGB()),
+        skill.hexRGB(), skill.name());
+    if (plays) {
+        after(isQuick ? quickCeremonyFlashDelay : fullCeremonyFlashDelay, [](AppModel& model) {
+            if (!model.isTrackerIdle())
+                model.m_notch.flashSessionStart();
+        });
+    }
+}
+
+void AppModel::sessionEnded(const Session& session)
+{
+    const bool isPractice = m_practiceSessionId && *m_practiceSessionId == session.id();
+    if (m_isRetagging) {
+        // The switch goes on in selectSkill; practice carries over to the session that continues it.
+        m_practiceContinuesAfterSwitch = isPractice;
+        return;
+    }
+
+    m_sessionBundleId.reset();
+    m_autoSkill.clearSessionOverrides();
+    m_focusLink->sessionEnded();
+    m_notch.hide();
+    // A deleted skill still has a colour.
+    const Skill shown = Skill::display(session.skillId());
+    m_ripple.play(CeremonyShow::collapse(), colorFromHexRGB(shown.hexRGB()), shown.hexRGB(), std::nullopt);
+
+    if (isPractice) {
+        m_practiceSessionId.reset();
+        (void)m_tracker->deleteSession(session.id());
+    }
+    if (m_isDiscardingPractice) {
+        showIdleNotchPrompt(false);
+        return;
+    }
+    if (m_isQuitting)
+        return;
+
+    // Read after the deletion, so a practice session adds nothing.
+    const QList<Session> all = m_tracker->allSessions();
+    const QDateTime now = m_clock.now();
+    QList<Session> others;
+    others.reserve(all.size());
+    qint64 countedSeconds = 0;
+    for (const Session& logged : all) {
+        if (logged.id() != session.id())
+            others.append(logged);
+        if (Totals::countsInTotals(logged, now))
+            countedSeconds += logged.activeSeconds();
+    }
+    const int newHours = static_cast<int>(std::max<qsizetype>(0, hourDotCount(all, now) - hourDotCount(others, now)));
+    const int carrySeconds = static_cast<int>(countedSeconds % 3600);
+    showStopSummary(session, newHours, carrySeconds, all.size() == 1, isPractice);
+
+    // The idle card comes back while the stop card is up.
+    if (m_preferences.boolValue(onboardDoneKey))
+        showIdleNotchPrompt(false);
+}
+
+void AppModel::showStopSummary(
+    const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice)
+{
+    const bool showHotkeyHint = !m_stopViaHotkey && !m_preferences.boolValue(hotkeyHintShownKey);
+    if (showHotkeyHint)
+        m_preferences.setValue(hotkeyHintShownKey, true);
+
+    const QPointer<AppModel> self(this);
+    // The practice session has already left the log, so its note has nowhere to go.
+    m_stopSummary.show(session, newHours, carrySeconds, isFirstSession, showHotkeyHint, isPractice,
+        [self, sessionId = session.id(), writesNote = !isPractice](const std::optional<QString>& note) {
+            if (!self || !note || !writesNote)
+                return;
+            if (!self->m_tracker->updateNote(sessionId, *note))
+                self->setFailure(QStringLiteral("The session was saved, but its note could not be added."));
+        });
+}
+
+// ---- Auto mode
+
+void AppModel::wireAutoSkill()
+{
+    const QPointer<AppModel> self(this);
+    m_autoSkill.sessionState = [self] { return self ? self->m_tracker->state() : TrackerState::idle; };
+    m_autoSkill.sessionSkillId
+        = [self]() -> std::optional<QString> { return self ? self->m_tracker->currentSkillId() : std::nullopt; };
+    m_autoSkill.sessionBundleId = [self]() -> std::optional<QString> {
+        if (!self || self->isTrackerIdle())
+            return std::nullopt;
+        return self->m_sessionBundleId;
+    };
+    m_autoSkill.onRetagSuggested = [self](const QString& skillId) {
+        if (!self || self->isTrackerIdle() || !catalogueHolds(skillId) || self->m_tracker->currentSkillId() == skillId)
+            return;
+        self->selectSkill(skillId, SkillSelectionOrigin::automatic);
+    };
+    m_autoSkill.onAutoStart = [self](const QString& skillId) {
+        if (!self || !self->isTrackerIdle() || !catalogueHolds(skillId))
+            return;
+        self->selectSkill(skillId, SkillSelectionOrigin::automatic);
+        self->m_isAutoStarting = true;
+        self->toggleForvale();
+        self->m_isAutoStarting = false;
+    };
+    m_autoSkill.onTagPromptSuggested = [self](const QString& bundleId, const QString& appName) {
+        if (self)
+            self->tagPromptSuggested(bundleId, appName);
+    };
+}
+
+void AppModel::tagPromptSuggested(const QString& bundleId, const QString& appName)
+{
+    const QPointer<AppModel> self(this);
+    const bool shown
+        = m_tagPrompt.show(appName, Skill::all(), !isTrackerIdle(), m_autoSkill.isBrowser(bundleId, appName),
+            [self, bundleId](const AbstractTagPromptController::Outcome& outcome) {
+                if (!self)
+                    return;
+                AbstractAutoSkillMonitor& autoSkill = self->m_autoSkill;
+                switch (outcome.kind()) {
+                case AbstractTagPromptController::Outcome::Kind::ignore:
+                    autoSkill.setRule(bundleId, AbstractAutoSkillMonitor::ignoreRuling);
+                    break;
+                case AbstractTagPromptController::Outcome::Kind::dismiss:
+                    break;
+                case AbstractTagPromptController::Outcome::Kind::tagged: {
+                    const QString& skillId = outcome.skillId();
+                    // A skill deleted while the card was up gets no rule.
+                    if (!catalogueHolds(skillId))
+                        break;
+                    autoSkill.setRule(bundleId, skillId);
+                    if (!self->isTrackerIdle() && self->m_tracker->currentSkillId() != skillId) {
+                        self->selectSkill(skillId, SkillSelectionOrigin::automatic);
+                        // The session now belongs to the application just filed, whatever is in front.
+                        if (!self->isTrackerIdle())
+                            self->m_sessionBundleId = bundleId;
+                    }
+                    break;
+                }
+                }
+                autoSkill.noteTagPromptResolved(bundleId);
+            });
+    // Refused by the corner: the application may be asked again.
+    if (!shown)
+        m_autoSkill.forgetPromptOffer(bundleId);
+}
+
+void AppModel::offerRuleFromCorrection(const QString& chosenSkillId)
+{
+    if (!m_preferences.boolValue(AbstractAutoSkillMonitor::enabledKey))
+        return;
+    const std::optional<AbstractAutoSkillMonitor::App> app = m_autoSkill.frontmostAppForCorrection();
+    if (!app)
+        return;
+    const std::optional<QString> ruling = m_autoSkill.ruling(app->bundleId);
+    if (ruling == AbstractAutoSkillMonitor::ignoreRuling || ruling == chosenSkillId)
+        return;
+    if (!m_autoSkill.mayOfferCorrectionPrompt(app->bundleId))
+        return;
+
+    const QPointer<AppModel> self(this);
+    const bool shown = m_tagPrompt.showCorrection(
+        app->name, Skill::by(chosenSkillId), [self, bundleId = app->bundleId, chosenSkillId](bool accepted) {
+            if (!self)
+                return;
+            if (accepted)
+                self->m_autoSkill.setRule(bundleId, chosenSkillId);
+            self->m_autoSkill.noteTagPromptResolved(bundleId);
+        });
+    if (!shown)
+        m_autoSkill.forgetPromptOffer(app->bundleId);
+}
+
+// ---- Recovery of an interrupted session
+
+void AppModel::recoverAndNotify(const OpenSessionMarker& marker)
+{
+    const std::optional<Session> candidate = TrackerCore::recoveryCandidate(marker);
+    if (!candidate)
+        return;
+    const QString duration
+        = DashFormat::sessionDuration(std::max<qint64>(60, candidate->activeSeconds()), m_preferences);
+    setNote(
+        QStringLiteral("Found ") + duration + QStringLiteral(" from the previous run \u00b7 choose Keep or Discard"),
+        NoteKind::question);
+    m_offeredRecoveryId = marker.id();
+
+    const QPointer<AppModel> self(this);
+    m_recovery->show(
+        *candidate,
+        [self, marker] {
+            if (!self || self->m_offeredRecoveryId != marker.id())
+                return;
+            self->m_offeredRecoveryId.reset();
+            self->m_tracker->discardRecovery(marker);
+            self->setNote(QStringLiteral("Discarded the recovered session"), NoteKind::success);
+        },
+        [self, marker, duration] {
+            // After erase-everything the session must not come back into the emptied log.
+            if (!self || !self->isRecoveryStillOnOffer(marker))
+                return;
+            if (!self->m_tracker->recoverSession(marker))
+                return; // the offer's note stays; the marker stays for another launch
+            self->m_offeredRecoveryId.reset();
+            self->setNote(
+                QStringLiteral("Recovered ") + duration + QStringLiteral(" from the previous run"), NoteKind::success);
+        });
+}
+
+bool AppModel::isRecoveryStillOnOffer(const OpenSessionMarker& marker) const
+{
+    if (m_offeredRecoveryId != marker.id())
+        return false;
+    // Set aside on offer, or still where the crash left it when it could not be set aside. A running session's own
+    // marker carries another id.
+    const QStringList paths { AppPaths::orphanedSessionMarker(), AppPaths::openSessionMarker() };
+    const QUuid id = marker.id();
+    return TrackerCore::ioQueue().syncResult<bool>([&] {
+        return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) { return holdsMarker(path, id); });
+    });
+}
+
+// ---- The notch's idle card
+
+void AppModel::showIdleNotchPrompt(bool flash)
+{
+    // The card never flashes when asked for; the intro flash is its own step.
+    Q_UNUSED(flash)
+    if (!isTrackerIdle())
+        return;
+
+    const QPointer<AppModel> self(this);
+    AbstractNotchStatusController::SkillEditCallbacks edit {
+        [self](const QString& skillId, const QString& name, quint32 hexRGB) {
+            if (self)
+                self->updateSkill(skillId, name, hexRGB);
+        },
+        [self](const QString& skillId) {
+            if (self)
+                self->deleteSkill(skillId);
+        },
+        [self](const QString& name, quint32 hexRGB) {
+            if (self)
+                self->addSkill(name, hexRGB);
+        },
+    };
+    m_notch.showIdlePrompt(
+        *m_tracker, Skill::by(m_selectedSkillId), Skill::all(), false,
+        [self] {
+            if (self)
+                self->toggleForvale();
+        },
+        // Picking a chip on the idle card starts that skill.
+        [self](const QString& skillId) {
+            if (!self || !self->isTrackerIdle())
+                return;
+            self->selectSkill(skillId, SkillSelectionOrigin::human);
+            self->toggleForvale();
+        },
+        std::move(edit));
+}
+
+void AppModel::ensureIdleNotch()
+{
+    if (m_preferences.boolValue(onboardDoneKey))
+        showIdleNotchPrompt(false);
+}
+
+void AppModel::flashIdleNotchIntroIfNeeded()
+{
+    // Not now: a later launch tries again.
+    if (m_preferences.boolValue(notchIntroFlashedKey) || !isTrackerIdle() || m_workspace.reduceMotion())
+        return;
+    m_preferences.setValue(notchIntroFlashedKey, true);
+    after(idleIntroFlashDelay, [](AppModel& model) {
+        if (model.isTrackerIdle())
+            model.m_notch.flashIdleCard();
+    });
+}
+
+// ---- The hot key
+
+void AppModel::hotKeyPressed()
+{
+    m_preferences.setValue(hotkeyHintShownKey, true);
+    m_stopViaHotkey = !isTrackerIdle();
+    toggleForvale();
+    m_stopViaHotkey = false;
+}
+
+void AppModel::after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step)
+{
+    const QPointer<AppModel> self(this);
+    auto guarded = [self, step = std::move(step)] {
+        if (self)
+            step(*self);
+    };
+    if (m_schedule)
+        m_schedule(delay, std::move(guarded));
+    else
+        QTimer::singleShot(delay, this, std::move(guarded));
+}
+
+} // namespace forvale

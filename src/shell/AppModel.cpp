@@ -1,0 +1,466 @@
+#include "shell/AppModel.h"
+
+#include "kit/Color.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/Vocabulary.h"
+#include "shell/HotKey.h"
+#include "shell/RecoveryNoticeController.h"
+#include "tracking/FocusLink.h"
+#include "tracking/IdleMonitor.h"
+#include "tracking/LocaleCalendar.h"
+#include "tracking/TrackerCore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace forvale {
+
+namespace {
+
+constexpr int quickLogMinimumMinutes = 1;
+constexpr int quickLogMaximumMinutes = 960;
+
+// What the catalogue accepts as a name, so that a refused change can be told apart from one that could not be
+// saved.
+bool isAcceptableName(const QString& name)
+{
+    const QString cleaned = Skill::cleanedName(name);
+    return !cleaned.isEmpty() && graphemeCount(cleaned) <= Skill::maxNameLength;
+}
+
+// The catalogue could not be written; the tracker's storage error, when there is one, says why.
+QString catalogueSaveFailedText()
+{
+    return QStringLiteral("Couldn\u2019t save your modes");
+}
+
+} // namespace
+
+// ---- Published fields
+
+void AppModel::setSelectedSkillId(const QString& id)
+{
+    if (m_selectedSkillId == id)
+        return;
+    m_selectedSkillId = id;
+    emit selectedSkillIdChanged();
+    emit changed();
+}
+
+void AppModel::setSkills(const QList<Skill>& skills)
+{
+    if (m_skills == skills)
+        return;
+    m_skills = skills;
+    emit skillsChanged();
+    emit changed();
+}
+
+void AppModel::setLastActionNote(std::optional<ActionNote> note)
+{
+    if (m_lastActionNote == note)
+        return;
+    m_lastActionNote = std::move(note);
+    emit lastActionNoteChanged();
+    emit changed();
+}
+
+void AppModel::setFailure(const QString& fallback)
+{
+    setNote(m_tracker->storageError().value_or(fallback), NoteKind::failure);
+}
+
+void AppModel::storeSelection(const QString& id)
+{
+    setSelectedSkillId(id);
+    m_preferences.setValue(TrackerCore::lastUsedSkillKey, id);
+}
+
+bool AppModel::catalogueHolds(QStringView id)
+{
+    const QList<Skill>& skills = Skill::all();
+    return std::any_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == id; });
+}
+
+bool AppModel::isTrackerIdle() const
+{
+    return m_tracker->state() == TrackerCore::State::idle;
+}
+
+// ---- User operations
+
+void AppModel::toggleForvale()
+{
+    clearNote();
+    if (!isTrackerIdle()) {
+        // A session that could not be logged keeps running.
+        if (!m_tracker->stop())
+            setFailure(QStringLiteral("Couldn\u2019t save this session"));
+        return;
+    }
+    if (!m_tracker->start(Skill::by(m_selectedSkillId), 0))
+        setFailure(QStringLiteral("Couldn\u2019t start forvale"));
+}
+
+void AppModel::selectSkill(const QString& id, SkillSelectionOrigin origin)
+{
+    clearNote();
+    if (!catalogueHolds(id))
+        return;
+
+    const QString previous = m_selectedSkillId;
+    storeSelection(id);
+
+    if (isTrackerIdle()) {
+        // The idle card shows the new selection.
+        m_notch.retag(Skill::by(id), false);
+        return;
+    }
+    if (m_tracker->currentSkillId() == id)
+        return;
+
+    // A switch mid-session: the time so far is logged under the skill left and a new session starts at once.
+    m_isRetagging = true;
+    const std::optional<Session> logged = m_tracker->stop();
+    if (!logged) {
+        m_isRetagging = false;
+        storeSelection(previous);
+        setFailure(QStringLiteral("Couldn\u2019t save before changing skill"));
+        return;
+    }
+    const bool started = m_tracker->start(Skill::by(id), 0).has_value();
+    m_isRetagging = false;
+    if (!started) {
+        setFailure(QStringLiteral("Saved the previous session but couldn\u2019t start the new one"));
+        // The old session is logged and nothing runs: finish it as a stop would, without its card.
+        m_sessionBundleId.reset();
+        m_practiceSessionId.reset();
+        m_practiceContinuesAfterSwitch = false;
+        m_autoSkill.clearSessionOverrides();
+        m_focusLink->sessionEnded();
+        if (m_preferences.boolValue(onboardDoneKey))
+            showIdleNotchPrompt(false);
+        return;
+    }
+    if (origin == SkillSelectionOrigin::human && !isTrackerIdle()) {
+        m_autoSkill.noteManualSkillChoice();
+        offerRuleFromCorrection(id);
+        const Skill left = Skill::display(logged->skillId());
+        m_retagToast.show(left.name(), colorFromHexRGB(left.hexRGB()), logged->activeSeconds());
+    }
+}
+
+void AppModel::addSkill(const QString& name, quint32 hexRGB)
+{
+    clearNote();
+    const QString key = Skill::comparisonKey(name);
+    for (const Skill& skill : Skill::all()) {
+        if (Skill::comparisonKey(skill.name()) != key)
+            continue;
+        if (isTrackerIdle())
+            storeSelection(skill.id());
+        setNote(skill.name() + QStringLiteral(" already exists"), NoteKind::refusal);
+        return;
+    }
+
+    const bool acceptable = isAcceptableName(name) && Skill::all().size() < Skill::maxCount;
+    const std::optional<Skill> added = Skill::addCustom(*m_tracker, name, hexRGB);
+    if (!added) {
+        if (acceptable)
+            setFailure(catalogueSaveFailedText());
+        else
+            setNote(QStringLiteral("Couldn\u2019t add mode \u00b7 %1 modes max, %2 characters")
+                        .arg(Skill::maxCount)
+                        .arg(Skill::maxNameLength),
+                NoteKind::refusal);
+        return;
+    }
+
+    setSkills(Skill::all());
+    if (isTrackerIdle()) {
+        storeSelection(added->id());
+        showIdleNotchPrompt(false);
+    }
+    setNote(QStringLiteral("Added ") + added->name(), NoteKind::success);
+}
+
+void AppModel::updateSkill(const QString& id, const QString& name, quint32 hexRGB)
+{
+    clearNote();
+    const QString key = Skill::comparisonKey(name);
+    for (const Skill& skill : Skill::all()) {
+        // The skill itself may take another capitalisation of its own name.
+        if (skill.id() != id && Skill::comparisonKey(skill.name()) == key) {
+            setNote(QStringLiteral("That mode already exists"), NoteKind::refusal);
+            return;
+        }
+    }
+
+    const bool acceptable = isAcceptableName(name) && catalogueHolds(id);
+    const std::optional<Skill> updated = Skill::update(*m_tracker, id, name, hexRGB);
+    if (!updated) {
+        if (acceptable)
+            setFailure(catalogueSaveFailedText());
+        else
+            setNote(
+                QStringLiteral("Couldn\u2019t save mode \u00b7 names are 1 to %1 characters").arg(Skill::maxNameLength),
+                NoteKind::refusal);
+        return;
+    }
+
+    setSkills(Skill::all());
+    if (m_tracker->currentSkillId() == id)
+        m_notch.retag(*updated, true);
+    else if (isTrackerIdle())
+        showIdleNotchPrompt(false);
+    setNote(QStringLiteral("Saved ") + updated->name(), NoteKind::success);
+}
+
+void AppModel::deleteSkill(const QString& id)
+{
+    const QString name = Skill::by(id).name();
+    const bool acceptable = Skill::all().size() > 1 && catalogueHolds(id);
+    if (!Skill::remove(*m_tracker, id)) {
+        if (acceptable)
+            setFailure(catalogueSaveFailedText());
+        else
+            setNote(QStringLiteral("Keep at least one skill"), NoteKind::refusal);
+        return;
+    }
+
+    setSkills(Skill::all());
+    m_autoSkill.removeRules(id);
+    // A running session is logged under the deleted id and goes on under the first skill.
+    bool switchFailed = false;
+    if (m_selectedSkillId == id || m_tracker->currentSkillId() == id) {
+        selectSkill(Skill::all().constFirst().id(), SkillSelectionOrigin::automatic);
+        switchFailed = m_lastActionNote && m_lastActionNote->kind == NoteKind::failure;
+    }
+    if (isTrackerIdle())
+        showIdleNotchPrompt(false);
+    // A switch that failed keeps its note; the deletion itself is saved either way.
+    if (!switchFailed)
+        setNote(QStringLiteral("Deleted ") + name, NoteKind::success);
+}
+
+void AppModel::startWithBackfill(int minutes)
+{
+    clearNote();
+    if (!isTrackerIdle()) {
+        if (m_tracker->applyBackfill(minutes))
+            setNote(QStringLiteral("Moved the session start back %1 min").arg(minutes), NoteKind::success);
+        else
+            setNote(Vocabulary::adapt(QStringLiteral("Backfill skipped \u00b7 couldn't confirm this Mac was active")),
+                NoteKind::refusal);
+        return;
+    }
+    const std::optional<int> applied = m_tracker->start(Skill::by(m_selectedSkillId), minutes);
+    if (!applied)
+        setFailure(QStringLiteral("Couldn\u2019t start forvale"));
+    else if (*applied < minutes)
+        setNote(
+            QStringLiteral("Started now \u00b7 couldn't confirm %1 min of activity").arg(minutes), NoteKind::partial);
+}
+
+bool AppModel::quickLog(const QString& skillId, int minutes, const QString& note)
+{
+    const int clamped = std::clamp(minutes, quickLogMinimumMinutes, quickLogMaximumMinutes);
+    if (!m_tracker->logManual(skillId, clamped, note)) {
+        setFailure(QStringLiteral("Couldn\u2019t log that time"));
+        return false;
+    }
+    setNote(Vocabulary::adapt(QStringLiteral("Logged %1 min manually (stays on this Mac)").arg(clamped)),
+        NoteKind::success);
+    return true;
+}
+
+std::optional<QString> AppModel::eraseEverything()
+{
+    // The offer of an interrupted session goes with the data, also when it waits behind another card.
+    m_recovery->dismiss();
+    m_cardSlot.forget(m_recovery.get());
+    m_offeredRecoveryId.reset();
+
+    m_tracker->discardOpenSessionForErase();
+    m_sessionBundleId.reset();
+    m_practiceSessionId.reset();
+    m_practiceContinuesAfterSwitch = false;
+    m_autoSkill.eraseAllData();
+
+    TrackerCore::drainPendingIO();
+    m_autoSkill.drainPendingIO();
+
+    QStringList failures;
+    const QStringList files = AppPaths::allDataFiles();
+    for (const QString& file : files) {
+        // The description already starts with the file's name: "sessions.jsonl: Permission denied".
+        if (const std::optional<FileError> error = m_removeDataFile(file))
+            failures.append(error->description);
+    }
+
+    // The whole preferences domain goes, except the mark that the first launch already offered the login item:
+    // the login item itself stays as the user left it, so it must not be registered again.
+    const bool wasLoginOfferMade = m_preferences.contains(loginAutoRegisteredKey);
+    const QVariant loginOffer = m_preferences.value(loginAutoRegisteredKey);
+    m_preferences.removeAll();
+    if (wasLoginOfferMade)
+        m_preferences.setValue(loginAutoRegisteredKey, loginOffer);
+
+    Skill::resetAfterErase(m_preferences);
+    setSkills(Skill::all());
+    setSelectedSkillId(Skill::all().constFirst().id());
+
+    m_tracker->clearStorageError();
+    m_autoSkill.refreshFromDefaults();
+    showIdleNotchPrompt(false);
+    m_tracker->notifySessionsChanged();
+
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (info.exists() || info.isSymLink())
+            failures.append(info.fileName() + QStringLiteral(" still exists"));
+    }
+
+    if (failures.isEmpty()) {
+        setNote(QStringLiteral("All local Forvale data was erased"), NoteKind::success);
+        return std::nullopt;
+    }
+    const QString text = QStringLiteral("Some local data could not be erased: ") + failures.join(QStringLiteral("; "));
+    setNote(text, NoteKind::failure);
+    return text;
+}
+
+void AppModel::prepareForTermination()
+{
+    if (m_isQuitting)
+        return;
+    m_isQuitting = true;
+    // The end handler runs without its stop card; the result does not matter any more.
+    (void)m_tracker->stop();
+    m_hotKey->unregisterHotKey();
+    m_idle->stop();
+    TrackerCore::drainPendingIO();
+    m_autoSkill.drainPendingIO();
+}
+
+void AppModel::quit()
+{
+    prepareForTermination();
+    if (terminate)
+        terminate();
+    else
+        QCoreApplication::quit();
+}
+
+void AppModel::refreshPanelState()
+{
+    const QDateTime now = m_clock.now();
+    const bool ready = wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_preferences);
+    if (m_wrappedReady != ready) {
+        m_wrappedReady = ready;
+        emit wrappedReadyChanged();
+        emit changed();
+    }
+    const int coverage = m_idle->coverageMinutes(now);
+    if (m_backfillCoverageMinutes != coverage) {
+        m_backfillCoverageMinutes = coverage;
+        emit backfillCoverageMinutesChanged();
+        emit changed();
+    }
+}
+
+// ---- Onboarding
+
+bool AppModel::needsWelcome() const
+{
+    return !m_preferences.boolValue(onboardDoneKey);
+}
+
+void AppModel::markWelcomeDone()
+{
+    m_preferences.setValue(onboardDoneKey, true);
+    m_preferences.remove(onboardStageKey);
+    // The practice step is over: a later start is a real session. One already running stays practice until it
+    // ends or is discarded.
+    m_isPracticeArmed = false;
+}
+
+void AppModel::beginPracticeSession()
+{
+    m_isPracticeArmed = isTrackerIdle();
+}
+
+void AppModel::discardPracticeSession()
+{
+    if (isTrackerIdle() || !m_practiceSessionId || m_tracker->currentSessionId() != m_practiceSessionId)
+        return;
+    m_isDiscardingPractice = true;
+    (void)m_tracker->stop();
+    m_isDiscardingPractice = false;
+}
+
+std::optional<QString> AppModel::projectName() const
+{
+    const QVariant stored = m_preferences.value(projectNameKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    // Spaces and tabs only: a line break is part of what the user typed.
+    QString name = stored.toString();
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && isBlank(name[begin]))
+        ++begin;
+    while (end > begin && isBlank(name[end - 1]))
+        --end;
+    if (begin == end)
+        return std::nullopt;
+    return name.sliced(begin, end - begin);
+}
+
+void AppModel::setProjectName(const QString& name)
+{
+    m_preferences.setValue(projectNameKey, name);
+}
+
+// ---- Last week's recap
+
+std::optional<AppModel::WeekInterval> AppModel::lastWeekInterval(
+    const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone)
+{
+    if (!now.isValid())
+        return std::nullopt;
+    const QDate thisWeek = calendar.weekStart(now.toTimeZone(zone).date());
+    const QDateTime end = thisWeek.startOfDay(zone);
+    const QDateTime start = thisWeek.addDays(-7).startOfDay(zone);
+    if (!start.isValid() || !end.isValid())
+        return std::nullopt;
+    return WeekInterval { start, end };
+}
+
+QString AppModel::wrappedSeenKey(const QDateTime& weekContaining, const LocaleCalendar& calendar, const QTimeZone& zone)
+{
+    const LocaleCalendar::WeekOfYear week = calendar.weekOfYear(weekContaining.toTimeZone(zone).date());
+    return wrappedSeenKeyPrefix + QString::number(week.yearForWeekOfYear) + QLatin1Char('-')
+        + QString::number(week.week);
+}
+
+bool AppModel::wrappedIsReady(const QList<Session>& sessions, const QDateTime& now, const LocaleCalendar& calendar,
+    const Preferences& preferences, const QTimeZone& zone)
+{
+    const std::optional<WeekInterval> week = lastWeekInterval(now, calendar, zone);
+    if (!week)
+        return false;
+    if (preferences.boolValue(wrappedSeenKey(week->start, calendar, zone)))
+        return false;
+    // One session alone makes no recap.
+    const auto inWeek = std::count_if(sessions.cbegin(), sessions.cend(),
+        [&](const Session& session) { return session.endedAt() >= week->start && session.endedAt() < week->end; });
+    return inWeek >= 2;
+}
+
+} // namespace forvale

@@ -1,0 +1,295 @@
+#pragma once
+
+#include "shell/AbstractAutoSkillMonitor.h"
+#include "shell/AbstractNotchStatusController.h"
+#include "shell/AbstractRetagToastController.h"
+#include "shell/AbstractRippleOverlayController.h"
+#include "shell/AbstractStopSummaryController.h"
+#include "shell/AbstractTagPromptController.h"
+#include "shell/TopRightCardSlot.h"
+#include "tracking/AppPaths.h"
+#include "tracking/Session.h"
+#include "tracking/Skill.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace forvale {
+
+class Clock;
+class FocusLink;
+class HotKey;
+class HotKeyBackend;
+class IdleMonitor;
+class IdleSource;
+class LocaleCalendar;
+class NotificationCenter;
+class Preferences;
+class ProcessRunner;
+class RecoveryNoticeController;
+class TrackerCore;
+class Workspace;
+
+// The hub of the running application: owns the tracker, the idle monitor, the hot key and the recovery card,
+// drives the controllers it is given, publishes the few values the windows and the Command Center observe, and
+// carries every user operation. Each operation reports its outcome in `lastActionNote`. Main thread only.
+//
+// The operations live in AppModel.cpp; the construction and the callbacks that join the controllers (session
+// start and end, idle, Auto mode, recovery, the notch's idle card, the hot key) in AppModel+Wiring.cpp.
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    // Why a skill is selected: the user picked it (a mid-session switch shows the retag toast and may ask to file
+    // the frontmost application under it), or Auto mode or the application picked it (no toast, no question).
+    enum class SkillSelectionOrigin {
+        human,
+        automatic,
+    };
+
+    // What an outcome note says about its operation, so a view can leave out successes without hiding a failure
+    // whose text happens to begin like one.
+    enum class NoteKind {
+        success,
+        failure,
+        refusal, // the input was refused; nothing changed
+        partial, // done, but not all of it
+        question, // the user is asked to choose
+    };
+    struct ActionNote {
+        QString text;
+        NoteKind kind = NoteKind::success;
+        friend bool operator==(const ActionNote&, const ActionNote&) = default;
+    };
+
+    // Runs `step` once after `delay` on the main thread. The model guards its steps itself, so a step that runs
+    // after the model is gone does nothing.
+    using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
+    // Removes one data file for erase-everything; what `AppPaths::removeIfPresent` does.
+    using FileRemover = std::function<std::optional<FileError>(const QString& path)>;
+
+    // What the model is built from. The controllers belong to the caller and must outlive the model; until their
+    // subsystems exist the composition root passes the do-nothing `Null…` objects.
+    struct Services {
+        Clock& clock;
+        Preferences& preferences;
+        NotificationCenter& notifications;
+        IdleSource& idleSource;
+        Workspace& workspace;
+        HotKeyBackend& hotKeyBackend;
+        ProcessRunner& processRunner;
+        AbstractRippleOverlayController& ripple;
+        AbstractNotchStatusController& notch;
+        AbstractRetagToastController& retagToast;
+        AbstractStopSummaryController& stopSummary;
+        AbstractTagPromptController& tagPrompt;
+        AbstractAutoSkillMonitor& autoSkill;
+        // The corner the recovery card takes its turn in.
+        TopRightCardSlot& cardSlot = TopRightCardSlot::shared();
+        // Empty: a single-shot timer owned by the model.
+        DelayScheduler schedule = {};
+        // Empty: `AppPaths::removeIfPresent`.
+        FileRemover removeDataFile = {};
+    };
+
+    // Preference keys.
+    static inline const QString onboardDoneKey = QStringLiteral("onboard.done");
+    static inline const QString onboardStageKey = QStringLiteral("onboard.stage");
+    static inline const QString hotkeyHintShownKey = QStringLiteral("hint.hotkey.shown");
+    static inline const QString projectNameKey = QStringLiteral("project.name");
+    static inline const QString notchIntroFlashedKey = QStringLiteral("notch.intro.flashed");
+    // Written once by the first launch; kept through erase-everything, which leaves the login item alone.
+    static inline const QString loginAutoRegisteredKey = QStringLiteral("login.autoRegistered");
+    static inline const QString wrappedSeenKeyPrefix = QStringLiteral("wrapped.seen.");
+
+    // How long the start ceremony covers the screen before the capsule flashes open.
+    static constexpr std::chrono::milliseconds fullCeremonyFlashDelay { 3050 };
+    static constexpr std::chrono::milliseconds quickCeremonyFlashDelay { 1300 };
+    static constexpr std::chrono::milliseconds idleIntroFlashDelay { 700 };
+
+    // Builds and wires everything, starts Auto mode (when on), idle polling and the hot key, and queues on the
+    // main event loop the recovery offer (when an interrupted session survived) and then the notch's idle card.
+    // A first surface the caller queues afterwards with a queued call comes after both.
+    explicit AppModel(Services services, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // ---- Owned and driven objects
+    TrackerCore& tracker() const { return *m_tracker; }
+    IdleMonitor& idle() const { return *m_idle; }
+    HotKey& hotKey() const { return *m_hotKey; }
+    RecoveryNoticeController& recovery() const { return *m_recovery; }
+    const FocusLink& focusLink() const { return *m_focusLink; }
+    AbstractRippleOverlayController& ripple() const { return m_ripple; }
+    AbstractNotchStatusController& notch() const { return m_notch; }
+    AbstractRetagToastController& retagToast() const { return m_retagToast; }
+    AbstractStopSummaryController& stopSummary() const { return m_stopSummary; }
+    AbstractTagPromptController& tagPrompt() const { return m_tagPrompt; }
+    AbstractAutoSkillMonitor& autoSkill() const { return m_autoSkill; }
+
+    // Set by the composition root: highlight or unhighlight the menu-bar button (onboarding points at it).
+    std::function<void(bool highlighted)> highlightStatusItem;
+    // Ends the process; what `quit()` calls after the shutdown steps. QCoreApplication::quit when empty.
+    std::function<void()> terminate;
+
+    // ---- Published fields
+    // The skill the next session starts with (and the running session's after a switch).
+    const QString& selectedSkillId() const { return m_selectedSkillId; }
+    // The catalogue as the windows show it.
+    const QList<Skill>& skills() const { return m_skills; }
+    // The outcome of the last operation; none when there is nothing to say.
+    const std::optional<ActionNote>& lastActionNote() const { return m_lastActionNote; }
+    // Last week's recap is ready and not yet seen.
+    bool wrappedReady() const { return m_wrappedReady; }
+    // Whole minutes of idle history a backdated start can draw on.
+    int backfillCoverageMinutes() const { return m_backfillCoverageMinutes; }
+
+    // ---- User operations
+    void toggleForvale();
+    void selectSkill(const QString& id, SkillSelectionOrigin origin);
+    void addSkill(const QString& name, quint32 hexRGB);
+    void updateSkill(const QString& id, const QString& name, quint32 hexRGB);
+    void deleteSkill(const QString& id);
+    void startWithBackfill(int minutes);
+    // True when logged.
+    bool quickLog(const QString& skillId, int minutes, const QString& note);
+    // None on success, else the failure text (also the outcome note).
+    std::optional<QString> eraseEverything();
+    // The shutdown steps, then `terminate`, every time it is called.
+    void quit();
+    // Stops and logs a session, releases the hot key, stops idle polling and waits for queued file work. Runs once.
+    void prepareForTermination();
+    // The recap badge and the backfill coverage, for the Command Center as it opens.
+    void refreshPanelState();
+
+    // ---- Onboarding
+    bool needsWelcome() const;
+    void markWelcomeDone();
+    // The welcome's practice step is on screen: the next session to start from idle is the practice session, which
+    // leaves the log again when it ends. A session already running is never taken for practice.
+    void beginPracticeSession();
+    // The practice session's id while it runs.
+    const std::optional<QUuid>& practiceSessionId() const { return m_practiceSessionId; }
+    // Stops the running practice session without a stop card and removes it from the log; any other session is
+    // left running.
+    void discardPracticeSession();
+    std::optional<QString> projectName() const;
+    void setProjectName(const QString& name);
+
+    // ---- The notch's idle card
+    // After a menu-bar click or a reopen: the idle card, once onboarding is done.
+    void ensureIdleNotch();
+    // The one-time flash of the idle card after the Command Center opens at an ordinary launch.
+    void flashIdleNotchIntroIfNeeded();
+
+    // ---- Last week's recap
+    struct WeekInterval {
+        QDateTime start; // inclusive
+        QDateTime end; // exclusive: the start of the current week
+        friend bool operator==(const WeekInterval&, const WeekInterval&) = default;
+    };
+    static std::optional<WeekInterval> lastWeekInterval(
+        const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // "wrapped.seen.2025-7": the week-numbering year and the week of the date, as the calendar numbers them.
+    static QString wrappedSeenKey(const QDateTime& weekContaining, const LocaleCalendar& calendar,
+        const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // At least two sessions ended last week, and its recap was not marked seen.
+    static bool wrappedIsReady(const QList<Session>& sessions, const QDateTime& now, const LocaleCalendar& calendar,
+        const Preferences& preferences, const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+signals:
+    // After any published field changed.
+    void changed();
+    void selectedSkillIdChanged();
+    void skillsChanged();
+    void lastActionNoteChanged();
+    void wrappedReadyChanged();
+    void backfillCoverageMinutesChanged();
+
+private:
+    // ---- Published fields
+    void setSelectedSkillId(const QString& id);
+    void setSkills(const QList<Skill>& skills);
+    void setLastActionNote(std::optional<ActionNote> note);
+    void setNote(const QString& text, NoteKind kind) { setLastActionNote(ActionNote { text, kind }); }
+    void clearNote() { setLastActionNote(std::nullopt); }
+    // The tracker's storage error when it publishes one, else the fallback.
+    void setFailure(const QString& fallback);
+    // Selects without the rest of `selectSkill`, remembering the choice for the next launch.
+    void storeSelection(const QString& id);
+    bool isTrackerIdle() const;
+    static bool catalogueHolds(QStringView id);
+
+    // ---- Wiring
+    void wireIdle();
+    void wireTracker();
+    void wireAutoSkill();
+    void sessionStarted(const Skill& skill);
+    void sessionEnded(const Session& session);
+    void showStopSummary(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice);
+    void offerRuleFromCorrection(const QString& chosenSkillId);
+    void tagPromptSuggested(const QString& bundleId, const QString& appName);
+    void recoverAndNotify(const OpenSessionMarker& marker);
+    // The offered marker is still the one on disk; erase-everything or a settled offer makes it stale.
+    bool isRecoveryStillOnOffer(const OpenSessionMarker& marker) const;
+    void showIdleNotchPrompt(bool flash);
+    void hotKeyPressed();
+    void after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step);
+    bool ceremonyPlays() const;
+
+    Clock& m_clock;
+    Preferences& m_preferences;
+    NotificationCenter& m_notifications;
+    Workspace& m_workspace;
+    AbstractRippleOverlayController& m_ripple;
+    AbstractNotchStatusController& m_notch;
+    AbstractRetagToastController& m_retagToast;
+    AbstractStopSummaryController& m_stopSummary;
+    AbstractTagPromptController& m_tagPrompt;
+    AbstractAutoSkillMonitor& m_autoSkill;
+    TopRightCardSlot& m_cardSlot;
+    DelayScheduler m_schedule;
+    FileRemover m_removeDataFile;
+
+    std::unique_ptr<TrackerCore> m_tracker;
+    std::unique_ptr<IdleMonitor> m_idle;
+    std::unique_ptr<HotKey> m_hotKey;
+    std::unique_ptr<RecoveryNoticeController> m_recovery;
+    std::unique_ptr<FocusLink> m_focusLink;
+
+    // Bundle identifier of the application in front when the session started, or the one a question card just
+    // filed the session under; none while idle.
+    std::optional<QString> m_sessionBundleId;
+
+    QString m_selectedSkillId;
+    QList<Skill> m_skills;
+    std::optional<ActionNote> m_lastActionNote;
+    bool m_wrappedReady = false;
+    int m_backfillCoverageMinutes = 0;
+
+    // Set right before the one call that needs them and cleared right after; `m_isQuitting` stays set.
+    bool m_isQuitting = false;
+    bool m_stopViaHotkey = false;
+    bool m_isAutoStarting = false;
+    bool m_isRetagging = false;
+    bool m_isDiscardingPractice = false;
+
+    // The practice session: armed by the welcome's practice step, taken by the next start from idle, kept across
+    // a skill switch, and the only session ever removed from the log as practice.
+    bool m_isPracticeArmed = false;
+    std::optional<QUuid> m_practiceSessionId;
+    bool m_practiceContinuesAfterSwitch = false;
+
+    // The interrupted session on offer, until it is kept, discarded or erased.
+    std::optional<QUuid> m_offeredRecoveryId;
+};
+
+} // namespace forvale

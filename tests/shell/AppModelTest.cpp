@@ -1,0 +1,672 @@
+#include "AppModelRig.h"
+
+#include "platform/Vocabulary.h"
+#include "tracking/LocaleCalendar.h"
+
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using Rig = test::AppModelRig;
+using Kind = AppModel::NoteKind;
+using Origin = AppModel::SkillSelectionOrigin;
+
+namespace {
+
+const QString building = QStringLiteral("building");
+const QString design = QStringLiteral("product_design");
+const QString marketing = QStringLiteral("marketing");
+
+// The clock gives no valid time from the moment the tracker next goes idle, so the start that follows cannot make
+// a session: the one failure of a start that a test can cause.
+void breakClockAfterNextStop(Rig& rig)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&rig.tracker(), &TrackerCore::stateChanged, &rig.tracker(), [&rig, connection] {
+        if (rig.tracker().state() != TrackerCore::State::idle)
+            return;
+        QObject::disconnect(*connection);
+        rig.clock.set(QDateTime());
+    });
+}
+
+struct OutcomeCase {
+    const char* what;
+    std::function<void(Rig&)> act;
+    // The expected text; empty: the tracker's storage error, which the act must have caused.
+    QString text;
+    Kind kind;
+};
+
+} // namespace
+
+TEST(AppModel, EveryOperationReportsItsOutcome)
+{
+    const QString thisComputer = Vocabulary::thisComputer();
+    const std::vector<OutcomeCase> cases {
+        { "start without a valid time",
+            [](Rig& rig) {
+                rig.clock.set(QDateTime());
+                rig.model->toggleForvale();
+            },
+            QStringLiteral("Couldn\u2019t start forvale"), Kind::failure },
+        { "stop that cannot be logged",
+            [](Rig& rig) {
+                rig.model->toggleForvale();
+                Rig::blockFile(AppPaths::sessionsFile());
+                rig.model->toggleForvale();
+            },
+            {}, Kind::failure },
+        { "switch whose stop cannot be logged",
+            [](Rig& rig) {
+                rig.model->toggleForvale();
+                Rig::blockFile(AppPaths::sessionsFile());
+                rig.model->selectSkill(design, Origin::human);
+            },
+            {}, Kind::failure },
+        { "switch whose restart fails",
+            [](Rig& rig) {
+                rig.model->toggleForvale();
+                breakClockAfterNextStop(rig);
+                rig.model->selectSkill(design, Origin::human);
+            },
+            QStringLiteral("Saved the previous session but couldn\u2019t start the new one"), Kind::failure },
+        { "add a name that exists", [](Rig& rig) { rig.model->addSkill(QStringLiteral("  DESIGN "), 0x123456); },
+            QStringLiteral("Design already exists"), Kind::refusal },
+        { "add a ninth mode",
+            [](Rig& rig) {
+                rig.model->addSkill(QStringLiteral("Reading"), 0x123456);
+                rig.model->addSkill(QStringLiteral("Writing"), 0x123456);
+                rig.model->addSkill(QStringLiteral("Music"), 0x123456);
+            },
+            QStringLiteral("Couldn\u2019t add mode \u00b7 8 modes max, 20 characters"), Kind::refusal },
+        { "add a name too long", [](Rig& rig) { rig.model->addSkill(QString(21, QLatin1Char('x')), 0x123456); },
+            QStringLiteral("Couldn\u2019t add mode \u00b7 8 modes max, 20 characters"), Kind::refusal },
+        { "add a blank name", [](Rig& rig) { rig.model->addSkill(QStringLiteral("   "), 0x123456); },
+            QStringLiteral("Couldn\u2019t add mode \u00b7 8 modes max, 20 characters"), Kind::refusal },
+        { "add", [](Rig& rig) { rig.model->addSkill(QStringLiteral("  Deep   Reading "), 0x123456); },
+            QStringLiteral("Added Deep Reading"), Kind::success },
+        { "rename to another mode's name",
+            [](Rig& rig) { rig.model->updateSkill(design, QStringLiteral("marketing"), 0x123456); },
+            QStringLiteral("That mode already exists"), Kind::refusal },
+        { "rename to nothing", [](Rig& rig) { rig.model->updateSkill(design, QString(), 0x123456); },
+            QStringLiteral("Couldn\u2019t save mode \u00b7 names are 1 to 20 characters"), Kind::refusal },
+        { "rename an unknown mode",
+            [](Rig& rig) { rig.model->updateSkill(QStringLiteral("nope"), QStringLiteral("Nope"), 1); },
+            QStringLiteral("Couldn\u2019t save mode \u00b7 names are 1 to 20 characters"), Kind::refusal },
+        { "rename", [](Rig& rig) { rig.model->updateSkill(design, QStringLiteral("Craft"), 0x123456); },
+            QStringLiteral("Saved Craft"), Kind::success },
+        { "delete an unknown mode", [](Rig& rig) { rig.model->deleteSkill(QStringLiteral("nope")); },
+            QStringLiteral("Keep at least one skill"), Kind::refusal },
+        { "delete", [](Rig& rig) { rig.model->deleteSkill(design); }, QStringLiteral("Deleted Design"), Kind::success },
+        { "backdate a running session without confirmed activity",
+            [](Rig& rig) {
+                rig.model->toggleForvale();
+                rig.model->startWithBackfill(15);
+            },
+            QStringLiteral("Backfill skipped \u00b7 couldn't confirm ") + thisComputer + QStringLiteral(" was active"),
+            Kind::refusal },
+        { "backdate a running session",
+            [](Rig& rig) {
+                rig.work(20 * 60);
+                rig.model->toggleForvale();
+                rig.work(60);
+                rig.model->startWithBackfill(5);
+            },
+            QStringLiteral("Moved the session start back 5 min"), Kind::success },
+        { "backdated start without confirmed activity", [](Rig& rig) { rig.model->startWithBackfill(15); },
+            QStringLiteral("Started now \u00b7 couldn't confirm 15 min of activity"), Kind::partial },
+        { "log by hand", [](Rig& rig) { rig.model->quickLog(building, 45, QStringLiteral("notes")); },
+            QStringLiteral("Logged 45 min manually (stays on ") + thisComputer + QStringLiteral(")"), Kind::success },
+        { "log by hand for no mode", [](Rig& rig) { rig.model->quickLog(QStringLiteral("nope"), 45, QString()); },
+            QStringLiteral("Couldn\u2019t log that time"), Kind::failure },
+        { "erase", [](Rig& rig) { rig.model->eraseEverything(); }, QStringLiteral("All local Forvale data was erased"),
+            Kind::success },
+    };
+
+    for (const OutcomeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.launch();
+        c.act(rig);
+        const auto& note = rig.model->lastActionNote();
+        ASSERT_TRUE(note.has_value());
+        if (c.text.isEmpty()) {
+            ASSERT_TRUE(rig.tracker().storageError().has_value());
+            EXPECT_EQ(note->text, *rig.tracker().storageError());
+            EXPECT_TRUE(note->text.startsWith(QStringLiteral("Couldn\u2019t save your hours.")))
+                << qPrintable(note->text);
+        } else {
+            EXPECT_EQ(note->text, c.text);
+        }
+        EXPECT_EQ(note->kind, c.kind);
+    }
+}
+
+TEST(AppModel, OperationsWithNothingToSayLeaveNoNote)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.addSkill(QStringLiteral("Reading"), 1);
+    ASSERT_TRUE(model.lastActionNote());
+
+    model.selectSkill(QStringLiteral("no such skill"), Origin::human);
+    EXPECT_FALSE(model.lastActionNote());
+    EXPECT_EQ(model.selectedSkillId(), QStringLiteral("reading"));
+
+    model.startWithBackfill(0);
+    EXPECT_FALSE(model.lastActionNote());
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+
+    model.toggleForvale();
+    EXPECT_FALSE(model.lastActionNote());
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+}
+
+TEST(AppModel, FailedStopKeepsTheSessionRunning)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    Rig::blockFile(AppPaths::sessionsFile());
+    model.toggleForvale();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    EXPECT_TRUE(rig.logOf(QStringLiteral("stopSummary")).isEmpty());
+
+    // Once the log can be written again the same toggle stops it.
+    QDir(AppPaths::sessionsFile()).removeRecursively();
+    model.toggleForvale();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+    EXPECT_EQ(rig.logged().size(), 1);
+}
+
+TEST(AppModel, SwitchingMidSessionLogsTheTimeUnderTheSkillLeft)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(600);
+    rig.clearLog();
+    rig.delayed.clear();
+
+    model.selectSkill(marketing, Origin::human);
+
+    const QList<Session> logged = rig.logged();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].skillId(), building);
+    EXPECT_EQ(logged[0].activeSeconds(), 600);
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    EXPECT_EQ(rig.tracker().currentSkillId(), marketing);
+    EXPECT_EQ(rig.tracker().startedAt(), rig.clock.now());
+    EXPECT_EQ(model.selectedSkillId(), marketing);
+    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), marketing);
+    // Only the capsule moves; no card, no Shortcut, no ceremony. "auto.enabled" is off, so nothing is asked.
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("notch.retag(marketing, flash=true)"),
+            QStringLiteral("autoSkill.noteManualSkillChoice()"),
+            QStringLiteral("retagToast.show(Build, #7a78ff, 600s)"),
+        }));
+    EXPECT_FALSE(model.lastActionNote());
+    EXPECT_TRUE(rig.delayed.empty());
+}
+
+TEST(AppModel, SwitchMadeByAutoModeShowsNoToast)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(120);
+    rig.clearLog();
+
+    model.selectSkill(marketing, Origin::automatic);
+    EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.retag(marketing, flash=true)") }));
+    EXPECT_EQ(rig.logged().size(), 1);
+}
+
+TEST(AppModel, PickingTheRunningSkillAgainChangesNothing)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(60);
+    rig.clearLog();
+
+    model.selectSkill(building, Origin::human);
+    EXPECT_TRUE(rig.log().isEmpty());
+    EXPECT_TRUE(rig.logged().isEmpty());
+}
+
+TEST(AppModel, PickingWhileIdleMovesTheIdleCard)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    QSignalSpy selected(&model, &AppModel::selectedSkillIdChanged);
+    model.selectSkill(design, Origin::human);
+    EXPECT_EQ(selected.size(), 1);
+    EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.retag(product_design, flash=false)") }));
+    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), design);
+}
+
+TEST(AppModel, FailedSwitchPutsThePreviousSelectionBack)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    Rig::blockFile(AppPaths::sessionsFile());
+    rig.clearLog();
+
+    model.selectSkill(design, Origin::human);
+    EXPECT_EQ(model.selectedSkillId(), building);
+    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), building);
+    EXPECT_EQ(rig.tracker().currentSkillId(), building);
+    EXPECT_TRUE(rig.logOf(QStringLiteral("retagToast")).isEmpty());
+}
+
+TEST(AppModel, SwitchWhoseRestartFailsEndsLikeAStopWithoutItsCard)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(300);
+    rig.clearLog();
+    breakClockAfterNextStop(rig);
+
+    model.selectSkill(design, Origin::human);
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+    ASSERT_EQ(rig.logged().size(), 1);
+    EXPECT_EQ(rig.logged()[0].skillId(), building);
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("note: Saved the previous session but couldn\u2019t start the new one"),
+            QStringLiteral("autoSkill.clearSessionOverrides()"),
+            QStringLiteral("shortcut(run Focus stop)"),
+            QStringLiteral("notch.showIdlePrompt(product_design, skills=6, flash=false)"),
+        }));
+}
+
+TEST(AppModel, AddingANameThatExistsSelectsThatSkillWhileIdle)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.selectSkill(marketing, Origin::human);
+    // Case and accents do not make another name, and "building" counts as "build".
+    model.addSkill(QStringLiteral("BÜILDING"), 0x123456);
+    EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { QStringLiteral("Build already exists"), Kind::refusal }));
+    EXPECT_EQ(model.selectedSkillId(), building);
+    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), building);
+    EXPECT_EQ(model.skills(), Skill::defaults());
+
+    // While a session runs the selection stays.
+    model.toggleForvale();
+    model.addSkill(QStringLiteral("design"), 0x123456);
+    EXPECT_EQ(model.selectedSkillId(), building);
+}
+
+TEST(AppModel, AddedSkillIsSelectedAndShownOnTheIdleCard)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    QSignalSpy skills(&model, &AppModel::skillsChanged);
+    model.addSkill(QStringLiteral("Reading"), 0x123456);
+    EXPECT_EQ(skills.size(), 1);
+    EXPECT_EQ(model.skills().size(), 7);
+    EXPECT_EQ(model.skills().last().name(), QStringLiteral("Reading"));
+    EXPECT_EQ(model.selectedSkillId(), QStringLiteral("reading"));
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("notch.showIdlePrompt(reading, skills=7, flash=false)"),
+            QStringLiteral("note: Added Reading"),
+        }));
+}
+
+TEST(AppModel, RenamingTakesAnotherCapitalisationAndRetagsTheRunningCapsule)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.updateSkill(design, QStringLiteral("DESIGN"), 0xBF5AF2);
+    EXPECT_EQ(rig.noteText(), QStringLiteral("Saved DESIGN"));
+    EXPECT_EQ(model.skills()[1].name(), QStringLiteral("DESIGN"));
+    EXPECT_EQ(rig.logOf(QStringLiteral("notch")),
+        QStringList({ QStringLiteral("notch.showIdlePrompt(building, skills=6, flash=false)") }));
+
+    model.toggleForvale();
+    rig.clearLog();
+    model.updateSkill(building, QStringLiteral("Make"), 0x112233);
+    EXPECT_EQ(rig.logOf(QStringLiteral("notch")), QStringList({ QStringLiteral("notch.retag(building, flash=true)") }));
+}
+
+TEST(AppModel, DeletingTheRunningSkillContinuesUnderTheFirstSkill)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(300);
+    rig.clearLog();
+
+    model.deleteSkill(building);
+
+    const QList<Session> logged = rig.logged();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].skillId(), building);
+    EXPECT_EQ(logged[0].activeSeconds(), 300);
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    EXPECT_EQ(rig.tracker().currentSkillId(), design);
+    EXPECT_EQ(model.selectedSkillId(), design);
+    EXPECT_EQ(model.skills().size(), 5);
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("autoSkill.removeRules(building)"),
+            QStringLiteral("notch.retag(product_design, flash=true)"),
+            QStringLiteral("note: Deleted Build"),
+        }));
+}
+
+TEST(AppModel, DeletingTheSelectedSkillWhileIdleSelectsTheFirst)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.selectSkill(marketing, Origin::human);
+    model.deleteSkill(marketing);
+    EXPECT_EQ(model.selectedSkillId(), building);
+    EXPECT_EQ(rig.noteText(), QStringLiteral("Deleted Marketing"));
+    EXPECT_EQ(rig.logOf(QStringLiteral("notch.showIdlePrompt")).size(), 1);
+}
+
+TEST(AppModel, DeletingTheLastSkillIsRefused)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    for (const Skill& skill : Skill::defaults().mid(1))
+        model.deleteSkill(skill.id());
+    ASSERT_EQ(model.skills().size(), 1);
+    model.deleteSkill(building);
+    EXPECT_EQ(
+        model.lastActionNote(), (AppModel::ActionNote { QStringLiteral("Keep at least one skill"), Kind::refusal }));
+    EXPECT_EQ(model.skills().size(), 1);
+}
+
+TEST(AppModel, CatalogueChangeThatCannotBeSavedSaysSo)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    Rig::blockFile(AppPaths::skillsFile());
+    const AppModel::ActionNote saveFailed { QStringLiteral("Couldn\u2019t save your modes"), Kind::failure };
+
+    model.addSkill(QStringLiteral("Reading"), 1);
+    EXPECT_EQ(model.lastActionNote(), saveFailed);
+    model.updateSkill(design, QStringLiteral("Craft"), 1);
+    EXPECT_EQ(model.lastActionNote(), saveFailed);
+    model.deleteSkill(design);
+    EXPECT_EQ(model.lastActionNote(), saveFailed);
+
+    // Nothing changed in memory either.
+    EXPECT_EQ(model.skills(), Skill::defaults());
+    EXPECT_EQ(Skill::all(), Skill::defaults());
+}
+
+TEST(AppModel, BackdatedStartMovesTheStartBack)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    rig.work(20 * 60);
+    model.startWithBackfill(15);
+    EXPECT_FALSE(model.lastActionNote());
+    EXPECT_EQ(rig.tracker().startedAt(), rig.clock.now().addSecs(-15 * 60));
+}
+
+TEST(AppModel, ManualLogClampsTheMinutes)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    const QString thisComputer = Vocabulary::thisComputer();
+    struct Case {
+        int asked;
+        int logged;
+    };
+    for (const Case c : { Case { 0, 1 }, Case { -5, 1 }, Case { 2000, 960 }, Case { 960, 960 } }) {
+        EXPECT_TRUE(model.quickLog(building, c.asked, QString()));
+        EXPECT_EQ(
+            rig.noteText(), QStringLiteral("Logged %1 min manually (stays on %2)").arg(c.logged).arg(thisComputer));
+        EXPECT_EQ(rig.logged().last().activeSeconds(), c.logged * 60);
+    }
+    EXPECT_FALSE(model.quickLog(QStringLiteral("nope"), 10, QString()));
+}
+
+TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::loginAutoRegisteredKey, true);
+    rig.preferences.setValue(QStringLiteral("goal.dailyHours"), 6);
+    AppModel& model = rig.launch();
+    model.addSkill(QStringLiteral("Reading"), 1);
+    model.quickLog(building, 30, QStringLiteral("note"));
+    model.toggleForvale();
+    rig.work(120);
+    test::processEvents();
+    rig.clearLog();
+    QSignalSpy reloads(&rig.notifications, &NotificationCenter::posted);
+
+    EXPECT_EQ(model.eraseEverything(), std::nullopt);
+
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+    for (const QString& file : AppPaths::allDataFiles())
+        EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_EQ(model.skills(), Skill::defaults());
+    EXPECT_EQ(model.selectedSkillId(), building);
+    EXPECT_FALSE(rig.preferences.contains(AppModel::onboardDoneKey));
+    EXPECT_FALSE(rig.preferences.contains(QStringLiteral("goal.dailyHours")));
+    EXPECT_FALSE(rig.preferences.contains(TrackerCore::lastUsedSkillKey));
+    // The login item was already offered once; the first-run offer must not come back.
+    EXPECT_TRUE(rig.preferences.boolValue(AppModel::loginAutoRegisteredKey));
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("autoSkill.eraseAllData()"),
+            QStringLiteral("autoSkill.drainPendingIO()"),
+            QStringLiteral("autoSkill.refreshFromDefaults()"),
+            QStringLiteral("notch.showIdlePrompt(building, skills=6, flash=false)"),
+            QStringLiteral("note: All local Forvale data was erased"),
+        }));
+    test::processEvents();
+    EXPECT_TRUE(reloads.contains(QVariantList { Notifications::sessionsChanged }));
+}
+
+TEST(AppModel, EraseWithoutALoginOfferWritesNoneBack)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.eraseEverything();
+    EXPECT_FALSE(rig.preferences.contains(AppModel::loginAutoRegisteredKey));
+}
+
+TEST(AppModel, EraseReportsEveryFileItCouldNotRemove)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.quickLog(building, 30, QString());
+    model.addSkill(QStringLiteral("Reading"), 1);
+    rig.failingRemovals = { QStringLiteral("skills.json"), QStringLiteral("sessions.jsonl") };
+
+    const QString expected = QStringLiteral("Some local data could not be erased: sessions.jsonl: Permission denied; "
+                                            "skills.json: Permission denied; sessions.jsonl still exists; "
+                                            "skills.json still exists");
+    EXPECT_EQ(model.eraseEverything(), expected);
+    EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { expected, Kind::failure }));
+    // Every other step ran all the same.
+    EXPECT_EQ(model.skills(), Skill::defaults());
+    EXPECT_FALSE(rig.preferences.contains(AppModel::onboardDoneKey));
+}
+
+TEST(AppModel, PreparingForTerminationLogsTheSessionWithoutItsCards)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(300);
+    rig.clearLog();
+
+    model.prepareForTermination();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+    EXPECT_EQ(rig.logged().size(), 1);
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("autoSkill.clearSessionOverrides()"),
+            QStringLiteral("shortcut(run Focus stop)"),
+            QStringLiteral("notch.hide()"),
+            QStringLiteral("ripple.play(collapse, accent=#7a78ff, hexRGB=7a78ff, skillName=none)"),
+            QStringLiteral("autoSkill.drainPendingIO()"),
+        }));
+    EXPECT_FALSE(model.hotKey().isRegistered());
+    EXPECT_FALSE(rig.hotKeyBackend.hasKey());
+    EXPECT_FALSE(model.idle().isStarted());
+}
+
+TEST(AppModel, QuitRunsTheShutdownOnceAndTerminatesEveryTime)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(60);
+    model.quit();
+    // A session started after the shutdown began is not stopped a second time.
+    model.toggleForvale();
+    rig.work(60);
+    model.quit();
+    EXPECT_EQ(rig.terminateCalls, 2);
+    EXPECT_EQ(rig.logged().size(), 1);
+    EXPECT_EQ(rig.logOf(QStringLiteral("autoSkill.drainPendingIO")).size(), 1);
+}
+
+TEST(AppModel, ProjectNameIsTrimmedOfSpacesAndTabsOnly)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    EXPECT_EQ(model.projectName(), std::nullopt);
+    struct Case {
+        QString stored;
+        std::optional<QString> name;
+    };
+    const std::vector<Case> cases {
+        { QStringLiteral("  \t "), std::nullopt },
+        { QString(), std::nullopt },
+        { QStringLiteral(" \tForvale app  "), QStringLiteral("Forvale app") },
+        { QStringLiteral("\nNotes\n"), QStringLiteral("\nNotes\n") },
+    };
+    for (const Case& c : cases) {
+        model.setProjectName(c.stored);
+        EXPECT_EQ(rig.preferences.stringValue(AppModel::projectNameKey), c.stored);
+        EXPECT_EQ(model.projectName(), c.name) << qPrintable(c.stored);
+    }
+}
+
+TEST(AppModel, WelcomeDoneIsStoredAndTheStageForgotten)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.preferences.setValue(AppModel::onboardStageKey, 3);
+    AppModel& model = rig.launch();
+    EXPECT_TRUE(model.needsWelcome());
+    model.markWelcomeDone();
+    EXPECT_FALSE(model.needsWelcome());
+    EXPECT_TRUE(rig.preferences.boolValue(AppModel::onboardDoneKey));
+    EXPECT_FALSE(rig.preferences.contains(AppModel::onboardStageKey));
+}
+
+TEST(AppModel, LastWeekFollowsTheLocaleWeek)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const LocaleCalendar mondayFirst(2, 4);
+    const LocaleCalendar sundayFirst(1, 1);
+    // Monday 2 March 2026, 09:00.
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), utc);
+    const auto at
+        = [&](int month, int day, int hour = 0) { return QDateTime(QDate(2026, month, day), QTime(hour, 0), utc); };
+
+    EXPECT_EQ(AppModel::lastWeekInterval(now, mondayFirst, utc), (AppModel::WeekInterval { at(2, 23), at(3, 2) }));
+    EXPECT_EQ(AppModel::lastWeekInterval(now, sundayFirst, utc), (AppModel::WeekInterval { at(2, 22), at(3, 1) }));
+    // At the very start of a week, the week before is last week.
+    EXPECT_EQ(AppModel::lastWeekInterval(at(3, 2), mondayFirst, utc), (AppModel::WeekInterval { at(2, 23), at(3, 2) }));
+    EXPECT_EQ(AppModel::lastWeekInterval(QDateTime(), mondayFirst, utc), std::nullopt);
+}
+
+TEST(AppModel, WrappedSeenKeyUsesTheCalendarsWeekNumbers)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const LocaleCalendar mondayFirst(2, 4);
+    const LocaleCalendar sundayFirst(1, 1);
+    const QDateTime newYearsDay(QDate(2027, 1, 1), QTime(12, 0), utc);
+    EXPECT_EQ(AppModel::wrappedSeenKey(newYearsDay, mondayFirst, utc), QStringLiteral("wrapped.seen.2026-53"));
+    EXPECT_EQ(AppModel::wrappedSeenKey(newYearsDay, sundayFirst, utc), QStringLiteral("wrapped.seen.2027-1"));
+    const QDateTime february(QDate(2025, 2, 12), QTime(12, 0), utc);
+    EXPECT_EQ(AppModel::wrappedSeenKey(february, mondayFirst, utc), QStringLiteral("wrapped.seen.2025-7"));
+}
+
+TEST(AppModel, WrappedIsReadyWithTwoSessionsEndedLastWeek)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const LocaleCalendar mondayFirst(2, 4);
+    const LocaleCalendar sundayFirst(1, 1);
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), utc);
+    const auto endingAt = [&](QDate day, QTime time) {
+        const QDateTime end(day, time, utc);
+        return Session(QUuid::createUuid(), QStringLiteral("building"), end.addSecs(-600), end, 600, QString(),
+            Session::sourceMacApp);
+    };
+    // Saturday 28 February, and the edges: midnight of Monday 23 February and of Monday 2 March (the Monday-first
+    // last week's start and end), and of Sunday 22 February and Sunday 1 March (the Sunday-first ones).
+    const Session saturday = endingAt(QDate(2026, 2, 28), QTime(12, 0));
+    const Session sundayMidnight = endingAt(QDate(2026, 3, 1), QTime(0, 0));
+    const Session lastWeekStart = endingAt(QDate(2026, 2, 23), QTime(0, 0));
+    const Session thisWeekStart = endingAt(QDate(2026, 3, 2), QTime(0, 0));
+    const Session sundayBefore = endingAt(QDate(2026, 2, 22), QTime(0, 0));
+
+    struct Case {
+        const char* what;
+        QList<Session> sessions;
+        bool mondayFirstReady;
+        bool sundayFirstReady;
+    };
+    const std::vector<Case> cases {
+        { "one session alone", { saturday }, false, false },
+        { "the first instant of last week counts", { saturday, lastWeekStart }, true, true },
+        { "a Sunday starts a Sunday-first week only", { saturday, sundayBefore }, false, true },
+        { "Sunday midnight belongs to the Sunday-first current week", { saturday, sundayMidnight }, true, false },
+        { "this week's start is not last week", { saturday, thisWeekStart }, false, false },
+        { "three on Saturday", { saturday, saturday, saturday }, true, true },
+    };
+    Preferences preferences;
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppModel::wrappedIsReady(c.sessions, now, mondayFirst, preferences, utc), c.mondayFirstReady)
+            << c.what;
+        EXPECT_EQ(AppModel::wrappedIsReady(c.sessions, now, sundayFirst, preferences, utc), c.sundayFirstReady)
+            << c.what;
+    }
+
+    // Seen: no badge for that week any more.
+    const QList<Session> two { saturday, lastWeekStart };
+    preferences.setValue(
+        AppModel::wrappedSeenKey(QDateTime(QDate(2026, 2, 23), QTime(0, 0), utc), mondayFirst, utc), true);
+    EXPECT_FALSE(AppModel::wrappedIsReady(two, now, mondayFirst, preferences, utc));
+}
+
+TEST(AppModel, RefreshingThePanelPublishesTheBadgeAndTheCoverage)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    rig.work(12 * 60);
+    QSignalSpy coverage(&model, &AppModel::backfillCoverageMinutesChanged);
+    model.refreshPanelState();
+    EXPECT_EQ(model.backfillCoverageMinutes(), 12);
+    EXPECT_EQ(coverage.size(), 1);
+    EXPECT_FALSE(model.wrappedReady());
+
+    // Two sessions logged by hand, then a week later.
+    model.quickLog(building, 30, QString());
+    model.quickLog(building, 30, QString());
+    rig.clock.advance(7 * 24 * 3600);
+    model.refreshPanelState();
+    EXPECT_TRUE(model.wrappedReady());
+}

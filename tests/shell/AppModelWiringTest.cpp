@@ -1,0 +1,744 @@
+#include "AppModelRig.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using namespace std::chrono_literals;
+using Rig = test::AppModelRig;
+using Kind = AppModel::NoteKind;
+using Origin = AppModel::SkillSelectionOrigin;
+using Outcome = AbstractTagPromptController::Outcome;
+
+namespace {
+
+const QString building = QStringLiteral("building");
+const QString design = QStringLiteral("product_design");
+const QString marketing = QStringLiteral("marketing");
+
+const QString fullCeremony = QStringLiteral("ripple.play(full, accent=#7a78ff, hexRGB=7a78ff, skillName=Build)");
+const QString collapse = QStringLiteral("ripple.play(collapse, accent=#7a78ff, hexRGB=7a78ff, skillName=none)");
+const QString idleCard = QStringLiteral("notch.showIdlePrompt(building, skills=6, flash=false)");
+
+} // namespace
+
+TEST(AppModelWiring, LaunchPreparesEverythingAndQueuesTheIdleCard)
+{
+    Rig rig;
+    rig.preferences.setValue(TrackerCore::lastUsedSkillKey, marketing);
+    AppModel& model = rig.build();
+    EXPECT_EQ(model.selectedSkillId(), marketing);
+    EXPECT_EQ(model.skills(), Skill::defaults());
+    EXPECT_TRUE(model.idle().isStarted());
+    EXPECT_TRUE(model.hotKey().isRegistered());
+    EXPECT_EQ(rig.tracker().idleMonitor, &model.idle());
+    EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("autoSkill.refreshFromDefaults()") }));
+
+    test::processEvents();
+    EXPECT_EQ(rig.log().last(), QStringLiteral("notch.showIdlePrompt(marketing, skills=6, flash=false)"));
+}
+
+TEST(AppModelWiring, ARememberedSkillThatIsGoneFallsBackToTheFirst)
+{
+    Rig rig;
+    rig.preferences.setValue(TrackerCore::lastUsedSkillKey, QStringLiteral("deleted_long_ago"));
+    AppModel& model = rig.build();
+    EXPECT_EQ(model.selectedSkillId(), building);
+    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), QStringLiteral("deleted_long_ago"));
+}
+
+TEST(AppModelWiring, SessionStartAndEndRunTheirStepsInOrder)
+{
+    Rig rig;
+    rig.workspace.frontmostId = QStringLiteral("org.gnome.TextEditor");
+    AppModel& model = rig.launch();
+
+    model.toggleForvale();
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("shortcut(run Focus start)"),
+            QStringLiteral("notch.show(building, skills=6, flash=false)"),
+            fullCeremony,
+        }));
+    EXPECT_EQ(model.autoSkill().sessionBundleId(), QStringLiteral("org.gnome.TextEditor"));
+    ASSERT_EQ(rig.delayed.size(), 1u);
+    EXPECT_EQ(rig.delayed[0].delay, 3050ms);
+    rig.clearLog();
+    rig.runDelayed();
+    EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.flashSessionStart()") }));
+
+    rig.work(600);
+    rig.clearLog();
+    model.toggleForvale();
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("autoSkill.clearSessionOverrides()"),
+            QStringLiteral("shortcut(run Focus stop)"),
+            QStringLiteral("notch.hide()"),
+            collapse,
+            QStringLiteral("stopSummary.show(building, 600s, newHours=0, carrySeconds=600, isFirstSession=true, "
+                           "showHotkeyHint=true, spotlightNote=false)"),
+            idleCard,
+        }));
+    EXPECT_EQ(model.autoSkill().sessionBundleId(), std::nullopt);
+}
+
+TEST(AppModelWiring, AutoStartPlaysTheQuickCeremonyAndFlashesSooner)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.autoSkill().onAutoStart(design);
+    EXPECT_EQ(rig.tracker().currentSkillId(), design);
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("notch.retag(product_design, flash=false)"),
+            QStringLiteral("shortcut(run Focus start)"),
+            QStringLiteral("notch.show(product_design, skills=6, flash=false)"),
+            QStringLiteral("ripple.play(quick, accent=#bf5af2, hexRGB=bf5af2, skillName=Design)"),
+        }));
+    ASSERT_EQ(rig.delayed.size(), 1u);
+    EXPECT_EQ(rig.delayed[0].delay, 1300ms);
+
+    // The next start, by hand, has the full ceremony again.
+    model.toggleForvale();
+    rig.clearLog();
+    model.toggleForvale();
+    EXPECT_EQ(rig.logOf(QStringLiteral("ripple")),
+        QStringList({ QStringLiteral("ripple.play(full, accent=#bf5af2, hexRGB=bf5af2, skillName=Design)") }));
+}
+
+TEST(AppModelWiring, WithoutACeremonyTheCapsuleFlashesAtOnce)
+{
+    for (const bool reduceMotion : { false, true }) {
+        SCOPED_TRACE(reduceMotion ? "Reduce Motion" : "ceremony off");
+        Rig rig;
+        if (reduceMotion)
+            rig.workspace.reducesMotion = true;
+        else
+            rig.preferences.setValue(AbstractRippleOverlayController::disabledDefaultsKey, true);
+        AppModel& model = rig.launch();
+        model.toggleForvale();
+        EXPECT_EQ(rig.logOf(QStringLiteral("notch")),
+            QStringList({ QStringLiteral("notch.show(building, skills=6, flash=true)") }));
+        // The overlay decides itself whether to play or fade.
+        EXPECT_EQ(rig.logOf(QStringLiteral("ripple")), QStringList({ fullCeremony }));
+        EXPECT_TRUE(rig.delayed.empty());
+    }
+}
+
+TEST(AppModelWiring, DelayedFlashDoesNothingOnceTheSessionStopped)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    model.toggleForvale();
+    rig.clearLog();
+    rig.runDelayed();
+    EXPECT_TRUE(rig.log().isEmpty());
+
+    // Nor once the model is gone.
+    model.toggleForvale();
+    rig.model.reset();
+    rig.runDelayed();
+    EXPECT_TRUE(rig.logOf(QStringLiteral("notch.flash")).isEmpty());
+}
+
+TEST(AppModelWiring, HotKeyHintShowsOnceAndNeverAfterAHotKeyStop)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    const auto stopCardHint = [&rig] {
+        const QStringList cards = rig.logOf(QStringLiteral("stopSummary.show"));
+        return !cards.isEmpty() && cards.last().contains(QStringLiteral("showHotkeyHint=true"));
+    };
+
+    model.toggleForvale();
+    model.toggleForvale();
+    EXPECT_TRUE(stopCardHint());
+    EXPECT_TRUE(rig.preferences.boolValue(AppModel::hotkeyHintShownKey));
+    model.toggleForvale();
+    model.toggleForvale();
+    EXPECT_FALSE(stopCardHint());
+
+    // A fresh user who stops with the hot key never sees the hint.
+    Rig fresh;
+    fresh.launch();
+    fresh.hotKeyBackend.press();
+    test::processEvents();
+    EXPECT_EQ(fresh.tracker().state(), TrackerCore::State::running);
+    EXPECT_TRUE(fresh.preferences.boolValue(AppModel::hotkeyHintShownKey));
+    fresh.preferences.remove(AppModel::hotkeyHintShownKey);
+    fresh.hotKeyBackend.press();
+    test::processEvents();
+    EXPECT_EQ(fresh.tracker().state(), TrackerCore::State::idle);
+    const QStringList cards = fresh.logOf(QStringLiteral("stopSummary.show"));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_TRUE(cards[0].contains(QStringLiteral("showHotkeyHint=false")));
+}
+
+TEST(AppModelWiring, IdlePausesBackdatedToTheLastInputAndResumes)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(600);
+    // Away: the poll that sees the threshold passed pauses as of the last input.
+    rig.clock.advance(200);
+    model.idle().poll();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::paused);
+    EXPECT_EQ(rig.tracker().displayActiveSeconds(), 600);
+
+    rig.clock.advance(300);
+    rig.idleSource.userInput();
+    model.idle().poll();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    rig.work(60);
+    EXPECT_EQ(rig.tracker().displayActiveSeconds(), 660);
+
+    // The displays going to sleep pause at once.
+    rig.workspace.sleepScreens();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::paused);
+    EXPECT_EQ(rig.tracker().displayActiveSeconds(), 660);
+}
+
+TEST(AppModelWiring, StopCardCountsTheHoursThisSessionCompleted)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.quickLog(building, 50, QString());
+    model.toggleForvale();
+    rig.work(30 * 60);
+    model.toggleForvale();
+    const QStringList cards = rig.logOf(QStringLiteral("stopSummary.show"));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_TRUE(cards[0].contains(QStringLiteral("1800s, newHours=1, carrySeconds=1200, isFirstSession=false")))
+        << qPrintable(cards[0]);
+}
+
+TEST(AppModelWiring, StopCardNoteIsWrittenIntoTheSession)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(120);
+    model.toggleForvale();
+    rig.fakes.stopSummary.close(QStringLiteral("Shipped the importer"));
+    ASSERT_EQ(rig.logged().size(), 1);
+    EXPECT_EQ(rig.logged()[0].note(), QStringLiteral("Shipped the importer"));
+
+    // A note for a session no longer in the log cannot be added.
+    model.toggleForvale();
+    rig.work(120);
+    model.toggleForvale();
+    QFile::remove(AppPaths::sessionsFile());
+    rig.fakes.stopSummary.close(QStringLiteral("Lost"));
+    EXPECT_EQ(model.lastActionNote(),
+        (AppModel::ActionNote {
+            QStringLiteral("The session was saved, but its note could not be added."), Kind::failure }));
+}
+
+TEST(AppModelWiring, SessionsDuringOnboardingAreKeptUnlessTheyArePractice)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+
+    // The welcome was opened again (or closed early): real sessions stay in the log.
+    model.toggleForvale();
+    rig.work(300);
+    model.toggleForvale();
+    EXPECT_EQ(rig.logged().size(), 1);
+    EXPECT_TRUE(rig.logOf(QStringLiteral("stopSummary.show")).last().contains(QStringLiteral("spotlightNote=false")));
+    rig.fakes.stopSummary.close(QStringLiteral("real work"));
+    EXPECT_EQ(rig.logged()[0].note(), QStringLiteral("real work"));
+}
+
+TEST(AppModelWiring, PracticeSessionStartedFromThePracticeStepLeavesTheLog)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.beginPracticeSession();
+
+    rig.hotKeyBackend.press();
+    test::processEvents();
+    ASSERT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    EXPECT_EQ(model.practiceSessionId(), rig.tracker().currentSessionId());
+    rig.work(90);
+    rig.clearLog();
+
+    rig.hotKeyBackend.press();
+    test::processEvents();
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_EQ(model.practiceSessionId(), std::nullopt);
+    // The card invites the note, which is not written; no idle card during onboarding.
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("autoSkill.clearSessionOverrides()"),
+            QStringLiteral("shortcut(run Focus stop)"),
+            QStringLiteral("notch.hide()"),
+            collapse,
+            QStringLiteral("stopSummary.show(building, 90s, newHours=0, carrySeconds=0, isFirstSession=false, "
+                           "showHotkeyHint=false, spotlightNote=true)"),
+        }));
+    rig.fakes.stopSummary.close(QStringLiteral("practice note"));
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_FALSE(model.lastActionNote());
+
+    // Only that one: the next session is real.
+    model.toggleForvale();
+    rig.work(60);
+    model.toggleForvale();
+    EXPECT_EQ(rig.logged().size(), 1);
+}
+
+TEST(AppModelWiring, ASessionRunningBeforeThePracticeStepIsNeverPractice)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(300);
+    model.beginPracticeSession();
+    EXPECT_EQ(model.practiceSessionId(), std::nullopt);
+
+    // Closing the welcome asks to discard the session it saw running: a real session is left alone.
+    model.markWelcomeDone();
+    model.discardPracticeSession();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    model.toggleForvale();
+    EXPECT_EQ(rig.logged().size(), 1);
+
+    // Nor is the next one, since the step is over.
+    model.toggleForvale();
+    rig.work(60);
+    model.toggleForvale();
+    EXPECT_EQ(rig.logged().size(), 2);
+}
+
+TEST(AppModelWiring, PracticeStepLeftWithoutASessionTakesNoLaterOne)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.beginPracticeSession();
+    model.markWelcomeDone(); // "skip the welcome"
+    model.toggleForvale();
+    rig.work(60);
+    model.toggleForvale();
+    EXPECT_EQ(rig.logged().size(), 1);
+}
+
+TEST(AppModelWiring, DiscardingThePracticeSessionShowsTheIdleCardInsteadOfAStopCard)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.beginPracticeSession();
+    model.toggleForvale();
+    rig.work(60);
+    rig.clearLog();
+
+    model.markWelcomeDone();
+    model.discardPracticeSession();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("autoSkill.clearSessionOverrides()"),
+            QStringLiteral("shortcut(run Focus stop)"),
+            QStringLiteral("notch.hide()"),
+            collapse,
+            idleCard,
+        }));
+}
+
+TEST(AppModelWiring, PracticeGoesOnAcrossASkillSwitch)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.beginPracticeSession();
+    model.toggleForvale();
+    rig.work(60);
+    model.selectSkill(design, Origin::human);
+    ASSERT_TRUE(model.practiceSessionId());
+    EXPECT_EQ(model.practiceSessionId(), rig.tracker().currentSessionId());
+
+    rig.work(60);
+    model.toggleForvale();
+    for (const Session& session : rig.logged())
+        EXPECT_NE(session.skillId(), design);
+}
+
+TEST(AppModelWiring, ErasingDuringPracticeLeavesLaterSessionsAlone)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.beginPracticeSession();
+    model.toggleForvale();
+    model.eraseEverything();
+    EXPECT_EQ(model.practiceSessionId(), std::nullopt);
+
+    model.toggleForvale();
+    rig.work(60);
+    model.toggleForvale();
+    EXPECT_EQ(rig.logged().size(), 1);
+}
+
+TEST(AppModelWiring, QuittingDuringPracticeRemovesThePracticeSession)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.beginPracticeSession();
+    model.toggleForvale();
+    rig.work(60);
+    model.quit();
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_TRUE(rig.logOf(QStringLiteral("stopSummary")).isEmpty());
+}
+
+TEST(AppModelWiring, RecoveryOfferComesBeforeTheIdleCardAndTheFirstSurface)
+{
+    Rig rig;
+    Rig::leaveMarker(rig.clock.now(), 600);
+    AppModel& model = rig.build();
+    // What the composition root queues after building the model.
+    QMetaObject::invokeMethod(
+        &model, [&rig] { rig.fakes.log.push_back(QStringLiteral("first surface")); }, Qt::QueuedConnection);
+    EXPECT_FALSE(model.recovery().isShown());
+    test::processEvents();
+
+    EXPECT_TRUE(model.recovery().isShown());
+    EXPECT_EQ(rig.log(),
+        QStringList({
+            QStringLiteral("autoSkill.refreshFromDefaults()"),
+            QStringLiteral("note: Found 10 min from the previous run \u00b7 choose Keep or Discard"),
+            idleCard,
+            QStringLiteral("first surface"),
+        }));
+    EXPECT_EQ(model.lastActionNote()->kind, Kind::question);
+}
+
+TEST(AppModelWiring, MarkerWorthLessThanAMinuteIsNotOffered)
+{
+    Rig rig;
+    Rig::leaveMarker(rig.clock.now(), 45);
+    AppModel& model = rig.launch();
+    EXPECT_FALSE(model.recovery().isShown());
+    EXPECT_FALSE(model.lastActionNote());
+}
+
+TEST(AppModelWiring, KeepingTheRecoveryLogsTheSession)
+{
+    Rig rig;
+    const OpenSessionMarker marker = Rig::leaveMarker(rig.clock.now(), 600);
+    AppModel& model = rig.launch();
+    ASSERT_TRUE(rig.pressRecoveryButton("keep"));
+    EXPECT_EQ(model.lastActionNote(),
+        (AppModel::ActionNote { QStringLiteral("Recovered 10 min from the previous run"), Kind::success }));
+    ASSERT_EQ(rig.logged().size(), 1);
+    EXPECT_EQ(rig.logged()[0].id(), marker.id());
+    EXPECT_EQ(rig.logged()[0].activeSeconds(), 600);
+    EXPECT_FALSE(model.recovery().isShown());
+}
+
+TEST(AppModelWiring, DiscardingTheRecoveryLogsNothing)
+{
+    Rig rig;
+    Rig::leaveMarker(rig.clock.now(), 600);
+    AppModel& model = rig.launch();
+    ASSERT_TRUE(rig.pressRecoveryButton("discard"));
+    EXPECT_EQ(model.lastActionNote(),
+        (AppModel::ActionNote { QStringLiteral("Discarded the recovered session"), Kind::success }));
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::openSessionMarker()));
+}
+
+TEST(AppModelWiring, KeepingARecoveryWhoseMarkerIsGoneLogsNothing)
+{
+    Rig rig;
+    Rig::leaveMarker(rig.clock.now(), 600);
+    AppModel& model = rig.launch();
+    ASSERT_TRUE(model.recovery().isShown());
+    // Another launch settled the offer meanwhile, or the data was erased.
+    QFile::remove(AppPaths::orphanedSessionMarker());
+    QFile::remove(AppPaths::openSessionMarker());
+
+    ASSERT_TRUE(rig.pressRecoveryButton("keep"));
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_EQ(rig.noteText(), QStringLiteral("Found 10 min from the previous run \u00b7 choose Keep or Discard"));
+}
+
+TEST(AppModelWiring, EraseDropsARecoveryCardWaitingBehindAnotherCard)
+{
+    Rig rig;
+    int stopCard = 0;
+    ASSERT_TRUE(rig.slot.request(&stopCard, TopRightCardSlot::Kind::summary, {}));
+    Rig::leaveMarker(rig.clock.now(), 600);
+    AppModel& model = rig.launch();
+    EXPECT_FALSE(model.recovery().isShown());
+    EXPECT_TRUE(rig.slot.hasQueued());
+
+    model.eraseEverything();
+    rig.slot.release(&stopCard);
+    test::processEvents();
+    EXPECT_FALSE(model.recovery().isShown());
+    EXPECT_FALSE(rig.slot.isHeld());
+    EXPECT_TRUE(rig.logged().isEmpty());
+    EXPECT_EQ(rig.noteText(), QStringLiteral("All local Forvale data was erased"));
+}
+
+TEST(AppModelWiring, EraseTakesAShownRecoveryCardDown)
+{
+    Rig rig;
+    Rig::leaveMarker(rig.clock.now(), 600);
+    AppModel& model = rig.launch();
+    ASSERT_TRUE(model.recovery().isShown());
+    model.eraseEverything();
+    EXPECT_FALSE(model.recovery().isShown());
+    EXPECT_FALSE(rig.slot.isHeld());
+}
+
+TEST(AppModelWiring, AutoModeRetagsOnlyARunningSessionToAnotherKnownSkill)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    AbstractAutoSkillMonitor& autoSkill = model.autoSkill();
+
+    autoSkill.onRetagSuggested(design); // idle
+    EXPECT_EQ(model.selectedSkillId(), building);
+
+    model.toggleForvale();
+    rig.work(60);
+    rig.clearLog();
+    autoSkill.onRetagSuggested(building); // already running
+    autoSkill.onRetagSuggested(QStringLiteral("deleted_skill"));
+    EXPECT_TRUE(rig.log().isEmpty());
+    autoSkill.onAutoStart(design); // a session runs
+    EXPECT_TRUE(rig.log().isEmpty());
+
+    autoSkill.onRetagSuggested(design);
+    EXPECT_EQ(rig.tracker().currentSkillId(), design);
+    EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.retag(product_design, flash=true)") }));
+    EXPECT_EQ(rig.logged().size(), 1);
+
+    EXPECT_EQ(autoSkill.sessionState(), TrackerCore::State::running);
+    EXPECT_EQ(autoSkill.sessionSkillId(), design);
+    rig.model.reset();
+    EXPECT_EQ(autoSkill.sessionState(), TrackerCore::State::idle);
+    EXPECT_EQ(autoSkill.sessionBundleId(), std::nullopt);
+}
+
+TEST(AppModelWiring, TagPromptAnswersBecomeRules)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    AbstractAutoSkillMonitor& autoSkill = model.autoSkill();
+    model.toggleForvale();
+    rig.work(60);
+
+    struct Case {
+        const char* what;
+        Outcome outcome;
+        QStringList expected;
+        QString skillAfter;
+    };
+    const std::vector<Case> cases {
+        { "ignore", Outcome::ignore(),
+            { QStringLiteral("autoSkill.setRule(org.app, ignore)"),
+                QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") },
+            building },
+        { "dismiss", Outcome::dismiss(), { QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") }, building },
+        { "the running skill", Outcome::tagged(building),
+            { QStringLiteral("autoSkill.setRule(org.app, building)"),
+                QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") },
+            building },
+        { "a skill gone meanwhile", Outcome::tagged(QStringLiteral("gone")),
+            { QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") }, building },
+        { "another skill", Outcome::tagged(marketing),
+            { QStringLiteral("autoSkill.setRule(org.app, marketing)"),
+                QStringLiteral("notch.retag(marketing, flash=true)"),
+                QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") },
+            marketing },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.clearLog();
+        autoSkill.onTagPromptSuggested(QStringLiteral("org.app"), QStringLiteral("App"));
+        EXPECT_EQ(rig.log(),
+            QStringList({
+                QStringLiteral("autoSkill.isBrowser(org.app, App)"),
+                QStringLiteral("tagPrompt.show(App, skills=6, isCounting=true, isBrowser=false)"),
+            }));
+        rig.clearLog();
+        rig.fakes.tagPrompt.resolve(c.outcome);
+        EXPECT_EQ(rig.log(), c.expected);
+        EXPECT_EQ(rig.tracker().currentSkillId(), c.skillAfter);
+    }
+    // The session now belongs to the application that was tagged.
+    EXPECT_EQ(autoSkill.sessionBundleId(), QStringLiteral("org.app"));
+}
+
+TEST(AppModelWiring, RefusedTagPromptMayAskAgain)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    rig.fakes.tagPrompt.grantsSlot = false;
+    model.autoSkill().onTagPromptSuggested(QStringLiteral("org.app"), QStringLiteral("App"));
+    EXPECT_EQ(rig.log().last(), QStringLiteral("autoSkill.forgetPromptOffer(org.app)"));
+    EXPECT_TRUE(rig.log().filter(QStringLiteral("isCounting=false")).size() == 1);
+}
+
+TEST(AppModelWiring, UserSwitchOffersToFileTheFrontmostApplication)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> rule;
+        bool autoEnabled;
+        bool mayOffer;
+        bool asks;
+    };
+    const std::vector<Case> cases {
+        { "no rule", std::nullopt, true, true, true },
+        { "a rule for another skill", building, true, true, true },
+        { "the rule already says so", marketing, true, true, false },
+        { "ignored application", QStringLiteral("ignore"), true, true, false },
+        { "Auto mode off", std::nullopt, false, true, false },
+        { "cooling down", std::nullopt, true, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.preferences.setValue(AbstractAutoSkillMonitor::enabledKey, c.autoEnabled);
+        rig.fakes.autoSkill.frontmostApp
+            = AbstractAutoSkillMonitor::App { QStringLiteral("org.editor"), QStringLiteral("Editor") };
+        if (c.rule)
+            rig.fakes.autoSkill.rules.insert(QStringLiteral("org.editor"), *c.rule);
+        rig.fakes.autoSkill.mayOffer = c.mayOffer;
+        AppModel& model = rig.launch();
+        model.toggleForvale();
+        rig.work(60);
+        model.selectSkill(marketing, Origin::human);
+        const QStringList asked = rig.logOf(QStringLiteral("tagPrompt.showCorrection"));
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        if (!c.asks)
+            continue;
+        EXPECT_EQ(asked[0], QStringLiteral("tagPrompt.showCorrection(Editor, marketing)"));
+        rig.clearLog();
+        rig.fakes.tagPrompt.resolveCorrection(true);
+        EXPECT_EQ(rig.log(),
+            QStringList({
+                QStringLiteral("autoSkill.setRule(org.editor, marketing)"),
+                QStringLiteral("autoSkill.noteTagPromptResolved(org.editor)"),
+            }));
+    }
+}
+
+TEST(AppModelWiring, DeclinedOrRefusedCorrectionSetsNoRule)
+{
+    Rig rig;
+    rig.preferences.setValue(AbstractAutoSkillMonitor::enabledKey, true);
+    rig.fakes.autoSkill.frontmostApp
+        = AbstractAutoSkillMonitor::App { QStringLiteral("org.editor"), QStringLiteral("Editor") };
+    AppModel& model = rig.launch();
+    model.toggleForvale();
+    model.selectSkill(marketing, Origin::human);
+    rig.clearLog();
+    rig.fakes.tagPrompt.resolveCorrection(false);
+    EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("autoSkill.noteTagPromptResolved(org.editor)") }));
+
+    rig.fakes.tagPrompt.grantsSlot = false;
+    model.selectSkill(design, Origin::human);
+    EXPECT_EQ(rig.logOf(QStringLiteral("autoSkill.forgetPromptOffer")),
+        QStringList({ QStringLiteral("autoSkill.forgetPromptOffer(org.editor)") }));
+}
+
+TEST(AppModelWiring, IdleCardStartsAndEditsThroughTheModel)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.ensureIdleNotch();
+    test::FakeNotchStatusController& notch = rig.fakes.notch;
+    ASSERT_TRUE(notch.onPick);
+
+    notch.edit.onAdd(QStringLiteral("Reading"), 0x123456);
+    EXPECT_EQ(rig.noteText(), QStringLiteral("Added Reading"));
+    notch.edit.onUpdate(QStringLiteral("reading"), QStringLiteral("Study"), 0x123456);
+    EXPECT_EQ(rig.noteText(), QStringLiteral("Saved Study"));
+    notch.edit.onDelete(QStringLiteral("reading"));
+    EXPECT_EQ(rig.noteText(), QStringLiteral("Deleted Study"));
+
+    // A chip on the idle card starts its skill; the capsule's chip then switches it.
+    notch.onPick(marketing);
+    EXPECT_EQ(rig.tracker().currentSkillId(), marketing);
+    ASSERT_TRUE(notch.onPick);
+    rig.work(60);
+    notch.onPick(design);
+    EXPECT_EQ(rig.tracker().currentSkillId(), design);
+    EXPECT_EQ(rig.logOf(QStringLiteral("retagToast")).size(), 1);
+    ASSERT_TRUE(notch.onStop);
+    notch.onStop();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+}
+
+TEST(AppModelWiring, IdleCardReturnsOnRequestOnlyAfterOnboarding)
+{
+    Rig rig;
+    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    AppModel& model = rig.launch();
+    model.ensureIdleNotch();
+    EXPECT_TRUE(rig.log().isEmpty());
+    model.markWelcomeDone();
+    model.ensureIdleNotch();
+    EXPECT_EQ(rig.log(), QStringList({ idleCard }));
+    // Never over a running capsule.
+    model.toggleForvale();
+    rig.clearLog();
+    model.ensureIdleNotch();
+    EXPECT_TRUE(rig.log().isEmpty());
+}
+
+TEST(AppModelWiring, IdleCardIntroFlashesOnce)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.flashIdleNotchIntroIfNeeded();
+    ASSERT_EQ(rig.delayed.size(), 1u);
+    EXPECT_EQ(rig.delayed[0].delay, 700ms);
+    rig.runDelayed();
+    EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.flashIdleCard()") }));
+    EXPECT_TRUE(rig.preferences.boolValue(AppModel::notchIntroFlashedKey));
+
+    model.flashIdleNotchIntroIfNeeded();
+    EXPECT_TRUE(rig.delayed.empty());
+
+    // Not under Reduce Motion, nor while a session runs; a later launch tries again.
+    for (const bool running : { false, true }) {
+        Rig other;
+        other.workspace.reducesMotion = !running;
+        AppModel& otherModel = other.launch();
+        if (running)
+            otherModel.toggleForvale();
+        other.delayed.clear();
+        otherModel.flashIdleNotchIntroIfNeeded();
+        EXPECT_TRUE(other.delayed.empty());
+        EXPECT_FALSE(other.preferences.boolValue(AppModel::notchIntroFlashedKey));
+    }
+}
+
+TEST(AppModelWiring, IntroFlashSkipsASessionStartedMeanwhile)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.flashIdleNotchIntroIfNeeded();
+    model.toggleForvale();
+    rig.clearLog();
+    rig.delayed.erase(rig.delayed.begin() + 1, rig.delayed.end());
+    rig.runDelayed();
+    EXPECT_TRUE(rig.log().isEmpty());
+}
