@@ -1,16 +1,37 @@
 #include "shell/OstrandApp.h"
 
+#include "shell/AppDelegate.h"
+#include "shell/PlatformServices.h"
+
 #include <QApplication>
+#include <QMetaObject>
+
+#include <memory>
 
 namespace forvale {
 
 int OstrandMain(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));
+    QApplication::setDesktopFileName(QStringLiteral("forvale"));
+    // A status-item application: closing its last window does not end it; only a quit does.
     QApplication::setQuitOnLastWindowClosed(false);
-    return QApplication::exec();
+
+    // Built once, in this order, and taken down in reverse after the event loop: the delegate's objects go before
+    // the services they were built from, and both before the application object.
+    LinuxPlatform platform;
+    auto delegate = std::make_unique<AppDelegate>(
+        platform.services(), AppDelegate::LaunchOptions::fromArguments(QCoreApplication::arguments()));
+    delegate->listenForShutdownRequests(application);
+
+    // Launching finishes inside the event loop, so that everything it queues, and a quit during it, take effect.
+    QMetaObject::invokeMethod(
+        delegate.get(), [&delegate] { delegate->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    const int status = QApplication::exec();
+    delegate.reset();
+    return status;
 }
 
 } // namespace forvale

@@ -1,0 +1,217 @@
+// The Command Center's side of the composition: what the panel shows, what its requests do, the chips it lists,
+// the manual-entry window it leads to, and the menu-bar item it hangs from.
+#include "shell/AppDelegate.h"
+
+#include "panel/CommandCenterActions.h"
+#include "panel/CommandCenterController.h"
+#include "panel/CommandCenterPanel.h"
+#include "panel/CommandCenterState.h"
+#include "panel/CommandCenterView.h"
+#include "panel/QuickLogView.h"
+#include "panel/SkillSection.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "shell/AppModel.h"
+#include "shell/StatusItemController.h"
+#include "shell/WindowRouter.h"
+#include "tracking/DurationStyle.h"
+#include "tracking/Skill.h"
+#include "tracking/TrackerCore.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace forvale {
+
+namespace {
+
+CommandCenterState::Tracker panelTrackerState(TrackerState state)
+{
+    switch (state) {
+    case TrackerState::idle:
+        return CommandCenterState::Tracker::idle;
+    case TrackerState::running:
+        return CommandCenterState::Tracker::running;
+    case TrackerState::paused:
+        return CommandCenterState::Tracker::paused;
+    }
+    return CommandCenterState::Tracker::idle;
+}
+
+// Only a plain success stays out of the header: a partial outcome ("Saved the previous session but couldn’t start
+// the new one"), a refusal or a question is something the user has to see, whatever its first word.
+CommandCenterState::NoteKind panelNoteKind(AppModel::NoteKind kind)
+{
+    return kind == AppModel::NoteKind::success ? CommandCenterState::NoteKind::success
+                                               : CommandCenterState::NoteKind::failure;
+}
+
+// Layouts of a widget tree that was never shown are not active, so a change deep inside (the chips filled in after
+// the section was added) does not reach the cached size hints above it, and the panel measures itself too short.
+// Dropping every cached hint, innermost first, makes the next measurement read the tree as it is.
+void dropCachedSizeHints(QWidget* root)
+{
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    std::reverse(widgets.begin(), widgets.end());
+    for (QWidget* widget : widgets)
+        widget->updateGeometry();
+    root->updateGeometry();
+}
+
+} // namespace
+
+CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const Preferences& preferences)
+{
+    const TrackerCore& tracker = model.tracker();
+    CommandCenterState state;
+    state.tracker = panelTrackerState(tracker.state());
+    // The session's skill while one runs, else the selection; either falls back to the catalogue's first skill.
+    const Skill skill = Skill::by(tracker.currentSkillId().value_or(model.selectedSkillId()));
+    state.skillName = skill.name();
+    state.skillHexRGB = skill.hexRGB();
+    state.activeSeconds = tracker.displayActiveSeconds();
+    state.welcomeBack = tracker.welcomeBack();
+    if (const auto& note = model.lastActionNote()) {
+        state.lastActionNote = note->text;
+        state.lastActionNoteKind = panelNoteKind(note->kind);
+    }
+    state.wrappedReady = model.wrappedReady();
+    state.backfillCoverageMinutes = model.backfillCoverageMinutes();
+    state.durationStyle = DurationStyle::current(preferences);
+    return state;
+}
+
+void AppDelegate::buildCommandCenter()
+{
+    const QPointer<AppModel> model(m_model.get());
+    const QPointer<WindowRouter> router(m_router.get());
+    const QPointer<AppDelegate> self(this);
+    Preferences& preferences = m_services.preferences;
+
+    CommandCenterActions actions;
+    actions.toggleForvale = [model] {
+        if (model)
+            model->toggleForvale();
+    };
+    actions.selectSkill = [model](const QString& id) {
+        if (model)
+            model->selectSkill(id, AppModel::SkillSelectionOrigin::human);
+    };
+    actions.addSkill = [model](const QString& name, quint32 hexRGB) {
+        if (model)
+            model->addSkill(name, hexRGB);
+    };
+    actions.updateSkill = [model](const QString& id, const QString& name, quint32 hexRGB) {
+        if (model)
+            model->updateSkill(id, name, hexRGB);
+    };
+    actions.deleteSkill = [model](const QString& id) {
+        if (model)
+            model->deleteSkill(id);
+    };
+    actions.backfill = [model](int minutes) {
+        if (model)
+            model->startWithBackfill(minutes);
+    };
+    actions.openDashboard = [router] {
+        if (router)
+            router->showDashboard();
+    };
+    actions.openWrapped = [router](std::optional<WrappedPeriod> period) {
+        if (router)
+            router->showWrapped(period);
+    };
+    actions.openNotes = [router] {
+        if (router)
+            router->showLog();
+    };
+    actions.openSettings = [router] {
+        if (router)
+            router->showSettings();
+    };
+    actions.quit = [self] {
+        if (self)
+            self->quitFromMenu();
+    };
+
+    auto state
+        = [model, &preferences] { return model ? commandCenterState(*model, preferences) : CommandCenterState {}; };
+    // Asked afresh each time: the tray may move the icon, or have none.
+    auto anchor = [self] { return self && self->m_statusItem ? self->m_statusItem->item().geometry() : QRect(); };
+    m_commandCenter = std::make_unique<CommandCenterController>(
+        std::move(actions), std::move(state), std::move(anchor), m_services.clock);
+    m_commandCenter->setWillShow([model] {
+        if (model)
+            model->refreshPanelState();
+    });
+    // The icon is marked as the panel's anchor exactly while the panel is shown.
+    if (CommandCenterPanel* panel = m_commandCenter->panel())
+        panel->installEventFilter(this);
+}
+
+void AppDelegate::joinCommandCenter()
+{
+    CommandCenterController* commandCenter = m_commandCenter.get();
+    AppModel* model = m_model.get();
+    TrackerCore& tracker = model->tracker();
+
+    if (CommandCenterView* view = commandCenter->view()) {
+        m_skillSection = view->findChild<SkillSection*>();
+        if (!m_skillSection)
+            m_skillSection = SkillSection::install(*view);
+    }
+
+    connect(model, &AppModel::changed, commandCenter, &CommandCenterController::stateChanged);
+    connect(&tracker, &TrackerCore::changed, commandCenter, &CommandCenterController::stateChanged);
+    // The duration style announces itself with the sessions.
+    m_services.notifications.observe(
+        Notifications::sessionsChanged, commandCenter, [commandCenter] { commandCenter->stateChanged(); });
+
+    connect(model, &AppModel::skillsChanged, this, &AppDelegate::refreshSkillSection);
+    connect(model, &AppModel::selectedSkillIdChanged, this, &AppDelegate::refreshSkillSection);
+    connect(&tracker, &TrackerCore::currentSkillIdChanged, this, &AppDelegate::refreshSkillSection);
+    refreshSkillSection();
+    if (CommandCenterView* view = commandCenter->view())
+        dropCachedSizeHints(view);
+}
+
+void AppDelegate::refreshSkillSection()
+{
+    if (!m_skillSection || !m_model)
+        return;
+    m_skillSection->setSkills(m_model->skills());
+    m_skillSection->setSelectedSkillId(m_model->selectedSkillId());
+    m_skillSection->setCurrentSkillId(m_model->tracker().currentSkillId());
+}
+
+void AppDelegate::registerPanelWindows()
+{
+    const QPointer<AppModel> model(m_model.get());
+    Preferences& preferences = m_services.preferences;
+    m_router->registerWindow(WindowKind::quickLog, [model, &preferences](ManagedWindow::CloseAction close) -> QWidget* {
+        QuickLogActions actions;
+        actions.quickLog = [model](const QString& skillId, int minutes, const QString& note) {
+            return model && model->quickLog(skillId, minutes, note);
+        };
+        actions.storageError
+            = [model] { return model ? model->tracker().storageError().value_or(QString()) : QString(); };
+        actions.onClose = std::move(close);
+        const QList<Skill> skills = model ? model->skills() : Skill::all();
+        auto* view = new QuickLogView(skills, preferences.stringValue(TrackerCore::lastUsedSkillKey), actions);
+        if (model)
+            QObject::connect(
+                model, &AppModel::skillsChanged, view, [model, view] { view->setSkills(model->skills()); });
+        return view;
+    });
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool isPanel = m_commandCenter && watched == m_commandCenter->panel();
+    if (isPanel && m_statusItem && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_statusItem->item().setHighlighted(event->type() == QEvent::Show);
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace forvale

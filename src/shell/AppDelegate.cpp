@@ -1,0 +1,296 @@
+#include "shell/AppDelegate.h"
+
+#include "kit/CeremonyFonts.h"
+#include "panel/CommandCenterController.h"
+#include "panel/CommandCenterPanel.h"
+#include "platform/Clock.h"
+#include "platform/LoginItem.h"
+#include "platform/Preferences.h"
+#include "platform/StatusItem.h"
+#include "platform/Vocabulary.h"
+#include "platform/Workspace.h"
+#include "shell/AppModel.h"
+#include "shell/MainMenu.h"
+#include "shell/ShutdownSignals.h"
+#include "shell/StatusItemController.h"
+#include "shell/WindowRouter.h"
+#include "tracking/SingleInstanceLock.h"
+#include "tracking/TrackerCore.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QSessionManager>
+#include <QWidget>
+
+namespace forvale {
+
+AppDelegate::LaunchOptions AppDelegate::LaunchOptions::fromArguments(const QStringList& arguments)
+{
+    // The program's own name comes first and never counts.
+    return LaunchOptions { arguments.indexOf(loginItemArgument, 1) >= 1 };
+}
+
+Alert AppDelegate::alreadyRunningAlert()
+{
+    Alert alert;
+    alert.text = QStringLiteral("Forvale is already running");
+    alert.informativeText = Vocabulary::adapt(QStringLiteral(
+        "Another copy of Forvale is already using this Mac's data. This one will close so your history stays safe."));
+    alert.buttons = QStringList { QStringLiteral("OK") };
+    alert.style = Alert::Style::warning;
+    return alert;
+}
+
+AppDelegate::AppDelegate(PlatformServices services, LaunchOptions options, QObject* parent)
+    : AppDelegate(std::move(services), options, Steps {}, ModelControllers {}, parent)
+{
+}
+
+AppDelegate::AppDelegate(
+    PlatformServices services, LaunchOptions options, Steps steps, ModelControllers controllers, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_options(options)
+    , m_steps(std::move(steps))
+    , m_activation([this] { return m_isRegular; }, [this](bool regular) { m_isRegular = regular; })
+    , m_modalPresenter(
+          m_services.alerts, [this] { return m_isRegular; }, [this](bool regular) { m_isRegular = regular; })
+    , m_controllers(controllers)
+{
+    if (!m_controllers.ripple)
+        m_controllers.ripple = &m_nullRipple;
+    if (!m_controllers.notch)
+        m_controllers.notch = &m_nullNotch;
+    if (!m_controllers.retagToast)
+        m_controllers.retagToast = &m_nullRetagToast;
+    if (!m_controllers.stopSummary)
+        m_controllers.stopSummary = &m_nullStopSummary;
+    if (!m_controllers.tagPrompt)
+        m_controllers.tagPrompt = &m_nullTagPrompt;
+    if (!m_controllers.autoSkill)
+        m_controllers.autoSkill = &m_nullAutoSkill;
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_commandCenter && m_commandCenter->panel())
+        m_commandCenter->panel()->removeEventFilter(this);
+}
+
+// ---- Launch
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_outcome != LaunchOutcome::notLaunched)
+        return;
+
+    // A copy moved into the Applications folder has been started: this one stops before touching any data.
+    if (offerMoveToApplications()) {
+        m_outcome = LaunchOutcome::moved;
+        endEventLoop();
+        return;
+    }
+
+    if (refuseSecondCopy()) {
+        m_outcome = LaunchOutcome::secondCopy;
+        endEventLoop();
+        return;
+    }
+
+    if (m_steps.registerTitleFont)
+        m_steps.registerTitleFont();
+    else
+        CeremonyFonts::registerBundledFonts();
+
+    const QPointer<AppDelegate> self(this);
+    m_mainMenu = std::make_unique<MainMenu>([self] {
+        if (self)
+            self->quitFromMenu();
+    });
+    m_mainMenu->attachToEveryWindow();
+
+    registerLoginItemOnce();
+
+    buildModel();
+    m_router = std::make_unique<WindowRouter>(m_services.preferences, m_services.notifications, m_activation);
+    registerPanelWindows();
+    buildCommandCenter();
+    buildStatusItem();
+    joinCommandCenter();
+
+    m_outcome = LaunchOutcome::running;
+    queueFirstSurface();
+}
+
+bool AppDelegate::offerMoveToApplications()
+{
+    if (m_steps.offerMoveToApplications)
+        return m_steps.offerMoveToApplications();
+    // Its alerts go through the presenter, so they come to the front of an application without windows.
+    AppInstaller installer(m_modalPresenter, m_services.preferences, m_services.launcher,
+        m_services.installerEnvironment, m_services.revealInFileManager);
+    return installer.offerMoveToApplicationsIfNeeded();
+}
+
+bool AppDelegate::refuseSecondCopy()
+{
+    const bool mayRun = m_steps.acquireInstanceLock ? m_steps.acquireInstanceLock() : SingleInstanceLock::acquire();
+    if (mayRun)
+        return false;
+    // No model, menu or status item exists in this process, so it reads and writes none of the data files.
+    m_modalPresenter.run(alreadyRunningAlert());
+    return true;
+}
+
+void AppDelegate::registerLoginItemOnce()
+{
+    Preferences& preferences = m_services.preferences;
+    if (preferences.boolValue(AppModel::loginAutoRegisteredKey))
+        return;
+    // Set first: a registration that fails is not tried again, and a login item the user removes later stays
+    // removed.
+    preferences.setValue(AppModel::loginAutoRegisteredKey, true);
+    if (m_services.loginItem.status() == LoginItem::Status::notRegistered)
+        (void)m_services.loginItem.registerItem();
+}
+
+void AppDelegate::buildModel()
+{
+    AppModel::Services services {
+        m_services.clock,
+        m_services.preferences,
+        m_services.notifications,
+        m_services.idleSource,
+        m_services.workspace,
+        m_services.hotKeyBackend,
+        m_services.processRunner,
+        *m_controllers.ripple,
+        *m_controllers.notch,
+        *m_controllers.retagToast,
+        *m_controllers.stopSummary,
+        *m_controllers.tagPrompt,
+        *m_controllers.autoSkill,
+    };
+    m_model = std::make_unique<AppModel>(std::move(services));
+
+    const QPointer<AppDelegate> self(this);
+    m_model->terminate = [self] {
+        if (self)
+            self->endEventLoop();
+        else
+            QCoreApplication::quit();
+    };
+    // Onboarding points at the menu-bar item.
+    m_model->highlightStatusItem = [self](bool highlighted) {
+        if (self && self->m_statusItem)
+            self->m_statusItem->item().setHighlighted(highlighted);
+    };
+}
+
+void AppDelegate::buildStatusItem()
+{
+    Workspace& workspace = m_services.workspace;
+    std::unique_ptr<StatusItem> item = m_services.makeStatusItem();
+    auto controller
+        = std::make_unique<StatusItemController>(std::move(item), [&workspace] { return workspace.reduceMotion(); });
+    controller->follow(m_model->tracker());
+
+    const QPointer<AppModel> model(m_model.get());
+    const QPointer<CommandCenterController> commandCenter(m_commandCenter.get());
+    controller->setOnClick([model, commandCenter] {
+        if (commandCenter)
+            commandCenter->toggle();
+        if (model)
+            model->ensureIdleNotch();
+    });
+    m_statusItem = std::move(controller);
+}
+
+void AppDelegate::queueFirstSurface()
+{
+    // Decided now, run after what the model queued while it was built: the recovery offer, then the idle card.
+    const bool needsWelcome = !m_services.preferences.boolValue(AppModel::onboardDoneKey);
+    if (needsWelcome) {
+        const QPointer<WindowRouter> router(m_router.get());
+        QMetaObject::invokeMethod(
+            this,
+            [router] {
+                if (router)
+                    router->showWelcome();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Started with the session: the application just sits in the tray.
+    if (m_options.isLoginItemLaunch)
+        return;
+    const QPointer<CommandCenterController> commandCenter(m_commandCenter.get());
+    const QPointer<AppModel> model(m_model.get());
+    QMetaObject::invokeMethod(
+        this,
+        [commandCenter, model] {
+            if (commandCenter)
+                commandCenter->show();
+            if (model)
+                model->flashIdleNotchIntroIfNeeded();
+        },
+        Qt::QueuedConnection);
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_commandCenter)
+        m_commandCenter->show();
+    if (m_model)
+        m_model->ensureIdleNotch();
+    return false;
+}
+
+// ---- Shutdown
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_model)
+        m_model->prepareForTermination();
+}
+
+void AppDelegate::quitFromMenu()
+{
+    if (m_model)
+        m_model->quit();
+    else
+        endEventLoop();
+}
+
+void AppDelegate::terminationRequested()
+{
+    quitFromMenu();
+}
+
+void AppDelegate::listenForShutdownRequests(QGuiApplication& application)
+{
+    if (m_shutdownSignals)
+        return;
+    m_shutdownSignals = std::make_unique<ShutdownSignals>();
+    connect(m_shutdownSignals.get(), &ShutdownSignals::received, this, [this] { terminationRequested(); });
+    connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+#if QT_CONFIG(sessionmanager)
+    // The login item starts the application at the next login; a session manager restoring it as well would start
+    // a second copy. Logging out itself ends the event loop, and with it runs the shutdown.
+    connect(
+        &application, &QGuiApplication::commitDataRequest, this,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); }, Qt::DirectConnection);
+#endif
+}
+
+void AppDelegate::endEventLoop()
+{
+    if (terminate)
+        terminate();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace forvale

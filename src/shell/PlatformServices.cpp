@@ -1,0 +1,53 @@
+#include "shell/PlatformServices.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/linux/DetachedApplicationLauncher.h"
+#include "platform/linux/FileManagerReveal.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/QProcessRunner.h"
+#include "platform/linux/QtAlerts.h"
+#include "platform/linux/QtStatusItem.h"
+#include "platform/linux/X11HotKeyBackend.h"
+#include "platform/linux/X11IdleSource.h"
+#include "platform/linux/XdgLoginItem.h"
+
+namespace forvale {
+
+LinuxPlatform::LinuxPlatform()
+    : m_clock(std::make_unique<SystemClock>())
+    , m_preferences(std::make_unique<Preferences>())
+    , m_notifications(std::make_unique<NotificationCenter>())
+    , m_idleSource(std::make_unique<X11IdleSource>())
+    , m_workspace(std::make_unique<LinuxWorkspace>())
+    , m_hotKeyBackend(std::make_unique<X11HotKeyBackend>())
+    , m_processRunner(std::make_unique<QProcessRunner>())
+    , m_loginItem(std::make_unique<XdgLoginItem>())
+    , m_alerts(std::make_unique<QtAlerts>())
+    , m_launcher(std::make_unique<DetachedApplicationLauncher>())
+{
+}
+
+LinuxPlatform::~LinuxPlatform() = default;
+
+PlatformServices LinuxPlatform::services()
+{
+    return PlatformServices {
+        *m_clock,
+        *m_preferences,
+        *m_notifications,
+        *m_idleSource,
+        *m_workspace,
+        *m_hotKeyBackend,
+        *m_processRunner,
+        *m_loginItem,
+        *m_alerts,
+        *m_launcher,
+        [] { return std::unique_ptr<StatusItem>(std::make_unique<QtStatusItem>()); },
+        [](const QString& path) { revealInFileManager(path); },
+        AppInstaller::Environment::current(),
+    };
+}
+
+} // namespace forvale

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "shell/AppInstaller.h"
+
+#include <functional>
+#include <memory>
+
+namespace forvale {
+
+class Alerts;
+class ApplicationLauncher;
+class Clock;
+class HotKeyBackend;
+class IdleSource;
+class LoginItem;
+class NotificationCenter;
+class Preferences;
+class ProcessRunner;
+class StatusItem;
+class Workspace;
+
+// The operating system's services as the application sees them, handed to the composition root in one piece: the
+// real adapters in the running application (`LinuxPlatform`), fakes in tests. The objects belong to whoever built
+// the bundle and must outlive everything built from it.
+struct PlatformServices {
+    Clock& clock;
+    Preferences& preferences;
+    NotificationCenter& notifications;
+    IdleSource& idleSource;
+    Workspace& workspace;
+    HotKeyBackend& hotKeyBackend;
+    ProcessRunner& processRunner;
+    LoginItem& loginItem;
+    Alerts& alerts;
+    ApplicationLauncher& launcher;
+    // Makes the status item; called once, when the menu-bar item is built.
+    std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+    // Shows a file selected in the file manager.
+    AppInstaller::RevealFile revealInFileManager;
+    // Where the application runs, for the offer to move it.
+    AppInstaller::Environment installerEnvironment;
+};
+
+// The real adapters, built once by the entry point: X11 for idle time and the hot key, D-Bus for the desktop
+// session, XDG autostart for the login item, Qt for alerts and the tray icon.
+class LinuxPlatform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform();
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    PlatformServices services();
+
+private:
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<NotificationCenter> m_notifications;
+    std::unique_ptr<IdleSource> m_idleSource;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<HotKeyBackend> m_hotKeyBackend;
+    std::unique_ptr<ProcessRunner> m_processRunner;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<Alerts> m_alerts;
+    std::unique_ptr<ApplicationLauncher> m_launcher;
+};
+
+} // namespace forvale

@@ -1,0 +1,709 @@
+#include "shell/AppDelegate.h"
+
+#include "panel/CommandCenterController.h"
+#include "panel/CommandCenterPanel.h"
+#include "panel/CommandCenterState.h"
+#include "panel/CommandCenterView.h"
+#include "panel/QuickLogView.h"
+#include "panel/SkillChip.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "shell/AppModel.h"
+#include "shell/MainMenu.h"
+#include "shell/StatusItemController.h"
+#include "shell/WindowRouter.h"
+#include "support/ChildProcess.h"
+#include "support/FakeAlerts.h"
+#include "support/FakeApplicationLauncher.h"
+#include "support/FakeClock.h"
+#include "support/FakeControllers.h"
+#include "support/FakeHotKeyBackend.h"
+#include "support/FakeIdleSource.h"
+#include "support/FakeLoginItem.h"
+#include "support/FakeProcessRunner.h"
+#include "support/FakeStatusItem.h"
+#include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
+#include "tracking/AppPaths.h"
+#include "tracking/SingleInstanceLock.h"
+#include "tracking/TrackerCore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace forvale;
+using test::CallLog;
+
+namespace {
+
+// Records, at each platform call the launch makes, which of the delegate's objects exist at that moment.
+class RecordingHotKeyBackend final : public HotKeyBackend {
+public:
+    RecordingHotKeyBackend(CallLog& log, std::function<QString()> snapshot)
+        : m_log(log)
+        , m_snapshot(std::move(snapshot))
+    {
+    }
+    int installHandler(std::function<void()> onPress) override
+    {
+        m_log.push_back(QStringLiteral("hotKey.installHandler") + m_snapshot());
+        return fake.installHandler(std::move(onPress));
+    }
+    void removeHandler() override { fake.removeHandler(); }
+    Registration registerKey() override { return fake.registerKey(); }
+    void unregisterKey() override { fake.unregisterKey(); }
+
+    test::FakeHotKeyBackend fake;
+
+private:
+    CallLog& m_log;
+    std::function<QString()> m_snapshot;
+};
+
+class RecordingLoginItem final : public LoginItem {
+public:
+    RecordingLoginItem(CallLog& log, std::function<QString()> snapshot)
+        : m_log(log)
+        , m_snapshot(std::move(snapshot))
+    {
+    }
+    Status status() const override
+    {
+        m_log.push_back(QStringLiteral("loginItem.status") + m_snapshot());
+        return fake.status();
+    }
+    bool registerItem() override
+    {
+        m_log.push_back(QStringLiteral("loginItem.register"));
+        return fake.registerItem();
+    }
+    bool unregisterItem() override { return fake.unregisterItem(); }
+
+    test::FakeLoginItem fake;
+
+private:
+    CallLog& m_log;
+    std::function<QString()> m_snapshot;
+};
+
+// The notch's recorder, which also notes whether the Command Center was already open when the idle card came.
+class RecordingNotch final : public AbstractNotchStatusController {
+public:
+    RecordingNotch(test::FakeNotchStatusController& fake, std::function<QString()> snapshot)
+        : m_fake(fake)
+        , m_snapshot(std::move(snapshot))
+    {
+    }
+    void show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
+        std::function<void()> onStop, std::function<void(const QString&)> onPick) override
+    {
+        m_fake.show(tracker, skill, skills, flash, std::move(onStop), std::move(onPick));
+    }
+    void showIdlePrompt(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
+        std::function<void()> onStart, std::function<void(const QString&)> onPick, SkillEditCallbacks edit) override
+    {
+        m_fake.showIdlePrompt(tracker, skill, skills, flash, std::move(onStart), std::move(onPick), std::move(edit));
+        lastIdlePromptSnapshot = m_snapshot();
+    }
+    void retag(const Skill& skill, bool flash) override { m_fake.retag(skill, flash); }
+    void hide() override { m_fake.hide(); }
+    void flashSessionStart() override { m_fake.flashSessionStart(); }
+    void flashIdleCard() override { m_fake.flashIdleCard(); }
+
+    QString lastIdlePromptSnapshot;
+
+private:
+    test::FakeNotchStatusController& m_fake;
+    std::function<QString()> m_snapshot;
+};
+
+// Answers alerts as told and notes whether the application was regular while each one was up.
+class PolicyRecordingAlerts final : public Alerts {
+public:
+    int run(const Alert& alert) override
+    {
+        regularWhileUp.append(isRegular ? isRegular() : false);
+        return fake.run(alert);
+    }
+    test::FakeAlerts fake;
+    std::function<bool()> isRegular;
+    QList<bool> regularWhileUp;
+};
+
+// The delegate over fakes in a fresh home. Launch steps that reach process-wide state are recorded into the
+// controllers' shared log, each with what the delegate had built by then.
+class AppDelegateTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AppDelegate> makeDelegate(AppDelegate::LaunchOptions options = {}, bool trayAvailable = true)
+    {
+        AppDelegate::Steps steps;
+        steps.offerMoveToApplications = offerMove;
+        steps.acquireInstanceLock = [this] {
+            log.push_back(QStringLiteral("instanceLock") + snapshot());
+            return acquireLock ? acquireLock() : SingleInstanceLock::acquire();
+        };
+        steps.registerTitleFont = [this] { log.push_back(QStringLiteral("titleFont") + snapshot()); };
+
+        AppDelegate::ModelControllers controllers;
+        controllers.ripple = &fakes.ripple;
+        controllers.notch = &notch;
+        controllers.retagToast = &fakes.retagToast;
+        controllers.stopSummary = &fakes.stopSummary;
+        controllers.tagPrompt = &fakes.tagPrompt;
+        controllers.autoSkill = &fakes.autoSkill;
+
+        PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
+            processRunner, loginItem, alerts, launcher,
+            [this, trayAvailable] {
+                log.push_back(QStringLiteral("statusItem.make") + snapshot());
+                auto item = std::make_unique<test::FakeStatusItem>(trayAvailable);
+                statusItem = item.get();
+                return std::unique_ptr<StatusItem>(std::move(item));
+            },
+            [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() } };
+
+        auto made = std::make_unique<AppDelegate>(std::move(services), options, steps, controllers);
+        delegate = made.get();
+        made->terminate = [this] { ++terminateCalls; };
+        alerts.isRegular = [this] { return delegate && delegate->isRegularApplication(); };
+        return made;
+    }
+
+    // Which of the delegate's parts exist: " [menu model router commandCenter statusItem panel]".
+    QString snapshot() const
+    {
+        if (!delegate)
+            return {};
+        QStringList parts;
+        if (delegate->mainMenu())
+            parts << QStringLiteral("menu");
+        if (delegate->model())
+            parts << QStringLiteral("model");
+        if (delegate->router())
+            parts << QStringLiteral("router");
+        if (delegate->commandCenter())
+            parts << QStringLiteral("commandCenter");
+        if (delegate->statusItem())
+            parts << QStringLiteral("statusItem");
+        if (delegate->commandCenter() && delegate->commandCenter()->isVisible())
+            parts << QStringLiteral("panel");
+        return QStringLiteral(" [") + parts.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+
+    bool commandCenterVisible() const { return delegate->commandCenter() && delegate->commandCenter()->isVisible(); }
+    QList<QByteArray> logLines() const
+    {
+        QFile file(AppPaths::sessionsFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = file.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+    bool logHas(const QString& prefix) const
+    {
+        return std::any_of(log.cbegin(), log.cend(), [&](const QString& entry) { return entry.startsWith(prefix); });
+    }
+
+    void setOnboarded() { preferences.setValue(AppModel::onboardDoneKey, true); }
+
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    test::FakeIdleSource idleSource { clock };
+    test::FakeWorkspace workspace;
+    test::FakeControllers fakes;
+    CallLog& log = fakes.log;
+    RecordingHotKeyBackend hotKeyBackend { log, [this] { return snapshot(); } };
+    test::FakeProcessRunner processRunner;
+    RecordingLoginItem loginItem { log, [this] { return snapshot(); } };
+    PolicyRecordingAlerts alerts;
+    test::FakeApplicationLauncher launcher;
+    RecordingNotch notch { fakes.notch, [this] { return snapshot(); } };
+    std::function<bool()> offerMove = [this] {
+        log.push_back(QStringLiteral("moveOffer") + snapshot());
+        return false;
+    };
+    std::function<bool()> acquireLock;
+    test::FakeStatusItem* statusItem = nullptr;
+    AppDelegate* delegate = nullptr;
+    int terminateCalls = 0;
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, LaunchesInTheFixedOrder)
+{
+    setOnboarded();
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+
+    const CallLog expected {
+        QStringLiteral("moveOffer []"),
+        QStringLiteral("instanceLock []"),
+        QStringLiteral("titleFont []"),
+        QStringLiteral("loginItem.status [menu]"),
+        QStringLiteral("loginItem.register"),
+        // The model, while it is built: Auto mode, then the hot key.
+        QStringLiteral("autoSkill.refreshFromDefaults()"),
+        QStringLiteral("hotKey.installHandler [menu]"),
+        QStringLiteral("statusItem.make [menu model router commandCenter]"),
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(app->outcome(), AppDelegate::LaunchOutcome::running);
+    EXPECT_FALSE(commandCenterVisible()) << "the first surface waits for a later turn of the event loop";
+
+    test::processEvents();
+    // The model's queued idle card comes first, the Command Center after it.
+    EXPECT_TRUE(logHas(QStringLiteral("notch.showIdlePrompt(")));
+    EXPECT_EQ(notch.lastIdlePromptSnapshot, QStringLiteral(" [menu model router commandCenter statusItem]"));
+    EXPECT_TRUE(commandCenterVisible());
+    EXPECT_EQ(terminateCalls, 0);
+}
+
+TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
+{
+    // The real offer: an application image in Downloads, and the user agrees to move it.
+    const QString image = test::testHome() + QStringLiteral("/Downloads/Forvale.AppImage");
+    QDir().mkpath(QFileInfo(image).path());
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("image");
+    file.close();
+    offerMove = nullptr;
+    auto app = std::make_unique<AppDelegate>(
+        PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
+            loginItem, alerts, launcher,
+            [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
+            AppInstaller::Environment { image, test::testHome() } },
+        AppDelegate::LaunchOptions {});
+    delegate = app.get();
+    app->terminate = [this] { ++terminateCalls; };
+    alerts.isRegular = [this] { return delegate->isRegularApplication(); };
+    alerts.fake.answerNext(QStringLiteral("Move to Applications"));
+
+    app->applicationDidFinishLaunching();
+
+    EXPECT_EQ(app->outcome(), AppDelegate::LaunchOutcome::moved);
+    EXPECT_EQ(terminateCalls, 1);
+    ASSERT_EQ(launcher.starts().size(), 1);
+    EXPECT_EQ(launcher.starts().first().program, test::testHome() + QStringLiteral("/Applications/Forvale.AppImage"));
+    // The question came to the front, and the application went back to the tray after it.
+    EXPECT_EQ(alerts.regularWhileUp, QList<bool> { true });
+    EXPECT_FALSE(app->isRegularApplication());
+    EXPECT_EQ(app->model(), nullptr);
+    EXPECT_EQ(app->mainMenu(), nullptr);
+    EXPECT_EQ(app->statusItem(), nullptr);
+    EXPECT_EQ(hotKeyBackend.fake.installCalls, 0);
+    EXPECT_EQ(loginItem.fake.statusReads(), 0);
+    EXPECT_FALSE(QFile::exists(AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName));
+}
+
+TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
+{
+    const QString image = test::testHome() + QStringLiteral("/Downloads/Forvale.AppImage");
+    QDir().mkpath(QFileInfo(image).path());
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto app = std::make_unique<AppDelegate>(
+        PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
+            loginItem, alerts, launcher,
+            [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
+            AppInstaller::Environment { image, test::testHome() } },
+        AppDelegate::LaunchOptions {});
+    app->terminate = [this] { ++terminateCalls; };
+    alerts.fake.answerNext(QStringLiteral("Not Now"));
+
+    app->applicationDidFinishLaunching();
+
+    EXPECT_EQ(app->outcome(), AppDelegate::LaunchOutcome::running);
+    EXPECT_NE(app->model(), nullptr);
+    EXPECT_TRUE(launcher.starts().isEmpty());
+    EXPECT_EQ(terminateCalls, 0);
+}
+
+TEST_F(AppDelegateTest, SecondCopyIsRefusedAndTouchesNoData)
+{
+    // This process holds the lock, as a running copy would; the second copy starts in a child.
+    const QString lockPath = AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName;
+    const int held = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const int status = test::runInChild([this] {
+        acquireLock = nullptr;
+        alerts.fake.answerNext(0);
+        auto app = makeDelegate();
+        app->applicationDidFinishLaunching();
+        if (app->outcome() != AppDelegate::LaunchOutcome::secondCopy)
+            return 1;
+        if (terminateCalls != 1)
+            return 2;
+        if (alerts.fake.shown().size() != 1 || alerts.regularWhileUp != QList<bool> { true })
+            return 3;
+        const Alert& shown = alerts.fake.shown().first();
+        if (shown.text != QStringLiteral("Forvale is already running")
+            || shown.informativeText
+                != QStringLiteral("Another copy of Forvale is already using this computer's data. This one will "
+                                  "close so your history stays safe.")
+            || shown.buttons != QStringList { QStringLiteral("OK") })
+            return 4;
+        if (app->model() || app->mainMenu() || app->statusItem() || hotKeyBackend.fake.installCalls != 0)
+            return 5;
+        if (logHas(QStringLiteral("titleFont")) || logHas(QStringLiteral("loginItem")))
+            return 6;
+        if (preferences.contains(AppModel::loginAutoRegisteredKey))
+            return 7;
+        return 0;
+    });
+    ::close(held);
+
+    EXPECT_EQ(status, 0);
+    const QStringList files = QDir(AppPaths::supportDir()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files, QStringList { AppPaths::instanceLockName });
+}
+
+TEST_F(AppDelegateTest, FirstSurfaceDependsOnOnboardingAndHowTheLaunchCame)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> onboardDone;
+        bool loginItemLaunch;
+        bool welcome;
+        bool commandCenter;
+        bool introFlash;
+    };
+    const Case cases[] = {
+        { "first launch", std::nullopt, false, true, false, false },
+        { "first launch from the login item", std::nullopt, true, true, false, false },
+        { "onboarding not finished", false, false, true, false, false },
+        { "later launch from the login item", true, true, false, false, false },
+        { "later ordinary launch", true, false, false, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.removeAll();
+        if (c.onboardDone)
+            preferences.setValue(AppModel::onboardDoneKey, *c.onboardDone);
+        log.clear();
+        {
+            auto app = makeDelegate(AppDelegate::LaunchOptions { c.loginItemLaunch });
+            acquireLock = [] { return true; };
+            app->applicationDidFinishLaunching();
+            ASSERT_EQ(app->outcome(), AppDelegate::LaunchOutcome::running);
+            // The welcome window is drawn by onboarding; here it is a plain stand-in.
+            app->router()->registerWindow(WindowKind::welcome, [](ManagedWindow::CloseAction) { return new QWidget; });
+            test::processEvents();
+
+            const ManagedWindow* welcome = app->router()->managedWindow(WindowKind::welcome);
+            EXPECT_EQ(welcome && welcome->isOpen(), c.welcome);
+            EXPECT_EQ(commandCenterVisible(), c.commandCenter);
+            EXPECT_EQ(preferences.boolValue(AppModel::notchIntroFlashedKey), c.introFlash);
+            if (welcome)
+                app->router()->managedWindow(WindowKind::welcome)->close();
+        }
+        delegate = nullptr;
+    }
+}
+
+TEST_F(AppDelegateTest, WelcomeThatDoesNotExistYetOpensNothing)
+{
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(app->router()->missingWindows().contains(WindowKind::welcome));
+    test::processEvents();
+    EXPECT_EQ(app->router()->managedWindow(WindowKind::welcome), nullptr);
+    EXPECT_FALSE(commandCenterVisible());
+    EXPECT_EQ(app->outcome(), AppDelegate::LaunchOutcome::running);
+}
+
+TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
+{
+    using Status = LoginItem::Status;
+    struct Case {
+        const char* name;
+        std::optional<bool> flag;
+        Status status;
+        bool registerSucceeds;
+        int statusReads;
+        int registerCalls;
+    };
+    const Case cases[] = {
+        { "first run, not a login item", std::nullopt, Status::notRegistered, true, 1, 1 },
+        { "first run, already a login item", std::nullopt, Status::enabled, true, 1, 0 },
+        { "first run, unavailable", std::nullopt, Status::unavailable, true, 1, 0 },
+        { "first run, registration fails", std::nullopt, Status::notRegistered, false, 1, 1 },
+        { "flag stored false", false, Status::notRegistered, true, 1, 1 },
+        { "already done once", true, Status::notRegistered, true, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.removeAll();
+        if (c.flag)
+            preferences.setValue(AppModel::loginAutoRegisteredKey, *c.flag);
+        RecordingLoginItem item(log, [] { return QString(); });
+        item.fake.setStatus(c.status);
+        item.fake.registerSucceeds = c.registerSucceeds;
+        // Launch twice: the second launch finds the flag and leaves the login item alone.
+        for (int launch = 0; launch < 2; ++launch) {
+            acquireLock = [] { return true; };
+            PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
+                processRunner, item, alerts, launcher,
+                [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
+                [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() } };
+            AppDelegate::Steps steps;
+            steps.acquireInstanceLock = [] { return true; };
+            steps.registerTitleFont = [] {};
+            AppDelegate app(std::move(services), {}, steps, {});
+            app.terminate = [] {};
+            app.applicationDidFinishLaunching();
+            test::processEvents();
+        }
+        EXPECT_EQ(item.fake.statusReads(), c.statusReads);
+        EXPECT_EQ(item.fake.registerCalls(), c.registerCalls);
+        EXPECT_TRUE(preferences.boolValue(AppModel::loginAutoRegisteredKey));
+    }
+}
+
+TEST_F(AppDelegateTest, QuitRunsTheShutdownStepsOnceAndLogsTheRunningSession)
+{
+    setOnboarded();
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+
+    hotKeyBackend.fake.press();
+    ASSERT_TRUE(test::waitUntil([&] { return app->model()->tracker().state() == TrackerState::running; }));
+    clock.advance(90);
+
+    app->quitFromMenu();
+    app->quitFromMenu();
+    app->applicationWillTerminate();
+
+    EXPECT_EQ(logLines().size(), 1);
+    EXPECT_EQ(app->model()->tracker().state(), TrackerState::idle);
+    EXPECT_EQ(hotKeyBackend.fake.unregisterCalls, 1);
+    EXPECT_FALSE(hotKeyBackend.fake.hasKey());
+    EXPECT_GE(terminateCalls, 1);
+    // No stop card while quitting; the collapse ripple still plays.
+    EXPECT_FALSE(logHas(QStringLiteral("stopSummary.show(")));
+    EXPECT_TRUE(logHas(QStringLiteral("ripple.play(collapse")));
+}
+
+TEST_F(AppDelegateTest, EveryWayOutEndsTheEventLoop)
+{
+    setOnboarded();
+    struct Case {
+        const char* name;
+        std::function<void(AppDelegate&)> quit;
+    };
+    const Case cases[] = {
+        { "Quit Forvale command", [](AppDelegate& app) { app.mainMenu()->quitAction()->trigger(); } },
+        { "the panel's Quit", [](AppDelegate& app) { invokeAction(app.commandCenter()->view()->actions().quit); } },
+        { "the system's request", [](AppDelegate& app) { app.terminationRequested(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminateCalls = 0;
+        auto app = makeDelegate();
+        acquireLock = [] { return true; };
+        app->applicationDidFinishLaunching();
+        test::processEvents();
+        c.quit(*app);
+        EXPECT_EQ(terminateCalls, 1);
+        EXPECT_FALSE(hotKeyBackend.fake.hasKey()) << "the shutdown steps ran first";
+    }
+}
+
+TEST_F(AppDelegateTest, QuitBeforeLaunchingJustEnds)
+{
+    auto app = makeDelegate();
+    app->quitFromMenu();
+    app->applicationWillTerminate();
+    EXPECT_EQ(terminateCalls, 1);
+}
+
+TEST_F(AppDelegateTest, TerminationSignalRunsTheShutdownOnce)
+{
+    setOnboarded();
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    app->listenForShutdownRequests(*qApp);
+    test::processEvents();
+
+    // Without our handler in place a raised SIGTERM would end the test run.
+    struct sigaction current { };
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_NE(current.sa_handler, SIG_DFL);
+    ASSERT_NE(current.sa_handler, SIG_IGN);
+
+    hotKeyBackend.fake.press();
+    ASSERT_TRUE(test::waitUntil([&] { return app->model()->tracker().state() == TrackerState::running; }));
+    clock.advance(120);
+
+    ::raise(SIGTERM);
+    ASSERT_TRUE(test::waitUntil([&] { return terminateCalls == 1; }));
+    ::raise(SIGTERM);
+    ASSERT_TRUE(test::waitUntil([&] { return terminateCalls == 2; }));
+    app->applicationWillTerminate();
+
+    EXPECT_EQ(logLines().size(), 1);
+    EXPECT_EQ(hotKeyBackend.fake.unregisterCalls, 1);
+
+    app.reset();
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "the signal goes back to its earlier handler";
+}
+
+TEST_F(AppDelegateTest, StatusItemClickTogglesTheCommandCenterAndBringsTheIdleCard)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    ASSERT_NE(statusItem, nullptr);
+    ASSERT_FALSE(commandCenterVisible());
+    log.clear();
+
+    statusItem->click();
+    EXPECT_TRUE(commandCenterVisible());
+    EXPECT_TRUE(statusItem->isHighlighted());
+    EXPECT_TRUE(logHas(QStringLiteral("notch.showIdlePrompt(")));
+
+    statusItem->click();
+    EXPECT_FALSE(commandCenterVisible());
+    EXPECT_FALSE(statusItem->isHighlighted());
+}
+
+TEST_F(AppDelegateTest, ReopenShowsTheCommandCenterAndNeverTogglesIt)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    log.clear();
+
+    EXPECT_FALSE(app->applicationShouldHandleReopen());
+    EXPECT_TRUE(commandCenterVisible());
+    EXPECT_FALSE(app->applicationShouldHandleReopen());
+    EXPECT_TRUE(commandCenterVisible());
+    EXPECT_EQ(std::count_if(log.cbegin(), log.cend(),
+                  [](const QString& entry) { return entry.startsWith(QStringLiteral("notch.showIdlePrompt(")); }),
+        2);
+}
+
+TEST_F(AppDelegateTest, WithoutATrayTheApplicationRunsAndTheHotKeyWorks)
+{
+    setOnboarded();
+    auto app = makeDelegate({}, false);
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    EXPECT_EQ(app->outcome(), AppDelegate::LaunchOutcome::running);
+    ASSERT_TRUE(hotKeyBackend.fake.hasKey());
+
+    hotKeyBackend.fake.press();
+    EXPECT_TRUE(test::waitUntil([&] { return app->model()->tracker().state() == TrackerState::running; }));
+    // The item still follows the tracker, unseen.
+    EXPECT_TRUE(test::waitUntil([&] { return app->statusItem()->face() == StatusItemController::Face::breathingDot; }));
+    hotKeyBackend.fake.press();
+    EXPECT_TRUE(test::waitUntil([&] { return app->model()->tracker().state() == TrackerState::idle; }));
+    EXPECT_EQ(logLines().size(), 1);
+}
+
+TEST_F(AppDelegateTest, CommandCenterShowsTheModelAndTheTracker)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    AppModel& model = *app->model();
+
+    CommandCenterState state = AppDelegate::commandCenterState(model, preferences);
+    EXPECT_EQ(state.tracker, CommandCenterState::Tracker::idle);
+    EXPECT_EQ(state.skillName, Skill::by(model.selectedSkillId()).name());
+
+    model.addSkill(QStringLiteral("Ceramics"), 0x336699);
+    state = AppDelegate::commandCenterState(model, preferences);
+    ASSERT_TRUE(state.lastActionNote.has_value());
+    EXPECT_EQ(state.lastActionNoteKind, CommandCenterState::NoteKind::success);
+    model.addSkill(QStringLiteral("Ceramics"), 0x336699);
+    state = AppDelegate::commandCenterState(model, preferences);
+    ASSERT_TRUE(state.lastActionNote.has_value());
+    EXPECT_EQ(state.lastActionNoteKind, CommandCenterState::NoteKind::failure) << state.lastActionNote->toStdString();
+
+    // The panel follows the model: the new skill is among the chips, and a start shows at once.
+    ASSERT_NE(app->skillSection(), nullptr);
+    EXPECT_EQ(app->skillSection()->skills(), model.skills());
+    model.toggleForvale();
+    EXPECT_EQ(app->commandCenter()->view()->state().tracker, CommandCenterState::Tracker::running);
+    EXPECT_EQ(app->skillSection()->currentId(), *model.tracker().currentSkillId());
+}
+
+TEST_F(AppDelegateTest, ManualEntryWindowLogsThroughTheModelAndCarriesTheMenuCommands)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+
+    ASSERT_TRUE(app->router()->isRegistered(WindowKind::quickLog));
+    app->router()->showQuickLog();
+    test::processEvents();
+    ManagedWindow* window = app->router()->managedWindow(WindowKind::quickLog);
+    ASSERT_TRUE(window && window->isOpen());
+    auto* view = qobject_cast<QuickLogView*>(window->rootView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(window->window()->actions().contains(app->mainMenu()->quitAction()));
+    EXPECT_TRUE(app->isRegularApplication()) << "an open window makes the application regular";
+
+    view->setDuration(25);
+    view->logEntry();
+    EXPECT_EQ(logLines().size(), 1);
+    test::processEvents();
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_FALSE(app->isRegularApplication());
+}
+
+TEST_F(AppDelegateTest, LaunchOptionsRecogniseTheLoginItem)
+{
+    using Options = AppDelegate::LaunchOptions;
+    EXPECT_TRUE(
+        Options::fromArguments({ QStringLiteral("forvale"), QStringLiteral("--login-item") }).isLoginItemLaunch);
+    EXPECT_FALSE(Options::fromArguments({ QStringLiteral("forvale") }).isLoginItemLaunch);
+    EXPECT_FALSE(Options::fromArguments({ QStringLiteral("--login-item") }).isLoginItemLaunch)
+        << "the program's own name is not an argument";
+    EXPECT_FALSE(
+        Options::fromArguments({ QStringLiteral("forvale"), QStringLiteral("--login-items") }).isLoginItemLaunch);
+}
+
+TEST_F(AppDelegateTest, CommandCenterOpensAtTheFullHeightOfItsContent)
+{
+    setOnboarded();
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    ASSERT_TRUE(commandCenterVisible());
+    test::processEvents();
+
+    // The panel was measured before it was ever shown, with the chips already in: nothing may come out squashed.
+    CommandCenterController& commandCenter = *app->commandCenter();
+    EXPECT_EQ(commandCenter.panel()->height(), commandCenter.view()->sizeHint().height());
+    ASSERT_NE(app->skillSection(), nullptr);
+    ASSERT_FALSE(app->skillSection()->chips().isEmpty());
+    for (const QWidget* chip : app->skillSection()->chips())
+        EXPECT_GE(chip->height(), chip->sizeHint().height());
+}
