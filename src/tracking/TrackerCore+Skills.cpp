@@ -25,6 +25,11 @@ const QString name = QStringLiteral("name");
 
 constexpr quint32 colourMask = 0xFFFFFF;
 
+FileError unencodableSkillsError()
+{
+    return { EINVAL, QStringLiteral("skills.json: The skills could not be encoded") };
+}
+
 struct SkillsFileRead {
     enum class State { missing, unreadable, read };
     State state = State::missing;
@@ -197,28 +202,37 @@ bool TrackerCore::saveSkills(const QList<Skill>& skills)
         });
     }
     const auto bytes = TrackerJson::encode(QJsonValue(array));
-    if (!bytes)
+    if (!bytes) {
+        noteStorageFailure(unencodableSkillsError());
         return false;
+    }
 
+    // A failure is reported through the storage error so the user learns why the catalogue was not saved; a
+    // success clears nothing, since the error may still describe a failed write of the session log.
     struct Outcome {
         bool setAside = false;
-        bool written = false;
+        std::optional<FileError> error;
     };
     const bool mustSetAside = m_skillsFileUnreadable;
     const QDateTime now = m_clock.now();
     const Outcome outcome = ioQueue().syncResult<Outcome>([&] {
         Outcome result;
         if (mustSetAside) {
-            if (setAsideUnreadableSkillsFile(now))
+            result.error = setAsideUnreadableSkillsFile(now);
+            if (result.error)
                 return result;
             result.setAside = true;
         }
-        result.written = !AppPaths::writeProtected(*bytes, AppPaths::skillsFile());
+        result.error = AppPaths::writeProtected(*bytes, AppPaths::skillsFile());
         return result;
     });
     if (outcome.setAside)
         m_skillsFileUnreadable = false;
-    return outcome.written;
+    if (outcome.error) {
+        noteStorageFailure(*outcome.error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace forvale

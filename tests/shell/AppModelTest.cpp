@@ -393,14 +393,20 @@ TEST(AppModel, CatalogueChangeThatCannotBeSavedSaysSo)
     Rig rig;
     AppModel& model = rig.launch();
     Rig::blockFile(AppPaths::skillsFile());
-    const AppModel::ActionNote saveFailed { QStringLiteral("Couldn\u2019t save your modes"), Kind::failure };
+    // The tracker names the file that could not be written; that text is the note, as a failure.
+    const auto expectSaveFailure = [&] {
+        ASSERT_TRUE(model.lastActionNote().has_value());
+        EXPECT_EQ(model.lastActionNote()->kind, Kind::failure);
+        EXPECT_TRUE(model.lastActionNote()->text.startsWith(QStringLiteral("Couldn\u2019t save your hours.")));
+        EXPECT_TRUE(model.lastActionNote()->text.contains(QStringLiteral("(skills.json: ")));
+    };
 
     model.addSkill(QStringLiteral("Reading"), 1);
-    EXPECT_EQ(model.lastActionNote(), saveFailed);
+    expectSaveFailure();
     model.updateSkill(design, QStringLiteral("Craft"), 1);
-    EXPECT_EQ(model.lastActionNote(), saveFailed);
+    expectSaveFailure();
     model.deleteSkill(design);
-    EXPECT_EQ(model.lastActionNote(), saveFailed);
+    expectSaveFailure();
 
     // Nothing changed in memory either.
     EXPECT_EQ(model.skills(), Skill::defaults());

@@ -1,5 +1,10 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/LinuxWorkspace+Frontmost.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 namespace forvale {
 
 LinuxWorkspace::LinuxWorkspace(QObject* parent)
@@ -9,6 +14,8 @@ LinuxWorkspace::LinuxWorkspace(QObject* parent)
 
 LinuxWorkspace::LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConnection& sessionBus, QObject* parent)
     : Workspace(parent)
+    , m_sessionBus(sessionBus)
+    , m_frontmost(std::make_unique<Frontmost>())
 {
     // QtDBus delivers bus signals only to named slots. The screen savers publish their object under more than
     // one path (KDE has /ScreenSaver as well), so any path of the interface is heard.
@@ -25,6 +32,40 @@ LinuxWorkspace::LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConn
         session.connect(QString(), QString(), QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("ActiveChanged"),
             this, SLOT(gnomeScreenSaverActiveChanged(bool)));
     }
+}
+
+LinuxWorkspace::~LinuxWorkspace() = default;
+
+bool LinuxWorkspace::reduceMotion() const
+{
+    const QString forced = qEnvironmentVariable("FORVALE_REDUCE_MOTION").trimmed().toLower();
+    if (forced == QLatin1String("1") || forced == QLatin1String("true"))
+        return true;
+    if (forced == QLatin1String("0") || forced == QLatin1String("false"))
+        return false;
+    if (!m_desktopReducesMotion)
+        m_desktopReducesMotion = desktopReducesMotion();
+    return *m_desktopReducesMotion;
+}
+
+bool LinuxWorkspace::desktopReducesMotion() const
+{
+    if (!m_sessionBus.isConnected())
+        return false;
+    QDBusMessage read = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+        QStringLiteral("Read"));
+    read << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
+    // Asked on the main thread while something waits to animate, so a portal that is slow to start is not
+    // waited for: animations then play as usual.
+    const QDBusMessage reply = m_sessionBus.call(read, QDBus::Block, 300);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    // The portal wraps the value in a second variant.
+    QVariant value = reply.arguments().constFirst();
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value.metaType() == QMetaType::fromType<bool>() && !value.toBool();
 }
 
 void LinuxWorkspace::loginPrepareForSleep(bool start)

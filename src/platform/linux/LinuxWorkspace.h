@@ -4,16 +4,31 @@
 
 #include <QDBusConnection>
 
+#include <memory>
+#include <optional>
+
 namespace forvale {
 
 // The desktop session on Linux. The displays count as asleep while logind prepares the system for sleep
 // and while the session's screen saver is active; a bus that is not there is simply not listened to.
+//
+// The application in front is the X root window's _NET_ACTIVE_WINDOW, read when asked over a connection of
+// our own to $DISPLAY; its identifier is the id of the desktop file that claims the window's class (the file
+// name without ".desktop", "vendor-tool" for applications/vendor/tool.desktop), else the class itself. Our own
+// windows, and a desktop without X, answer none.
+//
+// Reduce Motion follows FORVALE_REDUCE_MOTION when it is "1"/"true" or "0"/"false", else the desktop's
+// "enable animations" setting as the settings portal reports it, read once.
 class LinuxWorkspace final : public Workspace {
     Q_OBJECT
 public:
     // Listens on the system and session buses.
     explicit LinuxWorkspace(QObject* parent = nullptr);
     LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConnection& sessionBus, QObject* parent = nullptr);
+    ~LinuxWorkspace() override;
+
+    std::optional<QString> frontmostApplicationId() const override;
+    bool reduceMotion() const override;
 
 private slots:
     void loginPrepareForSleep(bool start);
@@ -21,12 +36,19 @@ private slots:
     void gnomeScreenSaverActiveChanged(bool active);
 
 private:
+    struct Frontmost;
+
     void setAsleep(bool& sourceAsleep, bool asleep);
+    bool desktopReducesMotion() const;
 
     // Each source reports only its own changes, so a repeated report of the same state is not a new event.
     bool m_loginSleeping = false;
     bool m_freedesktopSaverActive = false;
     bool m_gnomeSaverActive = false;
+
+    QDBusConnection m_sessionBus;
+    mutable std::optional<bool> m_desktopReducesMotion; // the portal's answer, once asked
+    std::unique_ptr<Frontmost> m_frontmost; // connects to X on the first question
 };
 
 } // namespace forvale

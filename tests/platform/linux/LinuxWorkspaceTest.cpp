@@ -2,12 +2,17 @@
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +93,77 @@ struct Signal {
     const char* path;
     const char* interface;
     bool value;
+};
+
+// The desktop's settings portal, answering on a thread of its own: the workspace waits for the answer on the
+// main thread.
+class FakeSettingsPortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    // Whether animations are on; none answers the way a portal without the setting does.
+    std::atomic<int> enableAnimations { -1 };
+    std::atomic<int> reads { 0 };
+
+    bool serve(QDBusConnection connection)
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        return connection.registerObject(
+                   QStringLiteral("/org/freedesktop/portal/desktop"), this, QDBusConnection::ExportAllSlots)
+            && connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    void stop()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+public slots:
+    // Like the real portal, the value comes wrapped in a second variant.
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        ++reads;
+        const int animations = enableAnimations;
+        if (group != QLatin1String("org.gnome.desktop.interface") || key != QLatin1String("enable-animations")
+            || animations < 0) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("not found"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(animations == 1)));
+    }
+
+private:
+    QThread m_thread;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value)
+        : m_name(name)
+        , m_hadValue(qEnvironmentVariableIsSet(name))
+        , m_previous(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_hadValue)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_hadValue;
+    QByteArray m_previous;
 };
 
 } // namespace
@@ -172,6 +248,49 @@ TEST(LinuxWorkspace, MissingBusesAreToleratedSilently)
     QObject::connect(&workspace, &Workspace::screensDidSleep, &workspace, [&] { heard = true; });
     test::processEvents();
     EXPECT_FALSE(heard);
+    EXPECT_FALSE(workspace.reduceMotion());
+}
+
+TEST(LinuxWorkspace, ReduceMotionFollowsTheEnvironmentElseTheDesktopsAnimationSetting)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    QDBusConnection session = bus.connect(QStringLiteral("forvale-test-session"));
+    ASSERT_TRUE(session.isConnected());
+    const ScopedEnvironment unset("FORVALE_REDUCE_MOTION", nullptr);
+
+    // A session without the portal.
+    EXPECT_FALSE(LinuxWorkspace(session, session).reduceMotion());
+
+    FakeSettingsPortal portal;
+    ASSERT_TRUE(portal.serve(bus.connect(QStringLiteral("forvale-test-portal"))));
+    const struct {
+        const char* environment; // null: unset
+        int enableAnimations; // -1: the portal does not know the setting
+        bool expected;
+        bool asksPortal;
+    } cases[] = {
+        { nullptr, 0, true, true }, { nullptr, 1, false, true }, { nullptr, -1, false, true }, { "1", 1, true, false },
+        { "true", 1, true, false }, { " TRUE ", 1, true, false }, { "0", 0, false, false },
+        { "false", 0, false, false }, { "", 0, true, true },
+        { "yes", 0, true, true }, // not a value the variable knows: the desktop decides
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment ? c.environment : "unset");
+        SCOPED_TRACE(c.enableAnimations);
+        const ScopedEnvironment environment("FORVALE_REDUCE_MOTION", c.environment);
+        portal.enableAnimations = c.enableAnimations;
+        portal.reads = 0;
+        LinuxWorkspace workspace(session, session);
+        EXPECT_EQ(workspace.reduceMotion(), c.expected);
+        // Asked again, the portal's answer is remembered.
+        portal.enableAnimations = c.enableAnimations == 1 ? 0 : 1;
+        EXPECT_EQ(workspace.reduceMotion(), c.expected);
+        EXPECT_EQ(portal.reads, c.asksPortal ? 1 : 0);
+    }
+    portal.stop();
 }
 
 #include "LinuxWorkspaceTest.moc"

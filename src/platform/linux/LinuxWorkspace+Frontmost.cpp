@@ -1,0 +1,239 @@
+#include "platform/linux/LinuxWorkspace+Frontmost.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace forvale {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeDeleter>;
+
+// The reply, or null when the server answered with an error (a window that closed meanwhile).
+PropertyReply takeReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    PropertyReply reply(xcb_get_property_reply(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+std::optional<quint32> cardinal(const PropertyReply& reply, xcb_atom_t type)
+{
+    if (!reply || reply->type != type || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+}
+
+std::optional<QByteArray> bytes(const PropertyReply& reply)
+{
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
+        return std::nullopt;
+    return QByteArray(
+        static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
+}
+
+// ICCCM strings are Latin-1; anything else a client sets is taken as UTF-8.
+QString text(const PropertyReply& reply, const QByteArray& value)
+{
+    return reply->type == XCB_ATOM_STRING ? QString::fromLatin1(value) : QString::fromUtf8(value);
+}
+
+// What the look-up needs of a desktop file's main group.
+struct DesktopEntry {
+    QString startupWMClass;
+    bool hidden = false; // "deleted": the file only hides one of the same id further down the search path
+};
+
+// Desktop files are small; a larger one is read only this far.
+constexpr qint64 maxDesktopFileBytes = 256 * 1024;
+
+DesktopEntry readDesktopEntry(const QString& path)
+{
+    DesktopEntry entry;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entry;
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : file.read(maxDesktopFileBytes).split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inMainGroup || equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (key == "StartupWMClass")
+            entry.startupWMClass = QString::fromUtf8(value);
+        else if (key == "Hidden")
+            entry.hidden = value == "true";
+    }
+    return entry;
+}
+
+} // namespace
+
+std::optional<QString> LinuxWorkspace::frontmostApplicationId() const
+{
+    return m_frontmost->applicationId();
+}
+
+LinuxWorkspace::Frontmost::~Frontmost()
+{
+    disconnect();
+}
+
+std::optional<QString> LinuxWorkspace::Frontmost::applicationId()
+{
+    const std::optional<QString> windowClass = activeWindowClass();
+    if (!windowClass)
+        return std::nullopt;
+    return applicationIdForClass(*windowClass);
+}
+
+bool LinuxWorkspace::Frontmost::connect()
+{
+    if (m_connection && !xcb_connection_has_error(m_connection))
+        return true;
+    // A server that went away is reconnected to on the next question.
+    disconnect();
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return false;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem <= 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    m_connection = connection;
+    m_root = screens.data->root;
+    // Made when missing, so a window manager that starts later is still heard.
+    m_activeWindowAtom = atom("_NET_ACTIVE_WINDOW");
+    m_pidAtom = atom("_NET_WM_PID");
+    return true;
+}
+
+void LinuxWorkspace::Frontmost::disconnect()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    m_connection = nullptr;
+    m_root = XCB_WINDOW_NONE;
+}
+
+xcb_atom_t LinuxWorkspace::Frontmost::atom(const char* name) const
+{
+    const xcb_intern_atom_cookie_t cookie
+        = xcb_intern_atom(m_connection, 0, static_cast<quint16>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::optional<QString> LinuxWorkspace::Frontmost::activeWindowClass()
+{
+    if (!connect() || m_activeWindowAtom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const PropertyReply active
+        = takeReply(m_connection, xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1));
+    const std::optional<quint32> window = cardinal(active, XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE)
+        return std::nullopt;
+
+    // Asked together, so one round trip answers all three.
+    const auto classCookie
+        = xcb_get_property(m_connection, 0, *window, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    const auto machineCookie
+        = xcb_get_property(m_connection, 0, *window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    const bool asksPid = m_pidAtom != XCB_ATOM_NONE;
+    const auto pidCookie = asksPid ? xcb_get_property(m_connection, 0, *window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1)
+                                   : xcb_get_property_cookie_t {};
+    const PropertyReply classReply = takeReply(m_connection, classCookie);
+    const PropertyReply machineReply = takeReply(m_connection, machineCookie);
+    const PropertyReply pidReply = asksPid ? takeReply(m_connection, pidCookie) : PropertyReply();
+
+    // Our own windows are this application, which never counts as the one in front. A process id means
+    // nothing on another machine, so a window that names another host is never ours.
+    const std::optional<quint32> pid = cardinal(pidReply, XCB_ATOM_CARDINAL);
+    if (pid && *pid == static_cast<quint32>(::getpid())) {
+        const std::optional<QByteArray> machine = bytes(machineReply);
+        if (!machine || machine->isEmpty()
+            || text(machineReply, *machine).compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+
+    // WM_CLASS holds the instance name, then the class name, each ending in a zero byte.
+    const std::optional<QByteArray> wmClass = bytes(classReply);
+    if (!wmClass)
+        return std::nullopt;
+    const QList<QByteArray> parts = wmClass->split('\0');
+    const QString className = parts.size() > 1 ? text(classReply, parts.at(1)) : QString();
+    if (className.isEmpty())
+        return std::nullopt;
+    return className;
+}
+
+QString LinuxWorkspace::Frontmost::applicationIdForClass(const QString& windowClass)
+{
+    if (!m_applications) {
+        // The XDG search path in order: the user's folder first, then each system folder. A desktop file id
+        // seen once hides every later file of the same id.
+        Applications applications;
+        QSet<QString> seen;
+        for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+            const QDir base(folder);
+            QStringList paths;
+            QDirIterator found(folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+            while (found.hasNext())
+                paths << found.next();
+            paths.sort();
+            for (const QString& path : paths) {
+                // applications/vendor/tool.desktop has the id "vendor-tool".
+                QString id = base.relativeFilePath(path);
+                id.chop(int(sizeof(".desktop")) - 1);
+                id.replace(QLatin1Char('/'), QLatin1Char('-'));
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                const DesktopEntry entry = readDesktopEntry(path);
+                if (entry.hidden)
+                    continue;
+                if (!entry.startupWMClass.isEmpty() && !applications.byStartupClass.contains(entry.startupWMClass))
+                    applications.byStartupClass.insert(entry.startupWMClass, id);
+                if (const QString folded = id.toCaseFolded(); !applications.byFoldedId.contains(folded))
+                    applications.byFoldedId.insert(folded, id);
+            }
+        }
+        m_applications = std::move(applications);
+    }
+    if (const auto claimed = m_applications->byStartupClass.constFind(windowClass);
+        claimed != m_applications->byStartupClass.cend())
+        return *claimed;
+    return m_applications->byFoldedId.value(windowClass.toCaseFolded(), windowClass);
+}
+
+} // namespace forvale
