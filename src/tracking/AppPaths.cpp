@@ -1,6 +1,7 @@
 #include "tracking/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
@@ -195,6 +196,17 @@ AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QS
         return { lengthBefore, FileError::fromErrno(code, path) };
     }
     return { lengthBefore, std::nullopt };
+}
+
+std::optional<QByteArray> AppPaths::readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 std::optional<FileError> AppPaths::removeIfPresent(const QString& path)

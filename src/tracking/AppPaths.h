@@ -55,6 +55,9 @@ public:
     };
     [[nodiscard]] static AppendResult appendDurably(const QByteArray& bytes, const QString& path);
 
+    // The whole file, or nothing when it is missing or cannot be read.
+    static std::optional<QByteArray> readWhole(const QString& path);
+
     // Removes whatever is at the path (a folder with its contents); nothing there is no failure.
     [[nodiscard]] static std::optional<FileError> removeIfPresent(const QString& path);
 

@@ -146,23 +146,23 @@ bool IdleMonitor::wasActiveForLast(int minutes) const
     if (!historyReachesCutoff)
         return false;
 
+    const double threshold = thresholdSeconds();
     const QDateTime windowStart = cutoff.addSecs(-windowLeadSeconds);
     const Sample* earlier = nullptr;
     for (const Sample& sample : m_samples) {
         if (sample.date < windowStart)
             continue;
-        if (sample.date >= cutoff && sample.idleSeconds >= thresholdSeconds())
+        if (sample.date >= cutoff && sample.idleSeconds >= threshold)
             return false;
         if (earlier) {
             if (sample.date < earlier->date)
                 return false;
-            if (idlePeriodEndedBetween(
-                    earlier->idleSeconds, earlier->date, sample.idleSeconds, sample.date, thresholdSeconds()))
+            if (idlePeriodEndedBetween(earlier->idleSeconds, earlier->date, sample.idleSeconds, sample.date, threshold))
                 return false;
         }
         earlier = &sample;
     }
-    return systemIdleSeconds() < thresholdSeconds();
+    return systemIdleSeconds() < threshold;
 }
 
 int IdleMonitor::coverageMinutes(const QDateTime& now) const

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace forvale {
 
@@ -492,9 +493,22 @@ QString leadingGraphemes(QStringView text, qsizetype count)
 
 bool isValidUtf8(QByteArrayView bytes)
 {
+    // Checked in pieces, so that a long log is not decoded into one large text only to be thrown away. A piece
+    // ends before a lead byte, never inside a valid sequence.
+    constexpr qsizetype piece = 64 * 1024;
+    std::vector<QChar> buffer(static_cast<size_t>(std::min(piece, bytes.size())));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    const auto isContinuation = [&](qsizetype pos) { return (static_cast<uchar>(bytes[pos]) & 0xC0) == 0x80; };
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = std::min(at + piece, bytes.size());
+        for (int back = 0; back < 3 && end < bytes.size() && isContinuation(end); ++back)
+            --end;
+        decoder.appendToBuffer(buffer.data(), bytes.sliced(at, end - at));
+        if (decoder.hasError())
+            return false;
+        at = end;
+    }
+    return true;
 }
 
 QList<QByteArrayView> splitLogLines(QByteArrayView utf8)

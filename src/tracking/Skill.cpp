@@ -14,8 +14,6 @@ namespace forvale {
 
 namespace {
 
-constexpr quint32 colourMask = 0xFFFFFF;
-
 // Only ever touched on the main thread; the built-in defaults until the skills file is loaded.
 QList<Skill>& catalogue()
 {
@@ -45,12 +43,6 @@ template <typename Visit> void forEachGrapheme(QStringView text, Visit visit)
         visit(text.sliced(start, end - start));
         start = end;
     }
-}
-
-bool isValidNameLength(const QString& cleaned)
-{
-    return !cleaned.isEmpty()
-        && (cleaned.size() <= Skill::maxNameLength || graphemeCount(cleaned) <= Skill::maxNameLength);
 }
 
 bool hasId(const QList<Skill>& skills, QStringView id)
@@ -129,7 +121,7 @@ Skill Skill::display(QStringView id)
     }
     if (auto seed = seedDefinition(id))
         return *seed;
-    QStringList words = id.toString().split(QLatin1Char('_'));
+    QStringList words = id.toString().replace(QLatin1Char('_'), QLatin1Char(' ')).split(QLatin1Char(' '));
     for (QString& word : words) {
         if (!word.isEmpty())
             word = word.left(1).toUpper() + word.mid(1).toLower();
@@ -191,6 +183,11 @@ QString Skill::comparisonKey(QStringView name)
     return key;
 }
 
+bool Skill::isValidCleanedName(QStringView cleaned)
+{
+    return !cleaned.isEmpty() && (cleaned.size() <= maxNameLength || graphemeCount(cleaned) <= maxNameLength);
+}
+
 bool Skill::isValidId(QStringView id)
 {
     if (id.isEmpty() || (id.size() > maxIdLength && graphemeCount(id) > maxIdLength))
@@ -232,7 +229,7 @@ void Skill::loadAll(TrackerCore& tracker)
 std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, quint32 hexRGB)
 {
     const QString cleaned = cleanedName(name);
-    if (!isValidNameLength(cleaned))
+    if (!isValidCleanedName(cleaned))
         return std::nullopt;
     QList<Skill>& skills = catalogue();
     if (skills.size() >= maxCount)
@@ -259,7 +256,7 @@ std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, qu
 std::optional<Skill> Skill::update(TrackerCore& tracker, QStringView id, QStringView name, quint32 hexRGB)
 {
     const QString cleaned = cleanedName(name);
-    if (!isValidNameLength(cleaned))
+    if (!isValidCleanedName(cleaned))
         return std::nullopt;
     QList<Skill>& skills = catalogue();
     const QString key = comparisonKey(cleaned);

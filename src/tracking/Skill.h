@@ -25,6 +25,7 @@ public:
     static constexpr qsizetype maxNameLength = 20; // user-perceived characters of a cleaned name
     static constexpr qsizetype maxIdLength = 64;
     static constexpr quint32 unknownHexRGB = 0x8E8E93; // the grey of a skill no longer in the catalogue
+    static constexpr quint32 colourMask = 0xFFFFFF; // a catalogue colour has nothing above its 24 bits
 
     Skill() = default;
     Skill(QString id, QString name, quint32 hexRGB, bool builtin = false);
@@ -58,6 +59,8 @@ public:
     // Two names are the same skill name when their keys are equal: case and accents folded, and
     // "building" counts as "build".
     static QString comparisonKey(QStringView name);
+    // Whether a cleaned name has 1 to `maxNameLength` characters.
+    static bool isValidCleanedName(QStringView cleaned);
     // 1 to `maxIdLength` characters, each a letter or a number in the Unicode sense, "_" or "-".
     static bool isValidId(QStringView id);
     // The id made from a cleaned name, not yet made unique: "R&D / Ops!" → "r_d_ops", "!!!" → "skill".

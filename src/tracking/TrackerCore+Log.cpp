@@ -40,33 +40,7 @@ FileError unencodableSessionError()
 // The whole log, or nothing when it is missing or cannot be read.
 std::optional<QByteArray> readLog()
 {
-    QFile file(AppPaths::sessionsFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-// The same check as isValidUtf8, piece by piece, so that a long log is not decoded into one large text
-// only to be thrown away. Pieces end before a lead byte, never inside a valid sequence.
-bool isUtf8Text(QByteArrayView bytes)
-{
-    constexpr qsizetype piece = 64 * 1024;
-    std::vector<QChar> buffer(piece);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const auto isContinuation = [&](qsizetype pos) { return (static_cast<uchar>(bytes[pos]) & 0xC0) == 0x80; };
-    for (qsizetype at = 0; at < bytes.size();) {
-        qsizetype end = std::min(at + piece, bytes.size());
-        for (int back = 0; back < 3 && end < bytes.size() && isContinuation(end); ++back)
-            --end;
-        decoder.appendToBuffer(buffer.data(), bytes.sliced(at, end - at));
-        if (decoder.hasError())
-            return false;
-        at = end;
-    }
-    return true;
+    return AppPaths::readWhole(AppPaths::sessionsFile());
 }
 
 // Whether the existing log stops in the middle of a line (its last byte is not a line feed). Only that
@@ -401,7 +375,7 @@ struct RewriteResult {
 RewriteResult rewriteSession(const QUuid& id, const std::function<std::optional<Session>(const Session&)>& transform)
 {
     const auto bytes = readLog();
-    if (!bytes || !isUtf8Text(*bytes))
+    if (!bytes || !isValidUtf8(*bytes))
         return {};
     const QList<QByteArrayView> lines = splitLogLines(*bytes);
     if (lines.isEmpty())
@@ -450,7 +424,7 @@ QString TrackerCore::dataWarningText(qsizetype unreadableCount)
 QList<Session> TrackerCore::allSessions()
 {
     const auto bytes = ioQueue().syncResult<std::optional<QByteArray>>(readLog);
-    if (!bytes || bytes->isEmpty() || !isUtf8Text(*bytes)) {
+    if (!bytes || bytes->isEmpty() || !isValidUtf8(*bytes)) {
         publish(m_dataWarning, std::optional<QString>(), &TrackerCore::dataWarningChanged);
         return {};
     }
@@ -536,27 +510,20 @@ bool TrackerCore::logManual(const QString& skillId, int minutes, const QString& 
 bool TrackerCore::updateNote(const QUuid& sessionId, const QString& note)
 {
     const QString newNote = trimmedNote(note);
-    const RewriteResult result = ioQueue().syncResult<RewriteResult>([&] {
-        return rewriteSession(sessionId, [&](const Session& session) -> std::optional<Session> {
-            return Session(session.id(), session.skillId(), session.startedAt(), session.endedAt(),
-                session.activeSeconds(), newNote, session.source());
-        });
+    return changeLoggedSession(sessionId, [&](const Session& session) -> std::optional<Session> {
+        return Session(session.id(), session.skillId(), session.startedAt(), session.endedAt(), session.activeSeconds(),
+            newNote, session.source());
     });
-    if (result.error) {
-        noteStorageFailure(*result.error);
-        return false;
-    }
-    if (!result.found)
-        return false;
-    clearStorageError();
-    notifySessionsChanged();
-    return true;
 }
 
 bool TrackerCore::deleteSession(const QUuid& id)
 {
-    const RewriteResult result = ioQueue().syncResult<RewriteResult>(
-        [&] { return rewriteSession(id, [](const Session&) { return std::optional<Session>(); }); });
+    return changeLoggedSession(id, [](const Session&) { return std::optional<Session>(); });
+}
+
+bool TrackerCore::changeLoggedSession(const QUuid& id, const SessionTransform& transform)
+{
+    const RewriteResult result = ioQueue().syncResult<RewriteResult>([&] { return rewriteSession(id, transform); });
     if (result.error) {
         noteStorageFailure(*result.error);
         return false;

@@ -2,8 +2,6 @@
 
 #include "platform/SerialQueue.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <utility>
 
@@ -11,23 +9,11 @@ namespace forvale {
 
 namespace {
 
-// Runs on the I/O queue.
-std::optional<QByteArray> readWhole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 // Runs on the I/O queue. A missing or unreadable file is left alone; garbage, an invalid marker and one worth
 // under a minute are deleted, a failure to delete ignored.
 std::optional<OpenSessionMarker> readLeftOverMarker(const QString& path)
 {
-    const std::optional<QByteArray> bytes = readWhole(path);
+    const std::optional<QByteArray> bytes = AppPaths::readWhole(path);
     if (!bytes)
         return std::nullopt;
     std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(*bytes);
@@ -41,7 +27,7 @@ std::optional<OpenSessionMarker> readLeftOverMarker(const QString& path)
 // Runs on the I/O queue: deletes the file only when it holds the marker with this id.
 std::optional<FileError> removeMarkerWithId(const QString& path, const QUuid& id)
 {
-    const std::optional<QByteArray> bytes = readWhole(path);
+    const std::optional<QByteArray> bytes = AppPaths::readWhole(path);
     if (!bytes)
         return std::nullopt;
     const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(*bytes);

@@ -23,8 +23,6 @@ const QString id = QStringLiteral("id");
 const QString name = QStringLiteral("name");
 } // namespace Keys
 
-constexpr quint32 colourMask = 0xFFFFFF;
-
 FileError unencodableSkillsError()
 {
     return { EINVAL, QStringLiteral("skills.json: The skills could not be encoded") };
@@ -78,12 +76,6 @@ std::optional<QList<StoredSkill>> decodeSkillsFile(const QByteArray& bytes)
     return entries;
 }
 
-bool hasValidNameLength(const QString& cleaned)
-{
-    return !cleaned.isEmpty()
-        && (cleaned.size() <= Skill::maxNameLength || graphemeCount(cleaned) <= Skill::maxNameLength);
-}
-
 QList<Skill> validSkills(const QList<StoredSkill>& entries)
 {
     QList<Skill> skills;
@@ -93,10 +85,10 @@ QList<Skill> validSkills(const QList<StoredSkill>& entries)
             continue;
         const QString name = Skill::cleanedName(entry.name);
         if (const auto seed = Skill::seedDefinition(entry.id)) {
-            skills.append(
-                Skill(entry.id, hasValidNameLength(name) ? name : seed->name(), entry.hexRGB & colourMask, true));
-        } else if (hasValidNameLength(name)) {
-            skills.append(Skill(entry.id, name, entry.hexRGB & colourMask, false));
+            skills.append(Skill(entry.id, Skill::isValidCleanedName(name) ? name : seed->name(),
+                entry.hexRGB & Skill::colourMask, true));
+        } else if (Skill::isValidCleanedName(name)) {
+            skills.append(Skill(entry.id, name, entry.hexRGB & Skill::colourMask, false));
         }
     }
     return skills;

@@ -35,7 +35,7 @@ class SerialQueue;
 //   TrackerCore+StateMachine.cpp  start, stop, pause, resume, backdating, the marker writes
 //   TrackerCore+Log.cpp           the session log
 //   TrackerCore+Recovery.cpp      recovery at launch
-//   TrackerCore+Totals.cpp        totals, milestones, hour dots
+// The totals, milestones and hour dots are pure functions of a list of sessions, in Totals.h.
 //
 // Published fields have a getter, a `<field>Changed()` signal, and also raise `changed()`; set them through
 // `publish` so both signals fire after the new value is stored.
@@ -70,7 +70,8 @@ public:
 
     // Reads, checks and migrates "skills.json"; never empty. What `Skill::loadAll` installs.
     QList<Skill> loadSkills();
-    // Writes the list as the whole skills file; false when it could not be written. Reports nothing.
+    // Writes the list as the whole skills file; false, with the storage error saying why, when it could not be
+    // written. A success leaves the storage error alone: it may still describe a failed write of the log.
     bool saveSkills(const QList<Skill>& skills);
 
     // ---- Log: the session log
@@ -172,6 +173,10 @@ private:
     // Adds one line for the session without touching the earlier ones; false, with the storage error set,
     // when the session is invalid or the line could not be written.
     bool appendToLog(const Session& session);
+    // Rewrites the log with every line of the session replaced by the transform's session, or left out when it
+    // gives none; false, with nothing reported, when the session is not in the log.
+    using SessionTransform = std::function<std::optional<Session>(const Session&)>;
+    bool changeLoggedSession(const QUuid& id, const SessionTransform& transform);
     std::optional<QString> m_dataWarning;
 
     // ---- StateMachine

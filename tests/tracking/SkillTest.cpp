@@ -418,6 +418,8 @@ TEST(Skill, LooksUpAndDisplaysAnyId)
     EXPECT_EQ(Skill::display(u"product_design"), Skill("product_design", "Design", 0xBF5AF2, true));
     EXPECT_EQ(Skill::display(u"deep_focus_WORK"), Skill("deep_focus_WORK", "Deep Focus Work", 0x8E8E93, false));
     EXPECT_EQ(Skill::display(u"solo"), Skill("solo", "Solo", 0x8E8E93, false));
+    // An id from a hand-edited log may hold spaces; every word is capitalised all the same.
+    EXPECT_EQ(Skill::display(u"old client_CALLS"), Skill("old client_CALLS", "Old Client Calls", 0x8E8E93, false));
 
     EXPECT_EQ(Skill::seedDefinition(u"product_design")->name(), "Design");
     EXPECT_EQ(Skill::seedDefinition(u"study")->hexRGB(), 0x30D158u);
