@@ -1,6 +1,7 @@
 #include "kit/DailyGoal.h"
 
 #include "platform/Preferences.h"
+#include "tracking/DashFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,11 @@ double hours(const Preferences& preferences)
 void setHours(Preferences& preferences, double hours)
 {
     preferences.setValue(hoursKey, hours);
+}
+
+QString label(const Preferences& preferences, double hours)
+{
+    return DashFormat::inlineHours(hours, preferences);
 }
 
 } // namespace forvale::DailyGoal

@@ -18,6 +18,8 @@ inline constexpr double maximumHours = 24.0;
 double hours(const Preferences& preferences);
 // Stores the number unchanged; the cap applies when it is read.
 void setHours(Preferences& preferences, double hours);
+// A number of hours as the goal is shown, in the stored duration style ("2 h", "2:00", ...).
+QString label(const Preferences& preferences, double hours);
 
 } // namespace DailyGoal
 } // namespace forvale

@@ -1,6 +1,7 @@
 #include "kit/DarkMenuPicker.h"
 
 #include "kit/DarkButton.h"
+#include "kit/DarkMenu.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
@@ -25,14 +26,6 @@ qreal chevronWidth()
 {
     return Symbols::box({}, chevronSize).width();
 }
-
-// The dark menu the picker opens.
-const QString menuStyleSheet
-    = QStringLiteral("QMenu { background-color: #1A1A21; border: 1px solid rgba(255, 255, 255, 28); padding: 4px; }"
-                     "QMenu::item { color: rgba(255, 255, 255, 224); padding: 5px 16px; border-radius: 5px; }"
-                     "QMenu::item:selected { background-color: rgba(122, 120, 255, 230); color: white; }"
-                     "QMenu::item:disabled { color: rgba(255, 255, 255, 90); }"
-                     "QMenu::separator { height: 1px; background: rgba(255, 255, 255, 20); margin: 4px 6px; }");
 
 } // namespace
 
@@ -78,8 +71,7 @@ DarkMenuPicker::DarkMenuPicker(const QString& title, QWidget* parent)
 {
     setFlat(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_menu->setStyleSheet(menuStyleSheet);
-    m_menu->setFont(DarkUI::font(13));
+    applyDarkMenuStyle(m_menu);
     setMenu(m_menu);
     setAccessibleName(title);
 }

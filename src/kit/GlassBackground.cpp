@@ -12,9 +12,4 @@ void prepareGlassWindow(QWidget* window, GlassMaterial)
     window->setAttribute(Qt::WA_NoSystemBackground);
 }
 
-bool hasBehindWindowBlur()
-{
-    return false;
-}
-
 } // namespace forvale

@@ -15,7 +15,4 @@ enum class GlassMaterial {
 // material would. Call before the window is first shown.
 void prepareGlassWindow(QWidget* window, GlassMaterial material = GlassMaterial::HudWindow);
 
-// Whether the platform blurs what lies behind a window; never on X11.
-bool hasBehindWindowBlur();
-
 } // namespace forvale

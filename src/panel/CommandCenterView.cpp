@@ -295,16 +295,9 @@ QWidget* CommandCenterView::buildFooter()
 
 QLabel* CommandCenterView::sectionLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
     QFont font = PanelStyle::font(10.5, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, DarkUI::white(0.62));
-    label->setPalette(pal);
-    label->setText(text);
-    return label;
+    return PanelStyle::plainLabel(text, font, DarkUI::white(0.62), parent);
 }
 
 QList<int> CommandCenterView::backfillChoices(int coverageMinutes)

@@ -3,6 +3,7 @@
 #include "kit/DarkUI.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 
 namespace forvale::PanelStyle {
 
@@ -19,6 +20,18 @@ QFont monospaced(qreal size, QFont::Weight weight)
     f.setWeight(weight);
     f.setStyleHint(QFont::Monospace);
     return f;
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->setText(text);
+    return label;
 }
 
 } // namespace forvale::PanelStyle

@@ -30,18 +30,6 @@ namespace {
 constexpr int padding = 20;
 constexpr int partSpacing = 14;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    label->setText(text);
-    return label;
-}
-
 // A card section: 14 of padding left and right, 10 top and bottom.
 template <typename Layout> std::pair<QWidget*, Layout*> cardSection(const QString& objectName)
 {
@@ -89,11 +77,11 @@ QuickLogView::QuickLogView(
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(3);
-    QLabel* title = plainLabel(
+    QLabel* title = PanelStyle::plainLabel(
         QStringLiteral("Add time manually"), PanelStyle::font(15, QFont::DemiBold), DarkUI::white(1.0), this);
     title->setObjectName(QStringLiteral("quickLogTitle"));
     heading->addWidget(title);
-    QLabel* subtitle = plainLabel(
+    QLabel* subtitle = PanelStyle::plainLabel(
         Vocabulary::adapt(
             QStringLiteral("For focused work you already completed. Manual entries stay private on this Mac.")),
         PanelStyle::font(11.5), DarkUI::white(0.68), this);
@@ -166,7 +154,8 @@ QWidget* QuickLogView::buildDurationSection()
     auto* heading = new QHBoxLayout;
     heading->addWidget(rowTitle(QStringLiteral("How long did you work?")));
     heading->addStretch(1);
-    heading->addWidget(plainLabel(QStringLiteral("1 min to 16 h"), PanelStyle::font(10.5), DarkUI::white(0.48)));
+    heading->addWidget(
+        PanelStyle::plainLabel(QStringLiteral("1 min to 16 h"), PanelStyle::font(10.5), DarkUI::white(0.48)));
     column->addLayout(heading);
 
     auto* row = new QHBoxLayout;
@@ -236,11 +225,11 @@ QWidget* QuickLogView::buildNoteSection()
     column->addWidget(well);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(plainLabel(QStringLiteral("Optional. Helps you remember what moved forward."),
+    footer->addWidget(PanelStyle::plainLabel(QStringLiteral("Optional. Helps you remember what moved forward."),
         PanelStyle::font(10.5), DarkUI::white(0.5)));
     footer->addStretch(1);
     // Fixed-pitch, so the count does not jitter as it changes.
-    m_noteCounter = plainLabel(QString(), PanelStyle::monospaced(10.5), DarkUI::white(0.5));
+    m_noteCounter = PanelStyle::plainLabel(QString(), PanelStyle::monospaced(10.5), DarkUI::white(0.5));
     m_noteCounter->setObjectName(QStringLiteral("quickLogNoteCounter"));
     m_noteCounter->hide();
     footer->addWidget(m_noteCounter);
@@ -259,7 +248,8 @@ QWidget* QuickLogView::buildErrorLine()
     icon->setPixmap(Symbols::pixmap(
         QStringLiteral("exclamationmark.triangle.fill"), 12, DarkUI::danger(), QFont::Medium, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
-    m_errorLabel = plainLabel(QString(), PanelStyle::font(12, QFont::Medium), DarkUI::danger(), m_errorLine);
+    m_errorLabel
+        = PanelStyle::plainLabel(QString(), PanelStyle::font(12, QFont::Medium), DarkUI::danger(), m_errorLine);
     m_errorLabel->setObjectName(QStringLiteral("quickLogErrorText"));
     m_errorLabel->setWordWrap(true);
     row->addWidget(m_errorLabel, 1);
@@ -269,12 +259,12 @@ QWidget* QuickLogView::buildErrorLine()
 
 QLabel* QuickLogView::rowTitle(const QString& text, QWidget* parent)
 {
-    return plainLabel(text, PanelStyle::font(12.5, QFont::Medium), DarkUI::white(0.92), parent);
+    return PanelStyle::plainLabel(text, PanelStyle::font(12.5, QFont::Medium), DarkUI::white(0.92), parent);
 }
 
 QLabel* QuickLogView::unitLabel(const QString& text, QWidget* parent)
 {
-    return plainLabel(text, PanelStyle::font(12.5, QFont::Medium), DarkUI::white(0.72), parent);
+    return PanelStyle::plainLabel(text, PanelStyle::font(12.5, QFont::Medium), DarkUI::white(0.72), parent);
 }
 
 void QuickLogView::setSkills(const QList<Skill>& skills)

@@ -1,6 +1,7 @@
 #include "panel/SkillChip.h"
 
 #include "kit/Color.h"
+#include "kit/DarkMenu.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
 #include "kit/Surfaces.h"
@@ -136,6 +137,7 @@ void SkillChip::updateAccessibility()
 QMenu* SkillChip::createContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    applyDarkMenuStyle(menu);
     // The items keep the callbacks of the skill the menu was opened for, even if the chip is re-aimed meanwhile.
     const auto run = [](const std::function<void()>& callback) {
         return [callback] {
@@ -147,8 +149,10 @@ QMenu* SkillChip::createContextMenu(QWidget* parent)
     connect(menu->addAction(QStringLiteral("Change color…")), &QAction::triggered, menu, run(m_edit));
     if (m_remove) {
         menu->addSeparator();
-        connect(menu->addAction(menuText(QStringLiteral("Delete ") + m_skill.name())), &QAction::triggered, menu,
-            run(m_remove));
+        // Deletes at once, without a question; the danger colour is the only warning.
+        QAction* remove = menu->addAction(menuText(QStringLiteral("Delete ") + m_skill.name()));
+        setDestructiveAction(menu, remove);
+        connect(remove, &QAction::triggered, menu, run(m_remove));
     }
     return menu;
 }

@@ -39,8 +39,8 @@ public:
     // "Selected" or "Not selected".
     QString accessibleValue() const;
 
-    // The context menu as the secondary click shows it: "Rename…", "Change color…" and, when deletion is offered,
-    // a divider and "Delete " + the name. Its actions call the chip's callbacks.
+    // The dark context menu as the secondary click shows it: "Rename…", "Change color…" and, when deletion is
+    // offered, a divider and "Delete " + the name as the destructive item. Its actions call the chip's callbacks.
     QMenu* createContextMenu(QWidget* parent);
 
     QSize sizeHint() const override;

@@ -21,17 +21,6 @@ namespace forvale {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 bool isReturn(const QKeyEvent* event)
 {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -51,9 +40,9 @@ SkillEditor::SkillEditor(const QList<quint32>& palette, QWidget* parent)
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
-    m_title = plainLabel(QString(), PanelStyle::font(11.5, QFont::DemiBold), DarkUI::white(0.86), this);
+    m_title = PanelStyle::plainLabel(QString(), PanelStyle::font(11.5, QFont::DemiBold), DarkUI::white(0.86), this);
     m_title->setObjectName(QStringLiteral("skillEditorTitle"));
-    m_counter = plainLabel(QString(), PanelStyle::monospaced(9.5), DarkUI::white(0.40), this);
+    m_counter = PanelStyle::plainLabel(QString(), PanelStyle::monospaced(9.5), DarkUI::white(0.40), this);
     m_counter->setObjectName(QStringLiteral("skillEditorCounter"));
     titleRow->addWidget(m_title);
     titleRow->addStretch(1);
@@ -71,8 +60,8 @@ SkillEditor::SkillEditor(const QList<quint32>& palette, QWidget* parent)
     connect(m_field, &QLineEdit::textEdited, this, &SkillEditor::nameEdited);
     column->addWidget(m_well);
 
-    m_help = plainLabel(QStringLiteral("Choose a short name you will recognize at a glance."), PanelStyle::font(9.5),
-        DarkUI::white(0.46), this);
+    m_help = PanelStyle::plainLabel(QStringLiteral("Choose a short name you will recognize at a glance."),
+        PanelStyle::font(9.5), DarkUI::white(0.46), this);
     m_help->setWordWrap(true);
     column->addWidget(m_help);
 

@@ -30,16 +30,23 @@ QWidget* buildHeader(QWidget* parent)
     caption->setObjectName(QStringLiteral("modeSectionCaption"));
     row->addWidget(caption, 0, Qt::AlignVCenter);
     row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto* hint = new QLabel(header);
+    QLabel* hint = PanelStyle::plainLabel(
+        QStringLiteral("Switch anytime"), PanelStyle::font(9.5, QFont::Medium), DarkUI::white(0.38), header);
     hint->setObjectName(QStringLiteral("modeSectionHint"));
-    hint->setTextFormat(Qt::PlainText);
-    hint->setFont(PanelStyle::font(9.5, QFont::Medium));
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, DarkUI::white(0.38));
-    hint->setPalette(pal);
-    hint->setText(QStringLiteral("Switch anytime"));
     row->addWidget(hint, 0, Qt::AlignVCenter);
     return header;
+}
+
+// Layouts of a widget tree that has never been shown are not active, so they pass no change of size up on their
+// own: the panel would measure the section at the height it had when it was first asked. Every ancestor up to the
+// window is told directly, so the next measurement reads the section as it is.
+void updateGeometryUpwards(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        widget->updateGeometry();
+        if (widget->isWindow())
+            break;
+    }
 }
 
 } // namespace
@@ -100,6 +107,7 @@ SkillSection* SkillSection::install(CommandCenterView& view)
     auto* section = new SkillSection(view.actions(), Skill::palette(), view.skillSection());
     view.skillSectionLayout()->addWidget(section);
     view.skillSection()->show();
+    updateGeometryUpwards(section);
     connect(section, &SkillSection::heightMayHaveChanged, &view, &CommandCenterView::scheduleRelayout);
     return section;
 }
@@ -171,6 +179,7 @@ void SkillSection::layoutGrid()
     } else {
         m_newSkillChip->hide();
     }
+    updateGeometryUpwards(host);
     refreshSelection();
 }
 
@@ -230,7 +239,10 @@ void SkillSection::showEditorState()
     m_editor->showState(m_state);
     if (!m_state.showSkillEditor && m_editor->nameField()->hasFocus())
         m_editor->nameField()->clearFocus();
-    m_editor->setVisible(m_state.showSkillEditor);
+    if (m_editor->isHidden() == m_state.showSkillEditor) {
+        m_editor->setVisible(m_state.showSkillEditor);
+        updateGeometryUpwards(this);
+    }
     m_newSkillChip->setActive(m_state.isOpenForNewSkill());
 }
 

@@ -3,8 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace forvale
-{
+namespace forvale {
 
 // One modal question or notice: a short message, a longer explanation under it and the buttons in their order.
 // The first button is the default one.
@@ -18,8 +17,7 @@ struct Alert {
 };
 
 // Runs alerts modally. Every text is shown as plain text, never interpreted as markup.
-class Alerts
-{
+class Alerts {
 public:
     static constexpr int noButton = -1;
 

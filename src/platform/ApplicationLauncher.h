@@ -3,13 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace forvale
-{
+namespace forvale {
 
 // Starts another copy of an application as a process of its own, which keeps running after this one ends.
 // Arguments are passed as a list, each one argument, never through a shell.
-class ApplicationLauncher
-{
+class ApplicationLauncher {
 public:
     virtual ~ApplicationLauncher() = default;
 

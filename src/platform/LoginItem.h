@@ -1,12 +1,10 @@
 #pragma once
 
-namespace forvale
-{
+namespace forvale {
 
 // Whether the application starts when the user logs in. Registering and unregistering change only the user's own
 // login item; the result of either is read back through `status`, which always tells the real state.
-class LoginItem
-{
+class LoginItem {
 public:
     enum class Status {
         enabled, // the application starts at login

@@ -5,35 +5,68 @@
 
 namespace forvale::Vocabulary {
 
-QString thisComputer() { return QStringLiteral("this computer"); }
-QString thisComputerTitle() { return QStringLiteral("This computer"); }
-QString fileManager() { return QStringLiteral("the file manager"); }
-QString hotKeyLabel() { return QStringLiteral("Alt+Super+B"); }
-QString commandKey() { return QStringLiteral("Super"); }
-QString optionKey() { return QStringLiteral("Alt"); }
-QString dashboardShortcut() { return QStringLiteral("Ctrl+D"); }
-QString settingsShortcut() { return QStringLiteral("Ctrl+,"); }
-QString quitShortcut() { return QStringLiteral("Ctrl+Q"); }
-QString systemName() { return QStringLiteral("Linux"); }
-QString applicationsFolder() { return QStringLiteral("Applications"); }
+QString thisComputer()
+{
+    return QStringLiteral("this computer");
+}
+QString thisComputerTitle()
+{
+    return QStringLiteral("This computer");
+}
+QString fileManager()
+{
+    return QStringLiteral("the file manager");
+}
+QString hotKeyLabel()
+{
+    return QStringLiteral("Alt+Super+B");
+}
+QString commandKey()
+{
+    return QStringLiteral("Super");
+}
+QString optionKey()
+{
+    return QStringLiteral("Alt");
+}
+QString dashboardShortcut()
+{
+    return QStringLiteral("Ctrl+D");
+}
+QString settingsShortcut()
+{
+    return QStringLiteral("Ctrl+,");
+}
+QString quitShortcut()
+{
+    return QStringLiteral("Ctrl+Q");
+}
+QString systemName()
+{
+    return QStringLiteral("Linux");
+}
+QString applicationsFolder()
+{
+    return QStringLiteral("Applications");
+}
 
 QString adapt(const QString& designText)
 {
     // Longest forms first, so "⌥⌘B" is not taken apart by the single keycaps.
     static const QList<QPair<QString, QString>> words = {
-        {QStringLiteral("option-command-B"), hotKeyLabel()},
-        {QStringLiteral("option command B"), hotKeyLabel()},
-        {QStringLiteral("\u2325\u2318B"), hotKeyLabel()},
-        {QStringLiteral("\u2318\u2325B"), hotKeyLabel()},
-        {QStringLiteral("\u2318D"), dashboardShortcut()},
-        {QStringLiteral("\u2318,"), settingsShortcut()},
-        {QStringLiteral("\u2318Q"), quitShortcut()},
-        {QStringLiteral("this Mac"), thisComputer()},
-        {QStringLiteral("This Mac"), thisComputerTitle()},
-        {QStringLiteral("Finder"), fileManager()},
-        {QStringLiteral("macOS"), systemName()},
-        {QStringLiteral("\u2318"), commandKey()},
-        {QStringLiteral("\u2325"), optionKey()},
+        { QStringLiteral("option-command-B"), hotKeyLabel() },
+        { QStringLiteral("option command B"), hotKeyLabel() },
+        { QStringLiteral("\u2325\u2318B"), hotKeyLabel() },
+        { QStringLiteral("\u2318\u2325B"), hotKeyLabel() },
+        { QStringLiteral("\u2318D"), dashboardShortcut() },
+        { QStringLiteral("\u2318,"), settingsShortcut() },
+        { QStringLiteral("\u2318Q"), quitShortcut() },
+        { QStringLiteral("this Mac"), thisComputer() },
+        { QStringLiteral("This Mac"), thisComputerTitle() },
+        { QStringLiteral("Finder"), fileManager() },
+        { QStringLiteral("macOS"), systemName() },
+        { QStringLiteral("\u2318"), commandKey() },
+        { QStringLiteral("\u2325"), optionKey() },
     };
     QString text = designText;
     for (const auto& [from, to] : words)

@@ -6,16 +6,16 @@ namespace forvale::Vocabulary {
 
 // The platform's own words inside user-visible texts. Texts are written once with the design's words and pass
 // through `adapt`, so every other word stays exactly as written.
-QString thisComputer();      // "this computer"
+QString thisComputer(); // "this computer"
 QString thisComputerTitle(); // "This computer"
-QString fileManager();       // "the file manager"
-QString hotKeyLabel();       // "Alt+Super+B"
-QString commandKey();        // "Super"
-QString optionKey();         // "Alt"
+QString fileManager(); // "the file manager"
+QString hotKeyLabel(); // "Alt+Super+B"
+QString commandKey(); // "Super"
+QString optionKey(); // "Alt"
 QString dashboardShortcut(); // "Ctrl+D"
-QString settingsShortcut();  // "Ctrl+,"
-QString quitShortcut();      // "Ctrl+Q"
-QString systemName();        // "Linux"
+QString settingsShortcut(); // "Ctrl+,"
+QString quitShortcut(); // "Ctrl+Q"
+QString systemName(); // "Linux"
 QString applicationsFolder(); // "Applications"
 
 // Replaces the design's platform words ("this Mac", "Finder", "⌥⌘B", "⌘D", "⌘,", "macOS", ...) with ours.

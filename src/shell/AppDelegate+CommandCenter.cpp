@@ -20,8 +20,6 @@
 
 #include <QEvent>
 
-#include <algorithm>
-
 namespace forvale {
 
 namespace {
@@ -45,18 +43,6 @@ CommandCenterState::NoteKind panelNoteKind(AppModel::NoteKind kind)
 {
     return kind == AppModel::NoteKind::success ? CommandCenterState::NoteKind::success
                                                : CommandCenterState::NoteKind::failure;
-}
-
-// Layouts of a widget tree that was never shown are not active, so a change deep inside (the chips filled in after
-// the section was added) does not reach the cached size hints above it, and the panel measures itself too short.
-// Dropping every cached hint, innermost first, makes the next measurement read the tree as it is.
-void dropCachedSizeHints(QWidget* root)
-{
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    std::reverse(widgets.begin(), widgets.end());
-    for (QWidget* widget : widgets)
-        widget->updateGeometry();
-    root->updateGeometry();
 }
 
 } // namespace
@@ -172,8 +158,6 @@ void AppDelegate::joinCommandCenter()
     connect(model, &AppModel::selectedSkillIdChanged, this, &AppDelegate::refreshSkillSection);
     connect(&tracker, &TrackerCore::currentSkillIdChanged, this, &AppDelegate::refreshSkillSection);
     refreshSkillSection();
-    if (CommandCenterView* view = commandCenter->view())
-        dropCachedSizeHints(view);
 }
 
 void AppDelegate::refreshSkillSection()

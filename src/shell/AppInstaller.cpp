@@ -15,10 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
-namespace forvale
-{
-namespace
-{
+namespace forvale {
+namespace {
 
 constexpr qint64 copyChunkSize = 1024 * 1024;
 

@@ -4,8 +4,7 @@
 
 #include <functional>
 
-namespace forvale
-{
+namespace forvale {
 
 class Alerts;
 class ApplicationLauncher;
@@ -14,8 +13,7 @@ class Preferences;
 // The offer, first thing at launch, to move a downloaded application image into the user's Applications folder
 // and to carry on from there. On Linux the running copy is the image file named by $APPIMAGE; a copy that was not
 // started from an image file is never offered a move.
-class AppInstaller
-{
+class AppInstaller {
 public:
     // Where the application runs, as the process was started.
     struct Environment {

@@ -397,9 +397,10 @@ bool AppModel::isRecoveryStillOnOffer(const OpenSessionMarker& marker) const
 {
     if (m_offeredRecoveryId != marker.id())
         return false;
-    // Set aside on offer, or still where the crash left it when it could not be set aside. A running session's own
-    // marker carries another id.
-    const QStringList paths { AppPaths::orphanedSessionMarker(), AppPaths::openSessionMarker() };
+    // Set aside on offer, still in the waiting file when it could not move up, or still where the crash left it when
+    // it could not be set aside. A running session's own marker carries another id.
+    const QStringList paths { AppPaths::orphanedSessionMarker(), AppPaths::nextOrphanedSessionMarker(),
+        AppPaths::openSessionMarker() };
     const QUuid id = marker.id();
     return TrackerCore::ioQueue().syncResult<bool>([&] {
         return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) { return holdsMarker(path, id); });

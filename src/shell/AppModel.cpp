@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/Vocabulary.h"
+#include "recap/WrappedPeriod.h"
 #include "shell/HotKey.h"
 #include "shell/RecoveryNoticeController.h"
 #include "tracking/FocusLink.h"
@@ -432,14 +433,12 @@ void AppModel::setProjectName(const QString& name)
 std::optional<AppModel::WeekInterval> AppModel::lastWeekInterval(
     const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone)
 {
-    if (!now.isValid())
+    const WrappedPeriod lastWeek = WrappedPeriod::lastWeek;
+    const std::optional<QDateTime> start = lastWeek.start(now, calendar, zone);
+    const std::optional<QDateTime> end = lastWeek.end(now, calendar, zone);
+    if (!start || !end || !start->isValid() || !end->isValid())
         return std::nullopt;
-    const QDate thisWeek = calendar.weekStart(now.toTimeZone(zone).date());
-    const QDateTime end = thisWeek.startOfDay(zone);
-    const QDateTime start = thisWeek.addDays(-7).startOfDay(zone);
-    if (!start.isValid() || !end.isValid())
-        return std::nullopt;
-    return WeekInterval { start, end };
+    return WeekInterval { *start, *end };
 }
 
 QString AppModel::wrappedSeenKey(const QDateTime& weekContaining, const LocaleCalendar& calendar, const QTimeZone& zone)

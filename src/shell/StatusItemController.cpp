@@ -47,12 +47,15 @@ void StatusItemController::setSessionFace(TrackerState state, quint32 hexRGB)
 void StatusItemController::follow(const TrackerCore& tracker)
 {
     const QPointer<const TrackerCore> followed(&tracker);
-    const auto update = [this, followed] {
+    m_currentHexRGB = [followed]() -> std::optional<quint32> {
         if (!followed)
-            return;
+            return std::nullopt;
         // Without a current skill the catalogue's first gives the colour.
-        const QString skillId = followed->currentSkillId().value_or(QString());
-        setSessionFace(followed->state(), Skill::by(skillId).hexRGB());
+        return Skill::by(followed->currentSkillId().value_or(QString())).hexRGB();
+    };
+    const auto update = [this, followed] {
+        if (followed)
+            setSessionFace(followed->state(), m_currentHexRGB().value_or(m_hexRGB));
     };
     connect(&tracker, &TrackerCore::stateChanged, this, update, Qt::QueuedConnection);
     connect(&tracker, &TrackerCore::currentSkillIdChanged, this, update, Qt::QueuedConnection);
@@ -108,6 +111,8 @@ void StatusItemController::stopPulse()
 void StatusItemController::tickPulse()
 {
     m_pulsePhase = (m_pulsePhase + 1) % MenuBarIcon::phaseCount;
+    if (m_currentHexRGB)
+        m_hexRGB = m_currentHexRGB().value_or(m_hexRGB);
     showImage(MenuBarIcon::statusDot(m_hexRGB, m_pulsePhase, false), false);
 }
 

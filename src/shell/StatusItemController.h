@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace forvale {
 
@@ -42,7 +43,8 @@ public:
     // colour during a running session shows at the next step of the breathing.
     void setSessionFace(TrackerState state, quint32 hexRGB = 0);
     // Follows the tracker's state and current skill from now on: each change reaches `setSessionFace` on a later
-    // turn of the event loop, with the tracker's values of that moment; so does the first, without a change.
+    // turn of the event loop, with the tracker's values of that moment; so does the first, without a change. Each
+    // step of the breathing also reads the skill's colour afresh, so a recoloured skill shows at the next step.
     void follow(const TrackerCore& tracker);
 
     const std::function<void()>& onClick() const { return m_onClick; }
@@ -65,6 +67,8 @@ private:
 
     std::unique_ptr<StatusItem> m_item;
     std::function<bool()> m_reduceMotion;
+    // The followed tracker's skill colour at this moment; empty until `follow`.
+    std::function<std::optional<quint32>()> m_currentHexRGB;
     std::function<void()> m_onClick = [] {};
     TrackerState m_state = TrackerState::idle;
     quint32 m_hexRGB = 0;

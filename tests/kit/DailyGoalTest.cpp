@@ -1,6 +1,8 @@
 #include "kit/DailyGoal.h"
 
 #include "platform/Preferences.h"
+#include "tracking/DashFormat.h"
+#include "tracking/DurationStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -39,4 +41,15 @@ TEST(DailyGoal, WritesTheNumberUncappedUnderItsKey)
     EXPECT_EQ(DailyGoal::hoursKey, QStringLiteral("goal.dailyHours"));
     EXPECT_DOUBLE_EQ(Preferences(prefs.filePath()).value(QStringLiteral("goal.dailyHours")).toDouble(), 30.0);
     EXPECT_DOUBLE_EQ(DailyGoal::hours(prefs), 24.0);
+}
+
+TEST(DailyGoal, LabelFollowsTheStoredDurationStyle)
+{
+    Preferences prefs;
+    for (const DurationStyle style : DurationStyle::allCases()) {
+        prefs.setValue(DurationStyle::defaultsKey, style.rawValue());
+        EXPECT_EQ(DailyGoal::label(prefs, 2.5), DashFormat::inlineHours(2.5, style)) << style.rawValue().toStdString();
+    }
+    prefs.setValue(DurationStyle::defaultsKey, DurationStyle(DurationStyle::clock).rawValue());
+    EXPECT_NE(DailyGoal::label(prefs, 2.5), DashFormat::inlineHours(2.5, DurationStyle::natural));
 }

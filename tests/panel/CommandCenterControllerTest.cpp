@@ -5,6 +5,8 @@
 #include "panel/PrimaryControl.h"
 #include "panel/BackfillChip.h"
 #include "panel/WrappedReadyRow.h"
+#include "panel/SkillChip.h"
+#include "panel/SkillSection.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -428,4 +430,43 @@ TEST_F(CommandCenterControllerTest, ActionsOutliveTheControllerSafely)
     bound.relayout();
     EXPECT_EQ(
         model.calls, (QStringList { QStringLiteral("toggle"), QStringLiteral("notes"), QStringLiteral("backfill 5") }));
+}
+
+TEST_F(CommandCenterControllerTest, ASkillSectionFilledAfterTheFirstMeasureOpensThePanelAtItsFullHeight)
+{
+    // The height the content asks for with nothing remembered from earlier measurements.
+    const auto freshHeight = [this] {
+        for (QWidget* widget : view()->findChildren<QWidget*>())
+            widget->updateGeometry();
+        view()->updateGeometry();
+        return view()->sizeHint().height();
+    };
+    const auto skills = [](int count) {
+        QList<Skill> list;
+        for (int i = 0; i < count; ++i)
+            list.append(Skill(QStringLiteral("s%1").arg(i), QStringLiteral("Skill %1").arg(i), 0x7A78FF));
+        return list;
+    };
+
+    // As the application joins them: the controller has measured its panel before the chips are in the slot.
+    SkillSection* section = SkillSection::install(*view());
+    section->setSkills(skills(5));
+    test::processEvents(); // the relayout the section asked for runs before the panel is first shown
+    controller->show();
+    test::processEvents();
+    const int height = panel()->height();
+    EXPECT_EQ(height, freshHeight());
+    for (SkillChip* chip : section->chips())
+        EXPECT_EQ(chip->height(), SkillChip::minimumHeight) << "no chip is squeezed";
+    const QWidget* footer = child<QWidget>(QStringLiteral("footer"));
+    EXPECT_LE(footer->geometry().bottom(), panel()->height() - 24) << "the footer stays inside the card";
+
+    // A change of the catalogue while the panel is hidden reaches the next opening too.
+    controller->hide();
+    section->setSkills(skills(7));
+    test::processEvents();
+    controller->show();
+    test::processEvents();
+    EXPECT_GT(panel()->height(), height);
+    EXPECT_EQ(panel()->height(), freshHeight());
 }

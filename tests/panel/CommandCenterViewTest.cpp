@@ -429,3 +429,14 @@ TEST_F(CommandCenterViewTest, HoverBrightensRowsAndChipsAtOnce)
         EXPECT_EQ(brightness(widget, probe), rest) << widget->objectName().toStdString();
     }
 }
+
+TEST_F(CommandCenterViewTest, SectionsStandTenApartWithTwoMoreAboveTheCaptions)
+{
+    showView();
+    const auto top = [this](const char* name) { return child<QWidget>(QString::fromLatin1(name))->geometry().top(); };
+    const auto bottom
+        = [this](const char* name) { return child<QWidget>(QString::fromLatin1(name))->geometry().bottom() + 1; };
+    EXPECT_EQ(top("reviewCaption") - bottom("hairline"), 12);
+    EXPECT_EQ(top("navRows") - bottom("reviewCaption"), 10);
+    EXPECT_EQ(top("footer") - bottom("navRows"), 10);
+}

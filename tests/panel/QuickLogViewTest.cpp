@@ -504,7 +504,6 @@ TEST(QuickLogView, RendersTheFormOnTheDarkGlass)
     form.view->show();
     QCoreApplication::processEvents();
     const QImage image = form.view->grab().toImage();
-    image.save(QStringLiteral("/tmp/h12/quick-log.png"));
     EXPECT_EQ(image.width(), 390 * int(image.devicePixelRatio()));
 
     // The backdrop is the dark base colour, not the platform's grey.

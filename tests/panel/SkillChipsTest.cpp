@@ -1,4 +1,5 @@
 #include "kit/Color.h"
+#include "kit/DarkMenu.h"
 #include "panel/AddSkillButton.h"
 #include "panel/CommandCenterActions.h"
 #include "panel/CommandCenterView.h"
@@ -297,6 +298,16 @@ TEST(SkillChip, MenuOffersDeleteOnlyWhileAnotherSkillRemains)
                 QStringLiteral("Delete ") + name }));
     }
 
+    // The menu is the kit's dark one, with the delete item as its destructive choice.
+    std::unique_ptr<QMenu> menu;
+    QAction* remove = two.menuAction(menu, 0, QStringLiteral("Delete ") + two.section->chips()[0]->skill().name());
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(isDestructiveAction(menu.get(), remove));
+    EXPECT_FALSE(menu->styleSheet().isEmpty());
+    QMenu reference;
+    applyDarkMenuStyle(&reference);
+    EXPECT_EQ(menu->styleSheet(), reference.styleSheet());
+
     // An ampersand in a name is shown, not taken as a mnemonic mark.
     two.section->setSkills({ Skill(QStringLiteral("rd"), QStringLiteral("R&D"), 0x7A78FF),
         Skill(QStringLiteral("ops"), QStringLiteral("Ops"), 0x30D158) });
@@ -549,7 +560,6 @@ TEST(SkillSection, RendersChipsAndSwatches)
     f.host.show();
     QCoreApplication::processEvents();
     const QImage image = f.host.grab().toImage();
-    image.save(QStringLiteral("/tmp/h12/skill-chips.png"));
 
     const auto near = [](const QColor& a, const QColor& b) {
         return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3

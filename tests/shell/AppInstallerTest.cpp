@@ -17,8 +17,7 @@
 
 using namespace forvale;
 
-namespace
-{
+namespace {
 
 const QString moveQuestion = QStringLiteral("Move Forvale to Applications?");
 const QString replaceQuestion = QStringLiteral("Forvale is already in Applications.");
@@ -41,8 +40,7 @@ QByteArray readFile(const QString& path)
 }
 
 // A fresh home with a downloaded image in it, and the services the offer talks to.
-class AppInstallerTest : public ::testing::Test
-{
+class AppInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(writeFile(downloaded, image)); }
 

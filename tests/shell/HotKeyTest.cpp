@@ -21,7 +21,7 @@ const QString alreadyUsed = QStringLiteral("Alt+Super+B is already used by anoth
 
 struct HotKeyFixture {
     test::FakeHotKeyBackend backend;
-    HotKey hotKey {backend};
+    HotKey hotKey { backend };
     int presses = 0;
     HotKeyFixture()
     {
@@ -42,11 +42,11 @@ TEST(HotKey, FailureTextsNameTheShortcutInThePlatformsWords)
         QString text;
     };
     const std::vector<Case> cases = {
-        {-50, {Outcome::Registered, 0}, QStringLiteral("Couldn\u2019t install the shortcut handler (-50).")},
-        {5, {Outcome::Registered, 0}, QStringLiteral("Couldn\u2019t install the shortcut handler (5).")},
-        {0, {Outcome::AlreadyUsed, 10}, alreadyUsed},
-        {0, {Outcome::Failed, 2}, QStringLiteral("Couldn\u2019t register Alt+Super+B (2).")},
-        {0, {Outcome::Failed, -9870}, QStringLiteral("Couldn\u2019t register Alt+Super+B (-9870).")},
+        { -50, { Outcome::Registered, 0 }, QStringLiteral("Couldn\u2019t install the shortcut handler (-50).") },
+        { 5, { Outcome::Registered, 0 }, QStringLiteral("Couldn\u2019t install the shortcut handler (5).") },
+        { 0, { Outcome::AlreadyUsed, 10 }, alreadyUsed },
+        { 0, { Outcome::Failed, 2 }, QStringLiteral("Couldn\u2019t register Alt+Super+B (2).") },
+        { 0, { Outcome::Failed, -9870 }, QStringLiteral("Couldn\u2019t register Alt+Super+B (-9870).") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -90,11 +90,11 @@ TEST(HotKey, RegistersOnceAndASecondRegisterChangesNothing)
 TEST(HotKey, RetryAfterAFailureStartsOverAndClearsTheError)
 {
     HotKeyFixture f;
-    f.backend.registration = {Outcome::AlreadyUsed, 10};
+    f.backend.registration = { Outcome::AlreadyUsed, 10 };
     f.hotKey.registerHotKey();
     ASSERT_EQ(f.hotKey.registrationError(), alreadyUsed);
 
-    f.backend.registration = {Outcome::Registered, 0};
+    f.backend.registration = { Outcome::Registered, 0 };
     f.hotKey.registerHotKey();
     EXPECT_EQ(f.backend.installCalls, 2);
     EXPECT_TRUE(f.hotKey.isRegistered());
@@ -115,7 +115,7 @@ TEST(HotKey, UnregisterReleasesEverythingAndKeepsTheLastError)
     EXPECT_EQ(f.backend.removeCalls, 1);
 
     // Without a registration it only states so; a failure text set earlier remains.
-    f.backend.registration = {Outcome::Failed, 2};
+    f.backend.registration = { Outcome::Failed, 2 };
     f.hotKey.registerHotKey();
     const int removeCalls = f.backend.removeCalls;
     f.hotKey.unregisterHotKey();
@@ -125,7 +125,7 @@ TEST(HotKey, UnregisterReleasesEverythingAndKeepsTheLastError)
     EXPECT_EQ(f.hotKey.registrationError(), QStringLiteral("Couldn\u2019t register Alt+Super+B (2)."));
 
     // Registered again after an unregister.
-    f.backend.registration = {Outcome::Registered, 0};
+    f.backend.registration = { Outcome::Registered, 0 };
     f.hotKey.registerHotKey();
     EXPECT_TRUE(f.hotKey.isRegistered());
 }
@@ -145,7 +145,7 @@ TEST(HotKey, EachPressCallsTheOwnerOnceOnALaterTurnOfTheMainLoop)
     f.backend.press();
     f.backend.press();
     test::processEvents();
-    EXPECT_EQ(order, (std::vector<int> {1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
 }
 
 TEST(HotKey, PressesWithoutAnOwnerOrAfterDestructionDoNothing)

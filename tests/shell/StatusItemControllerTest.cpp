@@ -282,3 +282,28 @@ TEST_F(StatusItemControllerTest, FollowsTheTrackerOnALaterTurn)
     EXPECT_EQ(controller->face(), StatusItemController::Face::brick);
     TrackerCore::drainPendingIO();
 }
+
+TEST_F(StatusItemControllerTest, RecolouredSkillBreathesInItsNewColourAtTheNextStep)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    Skill::loadAll(tracker);
+    controller->follow(tracker);
+
+    const Skill skill = Skill::all().constFirst();
+    ASSERT_TRUE(tracker.start(skill, 0));
+    test::processEvents();
+    ASSERT_EQ(controller->face(), StatusItemController::Face::breathingDot);
+
+    // Neither the state nor the skill id changes: only the next step can show the new colour.
+    const quint32 recoloured = skill.hexRGB() == red ? blue : red;
+    ASSERT_TRUE(Skill::update(tracker, skill.id(), skill.name(), recoloured));
+    test::processEvents();
+    firePulse();
+    EXPECT_TRUE(shows(MenuBarIcon::statusDot(recoloured, controller->pulsePhase(), false)));
+
+    ASSERT_TRUE(tracker.stop());
+    TrackerCore::drainPendingIO();
+}

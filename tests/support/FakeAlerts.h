@@ -8,13 +8,11 @@
 
 #include <variant>
 
-namespace forvale::test
-{
+namespace forvale::test {
 
 // Alerts that the test answers in advance ("answer the next dialog") and that keep every alert shown, in order.
 // An alert with no answer waiting fails the test and is dismissed without a button.
-class FakeAlerts final : public Alerts
-{
+class FakeAlerts final : public Alerts {
 public:
     // The next alert is answered with the button at `index`.
     void answerNext(int index) { m_answers.append(index); }

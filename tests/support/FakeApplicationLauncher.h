@@ -6,12 +6,10 @@
 
 #include <functional>
 
-namespace forvale::test
-{
+namespace forvale::test {
 
 // Records each start instead of starting anything; `onStart` lets a test look at the world at that moment.
-class FakeApplicationLauncher final : public ApplicationLauncher
-{
+class FakeApplicationLauncher final : public ApplicationLauncher {
 public:
     struct Start {
         QString program;

@@ -11,7 +11,7 @@ class FakeHotKeyBackend final : public HotKeyBackend {
 public:
     // What the next calls answer.
     int handlerStatus = 0;
-    Registration registration {Outcome::Registered, 0};
+    Registration registration { Outcome::Registered, 0 };
 
     // What the system holds now, and how often it was asked.
     bool hasHandler() const { return static_cast<bool>(m_onPress); }

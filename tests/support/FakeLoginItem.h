@@ -2,13 +2,11 @@
 
 #include "platform/LoginItem.h"
 
-namespace forvale::test
-{
+namespace forvale::test {
 
 // A login item held in memory. Registering can be made to fail, or to succeed while the system keeps the item
 // waiting (the status after a successful registration is `statusAfterRegister`).
-class FakeLoginItem final : public LoginItem
-{
+class FakeLoginItem final : public LoginItem {
 public:
     explicit FakeLoginItem(Status initial = Status::notRegistered)
         : m_status(initial)

@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QProcess>
 
-namespace forvale
-{
+namespace forvale {
 
 bool DetachedApplicationLauncher::startDetached(const QString& program, const QStringList& arguments)
 {

@@ -8,10 +8,8 @@
 
 #include <vector>
 
-namespace forvale
-{
-namespace
-{
+namespace forvale {
+namespace {
 
 QMessageBox::Icon iconFor(Alert::Style style)
 {

@@ -156,9 +156,9 @@ void X11HotKeyBackend::removeHandler()
 HotKeyBackend::Registration X11HotKeyBackend::registerKey()
 {
     if (!m_connection)
-        return {Outcome::Failed, XCB_CONN_ERROR};
+        return { Outcome::Failed, XCB_CONN_ERROR };
     if (m_isGrabbed)
-        return {Outcome::Registered, 0};
+        return { Outcome::Registered, 0 };
 
     const KeyboardMap map(m_connection);
     m_keycodes.clear();
@@ -168,14 +168,14 @@ HotKeyBackend::Registration X11HotKeyBackend::registerKey()
         m_keycodes.push_back(fallbackKeycodeB);
 
     // The real bits of Super and Alt, and the locks that must not stop the shortcut.
-    const std::uint16_t super = lowestBit(modifierMaskFor(m_connection, map, {keysymSuperL, keysymSuperR}));
-    const std::uint16_t alt = lowestBit(modifierMaskFor(m_connection, map, {keysymAltL, keysymAltR}));
+    const std::uint16_t super = lowestBit(modifierMaskFor(m_connection, map, { keysymSuperL, keysymSuperR }));
+    const std::uint16_t alt = lowestBit(modifierMaskFor(m_connection, map, { keysymAltL, keysymAltR }));
     const std::uint16_t base = static_cast<std::uint16_t>(
         (super ? super : std::uint16_t(XCB_MOD_MASK_4)) | (alt ? alt : std::uint16_t(XCB_MOD_MASK_1)));
     std::vector<std::uint16_t> locks;
-    for (std::uint16_t lock :
-        {static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK), lowestBit(modifierMaskFor(m_connection, map, {keysymNumLock})),
-            lowestBit(modifierMaskFor(m_connection, map, {keysymScrollLock}))}) {
+    for (std::uint16_t lock : { static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK),
+             lowestBit(modifierMaskFor(m_connection, map, { keysymNumLock })),
+             lowestBit(modifierMaskFor(m_connection, map, { keysymScrollLock })) }) {
         if (lock != 0 && !(lock & base) && std::find(locks.begin(), locks.end(), lock) == locks.end())
             locks.push_back(lock);
     }
@@ -196,16 +196,16 @@ HotKeyBackend::Registration X11HotKeyBackend::registerKey()
                 xcb_grab_key_checked(m_connection, 1, m_root, mods, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
     }
-    Registration result {Outcome::Registered, 0};
+    Registration result { Outcome::Registered, 0 };
     for (xcb_void_cookie_t cookie : cookies) {
         XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
         if (!error || result.outcome == Outcome::AlreadyUsed)
             continue;
-        result = error->error_code == XCB_ACCESS ? Registration {Outcome::AlreadyUsed, XCB_ACCESS}
-                                                 : Registration {Outcome::Failed, error->error_code};
+        result = error->error_code == XCB_ACCESS ? Registration { Outcome::AlreadyUsed, XCB_ACCESS }
+                                                 : Registration { Outcome::Failed, error->error_code };
     }
     if (const int error = xcb_connection_has_error(m_connection))
-        result = {Outcome::Failed, error};
+        result = { Outcome::Failed, error };
 
     if (result.outcome == Outcome::Registered) {
         m_isGrabbed = true;
@@ -250,7 +250,7 @@ void X11HotKeyBackend::readEvents()
     if (!m_connection)
         return;
     int presses = 0;
-    while (XcbReply<xcb_generic_event_t> event {xcb_poll_for_event(m_connection)}) {
+    while (XcbReply<xcb_generic_event_t> event { xcb_poll_for_event(m_connection) }) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             continue;

@@ -9,10 +9,8 @@
 
 #include <utility>
 
-namespace forvale
-{
-namespace
-{
+namespace forvale {
+namespace {
 
 bool isReserved(QChar c)
 {

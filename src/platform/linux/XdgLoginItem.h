@@ -5,14 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-namespace forvale
-{
+namespace forvale {
 
 // The login item as an XDG autostart entry: `<autostart folder>/forvale.desktop`, whose command starts the
 // application with `--login-item`. The entry counts as enabled while it exists and is neither hidden nor switched
 // off by the desktop's own startup settings.
-class XdgLoginItem final : public LoginItem
-{
+class XdgLoginItem final : public LoginItem {
 public:
     static constexpr const char* fileName = "forvale.desktop";
     static constexpr const char* loginItemArgument = "--login-item";

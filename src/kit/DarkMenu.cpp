@@ -1,0 +1,59 @@
+#include "kit/DarkMenu.h"
+
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+
+#include <QMenu>
+
+namespace forvale {
+
+namespace {
+
+QString rgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+// Style sheets give menu items no role of their own; the one per-item state they can tell apart without changing
+// behaviour is the menu's default action, so the destructive item is carried as that and drawn without the bold
+// that default items otherwise get.
+QString styleSheet()
+{
+    return QStringLiteral("QMenu { background-color: #1A1A21; border: 1px solid %1; padding: 4px; }"
+                          "QMenu::item { color: %2; padding: 5px 16px; border-radius: 5px; }"
+                          "QMenu::item:selected { background-color: %3; color: white; }"
+                          "QMenu::item:disabled { color: %4; }"
+                          "QMenu::item:default { color: %5; font-weight: normal; }"
+                          "QMenu::item:default:selected { background-color: %6; color: white; }"
+                          "QMenu::separator { height: 1px; background: %7; margin: 4px 6px; }")
+        .arg(rgba(DarkUI::white(0.11)), rgba(DarkUI::white(0.88)), rgba(withOpacity(DarkUI::accent(), 0.90)),
+            rgba(DarkUI::white(0.35)), rgba(DarkUI::danger()), rgba(withOpacity(DarkUI::danger(), 0.85)),
+            rgba(DarkUI::hairline()));
+}
+
+} // namespace
+
+void applyDarkMenuStyle(QMenu* menu)
+{
+    if (!menu)
+        return;
+    menu->setStyleSheet(styleSheet());
+    menu->setFont(DarkUI::font(13));
+}
+
+void setDestructiveAction(QMenu* menu, QAction* action)
+{
+    if (menu)
+        menu->setDefaultAction(action);
+}
+
+bool isDestructiveAction(const QMenu* menu, const QAction* action)
+{
+    return menu && action && menu->defaultAction() == action;
+}
+
+} // namespace forvale
