@@ -22,6 +22,7 @@ const QString skillsName = QStringLiteral("skills.json");
 const QString autoRulesName = QStringLiteral("auto-rules.json");
 const QString corruptSessionsName = QStringLiteral("corrupt-sessions.jsonl");
 const QString orphanedMarkerName = QStringLiteral("orphaned-session.json");
+const QString nextOrphanedMarkerName = QStringLiteral("orphaned-session-next.json");
 
 QByteArray nativePath(const QString& path)
 {
@@ -126,12 +127,16 @@ QString AppPaths::orphanedSessionMarker()
 {
     return supportDir() + QLatin1Char('/') + orphanedMarkerName;
 }
+QString AppPaths::nextOrphanedSessionMarker()
+{
+    return supportDir() + QLatin1Char('/') + nextOrphanedMarkerName;
+}
 
 QStringList AppPaths::allDataFiles()
 {
     const QString folder = supportDir() + QLatin1Char('/');
     return { folder + sessionsName, folder + markerName, folder + skillsName, folder + autoRulesName,
-        folder + corruptSessionsName, folder + orphanedMarkerName };
+        folder + corruptSessionsName, folder + orphanedMarkerName, folder + nextOrphanedMarkerName };
 }
 
 std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const QString& target)

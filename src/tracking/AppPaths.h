@@ -39,7 +39,10 @@ public:
     // "orphaned-session.json": an interrupted session on offer for recovery, kept apart from the running
     // session's marker so that starting a new session cannot overwrite it.
     static QString orphanedSessionMarker();
-    // The six data files above, in that order (not the lock file, not "sync-queue.json").
+    // "orphaned-session-next.json": a second interrupted session, found while the first was still on offer. It
+    // waits here, away from the running session's marker, until the first is settled.
+    static QString nextOrphanedSessionMarker();
+    // The seven data files above, in that order (not the lock file, not "sync-queue.json").
     static QStringList allDataFiles();
 
     // Replaces the target with exactly these bytes: a hidden temporary file beside it (0600), flushed to

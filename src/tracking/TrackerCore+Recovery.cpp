@@ -36,6 +36,78 @@ std::optional<FileError> removeMarkerWithId(const QString& path, const QUuid& id
     return AppPaths::removeIfPresent(path);
 }
 
+// Runs on the I/O queue: true once the file holds exactly this marker.
+bool storeMarker(const OpenSessionMarker& marker, const QString& path)
+{
+    const std::optional<QByteArray> bytes = TrackerJson::encode(marker);
+    return bytes && !AppPaths::writeProtected(*bytes, path);
+}
+
+// Where interrupted sessions lie: the one on offer, one waiting behind it, and the running session's marker
+// file, where a crash leaves them. Resolved on the main thread.
+struct OrphanFiles {
+    QString offered = AppPaths::orphanedSessionMarker();
+    QString waiting = AppPaths::nextOrphanedSessionMarker();
+    QString open = AppPaths::openSessionMarker();
+};
+
+struct ArrangedOrphans {
+    std::optional<OpenSessionMarker> offered;
+    // Loose markers no file could take; they stay in memory and wherever they still lie.
+    QList<OpenSessionMarker> unplaced;
+};
+
+// Runs on the I/O queue. Fills the two files for interrupted sessions in order: the waiting one moves up when
+// nothing is on offer, then each loose marker (left in the running session's marker file, or held in memory)
+// takes the next free file and only then leaves the marker file, so a session started later cannot overwrite
+// it. Copies left behind by a move that could not finish are recognised by id.
+ArrangedOrphans arrangeOrphans(const OrphanFiles& files, const QList<OpenSessionMarker>& loose)
+{
+    std::optional<OpenSessionMarker> offered = readLeftOverMarker(files.offered);
+    std::optional<OpenSessionMarker> waiting = readLeftOverMarker(files.waiting);
+    if (offered && waiting && waiting->id() == offered->id()) {
+        (void)AppPaths::removeIfPresent(files.waiting);
+        waiting.reset();
+    }
+    bool offeredFileFree = !offered;
+    bool waitingFileFree = !waiting;
+    if (!offered && waiting) {
+        // Should the copy fail, it is offered from where it lies.
+        if (storeMarker(*waiting, files.offered)) {
+            (void)AppPaths::removeIfPresent(files.waiting);
+            waitingFileFree = true;
+        }
+        offeredFileFree = false;
+        offered = std::exchange(waiting, std::nullopt);
+    }
+
+    ArrangedOrphans arranged;
+    const auto holds
+        = [](const std::optional<OpenSessionMarker>& slot, const QUuid& id) { return slot && slot->id() == id; };
+    for (const OpenSessionMarker& marker : loose) {
+        if (holds(offered, marker.id()) || holds(waiting, marker.id())) {
+            (void)removeMarkerWithId(files.open, marker.id());
+            continue;
+        }
+        if (std::any_of(arranged.unplaced.cbegin(), arranged.unplaced.cend(),
+                [&](const OpenSessionMarker& other) { return other.id() == marker.id(); }))
+            continue;
+        const bool toOffered = offeredFileFree;
+        if ((toOffered || waitingFileFree) && storeMarker(marker, toOffered ? files.offered : files.waiting)) {
+            (void)removeMarkerWithId(files.open, marker.id());
+            (toOffered ? offered : waiting) = marker;
+            (toOffered ? offeredFileFree : waitingFileFree) = false;
+        } else {
+            // The copy failed, or both files hold sessions still unanswered: the marker stays where it lies and
+            // in memory, and takes a file once one is free. Until then a session started meanwhile overwrites
+            // it on disk, so it is lost should the application quit before the first one is settled.
+            arranged.unplaced.append(marker);
+        }
+    }
+    arranged.offered = offered;
+    return arranged;
+}
+
 } // namespace
 
 qint64 TrackerCore::recoverableSeconds(const OpenSessionMarker& marker)
@@ -59,63 +131,52 @@ std::optional<Session> TrackerCore::recoveryCandidate(const OpenSessionMarker& m
 
 std::optional<OpenSessionMarker> TrackerCore::takeOrphanedMarker()
 {
-    const QString orphanPath = AppPaths::orphanedSessionMarker();
-    const QString openPath = AppPaths::openSessionMarker();
+    const OrphanFiles files;
     // While a session is open, "open-session.json" is its own marker, not a left-over.
     const bool openFileIsLeftOver = m_state == State::idle;
+    QList<OpenSessionMarker> loose = m_unplacedOrphans;
 
-    struct Found {
-        std::optional<OpenSessionMarker> offered;
-        std::optional<OpenSessionMarker> next;
-    };
-    const Found found = ioQueue().syncResult<Found>([&] {
-        // One still on offer from an earlier launch, which the user neither kept nor discarded.
-        std::optional<OpenSessionMarker> held = readLeftOverMarker(orphanPath);
-        std::optional<OpenSessionMarker> left = openFileIsLeftOver ? readLeftOverMarker(openPath) : std::nullopt;
-
-        if (left && held && left->id() == held->id()) {
-            // A copy left by a move that could not finish.
-            (void)AppPaths::removeIfPresent(openPath);
-            left.reset();
+    // One card at a time: the earliest session is offered; a later one waits in its own file and moves up once
+    // the earlier one is settled, to be offered at the next launch.
+    const ArrangedOrphans arranged = ioQueue().syncResult<ArrangedOrphans>([&] {
+        if (openFileIsLeftOver) {
+            if (std::optional<OpenSessionMarker> left = readLeftOverMarker(files.open))
+                loose.append(*left);
         }
-        if (left && !held) {
-            // Set aside, so the marker of a session started meanwhile cannot overwrite it. Should the copy
-            // fail, it stays where it is and is still offered.
-            const std::optional<QByteArray> bytes = TrackerJson::encode(*left);
-            if (bytes && !AppPaths::writeProtected(*bytes, orphanPath))
-                (void)AppPaths::removeIfPresent(openPath);
-            return Found { left, std::nullopt };
-        }
-        return Found { held, left };
+        return arrangeOrphans(files, loose);
     });
-    m_orphan = found.offered;
-    // Two interrupted sessions (a crash while one was still on offer): one card at a time, so the later one
-    // waits in memory and is set aside once the earlier one is settled, to be offered at the next launch.
-    m_nextOrphan = found.next;
+    m_orphan = arranged.offered;
+    m_unplacedOrphans = arranged.unplaced;
     return m_orphan;
 }
 
 std::optional<FileError> TrackerCore::removeOrphanedMarker(const QUuid& id)
 {
-    std::optional<OpenSessionMarker> next;
-    if (m_orphan && m_orphan->id() == id) {
+    const bool settlesOffer = m_orphan && m_orphan->id() == id;
+    if (settlesOffer)
         m_orphan.reset();
-        next = std::exchange(m_nextOrphan, std::nullopt);
-    }
-    const QString orphanPath = AppPaths::orphanedSessionMarker();
-    const QString openPath = AppPaths::openSessionMarker();
-    return ioQueue().syncResult<std::optional<FileError>>([&]() -> std::optional<FileError> {
-        std::optional<FileError> failure = removeMarkerWithId(orphanPath, id);
-        // Where it was found when it could not be set aside; by its id, so a running session's marker stays.
-        if (auto error = removeMarkerWithId(openPath, id); error && !failure)
-            failure = error;
-        if (next) {
-            const std::optional<QByteArray> bytes = TrackerJson::encode(*next);
-            if (bytes && !AppPaths::writeProtected(*bytes, orphanPath))
-                (void)removeMarkerWithId(openPath, next->id());
+    QList<OpenSessionMarker> loose = m_unplacedOrphans;
+    loose.removeIf([&](const OpenSessionMarker& marker) { return marker.id() == id; });
+    const OrphanFiles files;
+
+    struct Outcome {
+        std::optional<FileError> failure;
+        QList<OpenSessionMarker> unplaced;
+    };
+    const Outcome outcome = ioQueue().syncResult<Outcome>([&] {
+        Outcome result { std::nullopt, loose };
+        // Wherever it lies; by its id, so the running session's marker and any other session stay.
+        for (const QString& path : { files.offered, files.waiting, files.open }) {
+            if (auto error = removeMarkerWithId(path, id); error && !result.failure)
+                result.failure = error;
         }
-        return failure;
+        // The next one moves up, to be offered at the next launch.
+        if (settlesOffer)
+            result.unplaced = arrangeOrphans(files, loose).unplaced;
+        return result;
     });
+    m_unplacedOrphans = outcome.unplaced;
+    return outcome.failure;
 }
 
 std::optional<Session> TrackerCore::recoverSession(const OpenSessionMarker& marker)

@@ -189,6 +189,9 @@ void TrackerCore::resetToIdle()
 void TrackerCore::discardOpenSessionForErase()
 {
     resetToIdle();
+    // Interrupted sessions go with the data: none may be written back by a later answer to its card.
+    m_orphan.reset();
+    m_unplacedOrphans.clear();
 }
 
 void TrackerCore::startTicking()

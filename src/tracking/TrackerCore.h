@@ -137,7 +137,8 @@ public:
     static constexpr qint64 minimumRecoverableSeconds = 60;
 
     // The session an earlier run left open, when it is worth offering. It is set aside in its own file until
-    // the user keeps or discards it, so a session started meanwhile cannot overwrite it.
+    // the user keeps or discards it, so a session started meanwhile cannot overwrite it; a second one found
+    // while the first is unanswered waits in a file of its own and is offered at the launch after that.
     std::optional<OpenSessionMarker> takeOrphanedMarker();
     // The marker's active seconds, no more than its span, never below 0.
     static qint64 recoverableSeconds(const OpenSessionMarker& marker);
@@ -209,11 +210,11 @@ private:
 
     // ---- Recovery
     // Deletes the marker of an interrupted session wherever it still lies, by its id, so that the running
-    // session's marker is never touched.
+    // session's marker is never touched. Settling the offered one moves the next one up.
     std::optional<FileError> removeOrphanedMarker(const QUuid& id);
-    // The offered orphan, and one more found beside it, offered at the next launch once the first is settled.
+    // The offered orphan, and any later one that could not be set aside in a file (kept here until a file is free).
     std::optional<OpenSessionMarker> m_orphan;
-    std::optional<OpenSessionMarker> m_nextOrphan;
+    QList<OpenSessionMarker> m_unplacedOrphans;
 
     template <typename T> bool publish(T& field, T value, void (TrackerCore::*fieldChanged)())
     {

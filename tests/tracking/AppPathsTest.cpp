@@ -79,13 +79,15 @@ TEST(AppPaths, DataFolderLivesInTheUserDataFolderAndComesBack)
     EXPECT_EQ(AppPaths::allDataFiles(),
         QStringList({ folder + QStringLiteral("/sessions.jsonl"), folder + QStringLiteral("/open-session.json"),
             folder + QStringLiteral("/skills.json"), folder + QStringLiteral("/auto-rules.json"),
-            folder + QStringLiteral("/corrupt-sessions.jsonl"), folder + QStringLiteral("/orphaned-session.json") }));
+            folder + QStringLiteral("/corrupt-sessions.jsonl"), folder + QStringLiteral("/orphaned-session.json"),
+            folder + QStringLiteral("/orphaned-session-next.json") }));
     EXPECT_EQ(AppPaths::sessionsFile(), AppPaths::allDataFiles().at(0));
     EXPECT_EQ(AppPaths::openSessionMarker(), AppPaths::allDataFiles().at(1));
     EXPECT_EQ(AppPaths::skillsFile(), AppPaths::allDataFiles().at(2));
     EXPECT_EQ(AppPaths::autoRulesFile(), AppPaths::allDataFiles().at(3));
     EXPECT_EQ(AppPaths::corruptSessionsFile(), AppPaths::allDataFiles().at(4));
     EXPECT_EQ(AppPaths::orphanedSessionMarker(), AppPaths::allDataFiles().at(5));
+    EXPECT_EQ(AppPaths::nextOrphanedSessionMarker(), AppPaths::allDataFiles().at(6));
 
     // Nothing is cached: a folder deleted while running is back at the next access.
     ASSERT_TRUE(QDir(folder).removeRecursively());

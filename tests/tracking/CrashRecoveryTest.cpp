@@ -369,3 +369,141 @@ TEST(TrackerCore, TwoInterruptedSessionsAreOfferedOneLaunchAfterTheOther)
     EXPECT_EQ(later->id(), second);
     EXPECT_EQ(TrackerCore::recoverableSeconds(*later), 180);
 }
+
+TEST(TrackerCore, SecondInterruptedSessionOutlivesASessionRunBeforeTheFirstIsAnswered)
+{
+    for (const bool keep : { true, false }) {
+        SCOPED_TRACE(keep ? "first kept" : "first discarded");
+        eraseData();
+        Launches l;
+        const QUuid first = l.crashAfter(300);
+        ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first); // left unanswered
+        const QUuid second = l.crashAfter(200);
+
+        ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
+        // Set aside at once, not left where the next session's marker goes.
+        EXPECT_EQ(Launches::markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
+        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+
+        // A session started and stopped in between, then a quit with the card still unanswered.
+        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        l.run(90);
+        ASSERT_TRUE(l.tracker->stop());
+        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+        l.relaunch();
+
+        const auto offered = l.tracker->takeOrphanedMarker();
+        ASSERT_TRUE(offered);
+        ASSERT_EQ(offered->id(), first);
+        if (keep)
+            ASSERT_TRUE(l.tracker->recoverSession(*offered));
+        else
+            l.tracker->discardRecovery(*offered);
+        EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+        EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
+        // Settling the first again (a second press) leaves the moved-up one alone.
+        l.tracker->discardRecovery(*offered);
+        EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+
+        const auto later = l.relaunch().takeOrphanedMarker();
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->id(), second);
+        EXPECT_EQ(TrackerCore::recoverableSeconds(*later), 180);
+        ASSERT_TRUE(l.tracker->recoverSession(*later));
+        EXPECT_EQ(l.tracker->allSessions().size(), keep ? 3 : 2); // the session in between, and the second
+        EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
+    }
+}
+
+TEST(TrackerCore, InterruptedSessionsBeyondTheWaitingOneAreOfferedInTurn)
+{
+    // Three crashes in a row with the first card never answered: the third finds both files taken.
+    Launches l;
+    const QUuid first = l.crashAfter(300);
+    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
+    const QUuid second = l.crashAfter(200);
+    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
+    const QUuid third = l.crashAfter(100);
+
+    const auto offered = l.tracker->takeOrphanedMarker();
+    ASSERT_EQ(offered->id(), first);
+    EXPECT_EQ(Launches::markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
+    EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), third);
+
+    l.tracker->discardRecovery(*offered);
+    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+    EXPECT_EQ(Launches::markerIn(AppPaths::nextOrphanedSessionMarker())->id(), third);
+    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+
+    for (const QUuid& id : { second, third }) {
+        const auto next = l.relaunch().takeOrphanedMarker();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->id(), id);
+        l.tracker->discardRecovery(*next);
+    }
+    EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
+}
+
+TEST(TrackerCore, SecondInterruptedSessionThatCannotBeSetAsideWaitsWhereItLies)
+{
+    Launches l;
+    const QUuid first = l.crashAfter(300);
+    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
+    const QUuid second = l.crashAfter(200);
+    // The waiting file cannot be written, also for root.
+    ASSERT_TRUE(QDir().mkpath(AppPaths::nextOrphanedSessionMarker() + QStringLiteral("/in-the-way")));
+
+    const auto offered = l.tracker->takeOrphanedMarker();
+    ASSERT_EQ(offered->id(), first);
+    EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), second);
+
+    // Settling the first gives it the file on offer.
+    l.tracker->discardRecovery(*offered);
+    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+    EXPECT_EQ(l.relaunch().takeOrphanedMarker()->id(), second);
+}
+
+TEST(TrackerCore, WaitingSessionThatCannotMoveUpIsOfferedFromItsOwnFile)
+{
+    Launches l;
+    const QUuid first = l.crashAfter(300);
+    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
+    const QUuid second = l.crashAfter(200);
+    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
+    // The first was settled by a run that could not move the second up.
+    ASSERT_FALSE(AppPaths::removeIfPresent(AppPaths::orphanedSessionMarker()));
+    ASSERT_TRUE(QDir().mkpath(AppPaths::orphanedSessionMarker() + QStringLiteral("/in-the-way")));
+
+    const auto offered = l.relaunch().takeOrphanedMarker();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->id(), second);
+    ASSERT_TRUE(l.tracker->recoverSession(*offered));
+    EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
+    EXPECT_EQ(l.tracker->allSessions().size(), 1);
+}
+
+TEST(TrackerCore, EraseTakesEveryInterruptedSessionWithIt)
+{
+    Launches l;
+    ASSERT_EQ((l.crashAfter(300), l.tracker->takeOrphanedMarker()).has_value(), true);
+    ASSERT_EQ((l.crashAfter(200), l.tracker->takeOrphanedMarker()).has_value(), true);
+    l.crashAfter(100); // a third, held in memory beside the two files
+    const auto offered = l.tracker->takeOrphanedMarker();
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(exists(AppPaths::orphanedSessionMarker()));
+    ASSERT_TRUE(exists(AppPaths::nextOrphanedSessionMarker()));
+
+    // What erase everything does to the tracker and its files.
+    l.tracker->discardOpenSessionForErase();
+    TrackerCore::drainPendingIO();
+    eraseData();
+    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
+
+    // A late answer to the old card brings nothing back.
+    l.tracker->discardRecovery(*offered);
+    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
+    EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
+}
