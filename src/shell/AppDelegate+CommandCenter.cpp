@@ -13,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "shell/AppModel.h"
 #include "shell/StatusItemController.h"
+#include "shell/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Skill.h"
@@ -131,9 +132,13 @@ void AppDelegate::buildCommandCenter()
         if (model)
             model->refreshPanelState();
     });
-    // The icon is marked as the panel's anchor exactly while the panel is shown.
-    if (CommandCenterPanel* panel = m_commandCenter->panel())
+    // The icon is marked as the panel's anchor exactly while the panel is shown, and the top-right cards step
+    // aside from the panel's frame while it is visible (the event filter).
+    if (CommandCenterPanel* panel = m_commandCenter->panel()) {
         panel->installEventFilter(this);
+        // A panel that goes while shown covers nothing any more.
+        connect(panel, &QObject::destroyed, panel, [] { TopRightCardSlot::shared().setObstacle(std::nullopt); });
+    }
 }
 
 void AppDelegate::joinCommandCenter()
@@ -192,9 +197,27 @@ void AppDelegate::registerPanelWindows()
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool isPanel = m_commandCenter && watched == m_commandCenter->panel();
+    CommandCenterPanel* panel = m_commandCenter ? m_commandCenter->panel() : nullptr;
+    const bool isPanel = panel && watched == panel;
     if (isPanel && m_statusItem && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         m_statusItem->item().setHighlighted(event->type() == QEvent::Show);
+    if (isPanel) {
+        // The model's cards share the process-wide corner; a hidden panel's moves cover nothing.
+        TopRightCardSlot& corner = TopRightCardSlot::shared();
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (panel->isVisible())
+                corner.setObstacle(panel->frameGeometry());
+            break;
+        case QEvent::Hide:
+            corner.setObstacle(std::nullopt);
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/RecoveryNoticeController.h"
 
 #include "kit/GlassBackground.h"
+#include "shell/TopRightCardPlacement.h"
 #include "tracking/DashFormat.h"
 #include "tracking/Session.h"
 #include "tracking/Skill.h"
@@ -12,17 +13,36 @@
 
 namespace forvale {
 
+namespace {
+
+// The main screen, or the first one; null with no screen at all.
+QScreen* cardScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().constFirst();
+    return screen;
+}
+
+} // namespace
+
 RecoveryNoticeController::RecoveryNoticeController(
     const Preferences& preferences, TopRightCardSlot& slot, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_slot(slot)
 {
+    const QPointer<RecoveryNoticeController> self(this);
+    m_slot.observeObstacle(this, [self] {
+        if (self)
+            self->place();
+    });
 }
 
 RecoveryNoticeController::~RecoveryNoticeController()
 {
     // Nothing may call back into a controller that is gone.
+    m_slot.stopObservingObstacle(this);
     m_slot.forget(this);
     hideForEviction();
     m_slot.release(this);
@@ -50,10 +70,7 @@ void RecoveryNoticeController::show(
     if (!granted)
         return;
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen && !QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().constFirst();
-    if (!screen)
+    if (!cardScreen())
         return;
 
     const auto answer = [self](const std::function<void()>& choice) {
@@ -80,12 +97,21 @@ void RecoveryNoticeController::show(
     prepareGlassWindow(panel);
     panel->adjustSize();
 
-    const QRect available = screen->availableGeometry();
-    const QSize size = panel->size();
-    panel->move(available.x() + available.width() - size.width() - rightInset, available.y() + topInset);
+    m_panel = panel;
+    // Shown while the Command Center is open, the card comes up beside it straight away.
+    place();
     // A new window comes up above the others of its level; nothing to raise.
     panel->show();
-    m_panel = panel;
+}
+
+void RecoveryNoticeController::place()
+{
+    if (!m_panel)
+        return;
+    const QScreen* screen = cardScreen();
+    if (!screen)
+        return;
+    m_panel->move(topRightCardOrigin(screen->availableGeometry(), m_panel->size(), m_slot.obstacle()));
 }
 
 void RecoveryNoticeController::hideForEviction()

@@ -14,15 +14,12 @@ class Preferences;
 class Session;
 
 // Offers a session interrupted by a crash back to the user on a card at the top right of the primary screen,
-// below the panel edge, taking its turn in the corner as a recovery card. The card never closes by itself: it stays
+// below the panel edge, taking its turn in the corner as a recovery card. While the Command Center covers the
+// corner the card waits left of it, and goes back when the panel closes. The card never closes by itself: it stays
 // until the user chooses, and when a stop card pushes it out it comes back once that card is gone.
 class RecoveryNoticeController : public QObject {
     Q_OBJECT
 public:
-    // The distance of the card's window from the right and top edges of the screen's available area.
-    static constexpr int rightInset = 12;
-    static constexpr int topInset = 10;
-
     // The duration is printed in the style stored in `preferences`, read when the card is built.
     explicit RecoveryNoticeController(
         const Preferences& preferences, TopRightCardSlot& slot = TopRightCardSlot::shared(), QObject* parent = nullptr);
@@ -42,6 +39,9 @@ public:
     bool isShown() const { return m_panel != nullptr; }
 
 private:
+    // Moves the card to its place beside the slot's obstacle, or to its usual place when there is none.
+    void place();
+
     const Preferences& m_preferences;
     TopRightCardSlot& m_slot;
     QPointer<RecoveryNoticeView> m_panel;

@@ -1,5 +1,6 @@
 #include "shell/TopRightCardSlot.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace forvale {
@@ -81,6 +82,38 @@ void TopRightCardSlot::forget(Owner owner)
 {
     if (m_queued && m_queued->owner == owner)
         m_queued.reset();
+}
+
+void TopRightCardSlot::setObstacle(std::optional<QRect> obstacle)
+{
+    if (obstacle == m_obstacle)
+        return;
+    m_obstacle = obstacle;
+    // An observer may start or stop observing (a card closing as it moves): each owner is looked up afresh and
+    // its closure copied before it runs, so one that stopped meanwhile is skipped and none runs destroyed.
+    std::vector<Owner> owners;
+    owners.reserve(m_obstacleObservers.size());
+    for (const auto& observer : m_obstacleObservers)
+        owners.push_back(observer.first);
+    for (Owner owner : owners) {
+        const auto found = std::find_if(m_obstacleObservers.cbegin(), m_obstacleObservers.cend(),
+            [owner](const auto& observer) { return observer.first == owner; });
+        if (found == m_obstacleObservers.cend() || !found->second)
+            continue;
+        const std::function<void()> onChange = found->second;
+        onChange();
+    }
+}
+
+void TopRightCardSlot::observeObstacle(Owner owner, std::function<void()> onChange)
+{
+    stopObservingObstacle(owner);
+    m_obstacleObservers.emplace_back(owner, std::move(onChange));
+}
+
+void TopRightCardSlot::stopObservingObstacle(Owner owner)
+{
+    std::erase_if(m_obstacleObservers, [owner](const auto& observer) { return observer.first == owner; });
 }
 
 } // namespace forvale

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QRect>
+
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace forvale {
 
@@ -10,7 +14,11 @@ namespace forvale {
 // out, an equal or higher card in place keeps it, and a recovery card that was pushed out or refused comes back
 // once the slot is free again, so the offer to keep an interrupted session is never lost.
 //
-// Main thread only; `evict` and the queued closure run synchronously inside `request` and `release`.
+// The slot also knows the obstacle in the corner: the Command Center's frame while it is visible, reported by the
+// composition root. Cards place themselves beside it (`topRightCardOrigin`) and follow it through the observers.
+//
+// Main thread only; `evict`, the queued closure and the observers run synchronously inside `request`, `release`
+// and `setObstacle`.
 class TopRightCardSlot {
 public:
     // Ordered by priority; compared by raw value.
@@ -52,6 +60,15 @@ public:
     std::optional<Kind> holderKind() const;
     bool hasQueued() const { return m_queued.has_value(); }
 
+    // The window that covers the corner now, in screen coordinates; absent when none does. A change runs every
+    // observer once; the same value again runs none.
+    void setObstacle(std::optional<QRect> obstacle);
+    std::optional<QRect> obstacle() const { return m_obstacle; }
+    // `onChange` runs after each change of the obstacle until `owner` stops observing. One observer per owner: a
+    // second call replaces the first.
+    void observeObstacle(Owner owner, std::function<void()> onChange);
+    void stopObservingObstacle(Owner owner);
+
 private:
     struct Queued {
         Owner owner = nullptr;
@@ -61,6 +78,8 @@ private:
 
     std::optional<Holder> m_holder;
     std::optional<Queued> m_queued;
+    std::optional<QRect> m_obstacle;
+    std::vector<std::pair<Owner, std::function<void()>>> m_obstacleObservers;
 };
 
 } // namespace forvale

@@ -10,7 +10,9 @@
 #include "platform/Preferences.h"
 #include "shell/AppModel.h"
 #include "shell/MainMenu.h"
+#include "shell/RecoveryNoticeController.h"
 #include "shell/StatusItemController.h"
+#include "shell/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "support/ChildProcess.h"
 #include "support/FakeAlerts.h"
@@ -33,7 +35,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -706,4 +710,48 @@ TEST_F(AppDelegateTest, CommandCenterOpensAtTheFullHeightOfItsContent)
     ASSERT_FALSE(app->skillSection()->chips().isEmpty());
     for (const QWidget* chip : app->skillSection()->chips())
         EXPECT_GE(chip->height(), chip->sizeHint().height());
+}
+
+// After a crash the recovery card comes up first, then the Command Center opens at the same corner: the card must
+// not end up under the panel.
+TEST_F(AppDelegateTest, RecoveryCardStepsAsideWhileTheCommandCenterIsOpen)
+{
+    setOnboarded();
+    QDir().mkpath(AppPaths::supportDir());
+    QFile marker(AppPaths::openSessionMarker());
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write(R"({"activeSeconds":720,"id":"157E119B-743C-4CCE-8F5D-404F5D2AE0D8",)"
+                 R"("lastSeenAt":"2026-03-02T09:31:58Z","skillId":"building","startedAt":"2026-03-02T09:19:58Z"})");
+    marker.close();
+    TopRightCardSlot& corner = TopRightCardSlot::shared();
+    ASSERT_EQ(corner.obstacle(), std::nullopt);
+
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    ASSERT_TRUE(commandCenterVisible());
+    RecoveryNoticeController& recovery = app->model()->recovery();
+    ASSERT_TRUE(recovery.isShown());
+
+    // The panel's frame is the corner's obstacle while it is shown, and follows it when it moves.
+    const CommandCenterPanel* panel = app->commandCenter()->panel();
+    ASSERT_EQ(corner.obstacle(), panel->frameGeometry());
+    const QRect card = recovery.panel()->geometry();
+    EXPECT_FALSE(card.intersects(panel->frameGeometry()));
+    EXPECT_EQ(panel->frameGeometry().x() - (card.right() + 1), 12);
+    app->commandCenter()->panel()->move(panel->pos() + QPoint(-30, 0));
+    EXPECT_EQ(corner.obstacle(), panel->frameGeometry());
+    EXPECT_EQ(panel->frameGeometry().x() - (recovery.panel()->geometry().right() + 1), 12);
+
+    // Closed, it covers nothing: the card goes back to the corner.
+    app->commandCenter()->hide();
+    EXPECT_EQ(corner.obstacle(), std::nullopt);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(recovery.panel()->geometry().right() + 1, available.right() + 1 - 12);
+
+    // Shown again and then taken down with the application: the process-wide corner is left clear.
+    app->commandCenter()->show();
+    EXPECT_EQ(corner.obstacle(), panel->frameGeometry());
+    app.reset();
+    EXPECT_EQ(corner.obstacle(), std::nullopt);
 }

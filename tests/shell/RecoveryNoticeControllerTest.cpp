@@ -270,3 +270,49 @@ TEST_F(RecoveryNoticeControllerTest, AControllerThatIsGoneLeavesNothingWaiting)
     slot.release(&stopCard);
     EXPECT_FALSE(slot.isHeld());
 }
+
+// The Command Center opening at the same corner would hide the card's buttons.
+TEST_F(RecoveryNoticeControllerTest, StepsLeftOfTheCommandCenterWhileItIsOpen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect commandCenter(available.right() + 1 - 12 - 376, available.y() + 8, 376, 420);
+    const auto expectUsualPlace = [&](const char* when) {
+        const QRect frame = controller->panel()->geometry();
+        EXPECT_EQ(frame.right() + 1, available.right() + 1 - 12) << when;
+        EXPECT_EQ(frame.y(), available.y() + 10) << when;
+    };
+    const auto expectBesidePanel = [&](const QRect& panel, const char* when) {
+        const QRect frame = controller->panel()->geometry();
+        EXPECT_EQ(panel.x() - (frame.right() + 1), 12) << when;
+        EXPECT_EQ(frame.y(), available.y() + 10) << when;
+        EXPECT_FALSE(frame.intersects(panel)) << when;
+    };
+
+    showOffer(interrupted(skill.id(), 600));
+    ASSERT_TRUE(controller->isShown());
+    expectUsualPlace("before the panel opens");
+
+    slot.setObstacle(commandCenter);
+    expectBesidePanel(commandCenter, "the panel opened over it");
+    // The panel grows leftwards or is moved: the card follows.
+    const QRect moved = commandCenter.translated(-20, 0);
+    slot.setObstacle(moved);
+    expectBesidePanel(moved, "the panel moved");
+
+    slot.setObstacle(std::nullopt);
+    expectUsualPlace("the panel closed");
+
+    // A card that comes up while the panel is open goes straight to the side.
+    slot.setObstacle(commandCenter);
+    showOffer(interrupted(skill.id(), 600));
+    expectBesidePanel(commandCenter, "shown while the panel is open");
+    EXPECT_TRUE(controller->panel()->isVisible());
+    button("keep")->click();
+    EXPECT_EQ(keeps, 1);
+
+    // Neither a hidden card nor a controller that is gone is touched.
+    slot.setObstacle(std::nullopt);
+    EXPECT_FALSE(controller->isShown());
+    controller.reset();
+    slot.setObstacle(commandCenter);
+}

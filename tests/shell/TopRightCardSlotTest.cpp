@@ -284,3 +284,58 @@ TEST(TopRightCardSlot, KindsFromRawValues)
     EXPECT_EQ(TopRightCardSlot::kindFromRawValue(-1), std::nullopt);
     EXPECT_EQ(TopRightCardSlot::kindFromRawValue(3), std::nullopt);
 }
+
+TEST(TopRightCardSlot, ObstacleChangesReachEveryObserverOnce)
+{
+    TopRightCardSlot slot;
+    QStringList log;
+    const int first = 0;
+    const int second = 0;
+    slot.observeObstacle(&first, [&] { log.append(QStringLiteral("first")); });
+    slot.observeObstacle(&second, [&] { log.append(QStringLiteral("second")); });
+    EXPECT_EQ(slot.obstacle(), std::nullopt);
+
+    const QRect panel(1052, 32, 376, 520);
+    slot.setObstacle(panel);
+    EXPECT_EQ(slot.obstacle(), panel);
+    EXPECT_EQ(log, QStringList({ QStringLiteral("first"), QStringLiteral("second") }));
+
+    log.clear();
+    slot.setObstacle(panel);
+    EXPECT_TRUE(log.isEmpty()) << "the same frame again is no change";
+
+    // Observing again replaces the closure; an owner that stopped hears nothing more.
+    slot.observeObstacle(&first, [&] { log.append(QStringLiteral("first again")); });
+    slot.stopObservingObstacle(&second);
+    slot.setObstacle(panel.translated(0, 10));
+    EXPECT_EQ(log, QStringList({ QStringLiteral("first again") }));
+
+    log.clear();
+    slot.setObstacle(std::nullopt);
+    EXPECT_EQ(slot.obstacle(), std::nullopt);
+    EXPECT_EQ(log, QStringList({ QStringLiteral("first again") }));
+}
+
+TEST(TopRightCardSlot, ObserverThatStopsAnotherDuringAChangeSkipsIt)
+{
+    TopRightCardSlot slot;
+    QStringList log;
+    const int first = 0;
+    const int second = 0;
+    const int third = 0;
+    slot.observeObstacle(&first, [&] {
+        log.append(QStringLiteral("first"));
+        // A card closing as the panel opens takes another observer with it and brings a new one.
+        slot.stopObservingObstacle(&second);
+        slot.stopObservingObstacle(&first);
+        slot.observeObstacle(&third, [&] { log.append(QStringLiteral("third")); });
+    });
+    slot.observeObstacle(&second, [&] { log.append(QStringLiteral("second")); });
+
+    slot.setObstacle(QRect(0, 0, 10, 10));
+    EXPECT_EQ(log, QStringList({ QStringLiteral("first") }));
+
+    log.clear();
+    slot.setObstacle(std::nullopt);
+    EXPECT_EQ(log, QStringList({ QStringLiteral("third") }));
+}

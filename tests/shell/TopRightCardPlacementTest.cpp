@@ -1,0 +1,47 @@
+#include "shell/TopRightCardPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace forvale;
+
+// A 1440 by 900 screen with a 24-pixel bar at the top, a card of 332 by 150 (usual place: x 1096, y 34) and the
+// Command Center 376 wide at its own fallback corner, 12 from the right and 8 below the bar.
+TEST(TopRightCardPlacement, StepsLeftOfAnObstacleOnlyWhereItCoversTheCardAndLeavesRoom)
+{
+    const QRect available(0, 24, 1440, 876);
+    const QSize card(332, 150);
+    const QRect panel(1440 - 12 - 376, 32, 376, 520);
+    struct Row {
+        const char* name;
+        QRect available;
+        std::optional<QRect> obstacle;
+        QPoint origin;
+    };
+    const Row rows[] = {
+        { "no obstacle", available, std::nullopt, { 1096, 34 } },
+        { "the panel over the usual place", available, panel, { 1052 - 12 - 332, 34 } },
+        { "a panel covering only a corner of the card", available, QRect(1400, 180, 40, 40), { 1400 - 12 - 332, 34 } },
+        { "a window further down", available, QRect(1052, 400, 376, 300), { 1096, 34 } },
+        { "a window ending just left of the card", available, QRect(700, 34, 396, 150), { 1096, 34 } },
+        { "a window just below the card", available, QRect(1096, 184, 332, 100), { 1096, 34 } },
+        { "a window on another screen", available, QRect(1440 + 1052, 32, 376, 520), { 1096, 34 } },
+        { "exactly room for the card", available, QRect(344, 24, 1096, 300), { 0, 34 } },
+        { "one pixel short of room", available, QRect(343, 24, 1097, 300), { 1096, 34 } },
+        { "a screen to the right of another", QRect(1440, 0, 1920, 1080), std::nullopt, { 1440 + 1920 - 344, 10 } },
+        { "the panel on a screen to the right", QRect(1440, 0, 1920, 1080), QRect(1440 + 1920 - 388, 8, 376, 520),
+            { 1440 + 1920 - 388 - 12 - 332, 10 } },
+        { "room measured from that screen's left edge", QRect(1440, 0, 1920, 1080), QRect(1440 + 300, 0, 1620, 300),
+            { 1440 + 1920 - 344, 10 } },
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(topRightCardOrigin(row.available, card, row.obstacle), row.origin) << row.name;
+        // Whenever the card moves aside, it clears the obstacle by the gap and stays whole on the screen.
+        const QRect placed(topRightCardOrigin(row.available, card, row.obstacle), card);
+        if (row.obstacle && placed.topLeft() != QPoint(row.available.right() + 1 - 344, row.available.y() + 10)) {
+            EXPECT_EQ(row.obstacle->x() - (placed.right() + 1), 12) << row.name;
+            EXPECT_TRUE(row.available.contains(placed)) << row.name;
+        }
+    }
+}
