@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxWorkspace.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 #include "XvfbServer.h"
 
@@ -21,34 +22,7 @@ using namespace forvale;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<QByteArray>& value)
-        : m_name(name)
-        , m_hadValue(qEnvironmentVariableIsSet(name))
-        , m_previous(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_hadValue)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    bool m_hadValue;
-    QByteArray m_previous;
-};
+using test::ScopedEnvironment;
 
 // Another client of the test's X server, doing what applications and the window manager would: making
 // windows with a class and a process id, and naming the active one on the root window.
