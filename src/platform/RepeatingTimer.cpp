@@ -13,4 +13,12 @@ QTimer* scheduleRepeatingTimer(std::chrono::milliseconds every, std::chrono::mil
     return timer;
 }
 
+void cancelRepeatingTimer(QTimer* timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+}
+
 } // namespace forvale

@@ -13,4 +13,8 @@ namespace forvale {
 QTimer* scheduleRepeatingTimer(std::chrono::milliseconds every, std::chrono::milliseconds tolerance, QObject* context,
                                std::function<void()> fire);
 
+// Stops such a timer and deletes it on a later turn, so it may be called from inside the timer's own callback.
+// Callers clear their pointer first: `cancelRepeatingTimer(std::exchange(m_timer, nullptr));`.
+void cancelRepeatingTimer(QTimer* timer);
+
 } // namespace forvale

@@ -128,6 +128,9 @@ void AppDelegate::buildCommandCenter()
     auto anchor = [self] { return self && self->m_statusItem ? self->m_statusItem->item().geometry() : QRect(); };
     m_commandCenter = std::make_unique<CommandCenterController>(
         std::move(actions), std::move(state), std::move(anchor), m_services.clock);
+    // The count moves each second; it needs the tracker's seconds, not the whole panel state.
+    if (CommandCenterView* view = m_commandCenter->view())
+        view->setLiveSecondsSource([model]() -> qint64 { return model ? model->tracker().displayActiveSeconds() : 0; });
     m_commandCenter->setWillShow([model] {
         if (model)
             model->refreshPanelState();

@@ -22,15 +22,11 @@ namespace forvale {
 
 namespace {
 
-constexpr int quickLogMinimumMinutes = 1;
-constexpr int quickLogMaximumMinutes = 960;
-
 // What the catalogue accepts as a name, so that a refused change can be told apart from one that could not be
 // saved.
 bool isAcceptableName(const QString& name)
 {
-    const QString cleaned = Skill::cleanedName(name);
-    return !cleaned.isEmpty() && graphemeCount(cleaned) <= Skill::maxNameLength;
+    return Skill::isValidCleanedName(Skill::cleanedName(name));
 }
 
 // The catalogue could not be written; the tracker's storage error, when there is one, says why.
@@ -269,7 +265,7 @@ void AppModel::startWithBackfill(int minutes)
 
 bool AppModel::quickLog(const QString& skillId, int minutes, const QString& note)
 {
-    const int clamped = std::clamp(minutes, quickLogMinimumMinutes, quickLogMaximumMinutes);
+    const int clamped = std::clamp(minutes, 1, TrackerCore::maxManualMinutes);
     if (!m_tracker->logManual(skillId, clamped, note)) {
         setFailure(QStringLiteral("Couldn\u2019t log that time"));
         return false;

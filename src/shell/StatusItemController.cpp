@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <utility>
+
 namespace forvale {
 
 StatusItemController::StatusItemController(
@@ -100,11 +102,7 @@ void StatusItemController::startPulse()
 
 void StatusItemController::stopPulse()
 {
-    if (!m_pulseTimer)
-        return;
-    m_pulseTimer->stop();
-    m_pulseTimer->deleteLater();
-    m_pulseTimer = nullptr;
+    cancelRepeatingTimer(std::exchange(m_pulseTimer, nullptr));
 }
 
 // The phase is never reset: after a pause or a covered tray the breath continues where it was.

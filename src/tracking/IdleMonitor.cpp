@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace forvale {
 
@@ -60,12 +61,8 @@ void IdleMonitor::start()
 
 void IdleMonitor::stop()
 {
-    if (m_pollTimer) {
-        // stop() may run inside a callback of the timer's own poll.
-        m_pollTimer->stop();
-        m_pollTimer->deleteLater();
-        m_pollTimer = nullptr;
-    }
+    // stop() may run inside a callback of the timer's own poll.
+    cancelRepeatingTimer(std::exchange(m_pollTimer, nullptr));
     disconnect(m_sleepConnection);
     disconnect(m_wakeConnection);
 }

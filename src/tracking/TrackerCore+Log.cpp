@@ -501,7 +501,7 @@ bool TrackerCore::logManual(const QString& skillId, int minutes, const QString& 
     if (minutes < 1
         || std::none_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == skillId; }))
         return false;
-    const qint64 seconds = 60LL * std::min(minutes, 960);
+    const qint64 seconds = 60LL * std::min(minutes, maxManualMinutes);
     const QDateTime now = m_clock.now();
     return appendToLog(Session(
         QUuid::createUuid(), skillId, now.addSecs(-seconds), now, seconds, trimmedNote(note), Session::sourceManual));

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 namespace forvale {
 
@@ -202,12 +203,8 @@ void TrackerCore::startTicking()
 
 void TrackerCore::stopTicking()
 {
-    if (!m_tickTimer)
-        return;
     // The tick may be on the stack: an observer of what it published can stop the session.
-    m_tickTimer->stop();
-    m_tickTimer->deleteLater();
-    m_tickTimer = nullptr;
+    cancelRepeatingTimer(std::exchange(m_tickTimer, nullptr));
 }
 
 void TrackerCore::tick()

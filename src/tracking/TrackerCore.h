@@ -82,7 +82,9 @@ public:
     static QString dataWarningText(qsizetype unreadableCount);
     // Every valid session of the log, earliest end first (ties in file order). Reads the file every time.
     QList<Session> allSessions();
-    // Logs a typed-in session of 1 to 960 minutes ending now; false for fewer minutes or an unknown skill.
+    static constexpr int maxManualMinutes = 960;
+    // Logs a typed-in session of 1 to `maxManualMinutes` minutes ending now (more are cut to that); false for fewer
+    // minutes or an unknown skill.
     bool logManual(const QString& skillId, int minutes, const QString& note);
     // False, with nothing reported, when the session is not in the log.
     bool updateNote(const QUuid& sessionId, const QString& note);
