@@ -24,13 +24,13 @@ QList<Session> history(qsizetype count)
     std::mt19937 random(7);
     std::uniform_int_distribution<qint64> active(60, 4 * 3600);
     std::uniform_int_distribution<qint64> gap(600, 6 * 3600);
-    std::uniform_int_distribution<int> skill(0, skillIds.size());
+    std::uniform_int_distribution<qsizetype> skill(0, skillIds.size());
     QList<Session> sessions;
     sessions.reserve(count);
     QDateTime end = benchmarkNow;
     for (qsizetype i = 0; i < count; ++i) {
         const qint64 seconds = active(random);
-        const int pick = skill(random);
+        const qsizetype pick = skill(random);
         const QString id = pick < skillIds.size() ? skillIds[pick] : QStringLiteral("retired");
         sessions.append(
             Session(QUuid::createUuid(), id, end.addSecs(-seconds), end, seconds, QString(), Session::sourceMacApp));
@@ -100,9 +100,9 @@ void BM_DashboardFigures(benchmark::State& state)
     measure(state, [&](const QList<Session>& s) {
         double sum = Totals::hoursToday(s, benchmarkNow) + Totals::hoursThisWeek(s, benchmarkNow, calendar)
             + Totals::hoursAllTime(s, benchmarkNow);
-        sum += Totals::perSkillTotals(s, skillIds, benchmarkNow).size();
-        sum += Totals::badges(s, benchmarkNow).size();
-        sum += Totals::hourDots(s, colourOf, benchmarkNow).size();
+        sum += static_cast<double>(Totals::perSkillTotals(s, skillIds, benchmarkNow).size());
+        sum += static_cast<double>(Totals::badges(s, benchmarkNow).size());
+        sum += static_cast<double>(Totals::hourDots(s, colourOf, benchmarkNow).size());
         return sum;
     });
 }
