@@ -1,0 +1,105 @@
+#include "dashboard/SessionGroup.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+
+namespace {
+
+const QDateTime origin(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+
+// A session of `skill` that starts `startOffset` seconds after the origin and lasts `length` seconds, all active.
+Session session(const QString& skill, qint64 startOffset, qint64 length, const QString& source = Session::sourceMacApp)
+{
+    const QDateTime start = origin.addSecs(startOffset);
+    return Session(QUuid::createUuid(), skill, start, start.addSecs(length), length, QString(), source);
+}
+
+const QString design = QStringLiteral("design");
+const QString code = QStringLiteral("code");
+const QString manual = Session::sourceManual;
+
+} // namespace
+
+TEST(SessionGroup, MergesSameSkillStartingZeroToUnderThreeMinutesAfterThePreviousEnd)
+{
+    struct Case {
+        const char* name;
+        QList<Session> sessions;
+        QList<int> runSizes; // how many sessions each run holds, in order
+    };
+    const Case cases[] = {
+        { "empty", {}, {} },
+        { "one", { session(design, 0, 600) }, { 1 } },
+        { "gap of 179 s merges", { session(design, 0, 600), session(design, 779, 300) }, { 2 } },
+        { "gap of 180 s splits", { session(design, 0, 600), session(design, 780, 300) }, { 1, 1 } },
+        { "gap of 0 merges", { session(design, 0, 600), session(design, 600, 300) }, { 2 } },
+        { "negative gap splits", { session(design, 0, 600), session(design, 599, 300) }, { 1, 1 } },
+        { "other skill splits", { session(design, 0, 600), session(code, 610, 300) }, { 1, 1 } },
+        { "A, B, A gives three runs", { session(design, 0, 600), session(code, 605, 60), session(design, 670, 60) },
+            { 1, 1, 1 } },
+        { "a chain keeps growing from each session's end",
+            { session(design, 0, 100), session(design, 200, 100), session(design, 400, 100), session(design, 679, 10) },
+            { 4 } },
+    };
+    for (const Case& c : cases) {
+        const QList<SessionGroup> runs = SessionGroup::grouped(c.sessions);
+        ASSERT_EQ(runs.size(), c.runSizes.size()) << c.name;
+        qsizetype first = 0;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const qsizetype last = first + c.runSizes[i] - 1;
+            qint64 seconds = 0;
+            for (qsizetype k = first; k <= last; ++k)
+                seconds += c.sessions[k].activeSeconds();
+            EXPECT_EQ(runs[i].id, c.sessions[first].id()) << c.name << " run " << i;
+            EXPECT_EQ(runs[i].skillId, c.sessions[first].skillId()) << c.name << " run " << i;
+            EXPECT_EQ(runs[i].endedAt, c.sessions[last].endedAt()) << c.name << " run " << i;
+            EXPECT_EQ(runs[i].seconds, seconds) << c.name << " run " << i;
+            first = last + 1;
+        }
+    }
+}
+
+TEST(SessionGroup, GapsAreMeasuredToTheMillisecond)
+{
+    // Half a second of overlap is a negative gap, not a gap of zero.
+    const Session first = session(design, 0, 600);
+    const QDateTime start = first.endedAt().addMSecs(-500);
+    const Session overlapping(
+        QUuid::createUuid(), design, start, start.addSecs(60), 60, QString(), Session::sourceMacApp);
+    EXPECT_EQ(SessionGroup::grouped({ first, overlapping }).size(), 2);
+}
+
+TEST(SessionGroup, ARunIsManualOnlyWhenEverySessionWasTypedIn)
+{
+    struct Case {
+        QList<QString> sources;
+        bool allManual;
+    };
+    const Case cases[] = {
+        { { manual }, true }, { { Session::sourceMacApp }, false }, { { manual, manual }, true },
+        { { manual, Session::sourceMacApp }, false }, { { Session::sourceMacApp, manual }, false },
+        { { QStringLiteral("Manual") }, false }, // compared exactly
+    };
+    for (const Case& c : cases) {
+        QList<Session> sessions;
+        for (qsizetype i = 0; i < c.sources.size(); ++i)
+            sessions.append(session(design, i * 700, 600, c.sources[i]));
+        const QList<SessionGroup> runs = SessionGroup::grouped(sessions);
+        ASSERT_EQ(runs.size(), 1) << c.sources.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(runs[0].allManual, c.allManual) << c.sources.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST(SessionGroup, NewestFirstInputMakesEverySessionItsOwnRun)
+{
+    const QList<Session> oldestFirst { session(design, 0, 600), session(design, 610, 600), session(design, 1220, 60) };
+    EXPECT_EQ(SessionGroup::grouped(oldestFirst).size(), 1);
+    const QList<Session> newestFirst(oldestFirst.rbegin(), oldestFirst.rend());
+    const QList<SessionGroup> runs = SessionGroup::grouped(newestFirst);
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_EQ(runs[0].id, oldestFirst[2].id());
+    EXPECT_EQ(runs[2].id, oldestFirst[0].id());
+}
