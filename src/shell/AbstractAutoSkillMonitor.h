@@ -2,6 +2,7 @@
 
 #include "tracking/TrackerState.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -9,9 +10,10 @@
 
 namespace forvale {
 
-// What the application model asks of Auto mode, and the callbacks through which Auto mode asks the model about
-// the session and suggests what to do. The model sets the callbacks once; Auto mode calls them on the main thread.
-class AbstractAutoSkillMonitor {
+// What the application model asks of Auto mode: the model sets the session queries once and follows the signals,
+// through which Auto mode suggests what to do. Everything runs on the main thread.
+class AbstractAutoSkillMonitor : public QObject {
+    Q_OBJECT
 public:
     // Bool: Auto mode is on (registered true by the monitor).
     static inline const QString enabledKey = QStringLiteral("auto.enabled");
@@ -24,18 +26,17 @@ public:
         friend bool operator==(const App&, const App&) = default;
     };
 
-    virtual ~AbstractAutoSkillMonitor() = default;
+    explicit AbstractAutoSkillMonitor(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+    ~AbstractAutoSkillMonitor() override = default;
 
     // The tracker's state, the running session's skill id, and the application the session belongs to (none
     // while idle).
     std::function<TrackerState()> sessionState;
     std::function<std::optional<QString>()> sessionSkillId;
     std::function<std::optional<QString>()> sessionBundleId;
-    // A running session should move to this skill; a session should start with this skill while idle.
-    std::function<void(const QString& skillId)> onRetagSuggested;
-    std::function<void(const QString& skillId)> onAutoStart;
-    // Auto mode wants to ask which skill this application counts toward.
-    std::function<void(const QString& bundleId, const QString& appName)> onTagPromptSuggested;
 
     // Starts when "auto.enabled" is true and not running, stops when it is false and running.
     virtual void refreshFromDefaults() = 0;
@@ -65,10 +66,19 @@ public:
     virtual void forgetPromptOffer(const QString& bundleId) = 0;
     // Whether the identifier or name names a web browser, for the browser wording of the question.
     virtual bool isBrowser(const QString& bundleId, const QString& appName) const = 0;
+
+signals:
+    // A running session should move to this skill.
+    void retagSuggested(const QString& skillId);
+    // A session should start with this skill while the tracker is idle.
+    void autoStartSuggested(const QString& skillId);
+    // Auto mode wants to ask which skill this application counts toward.
+    void tagPromptSuggested(const QString& bundleId, const QString& appName);
 };
 
 // Stands in until Auto mode exists: never suggests, knows no rule and never asks.
 class NullAutoSkillMonitor final : public AbstractAutoSkillMonitor {
+    Q_OBJECT
 public:
     void refreshFromDefaults() override { }
     void clearSessionOverrides() override { }

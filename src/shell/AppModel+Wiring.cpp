@@ -63,10 +63,12 @@ AppModel::AppModel(Services services, QObject* parent)
     if (!m_removeDataFile)
         m_removeDataFile = [](const QString& path) { return AppPaths::removeIfPresent(path); };
 
-    m_tracker = std::make_unique<TrackerCore>(m_clock, m_preferences, m_notifications);
-    m_idle = std::make_unique<IdleMonitor>(m_clock, m_preferences, services.idleSource, m_workspace);
-    m_hotKey = std::make_unique<HotKey>(services.hotKeyBackend);
-    m_recovery = std::make_unique<RecoveryNoticeController>(m_preferences, m_cardSlot);
+    // Children, so they are deleted only after the model's connections are cut: nothing they emit while they are
+    // taken apart reaches a half-destroyed model.
+    m_tracker = new TrackerCore(m_clock, m_preferences, m_notifications, this);
+    m_idle = new IdleMonitor(m_clock, m_preferences, services.idleSource, m_workspace, this);
+    m_hotKey = new HotKey(services.hotKeyBackend, this);
+    m_recovery = new RecoveryNoticeController(m_preferences, m_cardSlot, this);
     m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
     Skill::loadAll(*m_tracker);
 
@@ -85,11 +87,7 @@ AppModel::AppModel(Services services, QObject* parent)
     m_autoSkill.refreshFromDefaults();
     m_idle->start();
 
-    const QPointer<AppModel> self(this);
-    m_hotKey->setOnPressed([self] {
-        if (self)
-            self->hotKeyPressed();
-    });
+    connect(m_hotKey, &HotKey::pressed, this, &AppModel::hotKeyPressed);
     m_hotKey->registerHotKey();
 
     // Queued in this order, so the recovery card comes before the idle card, and both before the first surface.
@@ -101,51 +99,28 @@ AppModel::AppModel(Services services, QObject* parent)
         this, [this] { showIdleNotchPrompt(false); }, Qt::QueuedConnection);
 }
 
-AppModel::~AppModel()
-{
-    // What the model owns must not call back into it while it is taken apart.
-    m_hotKey->setOnPressed(nullptr);
-    m_idle->onIdleBegan = nullptr;
-    m_idle->onActivityResumed = nullptr;
-    m_idle->onScreensSlept = nullptr;
-    m_tracker->onSessionStarted = nullptr;
-    m_tracker->onSessionEnded = nullptr;
-}
+AppModel::~AppModel() = default;
 
 // ---- Idle detection
 
 void AppModel::wireIdle()
 {
-    m_tracker->idleMonitor = m_idle.get();
-    const QPointer<AppModel> self(this);
+    m_tracker->idleMonitor = m_idle;
     // The session pauses as of the last input, not as of the poll that noticed.
-    m_idle->onIdleBegan = [self](double secondsSinceLastInput) {
-        if (self)
-            self->m_tracker->pause(self->m_clock.now().addMSecs(-static_cast<qint64>(secondsSinceLastInput * 1000)));
-    };
-    m_idle->onActivityResumed = [self] {
-        if (self)
-            self->m_tracker->resume();
-    };
-    m_idle->onScreensSlept = [self] {
-        if (self)
-            self->m_tracker->pause(self->m_clock.now());
-    };
+    connect(m_idle, &IdleMonitor::idleBegan, this, [this](double secondsSinceLastInput) {
+        m_tracker->pause(m_clock.now().addMSecs(-static_cast<qint64>(secondsSinceLastInput * 1000)));
+    });
+    connect(m_idle, &IdleMonitor::activityResumed, m_tracker, &TrackerCore::resume);
+    connect(m_idle, &IdleMonitor::screensSlept, this, [this] { m_tracker->pause(m_clock.now()); });
 }
 
 // ---- Session start and end
 
 void AppModel::wireTracker()
 {
-    const QPointer<AppModel> self(this);
-    m_tracker->onSessionStarted = [self](const Skill& skill, const QDateTime&) {
-        if (self)
-            self->sessionStarted(skill);
-    };
-    m_tracker->onSessionEnded = [self](const Session& session) {
-        if (self)
-            self->sessionEnded(session);
-    };
+    connect(m_tracker, &TrackerCore::sessionStarted, this,
+        [this](const Skill& skill, const QDateTime&, StartReason reason) { sessionStarted(skill, reason); });
+    connect(m_tracker, &TrackerCore::sessionEnded, this, &AppModel::sessionEnded);
 }
 
 bool AppModel::ceremonyPlays() const
@@ -154,12 +129,12 @@ bool AppModel::ceremonyPlays() const
         && !m_workspace.reduceMotion();
 }
 
-void AppModel::sessionStarted(const Skill& skill)
+void AppModel::sessionStarted(const Skill& skill, StartReason reason)
 {
     const std::optional<QString> frontmost = m_workspace.frontmostApplicationId();
     m_sessionBundleId = frontmost && !frontmost->isEmpty() ? frontmost : std::nullopt;
 
-    if (m_isRetagging) {
+    if (reason == StartReason::skillSwitch) {
         // A skill switch: the same work goes on under another skill, so only the capsule changes.
         if (std::exchange(m_practiceContinuesAfterSwitch, false))
             m_practiceSessionId = m_tracker->currentSessionId();
@@ -177,14 +152,14 @@ void AppModel::sessionStarted(const Skill& skill)
         *m_tracker, skill, Skill::all(), !plays,
         [self] {
             if (self)
-                (void)self->m_tracker->stop();
+                (void)self->m_tracker->stop(StopReason::user);
         },
         [self](const QString& skillId) {
             if (self && !self->isTrackerIdle())
                 self->selectSkill(skillId, SkillSelectionOrigin::human);
         });
 
-    const bool isQuick = m_isAutoStarting;
+    const bool isQuick = reason == StartReason::automatic;
     m_ripple.play(isQuick ? CeremonyShow::quick() : CeremonyShow::full(), colorFromHexRGB(skill.hexRGB()),
         skill.hexRGB(), skill.name());
     if (plays) {
@@ -195,10 +170,10 @@ void AppModel::sessionStarted(const Skill& skill)
     }
 }
 
-void AppModel::sessionEnded(const Session& session)
+void AppModel::sessionEnded(const Session& session, StopReason reason)
 {
     const bool isPractice = m_practiceSessionId && *m_practiceSessionId == session.id();
-    if (m_isRetagging) {
+    if (reason == StopReason::skillSwitch) {
         // The switch goes on in selectSkill; practice carries over to the session that continues it.
         m_practiceContinuesAfterSwitch = isPractice;
         return;
@@ -216,11 +191,11 @@ void AppModel::sessionEnded(const Session& session)
         m_practiceSessionId.reset();
         (void)m_tracker->deleteSession(session.id());
     }
-    if (m_isDiscardingPractice) {
+    if (reason == StopReason::discardPractice) {
         showIdleNotchPrompt(false);
         return;
     }
-    if (m_isQuitting)
+    if (reason == StopReason::quit)
         return;
 
     // Read after the deletion, so a practice session adds nothing.
@@ -237,7 +212,7 @@ void AppModel::sessionEnded(const Session& session)
     }
     const int newHours = static_cast<int>(std::max<qsizetype>(0, hourDotCount(all, now) - hourDotCount(others, now)));
     const int carrySeconds = static_cast<int>(countedSeconds % 3600);
-    showStopSummary(session, newHours, carrySeconds, all.size() == 1, isPractice);
+    showStopSummary(session, newHours, carrySeconds, all.size() == 1, isPractice, reason);
 
     // The idle card comes back while the stop card is up.
     if (m_preferences.boolValue(onboardDoneKey))
@@ -245,9 +220,9 @@ void AppModel::sessionEnded(const Session& session)
 }
 
 void AppModel::showStopSummary(
-    const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice)
+    const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice, StopReason reason)
 {
-    const bool showHotkeyHint = !m_stopViaHotkey && !m_preferences.boolValue(hotkeyHintShownKey);
+    const bool showHotkeyHint = reason != StopReason::hotKey && !m_preferences.boolValue(hotkeyHintShownKey);
     if (showHotkeyHint)
         m_preferences.setValue(hotkeyHintShownKey, true);
 
@@ -275,23 +250,20 @@ void AppModel::wireAutoSkill()
             return std::nullopt;
         return self->m_sessionBundleId;
     };
-    m_autoSkill.onRetagSuggested = [self](const QString& skillId) {
-        if (!self || self->isTrackerIdle() || !catalogueHolds(skillId) || self->m_tracker->currentSkillId() == skillId)
+    // By value: a handler may rebuild whatever the sender's arguments point into.
+    connect(&m_autoSkill, &AbstractAutoSkillMonitor::retagSuggested, this, [this](QString skillId) {
+        if (isTrackerIdle() || !catalogueHolds(skillId) || m_tracker->currentSkillId() == skillId)
             return;
-        self->selectSkill(skillId, SkillSelectionOrigin::automatic);
-    };
-    m_autoSkill.onAutoStart = [self](const QString& skillId) {
-        if (!self || !self->isTrackerIdle() || !catalogueHolds(skillId))
+        selectSkill(skillId, SkillSelectionOrigin::automatic);
+    });
+    connect(&m_autoSkill, &AbstractAutoSkillMonitor::autoStartSuggested, this, [this](QString skillId) {
+        if (!isTrackerIdle() || !catalogueHolds(skillId))
             return;
-        self->selectSkill(skillId, SkillSelectionOrigin::automatic);
-        self->m_isAutoStarting = true;
-        self->toggleForvale();
-        self->m_isAutoStarting = false;
-    };
-    m_autoSkill.onTagPromptSuggested = [self](const QString& bundleId, const QString& appName) {
-        if (self)
-            self->tagPromptSuggested(bundleId, appName);
-    };
+        selectSkill(skillId, SkillSelectionOrigin::automatic);
+        toggle(StartReason::automatic, StopReason::user);
+    });
+    connect(&m_autoSkill, &AbstractAutoSkillMonitor::tagPromptSuggested, this,
+        [this](QString bundleId, QString appName) { tagPromptSuggested(bundleId, appName); });
 }
 
 void AppModel::tagPromptSuggested(const QString& bundleId, const QString& appName)
@@ -470,9 +442,7 @@ void AppModel::flashIdleNotchIntroIfNeeded()
 void AppModel::hotKeyPressed()
 {
     m_preferences.setValue(hotkeyHintShownKey, true);
-    m_stopViaHotkey = !isTrackerIdle();
-    toggleForvale();
-    m_stopViaHotkey = false;
+    toggle(StartReason::hotKey, StopReason::hotKey);
 }
 
 void AppModel::after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step)

@@ -92,14 +92,19 @@ bool AppModel::isTrackerIdle() const
 
 void AppModel::toggleForvale()
 {
+    toggle(StartReason::user, StopReason::user);
+}
+
+void AppModel::toggle(StartReason startReason, StopReason stopReason)
+{
     clearNote();
     if (!isTrackerIdle()) {
         // A session that could not be logged keeps running.
-        if (!m_tracker->stop())
+        if (!m_tracker->stop(stopReason))
             setFailure(QStringLiteral("Couldn\u2019t save this session"));
         return;
     }
-    if (!m_tracker->start(Skill::by(m_selectedSkillId), 0))
+    if (!m_tracker->start(Skill::by(m_selectedSkillId), 0, startReason))
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
 }
 
@@ -121,16 +126,13 @@ void AppModel::selectSkill(const QString& id, SkillSelectionOrigin origin)
         return;
 
     // A switch mid-session: the time so far is logged under the skill left and a new session starts at once.
-    m_isRetagging = true;
-    const std::optional<Session> logged = m_tracker->stop();
+    const std::optional<Session> logged = m_tracker->stop(StopReason::skillSwitch);
     if (!logged) {
-        m_isRetagging = false;
         storeSelection(previous);
         setFailure(QStringLiteral("Couldn\u2019t save before changing skill"));
         return;
     }
-    const bool started = m_tracker->start(Skill::by(id), 0).has_value();
-    m_isRetagging = false;
+    const bool started = m_tracker->start(Skill::by(id), 0, StartReason::skillSwitch).has_value();
     if (!started) {
         setFailure(QStringLiteral("Saved the previous session but couldn\u2019t start the new one"));
         // The old session is logged and nothing runs: finish it as a stop would, without its card.
@@ -255,7 +257,7 @@ void AppModel::startWithBackfill(int minutes)
                 NoteKind::refusal);
         return;
     }
-    const std::optional<int> applied = m_tracker->start(Skill::by(m_selectedSkillId), minutes);
+    const std::optional<int> applied = m_tracker->start(Skill::by(m_selectedSkillId), minutes, StartReason::user);
     if (!applied)
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
     else if (*applied < minutes)
@@ -279,7 +281,7 @@ std::optional<QString> AppModel::eraseEverything()
 {
     // The offer of an interrupted session goes with the data, also when it waits behind another card.
     m_recovery->dismiss();
-    m_cardSlot.forget(m_recovery.get());
+    m_cardSlot.forget(m_recovery);
     m_offeredRecoveryId.reset();
 
     m_tracker->discardOpenSessionForErase();
@@ -337,7 +339,7 @@ void AppModel::prepareForTermination()
         return;
     m_isQuitting = true;
     // The end handler runs without its stop card; the result does not matter any more.
-    (void)m_tracker->stop();
+    (void)m_tracker->stop(StopReason::quit);
     m_hotKey->unregisterHotKey();
     m_idle->stop();
     TrackerCore::drainPendingIO();
@@ -395,9 +397,7 @@ void AppModel::discardPracticeSession()
 {
     if (isTrackerIdle() || !m_practiceSessionId || m_tracker->currentSessionId() != m_practiceSessionId)
         return;
-    m_isDiscardingPractice = true;
-    (void)m_tracker->stop();
-    m_isDiscardingPractice = false;
+    (void)m_tracker->stop(StopReason::discardPractice);
 }
 
 std::optional<QString> AppModel::projectName() const

@@ -9,6 +9,7 @@
 #include "shell/TopRightCardSlot.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Session.h"
+#include "tracking/SessionReason.h"
 #include "tracking/Skill.h"
 
 #include <QDateTime>
@@ -232,9 +233,12 @@ private:
     void wireIdle();
     void wireTracker();
     void wireAutoSkill();
-    void sessionStarted(const Skill& skill);
-    void sessionEnded(const Session& session);
-    void showStopSummary(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice);
+    // Starts a session with the selected skill when idle, else stops the running one.
+    void toggle(StartReason startReason, StopReason stopReason);
+    void sessionStarted(const Skill& skill, StartReason reason);
+    void sessionEnded(const Session& session, StopReason reason);
+    void showStopSummary(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice,
+        StopReason reason);
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
     void recoverAndNotify(const OpenSessionMarker& marker);
@@ -259,10 +263,11 @@ private:
     DelayScheduler m_schedule;
     FileRemover m_removeDataFile;
 
-    std::unique_ptr<TrackerCore> m_tracker;
-    std::unique_ptr<IdleMonitor> m_idle;
-    std::unique_ptr<HotKey> m_hotKey;
-    std::unique_ptr<RecoveryNoticeController> m_recovery;
+    // Children of the model.
+    TrackerCore* m_tracker = nullptr;
+    IdleMonitor* m_idle = nullptr;
+    HotKey* m_hotKey = nullptr;
+    RecoveryNoticeController* m_recovery = nullptr;
     std::unique_ptr<FocusLink> m_focusLink;
 
     // Bundle identifier of the application in front when the session started, or the one a question card just
@@ -275,12 +280,8 @@ private:
     bool m_wrappedReady = false;
     int m_backfillCoverageMinutes = 0;
 
-    // Set right before the one call that needs them and cleared right after; `m_isQuitting` stays set.
+    // Set once the shutdown steps have run.
     bool m_isQuitting = false;
-    bool m_stopViaHotkey = false;
-    bool m_isAutoStarting = false;
-    bool m_isRetagging = false;
-    bool m_isDiscardingPractice = false;
 
     // The practice session: armed by the welcome's practice step, taken by the next start from idle, kept across
     // a skill switch, and the only session ever removed from the log as practice.

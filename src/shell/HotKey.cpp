@@ -39,18 +39,10 @@ void HotKey::registerHotKey()
     if (m_hasKey)
         return;
 
-    // Each press hops to a later turn of the main loop, so the owner's closure never runs inside the backend's
-    // event handling; the closure is read when the call runs.
+    // Each press hops to a later turn of the main loop, so no listener runs inside the backend's event handling.
     const int handlerStatus = m_backend.installHandler([guard = QPointer<HotKey>(this)] {
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard] {
-                if (guard && guard->m_onPressed)
-                    guard->m_onPressed();
-            },
-            Qt::QueuedConnection);
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), &HotKey::pressed, Qt::QueuedConnection);
     });
     if (handlerStatus != 0) {
         setRegistrationError(handlerFailedText(handlerStatus));

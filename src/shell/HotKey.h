@@ -5,13 +5,12 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace forvale {
 
 // The application's one system-wide shortcut, Alt+Super+B. It only reports presses, each on a later turn of the
-// main event loop through `onPressed`; the owner decides what a press does. It publishes whether the shortcut is
+// main event loop through `pressed()`; the owner decides what a press does. It publishes whether the shortcut is
 // in force and, when a registration failed, why.
 class HotKey : public QObject {
     Q_OBJECT
@@ -24,9 +23,6 @@ public:
     // Releases the shortcut and the handler; the last failure text stays.
     void unregisterHotKey();
 
-    const std::function<void()>& onPressed() const { return m_onPressed; }
-    void setOnPressed(std::function<void()> onPressed) { m_onPressed = std::move(onPressed); }
-
     bool isRegistered() const { return m_isRegistered; }
     // Absent after a successful registration and before any attempt.
     const std::optional<QString>& registrationError() const { return m_registrationError; }
@@ -37,6 +33,8 @@ public:
     static QString registerFailedText(int status);
 
 signals:
+    // The shortcut was pressed.
+    void pressed();
     void isRegisteredChanged(bool isRegistered);
     void registrationErrorChanged();
 
@@ -46,7 +44,6 @@ private:
     void releaseBackend();
 
     HotKeyBackend& m_backend;
-    std::function<void()> m_onPressed;
     bool m_isRegistered = false;
     std::optional<QString> m_registrationError;
     bool m_hasKey = false;

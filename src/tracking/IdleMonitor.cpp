@@ -54,7 +54,7 @@ void IdleMonitor::start()
     if (m_pollTimer)
         return;
     m_pollTimer = scheduleRepeatingTimer(pollInterval, pollTolerance, this, [this] { poll(); });
-    m_sleepConnection = connect(&m_workspace, &Workspace::screensDidSleep, this, [this] { screensSlept(); });
+    m_sleepConnection = connect(&m_workspace, &Workspace::screensDidSleep, this, [this] { noteScreensSlept(); });
     m_wakeConnection = connect(&m_workspace, &Workspace::screensDidWake, this, [this] { poll(); });
     poll();
 }
@@ -106,28 +106,25 @@ void IdleMonitor::poll()
     }
 }
 
-void IdleMonitor::screensSlept()
+void IdleMonitor::noteScreensSlept()
 {
     const QDateTime now = m_clock.now();
     m_lastScreenSleepAt = now;
     m_samples.push_back({ now, std::numeric_limits<double>::max() });
     m_isIdle = true;
-    if (onScreensSlept)
-        onScreensSlept();
+    emit screensSlept();
 }
 
 void IdleMonitor::beginIdle(double seconds)
 {
     m_isIdle = true;
-    if (onIdleBegan)
-        onIdleBegan(seconds);
+    emit idleBegan(seconds);
 }
 
 void IdleMonitor::resumeActivity()
 {
     m_isIdle = false;
-    if (onActivityResumed)
-        onActivityResumed();
+    emit activityResumed();
 }
 
 bool IdleMonitor::wasActiveForLast(int minutes) const

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <vector>
 
 class QTimer;
@@ -20,7 +19,7 @@ namespace forvale {
 // Watches how long the user has given no input and reports when an idle period begins (with the seconds
 // already passed, so a session can pause as of the last input), when input returns and when the displays
 // sleep. It keeps the last 45 minutes of its polls to vouch for a backdated start. It knows nothing of
-// sessions: the application model joins its callbacks to the tracker.
+// sessions: the application model joins its signals to the tracker.
 class IdleMonitor : public QObject {
     Q_OBJECT
 public:
@@ -34,11 +33,6 @@ public:
     IdleMonitor(Clock& clock, Preferences& preferences, IdleSource& idleSource, Workspace& workspace,
         QObject* parent = nullptr);
     ~IdleMonitor() override;
-
-    // Set before start(); a callback left empty is skipped, the state changes all the same.
-    std::function<void(double secondsSinceLastInput)> onIdleBegan;
-    std::function<void()> onActivityResumed;
-    std::function<void()> onScreensSlept;
 
     // Polls every 10 seconds and follows the displays' sleep and wake; polls once at once. Starting again
     // while started does nothing.
@@ -61,13 +55,19 @@ public:
     // One poll: what the timer runs every 10 seconds.
     void poll();
 
+signals:
+    // An idle period began; the last input was this many seconds ago.
+    void idleBegan(double secondsSinceLastInput);
+    void activityResumed();
+    void screensSlept();
+
 private:
     struct Sample {
         QDateTime date;
         double idleSeconds = 0; // the largest finite double for a display sleep: idle without limit
     };
 
-    void screensSlept();
+    void noteScreensSlept();
     void beginIdle(double seconds);
     void resumeActivity();
 

@@ -42,7 +42,7 @@ qint64 TrackerCore::displayActiveSeconds() const
     return seconds > 0 ? static_cast<qint64>(seconds) : 0;
 }
 
-std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes)
+std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, StartReason reason)
 {
     if (m_state != State::idle)
         return std::nullopt;
@@ -70,8 +70,10 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes)
         resetToIdle();
         return std::nullopt;
     }
-    if (onSessionStarted)
-        onSessionStarted(skill, *m_startedAt);
+    // Copies: a listener may change the tracker (stop at once) while it still reads them.
+    const Skill started = skill;
+    const QDateTime startedAt = *m_startedAt;
+    emit sessionStarted(started, startedAt, reason);
     return applied;
 }
 
@@ -134,7 +136,7 @@ TrackerCore::ClosedSpan TrackerCore::closedSpan(const QDateTime& end) const
     return { endedAt, std::min(displayActiveSeconds(), span) };
 }
 
-std::optional<Session> TrackerCore::stop()
+std::optional<Session> TrackerCore::stop(StopReason reason)
 {
     if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
         return std::nullopt;
@@ -150,8 +152,7 @@ std::optional<Session> TrackerCore::stop()
     if (auto error = removeMarker())
         noteStorageFailure(*error);
     resetToIdle();
-    if (onSessionEnded)
-        onSessionEnded(session);
+    emit sessionEnded(session, reason);
     return session;
 }
 

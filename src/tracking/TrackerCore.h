@@ -3,6 +3,7 @@
 #include "tracking/AppPaths.h"
 #include "tracking/IdleMonitor.h"
 #include "tracking/Session.h"
+#include "tracking/SessionReason.h"
 #include "tracking/Skill.h"
 #include "tracking/TrackerState.h"
 
@@ -110,20 +111,18 @@ public:
 
     // Asked before a start is backdated or a backfill applied; without it nothing is backdated. Not owned.
     QPointer<IdleMonitor> idleMonitor;
-    // Once a session has started and its marker write is queued, with its (possibly backdated) start.
-    std::function<void(const Skill& skill, const QDateTime& startedAt)> onSessionStarted;
-    // Once a stopped session is in the log and the tracker is idle again.
-    std::function<void(const Session& session)> onSessionEnded;
 
     // Starts a session from idle, backdated by 1 to 30 minutes when the idle monitor confirms the user was
-    // active all along. The minutes applied (0 when none), or nothing when no session started.
-    std::optional<int> start(const Skill& skill, int backfillMinutes);
+    // active all along. The minutes applied (0 when none), or nothing when no session started. The reason comes
+    // back with `sessionStarted`.
+    std::optional<int> start(const Skill& skill, int backfillMinutes, StartReason reason = StartReason::user);
     // Running to paused as of `moment`, kept within the running segment and no later than now.
     void pause(const QDateTime& moment);
     void resume();
     // Logs the running or paused session and returns to idle. Nothing when there was nothing to stop or the
-    // session could not be logged: then it stays open, with its marker, and can be stopped again.
-    std::optional<Session> stop();
+    // session could not be logged: then it stays open, with its marker, and can be stopped again. The reason
+    // comes back with `sessionEnded`.
+    std::optional<Session> stop(StopReason reason = StopReason::user);
     // Moves the current session's start back by 1 to 30 minutes when the idle monitor confirms the user was
     // active from the new start until now.
     bool applyBackfill(int minutes);
@@ -153,6 +152,11 @@ public:
     void discardRecovery(const OpenSessionMarker& marker);
 
 signals:
+    // Once a session has started and its marker write is queued, with its (possibly backdated) start.
+    void sessionStarted(const forvale::Skill& skill, const QDateTime& startedAt, forvale::StartReason reason);
+    // Once a stopped session is in the log and the tracker is idle again.
+    void sessionEnded(const forvale::Session& session, forvale::StopReason reason);
+
     // After any published field changed.
     void changed();
     void storageErrorChanged();

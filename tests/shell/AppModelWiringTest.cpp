@@ -88,7 +88,7 @@ TEST(AppModelWiring, AutoStartPlaysTheQuickCeremonyAndFlashesSooner)
 {
     Rig rig;
     AppModel& model = rig.launch();
-    model.autoSkill().onAutoStart(design);
+    emit model.autoSkill().autoStartSuggested(design);
     EXPECT_EQ(rig.tracker().currentSkillId(), design);
     EXPECT_EQ(rig.log(),
         QStringList({
@@ -510,19 +510,19 @@ TEST(AppModelWiring, AutoModeRetagsOnlyARunningSessionToAnotherKnownSkill)
     AppModel& model = rig.launch();
     AbstractAutoSkillMonitor& autoSkill = model.autoSkill();
 
-    autoSkill.onRetagSuggested(design); // idle
+    emit autoSkill.retagSuggested(design); // idle
     EXPECT_EQ(model.selectedSkillId(), building);
 
     model.toggleForvale();
     rig.work(60);
     rig.clearLog();
-    autoSkill.onRetagSuggested(building); // already running
-    autoSkill.onRetagSuggested(QStringLiteral("deleted_skill"));
+    emit autoSkill.retagSuggested(building); // already running
+    emit autoSkill.retagSuggested(QStringLiteral("deleted_skill"));
     EXPECT_TRUE(rig.log().isEmpty());
-    autoSkill.onAutoStart(design); // a session runs
+    emit autoSkill.autoStartSuggested(design); // a session runs
     EXPECT_TRUE(rig.log().isEmpty());
 
-    autoSkill.onRetagSuggested(design);
+    emit autoSkill.retagSuggested(design);
     EXPECT_EQ(rig.tracker().currentSkillId(), design);
     EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.retag(product_design, flash=true)") }));
     EXPECT_EQ(rig.logged().size(), 1);
@@ -569,7 +569,7 @@ TEST(AppModelWiring, TagPromptAnswersBecomeRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rig.clearLog();
-        autoSkill.onTagPromptSuggested(QStringLiteral("org.app"), QStringLiteral("App"));
+        emit autoSkill.tagPromptSuggested(QStringLiteral("org.app"), QStringLiteral("App"));
         EXPECT_EQ(rig.log(),
             QStringList({
                 QStringLiteral("autoSkill.isBrowser(org.app, App)"),
@@ -589,7 +589,7 @@ TEST(AppModelWiring, RefusedTagPromptMayAskAgain)
     Rig rig;
     AppModel& model = rig.launch();
     rig.fakes.tagPrompt.grantsSlot = false;
-    model.autoSkill().onTagPromptSuggested(QStringLiteral("org.app"), QStringLiteral("App"));
+    emit model.autoSkill().tagPromptSuggested(QStringLiteral("org.app"), QStringLiteral("App"));
     EXPECT_EQ(rig.log().last(), QStringLiteral("autoSkill.forgetPromptOffer(org.app)"));
     EXPECT_TRUE(rig.log().filter(QStringLiteral("isCounting=false")).size() == 1);
 }

@@ -25,7 +25,7 @@ struct HotKeyFixture {
     int presses = 0;
     HotKeyFixture()
     {
-        hotKey.setOnPressed([this] {
+        QObject::connect(&hotKey, &HotKey::pressed, [this] {
             EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
             ++presses;
         });
@@ -139,25 +139,23 @@ TEST(HotKey, EachPressCallsTheOwnerOnceOnALaterTurnOfTheMainLoop)
     test::processEvents();
     EXPECT_EQ(f.presses, 1);
 
-    // Two quick presses, two calls, in order.
-    std::vector<int> order;
-    f.hotKey.setOnPressed([&] { order.push_back(static_cast<int>(order.size()) + 1); });
+    // Two quick presses, two signals, each reaching every listener.
+    int secondListener = 0;
+    QObject::connect(&f.hotKey, &HotKey::pressed, [&] { ++secondListener; });
     f.backend.press();
     f.backend.press();
     test::processEvents();
-    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(f.presses, 3);
+    EXPECT_EQ(secondListener, 2);
 }
 
-TEST(HotKey, PressesWithoutAnOwnerOrAfterDestructionDoNothing)
+TEST(HotKey, PressesAfterDestructionDoNothing)
 {
     auto backend = std::make_unique<test::FakeHotKeyBackend>();
     auto hotKey = std::make_unique<HotKey>(*backend);
     hotKey->registerHotKey();
-    backend->press(); // no owner closure yet: nothing happens
-    test::processEvents();
-
     int presses = 0;
-    hotKey->setOnPressed([&] { ++presses; });
+    QObject::connect(hotKey.get(), &HotKey::pressed, [&] { ++presses; });
     backend->press();
     hotKey.reset(); // a press still queued when the instance goes
     test::processEvents();

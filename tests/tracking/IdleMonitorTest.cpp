@@ -35,10 +35,10 @@ struct Rig {
 
     Rig()
     {
-        monitor.onIdleBegan
-            = [this](double seconds) { events.push_back("began " + std::to_string(std::lround(seconds))); };
-        monitor.onActivityResumed = [this] { events.push_back("resumed"); };
-        monitor.onScreensSlept = [this] { events.push_back("slept"); };
+        QObject::connect(&monitor, &IdleMonitor::idleBegan,
+            [this](double seconds) { events.push_back("began " + std::to_string(std::lround(seconds))); });
+        QObject::connect(&monitor, &IdleMonitor::activityResumed, [this] { events.push_back("resumed"); });
+        QObject::connect(&monitor, &IdleMonitor::screensSlept, [this] { events.push_back("slept"); });
     }
 
     // Moves the clock on, sets the reading (else it has grown with the clock) and polls.
@@ -131,8 +131,8 @@ TEST(IdleMonitor, IdlePeriodIsReportedAtTheFirstPollPastTheThresholdBackdatedToT
 {
     Rig rig;
     std::vector<QDateTime> pausedAt;
-    rig.monitor.onIdleBegan
-        = [&](double seconds) { pausedAt.push_back(rig.clock.now().addSecs(-std::lround(seconds))); };
+    QObject::connect(&rig.monitor, &IdleMonitor::idleBegan,
+        [&](double seconds) { pausedAt.push_back(rig.clock.now().addSecs(-std::lround(seconds))); });
     rig.monitor.poll();
     rig.clock.advance(4);
     rig.idle.userInput();
@@ -161,12 +161,10 @@ TEST(IdleMonitor, ThresholdChangeAppliesAtTheNextPoll)
     EXPECT_EQ(rig.takeEvents(), (Events { "resumed" }));
 }
 
-TEST(IdleMonitor, StateChangesWithoutCallbacks)
+TEST(IdleMonitor, StateChangesWithoutListeners)
 {
     Rig rig;
-    rig.monitor.onIdleBegan = nullptr;
-    rig.monitor.onActivityResumed = nullptr;
-    rig.monitor.onScreensSlept = nullptr;
+    QObject::disconnect(&rig.monitor, nullptr, nullptr, nullptr);
     rig.pollAfter(0, 200);
     EXPECT_TRUE(rig.monitor.isIdle());
     rig.pollAfter(10, 1);
@@ -263,7 +261,7 @@ TEST(IdleMonitor, StartPollsAtOnceEveryTenSecondsAndStopLeavesNoTimer)
 TEST(IdleMonitor, StopFromInsideACallbackIsSafe)
 {
     Rig rig;
-    rig.monitor.onIdleBegan = [&](double) { rig.monitor.stop(); };
+    QObject::connect(&rig.monitor, &IdleMonitor::idleBegan, [&] { rig.monitor.stop(); });
     rig.monitor.start();
     rig.pollAfter(10, 500);
     EXPECT_FALSE(rig.monitor.isStarted());

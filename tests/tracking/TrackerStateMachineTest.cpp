@@ -44,15 +44,16 @@ struct Rig {
     Rig()
     {
         tracker.idleMonitor = &monitor;
-        tracker.onSessionStarted = [this](const Skill& skill, const QDateTime& at) { started.emplace_back(skill, at); };
-        tracker.onSessionEnded = [this](const Session& session) {
+        QObject::connect(&tracker, &TrackerCore::sessionStarted,
+            [this](const Skill& skill, const QDateTime& at, StartReason) { started.emplace_back(skill, at); });
+        QObject::connect(&tracker, &TrackerCore::sessionEnded, [this](const Session& session, StopReason) {
             ended.push_back(session);
             stateSeenByEndHandler.push_back(tracker.state());
-        };
-        monitor.onIdleBegan
-            = [this](double seconds) { tracker.pause(clock.now().addMSecs(-std::llround(seconds * 1000))); };
-        monitor.onActivityResumed = [this] { tracker.resume(); };
-        monitor.onScreensSlept = [this] { tracker.pause(clock.now()); };
+        });
+        QObject::connect(&monitor, &IdleMonitor::idleBegan,
+            [this](double seconds) { tracker.pause(clock.now().addMSecs(-std::llround(seconds * 1000))); });
+        QObject::connect(&monitor, &IdleMonitor::activityResumed, [this] { tracker.resume(); });
+        QObject::connect(&monitor, &IdleMonitor::screensSlept, [this] { tracker.pause(clock.now()); });
         monitor.start(); // follows the displays and polls once; the polls after that are the test's
     }
 
@@ -129,6 +130,48 @@ TEST(TrackerCore, StartOpensARunningSessionAndAnnouncesIt)
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 30);
     EXPECT_EQ(r.started.size(), 1u);
     EXPECT_EQ(r.preferences.stringValue(TrackerCore::lastUsedSkillKey), QStringLiteral("building"));
+}
+
+TEST(TrackerCore, EveryListenerHearsTheReasonGivenWithTheCall)
+{
+    const struct {
+        StartReason start;
+        StopReason stop;
+    } cases[] = {
+        { StartReason::user, StopReason::user },
+        { StartReason::hotKey, StopReason::hotKey },
+        { StartReason::automatic, StopReason::discardPractice },
+        { StartReason::skillSwitch, StopReason::skillSwitch },
+        { StartReason::user, StopReason::quit },
+    };
+    Rig r;
+    std::vector<StartReason> starts;
+    std::vector<StopReason> stops;
+    // A second listener with its own context: it stops hearing once that context is gone.
+    auto context = std::make_unique<QObject>();
+    int heardByContext = 0;
+    QObject::connect(&r.tracker, &TrackerCore::sessionStarted, context.get(), [&] { ++heardByContext; });
+    QObject::connect(&r.tracker, &TrackerCore::sessionEnded, context.get(), [&] { ++heardByContext; });
+    QObject::connect(&r.tracker, &TrackerCore::sessionStarted,
+        [&](const Skill&, const QDateTime&, StartReason reason) { starts.push_back(reason); });
+    QObject::connect(
+        &r.tracker, &TrackerCore::sessionEnded, [&](const Session&, StopReason reason) { stops.push_back(reason); });
+
+    for (const auto& c : cases) {
+        ASSERT_TRUE(r.tracker.start(building, 0, c.start));
+        r.work(5);
+        ASSERT_TRUE(r.tracker.stop(c.stop));
+        EXPECT_EQ(starts.back(), c.start);
+        EXPECT_EQ(stops.back(), c.stop);
+    }
+    EXPECT_EQ(heardByContext, 2 * static_cast<int>(std::size(cases)));
+    EXPECT_EQ(r.started.size(), std::size(cases));
+
+    context.reset();
+    ASSERT_TRUE(r.tracker.start(building, 0));
+    ASSERT_TRUE(r.tracker.stop());
+    EXPECT_EQ(heardByContext, 2 * static_cast<int>(std::size(cases)));
+    EXPECT_EQ(stops.back(), StopReason::user);
 }
 
 TEST(TrackerCore, StartBackdatesOnlyMinutesTheIdleMonitorVouchesFor)
