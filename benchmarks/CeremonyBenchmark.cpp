@@ -1,0 +1,59 @@
+// One frame of the native ceremony per variant at two common screen sizes. A frame is drawn on the main thread
+// at up to 60 frames a second, so it must stay well under half a frame (8 ms) on one core.
+
+#include "ceremony/CeremonyFrameRenderer.h"
+
+#include <QGuiApplication>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace forvale;
+
+namespace {
+
+// Building a model draws its title with the font database, which needs an application object.
+void ensureGuiApplication()
+{
+    static std::unique_ptr<QGuiApplication> application = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "forvale_benchmarks";
+        static char* argv[] = { name, nullptr };
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+}
+
+void ceremonyFrame(benchmark::State& state)
+{
+    ensureGuiApplication();
+    const auto variant = CeremonyVariants::fromRawValue(static_cast<int>(state.range(0))).value();
+    const QSizeF size(static_cast<double>(state.range(1)), static_cast<double>(state.range(2)));
+    QRandomGenerator random(11);
+    CeremonyFrameRenderer renderer(CeremonyGridModel::build(variant, size, QStringLiteral("Design"), random));
+    // Walk through the whole ceremony so every stage is measured, the busiest ones included.
+    double t = 0;
+    for (auto _ : state) {
+        renderer.fillField(t);
+        benchmark::DoNotOptimize(renderer.fieldBytes());
+        t += 1.0 / 60;
+        if (t >= CeremonyGridModel::endTime)
+            t = 0;
+    }
+    state.SetLabel(CeremonyVariants::configurationText(variant).toStdString());
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int variant = 0; variant < 5; ++variant) {
+        benchmark->Args({ variant, 1440, 900 });
+        benchmark->Args({ variant, 2560, 1440 });
+    }
+}
+
+} // namespace
+
+BENCHMARK(ceremonyFrame)->Apply(sizes)->Unit(benchmark::kMillisecond);

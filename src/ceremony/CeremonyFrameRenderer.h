@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ceremony/CeremonyGridModel.h"
+
+#include <QImage>
+#include <QPointF>
+
+#include <array>
+#include <vector>
+
+namespace forvale {
+
+// Draws the frames of one screen's native ceremony into a small premultiplied RGBA buffer (bytes R, G, B, A; rows
+// top to bottom; `QImage::Format_RGBA8888_Premultiplied`), a few points per pixel, which the layer view scales up
+// to the screen. Every frame is drawn from scratch for a time t, so frames can be skipped or repeated; only the
+// supernova's shake keeps a generator of its own. Built on the preparation queue, then used on one thread only.
+// All drawing is integer blending on buffers made at construction; every write stays inside the buffer.
+class CeremonyFrameRenderer {
+public:
+    explicit CeremonyFrameRenderer(CeremonyGridModel model);
+    CeremonyFrameRenderer(const CeremonyFrameRenderer&) = delete;
+    CeremonyFrameRenderer& operator=(const CeremonyFrameRenderer&) = delete;
+
+    // Redraws the whole buffer for t seconds after the play began.
+    void fillField(double t);
+
+    // What the layer view reads once per frame, after `fillField`, in this order.
+    // Offset of all layers in points, y growing downwards; advances the shake's generator while it shakes.
+    QPointF shakeOffset(double t);
+    double titleOpacity(double t) const;
+    double titleRise(double t) const; // points, positive is up
+    double captionOpacity(double t) const;
+
+    const CeremonyGridModel& model() const { return m_model; }
+    int bufferWidth() const { return m_bw; }
+    int bufferHeight() const { return m_bh; }
+    double bufferScale() const { return m_res; } // points per buffer pixel
+    int spriteSize() const { return m_spriteK; }
+    bool hasTitle() const { return m_hasTitle; }
+
+    // The buffer as an image over the renderer's own bytes (no copy); valid while the renderer lives, and it
+    // changes with the next `fillField`.
+    QImage fieldImage() const;
+    const quint8* fieldBytes() const { return m_pixels.data(); }
+    // One pixel as R | G << 8 | B << 16 | A << 24; transparent outside the buffer.
+    quint32 pixel(int x, int y) const;
+
+    // The blend every drawing uses: colour `rgb` (0xRRGGBB) over the premultiplied pixel `rgba` (as `pixel`) at
+    // integer coverage 0 to 255.
+    static quint32 blendPixel(quint32 rgba, quint32 rgb, int coverage);
+    // A K × K coverage mask: a soft disc of `radius` pixels with a halo of strength `halo`, centred in the square.
+    static std::vector<quint8> dotMask(int K, double radius, double halo);
+
+private:
+    enum Mask { maskBack, maskSmall, maskSmallOver, maskBig, maskBigOver, maskFlash, maskCount };
+
+    void blendAt(int x, int y, quint32 rgb, int coverage);
+    // Alpha 0 to 1 becomes coverage: above 254 counts as 255, below 2 draws nothing.
+    void blendAlpha(int x, int y, quint32 rgb, double alpha);
+    void stamp(Mask mask, int sx, int sy, quint32 rgb, double alpha);
+    void splat(double x, double y, quint32 rgb, double alpha);
+    void stampRing(double radius, double width, quint32 rgb, double alpha);
+    void drawCenteredGlow(double radius, double centerAlpha);
+    void washWhite(int coverage);
+
+    void drawChargeUp(double t);
+    void drawBackground(double t);
+    void drawField(double t);
+    void drawNova(double t);
+    void drawRain(double t);
+    void drawScan(double t);
+    void drawWall(double t);
+    void drawSpiral(double t);
+    void drawTitleGlowAndExitBeam(double t);
+    double exitBeamHeadY(double t) const;
+
+    CeremonyGridModel m_model;
+    int m_bw = 8;
+    int m_bh = 8;
+    double m_res = 3;
+    double m_cx = 0;
+    double m_cy = 0;
+    double m_cxp = 0;
+    double m_cyp = 0;
+    double m_maxR = 0;
+    int m_centerPxX = 0;
+    int m_centerPxY = 0;
+    bool m_hasTitle = false;
+    int m_spriteK = 5;
+
+    std::vector<quint8> m_pixels; // bw × bh × 4
+    std::array<std::vector<quint8>, maskCount> m_masks;
+    std::vector<qint32> m_fieldSprX, m_fieldSprY;
+    std::vector<qint32> m_backSprX, m_backSprY;
+    std::vector<float> m_dist; // distance of each pixel centre from the centre, in pixels
+    std::array<quint32, 5> m_flashPalette {};
+    quint64 m_shakeState = 0x243F6A8885A308D3ULL;
+};
+
+} // namespace forvale
