@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <cerrno>
@@ -225,6 +226,25 @@ std::optional<FileError> AppPaths::removeIfPresent(const QString& path)
     if (status)
         return FileError::fromErrno(status.value(), path);
     return std::nullopt;
+}
+
+AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDateTime& now)
+{
+    const QString base
+        = path + QStringLiteral(".unreadable-") + now.toTimeZone(QTimeZone::utc()).toString(u"yyyyMMdd'T'HHmmss'Z'");
+    QString aside = base;
+    struct stat info { };
+    for (int suffix = 2; ::lstat(nativePath(aside).constData(), &info) == 0; ++suffix)
+        aside = base + QLatin1Char('-') + QString::number(suffix);
+    if (::rename(nativePath(path).constData(), nativePath(aside).constData()) != 0) {
+        if (errno == ENOENT)
+            return {}; // gone meanwhile: nothing left to protect
+        return { {}, FileError::fromErrno(errno, path) };
+    }
+    // Kept private like every data file; the bytes are safe even if this fails.
+    if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        ::chmod(nativePath(aside).constData(), 0600);
+    return { aside, std::nullopt };
 }
 
 void AppPaths::enforcePrivatePermissions()

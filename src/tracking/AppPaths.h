@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,15 @@ public:
 
     // Removes whatever is at the path (a folder with its contents); nothing there is no failure.
     [[nodiscard]] static std::optional<FileError> removeIfPresent(const QString& path);
+
+    // Moves a file that could not be read out of the way, to "<name>.unreadable-<UTC time>" beside it (with "-2",
+    // "-3", … when that name is taken), so the next write cannot replace it and the user can still recover it by
+    // hand. The new name, or the failure; a file that is gone meanwhile needs no move (an empty name).
+    struct SetAside {
+        QString path;
+        std::optional<FileError> error;
+    };
+    static SetAside setAsideUnreadable(const QString& path, const QDateTime& now);
 
     // The start-up pass: folder 0700, existing data files 0600, "sync-queue.json" removed. Ignores failures.
     static void enforcePrivatePermissions();

@@ -7,10 +7,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimeZone>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace forvale {
 
@@ -125,28 +123,6 @@ bool migrateTaxonomy(QList<Skill>& skills)
     return changed;
 }
 
-// Moves an unreadable skills file out of the way under a name of its own instead of overwriting it, so
-// the user's skills can still be recovered by hand.
-std::optional<FileError> setAsideUnreadableSkillsFile(const QDateTime& now)
-{
-    const QString path = AppPaths::skillsFile();
-    const QString base
-        = path + QStringLiteral(".unreadable-") + now.toTimeZone(QTimeZone::utc()).toString(u"yyyyMMdd'T'HHmmss'Z'");
-    QString aside = base;
-    struct stat info { };
-    for (int suffix = 2; ::lstat(QFile::encodeName(aside).constData(), &info) == 0; ++suffix)
-        aside = base + QLatin1Char('-') + QString::number(suffix);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt; // gone meanwhile: nothing left to protect
-        return FileError::fromErrno(errno, path);
-    }
-    // Kept private like every data file; the bytes are safe even if this fails.
-    if (::lstat(QFile::encodeName(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
-        ::chmod(QFile::encodeName(aside).constData(), 0600);
-    return std::nullopt;
-}
-
 } // namespace
 
 QList<Skill> TrackerCore::loadSkills()
@@ -210,7 +186,7 @@ bool TrackerCore::saveSkills(const QList<Skill>& skills)
     const Outcome outcome = ioQueue().syncResult<Outcome>([&] {
         Outcome result;
         if (mustSetAside) {
-            result.error = setAsideUnreadableSkillsFile(now);
+            result.error = AppPaths::setAsideUnreadable(AppPaths::skillsFile(), now).error;
             if (result.error)
                 return result;
             result.setAside = true;
