@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <functional>
+
+namespace forvale {
+
+// A delayed or repeating step of an animation. It is a child of the object whose state it changes, so it dies with
+// that object and a step never runs after its owner is gone.
+class MotionTimer : public QObject {
+public:
+    using QObject::QObject;
+
+    // Fires once `seconds` after the call or, repeating, every `seconds`; starting again restarts it.
+    virtual void start(double seconds, bool repeating) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+};
+
+// The one clock behind the interface's animations: the time every frame is drawn at, the timers of delayed steps
+// and frames, and the Reduce Motion setting, asked at the moment motion is about to start. Tests pass a clock they
+// step by hand, so no test waits for an animation.
+class MotionClock {
+public:
+    // A display frame.
+    static constexpr double frameInterval = 1.0 / 60;
+
+    virtual ~MotionClock() = default;
+
+    // Seconds on a steady scale; only differences mean anything.
+    virtual double now() const = 0;
+    virtual bool reduceMotion() const = 0;
+    // A stopped timer owned by `owner` that calls `fire` each time it fires.
+    virtual MotionTimer* createTimer(QObject* owner, std::function<void()> fire) = 0;
+
+    // A one-shot step `seconds` from now, owned by `owner`; the timer removes itself once it has fired.
+    MotionTimer* after(QObject* owner, double seconds, std::function<void()> step);
+};
+
+// Real time from a steady clock; timers are precise Qt timers on the main thread.
+class SystemMotionClock final : public MotionClock {
+public:
+    explicit SystemMotionClock(std::function<bool()> reduceMotion);
+
+    double now() const override;
+    bool reduceMotion() const override;
+    MotionTimer* createTimer(QObject* owner, std::function<void()> fire) override;
+
+private:
+    QElapsedTimer m_elapsed;
+    std::function<bool()> m_reduceMotion;
+};
+
+} // namespace forvale

@@ -1,0 +1,202 @@
+#include "wrapped/AmbientDotField.h"
+
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+#include "kit/Easing.h"
+#include "kit/MotionClock.h"
+#include "wrapped/WrapPalette.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+double frac(double x)
+{
+    return x - std::floor(x);
+}
+
+QColor groupColor(int group)
+{
+    switch (group) {
+    case 1:
+        return WrapPalette::violet();
+    case 2:
+        return WrapPalette::rose();
+    default:
+        return QColor(Qt::white);
+    }
+}
+
+void fillCircle(QPainter& painter, const QPointF& centre, double radius, const QColor& color)
+{
+    painter.setBrush(color);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+// The star's line falls 0.22 per unit travelled; a step along it is this much on x.
+constexpr double slope = 0.22;
+constexpr double lineLength = 1.0239140588936164; // √(1 + 0.22²)
+
+} // namespace
+
+const QList<AmbientDotField::Dot>& AmbientDotField::dots()
+{
+    static const QList<Dot> table = [] {
+        QList<Dot> dots;
+        for (int i = 0; i < dotCount; ++i) {
+            const double d = i;
+            const int group = (i % 10 == 7 || i % 10 == 8) ? 1 : (i % 10 == 9 ? 2 : 0);
+            dots.append({ frac(d * 0.754877666) * 0.94 + 0.03, frac(d * 0.569840296) * 0.94 + 0.03,
+                frac(d * 0.318309) * 3.0 + 2.0, frac(d * 0.912931) * 2.5 + 1.5, frac(d * 0.437) * 0.12 + 0.08, d * 0.61,
+                frac(d * 0.271) * 0.5 + 1.0, group });
+        }
+        return dots;
+    }();
+    return table;
+}
+
+QPointF AmbientDotField::position(const Dot& dot, const QSizeF& size, double t)
+{
+    return QPointF(size.width() * dot.baseX + dot.ampX * std::sin(dot.phase + 2 * dot.speed * t),
+        size.height() * dot.baseY + dot.ampY * std::cos(1.6 * dot.speed * t + 1.3 * dot.phase));
+}
+
+double AmbientDotField::alpha(const Dot& dot, double t)
+{
+    const double twinkle = 0.5 + 0.5 * std::sin(0.8 * t + 2.1 * dot.phase);
+    switch (dot.group) {
+    case 1:
+        return 0.24 + 0.2 * twinkle;
+    case 2:
+        return 0.2 + 0.18 * twinkle;
+    default:
+        return 0.14 + 0.16 * twinkle;
+    }
+}
+
+std::optional<AmbientDotField::Star> AmbientDotField::shootingStar(const QSizeF& size, double t)
+{
+    const double k = std::floor(t / 8);
+    const double local = t - 8 * k;
+    if (!(local < 1.1) || !(frac(k * 0.318309) > 0.42))
+        return std::nullopt;
+    const double p = local / 1.1;
+    const double eased = easeOutCubic(p);
+    const double alpha = std::min(p / 0.15, 1.0) * (p < 0.7 ? 1.0 : std::max(0.0, 1 - (p - 0.7) / 0.3));
+    const double x = (size.width() + 240) * eased - 120;
+    const double y = size.height() * (0.08 + 0.38 * frac(k * 0.754877666)) + slope * (x + 120);
+    return Star { QPointF(x, y), alpha };
+}
+
+void AmbientDotField::drawShootingStar(QPainter& painter, const QSizeF& size, double t)
+{
+    const std::optional<Star> star = shootingStar(size, t);
+    if (!star)
+        return;
+    for (int j = 0; j < 12; ++j) {
+        const double s = 1 - j / 12.0;
+        const double back = 7.5 * j / lineLength;
+        const QPointF centre(star->head.x() - back, star->head.y() - slope * back);
+        fillCircle(painter, centre, 1.6 * s, DarkUI::white(0.9 * star->alpha * s));
+    }
+    fillCircle(painter, star->head, 4, withOpacity(WrapPalette::violet(), 0.35 * star->alpha));
+}
+
+void AmbientDotField::paintField(QPainter& painter, const QSizeF& size, double t, bool withStar)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const Dot& dot : dots()) {
+        const QPointF centre = position(dot, size, t);
+        const double a = alpha(dot, t);
+        const QColor color = groupColor(dot.group);
+        if (dot.group != 0)
+            fillCircle(painter, centre, 3 * dot.radius, withOpacity(color, a * 0.2));
+        fillCircle(painter, centre, dot.radius, withOpacity(color, a));
+    }
+    if (withStar)
+        drawShootingStar(painter, size, t);
+    painter.restore();
+}
+
+AmbientDotField::AmbientDotField(MotionClock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_frames(clock.createTimer(this, [this] { frame(); }))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+bool AmbientDotField::isAnimating() const
+{
+    return m_frames->isActive();
+}
+
+void AmbientDotField::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_still = m_clock.reduceMotion();
+    m_windowActive = isActiveWindow();
+    // The field comes on screen at the clock's moment, even in a window that is not active yet.
+    if (!m_still)
+        m_frameTime = m_clock.now();
+    follow();
+}
+
+void AmbientDotField::hideEvent(QHideEvent* event)
+{
+    m_frames->stop();
+    QWidget::hideEvent(event);
+}
+
+bool AmbientDotField::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        // The window passes its activation on to every widget in it.
+        m_windowActive = event->type() == QEvent::WindowActivate;
+        const bool handled = QWidget::event(event);
+        follow();
+        return handled;
+    }
+    return QWidget::event(event);
+}
+
+void AmbientDotField::follow()
+{
+    if (m_still) {
+        m_frames->stop();
+        m_frameTime = 0;
+        update();
+        return;
+    }
+    if (isVisible() && m_windowActive) {
+        if (!m_frames->isActive())
+            m_frames->start(frameInterval, true);
+        frame();
+    } else {
+        // Frozen on the last frame drawn.
+        m_frames->stop();
+    }
+}
+
+void AmbientDotField::frame()
+{
+    m_frameTime = m_clock.now();
+    update();
+}
+
+void AmbientDotField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // Reduce Motion is asked again while drawing: no star once it is on.
+    paintField(painter, QSizeF(size()), m_frameTime, !m_still && !m_clock.reduceMotion());
+}
+
+} // namespace forvale

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace forvale {
+
+class MotionClock;
+class MotionTimer;
+
+// The slow living background behind the recap's pages: 46 faint dots drifting on small orbits and twinkling, and
+// now and then a shooting star. Its motion is a pure function of the clock, so a frozen field resumes in step. It
+// redraws at most 30 times a second, only while its window is active; under Reduce Motion it is one still frame at
+// time 0 without the star. It takes no input.
+class AmbientDotField : public QWidget {
+    Q_OBJECT
+public:
+    struct Dot {
+        double baseX; // of the width, 0.03 … 0.97
+        double baseY; // of the height, 0.03 … 0.97
+        double ampX; // orbit, 2 … 5
+        double ampY; // 1.5 … 4
+        double speed; // 0.08 … 0.2
+        double phase;
+        double radius; // 1 … 1.5
+        int group; // 0 white, 1 violet, 2 rose
+    };
+    static constexpr int dotCount = 46;
+    static constexpr double frameInterval = 1.0 / 30;
+
+    // The fixed table, computed once for the process.
+    static const QList<Dot>& dots();
+
+    // Where a dot is at time `t` in a field of `size`, and its alpha.
+    static QPointF position(const Dot& dot, const QSizeF& size, double t);
+    static double alpha(const Dot& dot, double t);
+
+    struct Star {
+        QPointF head;
+        double alpha;
+    };
+    // The shooting star of the 8-second window holding `t`, while it crosses: the first 1.1 s of a little over half
+    // of the windows.
+    static std::optional<Star> shootingStar(const QSizeF& size, double t);
+
+    // One frame at time `t`: the dots, then (unless left out) the star.
+    static void paintField(QPainter& painter, const QSizeF& size, double t, bool withStar);
+    static void drawShootingStar(QPainter& painter, const QSizeF& size, double t);
+
+    explicit AmbientDotField(MotionClock& clock, QWidget* parent = nullptr);
+
+    // The time the field is drawn at now: the clock's while it moves, the moment it froze while its window is
+    // inactive, 0 under Reduce Motion.
+    double frameTime() const { return m_frameTime; }
+    bool isAnimating() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void follow();
+    void frame();
+
+    MotionClock& m_clock;
+    MotionTimer* m_frames;
+    bool m_still = false;
+    bool m_windowActive = false;
+    double m_frameTime = 0;
+};
+
+} // namespace forvale

@@ -1,0 +1,99 @@
+#include "wrapped/PulseRing.h"
+
+#include "kit/Color.h"
+#include "kit/Easing.h"
+#include "kit/MotionClock.h"
+#include "kit/Shapes.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace forvale {
+
+PulseRingLook pulseRingLook(double seconds)
+{
+    const double running = seconds - pulseRingDelay;
+    if (running < 0)
+        return {};
+    const double cycle = std::fmod(running, pulseRingPeriod) / pulseRingPeriod;
+    static const QEasingCurve easing = standardEaseOut();
+    const qreal eased = qreal(easing.valueForProgress(qreal(cycle)));
+    return { 1 + (pulseRingGrowth - 1) * eased, 0.75 * (1 - eased) };
+}
+
+void paintPulseRing(QPainter& painter, const QRectF& frame, const QColor& color, const PulseRingLook& look)
+{
+    if (look.opacity <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(frame.center());
+    painter.scale(look.scale, look.scale);
+    painter.translate(-frame.center());
+    strokePath(painter, innerStrokeEllipse(frame, 1.5), withOpacity(color, look.opacity), 1.5);
+    painter.restore();
+}
+
+PulseRing::PulseRing(const QColor& color, qreal ringSize, MotionClock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_color(color)
+    , m_ringSize(ringSize)
+    , m_clock(clock)
+    , m_frames(clock.createTimer(this, [this] { update(); }))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+PulseRingLook PulseRing::look() const
+{
+    return m_pulsing ? pulseRingLook(m_clock.now() - m_shownAt) : PulseRingLook();
+}
+
+QRectF PulseRing::ringFrame() const
+{
+    const QPointF centre = QRectF(rect()).center();
+    return QRectF(centre.x() - m_ringSize / 2, centre.y() - m_ringSize / 2, m_ringSize, m_ringSize);
+}
+
+QSize PulseRing::sizeHint() const
+{
+    const int side = int(std::ceil(m_ringSize * pulseRingGrowth)) + 2;
+    return QSize(side, side);
+}
+
+void PulseRing::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_pulsing) {
+        if (m_clock.reduceMotion())
+            return;
+        m_pulsing = true;
+        m_shownAt = m_clock.now();
+    }
+    // The pulse repeats for as long as the ring is on screen; frames start once the first swell begins.
+    const double untilSwell = std::max(0.0, m_shownAt + pulseRingDelay - m_clock.now());
+    if (untilSwell <= 0) {
+        m_frames->start(MotionClock::frameInterval, true);
+        return;
+    }
+    m_clock.after(this, untilSwell, [this] {
+        if (isVisible() && !m_frames->isActive())
+            m_frames->start(MotionClock::frameInterval, true);
+    });
+}
+
+void PulseRing::hideEvent(QHideEvent* event)
+{
+    m_frames->stop();
+    QWidget::hideEvent(event);
+}
+
+void PulseRing::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintPulseRing(painter, ringFrame(), m_color, look());
+}
+
+} // namespace forvale

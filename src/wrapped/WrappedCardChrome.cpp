@@ -1,0 +1,38 @@
+#include "wrapped/WrappedCardChrome.h"
+
+#include "wrapped/WrappedSurfaces.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace forvale {
+
+WrappedCardChrome::WrappedCardChrome(std::optional<QColor> tint, QWidget* parent)
+    : QWidget(parent)
+    , m_tint(std::move(tint))
+    , m_content(new QVBoxLayout)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(wrappedCardPadding, wrappedCardPadding, wrappedCardPadding, wrappedCardPadding);
+    frame->setSpacing(0);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(0);
+    frame->addLayout(m_content);
+    // Extra height goes below the content, so it starts at the top.
+    frame->addStretch(1);
+}
+
+void WrappedCardChrome::setTint(std::optional<QColor> tint)
+{
+    m_tint = std::move(tint);
+    update();
+}
+
+void WrappedCardChrome::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintWrappedCardChrome(painter, QRectF(rect()), m_tint);
+}
+
+} // namespace forvale

@@ -1,0 +1,160 @@
+#include "kit/Color.h"
+#include "wrapped/AmbientDotField.h"
+#include "wrapped/WrapPalette.h"
+
+#include "support/FakeMotionClock.h"
+
+#include "kit/KitTestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace forvale;
+using test::FakeMotionClock;
+
+namespace {
+
+void setActive(QWidget& widget, bool active)
+{
+    QEvent event(active ? QEvent::WindowActivate : QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+double frac(double x)
+{
+    return x - std::floor(x);
+}
+
+// The first 8-second windows whose star shows and does not show.
+double windowWithStar(bool shows)
+{
+    for (int k = 0;; ++k) {
+        if ((frac(k * 0.318309) > 0.42) == shows)
+            return 8.0 * k;
+    }
+}
+
+} // namespace
+
+TEST(AmbientDotField, HasFortySixFixedDotsInThreeGroups)
+{
+    const QList<AmbientDotField::Dot>& dots = AmbientDotField::dots();
+    ASSERT_EQ(dots.size(), 46);
+    const AmbientDotField::Dot& first = dots[0];
+    EXPECT_DOUBLE_EQ(first.baseX, 0.03);
+    EXPECT_DOUBLE_EQ(first.baseY, 0.03);
+    EXPECT_DOUBLE_EQ(first.ampX, 2);
+    EXPECT_DOUBLE_EQ(first.ampY, 1.5);
+    EXPECT_DOUBLE_EQ(first.radius, 1);
+    EXPECT_EQ(first.group, 0);
+    int counts[3] = {};
+    for (int i = 0; i < dots.size(); ++i) {
+        const AmbientDotField::Dot& dot = dots[i];
+        ++counts[dot.group];
+        const int expectedGroup = (i % 10 == 7 || i % 10 == 8) ? 1 : (i % 10 == 9 ? 2 : 0);
+        EXPECT_EQ(dot.group, expectedGroup) << i;
+        EXPECT_GE(dot.baseX, 0.03);
+        EXPECT_LE(dot.baseX, 0.97);
+        EXPECT_GE(dot.speed, 0.08);
+        EXPECT_LE(dot.speed, 0.2);
+        EXPECT_GE(dot.radius, 1);
+        EXPECT_LE(dot.radius, 1.5);
+    }
+    EXPECT_EQ(counts[0], 34);
+    EXPECT_EQ(counts[1], 8);
+    EXPECT_EQ(counts[2], 4);
+}
+
+TEST(AmbientDotField, ShootingStarCrossesTheFirstSecondOfSomeWindows)
+{
+    const QSizeF size(600, 400);
+    const double with = windowWithStar(true);
+    const double without = windowWithStar(false);
+    EXPECT_FALSE(AmbientDotField::shootingStar(size, without + 0.5));
+    ASSERT_TRUE(AmbientDotField::shootingStar(size, with + 0.5));
+    EXPECT_FALSE(AmbientDotField::shootingStar(size, with + 1.1)); // gone at 1.1 s
+    EXPECT_FALSE(AmbientDotField::shootingStar(size, with + 5));
+
+    // It starts 120 left of the field, fades in over the first 15 % and is past the right edge at the end.
+    const auto start = AmbientDotField::shootingStar(size, with);
+    ASSERT_TRUE(start);
+    EXPECT_DOUBLE_EQ(start->head.x(), -120);
+    EXPECT_DOUBLE_EQ(start->alpha, 0);
+    EXPECT_DOUBLE_EQ(AmbientDotField::shootingStar(size, with + 0.165 + 1e-9)->alpha, 1.0);
+    const auto late = AmbientDotField::shootingStar(size, with + 1.0999);
+    EXPECT_GT(late->head.x(), 600);
+    EXPECT_LT(late->alpha, 0.01);
+    // It falls 0.22 for every unit it travels.
+    const auto a = AmbientDotField::shootingStar(size, with + 0.3);
+    const auto b = AmbientDotField::shootingStar(size, with + 0.6);
+    EXPECT_NEAR((b->head.y() - a->head.y()) / (b->head.x() - a->head.x()), 0.22, 1e-9);
+}
+
+TEST(AmbientDotField, MovesAtThirtyFramesASecondOnlyWhileItsWindowIsActive)
+{
+    FakeMotionClock clock;
+    AmbientDotField field(clock);
+    field.resize(300, 200);
+    field.show();
+    setActive(field, true);
+    EXPECT_TRUE(field.isAnimating());
+    const double started = clock.now();
+    clock.advance(1.0 / 30 - 0.001);
+    EXPECT_DOUBLE_EQ(field.frameTime(), started); // not a frame yet
+    clock.advance(0.002);
+    EXPECT_NEAR(field.frameTime(), started + 1.0 / 30, 1e-9);
+
+    setActive(field, false);
+    EXPECT_FALSE(field.isAnimating());
+    const double frozen = field.frameTime();
+    clock.advance(3);
+    EXPECT_DOUBLE_EQ(field.frameTime(), frozen);
+    // Back in step with the clock, not where it stopped.
+    setActive(field, true);
+    EXPECT_DOUBLE_EQ(field.frameTime(), clock.now());
+
+    field.hide();
+    EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+TEST(AmbientDotField, ReduceMotionIsOneStillFrameWithoutAStar)
+{
+    FakeMotionClock clock;
+    clock.reducesMotion = true;
+    AmbientDotField field(clock);
+    field.resize(300, 200);
+    field.show();
+    setActive(field, true);
+    EXPECT_FALSE(field.isAnimating());
+    EXPECT_EQ(clock.activeTimers(), 0);
+    EXPECT_DOUBLE_EQ(field.frameTime(), 0);
+}
+
+TEST(AmbientDotField, PaintsTheColouredDotsWithHalosAndTheStarOnlyWhenAsked)
+{
+    const QSize size(600, 400);
+    const double t = windowWithStar(true) + 0.3;
+    const auto draw = [&](bool withStar) {
+        return test::render(size.width(), size.height(), Qt::black,
+            [&](QPainter& p) { AmbientDotField::paintField(p, QSizeF(size), t, withStar); });
+    };
+    const QImage plain = draw(false);
+    const QImage starry = draw(true);
+    const QPointF head = AmbientDotField::shootingStar(QSizeF(size), t)->head;
+    ASSERT_TRUE(QRectF(0, 0, 600, 400).contains(head));
+    EXPECT_GT(starry.pixelColor(head.toPoint()).lightness(), plain.pixelColor(head.toPoint()).lightness() + 40);
+
+    // A violet dot: its centre in the violet at its alpha, its halo faint around it.
+    const AmbientDotField::Dot& violet = AmbientDotField::dots()[7];
+    const QPointF centre = AmbientDotField::position(violet, QSizeF(size), t);
+    const double alpha = AmbientDotField::alpha(violet, t);
+    const QColor core = plain.pixelColor(centre.toPoint());
+    EXPECT_GT(core.blue(), core.green());
+    const QPointF inHalo = centre + QPointF(violet.radius * 2, 0);
+    const QColor halo = plain.pixelColor(inHalo.toPoint());
+    EXPECT_TRUE(test::sameColor(halo, test::over(withOpacity(WrapPalette::violet(), alpha * 0.2), Qt::black), 4));
+}
