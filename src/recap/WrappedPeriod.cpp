@@ -81,6 +81,21 @@ QString WrappedPeriod::summaryTitle() const
 
 // Boundaries are the first moment of a calendar day in the zone (not a fixed number of seconds back), so weeks and
 // months keep midnight across daylight-saving changes, and a day whose midnight is skipped starts when it begins.
+std::optional<QDateTime> WrappedPeriod::start(const QDateTime& now, const LocaleCalendar& calendar) const
+{
+    return start(now, calendar, calendar.timeZone());
+}
+
+std::optional<QDateTime> WrappedPeriod::end(const QDateTime& now, const LocaleCalendar& calendar) const
+{
+    return end(now, calendar, calendar.timeZone());
+}
+
+bool WrappedPeriod::contains(const QDateTime& moment, const QDateTime& now, const LocaleCalendar& calendar) const
+{
+    return contains(moment, now, calendar, calendar.timeZone());
+}
+
 std::optional<QDateTime> WrappedPeriod::start(
     const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone) const
 {

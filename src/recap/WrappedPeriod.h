@@ -14,8 +14,8 @@ namespace forvale {
 
 // The five periods a recap can cover, with every text the recap window, the poster and the saved file name use
 // for a period, and the period's date range around a moment `now`. A pure value: it stores nothing, and its dates
-// follow the calendar's first weekday (by default the user's locale) and the given time zone (by default the
-// user's own).
+// follow the calendar: its first weekday (by default the user's locale's) and its time zone (by default the user's
+// own).
 class WrappedPeriod {
 public:
     enum Case {
@@ -48,16 +48,19 @@ public:
     QString fileSuffix() const; // between "wrapped-" and ".png", "this-week"
     QString summaryTitle() const; // the summary's and the poster's heading, "YOUR WEEK, IN FULL"
 
-    // The inclusive start of the period containing `now`; none for all time (or an invalid `now`).
-    std::optional<QDateTime> start(const QDateTime& now, const LocaleCalendar& calendar = LocaleCalendar(),
-        const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
+    // The inclusive start of the period containing `now`; none for all time (or an invalid `now`). Days are the
+    // calendar's, in its time zone unless another zone is given.
+    std::optional<QDateTime> start(const QDateTime& now, const LocaleCalendar& calendar = LocaleCalendar()) const;
+    std::optional<QDateTime> start(const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone) const;
     // The exclusive end; only last week has one.
-    std::optional<QDateTime> end(const QDateTime& now, const LocaleCalendar& calendar = LocaleCalendar(),
-        const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
+    std::optional<QDateTime> end(const QDateTime& now, const LocaleCalendar& calendar = LocaleCalendar()) const;
+    std::optional<QDateTime> end(const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone) const;
     // Whether `moment` lies in the half-open range [start, end) of the period around `now`; a missing bound does
     // not limit, so today, this week and this month also take moments after `now`.
-    bool contains(const QDateTime& moment, const QDateTime& now, const LocaleCalendar& calendar = LocaleCalendar(),
-        const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
+    bool contains(
+        const QDateTime& moment, const QDateTime& now, const LocaleCalendar& calendar = LocaleCalendar()) const;
+    bool contains(
+        const QDateTime& moment, const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone) const;
 
 private:
     Case m_case;

@@ -9,16 +9,26 @@ LocaleCalendar::LocaleCalendar()
 {
 }
 
-LocaleCalendar::LocaleCalendar(const QLocale& locale)
-    : m_firstWeekday(weekdayFromQt(locale.firstDayOfWeek()))
+LocaleCalendar::LocaleCalendar(const QLocale& locale, std::optional<QTimeZone> zone)
+    : m_locale(locale)
+    , m_zone(std::move(zone))
+    , m_hourPattern(hourPattern(locale.timeFormat(QLocale::ShortFormat)))
+    , m_firstWeekday(weekdayFromQt(locale.firstDayOfWeek()))
     , m_minimumDaysInFirstWeek(minimumDaysInFirstWeek(locale.territory()))
 {
 }
 
-LocaleCalendar::LocaleCalendar(int firstWeekday, int minimumDaysInFirstWeek)
-    : m_firstWeekday(std::clamp(firstWeekday, 1, 7))
+LocaleCalendar::LocaleCalendar(int firstWeekday, int minimumDaysInFirstWeek, std::optional<QTimeZone> zone)
+    : m_zone(std::move(zone))
+    , m_hourPattern(hourPattern(m_locale.timeFormat(QLocale::ShortFormat)))
+    , m_firstWeekday(std::clamp(firstWeekday, 1, 7))
     , m_minimumDaysInFirstWeek(std::clamp(minimumDaysInFirstWeek, 1, 7))
 {
+}
+
+QTimeZone LocaleCalendar::timeZone() const
+{
+    return m_zone ? *m_zone : QTimeZone::systemTimeZone();
 }
 
 int LocaleCalendar::weekdayFromQt(Qt::DayOfWeek day)
@@ -125,7 +135,144 @@ QDateTime LocaleCalendar::startOfDay(const QDateTime& instant)
 
 QDateTime LocaleCalendar::startOfWeek(const QDateTime& instant) const
 {
-    return weekStart(instant.toLocalTime().date()).startOfDay();
+    if (!m_zone)
+        return weekStart(instant.toLocalTime().date()).startOfDay();
+    return weekStart(localDate(instant)).startOfDay(*m_zone);
+}
+
+QDate LocaleCalendar::localDate(const QDateTime& instant) const
+{
+    return reader().date(instant);
+}
+
+QDateTime LocaleCalendar::startOfDate(QDate date) const
+{
+    return date.startOfDay(timeZone());
+}
+
+LocalTimeReader LocaleCalendar::reader() const
+{
+    return LocalTimeReader(timeZone());
+}
+
+QString LocaleCalendar::hourLabel(int hour) const
+{
+    return m_locale.toString(QTime(std::clamp(hour, 0, 23), 0), m_hourPattern).trimmed();
+}
+
+QString LocaleCalendar::hourPattern(const QString& timePattern)
+{
+    // Walk the pattern's fields and literals (quoted or not); drop the minute, second, millisecond and zone fields
+    // together with the separator that leads into each ("h:mm AP" → "h AP", "HH 'h' mm" → "HH 'h'").
+    QString pattern;
+    QString pendingLiteral;
+    qsizetype i = 0;
+    while (i < timePattern.size()) {
+        const QChar c = timePattern[i];
+        if (c == u'\'') {
+            qsizetype end = i + 1;
+            while (end < timePattern.size()) {
+                if (timePattern[end] == u'\'') {
+                    if (end + 1 < timePattern.size() && timePattern[end + 1] == u'\'') {
+                        end += 2; // a doubled quote inside quotes
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            end = std::min(end + 1, timePattern.size());
+            pendingLiteral += timePattern.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (!c.isLetter()) {
+            pendingLiteral += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < timePattern.size() && timePattern[end] == c)
+            ++end;
+        const bool dropped = c == u'm' || c == u's' || c == u'z' || c == u't';
+        if (dropped) {
+            // A word such as 'h' or 'Uhr' marks the hour and stays; a bare separator goes with the minutes.
+            if (std::none_of(pendingLiteral.cbegin(), pendingLiteral.cend(), [](QChar ch) { return ch.isLetter(); }))
+                pendingLiteral.clear();
+        } else {
+            pattern += pendingLiteral;
+            pendingLiteral.clear();
+            pattern += timePattern.mid(i, end - i);
+        }
+        i = end;
+    }
+    pattern += pendingLiteral;
+    return pattern.trimmed();
+}
+
+// ---- LocalTimeReader
+
+namespace {
+
+constexpr qint64 msecsPerDay = 86'400'000;
+constexpr qint64 julianDayOfEpoch = 2'440'588; // 1970-01-01
+
+qint64 floorDivide(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+} // namespace
+
+LocalTimeReader::LocalTimeReader(QTimeZone zone)
+    : m_zone(std::move(zone))
+{
+}
+
+int LocalTimeReader::offsetSeconds(qint64 msecsSinceEpoch)
+{
+    if (msecsSinceEpoch >= m_spanStart && msecsSinceEpoch < m_spanEnd)
+        return m_spanOffset;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, QTimeZone::utc());
+    m_spanOffset = m_zone.offsetFromUtc(at);
+    if (!m_zone.hasTransitions()) {
+        // UTC and fixed offsets: one offset for all time.
+        m_spanStart = std::numeric_limits<qint64>::min();
+        m_spanEnd = std::numeric_limits<qint64>::max();
+        return m_spanOffset;
+    }
+    // The last change at or before the instant, and the first after it.
+    const QTimeZone::OffsetData previous = m_zone.previousTransition(at.addMSecs(1));
+    const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+    m_spanStart = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    m_spanEnd = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    if (m_spanStart > msecsSinceEpoch || m_spanEnd <= msecsSinceEpoch) {
+        // A zone whose transitions disagree with its offsets: trust only this instant.
+        m_spanStart = msecsSinceEpoch;
+        m_spanEnd = msecsSinceEpoch + 1;
+    }
+    return m_spanOffset;
+}
+
+QDate LocalTimeReader::date(const QDateTime& instant)
+{
+    if (!instant.isValid())
+        return QDate();
+    const qint64 utc = instant.toMSecsSinceEpoch();
+    const qint64 local = utc + qint64(offsetSeconds(utc)) * 1000;
+    return QDate::fromJulianDay(floorDivide(local, msecsPerDay) + julianDayOfEpoch);
+}
+
+int LocalTimeReader::minuteOfDay(const QDateTime& instant)
+{
+    return instant.isValid() ? minuteOfDay(instant.toMSecsSinceEpoch()) : 0;
+}
+
+int LocalTimeReader::minuteOfDay(qint64 msecsSinceEpoch)
+{
+    const qint64 local = msecsSinceEpoch + qint64(offsetSeconds(msecsSinceEpoch)) * 1000;
+    return static_cast<int>((local - floorDivide(local, msecsPerDay) * msecsPerDay) / 60'000);
 }
 
 } // namespace forvale

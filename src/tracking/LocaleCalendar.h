@@ -3,13 +3,23 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+
+#include <limits>
+#include <optional>
 
 namespace forvale {
 
-// Weeks as the user's locale sees them: on which weekday they begin, how week numbers run through the year, and
-// where the current day and week begin in local time. Weekdays are numbered 1 = Sunday … 7 = Saturday here,
-// converted once from Qt's 1 = Monday … 7 = Sunday. Dates are Gregorian; day boundaries are local calendar
-// midnights, so a day across a daylight-saving change is 23 or 25 hours long.
+class LocalTimeReader;
+
+// Days, weeks and hours as the user's locale and time zone see them: on which weekday weeks begin, how week
+// numbers run through the year, on which local day a moment falls and how the locale writes an hour. Weekdays are
+// numbered 1 = Sunday … 7 = Saturday here, converted once from Qt's 1 = Monday … 7 = Sunday. Dates are Gregorian;
+// day boundaries are local calendar midnights, so a day across a daylight-saving change is 23 or 25 hours long.
+// Every figure that groups time by day or week (totals, the recap, the model's seen key) goes through one of these,
+// so they agree on where a day ends.
 class LocaleCalendar {
 public:
     struct WeekOfYear {
@@ -18,11 +28,12 @@ public:
         friend bool operator==(const WeekOfYear&, const WeekOfYear&) = default;
     };
 
-    // The user's current locale.
+    // The user's current locale, in the system's time zone.
     LocaleCalendar();
-    explicit LocaleCalendar(const QLocale& locale);
+    // Without a zone, days follow the system's time zone as it is at each call.
+    explicit LocaleCalendar(const QLocale& locale, std::optional<QTimeZone> zone = std::nullopt);
     // An explicit convention; out-of-range values are clamped to 1 … 7.
-    LocaleCalendar(int firstWeekday, int minimumDaysInFirstWeek);
+    LocaleCalendar(int firstWeekday, int minimumDaysInFirstWeek, std::optional<QTimeZone> zone = std::nullopt);
 
     static int weekdayFromQt(Qt::DayOfWeek day); // Monday 1 → 2, Sunday 7 → 1
     static Qt::DayOfWeek qtFromWeekday(int weekday);
@@ -33,6 +44,9 @@ public:
     Qt::DayOfWeek firstDayOfWeek() const { return qtFromWeekday(m_firstWeekday); }
     int minimumDaysInFirstWeek() const { return m_minimumDaysInFirstWeek; }
     int weekday(QDate date) const { return weekdayFromQt(Qt::DayOfWeek(date.dayOfWeek())); }
+    const QLocale& locale() const { return m_locale; }
+    // The zone days are counted in: the one given, else the system's as it is now.
+    QTimeZone timeZone() const;
 
     // The first day of the week holding `date`.
     QDate weekStart(QDate date) const;
@@ -43,11 +57,50 @@ public:
     // The start of the first local day of the week holding `instant`.
     QDateTime startOfWeek(const QDateTime& instant) const;
 
+    // The local calendar day of `instant` in the calendar's zone: the key under which the recap and the
+    // dashboard file a session (by its end).
+    QDate localDate(const QDateTime& instant) const;
+    // The first moment of `date` in the calendar's zone (its midnight, or later where midnight is skipped).
+    QDateTime startOfDate(QDate date) const;
+    // Reads many instants' local days and hours quickly; see `LocalTimeReader`.
+    LocalTimeReader reader() const;
+
+    // An hour of the day (0 … 23) as the locale writes an hour alone: "9 PM" in American English, "21" in German,
+    // "21 h" in Canadian French. Minutes never show.
+    QString hourLabel(int hour) const;
+    // A time pattern without its minutes and seconds ("h:mm AP" → "h AP", "HH 'h' mm" → "HH 'h'").
+    static QString hourPattern(const QString& timePattern);
+
 private:
     QDate firstWeekStart(int year) const;
 
+    QLocale m_locale;
+    std::optional<QTimeZone> m_zone;
+    QString m_hourPattern;
     int m_firstWeekday = 1;
     int m_minimumDaysInFirstWeek = 1;
+};
+
+// The local dates and clock times of many instants in one time zone. Looking an offset up in a zone costs far more
+// than the arithmetic, so the reader remembers the stretch between the two offset changes around the last instant
+// it read; a history read in time order then costs one look-up per daylight-saving change. Made for one
+// computation on one thread and dropped after it, so a zone change between two computations is never missed.
+class LocalTimeReader {
+public:
+    explicit LocalTimeReader(QTimeZone zone);
+
+    // Seconds the zone is ahead of UTC at `msecsSinceEpoch`.
+    int offsetSeconds(qint64 msecsSinceEpoch);
+    QDate date(const QDateTime& instant);
+    // Minutes since local midnight by the wall clock (0 … 1439); a day that skips an hour just has no such minutes.
+    int minuteOfDay(const QDateTime& instant);
+    int minuteOfDay(qint64 msecsSinceEpoch);
+    int hour(const QDateTime& instant) { return minuteOfDay(instant) / 60; }
+
+    QTimeZone m_zone;
+    qint64 m_spanStart = std::numeric_limits<qint64>::max(); // the cached offset holds in [start, end)
+    qint64 m_spanEnd = std::numeric_limits<qint64>::min();
+    int m_spanOffset = 0;
 };
 
 } // namespace forvale

@@ -87,6 +87,10 @@ TEST(WrappedPeriod, DaysAreTakenInTheUsersTimeZone)
     EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(now, usa, newYork), at(2026, 3, 1, 0, 0, 0, newYork));
     EXPECT_EQ(WrappedPeriod(WrappedPeriod::month).start(now, usa, newYork), at(2026, 3, 1, 0, 0, 0, newYork));
     EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(now, usa, utc), at(2026, 3, 1));
+    // A calendar bound to a zone counts its days there.
+    const LocaleCalendar usaInNewYork(QLocale(QStringLiteral("en_US")), newYork);
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::today).start(now, usaInNewYork), at(2026, 3, 1, 0, 0, 0, newYork));
+    EXPECT_TRUE(WrappedPeriod(WrappedPeriod::today).contains(at(2026, 3, 1, 5), now, usaInNewYork));
 }
 
 TEST(WrappedPeriod, WeeksKeepMidnightAcrossDaylightSavingChanges)

@@ -1,0 +1,104 @@
+#include "recap/WrappedStats.h"
+
+#include <algorithm>
+#include <array>
+
+namespace forvale {
+
+namespace {
+
+constexpr qsizetype minimumStarts = 3;
+
+// The parts of the day starts are grouped into, in the order ties are decided.
+enum DayPart { morning, afternoon, evening, night };
+
+DayPart dayPartOf(int hour)
+{
+    if (hour >= 5 && hour <= 11)
+        return morning;
+    if (hour >= 12 && hour <= 17)
+        return afternoon;
+    if (hour >= 18 && hour <= 22)
+        return evening;
+    return night;
+}
+
+} // namespace
+
+std::optional<QString> WrappedStats::typicalStart(const QList<Session>& sessions, const LocaleCalendar& calendar)
+{
+    if (sessions.size() < minimumStarts)
+        return std::nullopt;
+    LocalTimeReader local = calendar.reader();
+    QList<int> minutes;
+    minutes.reserve(sessions.size());
+    for (const Session& session : sessions)
+        minutes.append(local.minuteOfDay(session.startedAt()));
+    const auto middle = minutes.begin() + minutes.size() / 2;
+    std::nth_element(minutes.begin(), middle, minutes.end());
+    return calendar.hourLabel(*middle / 60);
+}
+
+std::optional<WrappedStats::StartRhythm> WrappedStats::startRhythm(
+    const QList<Session>& sessions, const LocaleCalendar& calendar)
+{
+    const qsizetype total = sessions.size();
+    if (total < minimumStarts)
+        return std::nullopt;
+    LocalTimeReader local = calendar.reader();
+    QList<int> buckets(12, 0);
+    std::array<int, 24> hours {};
+    std::array<int, 4> parts {};
+    for (const Session& session : sessions) {
+        const int hour = std::clamp(local.hour(session.startedAt()), 0, 23);
+        ++buckets[hour / 2];
+        ++hours[static_cast<std::size_t>(hour)];
+        ++parts[dayPartOf(hour)];
+    }
+
+    int peakHour = 0;
+    for (int hour = 1; hour < 24; ++hour) {
+        if (hours[static_cast<std::size_t>(hour)] > hours[static_cast<std::size_t>(peakHour)])
+            peakHour = hour;
+    }
+    int leader = morning;
+    for (int part = afternoon; part <= night; ++part) {
+        if (parts[static_cast<std::size_t>(part)] > parts[static_cast<std::size_t>(leader)])
+            leader = part;
+    }
+
+    const double share = static_cast<double>(parts[static_cast<std::size_t>(leader)]) / static_cast<double>(total);
+    if (share < 0.45)
+        return StartRhythm { buckets, peakHour, QStringLiteral("Your starts are spread across the whole day."), {} };
+
+    QString headline;
+    int shown = 0;
+    QString ending;
+    switch (leader) {
+    case morning:
+        headline = QStringLiteral("Most sessions started before noon.");
+        shown = parts[morning];
+        ending = QStringLiteral(" sessions started before noon.");
+        break;
+    case afternoon:
+        headline = QStringLiteral("Most sessions started in the afternoon.");
+        shown = parts[afternoon];
+        ending = QStringLiteral(" sessions started between noon and 6 PM.");
+        break;
+    case evening:
+        headline = QStringLiteral("Most sessions started after dark.");
+        shown = parts[evening];
+        ending = QStringLiteral(" sessions started after 6 PM.");
+        break;
+    default:
+        headline = QStringLiteral("Most sessions started late at night.");
+        // "After 10 PM" takes in the 22 o'clock hour, which the evening part otherwise holds.
+        shown = parts[night] + hours[22];
+        ending = QStringLiteral(" sessions started after 10 PM.");
+        break;
+    }
+    const QString detail = QString::number(shown) + QStringLiteral(" of ") + QString::number(total) + ending;
+    return StartRhythm { buckets, peakHour, headline, detail };
+}
+
+} // namespace forvale
