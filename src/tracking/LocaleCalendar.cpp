@@ -157,7 +157,10 @@ LocalTimeReader LocaleCalendar::reader() const
 
 QString LocaleCalendar::hourLabel(int hour) const
 {
-    return m_locale.toString(QTime(std::clamp(hour, 0, 23), 0), m_hourPattern).trimmed();
+    // An hour that makes no time of day, or a locale without an hour field, gives the plain number.
+    if (hour < 0 || hour > 23 || m_hourPattern.isEmpty())
+        return QString::number(hour);
+    return m_locale.toString(QTime(hour, 0), m_hourPattern).trimmed();
 }
 
 QString LocaleCalendar::hourPattern(const QString& timePattern)

@@ -66,7 +66,7 @@ public:
     LocalTimeReader reader() const;
 
     // An hour of the day (0 … 23) as the locale writes an hour alone: "9 PM" in American English, "21" in German,
-    // "21 h" in Canadian French. Minutes never show.
+    // "21 h" in Canadian French. Minutes never show. An hour outside the day is written as a plain number.
     QString hourLabel(int hour) const;
     // A time pattern without its minutes and seconds ("h:mm AP" → "h AP", "HH 'h' mm" → "HH 'h'").
     static QString hourPattern(const QString& timePattern);

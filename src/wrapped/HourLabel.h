@@ -6,8 +6,7 @@
 namespace forvale {
 
 // An hour of the day (0 … 23) as the locale writes an hour alone on its own clock: "9 PM" in US English, "21" in a
-// 24-hour locale. It is the locale's short time format with the minutes and seconds taken out, applied to that hour
-// of 1 January 2000. An hour that makes no time of day is written as a plain number.
+// 24-hour locale (`LocaleCalendar::hourLabel`). An hour that makes no time of day is written as a plain number.
 QString hourLabel(int hour, const QLocale& locale = QLocale());
 
 } // namespace forvale

@@ -27,7 +27,7 @@ TEST(LocaleCalendar, HourLabelsFollowTheLocalesHourPattern)
         { "de_DE", 9, u"09" }, { "ja_JP", 9, u"9" }, { "fi_FI", 21, u"21" }, // "H.mm": the dot goes with the minutes
         { "fr_CA", 21, u"21 h" }, // "HH 'h' mm": the word marks the hour
         { "ko_KR", 21, u"오후 9" }, // the day period before the hour
-        { "en_US", 25, u"11 PM" }, // out of range is clamped
+        { "en_US", 24, u"24" }, // no time of day: a plain number
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.locale) + " " + std::to_string(row.hour));
