@@ -35,7 +35,9 @@ void BackfillRow::setChoices(const QList<int>& minutes)
     for (BackfillChip* chip : old) {
         if (!minutes.contains(chip->minutes())) {
             m_layout->removeWidget(chip);
-            delete chip;
+            // Later: the chip may be the one whose click changed the choices.
+            chip->hide();
+            chip->deleteLater();
         }
     }
     // Chips are kept in ascending order; an amount that joins goes before the first larger one.

@@ -96,8 +96,10 @@ SkillChip::SkillChip(const Skill& skill, bool selected, std::function<void()> ac
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
+        // The action may re-aim this chip (the grid is rebuilt when the selection changes), which replaces
+        // `m_action` while it runs; a copy keeps the running closure and what it captured alive to the end.
+        if (const std::function<void()> running = m_action)
+            running();
     });
     setSkill(skill, std::move(action), std::move(edit), std::move(remove));
 }

@@ -3,10 +3,11 @@
 namespace forvale {
 
 QTimer* scheduleRepeatingTimer(std::chrono::milliseconds every, std::chrono::milliseconds tolerance, QObject* context,
-                               std::function<void()> fire)
+    std::function<void()> fire, TimerTicks ticks)
 {
     auto* timer = new QTimer(context);
-    timer->setTimerType(tolerance * 20 >= every ? Qt::CoarseTimer : Qt::PreciseTimer);
+    const bool mayBeCoarse = ticks == TimerTicks::polling && tolerance * 20 >= every;
+    timer->setTimerType(mayBeCoarse ? Qt::CoarseTimer : Qt::PreciseTimer);
     timer->setInterval(every);
     QObject::connect(timer, &QTimer::timeout, context, std::move(fire));
     timer->start();

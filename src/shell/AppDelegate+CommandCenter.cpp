@@ -59,9 +59,16 @@ CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const 
     state.skillHexRGB = skill.hexRGB();
     state.activeSeconds = tracker.displayActiveSeconds();
     state.welcomeBack = tracker.welcomeBack();
-    if (const auto& note = model.lastActionNote()) {
+    // A storage error that outlives the operation that met it (the data folder cannot be used) stays in the
+    // header until it is mended; a note the user must read comes first.
+    const auto& note = model.lastActionNote();
+    const auto& storageError = tracker.storageError();
+    if (note && (note->kind != AppModel::NoteKind::success || !storageError)) {
         state.lastActionNote = note->text;
         state.lastActionNoteKind = panelNoteKind(note->kind);
+    } else if (storageError) {
+        state.lastActionNote = *storageError;
+        state.lastActionNoteKind = CommandCenterState::NoteKind::failure;
     }
     state.wrappedReady = model.wrappedReady();
     state.backfillCoverageMinutes = model.backfillCoverageMinutes();

@@ -75,6 +75,8 @@ AppModel::AppModel(Services services, QObject* parent)
     m_skills = Skill::all();
 
     AppPaths::enforcePrivatePermissions();
+    // An unusable data folder shows as the storage error from the start, and refuses every start until mended.
+    m_tracker->checkDataFolder();
 
     // A remembered skill deleted since falls back to the first one; nothing is written back.
     const QVariant lastUsed = m_preferences.value(TrackerCore::lastUsedSkillKey);
@@ -282,7 +284,7 @@ void AppModel::tagPromptSuggested(const QString& bundleId, const QString& appNam
                 case AbstractTagPromptController::Outcome::Kind::dismiss:
                     break;
                 case AbstractTagPromptController::Outcome::Kind::tagged: {
-                    const QString& skillId = outcome.skillId();
+                    const QString skillId = outcome.skillId();
                     // A skill deleted while the card was up gets no rule.
                     if (!catalogueHolds(skillId))
                         break;

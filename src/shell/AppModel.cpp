@@ -39,11 +39,11 @@ QString catalogueSaveFailedText()
 
 // ---- Published fields
 
-void AppModel::setSelectedSkillId(const QString& id)
+void AppModel::setSelectedSkillId(QString id)
 {
     if (m_selectedSkillId == id)
         return;
-    m_selectedSkillId = id;
+    m_selectedSkillId = std::move(id);
     emit selectedSkillIdChanged();
     emit changed();
 }
@@ -71,7 +71,7 @@ void AppModel::setFailure(const QString& fallback)
     setNote(m_tracker->storageError().value_or(fallback), NoteKind::failure);
 }
 
-void AppModel::storeSelection(const QString& id)
+void AppModel::storeSelection(QString id)
 {
     setSelectedSkillId(id);
     m_preferences.setValue(TrackerCore::lastUsedSkillKey, id);
@@ -108,7 +108,7 @@ void AppModel::toggle(StartReason startReason, StopReason stopReason)
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
 }
 
-void AppModel::selectSkill(const QString& id, SkillSelectionOrigin origin)
+void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
 {
     clearNote();
     if (!catalogueHolds(id))
@@ -153,7 +153,7 @@ void AppModel::selectSkill(const QString& id, SkillSelectionOrigin origin)
     }
 }
 
-void AppModel::addSkill(const QString& name, quint32 hexRGB)
+void AppModel::addSkill(QString name, quint32 hexRGB)
 {
     clearNote();
     const QString key = Skill::comparisonKey(name);
@@ -187,7 +187,7 @@ void AppModel::addSkill(const QString& name, quint32 hexRGB)
     setNote(QStringLiteral("Added ") + added->name(), NoteKind::success);
 }
 
-void AppModel::updateSkill(const QString& id, const QString& name, quint32 hexRGB)
+void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
 {
     clearNote();
     const QString key = Skill::comparisonKey(name);
@@ -219,7 +219,7 @@ void AppModel::updateSkill(const QString& id, const QString& name, quint32 hexRG
     setNote(QStringLiteral("Saved ") + updated->name(), NoteKind::success);
 }
 
-void AppModel::deleteSkill(const QString& id)
+void AppModel::deleteSkill(QString id)
 {
     const QString name = Skill::by(id).name();
     const bool acceptable = Skill::all().size() > 1 && catalogueHolds(id);
@@ -265,7 +265,7 @@ void AppModel::startWithBackfill(int minutes)
             QStringLiteral("Started now \u00b7 couldn't confirm %1 min of activity").arg(minutes), NoteKind::partial);
 }
 
-bool AppModel::quickLog(const QString& skillId, int minutes, const QString& note)
+bool AppModel::quickLog(QString skillId, int minutes, QString note)
 {
     const int clamped = std::clamp(minutes, 1, TrackerCore::maxManualMinutes);
     if (!m_tracker->logManual(skillId, clamped, note)) {

@@ -154,14 +154,16 @@ public:
     int backfillCoverageMinutes() const { return m_backfillCoverageMinutes; }
 
     // ---- User operations
+    // Ids and names are taken by value: each operation publishes changes, and an observer may rebuild whatever
+    // owned the caller's string (a chip, its closure) before the operation is done with it.
     void toggleForvale();
-    void selectSkill(const QString& id, SkillSelectionOrigin origin);
-    void addSkill(const QString& name, quint32 hexRGB);
-    void updateSkill(const QString& id, const QString& name, quint32 hexRGB);
-    void deleteSkill(const QString& id);
+    void selectSkill(QString id, SkillSelectionOrigin origin);
+    void addSkill(QString name, quint32 hexRGB);
+    void updateSkill(QString id, QString name, quint32 hexRGB);
+    void deleteSkill(QString id);
     void startWithBackfill(int minutes);
     // True when logged.
-    bool quickLog(const QString& skillId, int minutes, const QString& note);
+    bool quickLog(QString skillId, int minutes, QString note);
     // None on success, else the failure text (also the outcome note).
     std::optional<QString> eraseEverything();
     // The shutdown steps, then `terminate`, every time it is called.
@@ -217,7 +219,7 @@ signals:
 
 private:
     // ---- Published fields
-    void setSelectedSkillId(const QString& id);
+    void setSelectedSkillId(QString id);
     void setSkills(const QList<Skill>& skills);
     void setLastActionNote(std::optional<ActionNote> note);
     void setNote(const QString& text, NoteKind kind) { setLastActionNote(ActionNote { text, kind }); }
@@ -225,7 +227,7 @@ private:
     // The tracker's storage error when it publishes one, else the fallback.
     void setFailure(const QString& fallback);
     // Selects without the rest of `selectSkill`, remembering the choice for the next launch.
-    void storeSelection(const QString& id);
+    void storeSelection(QString id);
     bool isTrackerIdle() const;
     static bool catalogueHolds(QStringView id);
 

@@ -62,6 +62,14 @@ void StatusItemController::follow(const TrackerCore& tracker)
     connect(&tracker, &TrackerCore::stateChanged, this, update, Qt::QueuedConnection);
     connect(&tracker, &TrackerCore::currentSkillIdChanged, this, update, Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, update, Qt::QueuedConnection);
+
+    // Nothing is being saved while the tracker has a storage error: the tool tip says so under the name.
+    const auto showStorageError = [this, followed] {
+        const std::optional<QString> error = followed ? followed->storageError() : std::nullopt;
+        m_item->setToolTip(error ? QStringLiteral("Forvale\n") + *error : QStringLiteral("Forvale"));
+    };
+    connect(&tracker, &TrackerCore::storageErrorChanged, this, showStorageError);
+    showStorageError();
 }
 
 void StatusItemController::apply()
@@ -96,7 +104,8 @@ void StatusItemController::startPulse()
     // A second "running" (a resume reported twice) keeps the one timer.
     if (m_pulseTimer)
         return;
-    m_pulseTimer = scheduleRepeatingTimer(pulseInterval, pulseTolerance, this, [this] { tickPulse(); });
+    m_pulseTimer = scheduleRepeatingTimer(
+        pulseInterval, pulseTolerance, this, [this] { tickPulse(); }, TimerTicks::polling);
     tickPulse();
 }
 

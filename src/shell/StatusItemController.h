@@ -45,6 +45,7 @@ public:
     // Follows the tracker's state and current skill from now on: each change reaches `setSessionFace` on a later
     // turn of the event loop, with the tracker's values of that moment; so does the first, without a change. Each
     // step of the breathing also reads the skill's colour afresh, so a recoloured skill shows at the next step.
+    // The tool tip adds the tracker's storage error, while there is one, on a line under "Forvale".
     void follow(const TrackerCore& tracker);
 
     const std::function<void()>& onClick() const { return m_onClick; }

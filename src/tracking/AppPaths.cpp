@@ -250,7 +250,12 @@ AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDate
 void AppPaths::enforcePrivatePermissions()
 {
     const QString folder = supportDir();
-    ::chmod(nativePath(folder).constData(), 0700);
+    // Through a descriptor of the folder itself: a file standing at the folder's path keeps its mode.
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, 0700);
+        ::close(fd);
+    }
     for (const QString& file : allDataFiles()) {
         struct stat info { };
         // Only our own regular files: a link would hand the mode change to whatever it points at.
@@ -258,6 +263,21 @@ void AppPaths::enforcePrivatePermissions()
             ::chmod(nativePath(file).constData(), 0600);
     }
     (void)removeIfPresent(folder + QLatin1Char('/') + syncQueueName);
+}
+
+std::optional<FileError> AppPaths::dataFolderProblem()
+{
+    const QString folder = supportDir();
+    if (auto error = makeFolders(folder, 0700))
+        return error;
+    const QByteArray probe = nativePath(folder + QStringLiteral("/.write-check.")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return FileError::fromErrno(errno, folder);
+    ::close(fd);
+    ::unlink(probe.constData());
+    return std::nullopt;
 }
 
 } // namespace forvale

@@ -75,7 +75,12 @@ public:
     static SetAside setAsideUnreadable(const QString& path, const QDateTime& now);
 
     // The start-up pass: folder 0700, existing data files 0600, "sync-queue.json" removed. Ignores failures.
+    // Only a folder gets the folder's mode: whatever else stands at its path is left as it is.
     static void enforcePrivatePermissions();
+
+    // None when the data folder is a folder (made when missing) in which a file can be created; else why not
+    // ("Forvale: Not a directory"). Creates and removes a hidden empty file.
+    [[nodiscard]] static std::optional<FileError> dataFolderProblem();
 };
 
 } // namespace forvale

@@ -53,7 +53,8 @@ void IdleMonitor::start()
 {
     if (m_pollTimer)
         return;
-    m_pollTimer = scheduleRepeatingTimer(pollInterval, pollTolerance, this, [this] { poll(); });
+    m_pollTimer = scheduleRepeatingTimer(
+        pollInterval, pollTolerance, this, [this] { poll(); }, TimerTicks::polling);
     m_sleepConnection = connect(&m_workspace, &Workspace::screensDidSleep, this, [this] { noteScreensSlept(); });
     m_wakeConnection = connect(&m_workspace, &Workspace::screensDidWake, this, [this] { poll(); });
     poll();

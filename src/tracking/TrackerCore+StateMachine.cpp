@@ -50,6 +50,9 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
     // A skill id no record may carry would give a session that could never be logged, hence never stopped.
     if (!SessionRules::isValid(OpenSessionMarker(QUuid(), skill.id(), now, 0, now)))
         return std::nullopt;
+    // Its marker could never be written nor the session logged: it could not be stopped and would be lost.
+    if (!checkDataFolder())
+        return std::nullopt;
 
     int applied = 0;
     if (backfillMinutes >= 1 && backfillMinutes <= maxBackfillMinutes && idleMonitor
@@ -182,6 +185,7 @@ void TrackerCore::resetToIdle()
     m_segmentStart.reset();
     m_lastKnownGoodAt.reset();
     m_welcomeBackShownAt.reset();
+    m_markerWrittenAt.reset();
     publish(m_currentSkillId, std::optional<QString>(), &TrackerCore::currentSkillIdChanged);
     publish(m_startedAt, std::optional<QDateTime>(), &TrackerCore::startedAtChanged);
     publish(m_welcomeBack, std::optional<QString>(), &TrackerCore::welcomeBackChanged);
@@ -199,7 +203,8 @@ void TrackerCore::discardOpenSessionForErase()
 void TrackerCore::startTicking()
 {
     stopTicking();
-    m_tickTimer = scheduleRepeatingTimer(tickInterval, tickTolerance, this, [this] { tick(); });
+    m_tickTimer = scheduleRepeatingTimer(
+        tickInterval, tickTolerance, this, [this] { tick(); }, TimerTicks::elapsedTime);
 }
 
 void TrackerCore::stopTicking()
@@ -217,13 +222,15 @@ void TrackerCore::tick()
         m_welcomeBackShownAt.reset();
         publish(m_welcomeBack, std::optional<QString>(), &TrackerCore::welcomeBackChanged);
     }
-    if (++m_ticksSinceMarkerWrite >= ticksPerMarkerWrite)
+    // A clock set back since the last write also writes: the snapshot on disk would otherwise wait for it.
+    const qint64 sinceWrite = m_markerWrittenAt ? m_markerWrittenAt->msecsTo(now) : -1;
+    if (sinceWrite < 0 || sinceWrite >= markerWriteIntervalSeconds * 1000)
         writeMarker();
 }
 
 bool TrackerCore::writeMarker()
 {
-    m_ticksSinceMarkerWrite = 0;
+    m_markerWrittenAt = m_clock.now();
     if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
         return false;
     if (!m_sessionId)

@@ -32,6 +32,15 @@ void TrackerCore::noteStorageFailure(const FileError& error)
     publish(m_storageError, std::optional<QString>(storageErrorText(error)), &TrackerCore::storageErrorChanged);
 }
 
+bool TrackerCore::checkDataFolder()
+{
+    const std::optional<FileError> problem
+        = ioQueue().syncResult<std::optional<FileError>>([] { return AppPaths::dataFolderProblem(); });
+    if (problem)
+        noteStorageFailure(*problem);
+    return !problem;
+}
+
 void TrackerCore::clearStorageError()
 {
     publish(m_storageError, std::optional<QString>(), &TrackerCore::storageErrorChanged);

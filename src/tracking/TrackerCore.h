@@ -54,6 +54,9 @@ public:
     void clearStorageError();
     // "Couldn’t save your hours. Check available disk space and folder permissions, then try again. (…)"
     static QString storageErrorText(const FileError& error);
+    // Whether the data folder can take the tracker's files now; when not, the storage error says why. Asked at
+    // launch and by every start, so no session runs that could never be saved.
+    bool checkDataFolder();
 
     // The serial queue on which every read, write and deletion of the tracker's files runs.
     static SerialQueue& ioQueue();
@@ -95,8 +98,9 @@ public:
 
     using State = TrackerState;
     static constexpr int maxBackfillMinutes = 30;
-    // The running session's marker is rewritten at every this many ticks.
-    static constexpr int ticksPerMarkerWrite = 60;
+    // The running session's marker is rewritten at the first tick at least this long, by the clock, after the
+    // last write: a minute of ticks that come a little early must not leave it a second short.
+    static constexpr qint64 markerWriteIntervalSeconds = 60;
 
     State state() const { return m_state; }
     // The running or paused session's skill and its start (already moved back by any backdating).
@@ -212,7 +216,7 @@ private:
     std::optional<QDateTime> m_segmentStart; // set only while running
     std::optional<QDateTime> m_lastKnownGoodAt; // the marker's lastSeenAt
     QTimer* m_tickTimer = nullptr;
-    int m_ticksSinceMarkerWrite = 0;
+    std::optional<QDateTime> m_markerWrittenAt; // when the last marker write was asked for
 
     // ---- Recovery
     // Deletes the marker of an interrupted session wherever it still lies, by its id, so that the running

@@ -327,6 +327,44 @@ TEST(SkillChip, ClickSelectsAndMenuDeletesThroughTheActions)
     EXPECT_FALSE(f.section->editorState().showSkillEditor) << "deleting leaves the editor alone";
 }
 
+namespace {
+
+// Reached by the closure below without capturing them, so that nothing of the closure is read after it may be gone.
+QStringList* reaimLog = nullptr;
+SkillSection* reaimSection = nullptr;
+
+struct ClosureTracer {
+    ClosureTracer() = default;
+    ClosureTracer(const ClosureTracer&) = delete;
+    ClosureTracer& operator=(const ClosureTracer&) = delete;
+    ~ClosureTracer() { reaimLog->append(QStringLiteral("closure destroyed")); }
+};
+
+} // namespace
+
+// A click that changes the selection makes the grid re-aim every chip, the clicked one included: its closure is
+// replaced while it runs, and whatever it captured (the skill id) must stay valid until it returns.
+TEST(SkillChip, ActionThatReaimsItsOwnChipRunsToTheEnd)
+{
+    SectionFixture f(3);
+    f.section->show();
+    reaimLog = &f.calls.log;
+    reaimSection = f.section;
+
+    SkillChip* chip = f.section->chips().at(1);
+    chip->setSkill(chip->skill(),
+        [tracer = std::make_shared<ClosureTracer>()] {
+            reaimSection->setSkills(skillsNamed(3));
+            reaimLog->append(QStringLiteral("returned"));
+        },
+        {}, {});
+    chip->click();
+    EXPECT_EQ(f.calls.log, (QStringList { QStringLiteral("returned"), QStringLiteral("closure destroyed") }));
+
+    reaimLog = nullptr;
+    reaimSection = nullptr;
+}
+
 TEST(SkillChip, ClicksOutsideTheCapsuleCornersMiss)
 {
     SectionFixture f(2);

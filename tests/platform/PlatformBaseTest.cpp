@@ -38,7 +38,7 @@ TEST(Preferences, StoredValuesWinOverDefaultsAndAnnounceTheirKey)
     Preferences prefs;
     EXPECT_TRUE(prefs.filePath().startsWith(test::testConfigHome() + QStringLiteral("/Forvale/")));
     QSignalSpy changed(&prefs, &Preferences::changed);
-    prefs.registerDefaults({{QStringLiteral("idle.thresholdSeconds"), 180}});
+    prefs.registerDefaults({ { QStringLiteral("idle.thresholdSeconds"), 180 } });
     EXPECT_EQ(prefs.value(QStringLiteral("idle.thresholdSeconds")).toInt(), 180);
     EXPECT_FALSE(prefs.contains(QStringLiteral("idle.thresholdSeconds")));
 
@@ -75,15 +75,42 @@ TEST(RepeatingTimer, NeverFiresOnCreationAndDiesWithItsOwner)
 {
     auto owner = std::make_unique<QObject>();
     int fired = 0;
-    QTimer* timer = scheduleRepeatingTimer(std::chrono::milliseconds(1000), std::chrono::milliseconds(200), owner.get(),
-                                           [&] { ++fired; });
+    QTimer* timer = scheduleRepeatingTimer(
+        std::chrono::milliseconds(1000), std::chrono::milliseconds(200), owner.get(), [&] { ++fired; });
     EXPECT_TRUE(timer->isActive());
-    EXPECT_EQ(timer->timerType(), Qt::CoarseTimer);
     test::processEvents();
     EXPECT_EQ(fired, 0);
     QPointer<QTimer> guard(timer);
     owner.reset();
     EXPECT_TRUE(guard.isNull());
+}
+
+// Qt's coarse timers may fire up to 5 % early: ticks counted as elapsed time must never come early, whatever the
+// tolerance; a poll may be coarse once its tolerance is 5 % of its interval.
+TEST(RepeatingTimer, TicksThatCountTimeNeverFireEarly)
+{
+    const struct {
+        int every;
+        int tolerance;
+        TimerTicks ticks;
+        Qt::TimerType expected;
+    } cases[] = {
+        { 1000, 200, TimerTicks::elapsedTime, Qt::PreciseTimer },
+        { 1000, 0, TimerTicks::elapsedTime, Qt::PreciseTimer },
+        { 10000, 2000, TimerTicks::polling, Qt::CoarseTimer },
+        { 1000, 40, TimerTicks::polling, Qt::PreciseTimer },
+    };
+    QObject owner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.every);
+        const QTimer* timer = scheduleRepeatingTimer(
+            std::chrono::milliseconds(c.every), std::chrono::milliseconds(c.tolerance), &owner, [] {}, c.ticks);
+        EXPECT_EQ(timer->timerType(), c.expected);
+        EXPECT_EQ(timer->interval(), c.every);
+    }
+    const QTimer* byDefault
+        = scheduleRepeatingTimer(std::chrono::milliseconds(1000), std::chrono::milliseconds(200), &owner, [] {});
+    EXPECT_EQ(byDefault->timerType(), Qt::PreciseTimer);
 }
 
 TEST(Vocabulary, ReplacesOnlyThePlatformWords)
@@ -92,12 +119,12 @@ TEST(Vocabulary, ReplacesOnlyThePlatformWords)
         const char* design;
         const char* ours;
     } cases[] = {
-        {"Your focus history stays private on this Mac", "Your focus history stays private on this computer"},
-        {"Press \u2325\u2318B to start", "Press Alt+Super+B to start"},
-        {"\u2318\u2325B is already used by another app", "Alt+Super+B is already used by another app"},
-        {"Dashboard \u2318D \u00b7 Settings \u2318,", "Dashboard Ctrl+D \u00b7 Settings Ctrl+,"},
-        {"Reveal in Finder", "Reveal in the file manager"},
-        {"Couldn\u2019t start", "Couldn\u2019t start"},
+        { "Your focus history stays private on this Mac", "Your focus history stays private on this computer" },
+        { "Press \u2325\u2318B to start", "Press Alt+Super+B to start" },
+        { "\u2318\u2325B is already used by another app", "Alt+Super+B is already used by another app" },
+        { "Dashboard \u2318D \u00b7 Settings \u2318,", "Dashboard Ctrl+D \u00b7 Settings Ctrl+," },
+        { "Reveal in Finder", "Reveal in the file manager" },
+        { "Couldn\u2019t start", "Couldn\u2019t start" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vocabulary::adapt(QString::fromUtf8(c.design)), QString::fromUtf8(c.ours)) << c.design;

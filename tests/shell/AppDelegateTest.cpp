@@ -755,3 +755,72 @@ TEST_F(AppDelegateTest, RecoveryCardStepsAsideWhileTheCommandCenterIsOpen)
     app.reset();
     EXPECT_EQ(corner.obstacle(), std::nullopt);
 }
+
+// Each click changes the selection, which rebuilds the chips while the click is still being handled: the choice
+// must land on the chip clicked, idle and mid-session, and nothing may read a rebuilt chip's closure.
+TEST_F(AppDelegateTest, EveryChipClickedInTurnFilesTheChoiceUnderThatSkill)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    AppModel& model = *app->model();
+    ASSERT_NE(app->skillSection(), nullptr);
+    const QList<SkillChip*> chips = app->skillSection()->chips();
+    ASSERT_GE(chips.size(), 3);
+
+    for (SkillChip* chip : chips) {
+        const QString id = chip->skill().id();
+        chip->click();
+        EXPECT_EQ(model.selectedSkillId(), id);
+        EXPECT_EQ(preferences.stringValue(TrackerCore::lastUsedSkillKey), id);
+        EXPECT_EQ(app->skillSection()->currentId(), id);
+    }
+
+    // A switch mid-session logs the time so far under the skill left and goes on under the one clicked.
+    const QString first = chips[0]->skill().id();
+    const QString second = chips[1]->skill().id();
+    chips[0]->click();
+    model.toggleForvale();
+    ASSERT_EQ(model.tracker().currentSkillId(), first);
+    clock.advance(90);
+    chips[1]->click();
+    EXPECT_EQ(model.tracker().currentSkillId(), second);
+    EXPECT_EQ(preferences.stringValue(TrackerCore::lastUsedSkillKey), second);
+    const QList<Session> logged = model.tracker().allSessions();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].skillId(), first);
+}
+
+TEST_F(AppDelegateTest, UnusableDataFolderShowsItsErrorInThePanelAndTheToolTip)
+{
+    setOnboarded();
+    const QString folder = AppPaths::supportDir();
+    QDir(folder).removeRecursively();
+    QFile file(folder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    const std::optional<QString> error = app->model()->tracker().storageError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(statusItem->toolTip(), QStringLiteral("Forvale\n") + *error);
+    const CommandCenterState state = app->commandCenter()->view()->state();
+    EXPECT_EQ(state.lastActionNote, error);
+    EXPECT_EQ(state.lastActionNoteKind, CommandCenterState::NoteKind::failure);
+
+    // A note the user must read comes first; a success does not hide the error.
+    app->model()->addSkill(QStringLiteral("Build"), 0x336699);
+    EXPECT_NE(app->commandCenter()->view()->state().lastActionNote, error);
+    app->model()->selectSkill(app->model()->skills().constFirst().id(), AppModel::SkillSelectionOrigin::human);
+    EXPECT_EQ(app->commandCenter()->view()->state().lastActionNote, error);
+
+    // Mended, the next start clears it everywhere.
+    QFile::remove(folder);
+    app->model()->toggleForvale();
+    ASSERT_EQ(app->model()->tracker().state(), TrackerState::running);
+    EXPECT_EQ(statusItem->toolTip(), QStringLiteral("Forvale"));
+    EXPECT_EQ(app->commandCenter()->view()->state().lastActionNote, std::nullopt);
+}

@@ -182,6 +182,51 @@ TEST(AppModel, FailedStopKeepsTheSessionRunning)
     EXPECT_EQ(rig.logged().size(), 1);
 }
 
+// A session started where nothing can be saved could never be stopped and would be lost at quit: with the data
+// folder unusable, the error shows from launch and every start is refused until the folder works again.
+TEST(AppModel, UnusableDataFolderRefusesEveryStartUntilItWorksAgain)
+{
+    Rig rig;
+    const QString folder = AppPaths::supportDir();
+    QDir(folder).removeRecursively();
+    QFile file(folder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QFile::Permissions modeBefore = file.permissions();
+
+    AppModel& model = rig.launch();
+    ASSERT_TRUE(rig.tracker().storageError().has_value());
+    EXPECT_TRUE(rig.tracker().storageError()->contains(QStringLiteral("Forvale: Not a directory")))
+        << rig.tracker().storageError()->toStdString();
+    EXPECT_EQ(file.permissions(), modeBefore) << "the permission pass changes only a folder";
+
+    for (const auto& start : std::vector<std::pair<const char*, std::function<void()>>> {
+             { "toggle", [&] { model.toggleForvale(); } },
+             { "backfill", [&] { model.startWithBackfill(5); } },
+             { "hot key", [&] { rig.hotKeyBackend.press(); } },
+         }) {
+        SCOPED_TRACE(start.first);
+        start.second();
+        EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+        ASSERT_TRUE(model.lastActionNote().has_value());
+        EXPECT_EQ(model.lastActionNote()->kind, Kind::failure);
+        EXPECT_EQ(model.lastActionNote()->text, rig.tracker().storageError());
+    }
+    EXPECT_TRUE(rig.logOf(QStringLiteral("ripple")).isEmpty());
+    QFile::remove(folder);
+    EXPECT_EQ(QFileInfo(folder).exists(), false);
+
+    // Mended: the next start runs and is saved.
+    model.toggleForvale();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    EXPECT_EQ(rig.tracker().storageError(), std::nullopt);
+    rig.work(120);
+    model.toggleForvale();
+    EXPECT_EQ(rig.logged().size(), 1);
+}
+
 TEST(AppModel, SwitchingMidSessionLogsTheTimeUnderTheSkillLeft)
 {
     Rig rig;

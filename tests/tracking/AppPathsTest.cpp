@@ -285,6 +285,62 @@ TEST(AppPaths, RemoveIfPresentRemovesWhateverIsThere)
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
+// Where the data folder should be, something else may stand; the pass must not make it the user's private file.
+TEST(AppPaths, PermissionPassLeavesAFileAtTheFoldersPathAlone)
+{
+    const QString folder = AppPaths::supportDir();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder, "notes", 0644);
+    AppPaths::enforcePrivatePermissions();
+    EXPECT_EQ(modeOf(folder), 0644);
+    EXPECT_EQ(contentsOf(folder), "notes");
+    ASSERT_TRUE(QFile::remove(folder));
+}
+
+TEST(AppPaths, DataFolderProblemSaysWhyNothingCanBeSaved)
+{
+    const QString folder = AppPaths::supportDir();
+    const QString base = QFileInfo(folder).absolutePath();
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        bool unprivileged;
+        int expectedCode; // 0: usable
+    } cases[] = {
+        { "a usable folder", [] {}, false, 0 },
+        { "missing, made again", [&] { QDir(folder).removeRecursively(); }, false, 0 },
+        { "a file in its place",
+            [&] {
+                QDir(folder).removeRecursively();
+                writeFile(folder, "x", 0600);
+            },
+            false, ENOTDIR },
+        { "a folder that cannot be written", [&] { ::chmod(native(folder).constData(), 0500); }, true, EACCES },
+        { "cannot be created",
+            [&] {
+                QDir(folder).removeRecursively();
+                ::chmod(native(base).constData(), 0555);
+            },
+            true, EACCES },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const int code = c.unprivileged ? test::runUnprivileged([] { return codeOf(AppPaths::dataFolderProblem()); })
+                                        : codeOf(AppPaths::dataFolderProblem());
+        ::chmod(native(base).constData(), 0755);
+        if (QFileInfo(folder).isDir())
+            ::chmod(native(folder).constData(), 0700);
+        EXPECT_EQ(code, c.expectedCode);
+        if (QFileInfo(folder).isDir()) {
+            EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                << "the check leaves nothing behind";
+        } else {
+            QFile::remove(folder);
+        }
+    }
+}
+
 TEST(AppPaths, PermissionPassTightensWhatExistsAndDropsTheSyncQueue)
 {
     const QString folder = AppPaths::supportDir();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -217,12 +218,39 @@ TEST(TrackerCore, InterruptedSessionsRecoverWhatTheMarkerVouchesFor)
         ASSERT_EQ(l.tracker->start(building, 0), 0);
         const QDateTime start = l.clock.now();
         l.clock.advance(8 * 86400);
-        l.run(TrackerCore::ticksPerMarkerWrite);
+        l.run(1);
         const auto marker = l.relaunch().takeOrphanedMarker();
         ASSERT_TRUE(marker); // still a valid record, so not thrown away
         const auto candidate = TrackerCore::recoveryCandidate(*marker);
         EXPECT_EQ(candidate->endedAt(), start.addSecs(SessionRules::maxSeconds));
         EXPECT_EQ(candidate->activeSeconds(), SessionRules::maxSeconds);
+    }
+}
+
+// Qt may run a timer's ticks a little early. A minute of such ticks is under a minute by the clock, and a marker
+// written then would fall below what recovery offers: a session killed between one and two minutes in was lost.
+TEST(TrackerCore, MarkerWaitsForAMinuteByTheClockSoAnEarlyTickingSessionIsRecovered)
+{
+    for (const int tickMs : { 1000, 950, 1100 }) {
+        SCOPED_TRACE(tickMs);
+        eraseData();
+        Launches l;
+        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        const QTimer* tickTimer = l.tracker->findChild<QTimer*>();
+        ASSERT_NE(tickTimer, nullptr);
+        EXPECT_EQ(tickTimer->timerType(), Qt::PreciseTimer);
+        // Killed 75 s after the start.
+        for (int elapsedMs = 0; elapsedMs + tickMs <= 75000; elapsedMs += tickMs) {
+            l.clock.advanceMs(tickMs);
+            l.tracker->tick();
+        }
+        const auto marker = l.relaunch().takeOrphanedMarker();
+        ASSERT_TRUE(marker);
+        EXPECT_GE(marker->activeSeconds(), 60);
+        const auto candidate = TrackerCore::recoveryCandidate(*marker);
+        ASSERT_TRUE(candidate) << "offered back at the next launch";
+        EXPECT_GE(candidate->activeSeconds(), 60);
+        EXPECT_LE(candidate->activeSeconds(), 75);
     }
 }
 

@@ -588,8 +588,7 @@ TEST(TrackerCore, SessionsBeyondSevenDaysEndWithinTheLimitAndAreLogged)
         if (c.pauseThen)
             r.tracker.pause(r.clock.now());
         r.clock.advance(c.thenAdvance);
-        for (int i = 0; i < TrackerCore::ticksPerMarkerWrite; ++i)
-            r.tracker.tick();
+        r.tracker.tick();
         EXPECT_GE(r.tracker.displayActiveSeconds(), 0);
 
         // The marker stays a valid record, so a crash now would still be recoverable.
