@@ -18,6 +18,9 @@ public:
     virtual std::optional<QString> frontmostApplicationId() const { return std::nullopt; }
     // Whether the user asked the desktop for less motion; animations then fade instead of moving.
     virtual bool reduceMotion() const { return false; }
+    // Whether a compositing manager blends translucent windows over the desktop; without one a translucent
+    // window shows black where it is clear. A desktop that cannot tell answers false.
+    virtual bool hasCompositingManager() const { return false; }
 
 signals:
     // The displays went dark (screen locked or blanked, or the system is about to sleep).

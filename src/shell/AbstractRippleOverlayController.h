@@ -23,10 +23,4 @@ public:
         = 0;
 };
 
-// Stands in until the ceremony exists: plays nothing.
-class NullRippleOverlayController final : public AbstractRippleOverlayController {
-public:
-    void play(CeremonyShow, const QColor&, quint32, const std::optional<QString>&) override { }
-};
-
 } // namespace forvale

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "ceremony/RippleOverlayController.h"
 #include "kit/CeremonyFonts.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
@@ -59,8 +60,11 @@ AppDelegate::AppDelegate(
           m_services.alerts, [this] { return m_isRegular; }, [this](bool regular) { m_isRegular = regular; })
     , m_controllers(controllers)
 {
-    if (!m_controllers.ripple)
-        m_controllers.ripple = &m_nullRipple;
+    if (!m_controllers.ripple) {
+        m_ripple = std::make_unique<RippleOverlayController>(
+            RippleOverlayController::Services { m_services.clock, m_services.preferences, m_services.workspace });
+        m_controllers.ripple = m_ripple.get();
+    }
     if (!m_controllers.notch)
         m_controllers.notch = &m_nullNotch;
     if (!m_controllers.retagToast)

@@ -25,6 +25,7 @@ namespace forvale {
 class AppModel;
 class CommandCenterController;
 class MainMenu;
+class RippleOverlayController;
 class ShutdownSignals;
 class StatusItemController;
 class WindowRouter;
@@ -62,8 +63,8 @@ public:
         std::function<void()> registerTitleFont;
     };
 
-    // The controllers the model drives. Each one left null is a do-nothing stand-in owned by the delegate, until the
-    // subsystem that draws it exists.
+    // The controllers the model drives. Each one left null is the real controller where its subsystem exists (the
+    // ceremony's overlays), else a do-nothing stand-in; either is owned by the delegate.
     struct ModelControllers {
         AbstractRippleOverlayController* ripple = nullptr;
         AbstractNotchStatusController* notch = nullptr;
@@ -154,7 +155,7 @@ private:
     ForegroundActivation m_activation;
     ModalPresenter m_modalPresenter;
 
-    NullRippleOverlayController m_nullRipple;
+    std::unique_ptr<RippleOverlayController> m_ripple; // the start ceremony and the collapse ripple
     NullNotchStatusController m_nullNotch;
     NullRetagToastController m_nullRetagToast;
     NullStopSummaryController m_nullStopSummary;

@@ -151,7 +151,8 @@ public:
 // controllers' shared log, each with what the delegate had built by then.
 class AppDelegateTest : public ::testing::Test {
 protected:
-    std::unique_ptr<AppDelegate> makeDelegate(AppDelegate::LaunchOptions options = {}, bool trayAvailable = true)
+    std::unique_ptr<AppDelegate> makeDelegate(
+        AppDelegate::LaunchOptions options = {}, bool trayAvailable = true, bool realCeremony = false)
     {
         AppDelegate::Steps steps;
         steps.offerMoveToApplications = offerMove;
@@ -162,7 +163,7 @@ protected:
         steps.registerTitleFont = [this] { log.push_back(QStringLiteral("titleFont") + snapshot()); };
 
         AppDelegate::ModelControllers controllers;
-        controllers.ripple = &fakes.ripple;
+        controllers.ripple = realCeremony ? nullptr : &fakes.ripple;
         controllers.notch = &notch;
         controllers.retagToast = &fakes.retagToast;
         controllers.stopSummary = &fakes.stopSummary;
@@ -506,6 +507,34 @@ TEST_F(AppDelegateTest, QuitRunsTheShutdownStepsOnceAndLogsTheRunningSession)
     // No stop card while quitting; the collapse ripple still plays.
     EXPECT_FALSE(logHas(QStringLiteral("stopSummary.show(")));
     EXPECT_TRUE(logHas(QStringLiteral("ripple.play(collapse")));
+}
+
+TEST_F(AppDelegateTest, SessionStartAndEndPlayTheCeremonyOverTheScreen)
+{
+    // The composition root's own ceremony: the native start ceremony over every screen, then the collapse ripple.
+    setOnboarded();
+    workspace.composites = true;
+    auto app = makeDelegate({}, true, true);
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    const auto overlays = [] {
+        QStringList contents;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("ceremonyOverlay") && window->isVisible())
+                contents.append(window->findChildren<QWidget*>().value(0)->objectName());
+        }
+        return contents;
+    };
+    const qsizetype screens = QGuiApplication::screens().size();
+
+    hotKeyBackend.fake.press();
+    ASSERT_TRUE(test::waitUntil([&] { return overlays().size() == screens; }, 10000));
+    EXPECT_EQ(overlays().value(0), QStringLiteral("ceremonyLayers"));
+    EXPECT_EQ(preferences.value(QStringLiteral("ceremony.blackout")), QVariant(true));
+
+    hotKeyBackend.fake.press();
+    ASSERT_TRUE(test::waitUntil([&] { return app->model()->tracker().state() == TrackerState::idle; }));
+    EXPECT_EQ(overlays(), QStringList(screens, QStringLiteral("collapseRipple")));
 }
 
 TEST_F(AppDelegateTest, EveryWayOutEndsTheEventLoop)

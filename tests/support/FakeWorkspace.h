@@ -21,10 +21,12 @@ public:
 
     std::optional<QString> frontmostApplicationId() const override { return frontmostId; }
     bool reduceMotion() const override { return reducesMotion; }
+    bool hasCompositingManager() const override { return composites; }
 
     // What the queries answer.
     std::optional<QString> frontmostId;
     bool reducesMotion = false;
+    bool composites = false; // off, so that no test opens a full-screen overlay unless it asks for one
 };
 
 } // namespace forvale::test

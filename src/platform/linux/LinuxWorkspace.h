@@ -29,6 +29,9 @@ public:
 
     std::optional<QString> frontmostApplicationId() const override;
     bool reduceMotion() const override;
+    // On X, whether a client owns the _NET_WM_CM_S<screen> selection, asked afresh each time over a short
+    // connection of its own (a compositor may start or stop while we run); always true on Wayland.
+    bool hasCompositingManager() const override;
 
 private slots:
     void loginPrepareForSleep(bool start);

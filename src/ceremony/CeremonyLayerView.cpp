@@ -1,0 +1,121 @@
+#include "ceremony/CeremonyLayerView.h"
+
+#include "ceremony/CeremonyFrameRenderer.h"
+#include "platform/Clock.h"
+
+#include <QPainter>
+
+namespace forvale {
+
+namespace {
+
+constexpr int refreshIntervalMs = 16; // asks for about 60 frames a second
+constexpr qint64 minimumFrameGapMs = 13; // and never draws more than 75
+constexpr double captionBaseline = 46; // points above the bottom edge
+
+} // namespace
+
+CeremonyLayerView::CeremonyLayerView(
+    std::unique_ptr<CeremonyFrameRenderer> renderer, const Clock& clock, QDateTime start, QWidget* parent)
+    : QWidget(parent)
+    , m_renderer(std::move(renderer))
+    , m_clock(clock)
+    , m_start(std::move(start))
+{
+    setObjectName(QStringLiteral("ceremonyLayers"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(refreshIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &CeremonyLayerView::step);
+}
+
+CeremonyLayerView::~CeremonyLayerView() = default;
+
+double CeremonyLayerView::elapsed() const
+{
+    return static_cast<double>(m_start.msecsTo(m_clock.now())) / 1000.0;
+}
+
+void CeremonyLayerView::showEvent(QShowEvent*)
+{
+    if (m_finished || m_timer.isActive())
+        return;
+    m_timer.start();
+    m_lastFrameAt = m_clock.now();
+    render(elapsed());
+}
+
+void CeremonyLayerView::hideEvent(QHideEvent*)
+{
+    m_timer.stop();
+}
+
+void CeremonyLayerView::step()
+{
+    const QDateTime now = m_clock.now();
+    if (m_lastFrameAt.isValid() && m_lastFrameAt.msecsTo(now) < minimumFrameGapMs)
+        return;
+    m_lastFrameAt = now;
+    render(static_cast<double>(m_start.msecsTo(now)) / 1000.0);
+}
+
+void CeremonyLayerView::render(double t)
+{
+    if (m_finished)
+        return;
+    if (t >= CeremonyGridModel::endTime) {
+        m_finished = true;
+        m_timer.stop();
+        m_layers.visible = false;
+        update();
+        return;
+    }
+    if (t < 0)
+        return;
+
+    CeremonyFrameRenderer& renderer = *m_renderer;
+    renderer.fillField(t);
+    const CeremonyGridModel& model = renderer.model();
+    const double w = width();
+    const double h = height();
+    const double res = renderer.bufferScale();
+    m_layers.visible = true;
+    m_layers.shake = renderer.shakeOffset(t);
+    m_layers.titleOpacity = renderer.titleOpacity(t);
+    m_layers.titleCentre = QPointF(w / 2, h / 2 - renderer.titleRise(t));
+    m_layers.captionOpacity = model.captionImage.isNull() ? 0 : renderer.captionOpacity(t);
+    m_layers.captionCentre = QPointF(w / 2, h - captionBaseline);
+    // The buffer's first row at the top edge; extra pixels hang off the right and bottom.
+    m_layers.fieldRect = QRectF(0, 0, res * renderer.bufferWidth(), res * renderer.bufferHeight());
+    m_lastFrameT = t;
+    ++m_framesDrawn;
+    update();
+}
+
+void CeremonyLayerView::paintEvent(QPaintEvent*)
+{
+    if (!m_layers.visible)
+        return;
+    const CeremonyGridModel& model = m_renderer->model();
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.translate(m_layers.shake);
+    // The coarse buffer is smoothed, not pixelated.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(m_layers.fieldRect, m_renderer->fieldImage());
+
+    const auto drawCentred = [&](const QImage& image, QSizeF size, QPointF centre, double opacity) {
+        if (image.isNull() || opacity <= 0)
+            return;
+        painter.setOpacity(opacity);
+        painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
+    };
+    drawCentred(model.titleImage, model.titleSize, m_layers.titleCentre, m_layers.titleOpacity);
+    drawCentred(model.captionImage, model.captionSize, m_layers.captionCentre, m_layers.captionOpacity);
+}
+
+} // namespace forvale

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace forvale {
+
+class CeremonyFrameRenderer;
+class Clock;
+
+// The content of one native-ceremony overlay: the renderer's coarse buffer scaled up smoothly over the screen, with
+// the title card at the centre and the caption near the bottom as layers of their own, all shaken together. Frames
+// follow the wall clock since the play began (a view shown late starts mid-ceremony), at most 75 a second; at the
+// ceremony's end the layers hide and drawing stops. It never closes its window: the controller does.
+class CeremonyLayerView final : public QWidget {
+public:
+    // What the three layers show now.
+    struct Layers {
+        bool visible = false; // false before the first frame and after the end
+        QPointF shake; // offset of all layers in points, y downwards
+        double titleOpacity = 0;
+        QPointF titleCentre;
+        double captionOpacity = 0;
+        QPointF captionCentre;
+        QRectF fieldRect; // where the scaled buffer lies
+    };
+
+    CeremonyLayerView(std::unique_ptr<CeremonyFrameRenderer> renderer, const Clock& clock, QDateTime start,
+        QWidget* parent = nullptr);
+    ~CeremonyLayerView() override;
+
+    // One refresh of the display: draws a frame unless the last one is less than 1/75 s old.
+    void step();
+
+    const Layers& layers() const { return m_layers; }
+    bool isFinished() const { return m_finished; }
+    bool isRunning() const { return m_timer.isActive(); }
+    int framesDrawn() const { return m_framesDrawn; }
+    double lastFrameTime() const { return m_lastFrameT; } // seconds since the play began
+    const CeremonyFrameRenderer& renderer() const { return *m_renderer; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    double elapsed() const;
+    void render(double t);
+
+    std::unique_ptr<CeremonyFrameRenderer> m_renderer;
+    const Clock& m_clock;
+    QDateTime m_start;
+    QTimer m_timer;
+    QDateTime m_lastFrameAt; // when the last frame was drawn, by the clock
+    double m_lastFrameT = 0;
+    int m_framesDrawn = 0;
+    bool m_finished = false;
+    Layers m_layers;
+};
+
+} // namespace forvale

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ceremony/CeremonyVariant.h"
+#include "platform/SerialQueue.h"
+#include "shell/AbstractRippleOverlayController.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace forvale {
+
+class CeremonyFrameRenderer;
+class CeremonyOverlayWindow;
+class Clock;
+class Preferences;
+class Workspace;
+
+// Plays the full-screen overlays around a session: the start ceremony when it starts and the collapse ripple when
+// it ends, a plain fade for both under Reduce Motion, nothing while "ripple.disabled" is on. Each play opens one
+// borderless, click-through overlay per screen and guarantees they all close again, by its own timer or by the
+// hard stop of its show. Every delayed step carries the generation of its play, so a newer play makes the older
+// ones harmless. The native ceremony is prepared on the "ceremony-prep" queue; its time runs from the play, so a
+// slow preparation shortens what is seen rather than delaying it.
+//
+// X11 draws a translucent window black without a compositing manager, so without one no overlay opens at all.
+// Main thread only.
+class RippleOverlayController final : public QObject, public AbstractRippleOverlayController {
+    Q_OBJECT
+public:
+    // Bool, registered as true: the ceremony page plays on a fully black screen.
+    static inline const QString blackoutDefaultsKey = QStringLiteral("ceremony.blackout");
+
+    // Runs `step` once after `delay` on the main thread.
+    using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
+
+    struct Services {
+        const Clock& clock;
+        Preferences& preferences;
+        const Workspace& workspace;
+        // The frames of the screens to cover, in order, in logical pixels. Empty: every screen of the application.
+        std::function<QList<QRect>()> screenFrames = {};
+        // Empty: a single-shot timer owned by the controller.
+        DelayScheduler schedule = {};
+    };
+
+    explicit RippleOverlayController(Services services, QObject* parent = nullptr);
+    ~RippleOverlayController() override;
+
+    void play(
+        CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName) override;
+    // Closes every overlay now. The pending hard stop and the generation stay as they are.
+    void dismiss();
+
+    // How long a show may keep its overlays at most.
+    static std::chrono::milliseconds hardStopDelay(CeremonyShow show);
+    // How long the fade and the ripple keep their windows: their drawing plus a quarter of a second.
+    static constexpr std::chrono::milliseconds fadeCloseDelay { 1150 };
+    static constexpr std::chrono::milliseconds rippleCloseDelay { 850 };
+
+    // State, for the owner and for tests.
+    const std::vector<QPointer<CeremonyOverlayWindow>>& windows() const { return m_windows; }
+    int generation() const { return m_generation; }
+    std::chrono::milliseconds hardStopCeiling() const { return m_hardStopCeiling; }
+    int lastVariantIndex() const { return m_lastVariantIndex; }
+
+private:
+    void armHardStop(int generation);
+    CeremonyVariant pickVariant();
+    QList<QRect> screenFrames() const;
+    void openOverlay(const QRect& frame, QWidget* content);
+    void after(std::chrono::milliseconds delay, std::function<void(RippleOverlayController&)> step);
+    void prepareNativeCeremony(CeremonyVariant variant, const std::optional<QString>& skillName, int generation);
+    void showNativeCeremony(
+        int generation, const QList<QRect>& frames, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers);
+
+    const Clock& m_clock;
+    Preferences& m_preferences;
+    const Workspace& m_workspace;
+    std::function<QList<QRect>()> m_screenFrames;
+    DelayScheduler m_schedule;
+
+    std::chrono::milliseconds m_hardStopCeiling { 3200 };
+    std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
+    int m_generation = 0;
+    int m_hardStopToken = 0; // a newer hard stop cancels the pending one
+    int m_lastVariantIndex = -1;
+    QDateTime m_playStart;
+
+    // Declared last, so it is destroyed first: a preparation still running finishes while the rest is intact.
+    std::unique_ptr<SerialQueue> m_prepQueue;
+};
+
+} // namespace forvale

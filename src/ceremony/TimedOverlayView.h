@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QTimer>
+#include <QWidget>
+
+namespace forvale {
+
+class Clock;
+
+// A full-screen drawing that is redrawn on every frame from the time since its play began, for a fixed duration;
+// afterwards it stays clear and its timer stops. Takes no input: the desktop beneath stays usable.
+class TimedOverlayView : public QWidget {
+public:
+    using Paint = void (*)(QPainter& painter, QSizeF size, double t, const QColor& accent);
+
+    TimedOverlayView(
+        const Clock& clock, QDateTime start, QColor accent, double duration, Paint paint, QWidget* parent = nullptr);
+
+    // Seconds since the play began, from the clock.
+    double elapsed() const;
+    bool isAnimating() const { return m_timer.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void tick();
+
+    const Clock& m_clock;
+    QDateTime m_start;
+    QColor m_accent;
+    double m_duration;
+    Paint m_paint;
+    QTimer m_timer;
+};
+
+// The ring that closes in on the centre of the screen when a session ends.
+class CollapseRippleView final : public TimedOverlayView {
+public:
+    CollapseRippleView(const Clock& clock, QDateTime start, QColor accent, QWidget* parent = nullptr);
+};
+
+// The veil and glow that replace every ceremony under Reduce Motion.
+class ReducedMotionFadeView final : public TimedOverlayView {
+public:
+    ReducedMotionFadeView(const Clock& clock, QDateTime start, QColor accent, QWidget* parent = nullptr);
+};
+
+} // namespace forvale

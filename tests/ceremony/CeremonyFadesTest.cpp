@@ -1,0 +1,144 @@
+#include "ceremony/CeremonyFades.h"
+
+#include "ceremony/TimedOverlayView.h"
+#include "support/FakeClock.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace forvale;
+using forvale::test::FakeClock;
+
+namespace {
+
+const QColor violet(0x7A, 0x78, 0xFF);
+
+QImage painted(void (*paint)(QPainter&, QSizeF, double, const QColor&), QSize size, double t)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter, QSizeF(size), t, violet);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+TEST(CollapseRipple, RingClosesInOnTheCentre)
+{
+    const QSizeF screen(1440, 900);
+    const double start = 1.05 * std::hypot(720.0, 450.0); // about 891.5 points
+    const struct {
+        double t;
+        std::optional<double> radius;
+        double opacity;
+    } cases[] = {
+        { -0.01, std::nullopt, 0 },
+        { 0, start, 0.15 },
+        { 0.3, 0.75 * start, 0.325 },
+        { 0.59, (1 - std::pow(0.59 / 0.6, 2)) * start, 0.5 * (0.3 + 0.7 * 0.59 / 0.6) },
+        { 0.6, std::nullopt, 0 },
+        { 2, std::nullopt, 0 },
+    };
+    for (const auto& c : cases) {
+        const auto ring = CollapseRipple::ringAt(c.t, screen);
+        ASSERT_EQ(ring.has_value(), c.radius.has_value()) << c.t;
+        if (!ring)
+            continue;
+        EXPECT_NEAR(ring->radius, *c.radius, 1e-9) << c.t;
+        EXPECT_NEAR(ring->opacity, c.opacity, 1e-9) << c.t;
+        EXPECT_EQ(ring->centre, QPointF(720, 450));
+    }
+    EXPECT_NEAR(start, 891.5, 0.1);
+}
+
+TEST(CollapseRipple, TinyCanvasDrawsNothingOnceTheRingIsAPoint)
+{
+    // The half diagonal of 2 × 2 is √2, so the ring starts at 1.48 points and falls below 1 at about 0.35 s.
+    EXPECT_TRUE(CollapseRipple::ringAt(0.3, QSizeF(2, 2)).has_value());
+    EXPECT_FALSE(CollapseRipple::ringAt(0.4, QSizeF(2, 2)).has_value());
+    EXPECT_FALSE(CollapseRipple::ringAt(0, QSizeF(0, 0)).has_value());
+}
+
+TEST(CollapseRipple, StrokesTheRingInTheAccent)
+{
+    const QImage image = painted(&CollapseRipple::paint, QSize(400, 300), 0.3);
+    const double radius = 0.75 * 1.05 * 250; // half diagonal of 400 × 300 is 250
+    const QColor onRing = image.pixelColor(static_cast<int>(200 + radius), 150);
+    EXPECT_NEAR(onRing.alphaF(), 0.325, 0.05);
+    EXPECT_GT(onRing.blue(), onRing.green());
+    EXPECT_EQ(image.pixelColor(200, 150).alpha(), 0); // inside the ring
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(
+        painted(&CollapseRipple::paint, QSize(400, 300), 0.6), painted(&CollapseRipple::paint, QSize(400, 300), -1));
+}
+
+TEST(ReducedMotionFade, VeilRisesAndFalls)
+{
+    const struct {
+        double t;
+        std::optional<double> veil;
+    } cases[] = {
+        { -0.01, std::nullopt },
+        { 0, 0 },
+        { 0.15, 0.11 },
+        { 0.3, 0.22 },
+        { 0.6, 0.11 },
+        { 0.9, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const auto veil = ReducedMotionFade::veilAt(c.t);
+        ASSERT_EQ(veil.has_value(), c.veil.has_value()) << c.t;
+        if (!veil)
+            continue;
+        EXPECT_NEAR(veil->veilOpacity, *c.veil, 1e-9) << c.t;
+        EXPECT_NEAR(veil->glowOpacity, 0.9 * *c.veil, 1e-9) << c.t;
+    }
+}
+
+TEST(ReducedMotionFade, VeilsTheScreenWithAGlowAtTheCentre)
+{
+    const QImage image = painted(&ReducedMotionFade::paint, QSize(800, 600), 0.3);
+    const QColor corner = image.pixelColor(0, 0);
+    EXPECT_NEAR(corner.alphaF(), 0.22, 0.01);
+    EXPECT_EQ(corner.red(), 0);
+    const QColor centre = image.pixelColor(400, 300);
+    EXPECT_GT(centre.alphaF(), corner.alphaF());
+    EXPECT_GT(centre.blue(), 100);
+    // Beyond the glow's radius only the veil shows.
+    EXPECT_EQ(image.pixelColor(400 + 230, 300), corner);
+    // A black skill colour leaves only the veil.
+    QImage dark(QSize(800, 600), QImage::Format_ARGB32_Premultiplied);
+    dark.fill(Qt::transparent);
+    QPainter painter(&dark);
+    ReducedMotionFade::paint(painter, QSizeF(800, 600), 0.3, Qt::black);
+    painter.end();
+    EXPECT_EQ(dark.pixelColor(400, 300).red(), 0);
+    EXPECT_EQ(dark.pixelColor(400, 300).blue(), 0);
+}
+
+TEST(TimedOverlayView, AnimatesOnlyUntilItsDrawingEnds)
+{
+    FakeClock clock;
+    const QDateTime start = clock.now();
+    CollapseRippleView ripple(clock, start, violet);
+    ripple.resize(200, 100);
+    ripple.show();
+    EXPECT_TRUE(ripple.isAnimating());
+    EXPECT_TRUE(ripple.testAttribute(Qt::WA_TransparentForMouseEvents));
+    ripple.hide();
+    EXPECT_FALSE(ripple.isAnimating());
+
+    // Shown after the end of its drawing, nothing needs a timer.
+    clock.advanceMs(950);
+    ReducedMotionFadeView fade(clock, start, violet);
+    fade.resize(200, 100);
+    fade.show();
+    EXPECT_FALSE(fade.isAnimating());
+    EXPECT_NEAR(fade.elapsed(), 0.95, 1e-9);
+}

@@ -1,0 +1,160 @@
+#include "ceremony/CeremonyLayerView.h"
+
+#include "ceremony/CeremonyFrameRenderer.h"
+#include "support/FakeClock.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace forvale;
+using forvale::test::FakeClock;
+
+namespace {
+
+std::unique_ptr<CeremonyFrameRenderer> renderer(CeremonyVariant variant, QSize size, bool caption = true)
+{
+    QRandomGenerator random(5);
+    CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(size), QStringLiteral("Design"), random);
+    if (!caption) {
+        model.captionImage = QImage();
+        model.captionSize = QSizeF();
+    }
+    return std::make_unique<CeremonyFrameRenderer>(std::move(model));
+}
+
+// A view over a 900 × 600 screen whose play began at the clock's present time.
+struct LayerViewFixture : ::testing::Test {
+    FakeClock clock;
+    QDateTime start = clock.now();
+    std::unique_ptr<CeremonyLayerView> view;
+
+    CeremonyLayerView& make(CeremonyVariant variant = CeremonyVariant::rain, bool caption = true)
+    {
+        view = std::make_unique<CeremonyLayerView>(renderer(variant, QSize(900, 600), caption), clock, start);
+        view->resize(900, 600);
+        return *view;
+    }
+    void at(int ms) { clock.set(start.addMSecs(ms)); }
+};
+
+} // namespace
+
+TEST_F(LayerViewFixture, ViewShownLateStartsMidCeremony)
+{
+    CeremonyLayerView& layers = make();
+    at(1000);
+    layers.show();
+    EXPECT_TRUE(layers.isRunning());
+    EXPECT_EQ(layers.framesDrawn(), 1);
+    EXPECT_DOUBLE_EQ(layers.lastFrameTime(), 1.0);
+    EXPECT_TRUE(layers.layers().visible);
+}
+
+TEST_F(LayerViewFixture, DrawsAtMostSeventyFiveFramesASecond)
+{
+    CeremonyLayerView& layers = make();
+    layers.show();
+    ASSERT_EQ(layers.framesDrawn(), 1);
+    const struct {
+        int ms;
+        int frames;
+    } refreshes[] = { { 5, 1 }, { 12, 1 }, { 13, 2 }, { 20, 2 }, { 30, 3 }, { 100, 4 } };
+    for (const auto& refresh : refreshes) {
+        at(refresh.ms);
+        layers.step();
+        EXPECT_EQ(layers.framesDrawn(), refresh.frames) << refresh.ms;
+    }
+    // The time is the clock's since the play began, not a count of refreshes.
+    EXPECT_DOUBLE_EQ(layers.lastFrameTime(), 0.1);
+}
+
+TEST_F(LayerViewFixture, HidesItsLayersAndStopsAtTheEnd)
+{
+    CeremonyLayerView& layers = make();
+    layers.show();
+    at(3080);
+    layers.step();
+    EXPECT_TRUE(layers.layers().visible);
+    const int frames = layers.framesDrawn();
+    at(3100);
+    layers.step();
+    EXPECT_TRUE(layers.isFinished());
+    EXPECT_FALSE(layers.isRunning());
+    EXPECT_FALSE(layers.layers().visible);
+    at(3200);
+    layers.step();
+    EXPECT_EQ(layers.framesDrawn(), frames);
+    // A finished ceremony does not start again when shown again.
+    layers.hide();
+    layers.show();
+    EXPECT_FALSE(layers.isRunning());
+    // What is left on screen is clear.
+    const QImage image = layers.grab().toImage();
+    EXPECT_EQ(image.pixelColor(450, 300).alpha(), 0);
+}
+
+TEST_F(LayerViewFixture, LeavingTheWindowStopsDrawing)
+{
+    CeremonyLayerView& layers = make();
+    layers.show();
+    ASSERT_TRUE(layers.isRunning());
+    layers.hide();
+    EXPECT_FALSE(layers.isRunning());
+    at(500);
+    layers.show();
+    EXPECT_TRUE(layers.isRunning());
+    EXPECT_DOUBLE_EQ(layers.lastFrameTime(), 0.5);
+}
+
+TEST_F(LayerViewFixture, PlacesTitleCaptionAndFieldOnTheScreen)
+{
+    CeremonyLayerView& layers = make(CeremonyVariant::nova);
+    layers.show();
+    at(500);
+    layers.step();
+    // The supernova shakes everything at its detonation.
+    EXPECT_NE(layers.layers().shake, QPointF(0, 0));
+    EXPECT_NEAR(layers.layers().captionOpacity, 0.32, 1e-9);
+    EXPECT_EQ(layers.layers().captionCentre, QPointF(450, 600 - 46));
+    // The buffer of 300 × 200 pixels at 3 points each covers the screen from its top-left corner.
+    EXPECT_EQ(layers.layers().fieldRect, QRectF(0, 0, 900, 600));
+
+    at(1850);
+    layers.step();
+    EXPECT_EQ(layers.layers().shake, QPointF(0, 0));
+    EXPECT_NEAR(layers.layers().titleOpacity, 0.875, 1e-9);
+    // Settling from 4 points below the centre: half a point below at 1.85 s.
+    EXPECT_NEAR(layers.layers().titleCentre.y(), 300.5, 1e-9);
+    EXPECT_EQ(layers.layers().titleCentre.x(), 450);
+    at(2900);
+    layers.step();
+    EXPECT_NEAR(layers.layers().titleCentre.y(), 300 - 23, 1e-9); // leaving upwards
+}
+
+TEST_F(LayerViewFixture, ModelWithoutCaptionShowsNone)
+{
+    CeremonyLayerView& layers = make(CeremonyVariant::scan, false);
+    at(1000);
+    layers.show();
+    EXPECT_EQ(layers.layers().captionOpacity, 0);
+}
+
+TEST_F(LayerViewFixture, TitleCardShowsOverTheDimmedScreen)
+{
+    CeremonyLayerView& layers = make(CeremonyVariant::wall);
+    at(2300);
+    layers.show();
+    const QImage image = layers.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The plate dims the whole screen, edges included.
+    EXPECT_GT(image.pixelColor(2, 2).alpha(), 30);
+    EXPECT_GT(image.pixelColor(897, 597).alpha(), 30);
+    // The title card is dark and nearly opaque at the centre, with white letters on it.
+    bool hasWhite = false;
+    for (int x = 250; x < 650 && !hasWhite; ++x)
+        hasWhite = image.pixelColor(x, 300).lightness() > 200;
+    EXPECT_TRUE(hasWhite);
+}

@@ -1,0 +1,304 @@
+#include "ceremony/RippleOverlayController.h"
+
+#include "ceremony/CeremonyFrameRenderer.h"
+#include "ceremony/CeremonyLayerView.h"
+#include "ceremony/CeremonyOverlayWindow.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+using namespace forvale;
+using namespace std::chrono_literals;
+using forvale::test::FakeClock;
+using forvale::test::FakeWorkspace;
+
+namespace {
+
+const QColor violet(0x7A, 0x78, 0xFF);
+const QRect leftScreen(0, 0, 800, 600);
+const QRect rightScreen(800, 0, 640, 480);
+
+// A controller on two screens with a compositing manager, whose delayed steps run when the test moves the fake
+// clock past them.
+struct RippleOverlayControllerFixture : ::testing::Test {
+    struct Pending {
+        QDateTime due;
+        std::function<void()> step;
+    };
+
+    FakeClock clock;
+    Preferences preferences;
+    FakeWorkspace workspace;
+    QList<QRect> screens { leftScreen, rightScreen };
+    std::vector<Pending> pending;
+    QDateTime began = clock.now();
+    std::unique_ptr<RippleOverlayController> controller;
+
+    RippleOverlayControllerFixture()
+    {
+        workspace.composites = true;
+        controller = std::make_unique<RippleOverlayController>(RippleOverlayController::Services {
+            clock,
+            preferences,
+            workspace,
+            [this] { return screens; },
+            [this](std::chrono::milliseconds delay, std::function<void()> step) {
+                pending.push_back({ clock.now().addMSecs(delay.count()), std::move(step) });
+            },
+        });
+    }
+
+    void play(CeremonyShow show) { controller->play(show, violet, 0x7A78FF, QStringLiteral("Design")); }
+
+    // Moves the clock to `ms` after the test began, running every delayed step that has come due, in time order.
+    void at(qint64 ms)
+    {
+        const QDateTime target = began.addMSecs(ms);
+        for (;;) {
+            auto next = std::min_element(
+                pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+            if (next == pending.end() || next->due > target)
+                break;
+            clock.set(next->due);
+            std::function<void()> step = std::move(next->step);
+            pending.erase(next);
+            step();
+        }
+        clock.set(target);
+    }
+
+    // The content of each open overlay, by name.
+    QStringList showing() const
+    {
+        QStringList names;
+        for (const auto& window : controller->windows())
+            names.append(window ? window->content()->objectName() : QStringLiteral("(gone)"));
+        return names;
+    }
+
+    // Waits for the native ceremony's preparation on its queue to come back.
+    bool waitForWindows(qsizetype count)
+    {
+        return test::waitUntil([&] { return static_cast<qsizetype>(controller->windows().size()) == count; }, 10000);
+    }
+};
+
+} // namespace
+
+TEST_F(RippleOverlayControllerFixture, ChoosesWhatToShowForEachShow)
+{
+    const QString ripple = QStringLiteral("collapseRipple");
+    const QString fade = QStringLiteral("reducedMotionFade");
+    const QString native = QStringLiteral("ceremonyLayers");
+    const struct {
+        CeremonyShow show;
+        bool reduceMotion;
+        QString content; // on each screen; empty for nothing
+        qint64 closesAtMs;
+    } cases[] = {
+        { CeremonyShow::collapse(), false, ripple, 850 },
+        { CeremonyShow::collapse(), true, fade, 1150 },
+        // Reduce Motion turns every ceremony into the fade.
+        { CeremonyShow::full(), true, fade, 1150 },
+        { CeremonyShow::quick(), true, fade, 1150 },
+        { CeremonyShow::milestone(3), true, fade, 1150 },
+        // Without the ceremony page only the full start has a drawing of its own.
+        { CeremonyShow::full(), false, native, 3200 },
+        { CeremonyShow::quick(), false, QString(), 0 },
+        { CeremonyShow::milestone(3), false, QString(), 0 },
+    };
+    qint64 now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 reduce=%2").arg(int(c.show.kind())).arg(c.reduceMotion).toStdString());
+        workspace.reducesMotion = c.reduceMotion;
+        play(c.show);
+        if (c.content.isEmpty()) {
+            EXPECT_TRUE(controller->windows().empty());
+            now += 5000;
+            at(now);
+            continue;
+        }
+        if (c.content == native) {
+            ASSERT_TRUE(waitForWindows(2));
+        }
+        EXPECT_EQ(showing(), QStringList({ c.content, c.content }));
+        EXPECT_EQ(controller->windows()[0]->geometry(), leftScreen);
+        EXPECT_EQ(controller->windows()[1]->geometry(), rightScreen);
+        at(now + c.closesAtMs - 1);
+        EXPECT_EQ(controller->windows().size(), 2u);
+        at(now + c.closesAtMs);
+        EXPECT_TRUE(controller->windows().empty());
+        now += 5000;
+        at(now);
+    }
+}
+
+TEST_F(RippleOverlayControllerFixture, EachShowHasItsHardStop)
+{
+    const struct {
+        CeremonyShow show;
+        std::chrono::milliseconds hardStop;
+    } cases[] = {
+        { CeremonyShow::milestone(10), 3400ms },
+        { CeremonyShow::full(), 3200ms },
+        { CeremonyShow::quick(), 1500ms },
+        { CeremonyShow::collapse(), 3200ms },
+    };
+    workspace.composites = false; // the stops alone
+    for (const auto& c : cases) {
+        EXPECT_EQ(RippleOverlayController::hardStopDelay(c.show), c.hardStop);
+        play(c.show);
+        EXPECT_EQ(controller->hardStopCeiling(), c.hardStop);
+    }
+    EXPECT_EQ(CeremonyShow::milestone(2), CeremonyShow::milestone(2));
+    EXPECT_NE(CeremonyShow::milestone(2), CeremonyShow::milestone(3));
+}
+
+TEST_F(RippleOverlayControllerFixture, NewerPlayMakesEveryOlderStepHarmless)
+{
+    play(CeremonyShow::collapse());
+    ASSERT_EQ(controller->generation(), 1);
+    at(500);
+    // The first play's windows close at once and the second's take their place.
+    const auto first = controller->windows();
+    play(CeremonyShow::collapse());
+    EXPECT_EQ(controller->generation(), 2);
+    EXPECT_TRUE(
+        std::none_of(first.begin(), first.end(), [](const auto& window) { return window && window->isVisible(); }));
+    EXPECT_EQ(controller->windows().size(), 2u);
+    // The first play's close at 850 ms finds a newer generation.
+    at(1349);
+    EXPECT_EQ(controller->windows().size(), 2u);
+    at(1350);
+    EXPECT_TRUE(controller->windows().empty());
+
+    // A full ceremony at 3000 ms: the first two plays' hard stops (3200 and 3700 ms) leave it alone.
+    at(3000);
+    play(CeremonyShow::full());
+    ASSERT_TRUE(waitForWindows(2));
+    at(3700);
+    EXPECT_EQ(controller->windows().size(), 2u);
+    at(6199);
+    EXPECT_EQ(controller->windows().size(), 2u);
+    at(6200);
+    EXPECT_TRUE(controller->windows().empty());
+}
+
+TEST_F(RippleOverlayControllerFixture, SecondStartReplacesAPreparationStillRunning)
+{
+    play(CeremonyShow::full());
+    const int firstVariant = controller->lastVariantIndex();
+    play(CeremonyShow::full());
+    const int secondVariant = controller->lastVariantIndex();
+    EXPECT_NE(firstVariant, secondVariant);
+    // Both are prepared in turn; only the second is shown.
+    ASSERT_TRUE(waitForWindows(2));
+    test::processEvents();
+    ASSERT_EQ(controller->windows().size(), 2u);
+    for (const auto& window : controller->windows()) {
+        const auto* layers = dynamic_cast<const CeremonyLayerView*>(window->content());
+        ASSERT_NE(layers, nullptr);
+        EXPECT_EQ(CeremonyVariants::rawValue(layers->renderer().model().variant), secondVariant);
+    }
+    // The first play's hard stop does not cut the second short.
+    at(3199);
+    EXPECT_EQ(controller->windows().size(), 2u);
+    at(3200);
+    EXPECT_TRUE(controller->windows().empty());
+}
+
+TEST_F(RippleOverlayControllerFixture, VariantNeverRepeatsAndOnlyFullStartsPickOne)
+{
+    workspace.composites = false; // picks without drawing
+    EXPECT_EQ(controller->lastVariantIndex(), -1);
+    std::set<int> seen;
+    int last = -1;
+    for (int i = 0; i < 60; ++i) {
+        play(CeremonyShow::full());
+        const int picked = controller->lastVariantIndex();
+        ASSERT_GE(picked, 0);
+        ASSERT_LT(picked, 5);
+        EXPECT_NE(picked, last);
+        seen.insert(picked);
+        last = picked;
+        for (CeremonyShow other : { CeremonyShow::quick(), CeremonyShow::collapse(), CeremonyShow::milestone(1) }) {
+            play(other);
+            EXPECT_EQ(controller->lastVariantIndex(), last);
+        }
+    }
+    EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST_F(RippleOverlayControllerFixture, DisabledPlaysNothingAndLeavesARunningOverlay)
+{
+    play(CeremonyShow::collapse());
+    ASSERT_EQ(controller->windows().size(), 2u);
+    preferences.setValue(AbstractRippleOverlayController::disabledDefaultsKey, true);
+    for (CeremonyShow show : { CeremonyShow::full(), CeremonyShow::collapse(), CeremonyShow::quick() })
+        play(show);
+    EXPECT_EQ(controller->generation(), 1);
+    EXPECT_EQ(controller->hardStopCeiling(), 3200ms);
+    EXPECT_EQ(controller->lastVariantIndex(), -1);
+    EXPECT_EQ(showing(), QStringList({ QStringLiteral("collapseRipple"), QStringLiteral("collapseRipple") }));
+    at(850);
+    EXPECT_TRUE(controller->windows().empty());
+}
+
+TEST_F(RippleOverlayControllerFixture, DisplayUnpluggedWhilePreparingLeavesTheOthers)
+{
+    play(CeremonyShow::full());
+    screens = { rightScreen };
+    ASSERT_TRUE(waitForWindows(1));
+    test::processEvents();
+    ASSERT_EQ(controller->windows().size(), 1u);
+    EXPECT_EQ(controller->windows()[0]->geometry(), rightScreen);
+    // Its buffer was made for that screen's size.
+    const auto* layers = static_cast<const CeremonyLayerView*>(controller->windows()[0]->content());
+    EXPECT_EQ(layers->renderer().model().width, 640);
+}
+
+TEST_F(RippleOverlayControllerFixture, WithoutACompositingManagerNoOverlayOpens)
+{
+    // The clear parts of a translucent window are black without one: no overlay rather than a black screen.
+    workspace.composites = false;
+    for (CeremonyShow show : { CeremonyShow::collapse(), CeremonyShow::full() })
+        play(show);
+    workspace.reducesMotion = true;
+    play(CeremonyShow::full());
+    test::processEvents();
+    EXPECT_TRUE(controller->windows().empty());
+    EXPECT_EQ(controller->generation(), 3);
+}
+
+TEST_F(RippleOverlayControllerFixture, OverlayIsClickThroughAboveEverythingAndNeverFocused)
+{
+    play(CeremonyShow::collapse());
+    ASSERT_FALSE(controller->windows().empty());
+    const CeremonyOverlayWindow& window = *controller->windows()[0];
+    const Qt::WindowFlags flags = window.windowFlags();
+    for (Qt::WindowType flag : { Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowTransparentForInput,
+             Qt::WindowDoesNotAcceptFocus, Qt::X11BypassWindowManagerHint })
+        EXPECT_TRUE(flags.testFlag(flag)) << flag;
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isActiveWindow());
+    EXPECT_EQ(window.content()->geometry(), QRect(QPoint(0, 0), leftScreen.size()));
+}
+
+TEST_F(RippleOverlayControllerFixture, BlackoutDefaultsToOn)
+{
+    EXPECT_TRUE(preferences.boolValue(RippleOverlayController::blackoutDefaultsKey));
+    EXPECT_FALSE(preferences.contains(RippleOverlayController::blackoutDefaultsKey));
+    preferences.setValue(RippleOverlayController::blackoutDefaultsKey, false);
+    EXPECT_FALSE(preferences.boolValue(RippleOverlayController::blackoutDefaultsKey));
+    // The switch is off unless the user turned it on.
+    EXPECT_FALSE(preferences.boolValue(AbstractRippleOverlayController::disabledDefaultsKey));
+}
