@@ -1,11 +1,14 @@
-// Reading the whole session log, as every window does when it (re)loads: it must stay linear in the number of
-// lines and well under a second at 100,000 sessions.
+// The session log and the history the tracker holds: a cold read measured beside reading and splitting the
+// same bytes, warm reads, an append, a stop with the stop card's figures, and the heap the history holds. Every
+// figure must stay linear in the number of sessions.
 
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/Clock.h"
+#include "tracking/Totals.h"
 #include "tracking/TrackerCore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -14,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+
+#include <malloc.h>
 
 using namespace forvale;
 
@@ -86,36 +91,174 @@ const QByteArray& cachedLog(qsizetype count)
     return *it;
 }
 
-void BM_AllSessions(benchmark::State& state)
+bool writeBenchmarkLog(benchmark::State& state)
 {
     useBenchmarkHome();
-    {
-        QFile file(AppPaths::sessionsFile());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(cachedLog(state.range(0))) < 0) {
-            state.SkipWithError("could not write the log");
-            return;
-        }
+    QFile file(AppPaths::sessionsFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(cachedLog(state.range(0))) < 0) {
+        state.SkipWithError("could not write the log");
+        return false;
     }
-    SystemClock clock;
+    return true;
+}
+
+// Timers and queued notifications of the tracker need an application object.
+void useApplication()
+{
+    static int argc = 1;
+    static char name[] = "forvale_benchmarks";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication application(argc, argv);
+}
+
+class SteppingClock final : public Clock {
+public:
+    QDateTime now() const override { return m_now; }
+    void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
+
+private:
+    QDateTime m_now = QDateTime(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+};
+
+struct Tracker {
+    Tracker() { Skill::loadAll(tracker); }
+    SteppingClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker { clock, preferences, notifications };
+};
+
+// What every cold reading of the log is measured against: the file's bytes read and split into lines.
+void BM_ReadAndSplitLines(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return;
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const auto bytes = AppPaths::readWhole(AppPaths::sessionsFile());
+        lines = 0;
+        forEachLogLine(*bytes, [&](QByteArrayView) {
+            ++lines;
+            return true;
+        });
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetComplexityN(state.range(0));
+}
+
+// The first reading of the log by a tracker, as at launch: every line decoded into the history.
+void BM_AllSessionsCold(benchmark::State& state)
+{
+    useApplication();
+    if (!writeBenchmarkLog(state))
+        return;
     qsizetype read = 0;
     for (auto _ : state) {
-        const QList<Session> sessions = tracker.allSessions();
+        Tracker t;
+        const SessionHistory sessions = t.tracker.allSessions();
         read = sessions.size();
-        benchmark::DoNotOptimize(sessions.constData());
+        benchmark::DoNotOptimize(sessions.begin());
     }
     state.counters["sessions"] = static_cast<double>(read);
     state.SetComplexityN(state.range(0));
 }
 
+// Every later reading: the file is unchanged, so only its state is checked.
+void BM_AllSessionsWarm(benchmark::State& state)
+{
+    useApplication();
+    if (!writeBenchmarkLog(state))
+        return;
+    Tracker t;
+    (void)t.tracker.allSessions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.tracker.allSessions().size());
+    state.SetComplexityN(state.range(0));
+}
+
+// One session logged (written and synced to disk), then the history read.
+void BM_AppendThenAllSessions(benchmark::State& state)
+{
+    useApplication();
+    if (!writeBenchmarkLog(state))
+        return;
+    Tracker t;
+    SessionHistory held = t.tracker.allSessions(); // a window holding the history meanwhile
+    for (auto _ : state) {
+        t.clock.advance(3600);
+        if (!t.tracker.logManual(QStringLiteral("building"), 25, QStringLiteral("one more"))) {
+            state.SkipWithError("could not append");
+            break;
+        }
+        held = t.tracker.allSessions();
+        benchmark::DoNotOptimize(held.size());
+    }
+    QCoreApplication::processEvents();
+    state.SetComplexityN(state.range(0));
+}
+
+// The stop of a session as the application runs it: the line logged, the marker removed, then the stop card's
+// figures (new hour dots, minutes carried towards the next one, first session or not) from the history.
+void BM_StopWithCardFigures(benchmark::State& state)
+{
+    useApplication();
+    if (!writeBenchmarkLog(state))
+        return;
+    Tracker t;
+    (void)t.tracker.allSessions();
+    const Skill skill = Skill::by(QStringLiteral("building"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.clock.advance(3600);
+        t.tracker.start(skill, 0);
+        t.clock.advance(25 * 60);
+        TrackerCore::drainPendingIO();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        const std::optional<Session> stopped = t.tracker.stop();
+        if (!stopped) {
+            state.SkipWithError("could not stop");
+            break;
+        }
+        const SessionHistory all = t.tracker.allSessions();
+        const QDateTime now = t.clock.now();
+        qint64 counted = 0;
+        for (const Session& session : all) {
+            if (Totals::countsInTotals(session, now))
+                counted += session.activeSeconds();
+        }
+        const qsizetype newHours = Totals::hourDotCount(all, now) - Totals::hourDotCount(all, now, stopped->id());
+        benchmark::DoNotOptimize(newHours + counted % 3600 + (all.size() == 1 ? 1 : 0));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The heap a loaded history holds, in MiB (a counter; the time is that of a cold read).
+void BM_HistoryHeap(benchmark::State& state)
+{
+    useApplication();
+    if (!writeBenchmarkLog(state))
+        return;
+    double held = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        Tracker t;
+        const SessionHistory sessions = t.tracker.allSessions();
+        held = static_cast<double>(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+        benchmark::DoNotOptimize(sessions.begin());
+    }
+    state.counters["heapMiB"] = held;
+}
+
 } // namespace
 
-BENCHMARK(BM_AllSessions)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+#define LOG_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime()
+
+BENCHMARK(BM_ReadAndSplitLines) LOG_SIZES;
+BENCHMARK(BM_AllSessionsCold) LOG_SIZES;
+BENCHMARK(BM_AllSessionsWarm) LOG_SIZES;
+BENCHMARK(BM_AppendThenAllSessions) LOG_SIZES;
+BENCHMARK(BM_StopWithCardFigures) LOG_SIZES;
+BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -35,13 +35,6 @@ bool holdsMarker(const QString& path, const QUuid& id)
     return marker && marker->id() == id;
 }
 
-qsizetype hourDotCount(const QList<Session>& sessions, const QDateTime& now)
-{
-    return Totals::hourDots(
-        sessions, [](const QString& skillId) { return static_cast<int>(Skill::display(skillId).hexRGB()); }, now)
-        .size();
-}
-
 } // namespace
 
 AppModel::AppModel(Services services, QObject* parent)
@@ -71,6 +64,9 @@ AppModel::AppModel(Services services, QObject* parent)
     m_recovery = new RecoveryNoticeController(m_preferences, m_cardSlot, this);
     m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
     Skill::loadAll(*m_tracker);
+    // The history is read off the main thread while the rest of the launch goes on.
+    m_tracker->loadHistory();
+    connect(m_tracker.get(), &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
 
     m_skills = Skill::all();
 
@@ -201,18 +197,15 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
         return;
 
     // Read after the deletion, so a practice session adds nothing.
-    const QList<Session> all = m_tracker->allSessions();
+    const SessionHistory all = m_tracker->allSessions();
     const QDateTime now = m_clock.now();
-    QList<Session> others;
-    others.reserve(all.size());
     qint64 countedSeconds = 0;
     for (const Session& logged : all) {
-        if (logged.id() != session.id())
-            others.append(logged);
         if (Totals::countsInTotals(logged, now))
             countedSeconds += logged.activeSeconds();
     }
-    const int newHours = static_cast<int>(std::max<qsizetype>(0, hourDotCount(all, now) - hourDotCount(others, now)));
+    const int newHours = static_cast<int>(
+        std::max<qsizetype>(0, Totals::hourDotCount(all, now) - Totals::hourDotCount(all, now, session.id())));
     const int carrySeconds = static_cast<int>(countedSeconds % 3600);
     showStopSummary(session, newHours, carrySeconds, all.size() == 1, isPractice, reason);
 

@@ -358,7 +358,11 @@ void AppModel::quit()
 void AppModel::refreshPanelState()
 {
     const QDateTime now = m_clock.now();
-    const bool ready = wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_preferences);
+    // The panel shows at once: while the history is still being read at launch the badge waits for it (the
+    // model refreshes again when it is in).
+    const bool ready = m_tracker->isHistoryLoaded()
+        ? wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_preferences)
+        : m_wrappedReady;
     if (m_wrappedReady != ready) {
         m_wrappedReady = ready;
         emit wrappedReadyChanged();
@@ -444,7 +448,7 @@ QString AppModel::wrappedSeenKey(const QDateTime& weekContaining, const LocaleCa
         + QString::number(week.week);
 }
 
-bool AppModel::wrappedIsReady(const QList<Session>& sessions, const QDateTime& now, const LocaleCalendar& calendar,
+bool AppModel::wrappedIsReady(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar,
     const Preferences& preferences, const QTimeZone& zone)
 {
     const std::optional<WeekInterval> week = lastWeekInterval(now, calendar, zone);
@@ -453,8 +457,10 @@ bool AppModel::wrappedIsReady(const QList<Session>& sessions, const QDateTime& n
     if (preferences.boolValue(wrappedSeenKey(week->start, calendar, zone)))
         return false;
     // One session alone makes no recap.
-    const auto inWeek = std::count_if(sessions.cbegin(), sessions.cend(),
-        [&](const Session& session) { return session.endedAt() >= week->start && session.endedAt() < week->end; });
+    const qint64 from = week->start.toMSecsSinceEpoch();
+    const qint64 to = week->end.toMSecsSinceEpoch();
+    const auto inWeek = std::count_if(sessions.begin(), sessions.end(),
+        [&](const Session& session) { return session.endedAtMSecs() >= from && session.endedAtMSecs() < to; });
     return inWeek >= 2;
 }
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace forvale {
 
@@ -205,7 +206,7 @@ public:
     static QString wrappedSeenKey(const QDateTime& weekContaining, const LocaleCalendar& calendar,
         const QTimeZone& zone = QTimeZone::systemTimeZone());
     // At least two sessions ended last week, and its recap was not marked seen.
-    static bool wrappedIsReady(const QList<Session>& sessions, const QDateTime& now, const LocaleCalendar& calendar,
+    static bool wrappedIsReady(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar,
         const Preferences& preferences, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 signals:

@@ -4,26 +4,62 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <string_view>
 
 namespace forvale {
 
-Session::Session(QUuid id, QString skillId, QDateTime startedAt, QDateTime endedAt, qint64 activeSeconds, QString note,
-    QString source)
-    : m_id(id)
-    , m_skillId(std::move(skillId))
-    , m_startedAt(std::move(startedAt))
-    , m_endedAt(std::move(endedAt))
-    , m_activeSeconds(activeSeconds)
-    , m_note(std::move(note))
-    , m_source(std::move(source))
+namespace {
+
+qint64 storedDate(const QDateTime& date)
 {
+    return date.isValid() ? date.toMSecsSinceEpoch() : Session::noDate;
+}
+
+} // namespace
+
+Session::Session(QUuid id, QString skillId, const QDateTime& startedAt, const QDateTime& endedAt, qint64 activeSeconds,
+    const QString& note, QString source)
+    : m_id(id)
+    , m_startedAt(storedDate(startedAt))
+    , m_endedAt(storedDate(endedAt))
+    , m_activeSeconds(activeSeconds)
+    , m_skillId(std::move(skillId))
+    , m_source(std::move(source))
+    , m_note(note.toUtf8())
+{
+}
+
+Session Session::fromStored(QUuid id, QString skillId, qint64 startedAtMSecs, qint64 endedAtMSecs, qint64 activeSeconds,
+    QByteArray noteUtf8, QString source)
+{
+    Session session;
+    session.m_id = id;
+    session.m_startedAt = startedAtMSecs;
+    session.m_endedAt = endedAtMSecs;
+    session.m_activeSeconds = activeSeconds;
+    session.m_skillId = std::move(skillId);
+    session.m_source = std::move(source);
+    session.m_note = std::move(noteUtf8);
+    return session;
+}
+
+Session Session::withNote(const QString& note) const
+{
+    Session changed = *this;
+    changed.m_note = note.toUtf8();
+    return changed;
+}
+
+QDateTime Session::dateOf(qint64 msecs)
+{
+    // A UTC date made from milliseconds needs no time zone data of its own.
+    return msecs == noDate ? QDateTime() : QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 OpenSessionMarker::OpenSessionMarker(
@@ -192,6 +228,194 @@ bool isHexDigit(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// JSON's grammar, checked before Qt's parser builds the document: Qt's parser alone also takes raw control
+// characters in strings, unknown escapes ("\X" as "X") and numbers such as ".5" and "1.".
+class JsonGrammar {
+public:
+    explicit JsonGrammar(QByteArrayView text)
+        : m_at(reinterpret_cast<const unsigned char*>(text.data()))
+        , m_end(m_at + text.size())
+    {
+    }
+
+    bool isOneText()
+    {
+        static constexpr unsigned char byteOrderMark[] = { 0xEF, 0xBB, 0xBF };
+        if (m_end - m_at >= 3 && std::memcmp(m_at, byteOrderMark, 3) == 0)
+            m_at += 3;
+        skipSpace();
+        if (!value(0))
+            return false;
+        skipSpace();
+        return m_at == m_end;
+    }
+
+private:
+    // Deeper nesting than any of our files has is refused rather than followed down the stack.
+    static constexpr int maxDepth = 256;
+
+    void skipSpace()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+
+    bool take(char c)
+    {
+        if (m_at == m_end || *m_at != static_cast<unsigned char>(c))
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool word(std::string_view text)
+    {
+        if (static_cast<size_t>(m_end - m_at) < text.size() || std::memcmp(m_at, text.data(), text.size()) != 0)
+            return false;
+        m_at += text.size();
+        return true;
+    }
+
+    bool value(int depth)
+    {
+        if (m_at == m_end)
+            return false;
+        switch (*m_at) {
+        case '{':
+            return depth < maxDepth && object(depth + 1);
+        case '[':
+            return depth < maxDepth && array(depth + 1);
+        case '"':
+            return string();
+        case 't':
+            return word("true");
+        case 'f':
+            return word("false");
+        case 'n':
+            return word("null");
+        default:
+            return number();
+        }
+    }
+
+    bool object(int depth)
+    {
+        ++m_at;
+        skipSpace();
+        if (take('}'))
+            return true;
+        do {
+            skipSpace();
+            if (!string())
+                return false;
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            if (!value(depth))
+                return false;
+            skipSpace();
+        } while (take(','));
+        return take('}');
+    }
+
+    bool array(int depth)
+    {
+        ++m_at;
+        skipSpace();
+        if (take(']'))
+            return true;
+        do {
+            skipSpace();
+            if (!value(depth))
+                return false;
+            skipSpace();
+        } while (take(','));
+        return take(']');
+    }
+
+    bool digits()
+    {
+        const auto* start = m_at;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
+            ++m_at;
+        return m_at != start;
+    }
+
+    bool number()
+    {
+        take('-');
+        if (take('0')) {
+            // No leading zeros.
+        } else if (m_at == m_end || *m_at < '1' || *m_at > '9' || !digits()) {
+            return false;
+        }
+        if (take('.') && !digits())
+            return false;
+        if (take('e') || take('E')) {
+            if (!take('+'))
+                take('-');
+            if (!digits())
+                return false;
+        }
+        return true;
+    }
+
+    bool string()
+    {
+        if (!take('"'))
+            return false;
+        const auto* runStart = m_at;
+        while (m_at != m_end) {
+            const unsigned char c = *m_at;
+            if (c == '"' || c == '\\') {
+                if (!isValidUtf8(QByteArrayView(runStart, m_at - runStart)))
+                    return false;
+                ++m_at;
+                if (c == '"')
+                    return true;
+                if (!escape())
+                    return false;
+                runStart = m_at;
+            } else if (c < 0x20) {
+                return false;
+            } else {
+                ++m_at;
+            }
+        }
+        return false;
+    }
+
+    bool escape()
+    {
+        if (m_at == m_end)
+            return false;
+        const unsigned char c = *m_at++;
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            return true;
+        case 'u':
+            for (int i = 0; i < 4; ++i) {
+                if (m_at == m_end || !isHexDigit(*m_at++))
+                    return false;
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    const unsigned char* m_at;
+    const unsigned char* m_end;
+};
+
 } // namespace
 
 namespace TrackerJson {
@@ -242,8 +466,15 @@ std::optional<QByteArray> encode(const OpenSessionMarker& marker)
     return encode(QJsonValue(toJson(marker)));
 }
 
+bool isJsonText(QByteArrayView utf8)
+{
+    return JsonGrammar(utf8).isOneText();
+}
+
 std::optional<QJsonValue> parse(QByteArrayView utf8)
 {
+    if (!isJsonText(utf8))
+        return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(utf8.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || document.isNull())
@@ -448,12 +679,23 @@ bool isValidSpan(const QDateTime& from, const QDateTime& to)
     return from.msecsTo(to) <= maxSeconds * 1000;
 }
 
+bool isValidSpan(qint64 from, qint64 to)
+{
+    return from != Session::noDate && to != Session::noDate && to >= from && to - from <= maxSeconds * 1000;
+}
+
+// UTF-8 never has fewer bytes than the text has user-perceived characters.
+bool noteFits(const QByteArray& utf8)
+{
+    return utf8.size() <= maxStoredNoteLength || graphemeCount(QString::fromUtf8(utf8)) <= maxStoredNoteLength;
+}
+
 } // namespace
 
 bool isValid(const Session& session)
 {
     return isValidSkillId(session.skillId()) && isValidActive(session.activeSeconds())
-        && isValidSpan(session.startedAt(), session.endedAt()) && fitsIn(session.note(), maxStoredNoteLength)
+        && isValidSpan(session.startedAtMSecs(), session.endedAtMSecs()) && noteFits(session.noteUtf8())
         && (session.source() == Session::sourceMacApp || session.source() == Session::sourceManual);
 }
 
@@ -493,52 +735,63 @@ QString leadingGraphemes(QStringView text, qsizetype count)
 
 bool isValidUtf8(QByteArrayView bytes)
 {
-    // Checked in pieces, so that a long log is not decoded into one large text only to be thrown away. A piece
-    // ends before a lead byte, never inside a valid sequence.
-    constexpr qsizetype piece = 64 * 1024;
-    std::vector<QChar> buffer(static_cast<size_t>(std::min(piece, bytes.size())));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const auto isContinuation = [&](qsizetype pos) { return (static_cast<uchar>(bytes[pos]) & 0xC0) == 0x80; };
-    for (qsizetype at = 0; at < bytes.size();) {
-        qsizetype end = std::min(at + piece, bytes.size());
-        for (int back = 0; back < 3 && end < bytes.size() && isContinuation(end); ++back)
-            --end;
-        decoder.appendToBuffer(buffer.data(), bytes.sliced(at, end - at));
-        if (decoder.hasError())
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    while (at != end) {
+        // Runs of ASCII, the common case, eight bytes at a time.
+        while (end - at >= 8) {
+            quint64 word;
+            std::memcpy(&word, at, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            at += 8;
+        }
+        if (at == end)
+            break;
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        // The second byte's range depends on the lead (no overlong forms, no surrogates, at most U+10FFFF).
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
             return false;
-        at = end;
+        }
+        if (end - at < length || at[1] < low || at[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i) {
+            if ((at[i] & 0xC0) != 0x80)
+                return false;
+        }
+        at += length;
     }
     return true;
 }
 
-QList<QByteArrayView> splitLogLines(QByteArrayView utf8)
+QList<QByteArrayView> splitLogLines(QByteArrayView log)
 {
     QList<QByteArrayView> lines;
-    const auto* data = reinterpret_cast<const unsigned char*>(utf8.data());
-    const qsizetype size = utf8.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    auto cut = [&](qsizetype breakLength) {
-        if (i > start)
-            lines.append(utf8.sliced(start, i - start));
-        i += breakLength;
-        start = i;
-    };
-    while (i < size) {
-        const unsigned char c = data[i];
-        if (c == '\n' || c == '\v' || c == '\f')
-            cut(1);
-        else if (c == '\r')
-            cut(i + 1 < size && data[i + 1] == '\n' ? 2 : 1);
-        else if (c == 0xC2 && i + 1 < size && data[i + 1] == 0x85)
-            cut(2); // U+0085
-        else if (c == 0xE2 && i + 2 < size && data[i + 1] == 0x80 && (data[i + 2] == 0xA8 || data[i + 2] == 0xA9))
-            cut(3); // U+2028, U+2029
-        else
-            ++i;
-    }
-    if (size > start)
-        lines.append(utf8.sliced(start, size - start));
+    forEachLogLine(log, [&](QByteArrayView line) {
+        lines.append(line);
+        return true;
+    });
     return lines;
 }
 

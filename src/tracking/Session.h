@@ -10,37 +10,57 @@
 #include <QStringView>
 #include <QUuid>
 
+#include <limits>
 #include <optional>
 
 namespace forvale {
 
 // One finished work session, as one line of "sessions.jsonl". A plain value: no checks run on
 // construction (see SessionRules::isValid) and callers compare sessions by id.
+//
+// Lean on purpose, since the tracker holds every logged session in memory: the dates are milliseconds since
+// the epoch (handed out as UTC dates), the note is kept as UTF-8, and skill ids and sources are shared texts
+// when they come from the log.
 class Session {
 public:
     static inline const QString sourceMacApp = QStringLiteral("mac_app"); // timed, or restored after a crash
     static inline const QString sourceManual = QStringLiteral("manual"); // typed in by hand
+    // The stored form of a missing date (a session made without one is never valid).
+    static constexpr qint64 noDate = std::numeric_limits<qint64>::min();
 
     Session() = default;
-    Session(QUuid id, QString skillId, QDateTime startedAt, QDateTime endedAt, qint64 activeSeconds, QString note,
-        QString source);
+    Session(QUuid id, QString skillId, const QDateTime& startedAt, const QDateTime& endedAt, qint64 activeSeconds,
+        const QString& note, QString source);
+    // The stored form directly: dates in milliseconds since the epoch (or `noDate`), the note as UTF-8.
+    static Session fromStored(QUuid id, QString skillId, qint64 startedAtMSecs, qint64 endedAtMSecs,
+        qint64 activeSeconds, QByteArray noteUtf8, QString source);
 
     QUuid id() const { return m_id; }
     const QString& skillId() const { return m_skillId; }
-    const QDateTime& startedAt() const { return m_startedAt; }
-    const QDateTime& endedAt() const { return m_endedAt; }
+    QDateTime startedAt() const { return dateOf(m_startedAt); } // in UTC; invalid when there is none
+    QDateTime endedAt() const { return dateOf(m_endedAt); }
+    // The same moments in milliseconds since the epoch, for loops over a long history.
+    qint64 startedAtMSecs() const { return m_startedAt; }
+    qint64 endedAtMSecs() const { return m_endedAt; }
     qint64 activeSeconds() const { return m_activeSeconds; } // the only measure of time totals use
-    const QString& note() const { return m_note; } // empty when there is none
+    QString note() const { return QString::fromUtf8(m_note); } // empty when there is none
+    const QByteArray& noteUtf8() const { return m_note; }
+    bool hasNote() const { return !m_note.isEmpty(); }
     const QString& source() const { return m_source; }
 
+    // The same session with another note.
+    Session withNote(const QString& note) const;
+
 private:
+    static QDateTime dateOf(qint64 msecs);
+
     QUuid m_id;
-    QString m_skillId;
-    QDateTime m_startedAt;
-    QDateTime m_endedAt;
+    qint64 m_startedAt = noDate;
+    qint64 m_endedAt = noDate;
     qint64 m_activeSeconds = 0;
-    QString m_note;
+    QString m_skillId;
     QString m_source;
+    QByteArray m_note;
 };
 
 // The running session's snapshot in "open-session.json", so a crash loses at most a minute.
@@ -74,8 +94,11 @@ std::optional<QByteArray> encode(const QJsonValue& value);
 std::optional<QByteArray> encode(const Session& session);
 std::optional<QByteArray> encode(const OpenSessionMarker& marker);
 
-// One JSON text (surrounding white space allowed), else nothing.
+// One JSON text (surrounding white space allowed), else nothing. Held to JSON's own grammar in UTF-8: raw
+// control characters in strings, unknown escapes and numbers such as ".5" are refused, as a JSON reader does.
 std::optional<QJsonValue> parse(QByteArrayView utf8);
+// Whether the bytes are one JSON text in UTF-8, an optional byte order mark and white space around it allowed.
+bool isJsonText(QByteArrayView utf8);
 std::optional<Session> decodeSession(QByteArrayView utf8);
 std::optional<Session> decodeSession(const QJsonObject& object);
 std::optional<OpenSessionMarker> decodeMarker(QByteArrayView utf8);
@@ -116,9 +139,48 @@ qsizetype graphemeCount(QStringView text);
 // The first `count` user-perceived characters of the text.
 QString leadingGraphemes(QStringView text, qsizetype count);
 
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
 bool isValidUtf8(QByteArrayView bytes);
-// The pieces of a UTF-8 log between newlines of every kind (LF, CR, CR LF, VT, FF, U+0085, U+2028,
-// U+2029); empty pieces are dropped. The views point into `utf8`.
-QList<QByteArrayView> splitLogLines(QByteArrayView utf8);
+// The pieces of a log between newlines of every kind (LF, CR, CR LF, VT, FF, U+0085, U+2028, U+2029); empty
+// pieces are dropped. The views point into `log`. Bytes that are not UTF-8 split like any others, so a damaged
+// line costs only itself.
+QList<QByteArrayView> splitLogLines(QByteArrayView log);
+// The same pieces, handed one by one to `take` (which returns false to stop early).
+template <typename Take> void forEachLogLine(QByteArrayView log, Take take);
+
+template <typename Take> void forEachLogLine(QByteArrayView log, Take take)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(log.data());
+    const qsizetype size = log.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = data[i];
+        // Every break starts with one of these bytes; anything else is inside a line.
+        if (c > '\r' && c != 0xC2 && c != 0xE2) {
+            ++i;
+            continue;
+        }
+        qsizetype breakLength = 0;
+        if (c == '\n' || c == '\v' || c == '\f')
+            breakLength = 1;
+        else if (c == '\r')
+            breakLength = i + 1 < size && data[i + 1] == '\n' ? 2 : 1;
+        else if (c == 0xC2 && i + 1 < size && data[i + 1] == 0x85)
+            breakLength = 2; // U+0085
+        else if (c == 0xE2 && i + 2 < size && data[i + 1] == 0x80 && (data[i + 2] == 0xA8 || data[i + 2] == 0xA9))
+            breakLength = 3; // U+2028, U+2029
+        if (breakLength == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start && !take(log.sliced(start, i - start)))
+            return;
+        i += breakLength;
+        start = i;
+    }
+    if (size > start)
+        take(log.sliced(start, size - start));
+}
 
 } // namespace forvale

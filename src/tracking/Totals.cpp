@@ -14,7 +14,7 @@ qint64 latestCountedStart(const QDateTime& asOf)
 
 bool counts(const Session& session, qint64 latestStart)
 {
-    return session.startedAt().toMSecsSinceEpoch() <= latestStart;
+    return session.startedAtMSecs() <= latestStart;
 }
 
 double toHours(qint64 seconds)
@@ -29,24 +29,24 @@ bool countsInTotals(const Session& session, const QDateTime& asOf)
     return counts(session, latestCountedStart(asOf));
 }
 
-double hours(const QList<Session>& sessions, const QDateTime& since, const QDateTime& now)
+double hours(std::span<const Session> sessions, const QDateTime& since, const QDateTime& now)
 {
     const qint64 latestStart = latestCountedStart(now);
     const qint64 sinceMs = since.toMSecsSinceEpoch();
     qint64 seconds = 0;
     for (const Session& session : sessions) {
-        if (counts(session, latestStart) && session.endedAt().toMSecsSinceEpoch() >= sinceMs)
+        if (counts(session, latestStart) && session.endedAtMSecs() >= sinceMs)
             seconds += session.activeSeconds();
     }
     return toHours(seconds);
 }
 
-double hoursToday(const QList<Session>& sessions, const QDateTime& now)
+double hoursToday(std::span<const Session> sessions, const QDateTime& now)
 {
     return hours(sessions, LocaleCalendar::startOfDay(now), now);
 }
 
-double hoursThisWeek(const QList<Session>& sessions, const QDateTime& now, const LocaleCalendar& calendar)
+double hoursThisWeek(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar)
 {
     QDateTime since = calendar.startOfWeek(now);
     if (!since.isValid())
@@ -54,7 +54,7 @@ double hoursThisWeek(const QList<Session>& sessions, const QDateTime& now, const
     return hours(sessions, since, now);
 }
 
-double hoursAllTime(const QList<Session>& sessions, const QDateTime& now)
+double hoursAllTime(std::span<const Session> sessions, const QDateTime& now)
 {
     const qint64 latestStart = latestCountedStart(now);
     qint64 seconds = 0;
@@ -66,7 +66,7 @@ double hoursAllTime(const QList<Session>& sessions, const QDateTime& now)
 }
 
 QList<SkillHours> perSkillTotals(
-    const QList<Session>& sessions, const QStringList& catalogueSkillIds, const QDateTime& now)
+    std::span<const Session> sessions, const QStringList& catalogueSkillIds, const QDateTime& now)
 {
     const qint64 latestStart = latestCountedStart(now);
     // The catalogue holds a handful of skills, so a scan beats hashing every session's id; consecutive sessions
@@ -93,7 +93,7 @@ QList<SkillHours> perSkillTotals(
     return rows;
 }
 
-QList<Badge> badges(const QList<Session>& sessions, const QDateTime& now)
+QList<Badge> badges(std::span<const Session> sessions, const QDateTime& now)
 {
     const qint64 latestStart = latestCountedStart(now);
     QList<Badge> earned;
@@ -113,7 +113,7 @@ QList<Badge> badges(const QList<Session>& sessions, const QDateTime& now)
     return earned;
 }
 
-QList<HourDot> hourDots(const QList<Session>& sessions, const SkillColour& colourOf, const QDateTime& now)
+QList<HourDot> hourDots(std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now)
 {
     const qint64 latestStart = latestCountedStart(now);
     QList<HourDot> dots;
@@ -127,6 +127,23 @@ QList<HourDot> hourDots(const QList<Session>& sessions, const SkillColour& colou
         const HourDot dot { session.skillId(), colourOf ? colourOf(session.skillId()) : 0 };
         for (; carry >= secondsPerHour; carry -= secondsPerHour)
             dots.append(dot);
+    }
+    return dots;
+}
+
+qsizetype hourDotCount(std::span<const Session> sessions, const QDateTime& now, const std::optional<QUuid>& leftOut)
+{
+    const qint64 latestStart = latestCountedStart(now);
+    qsizetype dots = 0;
+    qint64 carry = 0;
+    for (const Session& session : sessions) {
+        if (!counts(session, latestStart) || (leftOut && session.id() == *leftOut))
+            continue;
+        carry += session.activeSeconds();
+        if (carry >= secondsPerHour) {
+            dots += static_cast<qsizetype>(carry / secondsPerHour);
+            carry %= secondsPerHour;
+        }
     }
     return dots;
 }

@@ -10,12 +10,15 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <span>
 
 namespace forvale {
 
-// The figures the dashboard, the stop card and the recap show, computed from a list of sessions (normally the
-// log, sorted by end). Pure: nothing here reads a file or a clock, the caller passes "now". Every figure leaves out
-// sessions that start too far in the future and measures time by active seconds, never by end minus start.
+// The figures the dashboard, the stop card and the recap show, computed from a run of sessions (normally the
+// tracker's history, sorted by end; a QList or a SessionHistory passes as it is). Pure: nothing here reads a file or a
+// clock, the caller passes "now". Every figure leaves out sessions that start too far in the future and measures time
+// by active seconds, never by end minus start.
 namespace Totals {
 
 // Hours.
@@ -50,25 +53,29 @@ bool countsInTotals(const Session& session, const QDateTime& asOf);
 
 // The hours of the counted sessions that ended at or after `since`: a session belongs whole to the period in
 // which it ended.
-double hours(const QList<Session>& sessions, const QDateTime& since, const QDateTime& now);
+double hours(std::span<const Session> sessions, const QDateTime& since, const QDateTime& now);
 // Since local midnight of today.
-double hoursToday(const QList<Session>& sessions, const QDateTime& now);
+double hoursToday(std::span<const Session> sessions, const QDateTime& now);
 // Since the start of the local day on which the calendar's current week began.
-double hoursThisWeek(const QList<Session>& sessions, const QDateTime& now, const LocaleCalendar& calendar);
-double hoursAllTime(const QList<Session>& sessions, const QDateTime& now);
+double hoursThisWeek(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar);
+double hoursAllTime(std::span<const Session> sessions, const QDateTime& now);
 
 // One row per catalogue skill, in catalogue order, 0 hours for a skill without time; sessions of skills not in the
 // catalogue are in no row.
 QList<SkillHours> perSkillTotals(
-    const QList<Session>& sessions, const QStringList& catalogueSkillIds, const QDateTime& now);
+    std::span<const Session> sessions, const QStringList& catalogueSkillIds, const QDateTime& now);
 
 // The rungs of the ladder reached by the running sum of counted time, in order, each dated at the end of the
 // session that reached it.
-QList<Badge> badges(const QList<Session>& sessions, const QDateTime& now);
+QList<Badge> badges(std::span<const Session> sessions, const QDateTime& now);
 
 // One dot per whole hour of counted time, in the order the hours were completed. Leftover seconds carry over into
 // the next session whatever its skill.
-QList<HourDot> hourDots(const QList<Session>& sessions, const SkillColour& colourOf, const QDateTime& now);
+QList<HourDot> hourDots(std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now);
+// How many dots `hourDots` gives, optionally as if the session with the id `leftOut` were not there, without
+// building the dots or a second list.
+qsizetype hourDotCount(
+    std::span<const Session> sessions, const QDateTime& now, const std::optional<QUuid>& leftOut = std::nullopt);
 
 } // namespace Totals
 

@@ -186,7 +186,7 @@ std::optional<Session> TrackerCore::recoverSession(const OpenSessionMarker& mark
         return std::nullopt;
 
     // Logged already by a run that could not delete the marker afterwards: only the marker goes.
-    const QList<Session> logged = allSessions();
+    const SessionHistory logged = allSessions();
     const auto found = std::find_if(
         logged.begin(), logged.end(), [&](const Session& session) { return session.id() == marker.id(); });
     if (found != logged.end()) {

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
+#include "tracking/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -12,6 +13,7 @@ namespace forvale {
 
 TrackerCore::TrackerCore(Clock& clock, Preferences& preferences, NotificationCenter& notifications, QObject* parent)
     : QObject(parent)
+    , m_log(std::make_shared<SessionLog>())
     , m_clock(clock)
     , m_preferences(preferences)
     , m_notifications(notifications)

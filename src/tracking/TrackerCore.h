@@ -3,6 +3,7 @@
 #include "tracking/AppPaths.h"
 #include "tracking/IdleMonitor.h"
 #include "tracking/Session.h"
+#include "tracking/SessionHistory.h"
 #include "tracking/SessionReason.h"
 #include "tracking/Skill.h"
 #include "tracking/TrackerState.h"
@@ -15,6 +16,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -25,6 +27,7 @@ class Clock;
 class NotificationCenter;
 class Preferences;
 class SerialQueue;
+class SessionLog;
 
 // The tracker: times sessions, files them under skills and keeps the session log, the crash-recovery marker
 // and the skills file. One instance, owned by the application model; every member runs on the main thread,
@@ -84,8 +87,15 @@ public:
     const std::optional<QString>& dataWarning() const { return m_dataWarning; }
     // "2 unreadable session records are preserved in the export but excluded from totals."
     static QString dataWarningText(qsizetype unreadableCount);
-    // Every valid session of the log, earliest end first (ties in file order). Reads the file every time.
-    QList<Session> allSessions();
+    // Every valid session of the log, earliest end first (ties in file order), and refreshes the data warning.
+    // Served from the history held in memory and shared with every reader; one stat of the file per call tells
+    // whether it must read anything (only lines appended by others, or the whole file after any other change).
+    SessionHistory allSessions();
+    // Reads the log into memory on the I/O queue without waiting for it, so that later readers find it there.
+    // Called once at launch; `historyLoaded()` follows.
+    void loadHistory();
+    // Whether the history is in memory (so that `allSessions()` waits for no read of the whole file).
+    bool isHistoryLoaded() const;
     static constexpr int maxManualMinutes = 960;
     // Logs a typed-in session of 1 to `maxManualMinutes` minutes ending now (more are cut to that); false for fewer
     // minutes or an unknown skill.
@@ -169,6 +179,8 @@ signals:
     void currentSkillIdChanged();
     void startedAtChanged();
     void welcomeBackChanged();
+    // Once, when the history was first read (by `loadHistory()` or a first call of `allSessions()`).
+    void historyLoaded();
 
 private:
     // ---- Base
@@ -188,7 +200,11 @@ private:
     // gives none; false, with nothing reported, when the session is not in the log.
     using SessionTransform = std::function<std::optional<Session>(const Session&)>;
     bool changeLoggedSession(const QUuid& id, const SessionTransform& transform);
+    void markHistoryLoaded();
     std::optional<QString> m_dataWarning;
+    // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
+    std::shared_ptr<SessionLog> m_log;
+    bool m_historyLoaded = false;
 
     // ---- StateMachine
     // Where a closing or snapshotted session ends and how much of it was active: the given end, moved back

@@ -171,7 +171,7 @@ struct AppModelRig {
         }
     }
 
-    QList<Session> logged() const { return model->tracker().allSessions(); }
+    SessionHistory logged() const { return model->tracker().allSessions(); }
 
     // Writes the marker an interrupted run would have left behind.
     static OpenSessionMarker leaveMarker(

@@ -238,7 +238,7 @@ TEST(AppModel, SwitchingMidSessionLogsTheTimeUnderTheSkillLeft)
 
     model.selectSkill(marketing, Origin::human);
 
-    const QList<Session> logged = rig.logged();
+    const SessionHistory logged = rig.logged();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].skillId(), building);
     EXPECT_EQ(logged[0].activeSeconds(), 600);
@@ -393,7 +393,7 @@ TEST(AppModel, DeletingTheRunningSkillContinuesUnderTheFirstSkill)
 
     model.deleteSkill(building);
 
-    const QList<Session> logged = rig.logged();
+    const SessionHistory logged = rig.logged();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].skillId(), building);
     EXPECT_EQ(logged[0].activeSeconds(), 300);

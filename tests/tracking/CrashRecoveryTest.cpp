@@ -116,7 +116,7 @@ TEST(TrackerCore, InterruptedSessionIsOfferedUpToItsLastMarkerWrite)
     ASSERT_TRUE(recovered);
     EXPECT_EQ(recovered->id(), id);
     EXPECT_EQ(recovered->activeSeconds(), 120);
-    const QList<Session> logged = l.tracker->allSessions();
+    const SessionHistory logged = l.tracker->allSessions();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].endedAt(), start.addSecs(120));
     EXPECT_FALSE(exists(AppPaths::openSessionMarker()));

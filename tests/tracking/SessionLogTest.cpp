@@ -68,7 +68,7 @@ QByteArray readLog()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<QUuid> idsOf(const QList<Session>& sessions)
+QList<QUuid> idsOf(std::span<const Session> sessions)
 {
     QList<QUuid> ids;
     for (const Session& s : sessions)
@@ -208,11 +208,57 @@ TEST(SessionLog, ReadingSortsStablyByEndAndRefreshesTheWarning)
     f.tracker.allSessions();
     EXPECT_EQ(warningChanged.count(), 1);
 
-    // A log that is not UTF-8 as a whole reads as empty and clears the warning.
-    writeLog(line(late) + "\n\xFF\xFE\n");
-    EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+    // Without unreadable lines the warning goes again.
+    writeLog(line(late) + '\n');
+    EXPECT_EQ(f.tracker.allSessions().size(), 1);
     EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
     EXPECT_EQ(warningChanged.count(), 2);
+}
+
+// One damaged byte costs its own line only: the line is unreadable like any other, counted in the warning and
+// left in place, and every other line reads, can be edited and is joined by new ones.
+TEST(SessionLog, BytesThatAreNotUtf8CostOnlyTheirLine)
+{
+    const Session before = session(at(7), at(8), QString::fromUtf8("café"));
+    const Session after = session(at(9), at(10), QString::fromUtf8("naïve"));
+    struct Case {
+        const char* what;
+        QByteArray damaged; // one line, or the end of the file
+        bool atTheEnd = false;
+    };
+    const Case cases[] = {
+        { "a stray byte in a note", line(session(at(8), at(9), "x")).replace("\"x\"", "\"\xFF\"") },
+        { "a note's accented letter cut by a torn append",
+            line(session(at(8), at(9), "x")).replace("\"x\"", "\"caf\xC3\""), false },
+        { "an overlong form", line(session(at(8), at(9), "x")).replace("\"x\"", "\"\xC0\xAF\"") },
+        { "an encoded surrogate", line(session(at(8), at(9), "x")).replace("\"x\"", "\"\xED\xA0\x80\"") },
+        { "damage outside the strings", "\xFE\xFF" + line(session(at(8), at(9))) },
+        { "a multibyte letter torn at the end of the file",
+            R"({"activeSeconds":60,"note":"caf)"
+            "\xC3",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFixture f;
+        QFile::remove(logPath());
+        const QByteArray file = c.atTheEnd ? line(before) + '\n' + line(after) + '\n' + c.damaged
+                                           : line(before) + '\n' + c.damaged + '\n' + line(after) + '\n';
+        writeLog(file);
+        EXPECT_EQ(idsOf(f.tracker.allSessions()), QList<QUuid>({ before.id(), after.id() }));
+        EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
+        EXPECT_EQ(readLog(), file);
+
+        ASSERT_TRUE(f.tracker.updateNote(after.id(), "edited"));
+        EXPECT_TRUE(readLog().contains(c.damaged));
+        f.clock.advance(7200);
+        ASSERT_TRUE(f.tracker.logManual("building", 5, {}));
+        const SessionHistory sessions = f.tracker.allSessions();
+        ASSERT_EQ(sessions.size(), 3);
+        EXPECT_EQ(sessions[1].note(), "edited");
+        EXPECT_EQ(sessions[2].source(), Session::sourceManual);
+        EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
+    }
 }
 
 TEST(SessionLog, LongLogsOfMultibyteTextReadWhole)
@@ -220,24 +266,24 @@ TEST(SessionLog, LongLogsOfMultibyteTextReadWhole)
     LogFixture f;
     QByteArray log;
     QDateTime start = at(0);
-    for (int i = 0; i < 400; ++i) {
-        // Two- and four-byte characters in turn, so that some straddle every piece the reader checks.
-        const QString note = QString::fromUtf8(i % 2 ? "é" : "🚀").repeated(150 + i % 7);
+    // Well over the piece the reader reads at a time, in two- and four-byte characters, so that pieces end
+    // inside characters and inside lines; and one line longer than a piece.
+    for (int i = 0; i < 4000; ++i) {
+        const QString note = QString::fromUtf8(i % 2 ? "é" : "🚀").repeated(100 + i % 7);
         log += line(session(start, start.addSecs(60), note)) + '\n';
         start = start.addSecs(120);
+        if (i == 2500)
+            log += QByteArray(3 << 20, 'x') + '\n';
     }
-    // The log is checked in pieces of 64 KiB; at least one boundary falls inside a character.
-    bool straddles = false;
-    for (qsizetype at = 64 * 1024; at < log.size(); at += 64 * 1024)
-        straddles = straddles || (static_cast<unsigned char>(log[at]) & 0xC0) == 0x80;
-    ASSERT_TRUE(straddles);
+    ASSERT_GT(log.size(), 4 << 20);
     writeLog(log);
-    EXPECT_EQ(f.tracker.allSessions().size(), 400);
-    EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
+    EXPECT_EQ(f.tracker.allSessions().size(), 4000);
+    EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
 
     log[log.size() - 5] = '\xFF';
     writeLog(log);
-    EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+    EXPECT_EQ(f.tracker.allSessions().size(), 3999);
+    EXPECT_EQ(f.tracker.dataWarning(), twoUnreadable);
 }
 
 TEST(SessionLog, ManualEntriesAreAppendedLineByLine)
@@ -253,7 +299,7 @@ TEST(SessionLog, ManualEntriesAreAppendedLineByLine)
     EXPECT_TRUE(f.tracker.logManual("building", 1000, QString(50, ' ') + QString(600, 'n') + "\n "));
     EXPECT_TRUE(readLog().startsWith(firstLine)); // earlier bytes untouched
 
-    const QList<Session> sessions = f.tracker.allSessions();
+    const SessionHistory sessions = f.tracker.allSessions();
     ASSERT_EQ(sessions.size(), 2);
     EXPECT_EQ(sessions[0].note(), "drafted the launch post");
     EXPECT_EQ(sessions[0].activeSeconds(), 5400);
@@ -320,7 +366,7 @@ TEST(SessionLog, AnAppendAfterAnUnfinishedLineStartsOnItsOwnLine)
 
     ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
     EXPECT_TRUE(readLog().startsWith(line(kept) + '\n' + fragment + '\n'));
-    const QList<Session> sessions = f.tracker.allSessions();
+    const SessionHistory sessions = f.tracker.allSessions();
     ASSERT_EQ(sessions.size(), 2);
     EXPECT_EQ(sessions[1].source(), Session::sourceManual);
     EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
@@ -369,7 +415,7 @@ TEST(SessionLog, NoteEditsChangeEveryCopyOfTheSession)
     const Session b = session(at(8), at(9));
     writeLog(line(a) + '\n' + line(b) + '\n' + line(a) + '\n');
     EXPECT_TRUE(f.tracker.updateNote(a.id(), "both"));
-    const QList<Session> sessions = f.tracker.allSessions();
+    const SessionHistory sessions = f.tracker.allSessions();
     ASSERT_EQ(sessions.size(), 3);
     EXPECT_EQ(sessions[0].note(), "both");
     EXPECT_EQ(sessions[1].note(), "both");
@@ -519,7 +565,7 @@ TEST(SessionLog, ReadsEveryLineExactlyAsTheGeneralDecoderDoes)
         SCOPED_TRACE(text.toStdString());
         LogFixture f;
         writeLog(text + '\n');
-        const QList<Session> read = f.tracker.allSessions();
+        const SessionHistory read = f.tracker.allSessions();
         const auto expected = TrackerJson::decodeSession(text);
         if (!expected || !SessionRules::isValid(*expected)) {
             EXPECT_TRUE(read.isEmpty());

@@ -192,6 +192,40 @@ TEST(TrackerJson, ReadsTheFormsOtherWritersMayUse)
     EXPECT_EQ(TrackerJson::encode(*lower), exampleLine);
 }
 
+// Qt's parser alone is lenient; every file of the tracker is held to JSON's own grammar.
+TEST(TrackerJson, RefusesWhatIsNotJson)
+{
+    const struct {
+        QByteArray text;
+        bool isJson;
+    } cases[] = {
+        { R"({"a":"x","b":[1,-0.5e+3,true,false,null,{}],"c":"\u00e9\"\\\/\b\f\n\r\t"})", true },
+        { "\xEF\xBB\xBF {\"a\":1} \r\n", true }, // a byte order mark and white space around
+        { "{\"a\":\"del \x7F and \xF0\x9F\x9A\x80\"}", true },
+        { "{\"a\":\"tab\tinside\"}", false },
+        { QByteArray("{\"a\":\"nul\0inside\"}", 17), false },
+        { "{\"a\x01\":1}", false },
+        { R"({"a":"\X"})", false },
+        { R"({"a":"\u12"})", false },
+        { "{\"a\":\"line\\\ncontinued\"}", false },
+        { "{\"a\":\"\xC3\"}", false },
+        { R"({"a":.5})", false },
+        { R"({"a":1.})", false },
+        { R"({"a":01})", false },
+        { R"({"a":+1})", false },
+        { R"({"a":1,})", false },
+        { R"({"a":1} {})", false },
+        { R"({'a':1})", false },
+        { QByteArray(1000, '[') + QByteArray(1000, ']'), false }, // nesting no file of ours has
+        { "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toPercentEncoding(" {}\":,").toStdString());
+        EXPECT_EQ(TrackerJson::isJsonText(c.text), c.isJson);
+        EXPECT_EQ(TrackerJson::parse(c.text).has_value(), c.isJson);
+    }
+}
+
 TEST(SessionRules, SessionLimitsCountUserPerceivedCharacters)
 {
     struct Case {

@@ -338,7 +338,7 @@ TEST(TrackerCore, StopLogsTheActiveTimeAndEndsAtTheStop)
     EXPECT_EQ(r.ended[0].id(), id);
     EXPECT_EQ(r.stateSeenByEndHandler, std::vector { TrackerState::idle });
 
-    const QList<Session> logged = r.tracker.allSessions();
+    const SessionHistory logged = r.tracker.allSessions();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].id(), id);
     EXPECT_EQ(logged[0].activeSeconds(), 1500);

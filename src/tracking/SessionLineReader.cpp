@@ -1,0 +1,385 @@
+#include "tracking/SessionLineReader.h"
+
+#include <QUuid>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace forvale {
+
+namespace {
+
+enum Field { activeSeconds, endedAt, id, note, skillId, source, startedAt, fieldCount };
+constexpr std::array<std::string_view, fieldCount> fieldNames
+    = { "activeSeconds", "endedAt", "id", "note", "skillId", "source", "startedAt" };
+
+int fieldOf(QByteArrayView key)
+{
+    const std::string_view text(key.data(), static_cast<size_t>(key.size()));
+    for (int field = 0; field < fieldCount; ++field) {
+        if (fieldNames[static_cast<size_t>(field)] == text)
+            return field;
+    }
+    return -1;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The 36-character hyphenated form, in either case.
+std::optional<QUuid> uuid(QByteArrayView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    std::array<char, 16> bytes {};
+    qsizetype digit = 0;
+    for (qsizetype i = 0; i < 36; ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            continue;
+        }
+        const int value = hexValue(text[i]);
+        if (value < 0)
+            return std::nullopt;
+        auto& byte = bytes[static_cast<size_t>(digit / 2)];
+        byte = static_cast<char>(digit % 2 == 0 ? value << 4 : byte | value);
+        ++digit;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), 16));
+}
+
+int digitsAt(QByteArrayView text, qsizetype pos, int count)
+{
+    int value = 0;
+    for (qsizetype i = pos; i < pos + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<qint64>(era) * 146097 + dayOfEra - 719468;
+}
+
+// "2025-03-04T09:30:00Z", the one form the tracker writes, in milliseconds since the epoch. Any other form
+// (an offset, a fraction, a year before 1) is left to the strict decoder.
+std::optional<qint64> ownDate(QByteArrayView text)
+{
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':'
+        || text[19] != 'Z')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59)
+        return std::nullopt;
+    static constexpr int monthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const int daysInMonth = monthDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+    if (day > daysInMonth)
+        return std::nullopt;
+    const qint64 seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return seconds * 1000;
+}
+
+void appendUtf8(QByteArray& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+char16_t hexUnit(QByteArrayView raw, qsizetype at)
+{
+    int unit = 0;
+    for (qsizetype i = at; i < at + 4; ++i)
+        unit = unit * 16 + hexValue(raw[i]);
+    return static_cast<char16_t>(unit);
+}
+
+// The text of a string whose escapes were checked while scanning, as UTF-8. Nothing for half a surrogate
+// pair, which only the strict decoder reads (as its own, lossy, text).
+std::optional<QByteArray> unescaped(QByteArrayView raw)
+{
+    QByteArray out;
+    out.reserve(raw.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\')
+            continue;
+        out.append(raw.sliced(runStart, i - runStart));
+        const char kind = raw[++i];
+        switch (kind) {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            const char16_t unit = hexUnit(raw, i + 1);
+            i += 4;
+            char32_t code = unit;
+            if (QChar::isHighSurrogate(unit)) {
+                if (i + 6 >= raw.size() || raw[i + 1] != '\\' || raw[i + 2] != 'u')
+                    return std::nullopt;
+                const char16_t low = hexUnit(raw, i + 3);
+                if (!QChar::isLowSurrogate(low))
+                    return std::nullopt;
+                code = QChar::surrogateToUcs4(unit, low);
+                i += 6;
+            } else if (QChar::isLowSurrogate(unit)) {
+                return std::nullopt;
+            }
+            appendUtf8(out, code);
+            break;
+        }
+        default: // '"', '\\', '/'
+            out += kind;
+            break;
+        }
+        runStart = i + 1;
+    }
+    out.append(raw.sliced(runStart));
+    return out;
+}
+
+} // namespace
+
+std::optional<Session> SessionLineReader::read(QByteArrayView line)
+{
+    FastResult fast = readOwnForm(line);
+    switch (fast.verdict) {
+    case Verdict::session:
+        return std::move(fast.session);
+    case Verdict::notJson:
+        return std::nullopt;
+    case Verdict::other:
+        break;
+    }
+    return TrackerJson::decodeSession(line);
+}
+
+SessionLineReader::FastResult SessionLineReader::readOwnForm(QByteArrayView line)
+{
+    FastResult result;
+    std::array<RawString, fieldCount> strings {};
+    std::array<bool, fieldCount> seen {};
+    qint64 seconds = 0;
+
+    m_at = line.data();
+    m_end = line.data() + line.size();
+    skipSpace();
+    if (!take('{'))
+        return result;
+    for (int count = 0; count < fieldCount; ++count) {
+        skipSpace();
+        RawString key;
+        Scan scan = string(key);
+        if (scan != Scan::ok) {
+            result.verdict = scan == Scan::notJson ? Verdict::notJson : Verdict::other;
+            return result;
+        }
+        const int field = key.hasEscape ? -1 : fieldOf(key.bytes);
+        if (field < 0 || seen[static_cast<size_t>(field)])
+            return result;
+        seen[static_cast<size_t>(field)] = true;
+        skipSpace();
+        if (!take(':'))
+            return result;
+        skipSpace();
+        scan = field == activeSeconds ? integer(seconds) : string(strings[static_cast<size_t>(field)]);
+        if (scan != Scan::ok) {
+            result.verdict = scan == Scan::notJson ? Verdict::notJson : Verdict::other;
+            return result;
+        }
+        skipSpace();
+        if (!take(count + 1 < fieldCount ? ',' : '}'))
+            return result;
+    }
+    skipSpace();
+    if (m_at != m_end)
+        return result;
+
+    // Every field but the note in its plain form; anything unusual is the strict decoder's to read.
+    auto plain = [&](Field field) -> std::optional<QByteArrayView> {
+        const RawString& raw = strings[static_cast<size_t>(field)];
+        if (raw.hasEscape || !raw.isAscii)
+            return std::nullopt;
+        return raw.bytes;
+    };
+    const auto idText = plain(id);
+    const auto startText = plain(startedAt);
+    const auto endText = plain(endedAt);
+    const auto skillText = plain(skillId);
+    const auto sourceText = plain(source);
+    if (!idText || !startText || !endText || !skillText || !sourceText)
+        return result;
+    const auto sessionId = uuid(*idText);
+    const auto start = ownDate(*startText);
+    const auto end = ownDate(*endText);
+    if (!sessionId || !start || !end)
+        return result;
+    const RawString& rawNote = strings[note];
+    std::optional<QByteArray> noteText = rawNote.hasEscape ? unescaped(rawNote.bytes) : rawNote.bytes.toByteArray();
+    if (!noteText)
+        return result;
+
+    result.verdict = Verdict::session;
+    result.session = Session::fromStored(
+        *sessionId, sharedText(*skillText), *start, *end, seconds, std::move(*noteText), sharedText(*sourceText));
+    return result;
+}
+
+SessionLineReader::Scan SessionLineReader::string(RawString& out)
+{
+    if (!take('"'))
+        return Scan::other;
+    const char* start = m_at;
+    out = {};
+    while (m_at != m_end) {
+        const auto byte = static_cast<unsigned char>(*m_at);
+        if (byte == '"')
+            break;
+        if (byte < 0x20)
+            return Scan::notJson;
+        if (byte == '\\') {
+            out.hasEscape = true;
+            if (++m_at == m_end)
+                return Scan::notJson;
+            switch (*m_at) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            case 'u':
+                if (m_end - m_at < 5)
+                    return Scan::notJson;
+                for (int i = 1; i <= 4; ++i) {
+                    if (hexValue(m_at[i]) < 0)
+                        return Scan::notJson;
+                }
+                m_at += 4;
+                break;
+            default:
+                return Scan::notJson;
+            }
+        } else if (byte >= 0x80) {
+            out.isAscii = false;
+        }
+        ++m_at;
+    }
+    if (m_at == m_end)
+        return Scan::other; // cut off: the strict decoder says what it is
+    out.bytes = QByteArrayView(start, m_at++ - start);
+    if (!out.isAscii && !isValidUtf8(out.bytes))
+        return Scan::notJson;
+    return Scan::ok;
+}
+
+// A whole number as JSON writes it, of at most 15 digits so that every reader gets it exactly.
+SessionLineReader::Scan SessionLineReader::integer(qint64& out)
+{
+    const bool negative = take('-');
+    const char* start = m_at;
+    qint64 value = 0;
+    while (m_at != m_end && *m_at >= '0' && *m_at <= '9' && m_at - start < 16)
+        value = value * 10 + (*m_at++ - '0');
+    const qsizetype digits = m_at - start;
+    if (digits == 0 || digits > 15 || (digits > 1 && *start == '0'))
+        return Scan::other;
+    if (m_at != m_end && (*m_at == '.' || *m_at == 'e' || *m_at == 'E' || (*m_at >= '0' && *m_at <= '9')))
+        return Scan::other;
+    out = negative ? -value : value;
+    return Scan::ok;
+}
+
+void SessionLineReader::skipSpace()
+{
+    while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+        ++m_at;
+}
+
+bool SessionLineReader::take(char c)
+{
+    if (m_at == m_end || *m_at != c)
+        return false;
+    ++m_at;
+    return true;
+}
+
+QString SessionLineReader::sharedText(QByteArrayView ascii)
+{
+    if (m_lastShared < static_cast<qsizetype>(m_shared.size())
+        && m_shared[static_cast<size_t>(m_lastShared)].first == ascii)
+        return m_shared[static_cast<size_t>(m_lastShared)].second;
+    for (size_t i = 0; i < m_shared.size(); ++i) {
+        if (m_shared[i].first == ascii) {
+            m_lastShared = static_cast<qsizetype>(i);
+            return m_shared[i].second;
+        }
+    }
+    QString text = QString::fromLatin1(ascii);
+    // A log with endless distinct ids gets no sharing beyond the first ones, rather than a slow lookup.
+    if (m_shared.size() < 64) {
+        m_lastShared = static_cast<qsizetype>(m_shared.size());
+        m_shared.emplace_back(ascii.toByteArray(), text);
+    }
+    return text;
+}
+
+} // namespace forvale

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "tracking/AppPaths.h"
+#include "tracking/Session.h"
+#include "tracking/SessionHistory.h"
+#include "tracking/SessionLineReader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace forvale {
+
+// "sessions.jsonl" and the history read from it, held in memory so that no reader reads the file again.
+//
+// Every call checks the file with one stat (device, inode, size, modification and change times): unchanged,
+// the history is handed out as it is; grown past the end the history knows (the bytes before it intact), only
+// the new lines are read; anything else (another program's edit, a restored backup, a shorter or deleted file)
+// reads the file afresh. Our own append and rewrite change the history in place once their write has succeeded.
+//
+// Used only on the tracker's I/O queue, one call at a time; the histories it hands out may be read anywhere.
+class SessionLog {
+public:
+    SessionLog() = default;
+    SessionLog(const SessionLog&) = delete;
+    SessionLog& operator=(const SessionLog&) = delete;
+
+    SessionHistory history();
+    // Whether the file was read once; safe to ask from any thread.
+    bool hasRead() const { return m_hasRead.load(std::memory_order_acquire); }
+
+    // Adds one encoded session line (ending in a line feed) at the end of the log. The history takes the session,
+    // as a fresh read of that line gives it, only once the line is on disk.
+    [[nodiscard]] std::optional<FileError> append(const QByteArray& line);
+
+    // Rewrites the log with every line that decodes to a session with this id replaced by the transform's
+    // session, or left out when it gives none; every other line stays byte for byte. A replacement that breaks
+    // the rules stops the rewrite before anything is written.
+    using Transform = std::function<std::optional<Session>(const Session&)>;
+    struct RewriteResult {
+        bool found = false;
+        std::optional<FileError> error;
+    };
+    RewriteResult rewrite(const QUuid& id, const Transform& transform);
+
+    // What the file looked like when the history was last brought up to date with it.
+    struct FileState {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified {};
+        timespec changed {};
+        bool operator==(const FileState& other) const;
+    };
+
+private:
+    // The sessions of some complete lines, in file order.
+    struct Parsed {
+        std::vector<Session> sessions;
+        qsizetype unreadable = 0;
+    };
+    void parseLines(QByteArrayView lines, Parsed& into);
+    // Reads from `offset` to `end` in pieces, parsing the complete lines of each; false when reading failed.
+    bool parseFile(int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo);
+
+    void readWhole(const QString& path);
+    bool readAppended(const QString& path, const FileState& now);
+    void replaceAll(Parsed parsed);
+    void insertInOrder(std::vector<Session> added);
+    // The sessions, unshared, for a change that is not an append (a copy when a handed-out history holds them).
+    std::vector<Session>& ownSessions();
+    void remember(const FileState& state, QByteArrayView contentEnd, bool replaceTail);
+
+    QString path();
+
+    SessionLineReader m_reader;
+    QString m_path;
+    std::shared_ptr<std::vector<Session>> m_sessions = std::make_shared<std::vector<Session>>();
+    qsizetype m_unreadable = 0;
+    // None until the file was read once, and after anything that leaves the history's state unknown.
+    std::optional<FileState> m_state;
+    // The last bytes the history has read, to recognise an append.
+    QByteArray m_tail;
+    std::atomic<bool> m_hasRead = false;
+};
+
+} // namespace forvale
