@@ -66,7 +66,7 @@ AppModel::AppModel(Services services, QObject* parent)
     Skill::loadAll(*m_tracker);
     // The history is read off the main thread while the rest of the launch goes on.
     m_tracker->loadHistory();
-    connect(m_tracker.get(), &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
+    connect(m_tracker, &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
 
     m_skills = Skill::all();
 
