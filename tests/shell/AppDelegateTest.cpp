@@ -816,7 +816,7 @@ TEST_F(AppDelegateTest, EveryChipClickedInTurnFilesTheChoiceUnderThatSkill)
     chips[1]->click();
     EXPECT_EQ(model.tracker().currentSkillId(), second);
     EXPECT_EQ(preferences.stringValue(TrackerCore::lastUsedSkillKey), second);
-    const QList<Session> logged = model.tracker().allSessions();
+    const SessionHistory logged = model.tracker().allSessions();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].skillId(), first);
 }
