@@ -2,6 +2,7 @@
 // worth of time at 100,000 sessions, since the recap window recomputes them on every rendering.
 
 #include "recap/BuilderPersona.h"
+#include "recap/WrappedNoteDigest.h"
 #include "recap/WrappedStats.h"
 
 #include <QHash>
@@ -81,19 +82,31 @@ template <typename Figure> void measure(benchmark::State& state, Figure figure)
 void BM_TypicalStart(benchmark::State& state)
 {
     const LocaleCalendar local = calendar();
-    measure(state, [&](const QList<Session>& s) { return WrappedStats::typicalStart(s, local); });
+    measure(state, [&](const QList<Session>& s) { return WrappedStats::typicalStartOf(s, local); });
 }
 
 void BM_StartRhythm(benchmark::State& state)
 {
     const LocaleCalendar local = calendar();
-    measure(state, [&](const QList<Session>& s) { return WrappedStats::startRhythm(s, local); });
+    measure(state, [&](const QList<Session>& s) { return WrappedStats::startRhythmOf(s, local); });
 }
 
 void BM_BuilderPersona(benchmark::State& state)
 {
     const LocaleCalendar local = calendar();
     measure(state, [&](const QList<Session>& s) { return BuilderPersona::compute(s, local, DurationStyle::natural); });
+}
+
+void BM_NoteDigest(benchmark::State& state)
+{
+    measure(state, [](const QList<Session>& s) { return WrappedNoteDigest::compute(s); });
+}
+
+// The whole recap of one period, as the recap window computes it on every rendering.
+void BM_WrappedStats(benchmark::State& state, WrappedPeriod period)
+{
+    const WrappedStats::Context context { benchmarkNow, calendar(), 2, DurationStyle::natural };
+    measure(state, [&](const QList<Session>& s) { return WrappedStats::compute(period, s, context); });
 }
 
 void sizes(benchmark::internal::Benchmark* b)
@@ -106,3 +119,9 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_TypicalStart)->Apply(sizes);
 BENCHMARK(BM_StartRhythm)->Apply(sizes);
 BENCHMARK(BM_BuilderPersona)->Apply(sizes);
+BENCHMARK(BM_NoteDigest)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_WrappedStats, today, WrappedPeriod::today)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_WrappedStats, week, WrappedPeriod::week)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_WrappedStats, month, WrappedPeriod::month)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_WrappedStats, lastWeek, WrappedPeriod::lastWeek)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_WrappedStats, allTime, WrappedPeriod::allTime)->Apply(sizes);

@@ -23,34 +23,53 @@ DayPart dayPartOf(int hour)
     return night;
 }
 
-} // namespace
-
-std::optional<QString> WrappedStats::typicalStart(const QList<Session>& sessions, const LocaleCalendar& calendar)
+// Minutes after local midnight at which the sessions started.
+QList<int> startMinutes(const QList<Session>& sessions, const LocaleCalendar& calendar)
 {
-    if (sessions.size() < minimumStarts)
-        return std::nullopt;
     LocalTimeReader local = calendar.reader();
     QList<int> minutes;
     minutes.reserve(sessions.size());
     for (const Session& session : sessions)
         minutes.append(local.minuteOfDay(session.startedAt()));
+    return minutes;
+}
+
+} // namespace
+
+std::optional<QString> WrappedStats::typicalStartOf(const QList<Session>& sessions, const LocaleCalendar& calendar)
+{
+    if (sessions.size() < minimumStarts)
+        return std::nullopt;
+    return typicalStartOfMinutes(startMinutes(sessions, calendar), calendar);
+}
+
+std::optional<WrappedStats::StartRhythm> WrappedStats::startRhythmOf(
+    const QList<Session>& sessions, const LocaleCalendar& calendar)
+{
+    if (sessions.size() < minimumStarts)
+        return std::nullopt;
+    return startRhythmOfMinutes(startMinutes(sessions, calendar));
+}
+
+std::optional<QString> WrappedStats::typicalStartOfMinutes(QList<int> minutes, const LocaleCalendar& calendar)
+{
+    if (minutes.size() < minimumStarts)
+        return std::nullopt;
     const auto middle = minutes.begin() + minutes.size() / 2;
     std::nth_element(minutes.begin(), middle, minutes.end());
     return calendar.hourLabel(*middle / 60);
 }
 
-std::optional<WrappedStats::StartRhythm> WrappedStats::startRhythm(
-    const QList<Session>& sessions, const LocaleCalendar& calendar)
+std::optional<WrappedStats::StartRhythm> WrappedStats::startRhythmOfMinutes(const QList<int>& minutes)
 {
-    const qsizetype total = sessions.size();
+    const qsizetype total = minutes.size();
     if (total < minimumStarts)
         return std::nullopt;
-    LocalTimeReader local = calendar.reader();
     QList<int> buckets(12, 0);
     std::array<int, 24> hours {};
     std::array<int, 4> parts {};
-    for (const Session& session : sessions) {
-        const int hour = std::clamp(local.hour(session.startedAt()), 0, 23);
+    for (int minute : minutes) {
+        const int hour = std::clamp(minute / 60, 0, 23);
         ++buckets[hour / 2];
         ++hours[static_cast<std::size_t>(hour)];
         ++parts[dayPartOf(hour)];

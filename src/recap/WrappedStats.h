@@ -1,11 +1,17 @@
 #pragma once
 
+#include "recap/BuilderPersona.h"
 #include "recap/SuperlativeLine.h"
+#include "recap/WrappedNoteDigest.h"
 #include "recap/WrappedPeriod.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/LocaleCalendar.h"
 #include "tracking/Session.h"
+#include "tracking/Skill.h"
+#include "tracking/Totals.h"
 
+#include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -15,9 +21,23 @@ namespace forvale {
 
 // The model of one recap: every figure, list and text the recap pages and the poster show for one period,
 // computed from the session history by pure functions of the sessions, the calendar, the moment "now" and the
-// user's settings passed in.
-class WrappedStats {
-public:
+// user's settings passed in. Days are local calendar dates in the calendar's zone; a session belongs to the day
+// and the week of its end.
+struct WrappedStats {
+    struct SkillHours {
+        Skill skill; // as it can always be shown, also after it was deleted
+        double hours = 0;
+
+        const QString& id() const { return skill.id(); }
+        friend bool operator==(const SkillHours&, const SkillHours&) = default;
+    };
+
+    struct DayHours {
+        QDate day;
+        double hours = 0;
+        friend bool operator==(const DayHours&, const DayHours&) = default;
+    };
+
     // When in the day sessions start: starts per two-hour bucket, the busiest hour, and a sentence about it.
     struct StartRhythm {
         QList<int> counts; // 12 buckets: entry i holds the starts in the hours 2i and 2i + 1
@@ -41,14 +61,61 @@ public:
         std::optional<int> weekRank = std::nullopt; // 1 … 3 against earlier weeks, for this week and last week only
     };
 
+    // Everything besides the sessions that a recap depends on.
+    struct Context {
+        QDateTime now;
+        LocaleCalendar calendar;
+        double dailyGoalHours = 2;
+        DurationStyle durationStyle = DurationStyle::natural;
+    };
+
+    // Sessions are the counted sessions (those that count in totals as of now) that end within the period.
+    WrappedPeriod period = WrappedPeriod::today;
+    int sessionCount = 0;
+    double totalHours = 0;
+    QList<SkillHours> skillHours; // most hours first, equal hours by skill id
+    std::optional<Session> longest; // the first of the most active seconds
+    std::optional<DayHours> biggestDay; // the later of equal days
+    std::optional<QString> typicalStart;
+    std::optional<StartRhythm> startRhythm;
+    // Over every counted session, not only the period's, so the rhythm pictures can show days around it.
+    QHash<QDate, double> dayHours;
+    QHash<QDate, quint32> dayColors; // the colour of each day's top skill, 0xRRGGBB
+    QList<int> activeYears; // years with time, newest first
+    QList<Totals::Badge> milestones; // reached within the period, in ladder order
+    double verifiedHours = 0; // timed sessions
+    double manualHours = 0; // sessions typed in by hand
+    int notedSessionCount = 0;
+    int activeDays = 0;
+    std::optional<WrappedNoteDigest> noteDigest;
+    QList<Totals::HourDot> hourDots; // one per completed hour of the period, in order
+    std::optional<BuilderPersona> persona;
+    int personaSessionCount = 0; // sessions of the span the persona was looked for in
+    QString personaScope; // that span: "this week", "last week" or the period's own phrase
+    QList<SuperlativeLine> superlatives;
+    int goalHitDays = 0;
+    std::optional<double> lastWeekHours; // the week before the period, for this week and last week only
+
+    std::optional<SkillHours> topSkill() const;
+    // The poster's sentence: "12.5 h across 9 sessions, led by Design."
+    QString closingLine(DurationStyle style) const;
+
+    // The recap of `period` from the whole history (sorted by end, as the tracker hands it out). Never fails.
+    static WrappedStats compute(WrappedPeriod period, const QList<Session>& allSessions, const Context& context);
+
     // ---- Start rhythm and typical start: over the sessions' local start times; none for fewer than 3 sessions.
 
     // The median start as the locale writes an hour alone ("2 PM", "14"); of an even count, the later middle one.
-    static std::optional<QString> typicalStart(const QList<Session>& sessions, const LocaleCalendar& calendar);
-    static std::optional<StartRhythm> startRhythm(const QList<Session>& sessions, const LocaleCalendar& calendar);
+    static std::optional<QString> typicalStartOf(const QList<Session>& sessions, const LocaleCalendar& calendar);
+    static std::optional<StartRhythm> startRhythmOf(const QList<Session>& sessions, const LocaleCalendar& calendar);
 
     // ---- High points: every line whose condition holds, best three by score (ties keep the order made).
     static QList<SuperlativeLine> pickSuperlatives(const SuperlativeFacts& facts, DurationStyle style);
+
+private:
+    // The same from the sessions' start times in minutes after local midnight, read once by `compute`.
+    static std::optional<QString> typicalStartOfMinutes(QList<int> minutes, const LocaleCalendar& calendar);
+    static std::optional<StartRhythm> startRhythmOfMinutes(const QList<int>& minutes);
 };
 
 } // namespace forvale

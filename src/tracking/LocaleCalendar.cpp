@@ -262,8 +262,12 @@ QDate LocalTimeReader::date(const QDateTime& instant)
 {
     if (!instant.isValid())
         return QDate();
-    const qint64 utc = instant.toMSecsSinceEpoch();
-    const qint64 local = utc + qint64(offsetSeconds(utc)) * 1000;
+    return date(instant.toMSecsSinceEpoch());
+}
+
+QDate LocalTimeReader::date(qint64 msecsSinceEpoch)
+{
+    const qint64 local = msecsSinceEpoch + qint64(offsetSeconds(msecsSinceEpoch)) * 1000;
     return QDate::fromJulianDay(floorDivide(local, msecsPerDay) + julianDayOfEpoch);
 }
 

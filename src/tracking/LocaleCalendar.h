@@ -92,6 +92,7 @@ public:
     // Seconds the zone is ahead of UTC at `msecsSinceEpoch`.
     int offsetSeconds(qint64 msecsSinceEpoch);
     QDate date(const QDateTime& instant);
+    QDate date(qint64 msecsSinceEpoch);
     // Minutes since local midnight by the wall clock (0 … 1439); a day that skips an hour just has no such minutes.
     int minuteOfDay(const QDateTime& instant);
     int minuteOfDay(qint64 msecsSinceEpoch);

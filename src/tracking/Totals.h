@@ -80,3 +80,6 @@ qsizetype hourDotCount(
 } // namespace Totals
 
 } // namespace forvale
+
+// A long history's hour wall grows to tens of thousands of dots: they move in memory as plain bytes.
+Q_DECLARE_TYPEINFO(forvale::Totals::HourDot, Q_RELOCATABLE_TYPE);

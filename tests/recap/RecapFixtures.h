@@ -7,6 +7,14 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <ostream>
+
+// Texts print as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace forvale::test {
 
 inline const QTimeZone utcZone = QTimeZone::utc();

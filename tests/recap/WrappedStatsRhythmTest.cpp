@@ -45,8 +45,8 @@ TEST(WrappedStats, TypicalStartIsTheUpperMedianHourInTheLocalesWords)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(WrappedStats::typicalStart(row.sessions, sundayFirst()), row.american);
-        EXPECT_EQ(WrappedStats::typicalStart(row.sessions, mondayFirst()), row.german);
+        EXPECT_EQ(WrappedStats::typicalStartOf(row.sessions, sundayFirst()), row.american);
+        EXPECT_EQ(WrappedStats::typicalStartOf(row.sessions, mondayFirst()), row.german);
     }
 }
 
@@ -87,14 +87,14 @@ TEST(WrappedStats, StartRhythmBucketsPeakAndHeadline)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto rhythm = WrappedStats::startRhythm(row.sessions, sundayFirst());
+        const auto rhythm = WrappedStats::startRhythmOf(row.sessions, sundayFirst());
         ASSERT_TRUE(rhythm.has_value());
         EXPECT_EQ(rhythm->counts, row.counts);
         EXPECT_EQ(rhythm->peakHour, row.peakHour);
         EXPECT_EQ(rhythm->headline, QString::fromUtf8(row.headline));
         EXPECT_EQ(rhythm->detail, row.detail);
     }
-    EXPECT_EQ(WrappedStats::startRhythm(startingAt({ QTime(9, 0), QTime(9, 0) }), sundayFirst()), std::nullopt);
+    EXPECT_EQ(WrappedStats::startRhythmOf(startingAt({ QTime(9, 0), QTime(9, 0) }), sundayFirst()), std::nullopt);
 }
 
 // Starts are read on the local wall clock, also on the days the clocks change.
@@ -107,11 +107,11 @@ TEST(WrappedStats, StartHoursAreLocalAcrossAClockChange)
         sessionFrom(at(2026, 3, 29, 8, 30), 1800),
         sessionFrom(at(2026, 10, 25, 6, 30), 1800),
     };
-    const auto rhythm = WrappedStats::startRhythm(sessions, mondayFirst(berlinZone));
+    const auto rhythm = WrappedStats::startRhythmOf(sessions, mondayFirst(berlinZone));
     ASSERT_TRUE(rhythm.has_value());
     EXPECT_EQ(rhythm->counts, buckets({ { 0, 1 }, { 5, 1 }, { 3, 1 } }));
     EXPECT_EQ(rhythm->peakHour, 1);
-    EXPECT_EQ(WrappedStats::typicalStart(sessions, mondayFirst(berlinZone)), QStringLiteral("07"));
+    EXPECT_EQ(WrappedStats::typicalStartOf(sessions, mondayFirst(berlinZone)), QStringLiteral("07"));
     // The same instants in UTC tell another story.
-    EXPECT_EQ(WrappedStats::startRhythm(sessions, mondayFirst())->counts, buckets({ { 0, 1 }, { 4, 1 }, { 3, 1 } }));
+    EXPECT_EQ(WrappedStats::startRhythmOf(sessions, mondayFirst())->counts, buckets({ { 0, 1 }, { 4, 1 }, { 3, 1 } }));
 }

@@ -1,0 +1,370 @@
+#include "recap/WrappedStats.h"
+
+#include "tracking/DashFormat.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace forvale {
+
+namespace {
+
+constexpr qsizetype personaMinimumSessions = 5;
+constexpr qsizetype personaMinimumDays = 2;
+
+double hoursOf(qint64 seconds)
+{
+    return static_cast<double>(seconds) / 3600.0;
+}
+
+// Skills as they can always be shown, looked up once per id: a history holds a handful of ids.
+class SkillLookup {
+public:
+    Skill display(const QString& id)
+    {
+        auto it = m_skills.constFind(id);
+        if (it == m_skills.cend())
+            it = m_skills.insert(id, Skill::display(id));
+        return *it;
+    }
+
+private:
+    QHash<QString, Skill> m_skills;
+};
+
+// What the recap reads of one counted session, read once: the history's dates live apart from the list, and
+// every later step walks these instead.
+struct Fact {
+    const Session* session;
+    qint64 startedAt; // milliseconds since the epoch
+    qint64 endedAt;
+    QDate day; // the local day of the end
+};
+
+struct DayTotal {
+    QDate day;
+    qint64 seconds = 0;
+    QList<std::pair<QString, qint64>> skills; // only where the day's top skill is wanted
+};
+
+// Seconds per local day. A history comes in time order, so the day of the previous session is tried first.
+class DayTotals {
+public:
+    explicit DayTotals(bool bySkill)
+        : m_bySkill(bySkill)
+    {
+    }
+
+    void add(const Fact& fact)
+    {
+        if (m_last < 0 || m_days[m_last].day != fact.day) {
+            const auto found = m_index.constFind(fact.day);
+            if (found != m_index.cend()) {
+                m_last = *found;
+            } else {
+                m_last = m_days.size();
+                m_index.insert(fact.day, m_last);
+                m_days.append({ fact.day, 0, {} });
+            }
+        }
+        DayTotal& total = m_days[m_last];
+        const qint64 seconds = fact.session->activeSeconds();
+        total.seconds += seconds;
+        if (!m_bySkill)
+            return;
+        for (auto& [skillId, skillSeconds] : total.skills) {
+            if (skillId == fact.session->skillId()) {
+                skillSeconds += seconds;
+                return;
+            }
+        }
+        total.skills.append({ fact.session->skillId(), seconds });
+    }
+
+    const QList<DayTotal>& days() const { return m_days; }
+
+private:
+    bool m_bySkill;
+    QList<DayTotal> m_days;
+    QHash<QDate, qsizetype> m_index;
+    qsizetype m_last = -1;
+};
+
+// The sessions of the facts that `keep` keeps, in order; `all` itself, shared, when it keeps every one of them.
+template <typename Keep> QList<Session> sessionsOf(const QList<Fact>& facts, const QList<Session>& all, Keep keep)
+{
+    if (facts.size() == all.size() && std::all_of(facts.cbegin(), facts.cend(), keep))
+        return all;
+    QList<Session> kept;
+    for (const Fact& fact : facts) {
+        if (keep(fact))
+            kept.append(*fact.session);
+    }
+    return kept;
+}
+
+qsizetype distinctDays(const QList<const Fact*>& facts)
+{
+    QSet<QDate> days;
+    for (const Fact* fact : facts) {
+        days.insert(fact->day);
+        if (days.size() >= personaMinimumDays)
+            break;
+    }
+    return days.size();
+}
+
+} // namespace
+
+} // namespace forvale
+
+Q_DECLARE_TYPEINFO(forvale::DayTotal, Q_RELOCATABLE_TYPE);
+
+namespace forvale {
+
+std::optional<WrappedStats::SkillHours> WrappedStats::topSkill() const
+{
+    if (skillHours.isEmpty())
+        return std::nullopt;
+    return skillHours.first();
+}
+
+QString WrappedStats::closingLine(DurationStyle style) const
+{
+    QString line = DashFormat::inlineHours(totalHours, style) + QStringLiteral(" across ");
+    line += sessionCount == 1 ? QStringLiteral("one session")
+                              : QString::number(sessionCount) + QStringLiteral(" sessions");
+    if (const std::optional<SkillHours> top = topSkill())
+        line += QStringLiteral(", led by ") + top->skill.name();
+    return line + QStringLiteral(".");
+}
+
+WrappedStats WrappedStats::compute(WrappedPeriod period, const QList<Session>& allSessions, const Context& context)
+{
+    const QDateTime& now = context.now;
+    const LocaleCalendar& calendar = context.calendar;
+    LocalTimeReader local = calendar.reader();
+    SkillLookup skills;
+
+    // The range, then the counted sessions (those that count in totals as of now) with everything later steps
+    // read of them, and the period's among them.
+    const std::optional<QDateTime> start = period.start(now, calendar);
+    const std::optional<QDateTime> end = period.end(now, calendar);
+    const qint64 startMs = start ? start->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const qint64 endMs = end ? end->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    const qint64 latestCountedStart = now.toMSecsSinceEpoch() + Totals::futureStartTolerance * 1000;
+    QList<Fact> counted;
+    counted.reserve(allSessions.size());
+    for (const Session& session : allSessions) {
+        const qint64 startedAt = session.startedAt().toMSecsSinceEpoch();
+        if (startedAt > latestCountedStart)
+            continue;
+        const qint64 endedAt = session.endedAt().toMSecsSinceEpoch();
+        counted.append({ &session, startedAt, endedAt, local.date(endedAt) });
+    }
+    const auto inPeriod = [&](const Fact& fact) { return fact.endedAt >= startMs && fact.endedAt < endMs; };
+    QList<const Fact*> periodFacts;
+    for (const Fact& fact : std::as_const(counted)) {
+        if (inPeriod(fact))
+            periodFacts.append(&fact);
+    }
+    const QList<Session> sessions = sessionsOf(counted, allSessions, inPeriod);
+
+    WrappedStats stats;
+    stats.period = period;
+    stats.sessionCount = static_cast<int>(periodFacts.size());
+
+    // One pass over the period.
+    QList<std::pair<QString, qint64>> skillSeconds;
+    DayTotals periodDays(false);
+    QList<int> startMinutes;
+    startMinutes.reserve(periodFacts.size());
+    qint64 manualSeconds = 0;
+    qint64 verifiedSeconds = 0;
+    qint64 totalSeconds = 0;
+    for (const Fact* fact : std::as_const(periodFacts)) {
+        const Session& session = *fact->session;
+        auto skill = std::find_if(skillSeconds.begin(), skillSeconds.end(),
+            [&](const auto& entry) { return entry.first == session.skillId(); });
+        if (skill == skillSeconds.end())
+            skillSeconds.append({ session.skillId(), session.activeSeconds() });
+        else
+            skill->second += session.activeSeconds();
+        periodDays.add(*fact);
+        startMinutes.append(local.minuteOfDay(fact->startedAt));
+        (session.source() == Session::sourceManual ? manualSeconds : verifiedSeconds) += session.activeSeconds();
+        totalSeconds += session.activeSeconds();
+        if (!session.note().isEmpty())
+            ++stats.notedSessionCount;
+    }
+
+    // One pass over every counted day, for the rhythm pictures.
+    DayTotals allDays(true);
+    for (const Fact& fact : std::as_const(counted))
+        allDays.add(fact);
+    QSet<int> years;
+    stats.dayHours.reserve(allDays.days().size());
+    stats.dayColors.reserve(allDays.days().size());
+    for (const DayTotal& day : allDays.days()) {
+        stats.dayHours.insert(day.day, hoursOf(day.seconds));
+        // The day's top skill; equal seconds go to the smaller id.
+        const auto top = std::min_element(day.skills.cbegin(), day.skills.cend(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
+        if (top != day.skills.cend())
+            stats.dayColors.insert(day.day, skills.display(top->first).hexRGB());
+        if (day.seconds >= 1)
+            years.insert(day.day.year());
+    }
+    stats.activeYears = QList<int>(years.cbegin(), years.cend());
+    std::sort(stats.activeYears.begin(), stats.activeYears.end(), std::greater<int>());
+
+    for (const auto& [skillId, seconds] : std::as_const(skillSeconds)) {
+        if (seconds > 0)
+            stats.skillHours.append({ skills.display(skillId), hoursOf(seconds) });
+    }
+    std::stable_sort(stats.skillHours.begin(), stats.skillHours.end(), [](const SkillHours& a, const SkillHours& b) {
+        return a.hours != b.hours ? a.hours > b.hours : a.skill.id() < b.skill.id();
+    });
+
+    // The badge ladder runs over all time; only the rungs reached within the period are its milestones.
+    for (const Totals::Badge& badge : Totals::badges(allSessions, now)) {
+        const qint64 earnedAt = badge.earnedAt.toMSecsSinceEpoch();
+        if (earnedAt >= startMs && earnedAt < endMs)
+            stats.milestones.append(badge);
+    }
+
+    // Days of the period.
+    const qint64 goalSeconds = std::max<qint64>(60, std::llround(context.dailyGoalHours * 3600.0));
+    const DayTotal* biggest = nullptr;
+    for (const DayTotal& day : periodDays.days()) {
+        if (!biggest || day.seconds > biggest->seconds || (day.seconds == biggest->seconds && day.day > biggest->day))
+            biggest = &day;
+        if (day.seconds >= goalSeconds)
+            ++stats.goalHitDays;
+        if (day.seconds >= 1)
+            ++stats.activeDays;
+    }
+    if (biggest)
+        stats.biggestDay = DayHours { biggest->day, hoursOf(biggest->seconds) };
+    for (const Fact* fact : std::as_const(periodFacts)) {
+        if (!stats.longest || fact->session->activeSeconds() > stats.longest->activeSeconds())
+            stats.longest = *fact->session;
+    }
+
+    std::optional<int> daysElapsed;
+    if (start) {
+        const QDate first = local.date(*start);
+        const QDate last = end ? local.date(end->addSecs(-1)) : local.date(now);
+        daysElapsed = static_cast<int>(std::max<qint64>(1, first.daysTo(last) + 1));
+    }
+
+    stats.totalHours = hoursOf(totalSeconds);
+
+    // This week and last week against the weeks before them.
+    const bool isWeek = period == WrappedPeriod::week || period == WrappedPeriod::lastWeek;
+    std::optional<int> weekRank;
+    if (isWeek && start) {
+        const qint64 previousMs = calendar.startOfDate(local.date(*start).addDays(-7)).toMSecsSinceEpoch();
+        qint64 previousSeconds = 0;
+        QHash<QDate, qint64> earlierWeeks;
+        QDate lastDay;
+        QDate lastWeekStart;
+        for (const Fact& fact : std::as_const(counted)) {
+            if (fact.endedAt >= startMs)
+                continue;
+            const qint64 seconds = fact.session->activeSeconds();
+            if (fact.endedAt >= previousMs)
+                previousSeconds += seconds;
+            if (fact.day != lastDay) {
+                lastDay = fact.day;
+                lastWeekStart = calendar.weekStart(fact.day);
+            }
+            earlierWeeks[lastWeekStart] += seconds;
+        }
+        if (previousSeconds > 0)
+            stats.lastWeekHours = hoursOf(previousSeconds);
+        if (totalSeconds > 0) {
+            int weeksWithTime = 0;
+            int weeksAhead = 0;
+            for (qint64 seconds : std::as_const(earlierWeeks)) {
+                if (seconds < 1)
+                    continue;
+                ++weeksWithTime;
+                // A week tied with the period does not push it down.
+                if (seconds > totalSeconds)
+                    ++weeksAhead;
+            }
+            if (weeksWithTime >= 2 && weeksAhead <= 2)
+                weekRank = weeksAhead + 1;
+        }
+    }
+
+    // The persona describes the first span with enough to go on: this week, else last week, else the period. A span
+    // is judged on counted sessions only, by the whole gate, so no span can win on its count and then fail on its
+    // days while another would have passed. Without a persona the period is reported, as the locked page counts it.
+    struct Scope {
+        QList<const Fact*> facts;
+        QString phrase;
+        bool isPeriod = false;
+    };
+    QList<Scope> scopes;
+    if (!isWeek) {
+        const QDate thisWeek = calendar.weekStart(local.date(now));
+        for (int weeksBack : { 0, 1 }) {
+            const QDate first = thisWeek.addDays(-7 * weeksBack);
+            const qint64 from = calendar.startOfDate(first).toMSecsSinceEpoch();
+            const qint64 until = calendar.startOfDate(first.addDays(7)).toMSecsSinceEpoch();
+            Scope scope { {}, weeksBack == 0 ? QStringLiteral("this week") : QStringLiteral("last week"), false };
+            for (const Fact& fact : std::as_const(counted)) {
+                if (fact.endedAt >= from && fact.endedAt < until)
+                    scope.facts.append(&fact);
+            }
+            scopes.append(scope);
+        }
+    }
+    scopes.append({ periodFacts, period.inSentence(), true });
+    for (const Scope& scope : std::as_const(scopes)) {
+        stats.personaSessionCount = static_cast<int>(scope.facts.size());
+        stats.personaScope = scope.phrase;
+        if (scope.facts.size() >= personaMinimumSessions && distinctDays(scope.facts) >= personaMinimumDays) {
+            QList<Session> scopeSessions;
+            if (scope.isPeriod) {
+                scopeSessions = sessions;
+            } else {
+                for (const Fact* fact : scope.facts)
+                    scopeSessions.append(*fact->session);
+            }
+            stats.persona = BuilderPersona::compute(scopeSessions, calendar, context.durationStyle);
+            break;
+        }
+    }
+
+    stats.typicalStart = typicalStartOfMinutes(startMinutes, calendar);
+    stats.startRhythm = startRhythmOfMinutes(startMinutes);
+    stats.noteDigest = WrappedNoteDigest::compute(sessions);
+    stats.hourDots = Totals::hourDots(
+        sessions, [&](const QString& skillId) { return static_cast<int>(skills.display(skillId).hexRGB()); }, now);
+
+    stats.superlatives = pickSuperlatives(
+        SuperlativeFacts {
+            .period = period,
+            .totalHours = stats.totalHours,
+            .activeDays = stats.activeDays,
+            .daysElapsed = daysElapsed,
+            .goalHitDays = stats.goalHitDays,
+            .biggestDayHours = stats.biggestDay ? stats.biggestDay->hours : 0,
+            .longest = stats.longest,
+            .weekRank = weekRank,
+        },
+        context.durationStyle);
+
+    stats.verifiedHours = hoursOf(verifiedSeconds);
+    stats.manualHours = hoursOf(manualSeconds);
+    return stats;
+}
+
+} // namespace forvale
