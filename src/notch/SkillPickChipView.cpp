@@ -1,0 +1,198 @@
+#include "notch/SkillPickChipView.h"
+
+#include "kit/Color.h"
+#include "kit/DarkMenu.h"
+#include "kit/DarkUI.h"
+#include "kit/Shapes.h"
+#include "notch/NotchGlass.h"
+#include "notch/SkillChipLayout.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+constexpr qreal dotSize = 7;
+constexpr qreal triangleWidth = 7;
+constexpr qreal triangleHeight = 8;
+
+// Ampersands in a menu title would be taken as mnemonic marks; a name is shown as written.
+QString menuText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+SkillPickChipLook skillPickChipLook(quint32 hexRGB, bool highlighted)
+{
+    if (highlighted)
+        return { withOpacity(colorFromHexRGB(hexRGB), 0.18), 0.16, DarkUI::font(11, QFont::DemiBold),
+            DarkUI::white(0.95) };
+    return { DarkUI::white(0.06), 0.12, SkillChipLayout::font(), DarkUI::white(0.90) };
+}
+
+void paintSkillPickChip(QPainter& painter, const QRectF& rect, const Skill& skill, bool highlighted, bool showsPlay)
+{
+    const SkillPickChipLook look = skillPickChipLook(skill.hexRGB(), highlighted);
+    const QColor color = colorFromHexRGB(skill.hexRGB());
+    const qreal radius = rect.height() / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QPainterPath shape = continuousRoundedRect(rect, radius);
+    painter.fillPath(shape, look.background);
+    NotchGlass::paintSheen(painter, rect, radius, look.sheenTop);
+    strokePath(painter, innerStrokeRoundedRect(rect, radius, 1), DarkUI::white(0.08), 1);
+
+    if (showsPlay) {
+        const QPointF origin(rect.left() + SkillChipLayout::dotLeft, rect.top() + (rect.height() - triangleHeight) / 2);
+        QPainterPath triangle;
+        triangle.moveTo(origin);
+        triangle.lineTo(origin + QPointF(0, triangleHeight));
+        triangle.lineTo(origin + QPointF(triangleWidth, triangleHeight / 2));
+        triangle.closeSubpath();
+        painter.fillPath(triangle, color);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(
+            rect.left() + SkillChipLayout::dotLeft, rect.top() + (rect.height() - dotSize) / 2, dotSize, dotSize));
+    }
+
+    const qreal nameHeight = std::ceil(QFontMetricsF(look.nameFont).height());
+    const QRectF nameRect(rect.left() + SkillChipLayout::nameLeft,
+        rect.top() + std::round((rect.height() - nameHeight) / 2),
+        rect.right() - rect.left() - SkillChipLayout::nameLeft, nameHeight);
+    painter.setClipRect(nameRect.intersected(rect));
+    painter.setFont(look.nameFont);
+    painter.setPen(look.nameColor);
+    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, skill.name());
+    painter.restore();
+}
+
+SkillPickChipView::SkillPickChipView(const Skill& skill, bool showsPlayOnHover, QWidget* parent)
+    : QWidget(parent)
+    , m_skill(skill)
+    , m_showsPlayOnHover(showsPlayOnHover)
+{
+    setCursor(Qt::PointingHandCursor);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setAccessibleName(skill.name());
+    resize(sizeHint());
+}
+
+QSize SkillPickChipView::sizeHint() const
+{
+    return QSize(static_cast<int>(SkillChipLayout::chipWidth(m_skill)), static_cast<int>(SkillChipLayout::chipHeight));
+}
+
+QMenu* SkillPickChipView::openMenu() const
+{
+    return m_menu;
+}
+
+void SkillPickChipView::setHighlighted(bool highlighted)
+{
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
+void SkillPickChipView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintSkillPickChip(painter, QRectF(rect()), m_skill, m_highlighted, m_showingPlay);
+}
+
+void SkillPickChipView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Picking may rebuild the capsule and this chip with it: the closure and the id run as copies.
+    const std::function<void(const QString&)> pick = m_onPick;
+    const QString id = m_skill.id();
+    if (pick)
+        pick(id);
+}
+
+void SkillPickChipView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    NotchChipDelegate* delegate = m_delegate.get();
+    if (!delegate || !delegate->chipMayEdit())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    applyDarkMenuStyle(menu);
+    connect(menu->addAction(QStringLiteral("Rename…")), &QAction::triggered, this, &SkillPickChipView::doRename);
+    connect(menu->addAction(QStringLiteral("Change color…")), &QAction::triggered, this, &SkillPickChipView::doRecolor);
+    menu->addSeparator();
+    connect(menu->addAction(menuText(QStringLiteral("Delete ") + m_skill.name())), &QAction::triggered, this,
+        &SkillPickChipView::doDelete);
+    connect(menu, &QMenu::aboutToHide, this, &SkillPickChipView::menuDidClose);
+    m_menu = menu;
+    delegate->pushCollapseSuspend();
+    menu->popup(event->globalPos());
+}
+
+void SkillPickChipView::menuDidClose()
+{
+    // The chosen item runs after the menu hides; releasing the hold a turn later lets an editor it opens take the
+    // capsule over before the capsule may collapse.
+    QTimer::singleShot(0, this, [this] {
+        if (NotchChipDelegate* delegate = m_delegate.get())
+            delegate->popCollapseSuspend();
+    });
+}
+
+void SkillPickChipView::doRename()
+{
+    const Skill skill = m_skill;
+    if (NotchChipDelegate* delegate = m_delegate.get())
+        delegate->chipRequestsRename(this, skill);
+}
+
+void SkillPickChipView::doRecolor()
+{
+    const Skill skill = m_skill;
+    if (NotchChipDelegate* delegate = m_delegate.get())
+        delegate->chipRequestsRecolor(this, skill);
+}
+
+void SkillPickChipView::doDelete()
+{
+    const Skill skill = m_skill;
+    if (NotchChipDelegate* delegate = m_delegate.get())
+        delegate->chipRequestsDelete(skill);
+}
+
+void SkillPickChipView::enterEvent(QEnterEvent*)
+{
+    if (!m_showsPlayOnHover)
+        return;
+    m_showingPlay = true;
+    update();
+}
+
+void SkillPickChipView::leaveEvent(QEvent*)
+{
+    if (!m_showsPlayOnHover)
+        return;
+    m_showingPlay = false;
+    update();
+}
+
+} // namespace forvale

@@ -1,0 +1,210 @@
+#include "notch/AddSkillRowView.h"
+#include "notch/SkillPickChipView.h"
+
+#include "RecordingChipDelegate.h"
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace forvale;
+
+namespace {
+
+const Skill writing(QStringLiteral("writing"), QStringLiteral("Writing & Co"), 0xFF375F);
+
+void rightClick(QWidget* widget)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+QAction* menuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SkillPickChipView, LeftClickPicksTheSkill)
+{
+    SkillPickChipView chip(writing, false);
+    QStringList picked;
+    QTest::mouseClick(&chip, Qt::LeftButton); // no callback yet: nothing happens
+    chip.setOnPick([&picked](const QString& id) { picked << id; });
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    QTest::mouseClick(&chip, Qt::RightButton);
+    EXPECT_EQ(picked, QStringList { QStringLiteral("writing") });
+}
+
+TEST(SkillPickChipView, ContextMenuOffersEditsAndHoldsTheCapsuleOpen)
+{
+    const struct {
+        QString item;
+        QString request;
+        bool anchored;
+    } cases[] = {
+        { QStringLiteral("Rename…"), QStringLiteral("rename writing"), true },
+        { QStringLiteral("Change color…"), QStringLiteral("recolor writing"), true },
+        { QStringLiteral("Delete Writing && Co"), QStringLiteral("delete writing"), false },
+    };
+    for (const auto& c : cases) {
+        RecordingChipDelegate delegate;
+        SkillPickChipView chip(writing, false);
+        chip.setChipDelegate(&delegate);
+        rightClick(&chip);
+        QMenu* menu = chip.openMenu();
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 4);
+        EXPECT_EQ(actions[0]->text(), QStringLiteral("Rename…"));
+        EXPECT_EQ(actions[1]->text(), QStringLiteral("Change color…"));
+        EXPECT_TRUE(actions[2]->isSeparator());
+        EXPECT_EQ(actions[3]->text(), QStringLiteral("Delete Writing && Co")); // shown as "Delete Writing & Co"
+        EXPECT_EQ(delegate.calls, QStringList { QStringLiteral("push") });
+
+        // As a menu does: it hides, then the chosen item runs; the hold is released a turn later.
+        QAction* chosen = menuItem(menu, c.item);
+        ASSERT_NE(chosen, nullptr) << c.item.toStdString();
+        menu->hide();
+        chosen->trigger();
+        EXPECT_EQ(delegate.calls, (QStringList { QStringLiteral("push"), c.request })) << c.item.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delegate.calls, (QStringList { QStringLiteral("push"), c.request, QStringLiteral("pop") }))
+            << c.item.toStdString();
+        EXPECT_EQ(delegate.lastAnchor, c.anchored ? &chip : nullptr);
+    }
+}
+
+TEST(SkillPickChipView, NoMenuWhenEditingIsNotAllowedOrTheCapsuleIsGone)
+{
+    RecordingChipDelegate running;
+    running.mayEdit = false;
+    SkillPickChipView chip(writing, false);
+    rightClick(&chip);
+    EXPECT_EQ(chip.openMenu(), nullptr);
+    chip.setChipDelegate(&running);
+    rightClick(&chip);
+    EXPECT_EQ(chip.openMenu(), nullptr);
+    EXPECT_TRUE(running.calls.isEmpty());
+
+    auto gone = std::make_unique<RecordingChipDelegate>();
+    chip.setChipDelegate(gone.get());
+    gone.reset();
+    rightClick(&chip);
+    EXPECT_EQ(chip.openMenu(), nullptr);
+}
+
+TEST(SkillPickChipView, MenuClosedAfterTheCapsuleWentAwayReleasesNothing)
+{
+    auto delegate = std::make_unique<RecordingChipDelegate>();
+    SkillPickChipView chip(writing, false);
+    chip.setChipDelegate(delegate.get());
+    rightClick(&chip);
+    QMenu* menu = chip.openMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* rename = menuItem(menu, QStringLiteral("Rename…"));
+    delegate.reset();
+    menu->hide();
+    rename->trigger();
+    QCoreApplication::processEvents(); // neither the request nor the release reaches a deleted capsule
+}
+
+TEST(SkillPickChipView, HighlightTintsTheChipAndBoldensTheName)
+{
+    SkillPickChipView chip(writing, false);
+    const SkillPickChipLook off = chip.currentLook();
+    EXPECT_EQ(off.background, DarkUI::white(0.06));
+    EXPECT_EQ(off.sheenTop, 0.12);
+    EXPECT_EQ(off.nameFont.weight(), QFont::Medium);
+    EXPECT_EQ(off.nameColor, DarkUI::white(0.90));
+
+    chip.setHighlighted(true);
+    const SkillPickChipLook on = chip.currentLook();
+    EXPECT_EQ(on.background, withOpacity(colorFromHexRGB(0xFF375F), 0.18));
+    EXPECT_EQ(on.sheenTop, 0.16);
+    EXPECT_EQ(on.nameFont.weight(), QFont::DemiBold);
+    EXPECT_EQ(on.nameColor, DarkUI::white(0.95));
+
+    // Drawn: the tinted fill shows at the chip's right end, away from the dot and the name.
+    const QSize size = chip.sizeHint();
+    const auto pixelAt = [&](bool highlighted) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintSkillPickChip(painter, QRectF(QPointF(0, 0), QSizeF(size)), writing, highlighted, false);
+        painter.end();
+        return image.pixelColor(size.width() - 6, size.height() - 4);
+    };
+    const QColor plain = pixelAt(false);
+    const QColor tinted = pixelAt(true);
+    EXPECT_NEAR(plain.red(), plain.blue(), 2);
+    EXPECT_GT(tinted.red(), tinted.blue() + 20);
+}
+
+TEST(SkillPickChipView, HoverSwapsTheDotForPlayOnlyOnIdlePromptChips)
+{
+    for (const bool showsPlay : { true, false }) {
+        SkillPickChipView chip(writing, showsPlay);
+        chip.setHighlighted(true);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&chip, &enter);
+        EXPECT_EQ(chip.isShowingPlay(), showsPlay);
+        EXPECT_TRUE(chip.isHighlighted());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&chip, &leave);
+        EXPECT_FALSE(chip.isShowingPlay());
+    }
+}
+
+TEST(SkillPickChipView, SizedByTheLayoutsChipWidth)
+{
+    SkillPickChipView chip(writing, false);
+    EXPECT_EQ(chip.sizeHint().height(), 24);
+    EXPECT_EQ(chip.size(), chip.sizeHint());
+}
+
+TEST(AddSkillRowView, LaysOutSquareAndLabelForItsHeight)
+{
+    AddSkillRowView row;
+    row.setGeometry(0, 0, 200, 26);
+    row.layoutContents();
+    EXPECT_EQ(row.squareView()->geometry(), QRect(0, 0, 26, 26));
+    EXPECT_EQ(row.label()->text(), QStringLiteral("New skill"));
+    EXPECT_EQ(row.label()->x(), 34);
+    EXPECT_EQ(row.label()->y(), qRound((26 - row.label()->height()) / 2.0));
+    EXPECT_EQ(row.toolTip(), QStringLiteral("Add a skill"));
+
+    row.setGeometry(0, 0, 200, 40);
+    row.layoutContents();
+    EXPECT_EQ(row.squareView()->y(), 7);
+}
+
+TEST(AddSkillRowView, ClickAnywhereAsksToAddAnchoredAtTheSquare)
+{
+    AddSkillRowView row;
+    row.setGeometry(0, 0, 200, 26);
+    row.layoutContents();
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 13)); // no capsule: nothing
+
+    RecordingChipDelegate delegate;
+    row.setChipDelegate(&delegate);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 13));
+    QTest::mouseClick(&row, Qt::RightButton, {}, QPoint(150, 13));
+    EXPECT_EQ(delegate.calls, QStringList { QStringLiteral("add") });
+    EXPECT_EQ(delegate.lastAnchor, row.squareView());
+}
