@@ -81,6 +81,7 @@ struct AutoSkillMonitor::LoadedFile {
 
 AutoSkillMonitor::~AutoSkillMonitor()
 {
+    cancelPendingWork();
     // While the monitor is whole: a write's report back may still be posted to it.
     m_ioQueue.drain();
 }
@@ -225,6 +226,10 @@ void AutoSkillMonitor::saveFinished(quint64 generation, const std::optional<File
 
 void AutoSkillMonitor::eraseAllData()
 {
+    cancelPendingWork();
+    clearRetagDwell();
+    // The session overrides and the time of the last timestamp save stay.
+    forgetPromptMemory();
     // Nothing is read or seeded again in this process.
     m_loaded = true;
     setRules({}, {});

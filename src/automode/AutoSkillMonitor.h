@@ -1,15 +1,20 @@
 #pragma once
 
+#include "automode/AbstractAutoSkillMonitor.h"
 #include "automode/AutoRulesFile.h"
 #include "platform/SerialQueue.h"
+#include "platform/Workspace.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace forvale {
@@ -18,18 +23,25 @@ class Clock;
 class IdleSource;
 class Preferences;
 class Skill;
-class Workspace;
 
 // Auto mode: follows the application in front and files its time under a skill by stored rules, built-in seed
-// lists and keyword groups. Main thread only, except the file work on its own serial queue.
+// lists and keyword groups. Each change of application leads to at most one timed decision: a session starts by
+// itself after two minutes in an application with a skill (when allowed), a running session is moved to the
+// application's skill after 45 seconds there (an interrupted countdown resumes when the user is back within 20
+// seconds), and an application nothing can place is asked about after 90 seconds. The monitor decides and signals;
+// the application model acts. Main thread only, except the file work on its own serial queue.
 //
-// The class is spread over companion sources, each with its own section below: the stored rules and the file
-// (AutoSkillMonitor+Store.cpp) and the classification of applications (AutoSkillMonitor+Classification.cpp).
-class AutoSkillMonitor final : public QObject {
+// The class is spread over companion sources, each with its own section below: following the application in front
+// and the countdowns (AutoSkillMonitor.cpp), the stored rules and the file (AutoSkillMonitor+Store.cpp), the
+// classification of applications (AutoSkillMonitor+Classification.cpp) and when a question may be asked
+// (AutoSkillMonitor+Prompt.cpp).
+class AutoSkillMonitor final : public AbstractAutoSkillMonitor {
     Q_OBJECT
 
 public:
     using SeenApp = forvale::SeenApp;
+    // Runs `step` once after `delay` on the main thread; the monitor ignores a step whose countdown it cancelled.
+    using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
     // What the monitor is built from; each must outlive it.
     struct Services {
@@ -37,24 +49,46 @@ public:
         Preferences& preferences;
         Workspace& workspace;
         IdleSource& idleSource;
+        // Empty: a precise single-shot timer owned by the monitor.
+        DelayScheduler schedule = {};
     };
 
-    // Bool preference: Auto mode on (registered true).
-    static inline const QString enabledKey = QStringLiteral("auto.enabled");
     // Bool preference: Auto mode may start sessions (not registered: absent reads false).
     static inline const QString autoStartKey = QStringLiteral("auto.autostart");
-    // The ruling of an application Auto mode never reacts to.
-    static inline const QString ignoreRuling = QStringLiteral("ignore");
 
+    static constexpr int retagDwellSeconds = 45;
+    // How long an interrupted retag countdown can be resumed.
+    static constexpr int retagGraceSeconds = 20;
+    // An interrupted retag countdown is kept only with more than this left.
+    static constexpr double minimumBankedSeconds = 0.5;
+    // Time in an application before a session starts by itself; also the most system idle time then.
+    static constexpr int autoStartDwellSeconds = 120;
+    // Time in an application before it is asked about; also the most system idle time then.
+    static constexpr int tagPromptDwellSeconds = 90;
+    // No second question about one application within this time after the first ended.
+    static constexpr int tagPromptCooldownSeconds = 1800;
+    // No question at all within this time after any question ended.
+    static constexpr int tagPromptGlobalSpacingSeconds = 900;
     static constexpr qsizetype maxSeenApps = 40;
     // A seen application older than this is forgotten at load (90 days).
     static constexpr qint64 seenAppRetentionSeconds = 7776000;
     // Timestamp-only changes of a seen application are saved at most this often.
     static constexpr qint64 timestampSaveSpacingSeconds = 60;
 
+    // Registers "auto.enabled" = true and follows its changes; does not start.
     explicit AutoSkillMonitor(Services services, QObject* parent = nullptr);
-    // Waits for the queued writes.
+    // Cancels the countdown and waits for the queued writes.
     ~AutoSkillMonitor() override;
+
+    // ---- Following the application in front (AutoSkillMonitor.cpp)
+
+    // Starts when "auto.enabled" is true, stops when it is false. Starting loads the rules and handles the
+    // application in front at once; a desktop that cannot announce the application in front leaves Auto mode off.
+    void refreshFromDefaults() override;
+    bool isRunning() const { return m_isRunning; }
+    // The user picked the skill by hand while the application in front was there: no retag for it this session.
+    void noteManualSkillChoice() override;
+    void clearSessionOverrides() override;
 
     // ---- Classification (AutoSkillMonitor+Classification.cpp). Pure; any thread.
 
@@ -86,19 +120,19 @@ public:
     void loadIfNeeded();
     // Empties the rules, the seen applications and the automatic marks and deletes the file now. Nothing is
     // read or seeded again in this process.
-    void eraseAllData();
+    void eraseAllData() override;
     // Returns once every write queued before the call has finished.
-    void drainPendingIO();
+    void drainPendingIO() override;
 
     // The stored ruling: "ignore" as stored, a skill id while the catalogue holds it, else none.
-    std::optional<QString> ruling(const QString& bundleId);
+    std::optional<QString> ruling(const QString& bundleId) override;
     // The user's rule for an application (a skill id, "ignore", or none to remove it); no longer automatic.
     // Nothing at all when it equals the stored one, so a confirmed automatic rule stays automatic.
-    void setRule(const QString& bundleId, const std::optional<QString>& ruling);
+    void setRule(const QString& bundleId, const std::optional<QString>& ruling) override;
     // Removes the application's rule, automatic mark and seen entries, and saves.
     void forgetApp(const QString& bundleId);
     // Removes every rule pointing at a deleted skill, and saves when there was one.
-    void removeRules(const QString& forSkillId);
+    void removeRules(const QString& forSkillId) override;
     // The seen applications, most recent first; equal dates keep their order.
     QList<SeenApp> seenAppsByRecency() const;
     bool isAutomaticallyCategorized(const QString& bundleId) const;
@@ -107,6 +141,18 @@ public:
     // the last save of a mere timestamp.
     void recordSeenApp(const QString& bundleId, const QString& name);
 
+    // ---- Questions (AutoSkillMonitor+Prompt.cpp): at most one per application and launch, none within 15 minutes
+    // of the last one's end, and never about the application the running session started in.
+
+    bool mayOfferCorrectionPrompt(const QString& bundleId) const override;
+    // The question about the application ended, whatever the answer: asked this launch, cooled down for 30 minutes,
+    // and the 15 minutes without questions begin.
+    void noteTagPromptResolved(const QString& bundleId) override;
+    // The card could not be shown: the application may be asked again.
+    void forgetPromptOffer(const QString& bundleId) override;
+    // The application in front, unless it is none, ours, or a browser.
+    std::optional<App> frontmostAppForCorrection() const override;
+
 signals:
     void rulesChanged();
     void seenAppsChanged();
@@ -114,6 +160,41 @@ signals:
     void persistenceErrorChanged();
 
 private:
+    // ---- Following the application in front
+    enum class CountdownKind {
+        retag,
+        autoStart,
+        tagPrompt,
+    };
+    // The one timed decision in flight.
+    struct PendingWork {
+        quint64 id = 0;
+        CountdownKind kind = CountdownKind::retag;
+        QString bundleId;
+        QString skillId; // retag and auto-start
+        QString name; // tag prompt: the name as the application came to the front
+    };
+
+    bool isEnabled() const;
+    void start();
+    void stop();
+    void handleActivation(const std::optional<RunningApplication>& application);
+    void bankArmedRetag();
+    void clearRetagDwell();
+    void arm(std::chrono::milliseconds delay, PendingWork work);
+    void cancelPendingWork();
+    void pendingWorkDue(quint64 id);
+    void runOut(const PendingWork& work);
+    TrackerState currentSessionState() const;
+    std::optional<QString> currentSessionSkillId() const;
+    std::optional<QString> currentSessionBundleId() const;
+
+    // ---- Questions
+    void considerTagPrompt(const QString& bundleId, const QString& name);
+    bool mayPromptForTag(const QString& bundleId) const;
+    void tagPromptDue(const PendingWork& work);
+    void forgetPromptMemory();
+
     // ---- The stored rules
     struct LoadedFile;
     LoadedFile readFile();
@@ -132,6 +213,30 @@ private:
     Preferences& m_preferences;
     Workspace& m_workspace;
     IdleSource& m_idleSource;
+    DelayScheduler m_schedule;
+
+    // ---- Following the application in front
+    bool m_isRunning = false;
+    std::optional<PendingWork> m_pendingWork;
+    quint64 m_lastWorkId = 0;
+    QTimer m_countdown; // when no scheduler was given
+    // The retag countdown in flight: its application, when it was armed and its length.
+    std::optional<QString> m_armedRetagBundleId;
+    QDateTime m_armedRetagAt;
+    double m_armedRetagRemaining = 0;
+    // An interrupted retag countdown, resumable for a while.
+    std::optional<QString> m_bankedRetagBundleId;
+    double m_bankedRetagRemaining = 0;
+    QDateTime m_bankedRetagPausedAt;
+    // Applications the user overrode by hand in the current session.
+    QSet<QString> m_sessionOverrides;
+
+    // ---- Questions: in memory only.
+    QSet<QString> m_promptedThisLaunch;
+    QHash<QString, QDateTime> m_promptCooldownUntil;
+    QDateTime m_lastPromptResolvedAt; // invalid: none yet
+
+    // ---- The stored rules
 
     QMap<QString, QString> m_rules;
     QList<SeenApp> m_seenApps;

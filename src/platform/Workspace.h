@@ -7,15 +7,31 @@
 
 namespace forvale {
 
+// An application as the desktop knows it.
+struct RunningApplication {
+    QString id; // its desktop-file id, else its window class
+    QString name; // the name its desktop file gives, else the id
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
 // The desktop session around the application. Signals arrive on the main thread.
 class Workspace : public QObject {
     Q_OBJECT
 public:
     ~Workspace() override = default;
 
-    // The identifier of the application in front (its desktop-file id, else its window class); none when no
-    // application is in front or it has no identifier. A desktop that cannot tell answers none.
-    virtual std::optional<QString> frontmostApplicationId() const { return std::nullopt; }
+    // The application in front; none when no application is in front, it has no identifier, or it is this
+    // application. A desktop that cannot tell answers none.
+    virtual std::optional<RunningApplication> frontmostApplication() const { return std::nullopt; }
+    // The identifier of the application in front, as above.
+    std::optional<QString> frontmostApplicationId() const
+    {
+        const std::optional<RunningApplication> application = frontmostApplication();
+        return application ? std::optional(application->id) : std::nullopt;
+    }
+    // Starts announcing `frontmostApplicationChanged`; false when this desktop cannot tell (then nothing comes).
+    // Calling it again changes nothing.
+    virtual bool watchFrontmostApplication() { return false; }
     // Whether the user asked the desktop for less motion; animations then fade instead of moving.
     virtual bool reduceMotion() const { return false; }
     // Whether a compositing manager blends translucent windows over the desktop; without one a translucent
@@ -27,6 +43,10 @@ signals:
     void screensDidSleep();
     // The displays are back.
     void screensDidWake();
+    // Another application came to the front: `frontmostApplication()` as of that moment. Our own windows count
+    // as one application of their own, announced as none; a switch between two windows of one application is
+    // not announced.
+    void frontmostApplicationChanged(const std::optional<forvale::RunningApplication>& application);
 
 protected:
     explicit Workspace(QObject* parent = nullptr)

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "automode/AutoSkillMonitor.h"
 #include "ceremony/RippleOverlayController.h"
 #include "kit/CeremonyFonts.h"
 #include "panel/CommandCenterController.h"
@@ -73,8 +74,11 @@ AppDelegate::AppDelegate(
         m_controllers.stopSummary = &m_nullStopSummary;
     if (!m_controllers.tagPrompt)
         m_controllers.tagPrompt = &m_nullTagPrompt;
-    if (!m_controllers.autoSkill)
-        m_controllers.autoSkill = &m_nullAutoSkill;
+    if (!m_controllers.autoSkill) {
+        m_autoSkill = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
+            m_services.clock, m_services.preferences, m_services.workspace, m_services.idleSource });
+        m_controllers.autoSkill = m_autoSkill.get();
+    }
 }
 
 AppDelegate::~AppDelegate()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AbstractAutoSkillMonitor.h"
+#include "automode/AbstractAutoSkillMonitor.h"
 #include "shell/AbstractNotchStatusController.h"
 #include "shell/AbstractRetagToastController.h"
 #include "shell/AbstractRippleOverlayController.h"
@@ -23,6 +23,7 @@ class QGuiApplication;
 namespace forvale {
 
 class AppModel;
+class AutoSkillMonitor;
 class CommandCenterController;
 class MainMenu;
 class RippleOverlayController;
@@ -64,7 +65,7 @@ public:
     };
 
     // The controllers the model drives. Each one left null is the real controller where its subsystem exists (the
-    // ceremony's overlays), else a do-nothing stand-in; either is owned by the delegate.
+    // ceremony's overlays, Auto mode), else a do-nothing stand-in; either is owned by the delegate.
     struct ModelControllers {
         AbstractRippleOverlayController* ripple = nullptr;
         AbstractNotchStatusController* notch = nullptr;
@@ -160,7 +161,7 @@ private:
     NullRetagToastController m_nullRetagToast;
     NullStopSummaryController m_nullStopSummary;
     NullTagPromptController m_nullTagPrompt;
-    NullAutoSkillMonitor m_nullAutoSkill;
+    std::unique_ptr<AutoSkillMonitor> m_autoSkill; // Auto mode
     ModelControllers m_controllers;
 
     std::unique_ptr<MainMenu> m_mainMenu;

@@ -1,5 +1,6 @@
 #include "shell/AppModel.h"
 
+#include "automode/AutoSkillMonitor.h"
 #include "kit/Color.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -265,7 +266,7 @@ void AppModel::tagPromptSuggested(const QString& bundleId, const QString& appNam
 {
     const QPointer<AppModel> self(this);
     const bool shown
-        = m_tagPrompt.show(appName, Skill::all(), !isTrackerIdle(), m_autoSkill.isBrowser(bundleId, appName),
+        = m_tagPrompt.show(appName, Skill::all(), !isTrackerIdle(), AutoSkillMonitor::isBrowser(bundleId, appName),
             [self, bundleId](const AbstractTagPromptController::Outcome& outcome) {
                 if (!self)
                     return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AbstractAutoSkillMonitor.h"
+#include "automode/AbstractAutoSkillMonitor.h"
 #include "shell/AbstractNotchStatusController.h"
 #include "shell/AbstractRetagToastController.h"
 #include "shell/AbstractRippleOverlayController.h"

@@ -2,6 +2,7 @@
 
 #include "shell/AppModel.h"
 
+#include "automode/AutoSkillMonitor.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/ProcessRunner.h"
@@ -19,6 +20,7 @@
 #include "tracking/TrackerCore.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace forvale::test {
@@ -74,6 +77,10 @@ struct AppModelRig {
     int terminateCalls = 0;
     // Removals that fail (by file name) and leave the file where it is.
     QStringList failingRemovals;
+    // Auto mode itself in place of the recording fake, when a test asks for it (`useRealAutoMode`); its countdowns
+    // wait in `autoModeCountdowns` with the time they are due.
+    std::unique_ptr<AutoSkillMonitor> autoMode;
+    std::vector<std::pair<QDateTime, std::function<void()>>> autoModeCountdowns;
     std::unique_ptr<AppModel> model;
 
     // Starts from no data and no preferences, also when a test builds several rigs.
@@ -108,7 +115,7 @@ struct AppModelRig {
             .retagToast = fakes.retagToast,
             .stopSummary = fakes.stopSummary,
             .tagPrompt = fakes.tagPrompt,
-            .autoSkill = fakes.autoSkill,
+            .autoSkill = autoMode ? static_cast<AbstractAutoSkillMonitor&>(*autoMode) : fakes.autoSkill,
             .cardSlot = slot,
             .schedule =
                 [this](std::chrono::milliseconds delay, std::function<void()> step) {
@@ -136,6 +143,39 @@ struct AppModelRig {
         processEvents();
         fakes.log.clear();
         return *model;
+    }
+
+    // Builds Auto mode on the rig's fakes, for a model built afterwards.
+    AutoSkillMonitor& useRealAutoMode()
+    {
+        autoMode = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
+            clock,
+            preferences,
+            workspace,
+            idleSource,
+            [this](std::chrono::milliseconds delay, std::function<void()> step) {
+                autoModeCountdowns.emplace_back(clock.now().addMSecs(delay.count()), std::move(step));
+            },
+        });
+        return *autoMode;
+    }
+
+    // The user works in front of the same application for `seconds`; Auto mode's countdowns run when due.
+    void workWithAutoMode(qint64 seconds)
+    {
+        const QDateTime until = clock.now().addSecs(seconds);
+        while (clock.now() < until) {
+            work(1);
+            std::vector<std::pair<QDateTime, std::function<void()>>> due;
+            std::erase_if(autoModeCountdowns, [&](auto& countdown) {
+                if (countdown.first > clock.now())
+                    return false;
+                due.push_back(std::move(countdown));
+                return true;
+            });
+            for (auto& countdown : due)
+                countdown.second();
+        }
     }
 
     TrackerCore& tracker() const { return model->tracker(); }

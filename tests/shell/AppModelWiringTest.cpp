@@ -51,7 +51,8 @@ TEST(AppModelWiring, ARememberedSkillThatIsGoneFallsBackToTheFirst)
 TEST(AppModelWiring, SessionStartAndEndRunTheirStepsInOrder)
 {
     Rig rig;
-    rig.workspace.frontmostId = QStringLiteral("org.gnome.TextEditor");
+    rig.workspace.frontmost
+        = RunningApplication { QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor") };
     AppModel& model = rig.launch();
 
     model.toggleForvale();
@@ -572,7 +573,6 @@ TEST(AppModelWiring, TagPromptAnswersBecomeRules)
         emit autoSkill.tagPromptSuggested(QStringLiteral("org.app"), QStringLiteral("App"));
         EXPECT_EQ(rig.log(),
             QStringList({
-                QStringLiteral("autoSkill.isBrowser(org.app, App)"),
                 QStringLiteral("tagPrompt.show(App, skills=6, isCounting=true, isBrowser=false)"),
             }));
         rig.clearLog();

@@ -1,4 +1,4 @@
-#include "shell/AbstractAutoSkillMonitor.h"
+#include "automode/AbstractAutoSkillMonitor.h"
 #include "shell/AbstractNotchStatusController.h"
 #include "shell/AbstractRetagToastController.h"
 #include "shell/AbstractRippleOverlayController.h"
@@ -71,7 +71,7 @@ TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
 
 // Until the real subsystems land the model holds these; a card they cannot show must count as refused, so the
 // model lets Auto mode ask again later instead of waiting for an answer that never comes.
-TEST(NullControllers, RefuseEveryCardAndKnowNoRules)
+TEST(NullControllers, RefuseEveryCard)
 {
     const Skill build(QStringLiteral("building"), QStringLiteral("Build"), 0x7A78FF, true);
     std::unique_ptr<AbstractTagPromptController> tagPrompt = std::make_unique<NullTagPromptController>();
@@ -81,11 +81,6 @@ TEST(NullControllers, RefuseEveryCardAndKnowNoRules)
     EXPECT_FALSE(tagPrompt->showCorrection(QStringLiteral("Editor"), build, [&](bool) { resolved = true; }));
     EXPECT_FALSE(resolved);
 
-    std::unique_ptr<AbstractAutoSkillMonitor> autoSkill = std::make_unique<NullAutoSkillMonitor>();
-    autoSkill->setRule(QStringLiteral("org.example.editor"), build.id());
-    EXPECT_EQ(autoSkill->ruling(QStringLiteral("org.example.editor")), std::nullopt);
-    EXPECT_EQ(autoSkill->frontmostAppForCorrection(), std::nullopt);
-    EXPECT_FALSE(autoSkill->mayOfferCorrectionPrompt(QStringLiteral("org.example.editor")));
     EXPECT_EQ(AbstractAutoSkillMonitor::enabledKey, QStringLiteral("auto.enabled"));
     EXPECT_EQ(AbstractAutoSkillMonitor::ignoreRuling, QStringLiteral("ignore"));
     EXPECT_EQ(AbstractRippleOverlayController::disabledDefaultsKey, QStringLiteral("ripple.disabled"));

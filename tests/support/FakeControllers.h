@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AbstractAutoSkillMonitor.h"
+#include "automode/AbstractAutoSkillMonitor.h"
 #include "shell/AbstractNotchStatusController.h"
 #include "shell/AbstractRetagToastController.h"
 #include "shell/AbstractRippleOverlayController.h"
@@ -272,17 +272,11 @@ public:
     {
         m_log.push_back(QStringLiteral("autoSkill.forgetPromptOffer(%1)").arg(bundleId));
     }
-    bool isBrowser(const QString& bundleId, const QString& appName) const override
-    {
-        m_log.push_back(QStringLiteral("autoSkill.isBrowser(%1, %2)").arg(bundleId, appName));
-        return browsers.contains(bundleId);
-    }
 
     // What the queries answer; `setRule` keeps `rules` current.
     std::optional<App> frontmostApp;
     QHash<QString, QString> rules;
     bool mayOffer = true;
-    QStringList browsers;
 
 private:
     CallLog& m_log;

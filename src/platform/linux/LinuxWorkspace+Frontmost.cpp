@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
+#include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -54,15 +56,29 @@ QString text(const PropertyReply& reply, const QByteArray& value)
 // What the look-up needs of a desktop file's main group.
 struct DesktopEntry {
     QString startupWMClass;
+    QString name; // in the user's language where the file has it
     bool hidden = false; // "deleted": the file only hides one of the same id further down the search path
 };
+
+// The keys of a localized Name in the order they are preferred: "Name[de_AT]", "Name[de]", "Name".
+QList<QByteArray> nameKeys()
+{
+    const QByteArray locale = QLocale::system().name().toLatin1();
+    QList<QByteArray> keys;
+    if (locale.contains('_'))
+        keys << "Name[" + locale + ']';
+    keys << "Name[" + locale.left(locale.indexOf('_') < 0 ? locale.size() : locale.indexOf('_')) + ']';
+    keys << "Name";
+    return keys;
+}
 
 // Desktop files are small; a larger one is read only this far.
 constexpr qint64 maxDesktopFileBytes = 256 * 1024;
 
-DesktopEntry readDesktopEntry(const QString& path)
+DesktopEntry readDesktopEntry(const QString& path, const QList<QByteArray>& nameKeys)
 {
     DesktopEntry entry;
+    qsizetype namePreference = nameKeys.size();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return entry;
@@ -84,28 +100,48 @@ DesktopEntry readDesktopEntry(const QString& path)
             entry.startupWMClass = QString::fromUtf8(value);
         else if (key == "Hidden")
             entry.hidden = value == "true";
+        else if (const qsizetype preference = nameKeys.indexOf(key); preference >= 0 && preference < namePreference) {
+            entry.name = QString::fromUtf8(value);
+            namePreference = preference;
+        }
     }
     return entry;
 }
 
 } // namespace
 
-std::optional<QString> LinuxWorkspace::frontmostApplicationId() const
+std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const
 {
-    return m_frontmost->applicationId();
+    return m_frontmost->application();
+}
+
+bool LinuxWorkspace::watchFrontmostApplication()
+{
+    const QPointer<LinuxWorkspace> self(this);
+    return m_frontmost->watch([self](const std::optional<RunningApplication>& application) {
+        if (self)
+            emit self->frontmostApplicationChanged(application);
+    });
 }
 
 LinuxWorkspace::Frontmost::~Frontmost()
 {
+    stopWatching();
     disconnect();
 }
 
-std::optional<QString> LinuxWorkspace::Frontmost::applicationId()
+std::optional<RunningApplication> LinuxWorkspace::Frontmost::application()
 {
-    const std::optional<QString> windowClass = activeWindowClass();
-    if (!windowClass)
+    return application(active());
+}
+
+std::optional<RunningApplication> LinuxWorkspace::Frontmost::application(const Active& current)
+{
+    if (current.kind != Active::Kind::other)
         return std::nullopt;
-    return applicationIdForClass(*windowClass);
+    const QString id = applicationIdForClass(current.windowClass);
+    const QString name = applications().names.value(id);
+    return RunningApplication { id, name.isEmpty() ? id : name };
 }
 
 bool LinuxWorkspace::Frontmost::connect()
@@ -154,15 +190,15 @@ xcb_atom_t LinuxWorkspace::Frontmost::atom(const char* name) const
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::optional<QString> LinuxWorkspace::Frontmost::activeWindowClass()
+LinuxWorkspace::Frontmost::Active LinuxWorkspace::Frontmost::active()
 {
     if (!connect() || m_activeWindowAtom == XCB_ATOM_NONE)
-        return std::nullopt;
+        return {};
     const PropertyReply active
         = takeReply(m_connection, xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1));
     const std::optional<quint32> window = cardinal(active, XCB_ATOM_WINDOW);
     if (!window || *window == XCB_WINDOW_NONE)
-        return std::nullopt;
+        return {};
 
     // Asked together, so one round trip answers all three.
     const auto classCookie
@@ -183,33 +219,34 @@ std::optional<QString> LinuxWorkspace::Frontmost::activeWindowClass()
         const std::optional<QByteArray> machine = bytes(machineReply);
         if (!machine || machine->isEmpty()
             || text(machineReply, *machine).compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0)
-            return std::nullopt;
+            return { Active::Kind::own, {} };
     }
 
     // WM_CLASS holds the instance name, then the class name, each ending in a zero byte.
     const std::optional<QByteArray> wmClass = bytes(classReply);
     if (!wmClass)
-        return std::nullopt;
+        return {};
     const QList<QByteArray> parts = wmClass->split('\0');
     const QString className = parts.size() > 1 ? text(classReply, parts.at(1)) : QString();
     if (className.isEmpty())
-        return std::nullopt;
-    return className;
+        return {};
+    return { Active::Kind::other, className };
 }
 
-QString LinuxWorkspace::Frontmost::applicationIdForClass(const QString& windowClass)
+const LinuxWorkspace::Frontmost::Applications& LinuxWorkspace::Frontmost::applications()
 {
     if (!m_applications) {
         // The XDG search path in order: the user's folder first, then each system folder. A desktop file id
         // seen once hides every later file of the same id.
-        Applications applications;
+        Applications found;
         QSet<QString> seen;
+        const QList<QByteArray> names = nameKeys();
         for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
             const QDir base(folder);
             QStringList paths;
-            QDirIterator found(folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
-            while (found.hasNext())
-                paths << found.next();
+            QDirIterator files(folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext())
+                paths << files.next();
             paths.sort();
             for (const QString& path : paths) {
                 // applications/vendor/tool.desktop has the id "vendor-tool".
@@ -219,21 +256,114 @@ QString LinuxWorkspace::Frontmost::applicationIdForClass(const QString& windowCl
                 if (seen.contains(id))
                     continue;
                 seen.insert(id);
-                const DesktopEntry entry = readDesktopEntry(path);
+                const DesktopEntry entry = readDesktopEntry(path, names);
                 if (entry.hidden)
                     continue;
-                if (!entry.startupWMClass.isEmpty() && !applications.byStartupClass.contains(entry.startupWMClass))
-                    applications.byStartupClass.insert(entry.startupWMClass, id);
-                if (const QString folded = id.toCaseFolded(); !applications.byFoldedId.contains(folded))
-                    applications.byFoldedId.insert(folded, id);
+                if (!entry.startupWMClass.isEmpty() && !found.byStartupClass.contains(entry.startupWMClass))
+                    found.byStartupClass.insert(entry.startupWMClass, id);
+                if (const QString folded = id.toCaseFolded(); !found.byFoldedId.contains(folded))
+                    found.byFoldedId.insert(folded, id);
+                if (!entry.name.isEmpty())
+                    found.names.insert(id, entry.name);
             }
         }
-        m_applications = std::move(applications);
+        m_applications = std::move(found);
     }
-    if (const auto claimed = m_applications->byStartupClass.constFind(windowClass);
-        claimed != m_applications->byStartupClass.cend())
+    return *m_applications;
+}
+
+QString LinuxWorkspace::Frontmost::applicationIdForClass(const QString& windowClass)
+{
+    const Applications& installed = applications();
+    if (const auto claimed = installed.byStartupClass.constFind(windowClass);
+        claimed != installed.byStartupClass.cend())
         return *claimed;
-    return m_applications->byFoldedId.value(windowClass.toCaseFolded(), windowClass);
+    return installed.byFoldedId.value(windowClass.toCaseFolded(), windowClass);
+}
+
+// ---- Notices
+
+bool LinuxWorkspace::Frontmost::watch(Announce announce)
+{
+    m_announce = std::move(announce);
+    if (m_events && !xcb_connection_has_error(m_events))
+        return true;
+    stopWatching();
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return false;
+    int screenNumber = 0;
+    xcb_connection_t* events = xcb_connect(display.constData(), &screenNumber);
+    if (xcb_connection_has_error(events)) {
+        xcb_disconnect(events);
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(events));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem <= 0) {
+        xcb_disconnect(events);
+        return false;
+    }
+    const char* name = "_NET_ACTIVE_WINDOW";
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atomReply(xcb_intern_atom_reply(
+        events, xcb_intern_atom(events, 0, static_cast<quint16>(std::strlen(name)), name), nullptr));
+    // Property notices of the root window: the window manager names the active window there. Other clients'
+    // masks on the root are their own, so this takes nothing from them.
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(events, screens.data->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(events);
+    m_events = events;
+    m_eventsActiveWindowAtom = atomReply ? atomReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    m_eventsNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(events), QSocketNotifier::Read);
+    QObject::connect(
+        m_eventsNotifier.get(), &QSocketNotifier::activated, m_eventsNotifier.get(), [this] { readEvents(); });
+    // What is in front now is the base the first change is measured against.
+    const Active current = active();
+    m_announced = Identity { current.kind,
+        current.kind == Active::Kind::other ? applicationIdForClass(current.windowClass) : QString() };
+    return true;
+}
+
+void LinuxWorkspace::Frontmost::readEvents()
+{
+    bool isActiveWindowChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_events)) {
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            isActiveWindowChanged = isActiveWindowChanged || notice->atom == m_eventsActiveWindowAtom;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_events)) {
+        // The server went away; nothing more will come on this connection.
+        stopWatching();
+        return;
+    }
+    if (isActiveWindowChanged)
+        announceIfChanged();
+}
+
+void LinuxWorkspace::Frontmost::announceIfChanged()
+{
+    const Active current = active();
+    const std::optional<RunningApplication> frontmost = application(current);
+    const Identity identity { current.kind, frontmost ? frontmost->id : QString() };
+    // Another window of the same application is no new application.
+    if (identity == m_announced)
+        return;
+    m_announced = identity;
+    if (m_announce)
+        m_announce(frontmost);
+}
+
+void LinuxWorkspace::Frontmost::stopWatching()
+{
+    m_eventsNotifier.reset();
+    if (m_events)
+        xcb_disconnect(m_events);
+    m_events = nullptr;
+    m_announced.reset();
 }
 
 } // namespace forvale

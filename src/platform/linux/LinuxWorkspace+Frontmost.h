@@ -3,44 +3,80 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include <QHash>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <xcb/xcb.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace forvale {
 
-// The application in front, read from the X server when asked. Uses xcb rather than Xlib: the active window
-// may close between two requests, and xcb hands the resulting error back instead of ending the process.
+// The application in front, read from the X server when asked, and announced when it changes. Uses xcb rather
+// than Xlib: the active window may close between two requests, and xcb hands the resulting error back instead of
+// ending the process. Questions and notices use two connections of their own, so a reply never waits behind an
+// event or an event behind a reply.
 struct LinuxWorkspace::Frontmost {
+    using Announce = std::function<void(const std::optional<RunningApplication>& application)>;
+
     Frontmost() = default;
     Frontmost(const Frontmost&) = delete;
     Frontmost& operator=(const Frontmost&) = delete;
     ~Frontmost();
 
-    std::optional<QString> applicationId();
+    std::optional<RunningApplication> application();
+    // Listens for changes of the root window's _NET_ACTIVE_WINDOW; false without an X server.
+    bool watch(Announce announce);
 
 private:
-    // The installed applications, by the window class they claim and by their id folded for comparison.
+    // What is in front: no window, one of ours, or another client's window of a class.
+    struct Active {
+        enum class Kind {
+            none,
+            own,
+            other,
+        };
+        Kind kind = Kind::none;
+        QString windowClass;
+    };
+    // What tells two applications apart: ours is one application, no window another.
+    struct Identity {
+        Active::Kind kind = Active::Kind::none;
+        QString applicationId;
+        friend bool operator==(const Identity&, const Identity&) = default;
+    };
+    // The installed applications, by the window class they claim and by their id folded for comparison, and
+    // their names.
     struct Applications {
         QHash<QString, QString> byStartupClass;
         QHash<QString, QString> byFoldedId;
+        QHash<QString, QString> names;
     };
 
     bool connect();
     void disconnect();
     xcb_atom_t atom(const char* name) const;
-    // The class part of the active window's WM_CLASS; none when no window is active, it has no class, it is
-    // ours, or the server cannot tell.
-    std::optional<QString> activeWindowClass();
+    Active active();
+    std::optional<RunningApplication> application(const Active& active);
+    const Applications& applications();
     QString applicationIdForClass(const QString& windowClass);
+    void readEvents();
+    void stopWatching();
+    void announceIfChanged();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_atom_t m_activeWindowAtom = XCB_ATOM_NONE;
     xcb_atom_t m_pidAtom = XCB_ATOM_NONE;
     std::optional<Applications> m_applications; // scanned on the first look-up
+
+    xcb_connection_t* m_events = nullptr;
+    xcb_atom_t m_eventsActiveWindowAtom = XCB_ATOM_NONE;
+    std::unique_ptr<QSocketNotifier> m_eventsNotifier;
+    Announce m_announce;
+    std::optional<Identity> m_announced;
 };
 
 } // namespace forvale

@@ -14,8 +14,9 @@ namespace forvale {
 //
 // The application in front is the X root window's _NET_ACTIVE_WINDOW, read when asked over a connection of
 // our own to $DISPLAY; its identifier is the id of the desktop file that claims the window's class (the file
-// name without ".desktop", "vendor-tool" for applications/vendor/tool.desktop), else the class itself. Our own
-// windows, and a desktop without X, answer none.
+// name without ".desktop", "vendor-tool" for applications/vendor/tool.desktop), else the class itself, and its
+// name the desktop file's (localized) Name. Our own windows, and a desktop without X, answer none. Changes are
+// announced from the root window's property notices once watched.
 //
 // Reduce Motion follows FORVALE_REDUCE_MOTION when it is "1"/"true" or "0"/"false", else the desktop's
 // "enable animations" setting as the settings portal reports it, read once.
@@ -27,7 +28,8 @@ public:
     LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConnection& sessionBus, QObject* parent = nullptr);
     ~LinuxWorkspace() override;
 
-    std::optional<QString> frontmostApplicationId() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    bool watchFrontmostApplication() override;
     bool reduceMotion() const override;
     // On X, whether a client owns the _NET_WM_CM_S<screen> selection, asked afresh each time over a short
     // connection of its own (a compositor may start or stop while we run); always true on Wayland.

@@ -5,6 +5,10 @@
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QLocale>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -68,6 +72,26 @@ public:
         sync();
     }
 
+    // A window the window manager takes on: made, shown, and named for the window manager to read.
+    xcb_window_t shownWindow(const QByteArray& wmClass, std::optional<quint32> pid = std::nullopt)
+    {
+        const xcb_window_t shown = window(wmClass, pid);
+        xcb_map_window(m_connection, shown);
+        sync();
+        return shown;
+    }
+
+    // Whether a window manager has announced itself on the root window.
+    bool hasWindowManager()
+    {
+        const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+        const auto cookie = xcb_get_property(m_connection, 0, m_root, check, XCB_ATOM_WINDOW, 0, 1);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr);
+        const bool found = reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4;
+        std::free(reply);
+        return found;
+    }
+
     void destroy(xcb_window_t window)
     {
         xcb_destroy_window(m_connection, window);
@@ -113,6 +137,12 @@ LinuxWorkspace makeWorkspace()
         QDBusConnection(QStringLiteral("forvale-no-system-bus")), QDBusConnection(QStringLiteral("forvale-no-bus")));
 }
 
+// A Name line in the language the workspace reads names in.
+QByteArray localizedName(const char* name)
+{
+    return "Name[" + QLocale::system().name().toLatin1() + "]=" + name + '\n';
+}
+
 QByteArray wmClass(const char* className)
 {
     return QByteArray("forvale-instance") + '\0' + className + '\0';
@@ -137,7 +167,8 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
     const QString second = system.path() + "/second/applications";
     const ScopedEnvironment dataDirs(
         "XDG_DATA_DIRS", QFile::encodeName(system.path() + "/first:" + system.path() + "/second"));
-    writeDesktopFile(user + "/org.example.Editor.desktop", "StartupWMClass=ForvaleEditor\n");
+    // The name in the user's language wins over the plain one.
+    writeDesktopFile(user + "/org.example.Editor.desktop", "StartupWMClass=ForvaleEditor\n" + localizedName("Editor"));
     writeDesktopFile(user + "/vendor/tool.desktop", "StartupWMClass=ForvaleVendorTool\n");
     writeDesktopFile(user + "/org.example.Gone.desktop", "Hidden=true\n");
     writeDesktopFile(first + "/forvale-notes.desktop", "");
@@ -154,20 +185,23 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
     const struct {
         const char* windowClass;
         const char* expected;
+        const char* name;
     } cases[] = {
-        { "ForvaleEditor", "org.example.Editor" }, // claimed by StartupWMClass
-        { "ForvaleVendorTool", "vendor-tool" }, // a file in a subfolder has the folder in its id
-        { "Forvale-Notes", "forvale-notes" }, // the file name, compared without case
-        { "forvale-both", "org.example.Both" }, // a claim wins over a file of the same name
-        { "ForvaleOldEditor", "ForvaleOldEditor" }, // that file is hidden by the user's one of the same id
-        { "ForvaleGone", "ForvaleGone" }, // deleted by the user's Hidden file
-        { "ForvaleAction", "ForvaleAction" }, // only the main group counts
-        { "ForvaleStranger", "ForvaleStranger" }, // no desktop file: the class itself
+        { "ForvaleEditor", "org.example.Editor", "Editor" }, // claimed by StartupWMClass
+        { "ForvaleVendorTool", "vendor-tool", "Test" }, // a file in a subfolder has the folder in its id
+        { "Forvale-Notes", "forvale-notes", "Test" }, // the file name, compared without case
+        { "forvale-both", "org.example.Both", "Test" }, // a claim wins over a file of the same name
+        { "ForvaleOldEditor", "ForvaleOldEditor", "ForvaleOldEditor" }, // hidden by the user's file of the same id
+        { "ForvaleGone", "ForvaleGone", "ForvaleGone" }, // deleted by the user's Hidden file
+        { "ForvaleAction", "ForvaleAction", "ForvaleAction" }, // only the main group counts
+        { "ForvaleStranger", "ForvaleStranger", "ForvaleStranger" }, // no desktop file: the class names it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windowClass);
         client.activate(client.window(wmClass(c.windowClass), quint32(1)));
         EXPECT_EQ(workspace.frontmostApplicationId(), std::optional<QString>(QString::fromLatin1(c.expected)));
+        EXPECT_EQ(workspace.frontmostApplication(),
+            (RunningApplication { QString::fromLatin1(c.expected), QString::fromLatin1(c.name) }));
     }
 }
 
@@ -222,5 +256,78 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNoneWithoutAnXServer)
         const ScopedEnvironment environment("DISPLAY", display);
         LinuxWorkspace workspace = makeWorkspace();
         EXPECT_EQ(workspace.frontmostApplicationId(), std::nullopt);
+        EXPECT_FALSE(workspace.watchFrontmostApplication());
     }
+}
+
+TEST(LinuxWorkspace, AnnouncesEachApplicationThatComesToTheFront)
+{
+    if (!test::XvfbServer::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox and xdotool (Debian packages xvfb, openbox, xdotool)";
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    OtherClient client;
+    ASSERT_TRUE(client.isConnected());
+
+    // A window manager, which names the active window on the root as the user switches.
+    QProcess openbox;
+    openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openbox.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    ASSERT_TRUE(openbox.waitForStarted(5000));
+    const auto endOpenbox = qScopeGuard([&] {
+        openbox.terminate();
+        if (!openbox.waitForFinished(3000))
+            openbox.kill();
+        openbox.waitForFinished(3000);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return client.hasWindowManager(); }, 10000));
+
+    writeDesktopFile(test::testDataHome() + "/applications/org.example.Editor.desktop",
+        "StartupWMClass=ForvaleEditor\n" + localizedName("Editor"));
+    const xcb_window_t editor = client.shownWindow(wmClass("ForvaleEditor"), quint32(1));
+    const xcb_window_t secondEditorWindow = client.shownWindow(wmClass("ForvaleEditor"), quint32(1));
+    const xcb_window_t terminal = client.shownWindow(wmClass("ForvaleTerminal"), quint32(2));
+    const xcb_window_t ours = client.shownWindow(wmClass("ForvaleOwn"), static_cast<quint32>(::getpid()));
+    auto switchTo = [](xcb_window_t window) {
+        // The way a user's click or Alt+Tab reaches the window manager; returns once the window is active.
+        QProcess xdotool;
+        xdotool.setStandardOutputFile(QProcess::nullDevice());
+        xdotool.setStandardErrorFile(QProcess::nullDevice());
+        xdotool.start(QStringLiteral("xdotool"),
+            { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+        return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit ? xdotool.exitCode() : -1;
+    };
+    ASSERT_EQ(switchTo(ours), 0);
+
+    LinuxWorkspace workspace = makeWorkspace();
+    QList<std::optional<RunningApplication>> announced;
+    QObject::connect(&workspace, &Workspace::frontmostApplicationChanged, &workspace,
+        [&](const std::optional<RunningApplication>& application) { announced.append(application); });
+    ASSERT_TRUE(workspace.watchFrontmostApplication());
+    EXPECT_TRUE(workspace.watchFrontmostApplication()) << "a second call changes nothing";
+
+    const std::optional<RunningApplication> editorApp
+        = RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor") };
+    const std::optional<RunningApplication> terminalApp
+        = RunningApplication { QStringLiteral("ForvaleTerminal"), QStringLiteral("ForvaleTerminal") };
+    const struct {
+        const char* what;
+        xcb_window_t window;
+        QList<std::optional<RunningApplication>> announcedSoFar;
+    } steps[] = {
+        { "an application comes to the front", editor, { editorApp } },
+        // Not announced: the next step shows that nothing came in between.
+        { "another window of the same application", secondEditorWindow, { editorApp } },
+        { "another application", terminal, { editorApp, terminalApp } },
+        { "one of our own windows", ours, { editorApp, terminalApp, std::nullopt } },
+        { "back to the editor", secondEditorWindow, { editorApp, terminalApp, std::nullopt, editorApp } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(switchTo(step.window), 0);
+        test::waitUntil([&] { return announced.size() >= step.announcedSoFar.size(); }, 5000);
+        EXPECT_EQ(announced, step.announcedSoFar);
+    }
+    EXPECT_EQ(workspace.frontmostApplication(), editorApp);
 }

@@ -11,7 +11,8 @@
 namespace forvale {
 
 // What the application model asks of Auto mode: the model sets the session queries once and follows the signals,
-// through which Auto mode suggests what to do. Everything runs on the main thread.
+// through which Auto mode suggests what to do. Everything runs on the main thread. `AutoSkillMonitor` is the real
+// one; tests of the model pass a recording fake.
 class AbstractAutoSkillMonitor : public QObject {
     Q_OBJECT
 public:
@@ -64,8 +65,6 @@ public:
     virtual void noteTagPromptResolved(const QString& bundleId) = 0;
     // Lets the application be asked again (its card could not be shown).
     virtual void forgetPromptOffer(const QString& bundleId) = 0;
-    // Whether the identifier or name names a web browser, for the browser wording of the question.
-    virtual bool isBrowser(const QString& bundleId, const QString& appName) const = 0;
 
 signals:
     // A running session should move to this skill.
@@ -74,25 +73,6 @@ signals:
     void autoStartSuggested(const QString& skillId);
     // Auto mode wants to ask which skill this application counts toward.
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
-};
-
-// Stands in until Auto mode exists: never suggests, knows no rule and never asks.
-class NullAutoSkillMonitor final : public AbstractAutoSkillMonitor {
-    Q_OBJECT
-public:
-    void refreshFromDefaults() override { }
-    void clearSessionOverrides() override { }
-    void noteManualSkillChoice() override { }
-    void removeRules(const QString&) override { }
-    void eraseAllData() override { }
-    void drainPendingIO() override { }
-    std::optional<App> frontmostAppForCorrection() const override { return std::nullopt; }
-    std::optional<QString> ruling(const QString&) override { return std::nullopt; }
-    bool mayOfferCorrectionPrompt(const QString&) const override { return false; }
-    void setRule(const QString&, const std::optional<QString>&) override { }
-    void noteTagPromptResolved(const QString&) override { }
-    void forgetPromptOffer(const QString&) override { }
-    bool isBrowser(const QString&, const QString&) const override { return false; }
 };
 
 } // namespace forvale
