@@ -28,6 +28,17 @@ namespace {
 
 using test::ScopedEnvironment;
 
+} // namespace
+
+namespace forvale {
+void PrintTo(const RunningApplication& application, std::ostream* out)
+{
+    *out << '{' << application.id.toStdString() << ", " << application.name.toStdString() << '}';
+}
+} // namespace forvale
+
+namespace {
+
 // Another client of the test's X server, doing what applications and the window manager would: making
 // windows with a class and a process id, and naming the active one on the root window.
 class OtherClient {
@@ -72,13 +83,29 @@ public:
         sync();
     }
 
-    // A window the window manager takes on: made, shown, and named for the window manager to read.
+    // A window the window manager has taken on. A window manager that is still starting may drop the request
+    // to show it, so it is asked again until the window is managed.
     xcb_window_t shownWindow(const QByteArray& wmClass, std::optional<quint32> pid = std::nullopt)
     {
         const xcb_window_t shown = window(wmClass, pid);
-        xcb_map_window(m_connection, shown);
-        sync();
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            xcb_map_window(m_connection, shown);
+            sync();
+            if (test::waitUntil([&] { return isManaged(shown); }, 1000))
+                break;
+        }
         return shown;
+    }
+
+    // Whether the window manager has taken the window on (it sets WM_STATE then).
+    bool isManaged(xcb_window_t managed)
+    {
+        const xcb_atom_t state = atom("WM_STATE");
+        const auto cookie = xcb_get_property(m_connection, 0, managed, state, XCB_GET_PROPERTY_TYPE_ANY, 0, 2);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr);
+        const bool found = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return found;
     }
 
     // Whether a window manager has announced itself on the root window.
@@ -272,7 +299,9 @@ TEST(LinuxWorkspace, AnnouncesEachApplicationThatComesToTheFront)
 
     // A window manager, which names the active window on the root as the user switches.
     QProcess openbox;
-    openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openbox.setStandardInputFile(QProcess::nullDevice());
+    openbox.setStandardOutputFile(QProcess::nullDevice());
+    openbox.setStandardErrorFile(QProcess::nullDevice());
     openbox.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
     ASSERT_TRUE(openbox.waitForStarted(5000));
     const auto endOpenbox = qScopeGuard([&] {
