@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace forvale::NotchGlass {
 
 void paintSheen(QPainter& painter, const QRectF& bounds, qreal cornerRadius, qreal topAlpha)
@@ -18,7 +20,9 @@ void paintSheen(QPainter& painter, const QRectF& bounds, qreal cornerRadius, qre
     gradient.setColorAt(0, DarkUI::white(topAlpha));
     gradient.setColorAt(1, DarkUI::clear());
     QPainterPath shape;
-    if (cornerRadius > 0)
+    if (cornerRadius * 2 >= std::min(bounds.width(), bounds.height()))
+        shape = capsule(bounds);
+    else if (cornerRadius > 0)
         shape = continuousRoundedRect(bounds, cornerRadius);
     else
         shape.addRect(bounds);

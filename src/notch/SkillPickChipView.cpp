@@ -50,10 +50,11 @@ void paintSkillPickChip(QPainter& painter, const QRectF& rect, const Skill& skil
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QPainterPath shape = continuousRoundedRect(rect, radius);
+    // Half the height: a full capsule.
+    const QPainterPath shape = capsule(rect);
     painter.fillPath(shape, look.background);
     NotchGlass::paintSheen(painter, rect, radius, look.sheenTop);
-    strokePath(painter, innerStrokeRoundedRect(rect, radius, 1), DarkUI::white(0.08), 1);
+    strokePath(painter, innerStrokeCapsule(rect, 1), DarkUI::white(0.08), 1);
 
     if (showsPlay) {
         const QPointF origin(rect.left() + SkillChipLayout::dotLeft, rect.top() + (rect.height() - triangleHeight) / 2);
