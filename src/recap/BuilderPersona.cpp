@@ -93,9 +93,9 @@ BuilderPersona::BuilderPersona(
 }
 
 std::optional<BuilderPersona> BuilderPersona::compute(
-    const QList<Session>& sessions, const LocaleCalendar& calendar, DurationStyle style)
+    std::span<const Session> sessions, const LocaleCalendar& calendar, DurationStyle style)
 {
-    if (sessions.isEmpty())
+    if (sessions.empty())
         return std::nullopt;
 
     LocalTimeReader local = calendar.reader();
@@ -104,8 +104,8 @@ std::optional<BuilderPersona> BuilderPersona::compute(
     double total = 0;
     for (const Session& session : sessions) {
         const double weight = static_cast<double>(std::max<qint64>(session.activeSeconds(), 1));
-        const qint64 start = session.startedAt().toMSecsSinceEpoch();
-        const qint64 end = session.endedAt().toMSecsSinceEpoch();
+        const qint64 start = session.startedAtMSecs();
+        const qint64 end = session.endedAtMSecs();
         const int midpointHour = local.minuteOfDay(start + (end - start) / 2) / 60;
         partWeights[static_cast<std::size_t>(dayPartOf(midpointHour))] += weight;
         skillWeights[session.skillId()] += weight;

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <span>
 
 namespace forvale {
 
@@ -42,7 +43,7 @@ public:
     // Weighs every session by its active seconds (at least 1) at the local hour of its midpoint; none for no
     // sessions. `style` writes the average session length.
     static std::optional<BuilderPersona> compute(
-        const QList<Session>& sessions, const LocaleCalendar& calendar, DurationStyle style);
+        std::span<const Session> sessions, const LocaleCalendar& calendar, DurationStyle style);
     // The persona of the three traits: the first naming rule that matches.
     static QString name(DayPart when, Style style, Focus focus);
     // The persona's colours; any name it does not know gets those of "All Rounder".

@@ -125,10 +125,11 @@ qsizetype characterCount(QStringView text, bool isSimple)
 }
 
 struct ThemeCount {
-    QStringView key; // into a note's text or into the keys the digest lower-cased itself
+    QStringView key; // into the digest's own copy of the key
     int notes = 0;
     qsizetype firstNote = 0;
     QString display;
+    bool isTheme = true; // false for stop words and words too short, remembered so each is judged once
 };
 
 } // namespace
@@ -139,16 +140,16 @@ Q_DECLARE_TYPEINFO(forvale::Note, Q_RELOCATABLE_TYPE);
 
 namespace forvale {
 
-std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(const QList<Session>& sessions)
+std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(std::span<const Session> sessions)
 {
     QList<Note> notes;
     for (const Session& session : sessions) {
-        if (session.note().isEmpty())
+        if (!session.hasNote())
             continue;
-        const QString& note = session.note();
+        const QString note = session.note();
         QString text = isTidy(note) ? note : note.simplified();
         if (!text.isEmpty())
-            notes.append({ &session, std::move(text), session.endedAt().toMSecsSinceEpoch() });
+            notes.append({ &session, std::move(text), session.endedAtMSecs() });
     }
     if (notes.isEmpty())
         return std::nullopt;
@@ -194,8 +195,6 @@ std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(const QList<Session>
                 keyIsSimple = word.isSimple && lowered.size() == word.piece.size();
                 key = lowered;
             }
-            if (characterCount(key, keyIsSimple) < 3 || stopWords().contains(key))
-                return;
             auto entry = counts.find(key);
             if (entry == counts.end()) {
                 ownedKeys.append(key.toString());
@@ -203,9 +202,13 @@ std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(const QList<Session>
                 // An acronym keeps its capitals as the newest note using it writes them.
                 const bool isAcronym = characterCount(word.piece, word.isSimple) < 7 && word.hasLetter
                     && word.piece == word.piece.toString().toUpper();
-                entry = counts.insert(
-                    stored, ThemeCount { stored, 0, index, isAcronym ? word.piece.toString() : ownedKeys.constLast() });
+                const bool isTheme = characterCount(key, keyIsSimple) >= 3 && !stopWords().contains(key);
+                entry = counts.insert(stored,
+                    ThemeCount {
+                        stored, 0, index, isAcronym ? word.piece.toString() : ownedKeys.constLast(), isTheme });
             }
+            if (!entry->isTheme)
+                return;
             // A word counts once per note.
             if (std::find(countedInNote.cbegin(), countedInNote.cend(), &*entry) != countedInNote.cend())
                 return;
@@ -216,7 +219,7 @@ std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(const QList<Session>
 
     QList<ThemeCount> recurring;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it->notes >= 2)
+        if (it->isTheme && it->notes >= 2)
             recurring.append(*it);
     }
     std::sort(recurring.begin(), recurring.end(), [](const ThemeCount& a, const ThemeCount& b) {

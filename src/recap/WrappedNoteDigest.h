@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <span>
 
 namespace forvale {
 
@@ -32,7 +33,7 @@ struct WrappedNoteDigest {
     QStringList allNotes; // every tidied note, newest first, repeats included
 
     // Tidies every note (white space collapsed to single blanks); none when no note survives.
-    static std::optional<WrappedNoteDigest> compute(const QList<Session>& sessions);
+    static std::optional<WrappedNoteDigest> compute(std::span<const Session> sessions);
 
     // One sentence about the notes: the themes, else how many moments they record.
     QString storyLine() const;

@@ -24,29 +24,29 @@ DayPart dayPartOf(int hour)
 }
 
 // Minutes after local midnight at which the sessions started.
-QList<int> startMinutes(const QList<Session>& sessions, const LocaleCalendar& calendar)
+QList<int> startMinutes(std::span<const Session> sessions, const LocaleCalendar& calendar)
 {
     LocalTimeReader local = calendar.reader();
     QList<int> minutes;
-    minutes.reserve(sessions.size());
+    minutes.reserve(static_cast<qsizetype>(sessions.size()));
     for (const Session& session : sessions)
-        minutes.append(local.minuteOfDay(session.startedAt()));
+        minutes.append(local.minuteOfDay(session.startedAtMSecs()));
     return minutes;
 }
 
 } // namespace
 
-std::optional<QString> WrappedStats::typicalStartOf(const QList<Session>& sessions, const LocaleCalendar& calendar)
+std::optional<QString> WrappedStats::typicalStartOf(std::span<const Session> sessions, const LocaleCalendar& calendar)
 {
-    if (sessions.size() < minimumStarts)
+    if (static_cast<qsizetype>(sessions.size()) < minimumStarts)
         return std::nullopt;
     return typicalStartOfMinutes(startMinutes(sessions, calendar), calendar);
 }
 
 std::optional<WrappedStats::StartRhythm> WrappedStats::startRhythmOf(
-    const QList<Session>& sessions, const LocaleCalendar& calendar)
+    std::span<const Session> sessions, const LocaleCalendar& calendar)
 {
-    if (sessions.size() < minimumStarts)
+    if (static_cast<qsizetype>(sessions.size()) < minimumStarts)
         return std::nullopt;
     return startRhythmOfMinutes(startMinutes(sessions, calendar));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace forvale {
 
@@ -39,6 +40,7 @@ private:
 // every later step walks these instead.
 struct Fact {
     const Session* session;
+    qsizetype index; // in the history
     qint64 startedAt; // milliseconds since the epoch
     qint64 endedAt;
     QDate day; // the local day of the end
@@ -93,17 +95,21 @@ private:
     qsizetype m_last = -1;
 };
 
-// The sessions of the facts that `keep` keeps, in order; `all` itself, shared, when it keeps every one of them.
-template <typename Keep> QList<Session> sessionsOf(const QList<Fact>& facts, const QList<Session>& all, Keep keep)
+// The sessions of `facts` (in history order): read in place when they lie together in the history, as the
+// sessions of a period or a week of a history sorted by end do, else copied into `storage`.
+std::span<const Session> sessionsOf(
+    const QList<const Fact*>& facts, std::span<const Session> all, std::vector<Session>& storage)
 {
-    if (facts.size() == all.size() && std::all_of(facts.cbegin(), facts.cend(), keep))
-        return all;
-    QList<Session> kept;
-    for (const Fact& fact : facts) {
-        if (keep(fact))
-            kept.append(*fact.session);
-    }
-    return kept;
+    if (facts.isEmpty())
+        return {};
+    const qsizetype first = facts.first()->index;
+    if (facts.last()->index - first + 1 == facts.size())
+        return all.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(facts.size()));
+    storage.clear();
+    storage.reserve(static_cast<std::size_t>(facts.size()));
+    for (const Fact* fact : facts)
+        storage.push_back(*fact->session);
+    return storage;
 }
 
 qsizetype distinctDays(const QList<const Fact*>& facts)
@@ -142,7 +148,7 @@ QString WrappedStats::closingLine(DurationStyle style) const
     return line + QStringLiteral(".");
 }
 
-WrappedStats WrappedStats::compute(WrappedPeriod period, const QList<Session>& allSessions, const Context& context)
+WrappedStats WrappedStats::compute(WrappedPeriod period, std::span<const Session> allSessions, const Context& context)
 {
     const QDateTime& now = context.now;
     const LocaleCalendar& calendar = context.calendar;
@@ -157,13 +163,14 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, const QList<Session>& a
     const qint64 endMs = end ? end->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     const qint64 latestCountedStart = now.toMSecsSinceEpoch() + Totals::futureStartTolerance * 1000;
     QList<Fact> counted;
-    counted.reserve(allSessions.size());
-    for (const Session& session : allSessions) {
-        const qint64 startedAt = session.startedAt().toMSecsSinceEpoch();
+    counted.reserve(static_cast<qsizetype>(allSessions.size()));
+    for (qsizetype i = 0; i < static_cast<qsizetype>(allSessions.size()); ++i) {
+        const Session& session = allSessions[static_cast<std::size_t>(i)];
+        const qint64 startedAt = session.startedAtMSecs();
         if (startedAt > latestCountedStart)
             continue;
-        const qint64 endedAt = session.endedAt().toMSecsSinceEpoch();
-        counted.append({ &session, startedAt, endedAt, local.date(endedAt) });
+        const qint64 endedAt = session.endedAtMSecs();
+        counted.append({ &session, i, startedAt, endedAt, local.date(endedAt) });
     }
     const auto inPeriod = [&](const Fact& fact) { return fact.endedAt >= startMs && fact.endedAt < endMs; };
     QList<const Fact*> periodFacts;
@@ -171,7 +178,8 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, const QList<Session>& a
         if (inPeriod(fact))
             periodFacts.append(&fact);
     }
-    const QList<Session> sessions = sessionsOf(counted, allSessions, inPeriod);
+    std::vector<Session> periodCopy;
+    const std::span<const Session> sessions = sessionsOf(periodFacts, allSessions, periodCopy);
 
     WrappedStats stats;
     stats.period = period;
@@ -197,7 +205,7 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, const QList<Session>& a
         startMinutes.append(local.minuteOfDay(fact->startedAt));
         (session.source() == Session::sourceManual ? manualSeconds : verifiedSeconds) += session.activeSeconds();
         totalSeconds += session.activeSeconds();
-        if (!session.note().isEmpty())
+        if (session.hasNote())
             ++stats.notedSessionCount;
     }
 
@@ -331,13 +339,9 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, const QList<Session>& a
         stats.personaSessionCount = static_cast<int>(scope.facts.size());
         stats.personaScope = scope.phrase;
         if (scope.facts.size() >= personaMinimumSessions && distinctDays(scope.facts) >= personaMinimumDays) {
-            QList<Session> scopeSessions;
-            if (scope.isPeriod) {
-                scopeSessions = sessions;
-            } else {
-                for (const Fact* fact : scope.facts)
-                    scopeSessions.append(*fact->session);
-            }
+            std::vector<Session> scopeCopy;
+            const std::span<const Session> scopeSessions
+                = scope.isPeriod ? sessions : sessionsOf(scope.facts, allSessions, scopeCopy);
             stats.persona = BuilderPersona::compute(scopeSessions, calendar, context.durationStyle);
             break;
         }

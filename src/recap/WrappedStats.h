@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 namespace forvale {
 
@@ -101,13 +102,14 @@ struct WrappedStats {
     QString closingLine(DurationStyle style) const;
 
     // The recap of `period` from the whole history (sorted by end, as the tracker hands it out). Never fails.
-    static WrappedStats compute(WrappedPeriod period, const QList<Session>& allSessions, const Context& context);
+    // Sessions of one span that lie together in the history are read in place, not copied.
+    static WrappedStats compute(WrappedPeriod period, std::span<const Session> allSessions, const Context& context);
 
     // ---- Start rhythm and typical start: over the sessions' local start times; none for fewer than 3 sessions.
 
     // The median start as the locale writes an hour alone ("2 PM", "14"); of an even count, the later middle one.
-    static std::optional<QString> typicalStartOf(const QList<Session>& sessions, const LocaleCalendar& calendar);
-    static std::optional<StartRhythm> startRhythmOf(const QList<Session>& sessions, const LocaleCalendar& calendar);
+    static std::optional<QString> typicalStartOf(std::span<const Session> sessions, const LocaleCalendar& calendar);
+    static std::optional<StartRhythm> startRhythmOf(std::span<const Session> sessions, const LocaleCalendar& calendar);
 
     // ---- High points: every line whose condition holds, best three by score (ties keep the order made).
     static QList<SuperlativeLine> pickSuperlatives(const SuperlativeFacts& facts, DurationStyle style);
