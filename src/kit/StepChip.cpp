@@ -2,6 +2,7 @@
 
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
+#include "kit/TabularText.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -30,7 +31,8 @@ QFont stepChipFont()
 QSizeF stepChipSize(const QString& label)
 {
     const QFontMetricsF metrics(stepChipFont());
-    return QSizeF(std::max(qreal(26), metrics.horizontalAdvance(label)), std::max(qreal(22), metrics.height()));
+    return QSizeF(
+        std::max(qreal(26), TabularText::advance(stepChipFont(), label)), std::max(qreal(22), metrics.height()));
 }
 
 void paintStepChip(QPainter& painter, const QRectF& rect, const QString& label, bool enabled, bool hovering)
@@ -41,7 +43,7 @@ void paintStepChip(QPainter& painter, const QRectF& rect, const QString& label, 
     painter.fillPath(capsule(rect), look.capsule);
     painter.setFont(stepChipFont());
     painter.setPen(look.text);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, label);
+    TabularText::draw(painter, rect, Qt::AlignCenter, label);
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
+#include "kit/TabularText.h"
 #include "panel/CommandCenterText.h"
 #include "panel/PanelStyle.h"
 
@@ -40,7 +41,7 @@ QString BackfillChip::title() const
 QSize BackfillChip::sizeHint() const
 {
     const QFontMetricsF metrics(chipFont());
-    return { int(std::ceil(metrics.horizontalAdvance(title()) + 2 * horizontalPadding)),
+    return { int(std::ceil(TabularText::advance(chipFont(), title()) + 2 * horizontalPadding)),
         int(std::ceil(metrics.height() + 2 * verticalPadding)) };
 }
 
@@ -57,7 +58,8 @@ void BackfillChip::paintEvent(QPaintEvent*)
     painter.fillPath(hitShape(), DarkUI::white(isHovering() ? 0.14 : 0.07));
     painter.setFont(chipFont());
     painter.setPen(DarkUI::white(isHovering() ? 0.95 : 0.7));
-    painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, title());
+    // Monospaced digits: the chips' numbers line up as a column of equal cells.
+    TabularText::draw(painter, QRectF(rect()), Qt::AlignCenter, title());
 }
 
 } // namespace forvale

@@ -3,6 +3,7 @@
 #include "kit/ForvaleCopy.h"
 #include "platform/Vocabulary.h"
 #include "tracking/DashFormat.h"
+#include "tracking/Skill.h"
 
 #include <QStringList>
 
@@ -35,6 +36,17 @@ const QStringList& successPrefixes()
     return prefixes;
 }
 
+// `text` with the span of the skill's name, which starts right after `prefix`; all that follows the prefix when the
+// name is not there (the product's own name stands for "Build").
+Title nameWithin(const QString& text, qsizetype prefix, const QString& skillName)
+{
+    const QString name = Skill::cleanedName(skillName);
+    const QStringView rest = QStringView(text).sliced(prefix);
+    if (!name.isEmpty() && rest.startsWith(name, Qt::CaseInsensitive))
+        return { text, prefix, name.size() };
+    return { text, prefix, rest.size() };
+}
+
 } // namespace
 
 QString duration(const CommandCenterState& state, qint64 seconds)
@@ -42,20 +54,31 @@ QString duration(const CommandCenterState& state, qint64 seconds)
     return DashFormat::sessionDuration(std::max<qint64>(seconds, 0), state.durationStyle);
 }
 
-QString headerTitle(const CommandCenterState& state)
+Title headerTitle(const CommandCenterState& state, qint64 seconds)
 {
     switch (state.tracker) {
     case Tracker::idle:
-        return QStringLiteral("Ready to focus");
-    case Tracker::running:
+        return { QStringLiteral("Ready to focus") };
+    case Tracker::running: {
         if (state.welcomeBack)
-            return *state.welcomeBack;
-        return ForvaleCopy::activeStatus(state.skillName) + separator + duration(state, state.activeSeconds);
-    case Tracker::paused:
-        return QStringLiteral("Paused (away)") + separator + state.skillName + separator
-            + duration(state, state.activeSeconds);
+            return { *state.welcomeBack };
+        const QString status = ForvaleCopy::activeStatus(state.skillName);
+        const Title named
+            = nameWithin(status, status.size() - ForvaleCopy::modeName(state.skillName).size(), state.skillName);
+        return { status + separator + duration(state, seconds), named.nameStart, named.nameLength };
+    }
+    case Tracker::paused: {
+        const QString before = QStringLiteral("Paused (away)") + separator;
+        return { before + state.skillName + separator + duration(state, seconds), before.size(),
+            state.skillName.size() };
+    }
     }
     return {};
+}
+
+QString headerTitle(const CommandCenterState& state)
+{
+    return headerTitle(state, state.activeSeconds).text;
 }
 
 bool showsNote(const QString& note, NoteKind kind)
@@ -89,7 +112,7 @@ QString headerSubtitle(const CommandCenterState& state)
     return {};
 }
 
-QString primaryTitle(const CommandCenterState& state, qint64 seconds)
+Title primaryTitleParts(const CommandCenterState& state, qint64 seconds)
 {
     switch (state.tracker) {
     case Tracker::idle: {
@@ -97,14 +120,20 @@ QString primaryTitle(const CommandCenterState& state, qint64 seconds)
         const QString suffix = QStringLiteral(" mode");
         if (mode.toLower().endsWith(suffix))
             mode = mode.left(mode.size() - suffix.size()) + QStringLiteral(" Mode");
-        return QStringLiteral("Enter ") + mode;
+        const QString before = QStringLiteral("Enter ");
+        return nameWithin(before + mode, before.size(), state.skillName);
     }
     case Tracker::running:
-        return QStringLiteral("Stop") + separator + duration(state, seconds);
+        return { QStringLiteral("Stop") + separator + duration(state, seconds) };
     case Tracker::paused:
-        return QStringLiteral("Stop") + separator + duration(state, seconds) + separator + QStringLiteral("paused");
+        return { QStringLiteral("Stop") + separator + duration(state, seconds) + separator + QStringLiteral("paused") };
     }
     return {};
+}
+
+QString primaryTitle(const CommandCenterState& state, qint64 seconds)
+{
+    return primaryTitleParts(state, seconds).text;
 }
 
 QList<int> backfillChoices(int coverageMinutes)

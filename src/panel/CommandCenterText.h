@@ -13,7 +13,18 @@ namespace forvale::CommandCenterText {
 // The running or paused session's duration in the state's style; negative seconds count as none.
 QString duration(const CommandCenterState& state, qint64 seconds);
 
-// "Ready to focus"; the welcome-back text or "In Design mode · 25 min"; "Paused (away) · Design · 25 min".
+// A one-line title and the span of it that may be shortened when the row is too narrow: the skill's name, so that
+// the duration and the words around the name always stay whole. An empty span: only the end may be cut.
+struct Title {
+    QString text;
+    qsizetype nameStart = 0;
+    qsizetype nameLength = 0;
+    friend bool operator==(const Title&, const Title&) = default;
+};
+
+// "Ready to focus"; the welcome-back text or "In Design mode · 25 min"; "Paused (away) · Design · 25 min". The
+// duration is that of `seconds`, the live count of the session; without it, the state's seconds.
+Title headerTitle(const CommandCenterState& state, qint64 seconds);
 QString headerTitle(const CommandCenterState& state);
 
 // Whether the outcome note belongs in the header: failures always, successes never, and a note of no stated kind
@@ -26,6 +37,8 @@ QString headerSubtitle(const CommandCenterState& state);
 // "Enter Design Mode" while idle, "Stop · 25 min" while running, "Stop · 25 min · paused" while paused; the
 // duration is that of `seconds`, the live count of the session.
 QString primaryTitle(const CommandCenterState& state, qint64 seconds);
+// The same, with the skill's name as the part that may be shortened.
+Title primaryTitleParts(const CommandCenterState& state, qint64 seconds);
 
 // The backfill amounts the idle history can vouch for, ascending: each of 5, 10, 15 and 30 that `coverage`
 // reaches.

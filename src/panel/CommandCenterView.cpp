@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace forvale {
 
@@ -222,16 +223,18 @@ QWidget* CommandCenterView::buildHeader()
     m_title->setObjectName(QStringLiteral("headerTitle"));
     m_title->setFont(PanelStyle::font(13.5, QFont::DemiBold));
     m_title->setColor(DarkUI::white(1));
-    m_subtitle = new ElidedLabel({}, header);
+    m_title->setTabularDigits(true);
+    // A failure note is read whole: the subtitle wraps over as many lines as it needs and the panel grows.
+    m_subtitle = PanelStyle::plainLabel({}, PanelStyle::font(10.5), DarkUI::white(0.55), header);
     m_subtitle->setObjectName(QStringLiteral("headerSubtitle"));
-    m_subtitle->setFont(PanelStyle::font(10.5));
-    m_subtitle->setColor(DarkUI::white(0.55));
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
 
-    // The texts take what the hint leaves; the row's spacing alone separates them, as this platform's hot-key
-    // hint is twice as wide as a keycap pair and the state line should not have to shorten for it.
+    // The texts take what the hint leaves, at least 8 away from it.
+    row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* hint = new KeyCapsule(CommandCenterText::hotKeyHint(), header);
     hint->setObjectName(QStringLiteral("hotKeyHint"));
     row->addWidget(hint, 0, Qt::AlignVCenter);
@@ -311,7 +314,6 @@ void CommandCenterView::setState(const CommandCenterState& state)
         || state.backfillCoverageMinutes != m_state.backfillCoverageMinutes;
     m_state = state;
 
-    m_title->setText(CommandCenterText::headerTitle(state));
     m_subtitle->setText(CommandCenterText::headerSubtitle(state));
     m_wrappedReadyRow->setHidden(!state.wrappedReady);
     m_primary->setLook(state.isActive(), colorFromHexRGB(state.skillHexRGB));
@@ -337,7 +339,10 @@ void CommandCenterView::refreshLiveDuration()
     qint64 seconds = m_state.activeSeconds;
     if (m_state.isActive() && m_liveSeconds)
         seconds = m_liveSeconds();
-    m_primary->setTitle(CommandCenterText::primaryTitle(m_state, seconds));
+    // The header and the control read the same count, so they never disagree.
+    const CommandCenterText::Title title = CommandCenterText::headerTitle(m_state, seconds);
+    m_title->setText(title.text, title.nameStart, title.nameLength);
+    m_primary->setTitle(CommandCenterText::primaryTitleParts(m_state, seconds));
 }
 
 bool CommandCenterView::isLiveTicking() const
@@ -362,13 +367,34 @@ void CommandCenterView::triggerPrimaryAction()
 
 void CommandCenterView::scheduleRelayout()
 {
-    QTimer::singleShot(0, this, [this] { invokeAction(m_actions.relayout); });
+    // Several reasons in one turn of the event loop make one relayout.
+    if (std::exchange(m_relayoutPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutPending = false;
+        invokeAction(m_actions.relayout);
+    });
 }
 
 QSize CommandCenterView::sizeHint() const
 {
-    const QSize hint = QWidget::sizeHint();
-    return { panelWidth, hint.height() };
+    // The width is fixed, so the height is the one that width needs (the subtitle wraps).
+    if (const QLayout* sections = layout(); sections && sections->hasHeightForWidth())
+        return { panelWidth, sections->totalHeightForWidth(panelWidth) };
+    return { panelWidth, QWidget::sizeHint().height() };
+}
+
+bool CommandCenterView::event(QEvent* event)
+{
+    // The content's height changed once its layout ran (a wrapped line more or less, chips measured for real): the
+    // panel follows, whatever caused it.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        const bool handled = QWidget::event(event);
+        if (sizeHint().height() != height())
+            scheduleRelayout();
+        return handled;
+    }
+    return QWidget::event(event);
 }
 
 void CommandCenterView::paintEvent(QPaintEvent*)

@@ -39,8 +39,8 @@ public:
     // Where the start/stop control reads the session's live active seconds once a second; without one it shows
     // the state's seconds.
     void setLiveSecondsSource(std::function<qint64()> source);
-    // Re-reads the live seconds into the start/stop control's title; the view's own timer calls it every second
-    // while it is shown and a session runs.
+    // Re-reads the live seconds into the header's title and the start/stop control's; the view's own timer calls
+    // it every second while it is shown and a session runs.
     void refreshLiveDuration();
     bool isLiveTicking() const;
 
@@ -65,6 +65,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -79,9 +80,10 @@ private:
     CommandCenterState m_state;
     std::function<qint64()> m_liveSeconds;
     QTimer* m_liveTimer;
+    bool m_relayoutPending = false;
 
     ElidedLabel* m_title = nullptr;
-    ElidedLabel* m_subtitle = nullptr;
+    QLabel* m_subtitle = nullptr;
     WrappedReadyRow* m_wrappedReadyRow = nullptr;
     QWidget* m_skillSection = nullptr;
     QVBoxLayout* m_skillSectionLayout = nullptr;

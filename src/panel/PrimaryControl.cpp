@@ -3,7 +3,9 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
+#include "kit/TabularText.h"
 #include "panel/CommandCenterText.h"
+#include "panel/ElidedLabel.h"
 #include "panel/PanelStyle.h"
 
 #include <QLinearGradient>
@@ -40,13 +42,41 @@ PrimaryControl::PrimaryControl(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void PrimaryControl::setTitle(const QString& title)
+void PrimaryControl::setTitle(const CommandCenterText::Title& title)
 {
     if (m_title == title)
         return;
     m_title = title;
-    setAccessibleName(title);
+    setAccessibleName(title.text);
+    refreshToolTip();
     update();
+}
+
+QString PrimaryControl::shownTitle() const
+{
+    return fittedText(titleFont(), m_title.text, titleRect().width(), m_title.nameStart, m_title.nameLength, true);
+}
+
+void PrimaryControl::refreshToolTip()
+{
+    const QString tip = shownTitle() == m_title.text ? QString() : m_title.text;
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+void PrimaryControl::resizeEvent(QResizeEvent* event)
+{
+    PanelButton::resizeEvent(event);
+    refreshToolTip();
+}
+
+QRectF PrimaryControl::titleRect() const
+{
+    const QRectF content = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const qreal glyphWidth = QFontMetricsF(glyphFont()).horizontalAdvance(CommandCenterText::returnGlyph());
+    const qreal left = content.left() + dotSize + itemSpacing;
+    const qreal right = content.right() - glyphWidth - itemSpacing - minimumSpacer;
+    return { left, content.top(), std::max<qreal>(0, right - left), content.height() };
 }
 
 void PrimaryControl::setLook(bool active, const QColor& skillColor)
@@ -60,10 +90,9 @@ void PrimaryControl::setLook(bool active, const QColor& skillColor)
 
 QSize PrimaryControl::sizeHint() const
 {
-    const QFontMetricsF title(titleFont());
     const QFontMetricsF glyph(glyphFont());
-    const qreal width = 2 * horizontalPadding + dotSize + itemSpacing + title.horizontalAdvance(m_title) + itemSpacing
-        + minimumSpacer + itemSpacing + glyph.horizontalAdvance(CommandCenterText::returnGlyph());
+    const qreal width = 2 * horizontalPadding + dotSize + itemSpacing + TabularText::advance(titleFont(), m_title.text)
+        + itemSpacing + minimumSpacer + itemSpacing + glyph.horizontalAdvance(CommandCenterText::returnGlyph());
     return { int(std::ceil(width)), int(rowHeight) };
 }
 
@@ -123,13 +152,9 @@ void PrimaryControl::paintEvent(QPaintEvent*)
     painter.setPen(DarkUI::white(0.5));
     painter.drawText(glyphRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, glyphText);
 
-    const qreal titleLeft = dot.right() + itemSpacing;
-    const qreal titleRight = glyphRect.left() - itemSpacing - minimumSpacer;
-    const QRectF titleRect(titleLeft, content.top(), std::max<qreal>(0, titleRight - titleLeft), content.height());
     painter.setFont(titleFont());
     painter.setPen(DarkUI::white(1));
-    const QString shown = QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, titleRect.width());
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    TabularText::draw(painter, titleRect(), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 }
 
 } // namespace forvale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panel/CommandCenterText.h"
 #include "panel/PanelButton.h"
 
 #include <QColor>
@@ -13,8 +14,13 @@ class PrimaryControl : public PanelButton {
 public:
     explicit PrimaryControl(QWidget* parent = nullptr);
 
-    void setTitle(const QString& title);
-    QString title() const { return m_title; }
+    // The title, whose skill name is what gets shortened when the control is too narrow; the duration never is.
+    // Its digits take equal room, so the count does not shift as it changes. Cut, it is whole in the tool tip.
+    void setTitle(const CommandCenterText::Title& title);
+    void setTitle(const QString& title) { setTitle(CommandCenterText::Title { title }); }
+    QString title() const { return m_title.text; }
+    // The title as drawn at the current width.
+    QString shownTitle() const;
 
     void setLook(bool active, const QColor& skillColor);
     bool isActiveLook() const { return m_active; }
@@ -26,9 +32,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QString m_title;
+    QRectF titleRect() const;
+    void refreshToolTip();
+
+    CommandCenterText::Title m_title;
     bool m_active = false;
     QColor m_skillColor;
 };

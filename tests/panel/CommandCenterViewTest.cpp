@@ -1,6 +1,7 @@
 #include "panel/BackfillChip.h"
 #include "panel/BackfillRow.h"
 #include "panel/CommandCenterView.h"
+#include "panel/ElidedLabel.h"
 #include "panel/NavRow.h"
 #include "panel/PrimaryControl.h"
 #include "panel/WrappedReadyRow.h"
@@ -167,9 +168,9 @@ TEST_F(CommandCenterViewTest, LiveDurationTicksOnlyWhileShownAndRunning)
     EXPECT_TRUE(view->isLiveTicking());
     live = 125;
     view->refreshLiveDuration();
+    // Both read the same live count, so they never disagree.
     EXPECT_EQ(primary()->title(), QStringLiteral("Stop · 2 min"));
-    // The header keeps the published seconds until the next state.
-    EXPECT_EQ(title(), QStringLiteral("In Design mode · 1 min"));
+    EXPECT_EQ(title(), QStringLiteral("In Design mode · 2 min"));
 
     view->setState(stateOf(Tracker::paused, 125));
     EXPECT_FALSE(view->isLiveTicking());
@@ -181,6 +182,100 @@ TEST_F(CommandCenterViewTest, LiveDurationTicksOnlyWhileShownAndRunning)
     EXPECT_TRUE(view->isLiveTicking());
     view->setState(stateOf(Tracker::idle));
     EXPECT_FALSE(view->isLiveTicking());
+}
+
+// Long texts are read whole: the skill's name gives way in a title, never the duration, and a cut text carries its
+// whole self in the tool tip; a long note wraps and the panel grows for it.
+TEST_F(CommandCenterViewTest, LongTextsAreCutOnlyWhereTheyCanBeReadAgain)
+{
+    showView();
+    CommandCenterState state = stateOf(Tracker::running, 754);
+    state.skillName = QStringLiteral("Interdisciplinary RX"); // 20 characters
+    view->setLiveSecondsSource([] { return qint64(754); });
+    view->setState(state);
+    test::processEvents();
+    auto* header = child<ElidedLabel>(QStringLiteral("headerTitle"));
+    EXPECT_EQ(title(), QStringLiteral("In Interdisciplinary RX mode · 12 min"));
+    ASSERT_TRUE(header->isElided()) << header->width();
+    EXPECT_TRUE(header->shownText().startsWith(QStringLiteral("In Inter"))) << header->shownText().toStdString();
+    EXPECT_TRUE(header->shownText().endsWith(QStringLiteral("… mode · 12 min"))) << header->shownText().toStdString();
+    EXPECT_EQ(header->toolTip(), title());
+
+    state.tracker = Tracker::paused;
+    view->setState(state);
+    EXPECT_TRUE(header->shownText().endsWith(QStringLiteral("… · 12 min"))) << header->shownText().toStdString();
+    EXPECT_TRUE(header->shownText().startsWith(QStringLiteral("Paused (away) · ")))
+        << header->shownText().toStdString();
+
+    // A short title is whole and has no tool tip of its own.
+    state.tracker = Tracker::running;
+    state.skillName = QStringLiteral("Design");
+    view->setState(state);
+    EXPECT_FALSE(header->isElided());
+    EXPECT_EQ(header->toolTip(), QString());
+
+    // The idle control gives way in the name too, and says it whole in its tool tip.
+    CommandCenterState idle = stateOf(Tracker::idle);
+    idle.skillName = QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
+    view->setState(idle);
+    test::processEvents();
+    EXPECT_TRUE(primary()->shownTitle().startsWith(QStringLiteral("Enter W"))) << primary()->shownTitle().toStdString();
+    EXPECT_TRUE(primary()->shownTitle().endsWith(QStringLiteral("… Mode"))) << primary()->shownTitle().toStdString();
+    EXPECT_EQ(primary()->toolTip(), QStringLiteral("Enter WWWWWWWWWWWWWWWWWWWW Mode"));
+
+    // A failure note wraps: the subtitle takes the lines it needs and the panel is asked to grow.
+    view->resize(view->sizeHint());
+    test::processEvents();
+    const int before = view->sizeHint().height();
+    log.relayouts = 0;
+    CommandCenterState failed = stateOf(Tracker::idle);
+    failed.lastActionNote = QStringLiteral("Couldn’t save your hours. Check available disk space and folder "
+                                           "permissions, then try again. (sessions.jsonl: No space left on device)");
+    failed.lastActionNoteKind = CommandCenterState::NoteKind::failure;
+    view->setState(failed);
+    test::processEvents();
+    auto* note = child<QLabel>(QStringLiteral("headerSubtitle"));
+    EXPECT_TRUE(note->wordWrap());
+    EXPECT_GT(view->sizeHint().height(), before);
+    EXPECT_EQ(log.relayouts, 1);
+    view->resize(view->sizeHint());
+    test::processEvents();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line shows";
+    EXPECT_GE(note->height(), 3 * note->fontMetrics().lineSpacing() - 2);
+}
+
+// Between the texts and the hot-key hint there are at least 8 points, however long the texts.
+TEST_F(CommandCenterViewTest, HeaderKeepsItsSpacerBeforeTheHotKeyHint)
+{
+    CommandCenterState state = stateOf(Tracker::paused, 5000);
+    state.skillName = QStringLiteral("A name that is far too long for the header");
+    view->setState(state);
+    showView();
+    const QWidget* hint = child<QWidget>(QStringLiteral("hotKeyHint"));
+    for (const char* name : { "headerTitle", "headerSubtitle" }) {
+        const QWidget* text = child<QWidget>(QLatin1String(name));
+        EXPECT_GE(hint->geometry().left() - (text->geometry().right() + 1), 8) << name;
+    }
+}
+
+// A count that changes each second must not make the title jump.
+TEST_F(CommandCenterViewTest, CountsKeepTheirWidthAsTheyChange)
+{
+    qint64 live = 0;
+    view->setLiveSecondsSource([&live] { return live; });
+    view->setState(stateOf(Tracker::running));
+    auto widthAt = [&](qint64 seconds) {
+        live = seconds;
+        view->refreshLiveDuration();
+        return std::pair(
+            primary()->sizeHint().width(), child<ElidedLabel>(QStringLiteral("headerTitle"))->sizeHint().width());
+    };
+    // In the clock style the whole count is digits: 11:11 and 48:08 must be as wide.
+    CommandCenterState clock = stateOf(Tracker::running);
+    clock.durationStyle = DurationStyle::clock;
+    view->setState(clock);
+    EXPECT_EQ(widthAt(11 * 60 + 11), widthAt(48 * 60 + 8));
+    EXPECT_EQ(widthAt(1 * 60 + 11), widthAt(8 * 60 + 0));
 }
 
 TEST_F(CommandCenterViewTest, WrappedReadyRowOpensLastWeek)
@@ -286,8 +381,9 @@ TEST_F(CommandCenterViewTest, BackfillRowOffersWhatTheCoverageReaches)
 TEST_F(CommandCenterViewTest, HeightChangesAskForOneRelayoutEach)
 {
     showView();
-    CommandCenterState state = stateOf(Tracker::idle);
+    CommandCenterState state = stateOf(Tracker::running);
     view->setState(state);
+    view->resize(view->sizeHint());
     test::processEvents();
     log.relayouts = 0;
 
@@ -302,7 +398,7 @@ TEST_F(CommandCenterViewTest, HeightChangesAskForOneRelayoutEach)
         { "coverage changes without changing the chips", [](CommandCenterState& s) { s.backfillCoverageMinutes = 2; },
             1 },
         { "coverage brings the row", [](CommandCenterState& s) { s.backfillCoverageMinutes = 12; }, 1 },
-        { "a session starts", [](CommandCenterState& s) { s.tracker = Tracker::running; }, 0 },
+        { "the count moves", [](CommandCenterState& s) { s.activeSeconds = 3725; }, 0 },
         { "a note arrives", [](CommandCenterState& s) { s.lastActionNote = QStringLiteral("Keep at least one skill"); },
             0 },
         { "the skill is renamed", [](CommandCenterState& s) { s.skillName = QStringLiteral("Drawing"); }, 0 },
@@ -313,6 +409,9 @@ TEST_F(CommandCenterViewTest, HeightChangesAskForOneRelayoutEach)
         EXPECT_EQ(log.relayouts, 0) << step.name << ": the relayout waits for the event loop";
         test::processEvents();
         EXPECT_EQ(log.relayouts, step.relayouts) << step.name;
+        // What the controller's relayout does, so the next step starts from a fitted panel.
+        view->resize(view->sizeHint());
+        test::processEvents();
         log.relayouts = 0;
     }
 }

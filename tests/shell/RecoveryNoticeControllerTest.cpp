@@ -141,6 +141,29 @@ TEST_F(RecoveryNoticeControllerTest, SitsAtTheTopRightWithoutTakingTheFocus)
     EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
 }
 
+// However many lines the sentence takes, every one of them shows whole: the duration in it must be readable.
+TEST_F(RecoveryNoticeControllerTest, TheMessageShowsAllItsLines)
+{
+    for (const qint64 seconds : { qint64(300), qint64(4 * 3600 + 1800) }) {
+        // A skill gone from the catalogue reads as its id: "Interdisciplinary Research Rx".
+        showOffer(interrupted(QStringLiteral("interdisciplinary_research_rx"), seconds));
+        QWidget* panel = controller->panel();
+        ASSERT_NE(panel, nullptr);
+        test::processEvents();
+        const auto* label = panel->findChild<QLabel*>(QStringLiteral("message"));
+        ASSERT_NE(label, nullptr);
+        const int lines = label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+        SCOPED_TRACE(lines);
+        EXPECT_GE(lines, 3);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "no line is cut";
+        // The buttons stay below the text, inside the card.
+        const QWidget* keep = button("keep");
+        EXPECT_GE(keep->geometry().top(), label->geometry().bottom());
+        EXPECT_LE(keep->geometry().bottom(), panel->height() - 6 - 14 + 1);
+        controller->dismiss();
+    }
+}
+
 // A transparent margin of 6 for the shadow, then the card's dark fill at 0.85.
 TEST_F(RecoveryNoticeControllerTest, DrawsADarkCardInsideATransparentMargin)
 {
