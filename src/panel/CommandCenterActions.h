@@ -15,10 +15,14 @@ namespace forvale {
 // them (closing the panel where needed) to the model's operations and the window router. An empty closure is a
 // request nobody answers yet: calling it does nothing.
 struct CommandCenterActions {
+    // What became of a committed skill edit. The editor closes once the model has stored or refused it; when the
+    // catalogue could not be saved it stays open with the typed name, so the user can try again.
+    enum class SkillEdit { done, notSaved };
+
     std::function<void()> toggleForvale;
     std::function<void(const QString& skillId)> selectSkill;
-    std::function<void(const QString& name, quint32 hexRGB)> addSkill;
-    std::function<void(const QString& skillId, const QString& name, quint32 hexRGB)> updateSkill;
+    std::function<SkillEdit(const QString& name, quint32 hexRGB)> addSkill;
+    std::function<SkillEdit(const QString& skillId, const QString& name, quint32 hexRGB)> updateSkill;
     std::function<void(const QString& skillId)> deleteSkill;
     std::function<void(int minutes)> backfill;
     std::function<void()> openDashboard;

@@ -111,12 +111,14 @@ CommandCenterActions CommandCenterController::bindActions(const CommandCenterAct
         refresh();
     };
     bound.addSkill = [refresh, add = given.addSkill](const QString& name, quint32 hexRGB) {
-        invokeAction(add, name, hexRGB);
+        const auto outcome = add ? add(name, hexRGB) : CommandCenterActions::SkillEdit::done;
         refresh();
+        return outcome;
     };
     bound.updateSkill = [refresh, update = given.updateSkill](const QString& id, const QString& name, quint32 hexRGB) {
-        invokeAction(update, id, name, hexRGB);
+        const auto outcome = update ? update(id, name, hexRGB) : CommandCenterActions::SkillEdit::done;
         refresh();
+        return outcome;
     };
     bound.deleteSkill = [refresh, remove = given.deleteSkill](const QString& id) {
         invokeAction(remove, id);

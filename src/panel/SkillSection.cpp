@@ -220,12 +220,15 @@ void SkillSection::commitSkillEditor()
         return;
     const std::optional<QString> editingId = m_state.editingSkillId;
     const quint32 hex = m_state.editorHex;
-    if (editingId)
-        invokeAction(m_actions.updateSkill, *editingId, name, hex);
-    else
-        invokeAction(m_actions.addSkill, name, hex);
-    // Closed whatever the model decided: a refusal shows as the panel's subtitle.
-    closeEditor();
+    using SkillEdit = CommandCenterActions::SkillEdit;
+    SkillEdit outcome = SkillEdit::done;
+    if (editingId && m_actions.updateSkill)
+        outcome = m_actions.updateSkill(*editingId, name, hex);
+    else if (!editingId && m_actions.addSkill)
+        outcome = m_actions.addSkill(name, hex);
+    // A refusal closes the card and shows as the panel's subtitle; a save that failed keeps what was typed.
+    if (outcome == SkillEdit::done)
+        closeEditor();
 }
 
 void SkillSection::nameEdited(const QString& text)

@@ -1,12 +1,35 @@
 #include "platform/Preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace forvale {
 
-Preferences::Preferences() : Preferences(defaultFilePath()) {}
+namespace {
+
+// QSettings replaces its file by a rename after flushing it; the rename itself lasts only once the folder is
+// flushed too. Otherwise a power loss can bring back the old file and, with it, a finished onboarding or migration.
+void syncFolderOf(const QString& filePath)
+{
+    const int fd
+        = ::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+Preferences::Preferences()
+    : Preferences(defaultFilePath())
+{
+}
 
 Preferences::Preferences(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
@@ -18,10 +41,14 @@ Preferences::~Preferences() = default;
 
 QString Preferences::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Forvale/Forvale.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Forvale/Forvale.conf");
 }
 
-QString Preferences::filePath() const { return m_settings->fileName(); }
+QString Preferences::filePath() const
+{
+    return m_settings->fileName();
+}
 
 QVariant Preferences::value(const QString& key) const
 {
@@ -36,19 +63,22 @@ QVariant Preferences::value(const QString& key, const QVariant& fallback) const
     return v.isValid() ? v : fallback;
 }
 
-bool Preferences::contains(const QString& key) const { return m_settings->contains(key); }
+bool Preferences::contains(const QString& key) const
+{
+    return m_settings->contains(key);
+}
 
 void Preferences::setValue(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
-    m_settings->sync();
+    sync();
     emit changed(key);
 }
 
 void Preferences::remove(const QString& key)
 {
     m_settings->remove(key);
-    m_settings->sync();
+    sync();
     emit changed(key);
 }
 
@@ -62,11 +92,15 @@ void Preferences::removeAll()
 {
     const QStringList keys = m_settings->allKeys();
     m_settings->clear();
-    m_settings->sync();
+    sync();
     for (const QString& key : keys)
         emit changed(key);
 }
 
-void Preferences::sync() { m_settings->sync(); }
+void Preferences::sync()
+{
+    m_settings->sync();
+    syncFolderOf(m_settings->fileName());
+}
 
 } // namespace forvale

@@ -46,6 +46,15 @@ CommandCenterState::NoteKind panelNoteKind(AppModel::NoteKind kind)
                                                : CommandCenterState::NoteKind::failure;
 }
 
+// A skill edit the model could not save ends in a failure note; a refusal of the name is a refusal, and the
+// editor closes for it.
+CommandCenterActions::SkillEdit skillEditOutcome(const AppModel& model)
+{
+    const auto& note = model.lastActionNote();
+    return note && note->kind == AppModel::NoteKind::failure ? CommandCenterActions::SkillEdit::notSaved
+                                                             : CommandCenterActions::SkillEdit::done;
+}
+
 } // namespace
 
 CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const Preferences& preferences)
@@ -93,12 +102,16 @@ void AppDelegate::buildCommandCenter()
             model->selectSkill(id, AppModel::SkillSelectionOrigin::human);
     };
     actions.addSkill = [model](const QString& name, quint32 hexRGB) {
-        if (model)
-            model->addSkill(name, hexRGB);
+        if (!model)
+            return CommandCenterActions::SkillEdit::done;
+        model->addSkill(name, hexRGB);
+        return skillEditOutcome(*model);
     };
     actions.updateSkill = [model](const QString& id, const QString& name, quint32 hexRGB) {
-        if (model)
-            model->updateSkill(id, name, hexRGB);
+        if (!model)
+            return CommandCenterActions::SkillEdit::done;
+        model->updateSkill(id, name, hexRGB);
+        return skillEditOutcome(*model);
     };
     actions.deleteSkill = [model](const QString& id) {
         if (model)

@@ -16,6 +16,7 @@
 #include "shell/ShutdownSignals.h"
 #include "shell/StatusItemController.h"
 #include "shell/WindowRouter.h"
+#include "tracking/AppPaths.h"
 #include "tracking/SingleInstanceLock.h"
 #include "tracking/TrackerCore.h"
 
@@ -145,8 +146,13 @@ bool AppDelegate::offerMoveToApplications()
 bool AppDelegate::refuseSecondCopy()
 {
     const bool mayRun = m_steps.acquireInstanceLock ? m_steps.acquireInstanceLock() : SingleInstanceLock::acquire();
-    if (mayRun)
+    if (mayRun) {
+        // With the lock held no other copy is writing, so every temporary file of ours is a crash's leftover (a
+        // whole copy of the history, perhaps). Without a lock file another copy might be mid-write: they stay.
+        if (SingleInstanceLock::fd() >= 0)
+            (void)AppPaths::removeLeftoverTemporaryFiles();
         return false;
+    }
     // No model, menu or status item exists in this process, so it reads and writes none of the data files.
     m_modalPresenter.run(alreadyRunningAlert());
     return true;

@@ -29,10 +29,11 @@ bool isAcceptableName(const QString& name)
     return Skill::isValidCleanedName(Skill::cleanedName(name));
 }
 
-// The catalogue could not be written; the tracker's storage error, when there is one, says why.
-QString catalogueSaveFailedText()
+// The catalogue could not be written: which file and why, so the user knows what to free or fix.
+QString catalogueSaveFailedText(const std::optional<FileError>& error)
 {
-    return QStringLiteral("Couldn\u2019t save your modes");
+    const QString text = QStringLiteral("Couldn\u2019t save your modes");
+    return error ? text + QStringLiteral(" (") + error->description + QLatin1Char(')') : text;
 }
 
 } // namespace
@@ -170,7 +171,7 @@ void AppModel::addSkill(QString name, quint32 hexRGB)
     const std::optional<Skill> added = Skill::addCustom(*m_tracker, name, hexRGB);
     if (!added) {
         if (acceptable)
-            setFailure(catalogueSaveFailedText());
+            setNote(catalogueSaveFailedText(m_tracker->skillsSaveError()), NoteKind::failure);
         else
             setNote(QStringLiteral("Couldn\u2019t add mode \u00b7 %1 modes max, %2 characters")
                         .arg(Skill::maxCount)
@@ -203,7 +204,7 @@ void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
     const std::optional<Skill> updated = Skill::update(*m_tracker, id, name, hexRGB);
     if (!updated) {
         if (acceptable)
-            setFailure(catalogueSaveFailedText());
+            setNote(catalogueSaveFailedText(m_tracker->skillsSaveError()), NoteKind::failure);
         else
             setNote(
                 QStringLiteral("Couldn\u2019t save mode \u00b7 names are 1 to %1 characters").arg(Skill::maxNameLength),
@@ -225,7 +226,7 @@ void AppModel::deleteSkill(QString id)
     const bool acceptable = Skill::all().size() > 1 && catalogueHolds(id);
     if (!Skill::remove(*m_tracker, id)) {
         if (acceptable)
-            setFailure(catalogueSaveFailedText());
+            setNote(catalogueSaveFailedText(m_tracker->skillsSaveError()), NoteKind::failure);
         else
             setNote(QStringLiteral("Keep at least one skill"), NoteKind::refusal);
         return;
@@ -300,6 +301,9 @@ std::optional<QString> AppModel::eraseEverything()
         if (const std::optional<FileError> error = m_removeDataFile(file))
             failures.append(error->description);
     }
+    // The queued work is drained, so a temporary file of ours is a crash's leftover, perhaps a copy of the history.
+    for (const FileError& error : AppPaths::removeLeftoverTemporaryFiles())
+        failures.append(error.description);
 
     // The whole preferences domain goes, except the mark that the first launch already offered the login item:
     // the login item itself stays as the user left it, so it must not be registered again.

@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QUuid>
 
 #include <cerrno>
-#include <filesystem>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,13 @@ FileError FileError::fromErrno(int code, const QString& path)
     return FileError { code, QFileInfo(path).fileName() + QStringLiteral(": ") + qt_error_string(code) };
 }
 
+FileError FileError::notRegularFile(const QString& path, bool isDirectory)
+{
+    if (isDirectory)
+        return fromErrno(EISDIR, path);
+    return FileError { EINVAL, QFileInfo(path).fileName() + QStringLiteral(": Not a regular file") };
+}
+
 QString AppPaths::supportDir()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -94,12 +102,13 @@ QString AppPaths::supportDir()
     if (!existsAt(folder)) {
         const QString oldFolder = base + QLatin1Char('/') + oldFolderName;
         // One move, once: after a failed move the new folder below exists, so this never runs again.
-        if (existsAt(oldFolder))
-            ::rename(nativePath(oldFolder).constData(), nativePath(folder).constData());
+        if (existsAt(oldFolder) && ::rename(nativePath(oldFolder).constData(), nativePath(folder).constData()) == 0)
+            (void)AppPaths::syncFolder(base);
     }
     // The base may be shared with other programs and gets the usual modes; our own folder is private.
     QDir().mkpath(base);
-    ::mkdir(nativePath(folder).constData(), 0700);
+    if (::mkdir(nativePath(folder).constData(), 0700) == 0)
+        (void)AppPaths::syncFolder(base);
     return folder;
 }
 
@@ -140,14 +149,41 @@ QStringList AppPaths::allDataFiles()
         folder + corruptSessionsName, folder + orphanedMarkerName, folder + nextOrphanedMarkerName };
 }
 
+AppPaths::WriteTarget AppPaths::resolveWriteTarget(const QString& path)
+{
+    struct stat info { };
+    if (::lstat(nativePath(path).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return { path, false, std::nullopt };
+        return { path, false, FileError::fromErrno(errno, path) };
+    }
+    QString resolved = path;
+    if (S_ISLNK(info.st_mode)) {
+        // Resolved once, here: every step of the write then works on the file the link leads to.
+        char* real = ::realpath(nativePath(path).constData(), nullptr);
+        if (!real)
+            return { path, false, FileError::fromErrno(errno, path) };
+        resolved = QFile::decodeName(real);
+        std::free(real);
+        if (::stat(nativePath(resolved).constData(), &info) != 0)
+            return { path, false, FileError::fromErrno(errno, path) };
+    }
+    if (!S_ISREG(info.st_mode))
+        return { path, true, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
+    return { resolved, true, std::nullopt };
+}
+
 std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const QString& target)
 {
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
-    if (auto error = makeFolders(folder, 0700))
+    if (auto error = makeFolders(QFileInfo(target).absolutePath(), 0700))
         return error;
+    const WriteTarget destination = resolveWriteTarget(target);
+    if (destination.error)
+        return destination.error;
+    const QFileInfo destinationInfo(destination.path);
+    const QString folder = destinationInfo.absolutePath();
 
-    const QString temporary = folder + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.')
+    const QString temporary = folder + QStringLiteral("/.") + destinationInfo.fileName() + QLatin1Char('.')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
     const QByteArray temporaryPath = nativePath(temporary);
     const int fd = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -166,9 +202,11 @@ std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const
         return failAndClean(errno, true);
     if (::close(fd) != 0)
         return failAndClean(errno, false);
-    if (::rename(temporaryPath.constData(), nativePath(target).constData()) != 0)
+    if (::rename(temporaryPath.constData(), nativePath(destination.path).constData()) != 0)
         return failAndClean(errno != 0 ? errno : EIO, false);
-    if (::chmod(nativePath(target).constData(), 0600) != 0)
+    if (auto error = syncFolder(folder))
+        return FileError { error->code, FileError::fromErrno(error->code, target).description };
+    if (::chmod(nativePath(destination.path).constData(), 0600) != 0)
         return FileError::fromErrno(errno, target);
     return std::nullopt;
 }
@@ -176,14 +214,30 @@ std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const
 AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path)
 {
     const QByteArray native = nativePath(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return { -1, FileError::fromErrno(errno, path) };
+    // Never blocks: a pipe in the log's place would otherwise wait for a reader for good.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) {
+            // Made whole in one step: a crash or a full disk never leaves an empty log behind.
+            if (auto error = writeProtected(bytes, path))
+                return { -1, error };
+            return { 0, std::nullopt };
+        }
+        // A pipe with nobody reading it.
+        if (code == ENXIO)
+            return { -1, FileError::notRegularFile(path, false) };
+        return { -1, FileError::fromErrno(code, path) };
+    }
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
         return { -1, FileError::fromErrno(code, path) };
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return { -1, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
     }
     const qint64 lengthBefore = info.st_size;
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
@@ -204,15 +258,59 @@ AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QS
     return { lengthBefore, std::nullopt };
 }
 
+AppPaths::FileRead AppPaths::readDataFile(const QString& path)
+{
+    // O_NONBLOCK: opening a pipe would otherwise wait for a writer for good; a regular file ignores the flag.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) {
+            // A link that leads nowhere is there all the same, and not ours to replace.
+            struct stat info { };
+            if (::lstat(nativePath(path).constData(), &info) != 0)
+                return { FileRead::Status::missing, {}, std::nullopt };
+        }
+        // A socket cannot be opened at all.
+        if (code == ENXIO)
+            return { FileRead::Status::unreadable, {}, FileError::notRegularFile(path, false) };
+        return { FileRead::Status::unreadable, {}, FileError::fromErrno(code, path) };
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return { FileRead::Status::unreadable, {}, FileError::fromErrno(code, path) };
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return { FileRead::Status::unreadable, {}, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
+    }
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            return { FileRead::Status::unreadable, {}, FileError::fromErrno(code, path) };
+        }
+        bytes.append(buffer, static_cast<qsizetype>(count));
+    }
+    ::close(fd);
+    return { FileRead::Status::read, std::move(bytes), std::nullopt };
+}
+
 std::optional<QByteArray> AppPaths::readWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    FileRead read = readDataFile(path);
+    if (read.status != FileRead::Status::read)
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return std::move(read.bytes);
 }
 
 std::optional<FileError> AppPaths::removeIfPresent(const QString& path)
@@ -221,10 +319,13 @@ std::optional<FileError> AppPaths::removeIfPresent(const QString& path)
     struct stat info { };
     if (::lstat(nativeName.constData(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
-    std::error_code status;
-    std::filesystem::remove_all(std::filesystem::path(nativeName.toStdString()), status);
-    if (status)
-        return FileError::fromErrno(status.value(), path);
+    // A folder or a pipe where a data file belongs is not ours: it stays, with everything in it.
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return FileError::notRegularFile(path, S_ISDIR(info.st_mode));
+    if (::unlink(nativeName.constData()) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
+    if (auto error = syncFolder(QFileInfo(path).absolutePath()))
+        return FileError { error->code, FileError::fromErrno(error->code, path).description };
     return std::nullopt;
 }
 
@@ -244,7 +345,51 @@ AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDate
     // Kept private like every data file; the bytes are safe even if this fails.
     if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
         ::chmod(nativePath(aside).constData(), 0600);
+    (void)syncFolder(QFileInfo(path).absolutePath());
     return { aside, std::nullopt };
+}
+
+std::optional<FileError> AppPaths::syncFolder(const QString& folder)
+{
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return FileError::fromErrno(errno, folder);
+    int code = 0;
+    // A file system that cannot flush a folder (EINVAL) has nothing more to offer; that is no failure.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        code = errno;
+    ::close(fd);
+    if (code != 0)
+        return FileError::fromErrno(code, folder);
+    return std::nullopt;
+}
+
+QStringList AppPaths::leftoverTemporaryFiles()
+{
+    // ".<file name>.<UUID>.tmp", as the protected write names them.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\.tmp$"));
+    const QString folder = supportDir();
+    QStringList files;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info { };
+        if (pattern.match(name).hasMatch() && ::lstat(nativePath(path).constData(), &info) == 0
+            && S_ISREG(info.st_mode))
+            files.append(path);
+    }
+    return files;
+}
+
+QList<FileError> AppPaths::removeLeftoverTemporaryFiles()
+{
+    QList<FileError> failures;
+    for (const QString& path : leftoverTemporaryFiles()) {
+        if (auto error = removeIfPresent(path))
+            failures.append(*error);
+    }
+    return failures;
 }
 
 void AppPaths::enforcePrivatePermissions()

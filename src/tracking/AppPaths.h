@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ struct FileError {
     QString description; // "sessions.jsonl: No space left on device"
 
     static FileError fromErrno(int code, const QString& path);
+    // Something other than a regular file (a folder, a pipe, a socket, a device) where a data file belongs.
+    static FileError notRegularFile(const QString& path, bool isDirectory);
 };
 
 // The data folder, the names of the files in it, and the one protected write through which every stored
@@ -46,23 +49,45 @@ public:
     // The seven data files above, in that order (not the lock file, not "sync-queue.json").
     static QStringList allDataFiles();
 
+    // Where a write to the data file at `path` lands: the path itself, or, for a symbolic link, the file it
+    // leads to, so that a linked file stays one file. An error, naming the file, when a link leads nowhere or
+    // something other than a regular file is there; such a thing is left alone.
+    struct WriteTarget {
+        QString path;
+        bool exists = false;
+        std::optional<FileError> error;
+    };
+    static WriteTarget resolveWriteTarget(const QString& path);
+
     // Replaces the target with exactly these bytes: a hidden temporary file beside it (0600), flushed to
-    // disk, then renamed over it. Missing folders are created 0700. Every failure removes the temporary
-    // file, and any failure before the rename leaves the target as it was.
+    // disk, renamed over it, and the folder flushed too, so the new name survives a power loss. Missing
+    // folders are created 0700; a symbolic link keeps pointing at the file it leads to, which is replaced.
+    // Every failure removes the temporary file, and any failure before the rename leaves the target as it was.
     [[nodiscard]] static std::optional<FileError> writeProtected(const QByteArray& bytes, const QString& target);
 
-    // Adds the bytes at the end of the file (opened with O_APPEND, created 0600) and flushes them to disk.
-    // On failure the file is cut back to its length before the call, so a half-written line never stays.
+    // Adds the bytes at the end of the file (opened with O_APPEND) and flushes them to disk. A missing file is
+    // created whole by the protected write, so it never exists half made. On failure the file is cut back to
+    // its length before the call, so a half-written line never stays.
     struct AppendResult {
         qint64 lengthBefore = -1; // the file's length before the append; -1 when it could not be opened
         std::optional<FileError> error;
     };
     [[nodiscard]] static AppendResult appendDurably(const QByteArray& bytes, const QString& path);
 
+    // What a read of a data file found. Files are opened without blocking and read only when they are regular
+    // files (or links to one): a pipe, socket, device or folder in their place is unreadable and left alone.
+    struct FileRead {
+        enum class Status { missing, unreadable, read };
+        Status status = Status::missing;
+        QByteArray bytes;
+        std::optional<FileError> error; // why it is unreadable
+    };
+    static FileRead readDataFile(const QString& path);
     // The whole file, or nothing when it is missing or cannot be read.
     static std::optional<QByteArray> readWhole(const QString& path);
 
-    // Removes whatever is at the path (a folder with its contents); nothing there is no failure.
+    // Removes the file, or the symbolic link itself, at the path; nothing there is no failure. Anything else (a
+    // folder, a pipe, a device) is refused with an error naming it and left alone.
     [[nodiscard]] static std::optional<FileError> removeIfPresent(const QString& path);
 
     // Moves a file that could not be read out of the way, to "<name>.unreadable-<UTC time>" beside it (with "-2",
@@ -73,6 +98,14 @@ public:
         std::optional<FileError> error;
     };
     static SetAside setAsideUnreadable(const QString& path, const QDateTime& now);
+    // Flushes a folder's entries to disk, so that a rename, creation or removal in it survives a power loss.
+    [[nodiscard]] static std::optional<FileError> syncFolder(const QString& folder);
+
+    // Temporary files of the protected write that a crash left in the data folder (".skills.json.<UUID>.tmp").
+    // Only while the single-instance lock is held is every such file a leftover rather than a write in progress.
+    static QStringList leftoverTemporaryFiles();
+    // Removes them; the failures, each naming its file.
+    static QList<FileError> removeLeftoverTemporaryFiles();
 
     // The start-up pass: folder 0700, existing data files 0600, "sync-queue.json" removed. Ignores failures.
     // Only a folder gets the folder's mode: whatever else stands at its path is left as it is.

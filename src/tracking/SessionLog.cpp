@@ -398,7 +398,9 @@ SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& 
     if (changes.empty())
         return {};
 
-    if (auto error = rewritten.isEmpty() ? AppPaths::removeIfPresent(file) : AppPaths::writeProtected(rewritten, file))
+    // A linked log stays one file: removing the link would leave its target behind, still holding the session.
+    const bool removes = rewritten.isEmpty() && !QFileInfo(file).isSymLink();
+    if (auto error = removes ? AppPaths::removeIfPresent(file) : AppPaths::writeProtected(rewritten, file))
         return { true, error };
     const FileState after = stateAt(file);
 

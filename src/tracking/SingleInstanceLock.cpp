@@ -6,14 +6,25 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace forvale {
 
 bool SingleInstanceLock::acquire()
 {
-    const QByteArray path = QFile::encodeName(AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName);
-    s_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QString folder = AppPaths::supportDir();
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + AppPaths::instanceLockName);
+    const bool existed = ::access(path.constData(), F_OK) == 0;
+    // Never blocks, whatever sits at the path; only a regular file serves as the lock.
+    s_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat info { };
+    if (s_fd >= 0 && (::fstat(s_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(s_fd);
+        s_fd = -1;
+    }
+    if (s_fd >= 0 && !existed)
+        (void)AppPaths::syncFolder(folder);
     if (s_fd >= 0 && ::flock(s_fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(s_fd);
         s_fd = -1;

@@ -5,6 +5,7 @@
 #include "platform/SerialQueue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -34,15 +35,16 @@ struct SkillsFileRead {
 
 SkillsFileRead readSkillsFile()
 {
-    QFile file(AppPaths::skillsFile());
-    if (!file.exists())
+    AppPaths::FileRead read = AppPaths::readDataFile(AppPaths::skillsFile());
+    switch (read.status) {
+    case AppPaths::FileRead::Status::missing:
         return { SkillsFileRead::State::missing, {} };
-    if (!file.open(QIODevice::ReadOnly))
+    case AppPaths::FileRead::Status::unreadable:
         return { SkillsFileRead::State::unreadable, {} };
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { SkillsFileRead::State::unreadable, {} };
-    return { SkillsFileRead::State::read, std::move(bytes) };
+    case AppPaths::FileRead::Status::read:
+        break;
+    }
+    return { SkillsFileRead::State::read, std::move(read.bytes) };
 }
 
 // An entry as stored, before any check of its values.
@@ -171,12 +173,11 @@ bool TrackerCore::saveSkills(const QList<Skill>& skills)
     }
     const auto bytes = TrackerJson::encode(QJsonValue(array));
     if (!bytes) {
-        noteStorageFailure(unencodableSkillsError());
+        m_skillsSaveError = unencodableSkillsError();
         return false;
     }
 
-    // A failure is reported through the storage error so the user learns why the catalogue was not saved; a
-    // success clears nothing, since the error may still describe a failed write of the session log.
+    // The failure is kept for the caller to word: the storage error speaks of the hours, not of the modes.
     struct Outcome {
         bool setAside = false;
         std::optional<FileError> error;
@@ -196,11 +197,8 @@ bool TrackerCore::saveSkills(const QList<Skill>& skills)
     });
     if (outcome.setAside)
         m_skillsFileUnreadable = false;
-    if (outcome.error) {
-        noteStorageFailure(*outcome.error);
-        return false;
-    }
-    return true;
+    m_skillsSaveError = outcome.error;
+    return !outcome.error;
 }
 
 } // namespace forvale

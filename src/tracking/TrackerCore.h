@@ -77,9 +77,11 @@ public:
 
     // Reads, checks and migrates "skills.json"; never empty. What `Skill::loadAll` installs.
     QList<Skill> loadSkills();
-    // Writes the list as the whole skills file; false, with the storage error saying why, when it could not be
-    // written. A success leaves the storage error alone: it may still describe a failed write of the log.
+    // Writes the list as the whole skills file; false when it could not be written, and `skillsSaveError` says
+    // why. The storage error is the log's and the marker's and is left alone either way.
     bool saveSkills(const QList<Skill>& skills);
+    // Why the last catalogue save failed ("skills.json: No space left on device"); none after one that worked.
+    const std::optional<FileError>& skillsSaveError() const { return m_skillsSaveError; }
 
     // ---- Log: the session log
 
@@ -191,6 +193,7 @@ private:
     // ---- Skills
     // Whether the last load found a skills file it could not read; the next save sets that file aside first.
     bool m_skillsFileUnreadable = false;
+    std::optional<FileError> m_skillsSaveError;
 
     // ---- Log
     // Adds one line for the session without touching the earlier ones; false, with the storage error set,

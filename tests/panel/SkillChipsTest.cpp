@@ -55,6 +55,8 @@ QList<Skill> skillsNamed(int count)
 // What the section asked of the model, in order.
 struct Calls {
     QStringList log;
+    // What the model makes of every committed edit.
+    CommandCenterActions::SkillEdit editOutcome = CommandCenterActions::SkillEdit::done;
 };
 
 CommandCenterActions recordingActions(Calls& calls)
@@ -63,9 +65,11 @@ CommandCenterActions recordingActions(Calls& calls)
     actions.selectSkill = [&calls](const QString& id) { calls.log << QStringLiteral("select %1").arg(id); };
     actions.addSkill = [&calls](const QString& name, quint32 hex) {
         calls.log << QStringLiteral("add [%1] %2").arg(name).arg(hex, 6, 16, QLatin1Char('0'));
+        return calls.editOutcome;
     };
     actions.updateSkill = [&calls](const QString& id, const QString& name, quint32 hex) {
         calls.log << QStringLiteral("update %1 [%2] %3").arg(id, name).arg(hex, 6, 16, QLatin1Char('0'));
+        return calls.editOutcome;
     };
     actions.deleteSkill = [&calls](const QString& id) { calls.log << QStringLiteral("delete %1").arg(id); };
     return actions;
@@ -445,8 +449,41 @@ TEST(SkillEditor, AddsTheTrimmedNameInTheChosenColourAndCloses)
     EXPECT_EQ(f.editor()->commitButton()->color(), colorFromHexRGB(0x30D158));
     f.editor()->commitButton()->click();
     EXPECT_EQ(f.calls.log, QStringList { QStringLiteral("add [Writing] 30d158") });
-    EXPECT_FALSE(f.section->editorState().showSkillEditor) << "closed whatever the model answers";
+    EXPECT_FALSE(f.section->editorState().showSkillEditor) << "closed once the model has stored or refused it";
     EXPECT_TRUE(f.section->editorState().editorName.isEmpty());
+}
+
+TEST(SkillEditor, AnEditThatCouldNotBeSavedStaysOpenForAnotherTry)
+{
+    for (const bool isNew : { true, false }) {
+        SCOPED_TRACE(isNew ? "new skill" : "rename");
+        SectionFixture f(3);
+        f.calls.editOutcome = CommandCenterActions::SkillEdit::notSaved;
+        if (isNew) {
+            f.section->newSkillChip()->click();
+        } else {
+            f.section->openEditor(f.section->skills()[1]);
+            f.field()->selectAll();
+        }
+        QTest::keyClicks(f.field(), QStringLiteral("Ceramics"));
+        f.editor()->swatches()[3]->click();
+        QTest::keyClick(f.field(), Qt::Key_Return);
+
+        EXPECT_EQ(f.calls.log.size(), 1);
+        const SkillEditorState& state = f.section->editorState();
+        EXPECT_TRUE(state.showSkillEditor);
+        EXPECT_EQ(state.editorName, QStringLiteral("Ceramics"));
+        EXPECT_EQ(f.field()->text(), QStringLiteral("Ceramics"));
+        EXPECT_EQ(state.editorHex, 0x30D158u);
+        EXPECT_EQ(state.editingSkillId, isNew ? std::nullopt : std::optional(QStringLiteral("s1")));
+
+        // Once the model can save again, the same commit goes through and the card closes.
+        f.calls.editOutcome = CommandCenterActions::SkillEdit::done;
+        f.editor()->commitButton()->click();
+        EXPECT_EQ(f.calls.log.size(), 2);
+        EXPECT_EQ(f.calls.log.at(0), f.calls.log.at(1));
+        EXPECT_FALSE(f.section->editorState().showSkillEditor);
+    }
 }
 
 TEST(SkillEditor, SaveRenamesAndRecoloursTheEditedSkill)

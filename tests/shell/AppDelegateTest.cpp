@@ -382,6 +382,39 @@ TEST_F(AppDelegateTest, SecondCopyIsRefusedAndTouchesNoData)
     EXPECT_EQ(files, QStringList { AppPaths::instanceLockName });
 }
 
+TEST_F(AppDelegateTest, LaunchClearsTemporaryFilesACrashLeftOnceTheLockIsHeld)
+{
+    const QString folder = AppPaths::supportDir() + QLatin1Char('/');
+    const QStringList leftovers = { QStringLiteral(".sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
+        QStringLiteral(".skills.json.1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp") };
+    const QString usersOwn = QStringLiteral(".notes.tmp");
+    const auto makeFiles = [&] {
+        for (const QString& name : leftovers + QStringList { usersOwn }) {
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    };
+
+    // Without a lock file another copy may be writing them: they stay.
+    makeFiles();
+    acquireLock = [] { return true; };
+    auto unlocked = makeDelegate();
+    unlocked->applicationDidFinishLaunching();
+    if (SingleInstanceLock::fd() < 0) {
+        for (const QString& name : leftovers)
+            EXPECT_TRUE(QFileInfo::exists(folder + name)) << qPrintable(name);
+    }
+    unlocked.reset();
+
+    acquireLock = nullptr;
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    ASSERT_GE(SingleInstanceLock::fd(), 0);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder + name)) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo::exists(folder + usersOwn));
+}
+
 TEST_F(AppDelegateTest, FirstSurfaceDependsOnOnboardingAndHowTheLaunchCame)
 {
     struct Case {

@@ -438,12 +438,13 @@ TEST(AppModel, CatalogueChangeThatCannotBeSavedSaysSo)
     Rig rig;
     AppModel& model = rig.launch();
     Rig::blockFile(AppPaths::skillsFile());
-    // The tracker names the file that could not be written; that text is the note, as a failure.
+    // The note names what could not be saved, the file and why; the hours' storage error stays out of it.
     const auto expectSaveFailure = [&] {
         ASSERT_TRUE(model.lastActionNote().has_value());
         EXPECT_EQ(model.lastActionNote()->kind, Kind::failure);
-        EXPECT_TRUE(model.lastActionNote()->text.startsWith(QStringLiteral("Couldn\u2019t save your hours.")));
-        EXPECT_TRUE(model.lastActionNote()->text.contains(QStringLiteral("(skills.json: ")));
+        EXPECT_EQ(model.lastActionNote()->text,
+            QStringLiteral("Couldn\u2019t save your modes (skills.json: Is a directory)"));
+        EXPECT_FALSE(model.tracker().storageError());
     };
 
     model.addSkill(QStringLiteral("Reading"), 1);
@@ -499,12 +500,17 @@ TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
     test::processEvents();
     rig.clearLog();
     QSignalSpy reloads(&rig.notifications, &NotificationCenter::posted);
+    // What a crash in the middle of a rewrite leaves: a whole copy of the history under a temporary name.
+    const QString leftover
+        = AppPaths::supportDir() + QStringLiteral("/.sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp");
+    ASSERT_TRUE(QFile::copy(AppPaths::sessionsFile(), leftover));
 
     EXPECT_EQ(model.eraseEverything(), std::nullopt);
 
     EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
     for (const QString& file : AppPaths::allDataFiles())
         EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(rig.logged().isEmpty());
     EXPECT_EQ(model.skills(), Skill::defaults());
     EXPECT_EQ(model.selectedSkillId(), building);

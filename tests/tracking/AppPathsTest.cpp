@@ -1,6 +1,7 @@
 #include "tracking/AppPaths.h"
 
 #include "support/ChildProcess.h"
+#include "support/HostileFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -263,19 +264,25 @@ TEST(AppPaths, AppendAddsAtTheEndAndTakesBackAFailedAppend)
     EXPECT_EQ(codeOf(unopenable.error), EISDIR);
 }
 
-TEST(AppPaths, RemoveIfPresentRemovesWhateverIsThere)
+TEST(AppPaths, RemoveIfPresentRemovesFilesAndLinksOnly)
 {
     const QString folder = AppPaths::supportDir();
     const QString file = folder + QStringLiteral("/file");
     const QString tree = folder + QStringLiteral("/tree");
-    const QString link = folder + QStringLiteral("/dangling");
+    const QString link = folder + QStringLiteral("/link");
+    const QString dangling = folder + QStringLiteral("/dangling");
     writeFile(file, "x");
     writeFile(tree + QStringLiteral("/inner/leaf"), "x");
-    ASSERT_EQ(::symlink("/nonexistent/target", native(link).constData()), 0);
-    for (const QString& path : { file, tree, link, folder + QStringLiteral("/missing") }) {
+    ASSERT_EQ(::symlink(native(tree + QStringLiteral("/inner/leaf")).constData(), native(link).constData()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/target", native(dangling).constData()), 0);
+    for (const QString& path : { file, link, dangling, folder + QStringLiteral("/missing") }) {
         EXPECT_FALSE(AppPaths::removeIfPresent(path)) << qPrintable(path);
         EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << qPrintable(path);
     }
+    // A link goes, not what it leads to; a folder where a file belongs stays with everything in it.
+    EXPECT_EQ(contentsOf(tree + QStringLiteral("/inner/leaf")), "x");
+    EXPECT_EQ(codeOf(AppPaths::removeIfPresent(tree)), EISDIR);
+    EXPECT_EQ(contentsOf(tree + QStringLiteral("/inner/leaf")), "x");
 
     writeFile(file, "x");
     ::chmod(native(folder).constData(), 0555);
@@ -285,7 +292,6 @@ TEST(AppPaths, RemoveIfPresentRemovesWhateverIsThere)
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
-// Where the data folder should be, something else may stand; the pass must not make it the user's private file.
 TEST(AppPaths, PermissionPassLeavesAFileAtTheFoldersPathAlone)
 {
     const QString folder = AppPaths::supportDir();
@@ -339,6 +345,153 @@ TEST(AppPaths, DataFolderProblemSaysWhyNothingCanBeSaved)
             QFile::remove(folder);
         }
     }
+}
+
+TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
+{
+    using test::Hostile;
+    const QString notRegular = QStringLiteral("skills.json: Not a regular file");
+    const QString isFolder = QStringLiteral("skills.json: Is a directory");
+    const QString leadsNowhere = QStringLiteral("skills.json: No such file or directory");
+    // The error each operation reports, or none where it works (through a link, on the file the link leads to).
+    struct Case {
+        Hostile kind;
+        std::optional<QString> read, write, append, remove;
+    };
+    const Case cases[] = {
+        { Hostile::fifo, notRegular, notRegular, notRegular, notRegular },
+        { Hostile::folder, isFolder, isFolder, isFolder, isFolder },
+        { Hostile::socket, notRegular, notRegular, notRegular, notRegular },
+        { Hostile::device, notRegular, notRegular, notRegular, std::nullopt },
+        { Hostile::danglingLink, leadsNowhere, leadsNowhere, leadsNowhere, std::nullopt },
+        { Hostile::linkToFile, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
+        { Hostile::empty, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
+    };
+    enum class Operation { read, write, append, remove };
+    const test::HangGuard guard;
+    int index = 0;
+    for (const Case& c : cases) {
+        for (const Operation operation : { Operation::read, Operation::write, Operation::append, Operation::remove }) {
+            const QString folder = test::testHome() + QStringLiteral("/hostile") + QString::number(index++);
+            const QString path = folder + QStringLiteral("/skills.json");
+            const QString target = path + QStringLiteral(".target"); // where a link to a file leads
+            QDir().mkpath(folder);
+            ASSERT_TRUE(test::makeHostile(c.kind, path, "old\n")) << test::nameOf(c.kind);
+            SCOPED_TRACE(std::string(test::nameOf(c.kind)) + ", operation " + std::to_string(int(operation)));
+            const QString written = c.kind == Hostile::linkToFile ? target : path;
+
+            std::optional<FileError> error;
+            std::optional<QString> expected;
+            switch (operation) {
+            case Operation::read: {
+                const AppPaths::FileRead read = AppPaths::readDataFile(path);
+                error = read.error;
+                expected = c.read;
+                EXPECT_EQ(
+                    read.status, expected ? AppPaths::FileRead::Status::unreadable : AppPaths::FileRead::Status::read);
+                if (!expected) {
+                    EXPECT_EQ(read.bytes, contentsOf(written));
+                }
+                break;
+            }
+            case Operation::write:
+                error = AppPaths::writeProtected("new\n", path);
+                expected = c.write;
+                if (!expected) {
+                    EXPECT_EQ(contentsOf(written), "new\n");
+                }
+                break;
+            case Operation::append: {
+                const QByteArray before = c.append ? QByteArray() : contentsOf(written);
+                error = AppPaths::appendDurably("new\n", path).error;
+                expected = c.append;
+                if (!expected) {
+                    EXPECT_EQ(contentsOf(written), before + "new\n");
+                }
+                break;
+            }
+            case Operation::remove:
+                error = AppPaths::removeIfPresent(path);
+                expected = c.remove;
+                if (!expected) {
+                    EXPECT_EQ(test::kindAt(path), QStringLiteral("missing"));
+                }
+                break;
+            }
+            EXPECT_EQ(error ? std::optional(error->description) : std::nullopt, expected);
+            if (expected) {
+                EXPECT_TRUE(test::isUntouched(c.kind, path)) << test::kindAt(path).toStdString();
+            }
+            // A link keeps leading to the file it led to; what it leads to is never removed with it.
+            if (c.kind == Hostile::linkToFile) {
+                EXPECT_EQ(test::kindAt(path),
+                    operation == Operation::remove ? QStringLiteral("missing") : QStringLiteral("link"));
+                EXPECT_EQ(test::kindAt(target), QStringLiteral("file"));
+            }
+            EXPECT_TRUE(leftovers(folder).isEmpty());
+        }
+    }
+}
+
+TEST(AppPaths, AnUnreadableFileIsReportedByName)
+{
+    const QString path = test::testHome() + QStringLiteral("/locked/skills.json");
+    writeFile(path, "secret", 0000);
+    if (test::isRoot()) {
+        ASSERT_EQ(
+            ::chown(native(QFileInfo(path).absolutePath()).constData(), test::unprivilegedId, test::unprivilegedId), 0);
+        ASSERT_EQ(::chown(native(path).constData(), test::unprivilegedId, test::unprivilegedId), 0);
+    }
+    const int code = test::runUnprivileged([&] {
+        const AppPaths::FileRead read = AppPaths::readDataFile(path);
+        const bool named = read.error && read.error->description == QStringLiteral("skills.json: Permission denied");
+        return read.status == AppPaths::FileRead::Status::unreadable && named ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(AppPaths::readDataFile(path + QStringLiteral(".missing")).status, AppPaths::FileRead::Status::missing);
+}
+
+TEST(AppPaths, FirstAppendCreatesTheFileWholeOrNotAtAll)
+{
+    const QString log = AppPaths::sessionsFile();
+    // A full disk: before, the file was created first and stayed behind empty.
+    const int code = test::runInChild([&] {
+        limitFileSize(4);
+        return codeOf(AppPaths::appendDurably("a line longer than the limit\n", log).error);
+    });
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_EQ(test::kindAt(log), QStringLiteral("missing"));
+    EXPECT_TRUE(leftovers(AppPaths::supportDir()).isEmpty());
+
+    const auto created = AppPaths::appendDurably("one\n", log);
+    EXPECT_FALSE(created.error);
+    EXPECT_EQ(created.lengthBefore, 0);
+    EXPECT_EQ(contentsOf(log), "one\n");
+    EXPECT_EQ(modeOf(log), 0600);
+}
+
+TEST(AppPaths, LeftoverTemporaryFilesAreOnlyThoseOfTheProtectedWrite)
+{
+    const QString folder = AppPaths::supportDir() + QLatin1Char('/');
+    const QStringList ours = { QStringLiteral(".sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
+        QStringLiteral(".skills.json.0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.tmp") };
+    const QStringList others = { QStringLiteral(".notes.tmp"), QStringLiteral("skills.json.ABC.tmp"),
+        QStringLiteral(".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp.keep"),
+        QStringLiteral("sessions.jsonl") };
+    for (const QString& name : ours + others)
+        writeFile(folder + name, "x", 0600);
+    // A folder under our naming is not a leftover of ours.
+    QDir().mkpath(folder + QStringLiteral(".open-session.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"));
+
+    QStringList found = AppPaths::leftoverTemporaryFiles();
+    found.sort();
+    EXPECT_EQ(found, QStringList({ folder + ours[0], folder + ours[1] }));
+    EXPECT_TRUE(AppPaths::removeLeftoverTemporaryFiles().isEmpty());
+    for (const QString& name : ours)
+        EXPECT_FALSE(QFileInfo::exists(folder + name)) << qPrintable(name);
+    for (const QString& name : others)
+        EXPECT_TRUE(QFileInfo::exists(folder + name)) << qPrintable(name);
+    EXPECT_TRUE(AppPaths::leftoverTemporaryFiles().isEmpty());
 }
 
 TEST(AppPaths, PermissionPassTightensWhatExistsAndDropsTheSyncQueue)

@@ -383,26 +383,22 @@ TEST(Skill, AFailedSaveLeavesTheCatalogueAsItWas)
     EXPECT_TRUE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
 }
 
-TEST(Skill, AFailedSaveReportsWhyThroughTheStorageError)
+TEST(Skill, AFailedSaveSaysWhyAndLeavesTheStorageErrorToTheHours)
 {
     SkillFixture f;
     Skill::loadAll(f.tracker);
-    ASSERT_FALSE(f.tracker.storageError());
     ASSERT_TRUE(QFile::remove(skillsPath()));
     ASSERT_TRUE(QDir().mkpath(skillsPath() + "/blocker"));
 
     ASSERT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
-    const std::optional<QString> error = f.tracker.storageError();
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->startsWith(QStringLiteral("Couldn’t save your hours. Check available disk space and folder "
-                                                 "permissions, then try again. (skills.json: ")))
-        << error->toStdString();
-    EXPECT_TRUE(error->endsWith(')')) << error->toStdString();
+    ASSERT_TRUE(f.tracker.skillsSaveError());
+    EXPECT_EQ(f.tracker.skillsSaveError()->description, QStringLiteral("skills.json: Is a directory"));
+    EXPECT_FALSE(f.tracker.storageError());
 
-    // A catalogue save that works again leaves the error alone: only the log's own successful saves clear it.
+    // The next save that works clears it.
     ASSERT_TRUE(QDir(skillsPath()).removeRecursively());
     ASSERT_TRUE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
-    EXPECT_EQ(f.tracker.storageError(), error);
+    EXPECT_FALSE(f.tracker.skillsSaveError());
 }
 
 TEST(Skill, LooksUpAndDisplaysAnyId)
