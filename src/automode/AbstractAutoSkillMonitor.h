@@ -43,7 +43,8 @@ public:
     virtual void refreshFromDefaults() = 0;
     // Forgets the applications the user overrode during the session that just ended.
     virtual void clearSessionOverrides() = 0;
-    // Keeps the frontmost application from retag suggestions for the rest of this session.
+    // Keeps the application the user works in (as for `frontmostAppForCorrection`) from retag suggestions for the
+    // rest of this session.
     virtual void noteManualSkillChoice() = 0;
     // Removes, and saves, every rule pointing at a deleted skill.
     virtual void removeRules(const QString& forSkillId) = 0;
@@ -52,7 +53,8 @@ public:
     virtual void eraseAllData() = 0;
     // Returns when every queued write of Auto mode's file is done.
     virtual void drainPendingIO() = 0;
-    // The frontmost application, unless it is this application or has no identifier.
+    // The application the user works in, unless it has no identifier or is a browser: the one in front, or while one
+    // of this application's windows is in front, the one before it.
     virtual std::optional<App> frontmostAppForCorrection() const = 0;
     // The stored ruling: "ignore" as stored, a skill id only while the catalogue holds that skill, else none.
     virtual std::optional<QString> ruling(const QString& bundleId) = 0;

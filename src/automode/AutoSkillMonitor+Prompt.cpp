@@ -66,8 +66,8 @@ void AutoSkillMonitor::forgetPromptOffer(const QString& bundleId)
 
 std::optional<AbstractAutoSkillMonitor::App> AutoSkillMonitor::frontmostAppForCorrection() const
 {
-    const std::optional<RunningApplication> application = m_workspace.frontmostApplication();
-    if (!application || application->id.isEmpty())
+    const std::optional<RunningApplication> application = applicationWorkedIn();
+    if (!application)
         return std::nullopt;
     const QString name = application->name.isEmpty() ? application->id : application->name;
     // A browser serves every kind of work, so it is never filed under one skill.

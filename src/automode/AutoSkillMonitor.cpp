@@ -35,6 +35,8 @@ AutoSkillMonitor::AutoSkillMonitor(Services services, QObject* parent)
     });
     connect(&m_workspace, &Workspace::frontmostApplicationChanged, this,
         [this](const std::optional<RunningApplication>& application) {
+            if (application && !application->id.isEmpty())
+                m_lastApplication = application;
             if (m_isRunning)
                 handleActivation(application);
         });
@@ -69,7 +71,10 @@ void AutoSkillMonitor::start()
         return;
     m_isRunning = true;
     // An application already in front counts from now.
-    handleActivation(m_workspace.frontmostApplication());
+    const std::optional<RunningApplication> frontmost = m_workspace.frontmostApplication();
+    if (frontmost && !frontmost->id.isEmpty())
+        m_lastApplication = frontmost;
+    handleActivation(frontmost);
 }
 
 void AutoSkillMonitor::stop()
@@ -81,8 +86,16 @@ void AutoSkillMonitor::stop()
 
 void AutoSkillMonitor::noteManualSkillChoice()
 {
-    if (const std::optional<QString> id = m_workspace.frontmostApplicationId(); id && !id->isEmpty())
-        m_sessionOverrides.insert(*id);
+    if (const std::optional<RunningApplication> application = applicationWorkedIn())
+        m_sessionOverrides.insert(application->id);
+}
+
+std::optional<RunningApplication> AutoSkillMonitor::applicationWorkedIn() const
+{
+    std::optional<RunningApplication> application = m_workspace.frontmostApplication();
+    if (!application || application->id.isEmpty())
+        application = m_lastApplication;
+    return application;
 }
 
 void AutoSkillMonitor::clearSessionOverrides()

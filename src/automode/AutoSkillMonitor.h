@@ -86,7 +86,8 @@ public:
     // application in front at once; a desktop that cannot announce the application in front leaves Auto mode off.
     void refreshFromDefaults() override;
     bool isRunning() const { return m_isRunning; }
-    // The user picked the skill by hand while the application in front was there: no retag for it this session.
+    // The user picked the skill by hand while the application in front was there (or, with one of our windows in
+    // front, the application before it): no retag for it this session.
     void noteManualSkillChoice() override;
     void clearSessionOverrides() override;
 
@@ -150,7 +151,9 @@ public:
     void noteTagPromptResolved(const QString& bundleId) override;
     // The card could not be shown: the application may be asked again.
     void forgetPromptOffer(const QString& bundleId) override;
-    // The application in front, unless it is none, ours, or a browser.
+    // The application in front, unless it is a browser. With one of our windows in front (or none), the last
+    // application that was in front: our panels take the focus on Linux, so the question is about where the user
+    // works.
     std::optional<App> frontmostAppForCorrection() const override;
 
 signals:
@@ -185,6 +188,8 @@ private:
     void cancelPendingWork();
     void pendingWorkDue(quint64 id);
     void runOut(const PendingWork& work);
+    // The application in front, else, while one of ours or nothing is, the last one that was.
+    std::optional<RunningApplication> applicationWorkedIn() const;
     TrackerState currentSessionState() const;
     std::optional<QString> currentSessionSkillId() const;
     std::optional<QString> currentSessionBundleId() const;
@@ -230,6 +235,9 @@ private:
     QDateTime m_bankedRetagPausedAt;
     // Applications the user overrode by hand in the current session.
     QSet<QString> m_sessionOverrides;
+    // The last application announced in front. Our panels take the focus on Linux, so while one of them is in front
+    // the user's choice there is about this application.
+    std::optional<RunningApplication> m_lastApplication;
 
     // ---- Questions: in memory only.
     QSet<QString> m_promptedThisLaunch;

@@ -544,6 +544,28 @@ TEST(AutoSkillMonitor, ARefusedCardLetsTheApplicationBeAskedAgain)
     EXPECT_EQ(rig.log.size(), 2);
 }
 
+// Our panels take the focus on Linux: a skill picked there is about the application the user came from.
+TEST(AutoSkillMonitor, AChoiceMadeInOurOwnWindowIsAboutTheApplicationBefore)
+{
+    MonitorRig rig;
+    rig.running(u"building"_s);
+    rig.start();
+    rig.bringToFront(design);
+    rig.bringOurWindowToFront();
+    rig.skillId = u"marketing"_s;
+    rig.monitor->noteManualSkillChoice();
+    EXPECT_EQ(rig.monitor->frontmostAppForCorrection(), (AbstractAutoSkillMonitor::App { design, u"Designer"_s }));
+    // Back in the designer, the user's choice stands.
+    rig.bringToFront(design);
+    rig.wait(600);
+    EXPECT_TRUE(rig.log.isEmpty()) << rig.log.join(u' ').toStdString();
+
+    // A browser is still not offered, also from our window.
+    rig.workspace.activate(RunningApplication { u"firefox-esr"_s, u"Firefox ESR"_s });
+    rig.bringOurWindowToFront();
+    EXPECT_EQ(rig.monitor->frontmostAppForCorrection(), std::nullopt);
+}
+
 TEST(AutoSkillMonitor, OffersCorrectionsOnlyForAnApplicationThatCanBeFiled)
 {
     MonitorRig rig;
@@ -557,7 +579,7 @@ TEST(AutoSkillMonitor, OffersCorrectionsOnlyForAnApplicationThatCanBeFiled)
         { "an application without a name", RunningApplication { editor, {} },
             AbstractAutoSkillMonitor::App { editor, editor } },
         { "a browser", RunningApplication { u"firefox-esr"_s, u"Firefox ESR"_s }, std::nullopt },
-        { "one of ours, or nothing", std::nullopt, std::nullopt },
+        { "one of ours, or nothing, with no application before", std::nullopt, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

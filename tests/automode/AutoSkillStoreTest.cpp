@@ -205,8 +205,7 @@ TEST(AutoSkillMonitor, LoadKeepsEveryStoredRuleAndOnlyMarksThatHaveARule)
     // A rule to a skill that is not in the catalogue stays stored (a catalogue that failed to load must not cost
     // the rules) but counts as no rule.
     EXPECT_EQ(f.monitor->rules(),
-        (QMap<QString, QString> {
-            { u"org.gnome.Weather"_s, u"ignore"_s }, { u"com.old.tool"_s, u"deleted_skill"_s },
+        (QMap<QString, QString> { { u"org.gnome.Weather"_s, u"ignore"_s }, { u"com.old.tool"_s, u"deleted_skill"_s },
             { u"slack"_s, u"connections"_s } }));
     EXPECT_EQ(f.monitor->automaticRuleBundleIds(), (QSet<QString> { u"com.old.tool"_s, u"slack"_s }));
     EXPECT_EQ(f.monitor->ruling(QStringLiteral("org.gnome.Weather")), QStringLiteral("ignore"));
@@ -297,7 +296,8 @@ TEST(AutoSkillMonitor, MovesAutomaticRulesToBuildOnceWhereClassificationNowSaysS
         EXPECT_EQ(rules.value(u"com.figma.Desktop"_s), u"design"_s);
         EXPECT_EQ(rules.value(u"org.example.ignored"_s), u"ignore"_s);
         // A migrated rule stays automatic.
-        EXPECT_EQ(f.monitor->isAutomaticallyCategorized(u"com.openai.chat"_s), c.file.contains("automaticRuleBundleIds"));
+        EXPECT_EQ(
+            f.monitor->isAutomaticallyCategorized(u"com.openai.chat"_s), c.file.contains("automaticRuleBundleIds"));
         f.settle();
         EXPECT_EQ(rulesFileObject().value(u"taxonomySeedVersion").toInt(), 1);
     }
