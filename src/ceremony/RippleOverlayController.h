@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ceremony/CeremonyPreferences.h"
 #include "ceremony/CeremonyVariant.h"
 #include "platform/SerialQueue.h"
 #include "shell/AbstractRippleOverlayController.h"
@@ -36,7 +37,7 @@ class RippleOverlayController final : public QObject, public AbstractRippleOverl
     Q_OBJECT
 public:
     // Bool, registered as true: the ceremony page plays on a fully black screen.
-    static inline const QString blackoutDefaultsKey = QStringLiteral("ceremony.blackout");
+    static inline const QString blackoutDefaultsKey = CeremonyPreferences::blackoutKey;
 
     // Runs `step` once after `delay` on the main thread.
     using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;

@@ -1,6 +1,7 @@
 #include "panel/PanelStyle.h"
 
 #include "kit/DarkUI.h"
+#include "kit/PlainLabel.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -24,14 +25,7 @@ QFont monospaced(qreal size, QFont::Weight weight)
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    label->setText(text);
-    return label;
+    return forvale::plainLabel(text, font, color, parent);
 }
 
 } // namespace forvale::PanelStyle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ceremony/CeremonyPreferences.h"
 #include "shell/CeremonyShow.h"
 
 #include <QColor>
@@ -13,7 +14,7 @@ namespace forvale {
 class AbstractRippleOverlayController {
 public:
     // Bool: the ceremony is switched off (absent means on).
-    static inline const QString disabledDefaultsKey = QStringLiteral("ripple.disabled");
+    static inline const QString disabledDefaultsKey = CeremonyPreferences::disabledKey;
 
     virtual ~AbstractRippleOverlayController() = default;
 

@@ -125,6 +125,7 @@ void AppDelegate::applicationDidFinishLaunching()
     buildModel();
     m_router = std::make_unique<WindowRouter>(m_services.preferences, m_services.notifications, m_activation);
     registerPanelWindows();
+    registerSettingsWindow();
     buildCommandCenter();
     buildStatusItem();
     joinCommandCenter();

@@ -142,6 +142,7 @@ private:
     void buildCommandCenter();
     void buildStatusItem();
     void registerPanelWindows();
+    void registerSettingsWindow();
     void joinCommandCenter();
     void refreshSkillSection();
     void queueFirstSurface();

@@ -4,7 +4,10 @@
 #include "panel/CommandCenterPanel.h"
 #include "panel/CommandCenterState.h"
 #include "panel/CommandCenterView.h"
+#include "panel/NavRow.h"
 #include "panel/QuickLogView.h"
+#include "settings/FocusSection.h"
+#include "settings/SettingsView.h"
 #include "panel/SkillChip.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -742,6 +745,32 @@ TEST_F(AppDelegateTest, ManualEntryWindowLogsThroughTheModelAndCarriesTheMenuCom
     test::processEvents();
     EXPECT_FALSE(window->isOpen());
     EXPECT_FALSE(app->isRegularApplication());
+}
+
+TEST_F(AppDelegateTest, SettingsOpensFromThePanelAndEditsWhatTheModelReads)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+
+    NavRow* settingsRow = nullptr;
+    for (NavRow* row : app->commandCenter()->view()->findChildren<NavRow*>()) {
+        if (row->title() == QStringLiteral("Settings"))
+            settingsRow = row;
+    }
+    ASSERT_NE(settingsRow, nullptr);
+    EXPECT_EQ(settingsRow->key(), QKeySequence(QStringLiteral("Ctrl+,")));
+    settingsRow->click();
+    test::processEvents();
+
+    ManagedWindow* window = app->router()->managedWindow(WindowKind::settings);
+    ASSERT_TRUE(window && window->isOpen());
+    EXPECT_EQ(window->window()->size(), QSize(480, 620));
+    auto* view = qobject_cast<SettingsView*>(window->rootView());
+    ASSERT_NE(view, nullptr);
+    view->focusSection()->setIdleMinutes(1);
+    EXPECT_EQ(app->model()->idle().thresholdSeconds(), 60.0);
 }
 
 TEST_F(AppDelegateTest, LaunchOptionsRecogniseTheLoginItem)

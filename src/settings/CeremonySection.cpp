@@ -1,0 +1,88 @@
+#include "settings/CeremonySection.h"
+
+#include "ceremony/CeremonyPreferences.h"
+#include "dashboard/BrandToggle.h"
+#include "kit/DarkDivider.h"
+#include "platform/Preferences.h"
+#include "platform/Vocabulary.h"
+#include "settings/SettingsRows.h"
+#include "settings/SettingsValues.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace forvale {
+
+CeremonySection::CeremonySection(Preferences& preferences, const SettingsValues& values, QWidget* parent)
+    : QWidget(parent)
+    , m_preferences(preferences)
+{
+    setObjectName(QStringLiteral("ceremonyRows"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QVBoxLayout* rippleColumn = nullptr;
+    QWidget* rippleBlock = SettingsRows::block(this, &rippleColumn);
+    m_ripple = SettingsRows::toggleRow(QStringLiteral("Ripple ceremony"), values.rippleOn, rippleBlock);
+    m_ripple->setObjectName(QStringLiteral("rippleToggle"));
+    rippleColumn->addWidget(m_ripple);
+    rippleColumn->addWidget(SettingsRows::caption(
+        Vocabulary::adapt(QStringLiteral(
+            "Presenter mode: turn this off before a screen share and the ceremony never crashes your call. It's a "
+            "manual switch on purpose: macOS can only detect screen sharing through an API that itself triggers the "
+            "Screen Recording permission prompt, the exact pop-up this app promises never to show.")),
+        rippleBlock));
+    column->addWidget(rippleBlock);
+    column->addWidget(new DarkDivider(this));
+
+    QVBoxLayout* blackoutColumn = nullptr;
+    m_blackoutBlock = SettingsRows::block(this, &blackoutColumn);
+    m_blackoutBlock->setObjectName(QStringLiteral("blackoutBlock"));
+    m_blackout
+        = SettingsRows::toggleRow(QStringLiteral("Black out the screen"), values.ceremonyBlackout, m_blackoutBlock);
+    m_blackout->setObjectName(QStringLiteral("blackoutToggle"));
+    blackoutColumn->addWidget(m_blackout);
+    blackoutColumn->addWidget(SettingsRows::caption(
+        QStringLiteral("The ritual plays on a fully black screen instead of over your dimmed desktop. Your windows "
+                       "come back the moment it ends. Turn this on when the apps behind the dots feel busy."),
+        m_blackoutBlock));
+    column->addWidget(m_blackoutBlock);
+
+    m_blackoutBlock->setEnabled(values.rippleOn);
+    SettingsRows::setDimmed(m_blackoutBlock, !values.rippleOn);
+
+    connect(m_ripple, &QAbstractButton::toggled, this, &CeremonySection::rippleChanged);
+    connect(m_blackout, &QAbstractButton::toggled, this,
+        [this](bool on) { m_preferences.setValue(CeremonyPreferences::blackoutKey, on); });
+}
+
+bool CeremonySection::isRippleOn() const
+{
+    return m_ripple->isChecked();
+}
+
+void CeremonySection::setRippleOn(bool on)
+{
+    m_ripple->setChecked(on);
+}
+
+bool CeremonySection::isBlackout() const
+{
+    return m_blackout->isChecked();
+}
+
+void CeremonySection::setBlackout(bool on)
+{
+    m_blackout->setChecked(on);
+}
+
+void CeremonySection::rippleChanged(bool on)
+{
+    m_preferences.setValue(CeremonyPreferences::disabledKey, !on);
+    // The black-screen choice is kept, only out of reach.
+    m_blackoutBlock->setEnabled(on);
+    SettingsRows::setDimmed(m_blackoutBlock, !on);
+}
+
+} // namespace forvale

@@ -1,0 +1,89 @@
+#include "settings/SettingsView.h"
+
+#include "ceremony/CeremonyPreferences.h"
+#include "kit/DailyGoal.h"
+#include "kit/DarkScrollArea.h"
+#include "settings/CeremonySection.h"
+#include "settings/FocusSection.h"
+#include "settings/SettingsRig.h"
+#include "support/TestEnvironment.h"
+#include "tracking/IdleMonitor.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using forvale::test::SettingsRig;
+
+TEST(SettingsView, OpeningAndClosingWritesNothing)
+{
+    SettingsRig rig;
+    // Stored values too, so that no control writes back what it opened with; the link is on, so its listing runs.
+    rig.store(IdleMonitor::thresholdDefaultsKey, 90);
+    rig.store(DailyGoal::hoursKey, 0.25);
+    rig.store(CeremonyPreferences::disabledKey, true);
+    rig.store(FocusLink::enabledKey, true);
+    rig.store(FocusLink::startShortcutKey, QStringLiteral("Gone"));
+
+    SettingsView& view = rig.open();
+    view.resize(480, 620);
+    view.show();
+    test::processEvents();
+    rig.answerListing({ QStringLiteral("Deep Work") });
+    view.close();
+    rig.view.reset();
+
+    EXPECT_TRUE(rig.writes.isEmpty()) << rig.writes.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(SettingsView, EachOpeningReadsThePreferencesAgain)
+{
+    SettingsRig rig;
+    EXPECT_EQ(rig.open().focusSection()->dailyGoalHours(), 2.0);
+    rig.view.reset();
+    // Changed elsewhere while the window was closed.
+    DailyGoal::setHours(rig.preferences, 5.5);
+    EXPECT_EQ(rig.open().focusSection()->dailyGoalHours(), 5.5);
+}
+
+TEST(SettingsView, VersionLineNamesTheVersionAndTheBuild)
+{
+    struct Case {
+        QString version;
+        QString build;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { QStringLiteral("1.4.2"), QStringLiteral("a1b2c3d4e5"), "Forvale 1.4.2 (a1b2c3d4e5)" },
+        { QStringLiteral("1.4.2"), QString(), "Forvale 1.4.2 (?)" },
+        { QString(), QString(), "Forvale ? (?)" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsView::versionLine(c.version, c.build), QString::fromUtf8(c.expected));
+
+    SettingsRig rig;
+    const QString shown = rig.open().footer()->text();
+    EXPECT_EQ(shown, SettingsView::versionLine());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Forvale "))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("? ("))) << "the version comes from the build";
+}
+
+TEST(SettingsView, CaptionsAreNeverCut)
+{
+    SettingsRig rig;
+    SettingsView& view = rig.open();
+    view.resize(480, 620);
+    view.show();
+    test::processEvents();
+    const QList<QLabel*> labels = view.findChildren<QLabel*>();
+    int captions = 0;
+    for (QLabel* label : labels) {
+        if (!label->wordWrap() || !label->isVisibleTo(&view))
+            continue;
+        ++captions;
+        // Exactly its height at its width: less would cut it, more would float it away from its row.
+        EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    EXPECT_GE(captions, 5);
+}
