@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/AbstractRippleOverlayController.h"
+
 #include <QString>
 
 namespace forvale {
@@ -9,8 +11,8 @@ class Preferences;
 // The two switches of the start ceremony, as Settings writes them and the ceremony reads them each time it plays.
 namespace CeremonyPreferences {
 
-// Bool: no ceremony and no collapse ripple (absent means false: the ceremony plays).
-inline const QString disabledKey = QStringLiteral("ripple.disabled");
+// Bool: no ceremony and no collapse ripple (absent means false: the ceremony plays). The model reads it too.
+inline const QString disabledKey = AbstractRippleOverlayController::disabledDefaultsKey;
 // Bool: the ceremony plays on a black screen rather than over the dimmed desktop. Registered true by the ceremony,
 // so absent means true.
 inline const QString blackoutKey = QStringLiteral("ceremony.blackout");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ceremony/CeremonyPreferences.h"
 #include "shell/CeremonyShow.h"
 
 #include <QColor>
@@ -14,7 +13,7 @@ namespace forvale {
 class AbstractRippleOverlayController {
 public:
     // Bool: the ceremony is switched off (absent means on).
-    static inline const QString disabledDefaultsKey = CeremonyPreferences::disabledKey;
+    static inline const QString disabledDefaultsKey = QStringLiteral("ripple.disabled");
 
     virtual ~AbstractRippleOverlayController() = default;
 
