@@ -46,6 +46,18 @@ Alert AppDelegate::alreadyRunningAlert()
     return alert;
 }
 
+Alert AppDelegate::unsavedSessionAlert(const QString& storageError)
+{
+    Alert alert;
+    alert.text = QStringLiteral("Forvale couldn\u2019t save the running session");
+    alert.informativeText = storageError
+        + QStringLiteral("\n\nKeep Forvale running, free some space and stop the session again. If you quit now, "
+                         "the session is not saved to your history.");
+    alert.buttons = QStringList { QStringLiteral("Keep Forvale Running"), QStringLiteral("Quit Anyway") };
+    alert.style = Alert::Style::warning;
+    return alert;
+}
+
 AppDelegate::AppDelegate(PlatformServices services, LaunchOptions options, QObject* parent)
     : AppDelegate(std::move(services), options, Steps {}, ModelControllers {}, parent)
 {
@@ -197,6 +209,9 @@ void AppDelegate::buildModel()
         else
             QCoreApplication::quit();
     };
+    m_model->confirmQuitWithUnsavedSession = [self](const QString& storageError) {
+        return !self || self->m_modalPresenter.run(unsavedSessionAlert(storageError)) == quitAnywayButton;
+    };
     // Onboarding points at the menu-bar item.
     m_model->highlightStatusItem = [self](bool highlighted) {
         if (self && self->m_statusItem)
@@ -281,7 +296,11 @@ void AppDelegate::quitFromMenu()
 
 void AppDelegate::terminationRequested()
 {
-    quitFromMenu();
+    // Nobody is there to answer a question: the session is logged if it can be, else its marker stays for the
+    // recovery at the next launch.
+    if (m_model)
+        m_model->prepareForTermination();
+    endEventLoop();
 }
 
 void AppDelegate::listenForShutdownRequests(QGuiApplication& application)

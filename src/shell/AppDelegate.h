@@ -84,6 +84,10 @@ public:
 
     // The alert a second copy shows before it ends.
     static Alert alreadyRunningAlert();
+    // The question a quit asks when the running session could not be saved: keep running (the first button, also
+    // the answer when the alert is dismissed) or quit anyway.
+    static Alert unsavedSessionAlert(const QString& storageError);
+    static constexpr int quitAnywayButton = 1;
     static inline const QString loginItemArgument = QStringLiteral("--login-item");
 
     AppDelegate(PlatformServices services, LaunchOptions options, QObject* parent = nullptr);
@@ -104,7 +108,8 @@ public:
     // "Quit Forvale": the model's quit (shutdown steps, then the end of the event loop), or just the end without a
     // model.
     void quitFromMenu();
-    // The system asked the process to end (a termination signal): the same as "Quit Forvale".
+    // The system asked the process to end (a termination signal): the shutdown steps and the end of the event
+    // loop, asking nothing.
     void terminationRequested();
     // Joins the process's ways out to the shutdown: the termination signals, the session manager's save request
     // (which must not start a second copy at the next login: the login item does that) and the end of the event

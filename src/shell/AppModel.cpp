@@ -352,6 +352,15 @@ void AppModel::prepareForTermination()
 
 void AppModel::quit()
 {
+    // Logged before anything shuts down, so that a session that cannot be saved (a full disk) is not ended
+    // silently: the user may keep the application running, free some space and stop again.
+    if (!m_isQuitting && !isTrackerIdle() && !m_tracker->stop(StopReason::quit)) {
+        const QString error = m_tracker->storageError().value_or(QStringLiteral("Couldn\u2019t save this session"));
+        if (confirmQuitWithUnsavedSession && !confirmQuitWithUnsavedSession(error)) {
+            setFailure(QStringLiteral("Couldn\u2019t save this session"));
+            return;
+        }
+    }
     prepareForTermination();
     if (terminate)
         terminate();

@@ -141,6 +141,9 @@ public:
     std::function<void(bool highlighted)> highlightStatusItem;
     // Ends the process; what `quit()` calls after the shutdown steps. QCoreApplication::quit when empty.
     std::function<void()> terminate;
+    // Asked when the user quits and the running session cannot be saved; given the storage error, true quits
+    // anyway, false keeps the application running so space can be freed and the stop tried again. Empty: quit.
+    std::function<bool(const QString& storageError)> confirmQuitWithUnsavedSession;
 
     // ---- Published fields
     // The skill the next session starts with (and the running session's after a switch).
@@ -167,7 +170,8 @@ public:
     bool quickLog(QString skillId, int minutes, QString note);
     // None on success, else the failure text (also the outcome note).
     std::optional<QString> eraseEverything();
-    // The shutdown steps, then `terminate`, every time it is called.
+    // The user's quit: the running session is logged first; when that fails the user is asked whether to quit
+    // anyway. Then the shutdown steps and `terminate`, every time it goes on.
     void quit();
     // Stops and logs a session, releases the hot key, stops idle polling and waits for queued file work. Runs once.
     void prepareForTermination();

@@ -225,10 +225,10 @@ void TrackerCore::tick()
     // A clock set back since the last write also writes: the snapshot on disk would otherwise wait for it.
     const qint64 sinceWrite = m_markerWrittenAt ? m_markerWrittenAt->msecsTo(now) : -1;
     if (sinceWrite < 0 || sinceWrite >= markerWriteIntervalSeconds * 1000)
-        writeMarker();
+        writeMarker(MarkerWrite::refresh);
 }
 
-bool TrackerCore::writeMarker()
+bool TrackerCore::writeMarker(MarkerWrite kind)
 {
     m_markerWrittenAt = m_clock.now();
     if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
@@ -245,8 +245,12 @@ bool TrackerCore::writeMarker()
         return false;
     }
     // The bytes are fixed now, so each write stores the snapshot of its call, in the order of the calls.
-    queueIO([bytes = *bytes, path] { return AppPaths::writeProtected(bytes, path); });
-    clearStorageError();
+    queueMarkerWrite(*bytes, path);
+    // A change clears the last failure before its write is known, as every save does. The minute's refresh leaves
+    // a failure shown until a write works: it must not blink off each minute while the disk stays full, nor take
+    // away the reason a stop failed while that session still waits to be saved.
+    if (kind == MarkerWrite::change)
+        clearStorageError();
     return true;
 }
 

@@ -31,6 +31,7 @@ QString TrackerCore::storageErrorText(const FileError& error)
 
 void TrackerCore::noteStorageFailure(const FileError& error)
 {
+    m_storageErrorIsMarkers = false;
     publish(m_storageError, std::optional<QString>(storageErrorText(error)), &TrackerCore::storageErrorChanged);
 }
 
@@ -45,6 +46,7 @@ bool TrackerCore::checkDataFolder()
 
 void TrackerCore::clearStorageError()
 {
+    m_storageErrorIsMarkers = false;
     publish(m_storageError, std::optional<QString>(), &TrackerCore::storageErrorChanged);
 }
 
@@ -64,20 +66,30 @@ void TrackerCore::notifySessionsChanged()
     m_notifications.postQueued(Notifications::sessionsChanged);
 }
 
-void TrackerCore::queueIO(std::function<std::optional<FileError>()> work)
+void TrackerCore::queueMarkerWrite(const QByteArray& bytes, const QString& path)
 {
     QPointer<TrackerCore> self(this);
-    ioQueue().async([self, work = std::move(work)] {
-        if (auto error = work()) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, failure = *error] {
-                    if (self)
-                        self->noteStorageFailure(failure);
-                },
-                Qt::QueuedConnection);
-        }
+    ioQueue().async([self, bytes, path] {
+        const std::optional<FileError> error = AppPaths::writeProtected(bytes, path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, error] {
+                if (self)
+                    self->markerWriteFinished(error);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void TrackerCore::markerWriteFinished(const std::optional<FileError>& error)
+{
+    // Crash protection is off while the marker cannot be written: the user learns it before it matters.
+    if (error) {
+        noteStorageFailure(*error);
+        m_storageErrorIsMarkers = true;
+    } else if (m_storageErrorIsMarkers) {
+        clearStorageError();
+    }
 }
 
 } // namespace forvale

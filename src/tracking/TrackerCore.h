@@ -187,8 +187,11 @@ signals:
 private:
     // ---- Base
     void noteStorageFailure(const FileError& error);
-    // Runs file work later on the I/O queue; a failure comes back on the main thread as the storage error.
-    void queueIO(std::function<std::optional<FileError>()> work);
+    // Writes the marker later on the I/O queue; the outcome comes back on the main thread.
+    void queueMarkerWrite(const QByteArray& bytes, const QString& path);
+    void markerWriteFinished(const std::optional<FileError>& error);
+    // The storage error shown is a failed marker write's, which the next marker write that works takes away.
+    bool m_storageErrorIsMarkers = false;
 
     // ---- Skills
     // Whether the last load found a skills file it could not read; the next save sets that file aside first.
@@ -218,7 +221,9 @@ private:
     };
     ClosedSpan closedSpan(const QDateTime& end) const;
     double currentActiveSeconds() const;
-    bool writeMarker();
+    // A change (start, pause, resume, backdating) or the minute's refresh of the running session.
+    enum class MarkerWrite { change, refresh };
+    bool writeMarker(MarkerWrite kind = MarkerWrite::change);
     // Deletes the running session's marker, after every marker write queued before.
     std::optional<FileError> removeMarker();
     void resetToIdle();

@@ -598,6 +598,77 @@ TEST_F(AppDelegateTest, EveryWayOutEndsTheEventLoop)
     }
 }
 
+TEST_F(AppDelegateTest, QuitAsksFirstWhenTheRunningSessionCannotBeSaved)
+{
+    setOnboarded();
+    struct Case {
+        const char* name;
+        std::function<void(AppDelegate&)> quit;
+        std::optional<int> answer; // none: nobody is asked
+        bool quits;
+    };
+    const auto menuQuit = [](AppDelegate& app) { app.mainMenu()->quitAction()->trigger(); };
+    const Case cases[] = {
+        { "keep running", menuQuit, 0, false },
+        { "dismissed", menuQuit, Alerts::noButton, false },
+        { "quit anyway", menuQuit, AppDelegate::quitAnywayButton, true },
+        { "the panel's Quit, kept", [](AppDelegate& app) { invokeAction(app.commandCenter()->view()->actions().quit); },
+            0, false },
+        { "the system's request", [](AppDelegate& app) { app.terminationRequested(); }, std::nullopt, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminateCalls = 0;
+        alerts.fake = test::FakeAlerts();
+        acquireLock = [] { return true; };
+        auto app = makeDelegate();
+        app->applicationDidFinishLaunching();
+        test::processEvents();
+        AppModel& model = *app->model();
+        model.toggleForvale();
+        clock.advance(90);
+        ASSERT_EQ(model.tracker().state(), TrackerState::running);
+        // The log cannot be written (as on a full disk); the marker written at the start stays.
+        const QString blocker = AppPaths::sessionsFile() + QStringLiteral("/blocker");
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        TrackerCore::drainPendingIO();
+
+        if (c.answer)
+            alerts.fake.answerNext(*c.answer);
+        c.quit(*app);
+
+        EXPECT_EQ(terminateCalls, c.quits ? 1 : 0);
+        EXPECT_EQ(alerts.fake.shown().size(), c.answer ? 1 : 0);
+        const QString storageError = model.tracker().storageError().value_or(QString());
+        EXPECT_TRUE(storageError.contains(QStringLiteral("(sessions.jsonl: Is a directory)")))
+            << storageError.toStdString();
+        if (c.answer) {
+            const Alert& asked = alerts.fake.shown().first();
+            EXPECT_EQ(asked.text, QStringLiteral("Forvale couldn\u2019t save the running session"));
+            EXPECT_TRUE(asked.informativeText.startsWith(storageError));
+            EXPECT_EQ(
+                asked.buttons, QStringList({ QStringLiteral("Keep Forvale Running"), QStringLiteral("Quit Anyway") }));
+        }
+        EXPECT_TRUE(QFileInfo::exists(AppPaths::openSessionMarker())) << "what a later launch can recover";
+        if (!c.quits) {
+            // Still running, still listening; once space is free the same quit logs the session and ends.
+            EXPECT_EQ(model.tracker().state(), TrackerState::running);
+            EXPECT_TRUE(hotKeyBackend.fake.hasKey());
+            EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { storageError, AppModel::NoteKind::failure }));
+            ASSERT_TRUE(QDir(AppPaths::sessionsFile()).removeRecursively());
+            c.quit(*app);
+            EXPECT_EQ(terminateCalls, 1);
+            EXPECT_EQ(alerts.fake.shown().size(), 1);
+            EXPECT_EQ(logLines().size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(AppPaths::openSessionMarker()));
+        }
+        app.reset();
+        QDir(AppPaths::sessionsFile()).removeRecursively();
+        QFile::remove(AppPaths::sessionsFile());
+        QFile::remove(AppPaths::openSessionMarker());
+    }
+}
+
 TEST_F(AppDelegateTest, QuitBeforeLaunchingJustEnds)
 {
     auto app = makeDelegate();

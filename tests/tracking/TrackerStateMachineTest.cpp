@@ -558,6 +558,43 @@ TEST(TrackerCore, MarkerWriteFailureIsReportedWhileTheSessionGoesOn)
     EXPECT_TRUE(test::waitUntil([&] { return r.tracker.storageError().has_value(); }));
     EXPECT_TRUE(r.tracker.storageError()->contains(QStringLiteral("open-session.json")));
     EXPECT_EQ(r.tracker.state(), TrackerState::running);
+
+    // The minute's refreshes keep failing: the error stays shown the whole time, never blinking off.
+    QSignalSpy changes(&r.tracker, &TrackerCore::storageErrorChanged);
+    for (int i = 0; i < 150; ++i) {
+        r.second(true);
+        TrackerCore::drainPendingIO();
+        test::processEvents();
+        ASSERT_TRUE(r.tracker.storageError().has_value()) << "at " << r.elapsed() << " s";
+    }
+    EXPECT_EQ(changes.count(), 0);
+
+    // Once the marker can be written again, the next refresh takes the error away.
+    ASSERT_TRUE(QDir(AppPaths::openSessionMarker()).removeRecursively());
+    EXPECT_TRUE(test::waitUntil([&] {
+        r.second(true);
+        TrackerCore::drainPendingIO();
+        return !r.tracker.storageError().has_value();
+    }));
+    EXPECT_TRUE(markerOnDisk());
+}
+
+TEST(TrackerCore, MinuteRefreshKeepsTheReasonAFailedStopIsStillUnsaved)
+{
+    Rig r;
+    ASSERT_EQ(r.tracker.start(building, 0), 0);
+    r.work(30);
+    ASSERT_TRUE(QDir().mkpath(AppPaths::sessionsFile()));
+    ASSERT_EQ(r.tracker.stop(), std::nullopt);
+    const std::optional<QString> reason = r.tracker.storageError();
+    ASSERT_TRUE(reason);
+
+    // The marker refreshes fine meanwhile; the session still is not in the log.
+    r.work(90);
+    TrackerCore::drainPendingIO();
+    test::processEvents();
+    EXPECT_EQ(r.tracker.storageError(), reason);
+    EXPECT_EQ(markerOnDisk()->activeSeconds(), 120);
 }
 
 TEST(TrackerCore, SessionsBeyondSevenDaysEndWithinTheLimitAndAreLogged)
