@@ -9,16 +9,6 @@ function(forvale_library folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
-    forvale_strict(${target})
-endfunction()
-
-# The stricter warnings and Qt's no-implicit-conversion switches: every string says its encoding, every
-# narrowing is spelled out.
-function(forvale_strict target)
-    target_compile_options(${target} PRIVATE -Wshadow -Wold-style-cast -Wconversion -Wnon-virtual-dtor
-        -Woverloaded-virtual)
-    target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
-        QT_NO_FOREACH QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 endfunction()
 
 # Test executables share the main in tests/support; each test runs in a fresh temporary

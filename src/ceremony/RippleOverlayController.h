@@ -3,7 +3,7 @@
 #include "ceremony/CeremonyPreferences.h"
 #include "ceremony/CeremonyVariant.h"
 #include "platform/SerialQueue.h"
-#include "shell/AbstractRippleOverlayController.h"
+#include "controllers/AbstractRippleOverlayController.h"
 
 #include <QDateTime>
 #include <QList>

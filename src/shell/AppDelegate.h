@@ -1,11 +1,11 @@
 #pragma once
 
 #include "automode/AbstractAutoSkillMonitor.h"
-#include "shell/AbstractNotchStatusController.h"
-#include "shell/AbstractRetagToastController.h"
-#include "shell/AbstractRippleOverlayController.h"
-#include "shell/AbstractStopSummaryController.h"
-#include "shell/AbstractTagPromptController.h"
+#include "controllers/AbstractNotchStatusController.h"
+#include "controllers/AbstractRetagToastController.h"
+#include "controllers/AbstractRippleOverlayController.h"
+#include "controllers/AbstractStopSummaryController.h"
+#include "controllers/AbstractTagPromptController.h"
 #include "shell/ForegroundActivation.h"
 #include "shell/ModalPresenter.h"
 #include "panel/SkillSection.h"

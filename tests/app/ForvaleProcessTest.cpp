@@ -97,8 +97,7 @@ bool pressHotKey(const QString& display)
 
 TEST(ForvaleProcess, HotKeyStartsASessionThatSigtermLogs)
 {
-    if (!test::XvfbServer::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "Xvfb or xdotool is missing (Debian packages xvfb and xdotool); application test skipped";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("xdotool"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start({ QStringLiteral("-noreset") })) << server.error().toStdString();
     // No welcome: onboarding is done, so an ordinary launch opens the Command Center.

@@ -72,8 +72,8 @@ TEST(Spring, ValueMatchesTheIntegratedMotionInEveryDampingRegime)
     for (const Spring& spring : springs) {
         const std::vector<double> expected = integrate(spring, 1.5, step);
         for (size_t i = 0; i < expected.size(); i += 500)
-            ASSERT_NEAR(spring.value(i * step), expected[i], 1e-6)
-                << "k " << spring.stiffness() << " c " << spring.damping() << " t " << i * step;
+            ASSERT_NEAR(spring.value(static_cast<double>(i) * step), expected[i], 1e-6)
+                << "k " << spring.stiffness() << " c " << spring.damping() << " t " << static_cast<double>(i) * step;
         EXPECT_NEAR(spring.velocity(0), spring.initialVelocity(), 1e-9);
         EXPECT_NEAR(spring.velocity(0.2), (spring.value(0.2 + 1e-6) - spring.value(0.2 - 1e-6)) / 2e-6, 1e-4);
     }

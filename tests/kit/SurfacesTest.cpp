@@ -98,8 +98,9 @@ TEST(GlassBar, TrackAndFillDrawTheirGradients)
     // Low in the bar the sheen is gone and the gradient has nearly reached the colour itself.
     const qreal t = 38.5 / 40;
     const QColor top = glassLightened(green, 0.28);
-    const QColor expected = QColor::fromRgbF(top.redF() + (green.redF() - top.redF()) * t,
-        top.greenF() + (green.greenF() - top.greenF()) * t, top.blueF() + (green.blueF() - top.blueF()) * t);
+    const auto mix = [&](float from, float to) { return static_cast<float>(from + (to - from) * t); };
+    const QColor expected = QColor::fromRgbF(
+        mix(top.redF(), green.redF()), mix(top.greenF(), green.greenF()), mix(top.blueF(), green.blueF()));
     EXPECT_TRUE(pixelNear(fill, 60, 48, expected, 3));
     // The bar casts a soft shadow of its colour just below it, and nothing far away.
     const QColor shadow = fill.pixelColor(60, 52);
@@ -133,8 +134,9 @@ TEST(GlassDotPainter, DrawsGlowBodyAndEmptyLowerGlow)
     const qreal t = (58.5 - 40) / 20;
     const QColor top = glassLightened(violet, 0.35);
     EXPECT_TRUE(pixelNear(filled, 50, 58,
-        QColor::fromRgbF(top.redF() + (violet.redF() - top.redF()) * t,
-            top.greenF() + (violet.greenF() - top.greenF()) * t, top.blueF() + (violet.blueF() - top.blueF()) * t),
+        QColor::fromRgbF(static_cast<float>(top.redF() + (violet.redF() - top.redF()) * t),
+            static_cast<float>(top.greenF() + (violet.greenF() - top.greenF()) * t),
+            static_cast<float>(top.blueF() + (violet.blueF() - top.blueF()) * t)),
         3));
     // The radial glow reaches past the body and fades out before 1.55 radii.
     EXPECT_GT(filled.pixelColor(50, 63).blue(), 3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(CommandCenterText, SubtitleShowsFailuresAndHidesSuccesses)
         CommandCenterState state = stateOf(c.tracker);
         state.lastActionNote = c.note;
         state.lastActionNoteKind = c.kind;
-        EXPECT_EQ(CommandCenterText::headerSubtitle(state), c.subtitle) << c.note.value_or("-").toStdString();
+        EXPECT_EQ(CommandCenterText::headerSubtitle(state), c.subtitle) << c.note.value_or(u"-"_s).toStdString();
     }
 }
 

@@ -31,6 +31,7 @@
 #include <tuple>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST(SkillSection, TheRunningSkillShowsAsSelected)
         for (SkillChip* chip : f.section->chips()) {
             if (chip->isSelected())
                 ids << chip->skill().id();
-            EXPECT_EQ(chip->accessibleValue(), chip->isSelected() ? "Selected" : "Not selected");
+            EXPECT_EQ(chip->accessibleValue(), chip->isSelected() ? u"Selected"_s : u"Not selected"_s);
             EXPECT_EQ(chip->accessibleName(), chip->skill().name());
         }
         return ids;

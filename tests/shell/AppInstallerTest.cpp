@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(AppInstallerTest, MovesTheImageThenStartsTheCopyBeforePuttingThisOneAway)
         EXPECT_EQ(readFile(installed), image);
         EXPECT_TRUE(QFileInfo(installed).isExecutable());
         EXPECT_TRUE(QFile::exists(downloaded));
-        EXPECT_EQ(applicationsEntries(), QStringList { "Forvale-x86_64.AppImage" });
+        EXPECT_EQ(applicationsEntries(), QStringList { u"Forvale-x86_64.AppImage"_s });
     };
 
     EXPECT_TRUE(offer(downloaded));
@@ -140,7 +141,7 @@ TEST_F(AppInstallerTest, MovesTheImageThenStartsTheCopyBeforePuttingThisOneAway)
     EXPECT_EQ(question.informativeText,
         QStringLiteral("Forvale runs best from your Applications folder \u2014 it keeps it out of Downloads and "
                        "lets it update cleanly. Move it there now?"));
-    EXPECT_EQ(question.buttons, QStringList({ "Move to Applications", "Not Now" }));
+    EXPECT_EQ(question.buttons, QStringList({ u"Move to Applications"_s, u"Not Now"_s }));
     EXPECT_EQ(question.style, Alert::Style::informational);
 
     ASSERT_EQ(launcher.starts().size(), 1);
@@ -159,9 +160,9 @@ TEST_F(AppInstallerTest, AnOlderCopyIsReplacedOnlyWhenTheUserSaysSo)
         QStringList answers;
         bool moved;
     } cases[] = {
-        { "not now", { "Not Now" }, false },
-        { "cancel", { "Move to Applications", "Cancel" }, false },
-        { "replace", { "Move to Applications", "Replace" }, true },
+        { "not now", { u"Not Now"_s }, false },
+        { "cancel", { u"Move to Applications"_s, u"Cancel"_s }, false },
+        { "replace", { u"Move to Applications"_s, u"Replace"_s }, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,12 +177,12 @@ TEST_F(AppInstallerTest, AnOlderCopyIsReplacedOnlyWhenTheUserSaysSo)
         EXPECT_EQ(fresh.pendingAnswers(), 0);
         EXPECT_EQ(readFile(installed), c.moved ? image : QByteArray("older version"));
         EXPECT_EQ(freshLauncher.starts().size(), c.moved ? 1 : 0);
-        EXPECT_EQ(applicationsEntries(), QStringList { "Forvale-x86_64.AppImage" });
+        EXPECT_EQ(applicationsEntries(), QStringList { u"Forvale-x86_64.AppImage"_s });
         if (fresh.shown().size() == 2) {
             const Alert& replace = fresh.shown().at(1);
             EXPECT_EQ(replace.text, replaceQuestion);
             EXPECT_EQ(replace.informativeText, QStringLiteral("Replace it with this version?"));
-            EXPECT_EQ(replace.buttons, QStringList({ "Replace", "Cancel" }));
+            EXPECT_EQ(replace.buttons, QStringList({ u"Replace"_s, u"Cancel"_s }));
             EXPECT_EQ(replace.style, Alert::Style::warning);
         }
     }
@@ -195,10 +196,10 @@ TEST_F(AppInstallerTest, ACopyThatCannotBeMadeShowsTheImageAndSaysSo)
         QStringList answers;
     } cases[] = {
         // A file where the Applications folder should be.
-        { "no folder", [this] { return writeFile(applications, "a file"); }, { "Move to Applications", "OK" } },
+        { "no folder", [this] { return writeFile(applications, "a file"); }, { u"Move to Applications"_s, u"OK"_s } },
         // A folder with files in it where the copy should go: the rename cannot replace it.
         { "folder in the way", [this] { return writeFile(installed + QStringLiteral("/keep.txt"), "kept"); },
-            { "Move to Applications", "Replace", "OK" } },
+            { u"Move to Applications"_s, u"Replace"_s, u"OK"_s } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,12 +220,12 @@ TEST_F(AppInstallerTest, ACopyThatCannotBeMadeShowsTheImageAndSaysSo)
         EXPECT_EQ(failure.text, moveFailed);
         EXPECT_EQ(failure.informativeText,
             QStringLiteral("Drag Forvale into Applications yourself \u2014 it's selected in the file manager now."));
-        EXPECT_EQ(failure.buttons, QStringList { "OK" });
+        EXPECT_EQ(failure.buttons, QStringList { u"OK"_s });
         EXPECT_EQ(failure.style, Alert::Style::warning);
         EXPECT_EQ(readFile(downloaded), image);
     }
     EXPECT_EQ(readFile(installed + QStringLiteral("/keep.txt")), QByteArray("kept"));
-    EXPECT_EQ(applicationsEntries(), QStringList { "Forvale-x86_64.AppImage" }); // no temporary file left behind
+    EXPECT_EQ(applicationsEntries(), QStringList { u"Forvale-x86_64.AppImage"_s }); // no temporary file left behind
     EXPECT_TRUE(launcher.starts().isEmpty());
 }
 
@@ -247,7 +248,7 @@ TEST_F(AppInstallerTest, ACopyCutShortLeavesTheOlderCopyWhole)
     EXPECT_EQ(test::runInChild(moveWithLittleSpace), 0);
     EXPECT_EQ(readFile(installed), QByteArray("older version"));
     EXPECT_EQ(readFile(downloaded), image);
-    EXPECT_EQ(applicationsEntries(), QStringList { "Forvale-x86_64.AppImage" });
+    EXPECT_EQ(applicationsEntries(), QStringList { u"Forvale-x86_64.AppImage"_s });
 }
 
 TEST_F(AppInstallerTest, ACopyThatDoesNotStartLeavesThisOneRunning)
@@ -262,7 +263,7 @@ TEST_F(AppInstallerTest, ACopyThatDoesNotStartLeavesThisOneRunning)
     const Alert& failure = alerts.shown().back();
     EXPECT_EQ(failure.informativeText,
         QStringLiteral("Forvale is in Applications now, but it didn't start from there. This copy keeps running."));
-    EXPECT_EQ(failure.buttons, QStringList { "OK" });
+    EXPECT_EQ(failure.buttons, QStringList { u"OK"_s });
     EXPECT_EQ(launcher.starts().size(), 1);
     EXPECT_EQ(readFile(downloaded), image);
     EXPECT_EQ(readFile(installed), image);

@@ -190,26 +190,26 @@ TEST_F(RecoveryNoticeControllerTest, EachAnswerHidesTheCardAndFreesTheCornerFirs
 {
     struct Row {
         const char* button;
-        int keeps, discards;
+        int expectedKeeps, expectedDiscards;
     };
     for (const Row& row : { Row { "keep", 1, 0 }, Row { "discard", 0, 1 } }) {
-        int keeps = 0;
-        int discards = 0;
+        int kept = 0;
+        int discarded = 0;
         bool hiddenAndFreeFirst = false;
         const auto check = [&] { hiddenAndFreeFirst = !controller->isShown() && !slot.isHeld(); };
         controller->show(
             interrupted(skill.id(), 600),
             [&] {
                 check();
-                ++discards;
+                ++discarded;
             },
             [&] {
                 check();
-                ++keeps;
+                ++kept;
             });
         button(row.button)->click();
-        EXPECT_EQ(keeps, row.keeps) << row.button;
-        EXPECT_EQ(discards, row.discards) << row.button;
+        EXPECT_EQ(kept, row.expectedKeeps) << row.button;
+        EXPECT_EQ(discarded, row.expectedDiscards) << row.button;
         EXPECT_TRUE(hiddenAndFreeFirst) << row.button;
     }
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "automode/AbstractAutoSkillMonitor.h"
-#include "shell/AbstractNotchStatusController.h"
-#include "shell/AbstractRetagToastController.h"
-#include "shell/AbstractRippleOverlayController.h"
-#include "shell/AbstractStopSummaryController.h"
-#include "shell/AbstractTagPromptController.h"
+#include "controllers/AbstractNotchStatusController.h"
+#include "controllers/AbstractRetagToastController.h"
+#include "controllers/AbstractRippleOverlayController.h"
+#include "controllers/AbstractStopSummaryController.h"
+#include "controllers/AbstractTagPromptController.h"
 #include "tracking/Session.h"
 #include "tracking/Skill.h"
 
@@ -48,7 +48,7 @@ public:
     }
 
     void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
-        bool spotlightNote, std::function<void(const std::optional<QString>&)> onClose) override
+        bool spotlightNote, std::function<void(const std::optional<QString>&)> close) override
     {
         m_log.push_back(
             QStringLiteral("stopSummary.show(%1, %2s, newHours=%3, carrySeconds=%4, %5, %6, %7)")
@@ -59,7 +59,7 @@ public:
                 .arg(detail::flag("isFirstSession", isFirstSession), detail::flag("showHotkeyHint", showHotkeyHint),
                     detail::flag("spotlightNote", spotlightNote)));
         lastSession = session;
-        this->onClose = std::move(onClose);
+        onClose = std::move(close);
     }
 
     // Closes the card as the user or its time-out would: runs the kept `onClose` once.
@@ -84,29 +84,29 @@ public:
     }
 
     void show(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> onStop, std::function<void(const QString&)> onPick) override
+        std::function<void()> stop, std::function<void(const QString&)> pick) override
     {
         m_log.push_back(QStringLiteral("notch.show(%1, skills=%2, %3)")
                             .arg(skill.id())
                             .arg(skills.size())
                             .arg(detail::flag("flash", flash)));
         lastSkills = skills;
-        this->onStop = std::move(onStop);
-        this->onPick = std::move(onPick);
+        onStop = std::move(stop);
+        onPick = std::move(pick);
         onStart = nullptr;
         edit = {};
     }
     void showIdlePrompt(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> onStart, std::function<void(const QString&)> onPick, SkillEditCallbacks edit) override
+        std::function<void()> start, std::function<void(const QString&)> pick, SkillEditCallbacks editing) override
     {
         m_log.push_back(QStringLiteral("notch.showIdlePrompt(%1, skills=%2, %3)")
                             .arg(skill.id())
                             .arg(skills.size())
                             .arg(detail::flag("flash", flash)));
         lastSkills = skills;
-        this->onStart = std::move(onStart);
-        this->onPick = std::move(onPick);
-        this->edit = std::move(edit);
+        onStart = std::move(start);
+        onPick = std::move(pick);
+        edit = std::move(editing);
         onStop = nullptr;
     }
     void retag(const Skill& skill, bool flash) override
@@ -197,21 +197,21 @@ public:
     }
 
     bool show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
-        std::function<void(const Outcome&)> onResolve) override
+        std::function<void(const Outcome&)> resolve) override
     {
         m_log.push_back(QStringLiteral("tagPrompt.show(%1, skills=%2, %3, %4)")
                             .arg(appName)
                             .arg(skills.size())
                             .arg(detail::flag("isCounting", isCounting), detail::flag("isBrowser", isBrowser)));
         if (grantsSlot)
-            this->onResolve = std::move(onResolve);
+            onResolve = std::move(resolve);
         return grantsSlot;
     }
-    bool showCorrection(const QString& appName, const Skill& skill, std::function<void(bool)> onResolve) override
+    bool showCorrection(const QString& appName, const Skill& skill, std::function<void(bool)> resolve) override
     {
         m_log.push_back(QStringLiteral("tagPrompt.showCorrection(%1, %2)").arg(appName, skill.id()));
         if (grantsSlot)
-            onResolveCorrection = std::move(onResolve);
+            onResolveCorrection = std::move(resolve);
         return grantsSlot;
     }
 

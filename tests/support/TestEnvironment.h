@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace forvale::test {
 
@@ -17,4 +19,19 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 // Lets queued calls on the main thread run.
 void processEvents();
 
+// The first of these programs that is not on the PATH, or none.
+std::optional<QString> missingProgram(const QStringList& programs);
+// CI (CI=true) must run every test, so there a missing program fails the test instead of skipping it.
+bool isContinuousIntegration();
+
 } // namespace forvale::test
+
+// Skips the test when one of the programs is missing (fails it in CI). Each program's Debian package is named after it
+// in scripts/setup.
+#define FORVALE_REQUIRE_PROGRAMS(...)                                                                                  \
+    if (const std::optional<QString> forvaleMissingProgram = ::forvale::test::missingProgram({ __VA_ARGS__ })) {       \
+        if (::forvale::test::isContinuousIntegration())                                                                \
+            GTEST_FAIL() << forvaleMissingProgram->toStdString() << " is missing, and CI runs every test";             \
+        else                                                                                                           \
+            GTEST_SKIP() << forvaleMissingProgram->toStdString() << " is missing (run scripts/setup); test skipped";   \
+    }

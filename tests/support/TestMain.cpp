@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -61,6 +62,20 @@ void processEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+std::optional<QString> missingProgram(const QStringList& programs)
+{
+    for (const QString& program : programs) {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return program;
+    }
+    return std::nullopt;
+}
+
+bool isContinuousIntegration()
+{
+    return qEnvironmentVariable("CI") == QStringLiteral("true");
 }
 
 } // namespace forvale::test

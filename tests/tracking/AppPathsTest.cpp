@@ -234,7 +234,7 @@ TEST(AppPaths, ProtectedWriteFailuresLeaveTheTargetAsItWasAndNoTemporaryFile)
         const QString existing = QFileInfo(target).isDir() ? target + QStringLiteral("/inside") : target;
         EXPECT_EQ(contentsOf(QFileInfo::exists(existing) ? existing : folder + QStringLiteral("/plain")), old)
             << c.what;
-        EXPECT_TRUE(leftovers(folder).isEmpty()) << c.what << ": " << leftovers(folder).join(' ').toStdString();
+        EXPECT_TRUE(leftovers(folder).isEmpty()) << c.what << ": " << leftovers(folder).join(u' ').toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <ostream>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace forvale {
 void PrintTo(const StatValue& stat, std::ostream* out)
@@ -117,21 +118,21 @@ TEST(DashFormat, StatValueSplitsValueAndUnit)
         DurationStyle style;
         StatValue expected;
     } rows[] = {
-        { 1.5, DurationStyle::natural, { "1.5", "h" } },
-        { 2.0, DurationStyle::natural, { "2", "h" } },
-        { 99.94, DurationStyle::natural, { "99.9", "h" } },
-        { 99.95, DurationStyle::natural, { "100", "h" } },
-        { 0.25, DurationStyle::natural, { "15", "min" } },
-        { -1, DurationStyle::natural, { "0", "min" } },
+        { 1.5, DurationStyle::natural, { u"1.5"_s, u"h"_s } },
+        { 2.0, DurationStyle::natural, { u"2"_s, u"h"_s } },
+        { 99.94, DurationStyle::natural, { u"99.9"_s, u"h"_s } },
+        { 99.95, DurationStyle::natural, { u"100"_s, u"h"_s } },
+        { 0.25, DurationStyle::natural, { u"15"_s, u"min"_s } },
+        { -1, DurationStyle::natural, { u"0"_s, u"min"_s } },
         // printf rounds an exact tie to even; a round-half-up formatter would print "1.3".
-        { 1.25, DurationStyle::natural, { "1.2", "h" } },
-        { 3.5, DurationStyle::hoursMinutes, { "3 h 30", "min" } },
-        { 2.0, DurationStyle::hoursMinutes, { "2", "h" } },
-        { 0.5, DurationStyle::hoursMinutes, { "30", "min" } },
-        { 3.5, DurationStyle::minutes, { "210", "min" } },
-        { 25, DurationStyle::minutes, { "1,500", "min" } },
-        { -1, DurationStyle::minutes, { "0", "min" } },
-        { 3.5, DurationStyle::clock, { "3:30:00", "" } },
+        { 1.25, DurationStyle::natural, { u"1.2"_s, u"h"_s } },
+        { 3.5, DurationStyle::hoursMinutes, { u"3 h 30"_s, u"min"_s } },
+        { 2.0, DurationStyle::hoursMinutes, { u"2"_s, u"h"_s } },
+        { 0.5, DurationStyle::hoursMinutes, { u"30"_s, u"min"_s } },
+        { 3.5, DurationStyle::minutes, { u"210"_s, u"min"_s } },
+        { 25, DurationStyle::minutes, { u"1,500"_s, u"min"_s } },
+        { -1, DurationStyle::minutes, { u"0"_s, u"min"_s } },
+        { 3.5, DurationStyle::clock, { u"3:30:00"_s, u""_s } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(QStringLiteral("%1 h, %2").arg(row.hours).arg(row.style.rawValue()).toStdString());

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -45,7 +46,7 @@ QDateTime at(int hour, int minute = 0)
     return QDateTime(QDate(2026, 3, 2), QTime(hour, minute), QTimeZone::utc());
 }
 
-Session session(QDateTime start, QDateTime end, const QString& note = {}, const QString& skillId = "building")
+Session session(QDateTime start, QDateTime end, const QString& note = {}, const QString& skillId = u"building"_s)
 {
     return Session(QUuid::createUuid(), skillId, start, end, start.secsTo(end), note, Session::sourceMacApp);
 }
@@ -160,7 +161,7 @@ TEST(SessionLog, ReadsEveryValidLineAndCountsTheRest)
     const Session a = session(at(9), at(10));
     const Session b = session(at(8), at(9));
     const Session c = session(at(10), at(11));
-    const Session invalid(QUuid::createUuid(), "building", at(9), at(10), 3600, {}, "phone");
+    const Session invalid(QUuid::createUuid(), u"building"_s, at(9), at(10), 3600, {}, u"phone"_s);
     struct Case {
         const char* what;
         QByteArray file; // empty: no file
@@ -180,16 +181,16 @@ TEST(SessionLog, ReadsEveryValidLineAndCountsTheRest)
             { b.id(), a.id(), c.id() }, twoUnreadable },
         { "a decodable but invalid record", line(a) + '\n' + line(invalid) + '\n', { a.id() }, oneUnreadable },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
         LogFixture f;
         QFile::remove(logPath());
-        if (!c.file.isEmpty())
-            writeLog(c.file);
-        EXPECT_EQ(idsOf(f.tracker.allSessions()), c.expected);
-        EXPECT_EQ(f.tracker.dataWarning(), c.warning);
-        if (!c.file.isEmpty()) {
-            EXPECT_EQ(readLog(), c.file); // reading never changes the file
+        if (!each.file.isEmpty())
+            writeLog(each.file);
+        EXPECT_EQ(idsOf(f.tracker.allSessions()), each.expected);
+        EXPECT_EQ(f.tracker.dataWarning(), each.warning);
+        if (!each.file.isEmpty()) {
+            EXPECT_EQ(readLog(), each.file); // reading never changes the file
         }
     }
 }
@@ -227,11 +228,11 @@ TEST(SessionLog, BytesThatAreNotUtf8CostOnlyTheirLine)
         bool atTheEnd = false;
     };
     const Case cases[] = {
-        { "a stray byte in a note", line(session(at(8), at(9), "x")).replace("\"x\"", "\"\xFF\"") },
+        { "a stray byte in a note", line(session(at(8), at(9), u"x"_s)).replace("\"x\"", "\"\xFF\"") },
         { "a note's accented letter cut by a torn append",
-            line(session(at(8), at(9), "x")).replace("\"x\"", "\"caf\xC3\""), false },
-        { "an overlong form", line(session(at(8), at(9), "x")).replace("\"x\"", "\"\xC0\xAF\"") },
-        { "an encoded surrogate", line(session(at(8), at(9), "x")).replace("\"x\"", "\"\xED\xA0\x80\"") },
+            line(session(at(8), at(9), u"x"_s)).replace("\"x\"", "\"caf\xC3\""), false },
+        { "an overlong form", line(session(at(8), at(9), u"x"_s)).replace("\"x\"", "\"\xC0\xAF\"") },
+        { "an encoded surrogate", line(session(at(8), at(9), u"x"_s)).replace("\"x\"", "\"\xED\xA0\x80\"") },
         { "damage outside the strings", "\xFE\xFF" + line(session(at(8), at(9))) },
         { "a multibyte letter torn at the end of the file",
             R"({"activeSeconds":60,"note":"caf)"
@@ -249,13 +250,13 @@ TEST(SessionLog, BytesThatAreNotUtf8CostOnlyTheirLine)
         EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
         EXPECT_EQ(readLog(), file);
 
-        ASSERT_TRUE(f.tracker.updateNote(after.id(), "edited"));
+        ASSERT_TRUE(f.tracker.updateNote(after.id(), u"edited"_s));
         EXPECT_TRUE(readLog().contains(c.damaged));
         f.clock.advance(7200);
-        ASSERT_TRUE(f.tracker.logManual("building", 5, {}));
+        ASSERT_TRUE(f.tracker.logManual(u"building"_s, 5, {}));
         const SessionHistory sessions = f.tracker.allSessions();
         ASSERT_EQ(sessions.size(), 3);
-        EXPECT_EQ(sessions[1].note(), "edited");
+        EXPECT_EQ(sessions[1].note(), u"edited"_s);
         EXPECT_EQ(sessions[2].source(), Session::sourceManual);
         EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
     }
@@ -289,28 +290,28 @@ TEST(SessionLog, LongLogsOfMultibyteTextReadWhole)
 TEST(SessionLog, ManualEntriesAreAppendedLineByLine)
 {
     LogFixture f;
-    EXPECT_TRUE(f.tracker.logManual("marketing", 90, "  drafted the launch post \n"));
+    EXPECT_TRUE(f.tracker.logManual(u"marketing"_s, 90, u"  drafted the launch post \n"_s));
     const QByteArray firstLine = readLog();
     ASSERT_TRUE(firstLine.endsWith('\n'));
     EXPECT_EQ(firstLine.count('\n'), 1);
     EXPECT_EQ(modeOf(logPath()), 0600);
 
     f.clock.advance(3600);
-    EXPECT_TRUE(f.tracker.logManual("building", 1000, QString(50, ' ') + QString(600, 'n') + "\n "));
+    EXPECT_TRUE(f.tracker.logManual(u"building"_s, 1000, QString(50, u' ') + QString(600, u'n') + u"\n "_s));
     EXPECT_TRUE(readLog().startsWith(firstLine)); // earlier bytes untouched
 
     const SessionHistory sessions = f.tracker.allSessions();
     ASSERT_EQ(sessions.size(), 2);
-    EXPECT_EQ(sessions[0].note(), "drafted the launch post");
+    EXPECT_EQ(sessions[0].note(), u"drafted the launch post"_s);
     EXPECT_EQ(sessions[0].activeSeconds(), 5400);
     EXPECT_EQ(sessions[0].startedAt(), at(7, 30));
     EXPECT_EQ(sessions[0].endedAt(), at(9));
     EXPECT_EQ(sessions[0].source(), Session::sourceManual);
-    EXPECT_EQ(sessions[1].skillId(), "building");
+    EXPECT_EQ(sessions[1].skillId(), u"building"_s);
     EXPECT_EQ(sessions[1].activeSeconds(), 57600); // capped at 16 hours
     EXPECT_EQ(sessions[1].endedAt(), at(10));
     EXPECT_EQ(sessions[1].startedAt(), at(10).addSecs(-57600));
-    EXPECT_EQ(sessions[1].note(), QString(500, 'n'));
+    EXPECT_EQ(sessions[1].note(), QString(500, u'n'));
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);
 }
 
@@ -318,9 +319,9 @@ TEST(SessionLog, ManualEntriesRefuseNothingToLogWithoutAnError)
 {
     LogFixture f;
     QSignalSpy changed(&f.tracker, &TrackerCore::changed);
-    EXPECT_FALSE(f.tracker.logManual("building", 0, {}));
-    EXPECT_FALSE(f.tracker.logManual("building", -5, {}));
-    EXPECT_FALSE(f.tracker.logManual("deep_work", 30, {})); // not in the catalogue
+    EXPECT_FALSE(f.tracker.logManual(u"building"_s, 0, {}));
+    EXPECT_FALSE(f.tracker.logManual(u"building"_s, -5, {}));
+    EXPECT_FALSE(f.tracker.logManual(u"deep_work"_s, 30, {})); // not in the catalogue
     EXPECT_FALSE(QFileInfo::exists(logPath()));
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);
     EXPECT_EQ(changed.count(), 0);
@@ -330,29 +331,29 @@ TEST(SessionLog, AFailedAppendReportsAndLeavesTheLog)
 {
     LogFixture f;
     ASSERT_TRUE(QDir().mkpath(logPath())); // a folder where the log should be
-    EXPECT_FALSE(f.tracker.logManual("building", 30, {}));
+    EXPECT_FALSE(f.tracker.logManual(u"building"_s, 30, {}));
     ASSERT_TRUE(f.tracker.storageError());
     EXPECT_TRUE(f.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours.")));
-    EXPECT_TRUE(f.tracker.storageError()->contains("sessions.jsonl")) << f.tracker.storageError()->toStdString();
+    EXPECT_TRUE(f.tracker.storageError()->contains(u"sessions.jsonl"_s)) << f.tracker.storageError()->toStdString();
     ASSERT_TRUE(QDir(logPath()).removeRecursively());
 
-    EXPECT_TRUE(f.tracker.logManual("building", 30, {}));
+    EXPECT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);
 }
 
 TEST(SessionLog, AnAppendCutShortLeavesNoFragment)
 {
     LogFixture f;
-    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
     const QByteArray before = readLog();
     {
         FileSizeLimit limit(static_cast<rlim_t>(before.size() + 20));
-        EXPECT_FALSE(f.tracker.logManual("marketing", 30, "stopped part-way"));
+        EXPECT_FALSE(f.tracker.logManual(u"marketing"_s, 30, u"stopped part-way"_s));
     }
     EXPECT_TRUE(f.tracker.storageError());
     EXPECT_EQ(readLog(), before);
 
-    EXPECT_TRUE(f.tracker.logManual("distribution", 30, {}));
+    EXPECT_TRUE(f.tracker.logManual(u"distribution"_s, 30, {}));
     EXPECT_EQ(f.tracker.allSessions().size(), 2);
     EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
 }
@@ -364,7 +365,7 @@ TEST(SessionLog, AnAppendAfterAnUnfinishedLineStartsOnItsOwnLine)
     const QByteArray fragment = R"({"activeSeconds":60,"endedAt":"2026-03-)";
     writeLog(line(kept) + '\n' + fragment);
 
-    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
     EXPECT_TRUE(readLog().startsWith(line(kept) + '\n' + fragment + '\n'));
     const SessionHistory sessions = f.tracker.allSessions();
     ASSERT_EQ(sessions.size(), 2);
@@ -375,13 +376,13 @@ TEST(SessionLog, AnAppendAfterAnUnfinishedLineStartsOnItsOwnLine)
 TEST(SessionLog, AWrittenLineCountsEvenWhenTheModeCannotBeSet)
 {
     LogFixture f;
-    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
     AppendOnly appendOnly(logPath());
     if (!appendOnly.isSet())
         GTEST_SKIP() << "append-only files are not available here";
     ASSERT_NE(::chmod(QFile::encodeName(logPath()).constData(), 0600), 0); // the mode step will fail
 
-    EXPECT_TRUE(f.tracker.logManual("marketing", 30, {}));
+    EXPECT_TRUE(f.tracker.logManual(u"marketing"_s, 30, {}));
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);
     EXPECT_EQ(f.tracker.allSessions().size(), 2);
 }
@@ -389,56 +390,57 @@ TEST(SessionLog, AWrittenLineCountsEvenWhenTheModeCannotBeSet)
 TEST(SessionLog, NoteEditsRewriteOnlyTheirLine)
 {
     LogFixture f;
-    const Session a = session(at(7), at(8), "old");
+    const Session a = session(at(7), at(8), u"old"_s);
     const Session b = session(at(8), at(9));
     const Session c = session(at(9), at(10));
     const QByteArray file = line(a) + "\r\n\r\n" + "{garbage\r\n" + line(b) + "\n   \n" + line(c) + "\n";
     writeLog(file);
 
-    EXPECT_TRUE(f.tracker.updateNote(b.id(), "  shipped it \n"));
-    const Session edited(b.id(), b.skillId(), b.startedAt(), b.endedAt(), b.activeSeconds(), "shipped it", b.source());
+    EXPECT_TRUE(f.tracker.updateNote(b.id(), u"  shipped it \n"_s));
+    const Session edited(
+        b.id(), b.skillId(), b.startedAt(), b.endedAt(), b.activeSeconds(), u"shipped it"_s, b.source());
     // Unreadable lines stay where they were, byte for byte; blank lines and carriage returns are gone.
     EXPECT_EQ(readLog(), line(a) + "\n{garbage\n" + line(edited) + "\n   \n" + line(c) + "\n");
     EXPECT_EQ(modeOf(logPath()), 0600);
 
-    EXPECT_TRUE(f.tracker.updateNote(a.id(), QString(20, ' ') + QString(600, 'x') + "  "));
-    EXPECT_EQ(f.tracker.allSessions()[0].note(), QString(500, 'x'));
-    EXPECT_TRUE(f.tracker.updateNote(a.id(), "   \n "));
-    EXPECT_EQ(f.tracker.allSessions()[0].note(), "");
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), QString(20, u' ') + QString(600, u'x') + u"  "_s));
+    EXPECT_EQ(f.tracker.allSessions()[0].note(), QString(500, u'x'));
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), u"   \n "_s));
+    EXPECT_EQ(f.tracker.allSessions()[0].note(), u""_s);
     EXPECT_EQ(f.tracker.dataWarning(), twoUnreadable);
 }
 
 TEST(SessionLog, NoteEditsChangeEveryCopyOfTheSession)
 {
     LogFixture f;
-    const Session a = session(at(7), at(8), "first");
+    const Session a = session(at(7), at(8), u"first"_s);
     const Session b = session(at(8), at(9));
     writeLog(line(a) + '\n' + line(b) + '\n' + line(a) + '\n');
-    EXPECT_TRUE(f.tracker.updateNote(a.id(), "both"));
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), u"both"_s));
     const SessionHistory sessions = f.tracker.allSessions();
     ASSERT_EQ(sessions.size(), 3);
-    EXPECT_EQ(sessions[0].note(), "both");
-    EXPECT_EQ(sessions[1].note(), "both");
+    EXPECT_EQ(sessions[0].note(), u"both"_s);
+    EXPECT_EQ(sessions[1].note(), u"both"_s);
     EXPECT_EQ(sessions[2].id(), b.id());
 }
 
 TEST(SessionLog, EditsOfAMissingSessionChangeNothing)
 {
     LogFixture f;
-    EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), "note")); // no log at all
+    EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s)); // no log at all
     EXPECT_FALSE(f.tracker.deleteSession(QUuid::createUuid()));
     EXPECT_FALSE(QFileInfo::exists(logPath()));
 
     // A storage error from before stays: these calls saved nothing.
     ASSERT_TRUE(QDir().mkpath(logPath()));
-    ASSERT_FALSE(f.tracker.logManual("building", 30, {}));
+    ASSERT_FALSE(f.tracker.logManual(u"building"_s, 30, {}));
     ASSERT_TRUE(QDir(logPath()).removeRecursively());
     const auto error = f.tracker.storageError();
     ASSERT_TRUE(error);
 
     const QByteArray file = line(session(at(7), at(8))) + "\r\n";
     writeLog(file);
-    EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), "note"));
+    EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s));
     EXPECT_FALSE(f.tracker.deleteSession(QUuid::createUuid()));
     EXPECT_EQ(readLog(), file);
     EXPECT_EQ(f.tracker.storageError(), error);
@@ -462,23 +464,23 @@ TEST(SessionLog, ARewriteThatCannotSaveKeepsTheOldFile)
 {
     LogFixture f;
     // A stored record that decodes but breaks the rules cannot be written back.
-    const Session tooLong(QUuid::createUuid(), "building", at(0), at(0).addSecs(700000), 700000, {}, "mac_app");
+    const Session tooLong(QUuid::createUuid(), u"building"_s, at(0), at(0).addSecs(700000), 700000, {}, u"mac_app"_s);
     const Session a = session(at(7), at(8));
     const QByteArray file = line(tooLong) + '\n' + line(a) + '\n';
     writeLog(file);
-    EXPECT_FALSE(f.tracker.updateNote(tooLong.id(), "note"));
+    EXPECT_FALSE(f.tracker.updateNote(tooLong.id(), u"note"_s));
     ASSERT_TRUE(f.tracker.storageError());
     EXPECT_EQ(readLog(), file);
 
     // The replacement cannot be written in full.
     {
         FileSizeLimit limit(static_cast<rlim_t>(file.size() / 2));
-        EXPECT_FALSE(f.tracker.updateNote(a.id(), "note"));
+        EXPECT_FALSE(f.tracker.updateNote(a.id(), u"note"_s));
     }
     EXPECT_TRUE(f.tracker.storageError());
     EXPECT_EQ(readLog(), file);
     EXPECT_EQ(QDir(AppPaths::supportDir()).entryList(QDir::Files | QDir::Hidden),
-        QStringList({ "sessions.jsonl", "skills.json" }));
+        QStringList({ u"sessions.jsonl"_s, u"skills.json"_s }));
 
     EXPECT_TRUE(f.tracker.deleteSession(tooLong.id())); // dropping it needs no check
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);
@@ -496,13 +498,13 @@ TEST(SessionLog, EveryChangeIsAnnouncedOnceAfterTheCallReturns)
         onMainThread = onMainThread && QThread::currentThread() == context.thread();
     });
 
-    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
     EXPECT_EQ(deliveries, 0);
     test::processEvents();
     EXPECT_EQ(deliveries, 1);
 
     const QUuid id = f.tracker.allSessions()[0].id();
-    ASSERT_TRUE(f.tracker.updateNote(id, "note"));
+    ASSERT_TRUE(f.tracker.updateNote(id, u"note"_s));
     test::processEvents();
     EXPECT_EQ(deliveries, 2);
     ASSERT_TRUE(f.tracker.deleteSession(id));
@@ -510,7 +512,7 @@ TEST(SessionLog, EveryChangeIsAnnouncedOnceAfterTheCallReturns)
     EXPECT_EQ(deliveries, 3);
 
     EXPECT_FALSE(f.tracker.deleteSession(id));
-    EXPECT_FALSE(f.tracker.logManual("building", 0, {}));
+    EXPECT_FALSE(f.tracker.logManual(u"building"_s, 0, {}));
     test::processEvents();
     EXPECT_EQ(deliveries, 3);
     EXPECT_TRUE(onMainThread);
@@ -525,7 +527,7 @@ TEST(SessionLog, ReadsEveryLineExactlyAsTheGeneralDecoderDoes)
         return "{\"activeSeconds\":" + seconds + ",\"note\":" + note + ',' + id + ',' + times + ',' + rest + '}';
     };
     const QByteArray lines[] = {
-        *TrackerJson::encode(Session(QUuid::createUuid(), "building", at(8), at(9), 3600,
+        *TrackerJson::encode(Session(QUuid::createUuid(), u"building"_s, at(8), at(9), 3600,
             QString::fromUtf8("a/b \"q\" \\ tab\t nl\n é 🚀 \u2028 \u0085 \x01 end"), Session::sourceManual)),
         withNote("\"\""),
         withNote("\"caf\\u00E9 \\u00e9 \\u0000 \\b\\f\\r\\/\""),

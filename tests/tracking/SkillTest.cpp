@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace forvale {
 void PrintTo(const Skill& skill, std::ostream* out)
@@ -62,8 +63,8 @@ QByteArray readSkillsFile()
 
 QByteArray entry(const char* id, const char* name, qint64 hexRGB = 0x30D158, bool builtin = false)
 {
-    return QJsonDocument(QJsonObject { { "builtin", builtin }, { "hexRGB", hexRGB }, { "id", QString::fromUtf8(id) },
-                             { "name", QString::fromUtf8(name) } })
+    return QJsonDocument(QJsonObject { { u"builtin"_s, builtin }, { u"hexRGB"_s, hexRGB },
+                             { u"id"_s, QString::fromUtf8(id) }, { u"name"_s, QString::fromUtf8(name) } })
         .toJson(QJsonDocument::Compact);
 }
 
@@ -82,7 +83,7 @@ QStringList ids(const QList<Skill>& skills)
 
 QStringList eightIds()
 {
-    return { "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8" };
+    return { u"a1"_s, u"a2"_s, u"a3"_s, u"a4"_s, u"a5"_s, u"a6"_s, u"a7"_s, u"a8"_s };
 }
 
 // A catalogue of known skills, loaded from a file with the migration already done.
@@ -112,7 +113,8 @@ TEST(Skill, FirstLaunchWritesTheDefaultsAndMarksTheMigrationDone)
     Skill::loadAll(f.tracker);
     EXPECT_EQ(Skill::all(), Skill::defaults());
     EXPECT_EQ(ids(Skill::all()),
-        QStringList({ "building", "product_design", "marketing", "distribution", "founder_ops", "connections" }));
+        QStringList({ u"building"_s, u"product_design"_s, u"marketing"_s, u"distribution"_s, u"founder_ops"_s,
+            u"connections"_s }));
     const QByteArray file = readSkillsFile();
     EXPECT_TRUE(file.startsWith(R"([{"builtin":true,"hexRGB":8026367,"id":"building","name":"Build"},)"))
         << file.constData();
@@ -142,28 +144,30 @@ TEST(Skill, LoadingKeepsOnlyValidEntries)
         { "a negative colour", fileOf({ entry("x", "X", -1) }), {} },
         { "a colour beyond 32 bits", fileOf({ entry("x", "X", 0x100000000LL) }), {} },
         { "ten skills", '[' + ten.join(',') + ']',
-            { Skill("s1", "Name", 0x30D158), Skill("s2", "Name", 0x30D158), Skill("s3", "Name", 0x30D158),
-                Skill("s4", "Name", 0x30D158), Skill("s5", "Name", 0x30D158), Skill("s6", "Name", 0x30D158),
-                Skill("s7", "Name", 0x30D158), Skill("s8", "Name", 0x30D158) } },
+            { Skill(u"s1"_s, u"Name"_s, 0x30D158), Skill(u"s2"_s, u"Name"_s, 0x30D158),
+                Skill(u"s3"_s, u"Name"_s, 0x30D158), Skill(u"s4"_s, u"Name"_s, 0x30D158),
+                Skill(u"s5"_s, u"Name"_s, 0x30D158), Skill(u"s6"_s, u"Name"_s, 0x30D158),
+                Skill(u"s7"_s, u"Name"_s, 0x30D158), Skill(u"s8"_s, u"Name"_s, 0x30D158) } },
         { "bad and repeated ids",
             fileOf({ entry("Deep Work", "A"), entry("a/b", "B"), entry("deep-work", "Deep work"),
                 entry("marketing", "Marketing", 0xFF375F), entry("marketing", "Again"), entry("", "Empty"),
                 entry(QByteArray(65, 'x').constData(), "Long"), entry(QByteArray(64, 'y').constData(), "Longest"),
                 entry("café_2", "Accented") }),
-            { Skill("deep-work", "Deep work", 0x30D158), Skill("marketing", "Marketing", 0xFF375F, true),
-                Skill(QString(64, 'y'), "Longest", 0x30D158), Skill("café_2", "Accented", 0x30D158) } },
+            { Skill(u"deep-work"_s, u"Deep work"_s, 0x30D158), Skill(u"marketing"_s, u"Marketing"_s, 0xFF375F, true),
+                Skill(QString(64, u'y'), u"Longest"_s, 0x30D158), Skill(u"café_2"_s, u"Accented"_s, 0x30D158) } },
         { "seed ids take the built-in flag and fill in an empty name",
             fileOf({ entry("product_design", " ", 0xBF5AF2, false), entry("code", "Code", 0x64D2FF, false),
                 entry("marketing", "Growth", 0xFF375F, false),
                 entry("distribution", "Twenty-one characters", 0xFF9F0A, true) }),
-            { Skill("product_design", "Design", 0xBF5AF2, true), Skill("code", "Code", 0x64D2FF, true),
-                Skill("marketing", "Growth", 0xFF375F, true), Skill("distribution", "Distribution", 0xFF9F0A, true) } },
+            { Skill(u"product_design"_s, u"Design"_s, 0xBF5AF2, true), Skill(u"code"_s, u"Code"_s, 0x64D2FF, true),
+                Skill(u"marketing"_s, u"Growth"_s, 0xFF375F, true),
+                Skill(u"distribution"_s, u"Distribution"_s, 0xFF9F0A, true) } },
         { "names are cleaned and checked, colours masked",
             fileOf({ entry("a", "  Deep \n work ", 0xFF7A78FF), entry("b", "Twenty-one characters"), entry("c", "   "),
                 entry("d", "Exactly twenty chars") }),
-            { Skill("a", "Deep work", 0x7A78FF), Skill("d", "Exactly twenty chars", 0x30D158) } },
+            { Skill(u"a"_s, u"Deep work"_s, 0x7A78FF), Skill(u"d"_s, u"Exactly twenty chars"_s, 0x30D158) } },
         { "every entry invalid", fileOf({ entry("a b", "A"), entry("c", "") }),
-            { Skill("building", "Build", 0x7A78FF, true) } },
+            { Skill(u"building"_s, u"Build"_s, 0x7A78FF, true) } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,21 +189,21 @@ TEST(Skill, MigratesTheTaxonomyOnce)
     };
     const Case cases[] = {
         { "old Build name and colour", fileOf({ entry("building", "Building", 0x64D2FF, true) }),
-            { Skill("building", "Build", 0x40C8E0, true) }, true },
+            { Skill(u"building"_s, u"Build"_s, 0x40C8E0, true) }, true },
         { "old Build name, own colour", fileOf({ entry("building", "Building", 0x123456, true) }),
-            { Skill("building", "Build", 0x123456, true) }, true },
+            { Skill(u"building"_s, u"Build"_s, 0x123456, true) }, true },
         { "current Build name", fileOf({ entry("building", "Build", 0x64D2FF, true) }),
-            { Skill("building", "Build", 0x64D2FF, true) }, false },
+            { Skill(u"building"_s, u"Build"_s, 0x64D2FF, true) }, false },
         { "old spellings, compared exactly",
             fileOf({ entry("product_design", "Product design", 1), entry("founder_ops", "Founder ops", 2),
                 entry("building", "building", 3) }),
-            { Skill("product_design", "Product Design", 1, true), Skill("founder_ops", "Founder Ops", 2, true),
-                Skill("building", "building", 3, true) },
+            { Skill(u"product_design"_s, u"Product Design"_s, 1, true),
+                Skill(u"founder_ops"_s, u"Founder Ops"_s, 2, true), Skill(u"building"_s, u"building"_s, 3, true) },
             true },
         { "no Build at all", fileOf({ entry("reading", "Reading") }),
-            { Skill("reading", "Reading", 0x30D158), Skill("building", "Build", 0x7A78FF, true) }, true },
-        { "a Build under another id", fileOf({ entry("make", " BUILDING ") }), { Skill("make", "BUILDING", 0x30D158) },
-            false },
+            { Skill(u"reading"_s, u"Reading"_s, 0x30D158), Skill(u"building"_s, u"Build"_s, 0x7A78FF, true) }, true },
+        { "a Build under another id", fileOf({ entry("make", " BUILDING ") }),
+            { Skill(u"make"_s, u"BUILDING"_s, 0x30D158) }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +223,7 @@ TEST(Skill, MigratesTheTaxonomyOnce)
     SkillFixture f;
     QList<QByteArray> eight;
     for (const QString& id : eightIds())
-        eight << entry(id.toUtf8().constData(), ("Skill " + id).toUtf8().constData());
+        eight << entry(id.toUtf8().constData(), (u"Skill "_s + id).toUtf8().constData());
     const QByteArray full = '[' + eight.join(',') + ']';
     writeSkillsFile(full);
     Skill::loadAll(f.tracker);
@@ -229,13 +233,13 @@ TEST(Skill, MigratesTheTaxonomyOnce)
     // Once done, never again.
     SkillFixture g;
     loadCatalogue(g, fileOf({ entry("building", "Building", 0x64D2FF, true) }));
-    EXPECT_EQ(Skill::all(), QList<Skill>({ Skill("building", "Building", 0x64D2FF, true) }));
+    EXPECT_EQ(Skill::all(), QList<Skill>({ Skill(u"building"_s, u"Building"_s, 0x64D2FF, true) }));
 }
 
 TEST(Skill, NamesAreCleanedComparedAndTurnedIntoIds)
 {
-    EXPECT_EQ(Skill::cleanedName(u"  Deep \n  work "), "Deep work");
-    EXPECT_EQ(Skill::cleanedName(u"\t\u00A0Deep\u2028work\u3000"), "Deep work");
+    EXPECT_EQ(Skill::cleanedName(u"  Deep \n  work "), u"Deep work"_s);
+    EXPECT_EQ(Skill::cleanedName(u"\t\u00A0Deep\u2028work\u3000"), u"Deep work"_s);
 
     const struct {
         const char16_t* a;
@@ -284,10 +288,10 @@ TEST(Skill, AddingChecksTheNameAndMakesAUniqueId)
 
     const auto deepWork = Skill::addCustom(f.tracker, u"  Deep   Work ", 0xFF30D158);
     ASSERT_TRUE(deepWork);
-    EXPECT_EQ(*deepWork, Skill("deep_work", "Deep Work", 0x30D158, false));
+    EXPECT_EQ(*deepWork, Skill(u"deep_work"_s, u"Deep Work"_s, 0x30D158, false));
     const auto dashed = Skill::addCustom(f.tracker, u"Deep-Work", 0x64D2FF);
     ASSERT_TRUE(dashed);
-    EXPECT_EQ(dashed->id(), "deep_work_2");
+    EXPECT_EQ(dashed->id(), u"deep_work_2"_s);
     EXPECT_EQ(Skill::all().size(), 8);
     EXPECT_EQ(Skill::all().last(), *dashed);
 
@@ -307,10 +311,10 @@ TEST(Skill, AddingChecksTheNameAndMakesAUniqueId)
         QString name;
         bool accepted;
     } names[] = {
-        { "building", false }, // same as "Build"
-        { "MARKETING", false },
-        { "   ", false },
-        { "Twenty-one characters", false },
+        { u"building"_s, false }, // same as "Build"
+        { u"MARKETING"_s, false },
+        { u"   "_s, false },
+        { u"Twenty-one characters"_s, false },
         { family.repeated(21), false },
         { family.repeated(20), true },
     };
@@ -320,14 +324,14 @@ TEST(Skill, AddingChecksTheNameAndMakesAUniqueId)
         const auto added = Skill::addCustom(f.tracker, name.name, 0x7A78FF);
         EXPECT_EQ(added.has_value(), name.accepted);
         if (added) {
-            EXPECT_EQ(added->id(), "skill"); // an id of nothing but symbols
+            EXPECT_EQ(added->id(), u"skill"_s); // an id of nothing but symbols
         } else {
             EXPECT_EQ(Skill::all(), before);
         }
     }
     const auto symbols = Skill::addCustom(f.tracker, u"!!!", 0x7A78FF);
     ASSERT_TRUE(symbols);
-    EXPECT_EQ(symbols->id(), "skill_2");
+    EXPECT_EQ(symbols->id(), u"skill_2"_s);
 }
 
 TEST(Skill, UpdatingRenamesAndRecoloursInPlace)
@@ -337,7 +341,7 @@ TEST(Skill, UpdatingRenamesAndRecoloursInPlace)
 
     const auto renamed = Skill::update(f.tracker, u"marketing", u"  MARKETING ", 0xAB123456);
     ASSERT_TRUE(renamed);
-    EXPECT_EQ(*renamed, Skill("marketing", "MARKETING", 0x123456, true));
+    EXPECT_EQ(*renamed, Skill(u"marketing"_s, u"MARKETING"_s, 0x123456, true));
     EXPECT_EQ(Skill::all().at(2), *renamed);
 
     const QList<Skill> before = Skill::all();
@@ -357,7 +361,7 @@ TEST(Skill, DeletingNeverLeavesTheCatalogueEmpty)
     loadCatalogue(f, fileOf({ entry("a", "A"), entry("b", "B") }));
     EXPECT_FALSE(Skill::remove(f.tracker, u"unknown"));
     EXPECT_TRUE(Skill::remove(f.tracker, u"a"));
-    EXPECT_EQ(ids(Skill::all()), QStringList({ "b" }));
+    EXPECT_EQ(ids(Skill::all()), QStringList({ u"b"_s }));
     EXPECT_FALSE(Skill::remove(f.tracker, u"b"));
     EXPECT_EQ(readSkillsFile(), fileOf({ entry("b", "B") }));
 }
@@ -369,7 +373,7 @@ TEST(Skill, AFailedSaveLeavesTheCatalogueAsItWas)
     const QList<Skill> before = Skill::all();
     // A folder in the file's place makes every save fail, even for root.
     ASSERT_TRUE(QFile::remove(skillsPath()));
-    ASSERT_TRUE(QDir().mkpath(skillsPath() + "/blocker"));
+    ASSERT_TRUE(QDir().mkpath(skillsPath() + u"/blocker"_s));
 
     EXPECT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
     EXPECT_EQ(Skill::all(), before);
@@ -388,7 +392,7 @@ TEST(Skill, AFailedSaveSaysWhyAndLeavesTheStorageErrorToTheHours)
     SkillFixture f;
     Skill::loadAll(f.tracker);
     ASSERT_TRUE(QFile::remove(skillsPath()));
-    ASSERT_TRUE(QDir().mkpath(skillsPath() + "/blocker"));
+    ASSERT_TRUE(QDir().mkpath(skillsPath() + u"/blocker"_s));
 
     ASSERT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
     ASSERT_TRUE(f.tracker.skillsSaveError());
@@ -406,18 +410,19 @@ TEST(Skill, LooksUpAndDisplaysAnyId)
     SkillFixture f;
     loadCatalogue(f, fileOf({ entry("marketing", "Growth", 0x123456), entry("deep_work", "Focus") }));
 
-    EXPECT_EQ(Skill::by(u"deep_work").name(), "Focus");
-    EXPECT_EQ(Skill::by(u"gone").id(), "marketing"); // the first skill
+    EXPECT_EQ(Skill::by(u"deep_work").name(), u"Focus"_s);
+    EXPECT_EQ(Skill::by(u"gone").id(), u"marketing"_s); // the first skill
 
-    EXPECT_EQ(Skill::display(u"marketing"), Skill("marketing", "Growth", 0x123456, true));
-    EXPECT_EQ(Skill::display(u"writing"), Skill("writing", "Writing", 0xFF9F0A, true));
-    EXPECT_EQ(Skill::display(u"product_design"), Skill("product_design", "Design", 0xBF5AF2, true));
-    EXPECT_EQ(Skill::display(u"deep_focus_WORK"), Skill("deep_focus_WORK", "Deep Focus Work", 0x8E8E93, false));
-    EXPECT_EQ(Skill::display(u"solo"), Skill("solo", "Solo", 0x8E8E93, false));
+    EXPECT_EQ(Skill::display(u"marketing"), Skill(u"marketing"_s, u"Growth"_s, 0x123456, true));
+    EXPECT_EQ(Skill::display(u"writing"), Skill(u"writing"_s, u"Writing"_s, 0xFF9F0A, true));
+    EXPECT_EQ(Skill::display(u"product_design"), Skill(u"product_design"_s, u"Design"_s, 0xBF5AF2, true));
+    EXPECT_EQ(Skill::display(u"deep_focus_WORK"), Skill(u"deep_focus_WORK"_s, u"Deep Focus Work"_s, 0x8E8E93, false));
+    EXPECT_EQ(Skill::display(u"solo"), Skill(u"solo"_s, u"Solo"_s, 0x8E8E93, false));
     // An id from a hand-edited log may hold spaces; every word is capitalised all the same.
-    EXPECT_EQ(Skill::display(u"old client_CALLS"), Skill("old client_CALLS", "Old Client Calls", 0x8E8E93, false));
+    EXPECT_EQ(
+        Skill::display(u"old client_CALLS"), Skill(u"old client_CALLS"_s, u"Old Client Calls"_s, 0x8E8E93, false));
 
-    EXPECT_EQ(Skill::seedDefinition(u"product_design")->name(), "Design");
+    EXPECT_EQ(Skill::seedDefinition(u"product_design")->name(), u"Design"_s);
     EXPECT_EQ(Skill::seedDefinition(u"study")->hexRGB(), 0x30D158u);
     EXPECT_FALSE(Skill::seedDefinition(u"Building"));
 }
@@ -447,18 +452,18 @@ TEST(Skill, AnUnreadableFileIsSetAsideBeforeTheFirstSave)
     ASSERT_TRUE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
     ASSERT_TRUE(Skill::update(f.tracker, u"reading", u"Books", 0x30D158));
 
-    const QString aside = skillsPath() + ".unreadable-20260302T090000Z";
+    const QString aside = skillsPath() + u".unreadable-20260302T090000Z"_s;
     QFile kept(aside);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), damaged);
     EXPECT_EQ(modeOf(aside), 0600);
     // Only the unreadable file is set aside, once.
-    EXPECT_EQ(QDir(AppPaths::supportDir()).entryList({ "skills.json.*" }, QDir::Files | QDir::Hidden),
-        QStringList({ "skills.json.unreadable-20260302T090000Z" }));
+    EXPECT_EQ(QDir(AppPaths::supportDir()).entryList({ u"skills.json.*"_s }, QDir::Files | QDir::Hidden),
+        QStringList({ u"skills.json.unreadable-20260302T090000Z"_s }));
 
     Skill::loadAll(f.tracker);
     EXPECT_EQ(Skill::all().size(), 7);
-    EXPECT_EQ(Skill::all().last(), Skill("reading", "Books", 0x30D158));
+    EXPECT_EQ(Skill::all().last(), Skill(u"reading"_s, u"Books"_s, 0x30D158));
 }
 
 TEST(Skill, SetAsideNeverOverwritesAnEarlierCopy)
@@ -469,8 +474,8 @@ TEST(Skill, SetAsideNeverOverwritesAnEarlierCopy)
         Skill::loadAll(f.tracker);
         ASSERT_TRUE(f.tracker.saveSkills(Skill::all()));
     }
-    QFile first(skillsPath() + ".unreadable-20260302T090000Z");
-    QFile second(skillsPath() + ".unreadable-20260302T090000Z-2");
+    QFile first(skillsPath() + u".unreadable-20260302T090000Z"_s);
+    QFile second(skillsPath() + u".unreadable-20260302T090000Z-2"_s);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), "first");
     EXPECT_EQ(second.readAll(), "second");

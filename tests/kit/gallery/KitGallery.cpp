@@ -36,6 +36,7 @@
 #include <vector>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -135,10 +136,10 @@ QWidget* steps()
     off->setEnabled(false);
     auto* minutes = text(QStringLiteral("25 min"), 13, 0.9, QFont::DemiBold);
     QObject::connect(minus, &QAbstractButton::clicked, minutes, [minutes] {
-        minutes->setText(QString::number(std::max(5, minutes->text().split(' ').first().toInt() - 5)) + " min");
+        minutes->setText(QString::number(std::max(5, minutes->text().split(u' ').first().toInt() - 5)) + u" min"_s);
     });
     QObject::connect(plus, &QAbstractButton::clicked, minutes,
-        [minutes] { minutes->setText(QString::number(minutes->text().split(' ').first().toInt() + 5) + " min"); });
+        [minutes] { minutes->setText(QString::number(minutes->text().split(u' ').first().toInt() + 5) + u" min"_s); });
     auto* picker = new DarkMenuPicker(QStringLiteral("Design"));
     for (const QString& name :
         { QStringLiteral("Design"), QStringLiteral("Deep work"), QStringLiteral("R&D"), QStringLiteral("Writing") })
@@ -215,7 +216,7 @@ QWidget* bars()
     grid->setHorizontalSpacing(12);
     const double fractions[] = { 0.85, 0.55, 0.3, 0.12 };
     for (int i = 0; i < 4; ++i) {
-        grid->addWidget(text(QStringList { "Design", "Writing", "Research", "Ops" }[i], 12, 0.75), i, 0);
+        grid->addWidget(text(QStringList { u"Design"_s, u"Writing"_s, u"Research"_s, u"Ops"_s }[i], 12, 0.75), i, 0);
         auto* track = new GlassBarTrack;
         track->setFixedSize(230, 14);
         auto* fill = new GlassBarFill(colorFromHexRGB(skillColours[i]), 7, track);
@@ -357,7 +358,7 @@ QWidget* springs()
             p.setPen(QPen(color, 1.6));
             p.drawPath(curve);
             p.setFont(DarkUI::font(10.5));
-            p.drawText(QPointF(plot.right() + 10, plot.top() + 14 + i * 20),
+            p.drawText(QPointF(plot.right() + 10, plot.top() + 14 + static_cast<qreal>(i) * 20),
                 list[i].first + QStringLiteral("  ") + QString::number(spring.durationMs()) + QStringLiteral(" ms"));
         }
     });

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TestEnvironment.h"
 #include "XvfbServer.h"
 
 #include <QDBusConnection>
@@ -71,8 +72,7 @@ private:
 
 TEST(LinuxWorkspace, CompositingManagerIsTheOwnerOfTheScreensSelection)
 {
-    if (!test::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     // Connected first: the server resets, refusing clients for a moment, whenever its last client leaves.

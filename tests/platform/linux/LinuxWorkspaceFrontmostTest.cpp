@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -179,8 +180,7 @@ QByteArray wmClass(const char* className)
 
 TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
 {
-    if (!test::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     OtherClient client;
@@ -189,21 +189,21 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
     // The user's applications folder first, then two system folders in search order.
     QTemporaryDir system;
     ASSERT_TRUE(system.isValid());
-    const QString user = test::testDataHome() + "/applications";
-    const QString first = system.path() + "/first/applications";
-    const QString second = system.path() + "/second/applications";
+    const QString user = test::testDataHome() + u"/applications"_s;
+    const QString first = system.path() + u"/first/applications"_s;
+    const QString second = system.path() + u"/second/applications"_s;
     const ScopedEnvironment dataDirs(
-        "XDG_DATA_DIRS", QFile::encodeName(system.path() + "/first:" + system.path() + "/second"));
+        "XDG_DATA_DIRS", QFile::encodeName(system.path() + u"/first:"_s + system.path() + u"/second"_s));
     // The name in the user's language wins over the plain one.
-    writeDesktopFile(user + "/org.example.Editor.desktop", "StartupWMClass=ForvaleEditor\n" + localizedName("Editor"));
-    writeDesktopFile(user + "/vendor/tool.desktop", "StartupWMClass=ForvaleVendorTool\n");
-    writeDesktopFile(user + "/org.example.Gone.desktop", "Hidden=true\n");
-    writeDesktopFile(first + "/forvale-notes.desktop", "");
-    writeDesktopFile(first + "/forvale-both.desktop", "");
-    writeDesktopFile(first + "/org.example.Both.desktop", "StartupWMClass=forvale-both\n");
-    writeDesktopFile(first + "/org.example.Action.desktop", "[Desktop Action new]\nStartupWMClass=ForvaleAction\n");
-    writeDesktopFile(second + "/org.example.Gone.desktop", "StartupWMClass=ForvaleGone\n");
-    writeDesktopFile(second + "/org.example.Editor.desktop", "StartupWMClass=ForvaleOldEditor\n");
+    writeDesktopFile(user + u"/org.example.Editor.desktop"_s, "StartupWMClass=ForvaleEditor\n" + localizedName("Editor"));
+    writeDesktopFile(user + u"/vendor/tool.desktop"_s, "StartupWMClass=ForvaleVendorTool\n");
+    writeDesktopFile(user + u"/org.example.Gone.desktop"_s, "Hidden=true\n");
+    writeDesktopFile(first + u"/forvale-notes.desktop"_s, "");
+    writeDesktopFile(first + u"/forvale-both.desktop"_s, "");
+    writeDesktopFile(first + u"/org.example.Both.desktop"_s, "StartupWMClass=forvale-both\n");
+    writeDesktopFile(first + u"/org.example.Action.desktop"_s, "[Desktop Action new]\nStartupWMClass=ForvaleAction\n");
+    writeDesktopFile(second + u"/org.example.Gone.desktop"_s, "StartupWMClass=ForvaleGone\n");
+    writeDesktopFile(second + u"/org.example.Editor.desktop"_s, "StartupWMClass=ForvaleOldEditor\n");
 
     LinuxWorkspace workspace = makeWorkspace();
     // Xvfb has no window manager, so nothing has named an active window yet.
@@ -234,8 +234,7 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
 
 TEST(LinuxWorkspace, FrontmostApplicationIsNoneForOurOwnWindowsAndWindowsWithoutAClass)
 {
-    if (!test::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     OtherClient client;

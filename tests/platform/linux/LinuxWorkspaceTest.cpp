@@ -144,8 +144,7 @@ using test::ScopedEnvironment;
 
 TEST(LinuxWorkspace, DisplaysSleepWithTheSystemAndTheScreenSaverOncePerChange)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
     PrivateBus bus;
     ASSERT_TRUE(bus.start());
     QDBusConnection sender = bus.connect(QStringLiteral("forvale-test-sender"));
@@ -227,8 +226,7 @@ TEST(LinuxWorkspace, MissingBusesAreToleratedSilently)
 
 TEST(LinuxWorkspace, ReduceMotionFollowsTheEnvironmentElseTheDesktopsAnimationSetting)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
     PrivateBus bus;
     ASSERT_TRUE(bus.start());
     QDBusConnection session = bus.connect(QStringLiteral("forvale-test-session"));

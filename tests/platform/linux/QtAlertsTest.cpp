@@ -14,9 +14,9 @@
 #include <thread>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
-namespace
-{
+namespace {
 
 QMessageBox* visibleMessageBox()
 {
@@ -74,7 +74,7 @@ TEST(QtAlerts, ShowsPlainTextAndAnswersWithTheChosenButton)
             }
             EXPECT_EQ(box.icon(), QMessageBox::Information);
             EXPECT_EQ(box.defaultButton(), buttonTitled(box, QStringLiteral("First")));
-            const QStringList titles[] = { { "First" }, { "Second" }, { "Third" } };
+            const QStringList titles[] = { { u"First"_s }, { u"Second"_s }, { u"Third"_s } };
             QPushButton* button = buttonTitled(box, titles[chosen].front());
             ASSERT_NE(button, nullptr);
             button->click();

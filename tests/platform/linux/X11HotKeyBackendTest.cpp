@@ -20,11 +20,6 @@ using Outcome = HotKeyBackend::Outcome;
 
 namespace {
 
-bool xdotoolPresent()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
-}
-
 // Runs xdotool against the test's display.
 bool xdotool(const test::XvfbServer& server, const QStringList& arguments)
 {
@@ -45,8 +40,7 @@ bool type(const test::XvfbServer& server, const QStringList& keys)
 // -noreset: the server stays up when a test drops its last connection. A short key-repeat delay makes a held key
 // repeat within a fraction of a second.
 #define START_X_SERVER(server)                                                                                         \
-    if (!test::XvfbServer::isInstalled() || !xdotoolPresent())                                                         \
-        GTEST_SKIP() << "Xvfb or xdotool is missing (Debian packages xvfb and xdotool); X11 hot-key test skipped";     \
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("xdotool"))                                        \
     test::XvfbServer server;                                                                                           \
     ASSERT_TRUE(server.start({QStringLiteral("-noreset"), QStringLiteral("-ardelay"), QStringLiteral("100"),           \
         QStringLiteral("-arinterval"), QStringLiteral("20")}))                                                         \

@@ -19,22 +19,11 @@ bool xdotool(const QStringList& arguments)
     return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool toolsMissing(QString& message)
-{
-    if (!test::XvfbServer::isInstalled())
-        message = QStringLiteral("Xvfb is not installed (Debian package xvfb)");
-    else if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        message = QStringLiteral("xdotool is not installed (Debian package xdotool)");
-    return !message.isEmpty();
-}
-
 } // namespace
 
 TEST(X11IdleSource, InputResetsTheIdleTimeWhichThenGrows)
 {
-    QString missing;
-    if (toolsMissing(missing))
-        GTEST_SKIP() << missing.toStdString();
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("xdotool"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
 
@@ -66,8 +55,7 @@ TEST(X11IdleSource, InputResetsTheIdleTimeWhichThenGrows)
 
 TEST(X11IdleSource, UnavailableWithoutTheExtensionOrAServer)
 {
-    if (!test::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     {
         test::XvfbServer server;
         ASSERT_TRUE(server.start({ QStringLiteral("-extension"), QStringLiteral("MIT-SCREEN-SAVER") }))

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 using Status = LoginItem::Status;
 
-namespace
-{
+namespace {
 
 QString autostartFolder()
 {
@@ -72,8 +72,7 @@ QStringList readExec(const QString& value)
     return arguments;
 }
 
-class EnvironmentVariable
-{
+class EnvironmentVariable {
 public:
     explicit EnvironmentVariable(const char* name)
         : m_name(name)
@@ -118,7 +117,7 @@ TEST(XdgLoginItem, QuotesTheProgramAsDesktopEntriesRequire)
         SCOPED_TRACE(c.program.toStdString());
         const QString exec = XdgLoginItem::execLine(c.program, { QStringLiteral("--login-item") });
         EXPECT_EQ(exec, c.exec);
-        EXPECT_EQ(readExec(exec), QStringList({ c.program, QStringLiteral("--login-item") }));
+        EXPECT_EQ(readExec(exec), QStringList({ c.program, u"--login-item"_s }));
     }
 }
 
@@ -155,7 +154,7 @@ TEST(XdgLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
                    "Name=Forvale\n"
                    "Exec=\"/home/ann/Applications/Forvale 1.0.AppImage\" --login-item\n"
                    "X-GNOME-Autostart-enabled=true\n"));
-    EXPECT_EQ(QDir(autostartFolder()).entryList(QDir::Files | QDir::Hidden), QStringList { "forvale.desktop" });
+    EXPECT_EQ(QDir(autostartFolder()).entryList(QDir::Files | QDir::Hidden), QStringList { u"forvale.desktop"_s });
 
     ASSERT_TRUE(item.unregisterItem());
     EXPECT_EQ(item.status(), Status::notRegistered);

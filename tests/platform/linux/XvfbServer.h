@@ -14,8 +14,6 @@ namespace forvale::test {
 // end.
 class XvfbServer {
 public:
-    static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
-
     XvfbServer() = default;
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -57,7 +55,7 @@ public:
             number += m_process.readAllStandardOutput();
         }
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number.trimmed())) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + QString::fromLatin1(number.trimmed()))) {
             m_error = QStringLiteral("Xvfb has no socket for ") + m_display;
             return false;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CeremonyShow.h"
+#include "controllers/CeremonyShow.h"
 
 #include <QColor>
 #include <QString>

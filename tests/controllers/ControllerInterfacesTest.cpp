@@ -1,9 +1,9 @@
 #include "automode/AbstractAutoSkillMonitor.h"
-#include "shell/AbstractNotchStatusController.h"
-#include "shell/AbstractRetagToastController.h"
-#include "shell/AbstractRippleOverlayController.h"
-#include "shell/AbstractStopSummaryController.h"
-#include "shell/AbstractTagPromptController.h"
+#include "controllers/AbstractNotchStatusController.h"
+#include "controllers/AbstractRetagToastController.h"
+#include "controllers/AbstractRippleOverlayController.h"
+#include "controllers/AbstractStopSummaryController.h"
+#include "controllers/AbstractTagPromptController.h"
 #include "support/FakeControllers.h"
 
 #include <QTimeZone>

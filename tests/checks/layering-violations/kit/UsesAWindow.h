@@ -1,0 +1,6 @@
+#pragma once
+
+#include "panel/SkillChip.h"
+#include "tracking/Skill.h"
+
+#include <QWidget>

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "tracking/TrackerCore.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "tracking/Session.h"
+
+#include <QString>
+#include <QWidget>
