@@ -288,9 +288,7 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNoneWithoutAnXServer)
 
 TEST(LinuxWorkspace, AnnouncesEachApplicationThatComesToTheFront)
 {
-    if (!test::XvfbServer::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs Xvfb, openbox and xdotool (Debian packages xvfb, openbox, xdotool)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xdotool"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     OtherClient client;
@@ -311,7 +309,7 @@ TEST(LinuxWorkspace, AnnouncesEachApplicationThatComesToTheFront)
     });
     ASSERT_TRUE(test::waitUntil([&] { return client.hasWindowManager(); }, 10000));
 
-    writeDesktopFile(test::testDataHome() + "/applications/org.example.Editor.desktop",
+    writeDesktopFile(test::testDataHome() + u"/applications/org.example.Editor.desktop"_s,
         "StartupWMClass=ForvaleEditor\n" + localizedName("Editor"));
     const xcb_window_t editor = client.shownWindow(wmClass("ForvaleEditor"), quint32(1));
     const xcb_window_t secondEditorWindow = client.shownWindow(wmClass("ForvaleEditor"), quint32(1));
