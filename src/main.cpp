@@ -1,3 +1,6 @@
 #include "shell/OstrandApp.h"
 
-int main(int argc, char** argv) { return forvale::OstrandMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return forvale::OstrandMain(argc, argv);
+}

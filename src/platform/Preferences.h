@@ -23,9 +23,9 @@ public:
     static QString defaultFilePath();
     QString filePath() const;
 
-    QVariant value(const QString& key) const;                 // stored, else registered default, else invalid
+    QVariant value(const QString& key) const; // stored, else registered default, else invalid
     QVariant value(const QString& key, const QVariant& fallback) const;
-    bool contains(const QString& key) const;                  // stored (defaults do not count)
+    bool contains(const QString& key) const; // stored (defaults do not count)
     bool boolValue(const QString& key) const { return value(key).toBool(); }
     QString stringValue(const QString& key) const { return value(key).toString(); }
 

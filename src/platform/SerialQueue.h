@@ -24,12 +24,15 @@ public:
     void sync(const std::function<void()>& work);
     template <typename T> T syncResult(const std::function<T()>& work)
     {
-        T result{};
+        T result {};
         sync([&] { result = work(); });
         return result;
     }
     // Waits until everything queued before this call has run.
-    void drain() { sync([] {}); }
+    void drain()
+    {
+        sync([] {});
+    }
     bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:

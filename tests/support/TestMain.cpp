@@ -42,9 +42,18 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
-QString testHome() { return g_home ? g_home->path() : QString(); }
-QString testDataHome() { return testHome() + QStringLiteral("/data"); }
-QString testConfigHome() { return testHome() + QStringLiteral("/config"); }
+QString testHome()
+{
+    return g_home ? g_home->path() : QString();
+}
+QString testDataHome()
+{
+    return testHome() + QStringLiteral("/data");
+}
+QString testConfigHome()
+{
+    return testHome() + QStringLiteral("/config");
+}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {

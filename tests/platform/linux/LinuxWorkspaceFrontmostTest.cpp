@@ -195,7 +195,8 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
     const ScopedEnvironment dataDirs(
         "XDG_DATA_DIRS", QFile::encodeName(system.path() + u"/first:"_s + system.path() + u"/second"_s));
     // The name in the user's language wins over the plain one.
-    writeDesktopFile(user + u"/org.example.Editor.desktop"_s, "StartupWMClass=ForvaleEditor\n" + localizedName("Editor"));
+    writeDesktopFile(
+        user + u"/org.example.Editor.desktop"_s, "StartupWMClass=ForvaleEditor\n" + localizedName("Editor"));
     writeDesktopFile(user + u"/vendor/tool.desktop"_s, "StartupWMClass=ForvaleVendorTool\n");
     writeDesktopFile(user + u"/org.example.Gone.desktop"_s, "Hidden=true\n");
     writeDesktopFile(first + u"/forvale-notes.desktop"_s, "");

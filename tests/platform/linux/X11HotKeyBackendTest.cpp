@@ -34,7 +34,7 @@ bool xdotool(const test::XvfbServer& server, const QStringList& arguments)
 // Types keys as a user would, e.g. "super+alt+b".
 bool type(const test::XvfbServer& server, const QStringList& keys)
 {
-    return xdotool(server, QStringList {QStringLiteral("key")} + keys);
+    return xdotool(server, QStringList { QStringLiteral("key") } + keys);
 }
 
 // -noreset: the server stays up when a test drops its last connection. A short key-repeat delay makes a held key
@@ -42,8 +42,8 @@ bool type(const test::XvfbServer& server, const QStringList& keys)
 #define START_X_SERVER(server)                                                                                         \
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("xdotool"))                                        \
     test::XvfbServer server;                                                                                           \
-    ASSERT_TRUE(server.start({QStringLiteral("-noreset"), QStringLiteral("-ardelay"), QStringLiteral("100"),           \
-        QStringLiteral("-arinterval"), QStringLiteral("20")}))                                                         \
+    ASSERT_TRUE(server.start({ QStringLiteral("-noreset"), QStringLiteral("-ardelay"), QStringLiteral("100"),          \
+        QStringLiteral("-arinterval"), QStringLiteral("20") }))                                                        \
         << server.error().toStdString()
 
 // Another application on the same display, holding grabs of its own.
@@ -115,28 +115,29 @@ TEST(X11HotKeyBackend, DeliversEachPressOfAltSuperBOnceOnTheMainThread)
     ASSERT_EQ(registration.outcome, Outcome::Registered) << registration.code;
     EXPECT_EQ(registration.code, 0);
 
-    ASSERT_TRUE(type(server, {QStringLiteral("super+alt+b")}));
+    ASSERT_TRUE(type(server, { QStringLiteral("super+alt+b") }));
     EXPECT_TRUE(test::waitUntil([&] { return presses >= 1; }, 5000));
     settle();
     EXPECT_EQ(presses, 1); // the release is not a press
 
     // Other keys and other modifiers are not the shortcut.
     ASSERT_TRUE(type(server,
-        {QStringLiteral("b"), QStringLiteral("alt+b"), QStringLiteral("super+b"), QStringLiteral("ctrl+alt+super+b")}));
+        { QStringLiteral("b"), QStringLiteral("alt+b"), QStringLiteral("super+b"),
+            QStringLiteral("ctrl+alt+super+b") }));
     // With Caps Lock and Num Lock on, the shortcut still works.
     ASSERT_TRUE(type(server,
-        {QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock"), QStringLiteral("super+alt+b"),
-            QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")}));
+        { QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock"), QStringLiteral("super+alt+b"),
+            QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock") }));
     EXPECT_TRUE(test::waitUntil([&] { return presses >= 2; }, 5000));
     // Two quick presses, two calls.
-    ASSERT_TRUE(type(server, {QStringLiteral("super+alt+b"), QStringLiteral("super+alt+b")}));
+    ASSERT_TRUE(type(server, { QStringLiteral("super+alt+b"), QStringLiteral("super+alt+b") }));
     EXPECT_TRUE(test::waitUntil([&] { return presses >= 4; }, 5000));
     settle();
     EXPECT_EQ(presses, 4);
     // A held shortcut repeats on the wire but is one press.
     ASSERT_TRUE(xdotool(server,
-        {QStringLiteral("keydown"), QStringLiteral("super+alt+b"), QStringLiteral("sleep"), QStringLiteral("0.4"),
-            QStringLiteral("keyup"), QStringLiteral("super+alt+b")}));
+        { QStringLiteral("keydown"), QStringLiteral("super+alt+b"), QStringLiteral("sleep"), QStringLiteral("0.4"),
+            QStringLiteral("keyup"), QStringLiteral("super+alt+b") }));
     EXPECT_TRUE(test::waitUntil([&] { return presses >= 5; }, 5000));
     settle();
     EXPECT_EQ(presses, 5);
@@ -145,7 +146,7 @@ TEST(X11HotKeyBackend, DeliversEachPressOfAltSuperBOnceOnTheMainThread)
     backend.unregisterKey();
     OtherClient other(server.display());
     EXPECT_TRUE(other.grab(altSuper));
-    ASSERT_TRUE(type(server, {QStringLiteral("super+alt+b")}));
+    ASSERT_TRUE(type(server, { QStringLiteral("super+alt+b") }));
     settle();
     EXPECT_EQ(presses, 5);
 }
@@ -171,7 +172,7 @@ TEST(X11HotKeyBackend, AGrabHeldByAnotherClientIsAlreadyUsedAndLeavesNothingBehi
     int presses = 0;
     ASSERT_EQ(backend.installHandler([&] { ++presses; }), 0);
     EXPECT_EQ(backend.registerKey().outcome, Outcome::Registered);
-    ASSERT_TRUE(type(server, {QStringLiteral("super+alt+b")}));
+    ASSERT_TRUE(type(server, { QStringLiteral("super+alt+b") }));
     EXPECT_TRUE(test::waitUntil([&] { return presses == 1; }, 5000));
 }
 
