@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AbstractRippleOverlayController.h"
+#include "controllers/AbstractRippleOverlayController.h"
 
 #include <QString>
 
