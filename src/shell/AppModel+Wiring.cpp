@@ -200,15 +200,8 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
     // Read after the deletion, so a practice session adds nothing.
     const SessionHistory all = m_tracker->allSessions();
     const QDateTime now = m_clock.now();
-    qint64 countedSeconds = 0;
-    for (const Session& logged : all) {
-        if (Totals::countsInTotals(logged, now))
-            countedSeconds += logged.activeSeconds();
-    }
-    const int newHours = static_cast<int>(
-        std::max<qsizetype>(0, Totals::hourDotCount(all, now) - Totals::hourDotCount(all, now, session.id())));
-    const int carrySeconds = static_cast<int>(countedSeconds % 3600);
-    showStopSummary(session, newHours, carrySeconds, all.size() == 1, isPractice, reason);
+    showStopSummary(session, Totals::newHours(all, session.id(), now), Totals::carrySeconds(all, now), all.size() == 1,
+        isPractice, reason);
 
     // The idle card comes back while the stop card is up.
     if (m_preferences.boolValue(onboardDoneKey))

@@ -1,5 +1,7 @@
 #include "tracking/Totals.h"
 
+#include <algorithm>
+
 namespace forvale::Totals {
 
 namespace {
@@ -146,6 +148,25 @@ qsizetype hourDotCount(std::span<const Session> sessions, const QDateTime& now, 
         }
     }
     return dots;
+}
+
+int newHours(std::span<const Session> sessions, const QUuid& endedSessionId, const QDateTime& now)
+{
+    // Counting with and without the session, rather than dividing its own seconds, gives it the hours its time
+    // completes on top of what earlier sessions carried.
+    const qsizetype added = hourDotCount(sessions, now) - hourDotCount(sessions, now, endedSessionId);
+    return static_cast<int>(std::max<qsizetype>(0, added));
+}
+
+int carrySeconds(std::span<const Session> sessions, const QDateTime& now)
+{
+    const qint64 latestStart = latestCountedStart(now);
+    qint64 seconds = 0;
+    for (const Session& session : sessions) {
+        if (counts(session, latestStart))
+            seconds += session.activeSeconds();
+    }
+    return static_cast<int>(seconds % secondsPerHour);
 }
 
 } // namespace forvale::Totals

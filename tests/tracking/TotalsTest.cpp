@@ -269,6 +269,48 @@ TEST(Totals, HourDotsCarryRemaindersIntoTheNextSession)
     }
 }
 
+TEST(Totals, StopFiguresCountTheHoursTheEndedSessionCompleted)
+{
+    const QDateTime now = utc(2026, 3, 4, 20);
+    const Session ended40 = endingAt(now, 40 * 60);
+    const Session ended30 = endingAt(now, 30 * 60);
+    const Session ended3h10 = endingAt(now, 3 * 3600 + 600);
+    const Session removedPractice = endingAt(now, 20 * 60);
+    const Session aheadOfTheClock(QUuid::createUuid(), QStringLiteral("deep"), now.addSecs(600), now.addSecs(4200),
+        3600, {}, Session::sourceMacApp);
+    const struct {
+        const char* what;
+        QList<Session> history; // as the tracker holds it once the session is logged
+        QUuid ended;
+        int newHours;
+        int carrySeconds;
+    } rows[] = {
+        { "a first session short of an hour", { ended40 }, ended40.id(), 0, 40 * 60 },
+        // 40 carried minutes and 30 new ones complete one hour, 10 minutes wait.
+        { "completes the hour the earlier ones began", { endingAt(now.addSecs(-9000), 40 * 60), ended30 }, ended30.id(),
+            1, 10 * 60 },
+        { "two halves end exactly on the hour", { endingAt(now.addSecs(-9000), 30 * 60), ended30 }, ended30.id(), 1,
+            0 },
+        { "several hours at once", { ended3h10 }, ended3h10.id(), 3, 600 },
+        { "three hours already, then 40 minutes", { endingAt(now.addSecs(-20000), 3 * 3600), ended40 }, ended40.id(), 0,
+            40 * 60 },
+        // A practice session leaves the log before the card is shown: it adds nothing, the carry is the rest's.
+        { "the ended session is no longer logged", { endingAt(now.addSecs(-9000), 50 * 60) }, removedPractice.id(), 0,
+            50 * 60 },
+        // A session starting beyond the tolerance counts neither as hours nor as carry.
+        { "a session dated ahead of the clock", { endingAt(now.addSecs(-9000), 50 * 60), aheadOfTheClock, ended30 },
+            ended30.id(), 1, 20 * 60 },
+        { "the ended session itself is ahead of the clock", { endingAt(now.addSecs(-9000), 50 * 60), aheadOfTheClock },
+            aheadOfTheClock.id(), 0, 50 * 60 },
+        { "nothing logged", {}, ended40.id(), 0, 0 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Totals::newHours(row.history, row.ended, now), row.newHours);
+        EXPECT_EQ(Totals::carrySeconds(row.history, now), row.carrySeconds);
+    }
+}
+
 TEST(LocaleCalendar, ReadsTheFirstWeekdayFromTheLocale)
 {
     EXPECT_EQ(mondayFirst.firstWeekday(), 2);
