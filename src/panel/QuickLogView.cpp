@@ -133,6 +133,13 @@ QuickLogView::QuickLogView(
     refreshDurationControls();
 }
 
+// Hiding a focused window moves the focus while the widget is taken apart, after this class's part is gone; the
+// context object alone would cut the connection only later, in QObject's destructor.
+QuickLogView::~QuickLogView()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 QWidget* QuickLogView::buildSkillSection()
 {
     auto [section, row] = cardSection<QHBoxLayout>(QStringLiteral("quickLogSkillSection"));

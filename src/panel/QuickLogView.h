@@ -43,6 +43,7 @@ public:
     // falls back to the first skill.
     QuickLogView(
         QList<Skill> skills, const QString& lastUsedSkillId, QuickLogActions actions, QWidget* parent = nullptr);
+    ~QuickLogView() override;
 
     // The catalogue as it is now; the skill menu and its title follow it.
     void setSkills(const QList<Skill>& skills);

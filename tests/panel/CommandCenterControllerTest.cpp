@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -38,7 +39,8 @@ struct FakeModel {
     QStringList calls;
     // Whether the panel was visible when each window was asked for.
     QList<bool> panelVisibleAtOpen;
-    CommandCenterController* controller = nullptr;
+    // Guarded: a test may destroy the controller and then run the actions it handed out.
+    QPointer<CommandCenterController> controller;
     int refreshes = 0;
 
     FakeModel()
