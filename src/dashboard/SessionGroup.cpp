@@ -2,6 +2,20 @@
 
 namespace forvale {
 
+namespace {
+
+// Whether `next` continues the run that `previous` is the last session of.
+bool continuesRun(const Session& previous, const Session& next)
+{
+    if (previous.skillId() != next.skillId() || previous.endedAtMSecs() == Session::noDate
+        || next.startedAtMSecs() == Session::noDate)
+        return false;
+    const qint64 gapMs = next.startedAtMSecs() - previous.endedAtMSecs();
+    return gapMs >= 0 && gapMs < SessionGroup::maxGapSeconds * 1000;
+}
+
+} // namespace
+
 QList<SessionGroup> SessionGroup::grouped(const QList<Session>& sessions)
 {
     QList<SessionGroup> runs;
@@ -24,6 +38,30 @@ QList<SessionGroup> SessionGroup::grouped(const QList<Session>& sessions)
         if (!merged)
             runs.append({ session.id(), session.skillId(), session.endedAt(), session.activeSeconds(), manual });
         previousEnd = session.endedAt();
+    }
+    return runs;
+}
+
+QList<SessionGroup> SessionGroup::newest(std::span<const Session> sessions, qsizetype count)
+{
+    QList<SessionGroup> runs;
+    if (count <= 0)
+        return runs;
+    // Whether two neighbours share a run depends on those two alone, so runs can be closed from the end backwards.
+    std::size_t i = sessions.size();
+    while (i > 0 && runs.size() < count) {
+        const Session& last = sessions[--i];
+        SessionGroup run { {}, last.skillId(), last.endedAt(), 0, true };
+        for (;;) {
+            const Session& session = sessions[i];
+            run.seconds += session.activeSeconds();
+            run.allManual = run.allManual && session.source() == Session::sourceManual;
+            if (i == 0 || !continuesRun(sessions[i - 1], session))
+                break;
+            --i;
+        }
+        run.id = sessions[i].id();
+        runs.append(run);
     }
     return runs;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <span>
+
 namespace forvale {
 
 // A run of work: back-to-back sessions of one skill, less than three minutes apart, read as one row. A run keeps
@@ -28,6 +30,9 @@ struct SessionGroup {
     // gap or another skill opens a new run. Callers pass the log sorted by end time, oldest first; given newest
     // first, every gap is negative and every session is a run of its own.
     static QList<SessionGroup> grouped(const QList<Session>& sessions);
+    // The last `count` runs that `grouped` gives, newest first, found by walking back from the end: the cost
+    // follows the sessions of those runs, not the length of the history.
+    static QList<SessionGroup> newest(std::span<const Session> sessions, qsizetype count);
 };
 
 } // namespace forvale

@@ -103,3 +103,32 @@ TEST(SessionGroup, NewestFirstInputMakesEverySessionItsOwnRun)
     EXPECT_EQ(runs[0].id, oldestFirst[2].id());
     EXPECT_EQ(runs[2].id, oldestFirst[0].id());
 }
+
+TEST(SessionGroup, NewestRunsFromTheEndAreTheLastRunsOfTheWholeFoldReversed)
+{
+    // Runs that span many sessions, gaps on both sides of three minutes, overlaps, skill changes and hand-typed
+    // entries, in a history read oldest end first.
+    QList<Session> history;
+    qint64 at = 0;
+    const qint64 gaps[] = { 0, 179, 180, 5, -30, 3000, 60, 179, 181, 0, 0, -1 };
+    const QString sources[] = { Session::sourceMacApp, manual, manual, Session::sourceMacApp };
+    for (int i = 0; i < 60; ++i) {
+        const QString& skill = (i % 7 == 3 || i % 11 == 5) ? code : design;
+        const qint64 length = 60 + (i * 37) % 900;
+        at += gaps[i % 12];
+        history.append(session(skill, at, length, sources[(i / 3) % 4]));
+        at += length;
+    }
+
+    for (qsizetype length : { 0, 1, 2, 7, 30, 60 }) {
+        const QList<Session> sessions = history.first(length);
+        const QList<SessionGroup> all = SessionGroup::grouped(sessions);
+        for (qsizetype count : { 0, 1, 2, 6, 100 }) {
+            const qsizetype kept = std::min(count, all.size());
+            const QList<SessionGroup> expected(all.rbegin(), all.rbegin() + kept);
+            EXPECT_EQ(
+                SessionGroup::newest(std::span<const Session>(sessions.constData(), sessions.size()), count), expected)
+                << length << " sessions, newest " << count;
+        }
+    }
+}

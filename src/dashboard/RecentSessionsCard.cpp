@@ -1,0 +1,194 @@
+#include "dashboard/RecentSessionsCard.h"
+
+#include "dashboard/SectionHeader.h"
+#include "kit/Color.h"
+#include "kit/DarkButton.h"
+#include "kit/DarkUI.h"
+#include "kit/PlainLabel.h"
+#include "panel/ElidedLabel.h"
+#include "platform/Vocabulary.h"
+#include "tracking/DashFormat.h"
+#include "tracking/Skill.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace forvale {
+
+namespace {
+
+constexpr int endColumnWidth = 96;
+constexpr int dotSize = 6;
+
+// The skill's dot beside its name.
+class SkillDot : public QWidget {
+public:
+    SkillDot(const QColor& color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color)
+    {
+        setFixedSize(dotSize, dotSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+ElidedLabel* elidedLabel(const QString& text, const QFont& font, const QColor& color, bool tabular, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, parent);
+    label->setFont(font);
+    label->setColor(color);
+    label->setTabularDigits(tabular);
+    return label;
+}
+
+} // namespace
+
+QString sessionGroupEndText(const QDateTime& endedAt, const QLocale& locale)
+{
+    // One fixed pattern for every row; the month's abbreviation is the locale's.
+    static const QString pattern = QStringLiteral("MMM d \u00B7 HH:mm");
+    return locale.toString(endedAt.toLocalTime(), pattern);
+}
+
+QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, DurationStyle style)
+{
+    if (totalCount < 1)
+        return {};
+    return QString::number(totalCount) + QStringLiteral(" session")
+        + (totalCount == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" \u00B7 ")
+        + DashFormat::sessionDuration(totalSeconds, style);
+}
+
+SessionGroupRow::SessionGroupRow(const SessionGroup& group, DurationStyle style, QWidget* parent)
+    : QWidget(parent)
+    , m_group(group)
+{
+    // A run of a skill deleted since still has a name and a colour.
+    const Skill skill = Skill::display(group.skillId);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    m_end = elidedLabel(sessionGroupEndText(group.endedAt), DarkUI::font(11.5), DarkUI::white(0.6), true, this);
+    m_end->setFixedWidth(endColumnWidth);
+    row->addWidget(m_end, 0, Qt::AlignVCenter);
+    row->addWidget(new SkillDot(colorFromHexRGB(skill.hexRGB()), this), 0, Qt::AlignVCenter);
+    m_name = elidedLabel(skill.name(), DarkUI::font(12), DarkUI::white(0.85), false, this);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(m_name, 0, Qt::AlignVCenter);
+    row->addSpacing(4 - row->spacing());
+    row->addStretch(1);
+
+    m_duration = plainLabel(DashFormat::sessionDuration(group.seconds, style), DarkUI::font(11.5, QFont::Medium),
+        DarkUI::white(0.85), this);
+    row->addWidget(m_duration, 0, Qt::AlignVCenter);
+    if (group.allManual) {
+        m_manual = plainLabel(QStringLiteral("manual"), DarkUI::font(10.5), DarkUI::white(0.55), this);
+        m_manual->setToolTip(Vocabulary::adapt(QStringLiteral("Hand-typed. Stays on this Mac, never verified.")));
+        row->addWidget(m_manual, 0, Qt::AlignVCenter);
+    }
+    setAccessibleName(endText() + QStringLiteral(", ") + skillName() + QStringLiteral(", ") + durationText()
+        + (m_manual ? QStringLiteral(", manual") : QString()));
+}
+
+QString SessionGroupRow::endText() const
+{
+    return m_end->text();
+}
+
+QString SessionGroupRow::skillName() const
+{
+    return m_name->text();
+}
+
+QString SessionGroupRow::durationText() const
+{
+    return m_duration->text();
+}
+
+RecentSessionsCard::RecentSessionsCard(std::function<void()> onStart, QWidget* parent)
+    : DashboardCard(parent)
+    , m_onStart(std::move(onStart))
+    , m_summary(elidedLabel({}, DarkUI::font(11), DarkUI::white(0.55), true, this))
+    , m_emptyState(new QWidget(this))
+    , m_start(new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Start your first session"), m_emptyState))
+    , m_rowsBox(new QWidget(this))
+{
+    contentLayout()->setSpacing(10);
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->addWidget(new SectionHeader(QStringLiteral("Recent sessions"), this), 0, Qt::AlignVCenter);
+    heading->addStretch(1);
+    heading->addWidget(m_summary, 0, Qt::AlignVCenter);
+    contentLayout()->addLayout(heading);
+
+    auto* empty = new QHBoxLayout(m_emptyState);
+    empty->setContentsMargins(0, 0, 0, 0);
+    empty->setSpacing(10);
+    empty->addWidget(m_start, 0, Qt::AlignVCenter);
+    QLabel* hint = plainLabel(Vocabulary::adapt(QStringLiteral("\u2325\u2318B works from anywhere")), DarkUI::font(11),
+        DarkUI::white(0.5), m_emptyState);
+    hint->setWordWrap(true);
+    empty->addWidget(hint, 1, Qt::AlignVCenter);
+    contentLayout()->addWidget(m_emptyState);
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        // A copy: starting a session may rebuild this card.
+        if (const std::function<void()> start = m_onStart)
+            start();
+    });
+
+    auto* rows = new QVBoxLayout(m_rowsBox);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    contentLayout()->addWidget(m_rowsBox);
+    m_rowsBox->hide();
+    m_summary->hide();
+}
+
+void RecentSessionsCard::setContent(
+    const QList<SessionGroup>& groups, qsizetype totalCount, qint64 totalSeconds, DurationStyle style)
+{
+    const QString summary = recentSessionsSummary(totalCount, totalSeconds, style);
+    m_summary->setText(summary);
+    m_summary->setVisible(!summary.isEmpty());
+
+    if (groups == m_groups && style == m_style && m_rows.size() == groups.size())
+        return;
+    m_groups = groups;
+    m_style = style;
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    for (const SessionGroup& group : groups) {
+        auto* row = new SessionGroupRow(group, style, m_rowsBox);
+        m_rowsBox->layout()->addWidget(row);
+        m_rows.append(row);
+    }
+    m_rowsBox->setVisible(!groups.isEmpty());
+    m_emptyState->setVisible(groups.isEmpty());
+}
+
+QString RecentSessionsCard::summaryText() const
+{
+    return m_summary->isHidden() ? QString() : m_summary->text();
+}
+
+bool RecentSessionsCard::showsEmptyState() const
+{
+    return !m_emptyState->isHidden();
+}
+
+} // namespace forvale

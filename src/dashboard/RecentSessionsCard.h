@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dashboard/DashboardCard.h"
+#include "dashboard/SessionGroup.h"
+#include "tracking/DurationStyle.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace forvale {
+
+class DarkButton;
+class ElidedLabel;
+
+// When a run ended, as a row shows it: "Mar 3 · 09:05" (short month, day, 24-hour time) in the user's locale and
+// time zone.
+QString sessionGroupEndText(const QDateTime& endedAt, const QLocale& locale = QLocale());
+// The heading's summary: nothing without sessions, else "1 session · 25 min", "12 sessions · 8.5 h".
+QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, DurationStyle style);
+
+// One run: when it ended, the skill's dot and name, its duration and, for a run typed in by hand alone, "manual".
+class SessionGroupRow : public QWidget {
+    Q_OBJECT
+public:
+    SessionGroupRow(const SessionGroup& group, DurationStyle style, QWidget* parent = nullptr);
+
+    const SessionGroup& group() const { return m_group; }
+    QString endText() const;
+    QString skillName() const;
+    QString durationText() const;
+    // The "manual" badge, or null for a run with timed sessions in it.
+    QLabel* manualBadge() const { return m_manual; }
+
+private:
+    SessionGroup m_group;
+    ElidedLabel* m_end;
+    ElidedLabel* m_name;
+    QLabel* m_duration;
+    QLabel* m_manual = nullptr;
+};
+
+// The "Recent sessions" card: the runs it is given, in that order, under a heading that counts every session and
+// its time; with no runs, a button that starts the first session.
+class RecentSessionsCard : public DashboardCard {
+    Q_OBJECT
+public:
+    explicit RecentSessionsCard(std::function<void()> onStart, QWidget* parent = nullptr);
+
+    // `groups` already cut and ordered, newest first; `style` is read when the page is built.
+    void setContent(const QList<SessionGroup>& groups, qsizetype totalCount, qint64 totalSeconds, DurationStyle style);
+
+    QString summaryText() const;
+    QList<SessionGroupRow*> rows() const { return m_rows; }
+    bool showsEmptyState() const;
+    DarkButton* startButton() const { return m_start; }
+
+private:
+    std::function<void()> m_onStart;
+    QList<SessionGroup> m_groups;
+    DurationStyle m_style;
+    ElidedLabel* m_summary;
+    QWidget* m_emptyState;
+    DarkButton* m_start;
+    QWidget* m_rowsBox;
+    QList<SessionGroupRow*> m_rows;
+};
+
+} // namespace forvale

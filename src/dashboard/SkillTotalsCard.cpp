@@ -1,0 +1,224 @@
+#include "dashboard/SkillTotalsCard.h"
+
+#include "dashboard/SectionHeader.h"
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+#include "kit/PlainLabel.h"
+#include "kit/Surfaces.h"
+#include "tracking/DashFormat.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+constexpr qreal columnSpacing = 10;
+constexpr qreal nameMinimumWidth = 72;
+constexpr qreal nameMaximumWidth = 128;
+constexpr qreal hoursWidth = 44;
+constexpr qreal shareWidth = 32;
+constexpr qreal barCornerRadius = 7;
+constexpr qreal floorHours = 0.001;
+// Rounding of a share tolerates the last bits of a division, so an exact half never reads as just under it.
+constexpr double shareRoundingSlack = 1e-9;
+
+QFont nameFont()
+{
+    return DarkUI::font(12.5);
+}
+QFont hoursFont()
+{
+    return DarkUI::font(11.5, QFont::Medium);
+}
+QFont shareFont()
+{
+    return DarkUI::font(11);
+}
+
+void drawText(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text,
+    Qt::Alignment alignment)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
+    painter.drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+} // namespace
+
+QList<SkillTotal> skillTotalsRows(const QList<SkillTotal>& totals)
+{
+    QList<SkillTotal> rows;
+    for (const SkillTotal& total : totals) {
+        if (total.hours > 0)
+            rows.append(total);
+    }
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const SkillTotal& a, const SkillTotal& b) { return a.hours > b.hours; });
+    return rows;
+}
+
+double skillTotalsTopHours(const QList<SkillTotal>& rows)
+{
+    return std::max(rows.isEmpty() ? 0.0 : rows.first().hours, floorHours);
+}
+
+double skillTotalsTotalHours(const QList<SkillTotal>& totals)
+{
+    double sum = 0;
+    for (const SkillTotal& total : totals)
+        sum += total.hours;
+    return std::max(sum, floorHours);
+}
+
+QString skillShareText(double hours, double totalHours)
+{
+    // Multiplied before dividing: 1 of 200 hours is exactly 0.5.
+    const double percent = hours * 100 / totalHours;
+    // Half up, where printf's rounding would show an exact 0.5 % as "0%".
+    const double rounded = std::floor(percent + 0.5 + shareRoundingSlack);
+    if (percent > 0 && rounded < 1)
+        return QStringLiteral("<1%");
+    return QString::number(static_cast<qint64>(rounded)) + QLatin1Char('%');
+}
+
+qreal skillBarFillWidth(double hours, double topHours, qreal trackWidth)
+{
+    return std::max(skillBarMinimumFill, hours / topHours * trackWidth);
+}
+
+SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height)
+{
+    const qreal fixed = hoursWidth + shareWidth + 3 * columnSpacing;
+    const qreal free = std::max<qreal>(0, width - fixed);
+    // The name is offered half of what the fixed columns leave, the bar takes the rest.
+    const qreal nameWidth = std::clamp(free / 2, nameMinimumWidth, nameMaximumWidth);
+    const qreal barWidth = std::max<qreal>(0, free - nameWidth);
+    SkillTotalRowLayout layout;
+    layout.name = QRectF(0, 0, nameWidth, height);
+    qreal x = nameWidth + columnSpacing;
+    layout.bar = QRectF(x, (height - skillRowBarHeight) / 2, barWidth, skillRowBarHeight);
+    x += barWidth + columnSpacing;
+    layout.hours = QRectF(x, 0, hoursWidth, height);
+    x += hoursWidth + columnSpacing;
+    layout.share = QRectF(x, 0, shareWidth, height);
+    return layout;
+}
+
+qreal skillTotalRowHeight()
+{
+    const qreal text = std::max({ QFontMetricsF(nameFont()).height(), QFontMetricsF(hoursFont()).height(),
+        QFontMetricsF(shareFont()).height() });
+    return std::ceil(std::max(skillRowBarHeight, text));
+}
+
+QString skillTotalRowAccessibleLabel(const SkillTotalRowState& row)
+{
+    return row.total.skill.name() + QStringLiteral(", ") + DashFormat::inlineHours(row.total.hours, row.style)
+        + QStringLiteral(", ") + skillShareText(row.total.hours, row.totalHours);
+}
+
+void paintSkillTotalRow(QPainter& painter, const QRectF& rect, const SkillTotalRowState& row)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(rect.topLeft());
+    const SkillTotalRowLayout layout = skillTotalRowLayout(rect.width(), rect.height());
+
+    drawText(painter, layout.name, nameFont(), DarkUI::white(0.9), row.total.skill.name(), Qt::AlignLeft);
+
+    paintGlassBarTrack(painter, layout.bar, barCornerRadius);
+    QRectF fill = layout.bar;
+    fill.setWidth(skillBarFillWidth(row.total.hours, row.topHours, layout.bar.width()));
+    paintGlassBarFill(painter, fill, colorFromHexRGB(row.total.skill.hexRGB()), barCornerRadius);
+
+    drawText(painter, layout.hours, hoursFont(), DarkUI::white(0.7),
+        DashFormat::inlineHours(row.total.hours, row.style), Qt::AlignRight);
+    drawText(painter, layout.share, shareFont(), DarkUI::white(0.55), skillShareText(row.total.hours, row.totalHours),
+        Qt::AlignRight);
+    painter.restore();
+}
+
+SkillTotalRow::SkillTotalRow(SkillTotalRowState state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(skillTotalRowAccessibleLabel(m_state));
+}
+
+void SkillTotalRow::setState(SkillTotalRowState state)
+{
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    setAccessibleName(skillTotalRowAccessibleLabel(m_state));
+    update();
+}
+
+QSize SkillTotalRow::sizeHint() const
+{
+    // The ideal name column (112) and a bar as wide again.
+    return { static_cast<int>(std::ceil(112 * 2 + hoursWidth + shareWidth + 3 * columnSpacing)),
+        static_cast<int>(skillTotalRowHeight()) };
+}
+
+QSize SkillTotalRow::minimumSizeHint() const
+{
+    return { static_cast<int>(
+                 std::ceil(nameMinimumWidth + skillBarMinimumFill + hoursWidth + shareWidth + 3 * columnSpacing)),
+        static_cast<int>(skillTotalRowHeight()) };
+}
+
+void SkillTotalRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintSkillTotalRow(painter, QRectF(rect()), m_state);
+}
+
+SkillTotalsCard::SkillTotalsCard(QWidget* parent)
+    : DashboardCard(parent)
+    , m_empty(plainLabel(QStringLiteral("Your active skills will appear after the first session."), DarkUI::font(12),
+          DarkUI::white(0.65), this))
+{
+    contentLayout()->setSpacing(10);
+    contentLayout()->addWidget(new SectionHeader(QStringLiteral("Hours by skill"), this));
+    m_empty->setWordWrap(true);
+    contentLayout()->addWidget(m_empty);
+}
+
+void SkillTotalsCard::setTotals(const QList<SkillTotal>& totals, DurationStyle style)
+{
+    if (totals == m_totals && style == m_style)
+        return;
+    m_totals = totals;
+    m_style = style;
+    const QList<SkillTotal> rows = skillTotalsRows(totals);
+    const double top = skillTotalsTopHours(rows);
+    const double all = skillTotalsTotalHours(totals);
+
+    // At most a catalogue's worth of rows: they are made again rather than matched.
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    for (const SkillTotal& total : rows) {
+        auto* row = new SkillTotalRow({ total, top, all, style }, this);
+        contentLayout()->addWidget(row);
+        m_rows.append(row);
+    }
+    m_empty->setVisible(rows.isEmpty());
+}
+
+bool SkillTotalsCard::showsEmptyLine() const
+{
+    return !m_empty->isHidden();
+}
+
+} // namespace forvale
