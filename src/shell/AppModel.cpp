@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/Vocabulary.h"
-#include "recap/WrappedPeriod.h"
+#include "recap/LastWeekRecap.h"
 #include "shell/HotKey.h"
 #include "shell/RecoveryNoticeController.h"
 #include "tracking/FocusLink.h"
@@ -374,7 +374,7 @@ void AppModel::refreshPanelState()
     // The panel shows at once: while the history is still being read at launch the badge waits for it (the
     // model refreshes again when it is in).
     const bool ready = m_tracker->isHistoryLoaded()
-        ? wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_preferences)
+        ? LastWeekRecap::wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_preferences)
         : m_wrappedReady;
     if (m_wrappedReady != ready) {
         m_wrappedReady = ready;
@@ -439,42 +439,6 @@ std::optional<QString> AppModel::projectName() const
 void AppModel::setProjectName(const QString& name)
 {
     m_preferences.setValue(projectNameKey, name);
-}
-
-// ---- Last week's recap
-
-std::optional<AppModel::WeekInterval> AppModel::lastWeekInterval(
-    const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone)
-{
-    const WrappedPeriod lastWeek = WrappedPeriod::lastWeek;
-    const std::optional<QDateTime> start = lastWeek.start(now, calendar, zone);
-    const std::optional<QDateTime> end = lastWeek.end(now, calendar, zone);
-    if (!start || !end || !start->isValid() || !end->isValid())
-        return std::nullopt;
-    return WeekInterval { *start, *end };
-}
-
-QString AppModel::wrappedSeenKey(const QDateTime& weekContaining, const LocaleCalendar& calendar, const QTimeZone& zone)
-{
-    const LocaleCalendar::WeekOfYear week = calendar.weekOfYear(weekContaining.toTimeZone(zone).date());
-    return wrappedSeenKeyPrefix + QString::number(week.yearForWeekOfYear) + QLatin1Char('-')
-        + QString::number(week.week);
-}
-
-bool AppModel::wrappedIsReady(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar,
-    const Preferences& preferences, const QTimeZone& zone)
-{
-    const std::optional<WeekInterval> week = lastWeekInterval(now, calendar, zone);
-    if (!week)
-        return false;
-    if (preferences.boolValue(wrappedSeenKey(week->start, calendar, zone)))
-        return false;
-    // One session alone makes no recap.
-    const qint64 from = week->start.toMSecsSinceEpoch();
-    const qint64 to = week->end.toMSecsSinceEpoch();
-    const auto inWeek = std::count_if(sessions.begin(), sessions.end(),
-        [&](const Session& session) { return session.endedAtMSecs() >= from && session.endedAtMSecs() < to; });
-    return inWeek >= 2;
 }
 
 } // namespace forvale

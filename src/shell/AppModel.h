@@ -12,18 +12,15 @@
 #include "tracking/SessionReason.h"
 #include "tracking/Skill.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimeZone>
 #include <QUuid>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 
 namespace forvale {
 
@@ -33,7 +30,6 @@ class HotKey;
 class HotKeyBackend;
 class IdleMonitor;
 class IdleSource;
-class LocaleCalendar;
 class NotificationCenter;
 class Preferences;
 class ProcessRunner;
@@ -111,7 +107,6 @@ public:
     static inline const QString notchIntroFlashedKey = QStringLiteral("notch.intro.flashed");
     // Written once by the first launch; kept through erase-everything, which leaves the login item alone.
     static inline const QString loginAutoRegisteredKey = QStringLiteral("login.autoRegistered");
-    static inline const QString wrappedSeenKeyPrefix = QStringLiteral("wrapped.seen.");
 
     // How long the start ceremony covers the screen before the capsule flashes open.
     static constexpr std::chrono::milliseconds fullCeremonyFlashDelay { 3050 };
@@ -197,21 +192,6 @@ public:
     void ensureIdleNotch();
     // The one-time flash of the idle card after the Command Center opens at an ordinary launch.
     void flashIdleNotchIntroIfNeeded();
-
-    // ---- Last week's recap
-    struct WeekInterval {
-        QDateTime start; // inclusive
-        QDateTime end; // exclusive: the start of the current week
-        friend bool operator==(const WeekInterval&, const WeekInterval&) = default;
-    };
-    static std::optional<WeekInterval> lastWeekInterval(
-        const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone = QTimeZone::systemTimeZone());
-    // "wrapped.seen.2025-7": the week-numbering year and the week of the date, as the calendar numbers them.
-    static QString wrappedSeenKey(const QDateTime& weekContaining, const LocaleCalendar& calendar,
-        const QTimeZone& zone = QTimeZone::systemTimeZone());
-    // At least two sessions ended last week, and its recap was not marked seen.
-    static bool wrappedIsReady(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar,
-        const Preferences& preferences, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 signals:
     // After any published field changed.
