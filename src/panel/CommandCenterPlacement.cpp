@@ -22,23 +22,34 @@ std::optional<QPointF> anchoredOrigin(const QRectF& button, const QList<ScreenAr
     if (screen == screens.cend())
         return std::nullopt;
     const QRectF& v = screen->available;
-    // Only an icon in a bar above the usable area is an anchor; one at the side or the bottom is not.
-    if (v.top() < button.center().y())
-        return std::nullopt;
 
     qreal x = button.center().x() - size.width() / 2;
     x = std::max(x, v.left() + margin);
     x = std::min(x, v.right() - size.width() - margin);
-    qreal y = button.bottom() + gapBelowButton;
-    y = std::max(y, v.top() + margin);
-    y = std::min(y, v.bottom() - size.height() - margin);
+
+    // Below the icon, as under a menu bar; above it when the icon sits low (a tray at the bottom of the screen).
+    const qreal below = std::max(button.bottom() + gapBelowButton, v.top() + margin);
+    const qreal above = button.top() - gapBelowButton - size.height();
+    qreal y;
+    if (below + size.height() <= v.bottom() - margin) {
+        y = below;
+    } else if (above >= v.top() + margin) {
+        y = above;
+    } else {
+        // No room above or below: the usual height, and beside the icon should it reach over it.
+        y = std::min(below, v.bottom() - size.height() - margin);
+        if (QRectF(QPointF(x, y), size).intersects(button)) {
+            const qreal left = button.left() - gapBelowButton - size.width();
+            x = left >= v.left() + margin ? left : button.right() + gapBelowButton;
+        }
+    }
     return QPointF(std::round(x), std::round(y));
 }
 
 QPointF topRightOrigin(const QRectF& available, const QSizeF& size)
 {
     const qreal x = available.right() - size.width() - fallbackRightInset;
-    const qreal y = std::min(available.top() + margin, available.bottom() - size.height() - margin);
+    const qreal y = std::min(available.top() + unknownTrayClearance, available.bottom() - size.height() - margin);
     return { x, y };
 }
 

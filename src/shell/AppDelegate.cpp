@@ -15,6 +15,7 @@
 #include "shell/MainMenu.h"
 #include "shell/ShutdownSignals.h"
 #include "shell/StatusItemController.h"
+#include "shell/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SingleInstanceLock.h"
@@ -96,6 +97,9 @@ AppDelegate::AppDelegate(
 
 AppDelegate::~AppDelegate()
 {
+    // The icon goes with the delegate; cards placed while it is taken apart must not ask it.
+    if (m_statusItem)
+        TopRightCardSlot::shared().setTrayIconArea({});
     if (m_commandCenter && m_commandCenter->panel())
         m_commandCenter->panel()->removeEventFilter(this);
 }
@@ -236,6 +240,11 @@ void AppDelegate::buildStatusItem()
             model->ensureIdleNotch();
     });
     m_statusItem = std::move(controller);
+
+    // The cards of the corner keep off the icon.
+    const QPointer<AppDelegate> self(this);
+    TopRightCardSlot::shared().setTrayIconArea(
+        [self] { return self && self->m_statusItem ? self->m_statusItem->item().geometry() : QRect(); });
 }
 
 void AppDelegate::queueFirstSurface()

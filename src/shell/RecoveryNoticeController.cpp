@@ -111,7 +111,8 @@ void RecoveryNoticeController::place()
     const QScreen* screen = cardScreen();
     if (!screen)
         return;
-    m_panel->move(topRightCardOrigin(screen->availableGeometry(), m_panel->size(), m_slot.obstacle()));
+    m_panel->move(
+        topRightCardOrigin(screen->availableGeometry(), m_panel->size(), m_slot.obstacle(), m_slot.trayIconArea()));
 }
 
 void RecoveryNoticeController::hideForEviction()

@@ -2,11 +2,16 @@
 
 namespace forvale {
 
-QPoint topRightCardOrigin(const QRect& availableGeometry, const QSize& cardSize, std::optional<QRect> obstacle)
+QPoint topRightCardOrigin(
+    const QRect& availableGeometry, const QSize& cardSize, std::optional<QRect> obstacle, const QRect& trayIcon)
 {
     using namespace TopRightCardPlacement;
-    const QPoint usual(availableGeometry.x() + availableGeometry.width() - cardSize.width() - rightInset,
-        availableGeometry.y() + topInset);
+    const int x = availableGeometry.x() + availableGeometry.width() - cardSize.width() - rightInset;
+    int y = availableGeometry.y() + (trayIcon.isEmpty() ? unknownTrayClearance : topInset);
+    // A tray that reserves no room for itself has its icon inside the available area, where the card would go.
+    if (!trayIcon.isEmpty() && QRect(QPoint(x, y), cardSize).intersects(trayIcon))
+        y = trayIcon.y() + trayIcon.height() + topInset;
+    const QPoint usual(x, y);
     if (!obstacle || !obstacle->intersects(QRect(usual, cardSize)))
         return usual;
 

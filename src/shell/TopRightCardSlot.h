@@ -69,6 +69,11 @@ public:
     void observeObstacle(Owner owner, std::function<void()> onChange);
     void stopObservingObstacle(Owner owner);
 
+    // The tray icon's rectangle in screen coordinates, asked afresh each time (the tray may move it); an empty
+    // rectangle while no icon tells its position. Cards never cover it. Set by the composition root.
+    void setTrayIconArea(std::function<QRect()> area) { m_trayIconArea = std::move(area); }
+    QRect trayIconArea() const { return m_trayIconArea ? m_trayIconArea() : QRect(); }
+
 private:
     struct Queued {
         Owner owner = nullptr;
@@ -80,6 +85,7 @@ private:
     std::optional<Queued> m_queued;
     std::optional<QRect> m_obstacle;
     std::vector<std::pair<Owner, std::function<void()>>> m_obstacleObservers;
+    std::function<QRect()> m_trayIconArea;
 };
 
 } // namespace forvale

@@ -350,11 +350,12 @@ TEST_F(CommandCenterControllerTest, AnotherWindowTakingTheActivationClosesThePan
     EXPECT_FALSE(controller->isVisible());
 }
 
-TEST_F(CommandCenterControllerTest, WithoutTrayGeometryThePanelOpensAtTheTopRight)
+// A tray that tells no position may still sit in the top of the available area: the panel keeps clear of it.
+TEST_F(CommandCenterControllerTest, WithoutTrayGeometryThePanelOpensAtTheTopRightBelowTheTray)
 {
     controller->show();
     const QRect v = available();
-    EXPECT_EQ(panel()->pos(), QPoint(v.x() + v.width() - panel()->width() - 12, v.y() + 8));
+    EXPECT_EQ(panel()->pos(), QPoint(v.x() + v.width() - panel()->width() - 12, v.y() + 32));
 }
 
 TEST_F(CommandCenterControllerTest, UnderTheTrayIconWhenTheTrayTellsWhereItIs)
@@ -370,10 +371,17 @@ TEST_F(CommandCenterControllerTest, UnderTheTrayIconWhenTheTrayTellsWhereItIs)
     controller->show();
     EXPECT_EQ(panel()->x(), v.x() + v.width() - panel()->width() - 8);
 
-    // An icon inside the available area (a bar at the bottom or the side) is no anchor.
+    // An icon in a bar at the bottom: the panel opens above it, never over it.
     anchor = QRect(v.x() + 300, v.y() + v.height() - 30, 24, 24);
     controller->show();
-    EXPECT_EQ(panel()->pos(), QPoint(v.x() + v.width() - panel()->width() - 12, v.y() + 8));
+    EXPECT_EQ(panel()->geometry().bottom() + 1, anchor.top() - 4);
+    EXPECT_FALSE(panel()->frameGeometry().intersects(anchor));
+
+    // A tray at the top that reserves no room: the icon is inside the available area, the panel opens under it.
+    anchor = QRect(v.x() + v.width() - 23, v.y() + 1, 22, 22);
+    controller->show();
+    EXPECT_EQ(panel()->pos(), QPoint(v.x() + v.width() - panel()->width() - 8, anchor.bottom() + 1 + 4));
+    EXPECT_FALSE(panel()->frameGeometry().intersects(anchor));
 }
 
 TEST_F(CommandCenterControllerTest, RelayoutGrowsDownwardsAndStaysOnScreen)

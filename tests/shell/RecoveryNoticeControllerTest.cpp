@@ -128,11 +128,24 @@ TEST_F(RecoveryNoticeControllerTest, SitsAtTheTopRightWithoutTakingTheFocus)
     EXPECT_TRUE(slot.isHeld());
     EXPECT_EQ(slot.holderKind(), TopRightCardSlot::Kind::recovery);
 
+    // No tray icon tells where it is: clear of the top 32, where such a tray may sit.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect frame = panel->geometry();
+    QRect frame = panel->geometry();
     EXPECT_EQ(frame.x() + frame.width(), available.x() + available.width() - 12);
-    EXPECT_EQ(frame.y(), available.y() + 10);
+    EXPECT_EQ(frame.y(), available.y() + 32);
     EXPECT_EQ(frame.width(), 320 + 2 * 6);
+
+    // An icon above the area: 10 below its top. An icon where the card would be: 10 below the icon.
+    slot.setTrayIconArea([&] { return QRect(available.right() - 30, available.y() - 24, 24, 24); });
+    showOffer(interrupted(skill.id(), 600));
+    EXPECT_EQ(controller->panel()->geometry().y(), available.y() + 10);
+    const QRect icon(available.right() - 23, available.y() + 1, 22, 22);
+    slot.setTrayIconArea([&] { return icon; });
+    showOffer(interrupted(skill.id(), 600));
+    frame = controller->panel()->geometry();
+    EXPECT_EQ(frame.y(), icon.bottom() + 1 + 10);
+    EXPECT_FALSE(frame.intersects(icon));
+    panel = controller->panel();
 
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -299,6 +312,8 @@ TEST_F(RecoveryNoticeControllerTest, StepsLeftOfTheCommandCenterWhileItIsOpen)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect commandCenter(available.right() + 1 - 12 - 376, available.y() + 8, 376, 420);
+    // The tray tells where its icon is, in a bar above the area.
+    slot.setTrayIconArea([&] { return QRect(available.right() - 30, available.y() - 24, 24, 24); });
     const auto expectUsualPlace = [&](const char* when) {
         const QRect frame = controller->panel()->geometry();
         EXPECT_EQ(frame.right() + 1, available.right() + 1 - 12) << when;

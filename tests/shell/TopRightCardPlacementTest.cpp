@@ -35,13 +35,40 @@ TEST(TopRightCardPlacement, StepsLeftOfAnObstacleOnlyWhereItCoversTheCardAndLeav
         { "room measured from that screen's left edge", QRect(1440, 0, 1920, 1080), QRect(1440 + 300, 0, 1620, 300),
             { 1440 + 1920 - 344, 10 } },
     };
+    // The tray's icon in the bar, away from every card.
+    const QRect icon(1416, 0, 24, 24);
     for (const Row& row : rows) {
-        EXPECT_EQ(topRightCardOrigin(row.available, card, row.obstacle), row.origin) << row.name;
+        EXPECT_EQ(topRightCardOrigin(row.available, card, row.obstacle, icon), row.origin) << row.name;
         // Whenever the card moves aside, it clears the obstacle by the gap and stays whole on the screen.
-        const QRect placed(topRightCardOrigin(row.available, card, row.obstacle), card);
+        const QRect placed(topRightCardOrigin(row.available, card, row.obstacle, icon), card);
         if (row.obstacle && placed.topLeft() != QPoint(row.available.right() + 1 - 344, row.available.y() + 10)) {
             EXPECT_EQ(row.obstacle->x() - (placed.right() + 1), 12) << row.name;
             EXPECT_TRUE(row.available.contains(placed)) << row.name;
         }
+    }
+}
+
+// The card never covers the tray icon; without the icon's position it keeps clear of the top 32.
+TEST(TopRightCardPlacement, KeepsOffTheTrayIcon)
+{
+    const QRect noBar(0, 0, 1440, 900);
+    const QSize card(332, 150);
+    const QRect topRightIcon(1417, 1, 22, 22);
+    struct Row {
+        const char* name;
+        QRect icon;
+        std::optional<QRect> obstacle;
+        QPoint origin;
+    };
+    const Row rows[] = {
+        { "position unknown", QRect(), std::nullopt, { 1096, 32 } },
+        { "icon where the card would be: below it", topRightIcon, std::nullopt, { 1096, 23 + 10 } },
+        { "icon elsewhere: the usual place", QRect(700, 876, 22, 22), std::nullopt, { 1096, 10 } },
+        { "below the icon and left of the panel", topRightIcon, QRect(1056, 27, 376, 520), { 1056 - 12 - 332, 33 } },
+    };
+    for (const Row& row : rows) {
+        const QPoint origin = topRightCardOrigin(noBar, card, row.obstacle, row.icon);
+        EXPECT_EQ(origin, row.origin) << row.name;
+        EXPECT_FALSE(QRect(origin, card).intersects(row.icon)) << row.name;
     }
 }

@@ -1,10 +1,15 @@
 #include "platform/linux/QtStatusItem.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace forvale {
 
@@ -37,12 +42,33 @@ QImage QtStatusItem::tinted(const QImage& image, const QColor& tint)
     return result;
 }
 
+QImage QtStatusItem::forAnyTray(const QImage& shape)
+{
+    const QImage edge = tinted(shape, QColor(0x1C, 0x1C, 0x1E));
+    const QImage fill = tinted(shape, QColor(0xF2, 0xF2, 0xF7));
+    QImage result(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(shape.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    // The dark copy, moved one device pixel each way, makes the edge around the light one.
+    const qreal pixel = 1.0 / shape.devicePixelRatio();
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx != 0 || dy != 0)
+                painter.drawImage(QPointF(dx * pixel, dy * pixel), edge);
+        }
+    }
+    painter.drawImage(QPointF(0, 0), fill);
+    painter.end();
+    return result;
+}
+
 void QtStatusItem::setImage(const QImage& image, bool isTemplate)
 {
-    // Trays do not tint icons; the panel usually follows the desktop's colour scheme, whose text colour the
-    // application palette carries.
-    const QImage shown = isTemplate ? tinted(image, QGuiApplication::palette().color(QPalette::WindowText)) : image;
-    m_icon.setIcon(QIcon(QPixmap::fromImage(shown)));
+    // Trays neither tint icons nor tell their own colour, and a dark panel is as usual as a light one; the
+    // application's palette says nothing about the tray's.
+    m_shown = isTemplate ? forAnyTray(image) : image;
+    m_icon.setIcon(QIcon(QPixmap::fromImage(m_shown)));
 }
 
 void QtStatusItem::setToolTip(const QString& toolTip)
@@ -60,7 +86,39 @@ void QtStatusItem::setHighlighted(bool) { }
 
 QRect QtStatusItem::geometry() const
 {
-    return m_icon.geometry();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return m_icon.geometry();
+    // On X the icon is a window of Qt's that the tray takes in as its child (XEmbed). Qt does not follow that
+    // reparenting and reports the window where it was made, at the screen's origin, so the server is asked.
+    const auto widgets = QApplication::topLevelWidgets();
+    const auto icon = std::find_if(widgets.cbegin(), widgets.cend(), [](const QWidget* widget) {
+        return widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->internalWinId() != 0;
+    });
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (icon == widgets.cend() || !x11 || !x11->connection())
+        return {};
+    return embeddedGeometry(x11->connection(), static_cast<quint32>((*icon)->internalWinId()));
+}
+
+QRect QtStatusItem::embeddedGeometry(xcb_connection_t* connection, quint32 window)
+{
+    const std::unique_ptr<xcb_query_tree_reply_t, void (*)(void*)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), std::free);
+    // Still a top-level window: no tray has taken the icon in yet, so it is nowhere to be seen.
+    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+        return {};
+    const std::unique_ptr<xcb_get_geometry_reply_t, void (*)(void*)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), std::free);
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, void (*)(void*)> origin(
+        xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, tree->root, 0, 0), nullptr),
+        std::free);
+    if (!geometry || !origin || !origin->same_screen)
+        return {};
+    // Qt works in device-independent pixels; the server in device pixels.
+    const qreal ratio = qApp->devicePixelRatio();
+    return QRect(QPoint(qRound(origin->dst_x / ratio), qRound(origin->dst_y / ratio)),
+        QSize(qRound(geometry->width / ratio), qRound(geometry->height / ratio)));
 }
 
 } // namespace forvale

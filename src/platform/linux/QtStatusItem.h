@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QSystemTrayIcon>
 
+#include <xcb/xcb.h>
+
 namespace forvale {
 
 // The status item as a system-tray icon (XEmbed or StatusNotifierItem, whichever Qt finds). Left and right clicks
@@ -21,14 +23,25 @@ public:
     void setToolTip(const QString& toolTip) override;
     void setVisible(bool visible) override;
     void setHighlighted(bool highlighted) override;
+    // Where the tray shows the icon; empty until a tray has taken it in. On X it is asked of the server, as Qt
+    // loses track of the icon's window once the tray reparents it.
     QRect geometry() const override;
+    // The rectangle on the root window of `window`, or an empty one while it is still a top-level window.
+    static QRect embeddedGeometry(xcb_connection_t* connection, quint32 window);
     bool isOccluded() const override { return false; }
 
     // A template image drawn in `tint`: every pixel takes the tint's colour and keeps its own opacity.
     static QImage tinted(const QImage& image, const QColor& tint);
+    // A template image as it shows in any tray: the shape in a light colour with a dark edge one device pixel
+    // wide, so it reads on a light panel and on a dark one alike. Trays tell nothing of their colour.
+    static QImage forAnyTray(const QImage& shape);
+
+    // The image the icon shows now.
+    const QImage& shownImage() const { return m_shown; }
 
 private:
     QSystemTrayIcon m_icon;
+    QImage m_shown;
 };
 
 } // namespace forvale

@@ -1,6 +1,12 @@
 #include "platform/linux/QtStatusItem.h"
 
+#include "XvfbServer.h"
+
 #include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,56 @@ TEST(QtStatusItem, TintsATemplateImageKeepingItsShape)
     EXPECT_EQ(tinted.pixelColor(2, 0).alpha(), 0);
 }
 
+// The bricks of the idle icon are a template shape; on a dark panel black bricks vanish. Shown in any tray, the
+// shape keeps a clear contrast with the panel whatever its colour.
+TEST(QtStatusItem, ATemplateImageReadsOnLightAndDarkTrays)
+{
+    // Two bricks of 8 by 4 device pixels, two pixels apart, at twice the point size.
+    QImage shape(36, 36, QImage::Format_ARGB32_Premultiplied);
+    shape.setDevicePixelRatio(2);
+    shape.fill(Qt::transparent);
+    for (int x = 4; x < 12; ++x) {
+        for (int y = 10; y < 14; ++y) {
+            shape.setPixelColor(x, y, Qt::black);
+            shape.setPixelColor(x + 10, y, Qt::black);
+        }
+    }
+    QtStatusItem item;
+    item.setImage(shape, true);
+    const QImage shown = item.shownImage();
+    ASSERT_EQ(shown.size(), shape.size());
+    EXPECT_EQ(shown.devicePixelRatio(), 2);
+
+    const struct {
+        const char* tray;
+        QColor background;
+    } trays[] = {
+        { "light", QColor(0xEE, 0xEE, 0xEC) },
+        { "dark", QColor(0x20, 0x20, 0x24) },
+        { "mid grey", QColor(0x80, 0x80, 0x80) },
+        { "dark blue", QColor(0x1A, 0x23, 0x3A) },
+    };
+    for (const auto& tray : trays) {
+        SCOPED_TRACE(tray.tray);
+        QImage onTray(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        onTray.fill(tray.background);
+        QPainter painter(&onTray);
+        QImage pixels = shown;
+        pixels.setDevicePixelRatio(1); // drawn pixel for pixel
+        painter.drawImage(QPoint(0, 0), pixels);
+        painter.end();
+        // The brick's body or its edge stands out clearly from the panel, all around the brick.
+        const int backgroundGray = qGray(tray.background.rgb());
+        const auto contrast = [&](int x, int y) { return std::abs(qGray(onTray.pixel(x, y)) - backgroundGray); };
+        const int body = contrast(7, 12);
+        for (const QPoint edge : { QPoint(3, 12), QPoint(12, 12), QPoint(7, 9), QPoint(7, 14) })
+            EXPECT_GT(std::max(body, contrast(edge.x(), edge.y())), 90) << edge.x() << "," << edge.y();
+        EXPECT_EQ(onTray.pixelColor(30, 30), tray.background) << "outside the shape nothing is drawn";
+    }
+    // The edge separates the two bricks: between them the colour is not the bricks' own.
+    EXPECT_NE(shown.pixelColor(12, 12), shown.pixelColor(8, 12));
+}
+
 // Without a tray (as under the offscreen platform) the item still takes every call.
 TEST(QtStatusItem, WorksWithoutATray)
 {
@@ -38,4 +94,32 @@ TEST(QtStatusItem, WorksWithoutATray)
         EXPECT_TRUE(item.geometry().isEmpty());
     }
     item.setVisible(false);
+}
+
+// A tray takes the icon's window in as its child; where it shows is where the server says, relative to the root.
+TEST(QtStatusItem, AnEmbeddedIconIsWhereTheServerPutsIt)
+{
+    if (!test::XvfbServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+
+    // A tray 200 × 24 at (800, 0) and the icon 22 × 22 at (151, 1) inside it; the icon made at the origin first.
+    const xcb_window_t tray = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, tray, root, 800, 0, 200, 24, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_window_t icon = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, icon, root, 0, 0, 22, 22, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(connection);
+    EXPECT_EQ(QtStatusItem::embeddedGeometry(connection, icon), QRect()) << "not taken in by a tray yet";
+
+    xcb_reparent_window(connection, icon, tray, 151, 1);
+    xcb_flush(connection);
+    EXPECT_EQ(QtStatusItem::embeddedGeometry(connection, icon), QRect(951, 1, 22, 22));
+    EXPECT_EQ(QtStatusItem::embeddedGeometry(connection, 0x7fffff), QRect()) << "a window that is gone";
+    xcb_disconnect(connection);
 }
