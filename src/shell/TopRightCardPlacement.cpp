@@ -1,5 +1,7 @@
 #include "shell/TopRightCardPlacement.h"
 
+#include <algorithm>
+
 namespace forvale {
 
 QPoint topRightCardOrigin(
@@ -15,7 +17,10 @@ QPoint topRightCardOrigin(
     if (!obstacle || !obstacle->intersects(QRect(usual, cardSize)))
         return usual;
 
-    const QPoint aside(obstacle->x() - obstacleGap - cardSize.width(), usual.y());
+    QPoint aside(obstacle->x() - obstacleGap - cardSize.width(), usual.y());
+    // Moved aside, it may come over an icon it cleared before.
+    if (!trayIcon.isEmpty() && QRect(aside, cardSize).intersects(trayIcon))
+        aside.setY(std::max(usual.y(), trayIcon.y() + trayIcon.height() + topInset));
     // A card cut off at the screen's left edge is worse than one under the window: that one is at least whole once
     // the window closes.
     if (aside.x() < availableGeometry.x())

@@ -65,6 +65,8 @@ TEST(TopRightCardPlacement, KeepsOffTheTrayIcon)
         { "icon where the card would be: below it", topRightIcon, std::nullopt, { 1096, 23 + 10 } },
         { "icon elsewhere: the usual place", QRect(700, 876, 22, 22), std::nullopt, { 1096, 10 } },
         { "below the icon and left of the panel", topRightIcon, QRect(1056, 27, 376, 520), { 1056 - 12 - 332, 33 } },
+        { "moved aside onto an icon further left: below it", QRect(900, 1, 22, 22), QRect(1056, 8, 376, 520),
+            { 1056 - 12 - 332, 33 } },
     };
     for (const Row& row : rows) {
         const QPoint origin = topRightCardOrigin(noBar, card, row.obstacle, row.icon);

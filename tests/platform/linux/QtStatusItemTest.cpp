@@ -1,5 +1,6 @@
 #include "platform/linux/QtStatusItem.h"
 
+#include "support/TestEnvironment.h"
 #include "XvfbServer.h"
 
 #include <QImage>
@@ -99,8 +100,7 @@ TEST(QtStatusItem, WorksWithoutATray)
 // A tray takes the icon's window in as its child; where it shows is where the server says, relative to the root.
 TEST(QtStatusItem, AnEmbeddedIconIsWhereTheServerPutsIt)
 {
-    if (!test::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
