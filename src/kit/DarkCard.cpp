@@ -13,12 +13,14 @@ DarkCard::DarkCard(QWidget* parent)
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_layout->setAlignment(Qt::AlignTop);
+    // The content sits at the top through a trailing stretch, not the layout's alignment: an aligned layout gets
+    // only its size hint, so wrapped text inside would lose the height it needs at the card's width.
+    m_layout->addStretch(1);
 }
 
 void DarkCard::addContent(QWidget* widget)
 {
-    m_layout->addWidget(widget);
+    m_layout->insertWidget(m_layout->count() - 1, widget);
 }
 
 void DarkCard::paintEvent(QPaintEvent*)

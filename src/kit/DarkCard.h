@@ -13,6 +13,7 @@ class DarkCard : public QWidget {
 public:
     explicit DarkCard(QWidget* parent = nullptr);
 
+    // Its last item is the stretch that holds the content at the top; add through `addContent`.
     QVBoxLayout* contentLayout() const { return m_layout; }
     void addContent(QWidget* widget);
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace forvale {
@@ -37,6 +38,18 @@ public:
     // Whether a compositing manager blends translucent windows over the desktop; without one a translucent
     // window shows black where it is clear. A desktop that cannot tell answers false.
     virtual bool hasCompositingManager() const { return false; }
+
+    // What became of a reveal: nothing when the file manager came up, else why not, as the user reads it.
+    using RevealDone = std::function<void(const std::optional<QString>& failure)>;
+    // Shows the file selected in the file manager and tells `done`, on the main thread, once the desktop answered.
+    // A desktop without a file manager answers at once.
+    virtual void revealFile(const QString& path, RevealDone done)
+    {
+        if (done)
+            done(noFileManagerText(path));
+    }
+    // "no file manager could show sessions.jsonl"
+    static QString noFileManagerText(const QString& path);
 
 signals:
     // The displays went dark (screen locked or blanked, or the system is about to sleep).

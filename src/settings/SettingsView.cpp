@@ -6,8 +6,14 @@
 #include "kit/PlainLabel.h"
 #include "kit/Surfaces.h"
 #include "settings/BuildInfo.h"
+#include "ceremony/CeremonyPreferences.h"
+#include "kit/DailyGoal.h"
+#include "platform/NotificationCenter.h"
+#include "settings/AutoModeSection.h"
 #include "settings/CeremonySection.h"
+#include "settings/DataSection.h"
 #include "settings/FocusSection.h"
+#include "settings/GeneralSection.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsValues.h"
 
@@ -39,6 +45,13 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     column->addWidget(SettingsRows::section(QStringLiteral("FOCUS"), m_focus, content));
     m_ceremony = new CeremonySection(m_services.preferences, values);
     column->addWidget(SettingsRows::section(QStringLiteral("CEREMONY"), m_ceremony, content));
+    m_autoMode = new AutoModeSection(m_services.preferences, m_services.autoSkill, values);
+    column->addWidget(SettingsRows::section(QStringLiteral("AUTO MODE"), m_autoMode, content));
+    m_general = new GeneralSection(
+        m_services.preferences, m_services.notifications, m_services.loginItem, m_services.replayWelcome, values);
+    column->addWidget(SettingsRows::section(QStringLiteral("GENERAL"), m_general, content));
+    m_data = new DataSection(m_services.workspace, m_services.eraseAllData);
+    column->addWidget(SettingsRows::section(QStringLiteral("DATA"), m_data, content));
 
     // The footer stands two spacings and 2 of its own below the last card (a box layout puts no spacing beside a
     // spacer).
@@ -52,6 +65,39 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     m_scrollArea = new DarkScrollArea(this);
     m_scrollArea->setContent(content);
     outer->addWidget(m_scrollArea, 1);
+
+    connect(m_data, &DataSection::erased, this, &SettingsView::showErasedValues);
+    // A new duration style reaches the goal's text too.
+    m_services.notifications.observe(Notifications::sessionsChanged, this, [this] { m_focus->refreshGoalLabel(); });
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The login item may have been changed outside the application meanwhile.
+    m_general->syncLaunchAtLogin();
+}
+
+void SettingsView::setHotKeyStatus(bool isRegistered, const std::optional<QString>& registrationError)
+{
+    m_general->setHotKeyStatus(isRegistered, registrationError);
+}
+
+void SettingsView::skillsChanged()
+{
+    m_autoMode->refreshApps();
+}
+
+void SettingsView::showErasedValues()
+{
+    Preferences& preferences = m_services.preferences;
+    m_focus->setDailyGoalHours(DailyGoal::hours(preferences));
+    m_focus->setIdleMinutes(SettingsValues::idleMinutesFrom(QVariant()));
+    m_ceremony->setRippleOn(true);
+    m_ceremony->setBlackout(CeremonyPreferences::isBlackout(preferences));
+    const SettingsValues stored = SettingsValues::read(preferences, m_services.loginItem);
+    m_autoMode->setAutoModeOn(stored.autoModeOn);
+    m_autoMode->setAutoStartOn(stored.autoStartOn);
 }
 
 QString SettingsView::versionLine(const QString& version, const QString& build)

@@ -10,13 +10,18 @@ class QLabel;
 
 namespace forvale {
 
+class AutoModeSection;
+class AutoSkillMonitor;
 class CeremonySection;
 class DarkScrollArea;
+class DataSection;
 class FocusLink;
 class FocusSection;
+class GeneralSection;
 class LoginItem;
 class NotificationCenter;
 class Preferences;
+class Workspace;
 
 // What the Settings window works on. Each must outlive the view.
 struct SettingsServices {
@@ -24,11 +29,18 @@ struct SettingsServices {
     NotificationCenter& notifications;
     const FocusLink& focusLink;
     LoginItem& loginItem;
+    Workspace& workspace;
+    // The application's Auto mode monitor; null where there is none, and the list of applications stays empty.
+    AutoSkillMonitor* autoSkill = nullptr;
+    // Erases every local file and preference: none on success, else the text to show.
+    std::function<std::optional<QString>()> eraseAllData;
+    // Marks onboarding as not done, lets the hot-key hint show again and asks for the welcome window.
+    std::function<void()> replayWelcome;
     // Opens the application the Shortcuts are made in; empty where there is none.
     std::function<void()> openShortcutsApp;
 };
 
-// The "Settings" window's content: the sections one under the other in a scrolling column, and the version line
+// The "Settings" window's content: five sections one under the other in a scrolling column, and the version line
 // under them. There is no Save step: each control stores its preference, or runs its operation, as its value
 // changes. Every preference is read once, when the view is built, which the window router does at each opening, so
 // opening the window writes nothing and a change made elsewhere shows at the next opening.
@@ -45,19 +57,34 @@ public:
     // An empty or missing part reads "?".
     static QString versionLine(const QString& version, const QString& build);
 
+    // What the global hot key reports; the GENERAL section follows it live.
+    void setHotKeyStatus(bool isRegistered, const std::optional<QString>& registrationError);
+    // The catalogue changed: the application list shows the skills' names as they are now.
+    void skillsChanged();
+
     FocusSection* focusSection() const { return m_focus; }
     CeremonySection* ceremonySection() const { return m_ceremony; }
+    AutoModeSection* autoModeSection() const { return m_autoMode; }
+    GeneralSection* generalSection() const { return m_general; }
+    DataSection* dataSection() const { return m_data; }
     DarkScrollArea* scrollArea() const { return m_scrollArea; }
     QLabel* footer() const { return m_footer; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // After an erase, the values the other sections show are read again (and stored again where they change).
+    void showErasedValues();
+
     SettingsServices m_services;
     DarkScrollArea* m_scrollArea = nullptr;
     FocusSection* m_focus = nullptr;
     CeremonySection* m_ceremony = nullptr;
+    AutoModeSection* m_autoMode = nullptr;
+    GeneralSection* m_general = nullptr;
+    DataSection* m_data = nullptr;
     QLabel* m_footer = nullptr;
 };
 

@@ -1,8 +1,12 @@
 // The Settings window's side of the composition: what it edits and the model's operations it runs.
 #include "shell/AppDelegate.h"
 
+#include "automode/AutoSkillMonitor.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
 #include "settings/SettingsView.h"
 #include "shell/AppModel.h"
+#include "shell/HotKey.h"
 #include "shell/WindowRouter.h"
 
 namespace forvale {
@@ -11,18 +15,38 @@ void AppDelegate::registerSettingsWindow()
 {
     const QPointer<AppModel> model(m_model.get());
     PlatformServices& services = m_services;
-    m_router->registerWindow(WindowKind::settings, [model, &services](ManagedWindow::CloseAction) -> QWidget* {
-        if (!model)
-            return nullptr;
-        // Nothing on this system opens a Shortcuts application, so the view leaves its button out.
-        return new SettingsView(SettingsServices {
-            services.preferences,
-            services.notifications,
-            model->focusLink(),
-            services.loginItem,
-            {},
+    // Only the application's own monitor has a list of applications to show; a stand-in has none.
+    const QPointer<AutoSkillMonitor> autoSkill(qobject_cast<AutoSkillMonitor*>(m_controllers.autoSkill));
+    m_router->registerWindow(
+        WindowKind::settings, [model, autoSkill, &services](ManagedWindow::CloseAction) -> QWidget* {
+            if (!model)
+                return nullptr;
+            auto* view = new SettingsView(SettingsServices {
+                services.preferences,
+                services.notifications,
+                model->focusLink(),
+                services.loginItem,
+                services.workspace,
+                autoSkill.data(),
+                [model]() -> std::optional<QString> { return model ? model->eraseEverything() : std::nullopt; },
+                [&services] {
+                    services.preferences.setValue(AppModel::onboardDoneKey, false);
+                    services.preferences.setValue(AppModel::hotkeyHintShownKey, false);
+                    services.notifications.post(Notifications::showWelcome);
+                },
+                // Nothing on this system opens a Shortcuts application, so the view leaves its button out.
+                {},
+            });
+
+            HotKey& hotKey = model->hotKey();
+            const auto showHotKey
+                = [view, &hotKey] { view->setHotKeyStatus(hotKey.isRegistered(), hotKey.registrationError()); };
+            showHotKey();
+            QObject::connect(&hotKey, &HotKey::isRegisteredChanged, view, showHotKey);
+            QObject::connect(&hotKey, &HotKey::registrationErrorChanged, view, showHotKey);
+            QObject::connect(model, &AppModel::skillsChanged, view, &SettingsView::skillsChanged);
+            return view;
         });
-    });
 }
 
 } // namespace forvale

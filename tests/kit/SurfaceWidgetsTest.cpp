@@ -40,6 +40,24 @@ TEST(DarkCard, AddsNoPaddingSoUnpaddedContentTouchesItsEdge)
     EXPECT_EQ(content->geometry().width(), 200);
 }
 
+TEST(DarkCard, GivesWrappedTextTheHeightItNeedsAtTheCardsWidth)
+{
+    // A narrow card in a column, as a window stacks them: the text wraps onto more lines than its size hint allows.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* card = new DarkCard;
+    auto* text = new QLabel(QStringLiteral("Every word of this explanation must stay readable, however narrow the "
+                                           "card that holds it becomes, because it is never cut."));
+    text->setWordWrap(true);
+    card->addContent(text);
+    column->addWidget(card);
+    column->addStretch(1);
+    window.resize(160, 600);
+    window.show();
+    EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
+    EXPECT_EQ(text->y(), 0) << "the content keeps to the top of a taller card";
+}
+
 TEST(DarkTopStrip, IsAsHighAsAskedAndHoldsItsContent)
 {
     auto* search = new QLabel(QStringLiteral("search"));

@@ -1,28 +1,41 @@
 #pragma once
 
+#include "automode/AutoSkillMonitor.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
+#include "support/FakeClock.h"
+#include "support/FakeIdleSource.h"
 #include "support/FakeLoginItem.h"
 #include "support/FakeProcessRunner.h"
+#include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
 #include "tracking/FocusLink.h"
 
-#include <QSignalSpy>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace forvale::test {
 
-// The Settings window on a fresh preferences file, a login item in memory and a Shortcuts tool that answers when the
-// test says so. `writes` records every preference key written from the moment the rig exists.
+// The Settings window on a fresh preferences file and data folder, a login item in memory, a desktop and a Shortcuts
+// tool that answer when the test says so, and Auto mode's monitor. `writes` records every preference key written
+// from the moment the rig exists; `erase` and `replayWelcome` stand for the application's operations.
 struct SettingsRig {
     Preferences preferences;
     NotificationCenter notifications;
     FakeProcessRunner runner;
     FocusLink focusLink { preferences, runner };
     FakeLoginItem loginItem;
+    FakeClock clock;
+    FakeIdleSource idle;
+    FakeWorkspace workspace;
+    std::unique_ptr<AutoSkillMonitor> monitor
+        = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services { clock, preferences, workspace, idle });
+    std::function<std::optional<QString>()> erase = [] { return std::optional<QString>(); };
+    int welcomeReplays = 0;
     std::function<void()> openShortcutsApp;
     QStringList writes;
     std::unique_ptr<SettingsView> view;
@@ -31,6 +44,11 @@ struct SettingsRig {
     {
         QObject::connect(
             &preferences, &Preferences::changed, &preferences, [this](const QString& key) { writes.append(key); });
+    }
+    ~SettingsRig()
+    {
+        view.reset();
+        monitor->drainPendingIO();
     }
 
     // Opens the window's content as the router would, reading the preferences as they are now.
@@ -41,6 +59,10 @@ struct SettingsRig {
             notifications,
             focusLink,
             loginItem,
+            workspace,
+            monitor.get(),
+            [this] { return erase(); },
+            [this] { ++welcomeReplays; },
             openShortcutsApp,
         });
         return *view;
@@ -57,6 +79,13 @@ struct SettingsRig {
     void answerListing(const QStringList& names)
     {
         runner.answer(FakeProcessRunner::exitedWith(0, names.join(QLatin1Char('\n')).toUtf8()));
+    }
+
+    // Lets Auto mode's queued writes finish and report back.
+    void settle()
+    {
+        monitor->drainPendingIO();
+        processEvents();
     }
 };
 

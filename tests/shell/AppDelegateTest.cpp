@@ -6,7 +6,9 @@
 #include "panel/CommandCenterView.h"
 #include "panel/NavRow.h"
 #include "panel/QuickLogView.h"
+#include "kit/DarkButton.h"
 #include "settings/FocusSection.h"
+#include "settings/GeneralSection.h"
 #include "settings/SettingsView.h"
 #include "panel/SkillChip.h"
 #include "platform/NotificationCenter.h"
@@ -842,6 +844,36 @@ TEST_F(AppDelegateTest, SettingsOpensFromThePanelAndEditsWhatTheModelReads)
     ASSERT_NE(view, nullptr);
     view->focusSection()->setIdleMinutes(1);
     EXPECT_EQ(app->model()->idle().thresholdSeconds(), 60.0);
+    // The hot key took its shortcut at launch, and the GENERAL card says so.
+    EXPECT_FALSE(view->generalSection()->hotKeyActive()->isHidden());
+}
+
+TEST_F(AppDelegateTest, ShowingTheWelcomeAgainLeavesARunningSessionInTheLog)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    AppModel& model = *app->model();
+    model.toggleForvale();
+    ASSERT_EQ(model.tracker().state(), TrackerState::running);
+    int welcomeAsked = 0;
+    notifications.observe(Notifications::showWelcome, &notifications, [&welcomeAsked] { ++welcomeAsked; });
+
+    app->router()->showSettings();
+    auto* view = qobject_cast<SettingsView*>(app->router()->managedWindow(WindowKind::settings)->rootView());
+    ASSERT_NE(view, nullptr);
+    view->generalSection()->welcomeButton()->click();
+    EXPECT_FALSE(preferences.boolValue(AppModel::onboardDoneKey));
+    EXPECT_TRUE(preferences.contains(AppModel::hotkeyHintShownKey));
+    EXPECT_FALSE(preferences.boolValue(AppModel::hotkeyHintShownKey));
+    EXPECT_EQ(welcomeAsked, 1);
+
+    // Onboarding counts as not done now, yet the session that was running is no practice.
+    clock.advance(600);
+    model.toggleForvale();
+    test::processEvents();
+    EXPECT_EQ(logLines().size(), 1);
 }
 
 TEST_F(AppDelegateTest, LaunchOptionsRecogniseTheLoginItem)

@@ -2,7 +2,9 @@
 
 #include "platform/Workspace.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,6 +36,21 @@ public:
     }
     bool reduceMotion() const override { return reducesMotion; }
     bool hasCompositingManager() const override { return composites; }
+    // Held until the test answers it (`answerReveal`).
+    void revealFile(const QString& path, RevealDone done) override
+    {
+        revealedPaths.append(path);
+        m_pendingReveals.append(std::move(done));
+    }
+    // Answers the oldest reveal: none when the file manager came up, else why not.
+    void answerReveal(const std::optional<QString>& failure = std::nullopt)
+    {
+        if (m_pendingReveals.isEmpty())
+            return;
+        RevealDone done = m_pendingReveals.takeFirst();
+        if (done)
+            done(failure);
+    }
 
     // What the queries answer.
     std::optional<RunningApplication> frontmost;
@@ -42,6 +59,11 @@ public:
     // Whether this desktop can announce the application in front, and whether someone asked it to.
     bool canWatch = true;
     bool isWatched = false;
+    // Every file asked to be revealed, in order.
+    QStringList revealedPaths;
+
+private:
+    QList<RevealDone> m_pendingReveals;
 };
 
 } // namespace forvale::test

@@ -1,5 +1,7 @@
 #include "platform/linux/FileManagerReveal.h"
 
+#include "platform/Workspace.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,11 +12,14 @@
 
 namespace forvale {
 
-void revealInFileManager(const QString& path)
+void revealInFileManager(const QString& path, std::function<void(const std::optional<QString>& failure)> done)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const auto openFolder
-        = [absolute] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath())); };
+    const auto openFolder = [absolute, done] {
+        const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
+        if (done)
+            done(opened ? std::nullopt : std::optional(Workspace::noFileManagerText(absolute)));
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openFolder();
@@ -25,9 +30,11 @@ void revealInFileManager(const QString& path)
         QStringLiteral("ShowItems"));
     call << QStringList { QUrl::fromLocalFile(absolute).toString() } << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder, done] {
         if (watcher->isError())
             openFolder();
+        else if (done)
+            done(std::nullopt);
         watcher->deleteLater();
     });
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/LinuxWorkspace+Frontmost.h"
 
 #include <QDBusMessage>
@@ -35,6 +36,11 @@ LinuxWorkspace::LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConn
 }
 
 LinuxWorkspace::~LinuxWorkspace() = default;
+
+void LinuxWorkspace::revealFile(const QString& path, RevealDone done)
+{
+    revealInFileManager(path, std::move(done));
+}
 
 bool LinuxWorkspace::reduceMotion() const
 {

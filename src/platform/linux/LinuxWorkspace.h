@@ -34,6 +34,8 @@ public:
     // On X, whether a client owns the _NET_WM_CM_S<screen> selection, asked afresh each time over a short
     // connection of its own (a compositor may start or stop while we run); always true on Wayland.
     bool hasCompositingManager() const override;
+    // org.freedesktop.FileManager1.ShowItems, else the folder opened; see `revealInFileManager`.
+    void revealFile(const QString& path, RevealDone done) override;
 
 private slots:
     void loginPrepareForSleep(bool start);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QShortcut;
+
+namespace forvale {
+
+class DarkButton;
+class ElidedLabel;
+class PlainButton;
+class Workspace;
+
+// The DATA card: "Export my data" shows the session log selected in the file manager (creating it empty when there
+// is none, never touching one that exists), and "Erase everything", confirmed in the card itself, runs the
+// application's erase. Each reports its outcome as a line that stays until the next try or the next opening.
+class DataSection : public QWidget {
+    Q_OBJECT
+public:
+    // Erases every local file and preference: none on success, else the text to show.
+    using EraseAllData = std::function<std::optional<QString>()>;
+
+    DataSection(Workspace& workspace, EraseAllData eraseAllData, QWidget* parent = nullptr);
+
+    void exportData();
+    // The inline confirmation, and its two answers.
+    void askToErase();
+    void cancelErase();
+    void erase();
+
+    bool isConfirmingErase() const { return m_confirmingErase; }
+    std::optional<QString> exportFeedback() const { return m_exportFeedback; }
+    bool exportFailed() const { return m_exportFailed; }
+    std::optional<QString> eraseStatus() const { return m_eraseStatus; }
+
+    DarkButton* exportButton() const { return m_exportButton; }
+    ElidedLabel* exportFeedbackLabel() const { return m_exportFeedbackLabel; }
+    PlainButton* eraseButton() const { return m_eraseButton; }
+    QWidget* confirmationRow() const { return m_confirmationRow; }
+    DarkButton* cancelButton() const { return m_cancelButton; }
+    DarkButton* confirmButton() const { return m_confirmButton; }
+    QLabel* eraseStatusLabel() const { return m_eraseStatusLabel; }
+
+signals:
+    // Everything was erased; the other sections show the values as they now read.
+    void erased();
+
+private:
+    void setExportFeedback(const QString& text, bool failed);
+    void setConfirmingErase(bool confirming);
+
+    Workspace& m_workspace;
+    EraseAllData m_eraseAllData;
+    bool m_confirmingErase = false;
+    std::optional<QString> m_exportFeedback;
+    bool m_exportFailed = false;
+    std::optional<QString> m_eraseStatus;
+
+    DarkButton* m_exportButton = nullptr;
+    ElidedLabel* m_exportFeedbackLabel = nullptr;
+    PlainButton* m_eraseButton = nullptr;
+    QWidget* m_confirmationRow = nullptr;
+    DarkButton* m_cancelButton = nullptr;
+    DarkButton* m_confirmButton = nullptr;
+    QLabel* m_eraseStatusLabel = nullptr;
+    QShortcut* m_escape = nullptr;
+};
+
+} // namespace forvale

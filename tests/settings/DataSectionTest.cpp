@@ -1,0 +1,199 @@
+#include "settings/DataSection.h"
+
+#include "automode/AutoSkillMonitor.h"
+#include "ceremony/CeremonyPreferences.h"
+#include "kit/Color.h"
+#include "kit/DailyGoal.h"
+#include "kit/DarkButton.h"
+#include "kit/DarkUI.h"
+#include "panel/ElidedLabel.h"
+#include "settings/AutoModeSection.h"
+#include "settings/CeremonySection.h"
+#include "settings/FocusSection.h"
+#include "settings/GeneralSection.h"
+#include "settings/PlainButton.h"
+#include "settings/SettingsRig.h"
+#include "tracking/AppPaths.h"
+#include "tracking/IdleMonitor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using forvale::test::SettingsRig;
+
+namespace {
+
+DataSection& data(SettingsRig& rig)
+{
+    return *rig.view->dataSection();
+}
+
+QColor textColor(const QWidget* label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+TEST(DataSection, ExportCreatesAMissingLogEmptyAndSaysSoOnlyOnceItIsShown)
+{
+    SettingsRig rig;
+    rig.open();
+    DataSection& section = data(rig);
+    const QString log = AppPaths::sessionsFile();
+    ASSERT_FALSE(QFileInfo::exists(log));
+
+    section.exportButton()->click();
+    const QFileInfo created(log);
+    ASSERT_TRUE(created.exists());
+    EXPECT_EQ(created.size(), 0);
+    EXPECT_EQ(created.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(rig.workspace.revealedPaths, QStringList { log });
+    EXPECT_FALSE(section.exportFeedback().has_value()) << "nothing is said before the file manager answered";
+
+    rig.workspace.answerReveal();
+    EXPECT_EQ(section.exportFeedback(), QStringLiteral("Revealed in the file manager"));
+    EXPECT_FALSE(section.exportFailed());
+    EXPECT_FALSE(section.exportFeedbackLabel()->isHidden());
+    EXPECT_EQ(textColor(section.exportFeedbackLabel()), DarkUI::white(0.6));
+}
+
+TEST(DataSection, ExportNeverTouchesAnExistingLogAndReportsAFailedReveal)
+{
+    SettingsRig rig;
+    const QString log = AppPaths::sessionsFile();
+    ASSERT_FALSE(AppPaths::writeProtected("{\"id\":1}\n", log).has_value());
+    const QDateTime modified = QFileInfo(log).lastModified();
+    rig.open();
+    DataSection& section = data(rig);
+
+    section.exportButton()->click();
+    rig.workspace.answerReveal(QStringLiteral("no file manager could show sessions.jsonl"));
+    EXPECT_EQ(section.exportFeedback(), QStringLiteral("Couldn't export: no file manager could show sessions.jsonl"));
+    EXPECT_TRUE(section.exportFailed());
+    EXPECT_EQ(textColor(section.exportFeedbackLabel()), DarkUI::danger());
+
+    // A later try that works replaces the failure and its colour.
+    section.exportButton()->click();
+    rig.workspace.answerReveal();
+    EXPECT_EQ(section.exportFeedback(), QStringLiteral("Revealed in the file manager"));
+    EXPECT_EQ(textColor(section.exportFeedbackLabel()), DarkUI::white(0.6));
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\"id\":1}\n"));
+    EXPECT_EQ(QFileInfo(log).lastModified(), modified);
+}
+
+TEST(DataSection, ExportThatCannotCreateTheLogSaysWhyAndShowsNothing)
+{
+    SettingsRig rig;
+    rig.open();
+    // A file where the data folder belongs: the folder cannot be made.
+    const QString folder = QFileInfo(AppPaths::sessionsFile()).absolutePath();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    data(rig).exportButton()->click();
+    ASSERT_TRUE(data(rig).exportFeedback().has_value());
+    EXPECT_TRUE(data(rig).exportFeedback()->startsWith(QStringLiteral("Couldn't export: ")));
+    EXPECT_GT(data(rig).exportFeedback()->size(), QStringLiteral("Couldn't export: ").size());
+    EXPECT_TRUE(data(rig).exportFailed());
+    EXPECT_TRUE(rig.workspace.revealedPaths.isEmpty());
+}
+
+TEST(DataSection, CancellingTheConfirmationErasesNothing)
+{
+    SettingsRig rig;
+    int erases = 0;
+    rig.erase = [&erases] {
+        ++erases;
+        return std::optional<QString>();
+    };
+    rig.open();
+    DataSection& section = data(rig);
+    rig.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.view.get()));
+
+    section.eraseButton()->click();
+    EXPECT_TRUE(section.isConfirmingErase());
+    EXPECT_TRUE(section.eraseButton()->isHidden());
+    EXPECT_FALSE(section.confirmationRow()->isHidden());
+    section.cancelButton()->click();
+    EXPECT_FALSE(section.isConfirmingErase());
+    EXPECT_FALSE(section.eraseButton()->isHidden());
+
+    // Escape answers as "Cancel" does.
+    section.eraseButton()->click();
+    QTest::keyClick(rig.view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(section.isConfirmingErase());
+    EXPECT_EQ(erases, 0);
+    EXPECT_FALSE(section.eraseStatus().has_value());
+}
+
+TEST(DataSection, ASuccessfulEraseShowsTheValuesAsTheyNowRead)
+{
+    SettingsRig rig;
+    rig.store(IdleMonitor::thresholdDefaultsKey, 600);
+    rig.store(DailyGoal::hoursKey, 6);
+    rig.store(CeremonyPreferences::disabledKey, true);
+    rig.store(CeremonyPreferences::blackoutKey, false);
+    rig.store(AutoSkillMonitor::enabledKey, false);
+    rig.store(AutoSkillMonitor::autoStartKey, true);
+    rig.store(DurationStyle::defaultsKey, QStringLiteral("clock"));
+    // The application's erase: every preference goes.
+    rig.erase = [&rig] {
+        rig.preferences.removeAll();
+        rig.writes.clear();
+        return std::optional<QString>();
+    };
+    rig.open();
+    DataSection& section = data(rig);
+
+    section.eraseButton()->click();
+    section.confirmButton()->click();
+    EXPECT_FALSE(section.isConfirmingErase());
+    EXPECT_EQ(section.eraseStatus(), QStringLiteral("Erased all local Forvale data."));
+    EXPECT_EQ(textColor(section.eraseStatusLabel()), colorFromHexRGB(0x30D158));
+
+    SettingsView& view = *rig.view;
+    EXPECT_EQ(view.focusSection()->idleMinutes(), 3);
+    EXPECT_EQ(view.focusSection()->dailyGoalHours(), 2.0);
+    EXPECT_TRUE(view.ceremonySection()->isRippleOn());
+    EXPECT_TRUE(view.ceremonySection()->isBlackout());
+    EXPECT_TRUE(view.autoModeSection()->isAutoModeOn());
+    EXPECT_FALSE(view.autoModeSection()->isAutoStartOn());
+    // A value the re-read changed is stored again by its row, like any change.
+    EXPECT_TRUE(rig.writes.contains(AutoSkillMonitor::enabledKey));
+    EXPECT_TRUE(rig.preferences.value(AutoSkillMonitor::enabledKey).toBool());
+    // The duration style is not read again until the window reopens.
+    EXPECT_EQ(view.generalSection()->durationStyle(), DurationStyle::clock);
+}
+
+TEST(DataSection, AFailedEraseShowsItsTextAndKeepsTheValues)
+{
+    SettingsRig rig;
+    rig.store(DailyGoal::hoursKey, 6);
+    const QString failure = QStringLiteral("Some local data could not be erased: sessions.jsonl: Permission denied");
+    rig.erase = [failure] { return std::optional<QString>(failure); };
+    rig.open();
+    DataSection& section = data(rig);
+    section.eraseButton()->click();
+    section.confirmButton()->click();
+    EXPECT_EQ(section.eraseStatus(), failure);
+    EXPECT_EQ(textColor(section.eraseStatusLabel()), DarkUI::danger());
+    EXPECT_EQ(rig.view->focusSection()->dailyGoalHours(), 6.0);
+    EXPECT_TRUE(rig.writes.isEmpty());
+
+    // A new confirmation leaves the earlier outcome in place.
+    section.eraseButton()->click();
+    EXPECT_EQ(section.eraseStatus(), failure);
+}
