@@ -74,8 +74,17 @@ void ElidedLabel::setTabularDigits(bool tabular)
     refreshToolTip();
 }
 
+void ElidedLabel::setElidesInTheMiddle(bool middle)
+{
+    m_elidesInTheMiddle = middle;
+    update();
+    refreshToolTip();
+}
+
 QString ElidedLabel::shownText() const
 {
+    if (m_elidesInTheMiddle && m_spanLength == 0)
+        return QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, contentsRect().width());
     return fittedText(font(), text(), contentsRect().width(), m_spanStart, m_spanLength, m_tabularDigits);
 }
 

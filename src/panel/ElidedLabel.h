@@ -25,6 +25,8 @@ public:
     void setColor(const QColor& color);
     // Digits drawn at equal advances, for texts that count.
     void setTabularDigits(bool tabular);
+    // Cuts the middle instead of the end (without a span), so that both the start and the end stay readable.
+    void setElidesInTheMiddle(bool middle);
 
     // What is drawn at the current width.
     QString shownText() const;
@@ -43,6 +45,7 @@ private:
     qsizetype m_spanStart = 0;
     qsizetype m_spanLength = 0;
     bool m_tabularDigits = false;
+    bool m_elidesInTheMiddle = false;
     QString m_ownToolTip;
 };
 

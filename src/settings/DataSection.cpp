@@ -50,6 +50,8 @@ DataSection::DataSection(Workspace& workspace, EraseAllData eraseAllData, QWidge
     m_exportFeedbackLabel = new ElidedLabel(QString(), this);
     m_exportFeedbackLabel->setObjectName(QStringLiteral("exportFeedback"));
     m_exportFeedbackLabel->setFont(DarkUI::font(11));
+    // A long reason keeps its start and its end, where a failure names the file.
+    m_exportFeedbackLabel->setElidesInTheMiddle(true);
     m_exportFeedbackLabel->hide();
     exportLine->addWidget(m_exportFeedbackLabel, 1, Qt::AlignVCenter);
     exportLine->addStretch(0);

@@ -232,3 +232,46 @@ TEST(AutoModeSection, AFailedSaveIsShownInTheDangerColour)
     rig.settle();
     EXPECT_TRUE(section.persistenceErrorLabel()->isHidden());
 }
+
+TEST(AutoModeSection, TheSwitchesSteerTheRunningMonitor)
+{
+    SettingsRig rig;
+    QStringList started;
+    QObject::connect(rig.monitor.get(), &AbstractAutoSkillMonitor::autoStartSuggested, rig.monitor.get(),
+        [&started](const QString& skillId) { started.append(skillId); });
+    rig.monitor->refreshFromDefaults();
+    ASSERT_TRUE(rig.monitor->isRunning());
+    rig.open();
+    AutoModeSection& section = autoMode(rig);
+    const RunningApplication slack { QStringLiteral("slack"), QStringLiteral("Slack") };
+    const auto workInSlack = [&rig, &slack] {
+        rig.workspace.activate(std::nullopt); // the Settings window was in front
+        rig.workspace.activate(slack);
+        rig.wait(AutoSkillMonitor::autoStartDwellSeconds + 5);
+    };
+
+    struct Step {
+        const char* what;
+        BrandToggle* (AutoModeSection::*toggle)() const;
+        bool isRunning;
+        QStringList started;
+    };
+    const QString connections = QStringLiteral("connections");
+    const Step steps[] = {
+        { "as opened: Auto mode on, no self-started sessions", nullptr, true, {} },
+        { "start sessions automatically", &AutoModeSection::autoStartToggle, true, { connections } },
+        { "Auto mode off", &AutoModeSection::autoModeToggle, false, { connections } },
+        { "Auto mode on again", &AutoModeSection::autoModeToggle, true, { connections, connections } },
+        { "no more self-started sessions", &AutoModeSection::autoStartToggle, true, { connections, connections } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.toggle)
+            (section.*step.toggle)()->click();
+        // The monitor follows its preference on the next turn of the event loop.
+        test::processEvents();
+        EXPECT_EQ(rig.monitor->isRunning(), step.isRunning);
+        workInSlack();
+        EXPECT_EQ(started, step.started);
+    }
+}

@@ -78,6 +78,12 @@ TEST(DataSection, ExportNeverTouchesAnExistingLogAndReportsAFailedReveal)
     EXPECT_EQ(section.exportFeedback(), QStringLiteral("Couldn't export: no file manager could show sessions.jsonl"));
     EXPECT_TRUE(section.exportFailed());
     EXPECT_EQ(textColor(section.exportFeedbackLabel()), DarkUI::danger());
+    // Too long for its line, it loses its middle: what failed and the file stay in view.
+    section.exportFeedbackLabel()->resize(160, section.exportFeedbackLabel()->height());
+    const QString shown = section.exportFeedbackLabel()->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Couldn"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("jsonl"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
 
     // A later try that works replaces the failure and its colour.
     section.exportButton()->click();

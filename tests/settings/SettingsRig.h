@@ -12,11 +12,16 @@
 #include "support/TestEnvironment.h"
 #include "tracking/FocusLink.h"
 
+#include <QDateTime>
 #include <QStringList>
+
+#include <algorithm>
+#include <chrono>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace forvale::test {
 
@@ -32,8 +37,21 @@ struct SettingsRig {
     FakeClock clock;
     FakeIdleSource idle;
     FakeWorkspace workspace;
-    std::unique_ptr<AutoSkillMonitor> monitor
-        = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services { clock, preferences, workspace, idle });
+    // Auto mode's countdowns, due at a time of the fake clock; `wait` runs them.
+    struct Countdown {
+        QDateTime due;
+        std::function<void()> step;
+    };
+    std::vector<Countdown> countdowns;
+    std::unique_ptr<AutoSkillMonitor> monitor = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
+        clock,
+        preferences,
+        workspace,
+        idle,
+        [this](std::chrono::milliseconds delay, std::function<void()> step) {
+            countdowns.push_back({ clock.now().addMSecs(delay.count()), std::move(step) });
+        },
+    });
     std::function<std::optional<QString>()> erase = [] { return std::optional<QString>(); };
     int welcomeReplays = 0;
     std::function<void()> openShortcutsApp;
@@ -79,6 +97,23 @@ struct SettingsRig {
     void answerListing(const QStringList& names)
     {
         runner.answer(FakeProcessRunner::exitedWith(0, names.join(QLatin1Char('\n')).toUtf8()));
+    }
+
+    // Time passes with the user at work in front of the same application; the countdowns due meanwhile run in turn.
+    void wait(int seconds)
+    {
+        const QDateTime until = clock.now().addSecs(seconds);
+        for (;;) {
+            const auto next = std::min_element(countdowns.begin(), countdowns.end(),
+                [](const Countdown& left, const Countdown& right) { return left.due < right.due; });
+            if (next == countdowns.end() || next->due > until)
+                break;
+            const Countdown due = *next;
+            countdowns.erase(next);
+            clock.set(due.due);
+            due.step();
+        }
+        clock.set(until);
     }
 
     // Lets Auto mode's queued writes finish and report back.
