@@ -14,13 +14,19 @@ namespace forvale {
 
 void revealInFileManager(const QString& path, std::function<void(const std::optional<QString>& failure)> done)
 {
+    revealInFileManager(QDBusConnection::sessionBus(), path, std::move(done));
+}
+
+void revealInFileManager(const QDBusConnection& sessionBus, const QString& path,
+    std::function<void(const std::optional<QString>& failure)> done)
+{
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const auto openFolder = [absolute, done] {
         const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
         if (done)
             done(opened ? std::nullopt : std::optional(Workspace::noFileManagerText(absolute)));
     };
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus;
     if (!bus.isConnected()) {
         openFolder();
         return;

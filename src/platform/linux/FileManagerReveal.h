@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 
 #include <functional>
@@ -11,5 +12,8 @@ namespace forvale {
 // where no file manager answers that call, opens the folder that holds the file instead. Returns at once; `done`,
 // when given, learns on the main thread whether either worked (none) or why not.
 void revealInFileManager(const QString& path, std::function<void(const std::optional<QString>& failure)> done = {});
+// The same, asking the file manager on this bus.
+void revealInFileManager(
+    const QDBusConnection& bus, const QString& path, std::function<void(const std::optional<QString>& failure)> done);
 
 } // namespace forvale

@@ -39,7 +39,7 @@ LinuxWorkspace::~LinuxWorkspace() = default;
 
 void LinuxWorkspace::revealFile(const QString& path, RevealDone done)
 {
-    revealInFileManager(path, std::move(done));
+    revealInFileManager(m_sessionBus, path, std::move(done));
 }
 
 bool LinuxWorkspace::reduceMotion() const

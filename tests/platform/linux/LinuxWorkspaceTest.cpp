@@ -5,9 +5,14 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusError>
 #include <QDBusVariant>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -38,8 +43,20 @@ public:
 
     bool start()
     {
+        // A session bus that starts no service by itself: a file manager installed on this machine must not answer.
+        if (!m_folder.isValid())
+            return false;
+        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+            { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
         if (!m_daemon.waitForStarted(5000))
             return false;
         QByteArray line;
@@ -59,6 +76,7 @@ public:
     }
 
 private:
+    QTemporaryDir m_folder;
     QProcess m_daemon;
     QString m_address;
     QStringList m_connections;
@@ -138,6 +156,43 @@ private:
     QThread m_thread;
 };
 
+// The desktop's file manager: records what it was asked to show, or refuses.
+class FakeFileManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    bool refuses = false;
+    QList<QStringList> shown;
+
+    bool serve(QDBusConnection connection)
+    {
+        return connection.registerObject(
+                   QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots)
+            && connection.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    }
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId)
+    {
+        Q_UNUSED(startupId);
+        if (refuses) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("refused"));
+            return;
+        }
+        shown.append(uris);
+    }
+};
+
+// Stands for whatever the desktop opens folders with, so that no test starts a real one.
+class FolderOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 using test::ScopedEnvironment;
 
 } // namespace
@@ -210,6 +265,53 @@ TEST(LinuxWorkspace, DisplaysSleepWithTheSystemAndTheScreenSaverOncePerChange)
     ASSERT_TRUE(stranger.send(marker.signal()));
     ASSERT_TRUE(marker.waitForNext());
     EXPECT_TRUE(events.empty());
+}
+
+TEST(LinuxWorkspace, RevealShowsTheFileInTheFileManagerElseOpensItsFolder)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    QDBusConnection listener = bus.connect(QStringLiteral("forvale-test-reveal"));
+    LinuxWorkspace workspace(listener, listener);
+    FolderOpener folders;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &folders, "open");
+    const QString file = QStringLiteral("/tmp/forvale-reveal/sessions.jsonl");
+
+    const struct {
+        const char* what;
+        bool hasFileManager;
+        bool refuses;
+        bool showsTheFile;
+        bool opensTheFolder;
+    } cases[] = {
+        { "a file manager shows it", true, false, true, false },
+        { "the file manager refuses: its folder opens", true, true, false, true },
+        { "no file manager on the bus: its folder opens", false, false, false, true },
+    };
+    const QList<QStringList> shownFile { QStringList { QUrl::fromLocalFile(file).toString() } };
+    const QList<QUrl> openedFolder { QUrl::fromLocalFile(QStringLiteral("/tmp/forvale-reveal")) };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folders.opened.clear();
+        FakeFileManager manager;
+        manager.refuses = c.refuses;
+        QDBusConnection managerBus = bus.connect(QStringLiteral("forvale-test-file-manager"));
+        if (c.hasFileManager) {
+            ASSERT_TRUE(manager.serve(managerBus));
+        }
+
+        std::optional<std::optional<QString>> answer;
+        workspace.revealFile(file, [&answer](const std::optional<QString>& failure) { answer = failure; });
+        ASSERT_TRUE(test::waitUntil([&answer] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, std::nullopt);
+        EXPECT_EQ(manager.shown, c.showsTheFile ? shownFile : QList<QStringList>());
+        EXPECT_EQ(folders.opened, c.opensTheFolder ? openedFolder : QList<QUrl>());
+        managerBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        managerBus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("forvale-test-file-manager"));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 TEST(LinuxWorkspace, MissingBusesAreToleratedSilently)
