@@ -344,10 +344,14 @@ SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& 
         return errno == ENOENT || errno == ENOTDIR ? RewriteResult {}
                                                    : RewriteResult { false, FileError::fromErrno(errno, file) };
     struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
-        return { false, S_ISREG(info.st_mode) ? FileError::fromErrno(code, file) : notARegularFileError(file) };
+        return { false, FileError::fromErrno(code, file) };
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return { false, notARegularFileError(file) };
     }
     QByteArray content(info.st_size, Qt::Uninitialized);
     qsizetype got = 0;

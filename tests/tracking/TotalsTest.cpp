@@ -266,6 +266,14 @@ TEST(Totals, HourDotsCarryRemaindersIntoTheNextSession)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(Totals::hourDots(row.sessions, colourOf, now), row.dots);
+        // Counted without building the dots, also as if one session were not there.
+        EXPECT_EQ(Totals::hourDotCount(row.sessions, now), row.dots.size());
+        for (const Session& leftOut : row.sessions) {
+            QList<Session> others = row.sessions;
+            others.removeIf([&](const Session& s) { return s.id() == leftOut.id(); });
+            EXPECT_EQ(
+                Totals::hourDotCount(row.sessions, now, leftOut.id()), Totals::hourDots(others, colourOf, now).size());
+        }
     }
 }
 

@@ -1,0 +1,314 @@
+#include "tracking/SessionLog.h"
+#include "tracking/TrackerCore.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/ChildProcess.h"
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace forvale;
+
+namespace {
+
+struct Fixture {
+    Fixture() { Skill::loadAll(tracker); }
+
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, preferences, notifications };
+};
+
+QDateTime at(int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, 2), QTime(hour, minute), QTimeZone::utc());
+}
+
+Session session(QDateTime start, QDateTime end, const QString& note = {})
+{
+    return Session(
+        QUuid::createUuid(), QStringLiteral("building"), start, end, start.secsTo(end), note, Session::sourceMacApp);
+}
+
+QByteArray line(const Session& s)
+{
+    return *TrackerJson::encode(s) + '\n';
+}
+
+QString logPath()
+{
+    return AppPaths::sessionsFile();
+}
+
+QByteArray readLog()
+{
+    QFile file(logPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes in place (same file, truncated first), as an editor that saves over the file does.
+void overwrite(const QByteArray& bytes)
+{
+    QFile file(logPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Another process appending, as a sync tool or a second writer would.
+void appendFromOutside(const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(logPath()).constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+// A new file put in the log's place in one step, as a restored backup or a synced copy arrives.
+void replaceByRename(const QByteArray& bytes)
+{
+    const QString temporary = logPath() + QStringLiteral(".incoming");
+    QFile file(temporary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(logPath()).constData()), 0);
+}
+
+void expectSame(const Session& a, const Session& b)
+{
+    EXPECT_EQ(a.id(), b.id());
+    EXPECT_EQ(a.skillId(), b.skillId());
+    EXPECT_EQ(a.startedAtMSecs(), b.startedAtMSecs());
+    EXPECT_EQ(a.endedAtMSecs(), b.endedAtMSecs());
+    EXPECT_EQ(a.activeSeconds(), b.activeSeconds());
+    EXPECT_EQ(a.noteUtf8(), b.noteUtf8());
+    EXPECT_EQ(a.source(), b.source());
+}
+
+void expectSame(const SessionHistory& held, const SessionHistory& read)
+{
+    ASSERT_EQ(held.size(), read.size());
+    for (qsizetype i = 0; i < held.size(); ++i)
+        expectSame(held[i], read[i]);
+    EXPECT_EQ(held.unreadableCount(), read.unreadableCount());
+}
+
+// The tracker's history against a fresh read of the whole file by a log that has never seen it.
+void expectMatchesTheFile(TrackerCore& tracker)
+{
+    SessionLog fresh;
+    expectSame(tracker.allSessions(), fresh.history());
+}
+
+// Makes writes beyond `bytes` fail with EFBIG for the whole process, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// The history never disagrees with the file: after every change, ours or anyone else's, it equals a fresh read.
+TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
+{
+    Fixture f;
+    const Session a = session(at(6), at(7), QString::fromUtf8("café"));
+    const Session b = session(at(7), at(8));
+    const Session c = session(at(8), at(9), QStringLiteral("tied end"));
+    const Session d = session(at(5), at(9)); // the same end as c, later in the file
+    const QByteArray original = line(a) + line(b) + "{garbage\n" + line(c);
+    overwrite(original);
+    expectMatchesTheFile(f.tracker);
+    const Session* buffer = f.tracker.allSessions().begin();
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool keepsTheBuffer = false; // served from the sessions already held, with nothing read again
+    };
+    const Step steps[] = {
+        { "nothing changed", [] {}, true },
+        { "our own append", [&] { ASSERT_TRUE(f.tracker.logManual("building", 30, "mine")); }, true },
+        { "our own append ending before others",
+            [&] {
+                f.clock.advance(-3 * 3600);
+                ASSERT_TRUE(f.tracker.logManual("marketing", 10, {}));
+            } },
+        { "a note edit", [&] { ASSERT_TRUE(f.tracker.updateNote(b.id(), "edited")); } },
+        { "a deletion", [&] { ASSERT_TRUE(f.tracker.deleteSession(a.id())); } },
+        { "a line and garbage appended by another process", [&] { appendFromOutside(line(d) + "torn{\n"); }, true },
+        { "another process's line still being written", [&] { appendFromOutside(line(a).left(40)); }, true },
+        { "the same line finished", [&] { appendFromOutside(line(a).mid(40)); } },
+        { "our append after someone else's",
+            [&] {
+                appendFromOutside(line(session(at(1), at(2))));
+                ASSERT_TRUE(f.tracker.logManual("building", 5, {}));
+            } },
+        { "a line removed in place", [&] { overwrite(readLog().replace(line(c), QByteArray())); } },
+        { "an edit in place that keeps the size",
+            [&] {
+                overwrite(readLog().replace("\"edited\"", "\"EDITED\""));
+                // The file system's clock is coarser than a test: the edit is dated as a later one would be.
+                const timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) + 2, 0 } };
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(logPath()).constData(), times, 0), 0);
+            } },
+        { "the file replaced by rename", [&] { replaceByRename(original + line(d)); } },
+        { "the file cut short mid-line",
+            [&] { ASSERT_EQ(::truncate(QFile::encodeName(logPath()).constData(), 300), 0); } },
+        { "the file deleted", [&] { ASSERT_TRUE(QFile::remove(logPath())); } },
+        { "a backup restored", [&] { replaceByRename(original); } },
+        { "our append to the restored file", [&] { ASSERT_TRUE(f.tracker.logManual("building", 15, {})); } },
+        { "the last session deleted",
+            [&] {
+                const SessionHistory all = f.tracker.allSessions();
+                for (const Session& s : all)
+                    ASSERT_TRUE(f.tracker.deleteSession(s.id()));
+            } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const SessionHistory held = f.tracker.allSessions();
+        if (step.keepsTheBuffer) {
+            EXPECT_EQ(held.begin(), buffer);
+        }
+        buffer = held.begin();
+        expectMatchesTheFile(f.tracker);
+        EXPECT_EQ(f.tracker.dataWarning().has_value(), held.unreadableCount() > 0);
+    }
+    EXPECT_EQ(readLog(), "{garbage\n");
+}
+
+// A history handed out is a snapshot: later appends, edits and deletions never show in it.
+TEST(SessionHistory, AHistoryHandedOutNeverChanges)
+{
+    Fixture f;
+    const Session a = session(at(6), at(7), QStringLiteral("first"));
+    const Session b = session(at(7), at(8), QStringLiteral("second"));
+    overwrite(line(a) + line(b));
+    const SessionHistory before = f.tracker.allSessions();
+    const QList<Session> copy = before.toList();
+
+    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
+    ASSERT_TRUE(f.tracker.updateNote(a.id(), "changed"));
+    ASSERT_TRUE(f.tracker.deleteSession(b.id()));
+    appendFromOutside(line(session(at(1), at(2))));
+
+    ASSERT_EQ(before.size(), copy.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        expectSame(before[i], copy[i]);
+    const SessionHistory after = f.tracker.allSessions();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[1].note(), "changed");
+}
+
+// A write that fails leaves the history exactly as it was, and the file too.
+TEST(SessionHistory, AFailedWriteLeavesTheHistoryAsItWas)
+{
+    Fixture f;
+    const Session tooLong(QUuid::createUuid(), QStringLiteral("building"), at(0), at(0).addSecs(700000), 700000, {},
+        Session::sourceMacApp);
+    const Session a = session(at(7), at(8));
+    const QByteArray file = line(tooLong) + line(a);
+    overwrite(file);
+    const SessionHistory before = f.tracker.allSessions();
+
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } writes[] = {
+        { "an append cut short",
+            [&] {
+                FileSizeLimit limit(static_cast<rlim_t>(file.size() + 20));
+                return f.tracker.logManual("building", 30, "cut");
+            } },
+        { "a replacement that breaks the rules", [&] { return f.tracker.updateNote(tooLong.id(), "note"); } },
+        { "a rewrite cut short",
+            [&] {
+                FileSizeLimit limit(static_cast<rlim_t>(file.size() / 2));
+                return f.tracker.updateNote(a.id(), "note");
+            } },
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        EXPECT_FALSE(w.write());
+        EXPECT_TRUE(f.tracker.storageError());
+        expectSame(f.tracker.allSessions(), before);
+        EXPECT_EQ(readLog(), file);
+    }
+}
+
+// A note edit that fails says why, in the storage error, rather than failing as if the session were gone.
+TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
+{
+    {
+        Fixture f;
+        ASSERT_EQ(::mkdir(QFile::encodeName(logPath()).constData(), 0700), 0); // a folder where the log should be
+        EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+        EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), "note"));
+        ASSERT_TRUE(f.tracker.storageError());
+        EXPECT_TRUE(f.tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Not a regular file")))
+            << f.tracker.storageError()->toStdString();
+        ASSERT_EQ(::rmdir(QFile::encodeName(logPath()).constData()), 0);
+    }
+    // A log the user may not read.
+    const Session a = session(at(7), at(8));
+    overwrite(line(a));
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0), 0);
+    const int outcome = test::runUnprivileged([&] {
+        SessionLog log;
+        const SessionLog::RewriteResult result
+            = log.rewrite(a.id(), [](const Session& s) { return std::optional(s.withNote(QStringLiteral("x"))); });
+        if (!result.error)
+            return 1;
+        return result.error->description == QStringLiteral("sessions.jsonl: ") + qt_error_string(EACCES) ? 0 : 2;
+    });
+    EXPECT_EQ(outcome, 0);
+}
+
+// The first read runs off the main thread at launch and announces itself once; later readers find it in memory.
+TEST(SessionHistory, TheFirstReadHappensOnTheQueueAtLaunch)
+{
+    Fixture f;
+    overwrite(line(session(at(7), at(8))) + "garbage\n");
+    QSignalSpy loaded(&f.tracker, &TrackerCore::historyLoaded);
+    f.tracker.loadHistory();
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.size() == 1; }));
+    EXPECT_TRUE(f.tracker.isHistoryLoaded());
+    const SessionHistory first = f.tracker.allSessions();
+    EXPECT_EQ(first.size(), 1);
+    EXPECT_EQ(first.unreadableCount(), 1);
+    EXPECT_TRUE(f.tracker.dataWarning());
+    EXPECT_EQ(f.tracker.allSessions().begin(), first.begin());
+    test::processEvents();
+    EXPECT_EQ(loaded.size(), 1);
+}
