@@ -254,7 +254,8 @@ void BM_HistoryHeap(benchmark::State& state)
 
 } // namespace
 
-#define LOG_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime()
+#define LOG_SIZES                                                                                                  \
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->MeasureProcessCPUTime()->UseRealTime()
 
 BENCHMARK(BM_ReadAndSplitLines) LOG_SIZES;
 BENCHMARK(BM_AllSessionsCold) LOG_SIZES;

@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <QUuid>
 
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -148,6 +149,32 @@ QList<QByteArrayView> splitLogLines(QByteArrayView log);
 // The same pieces, handed one by one to `take` (which returns false to stop early).
 template <typename Take> void forEachLogLine(QByteArrayView log, Take take);
 
+namespace Bytes {
+
+// Eight bytes at a time: whether any of them is below `n` (at most 128), equal to `c`, or not ASCII.
+inline quint64 load(const void* at)
+{
+    quint64 word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+inline constexpr quint64 ones = 0x0101010101010101ULL;
+inline constexpr quint64 highBits = 0x8080808080808080ULL;
+inline quint64 anyBelow(quint64 word, unsigned n)
+{
+    return (word - ones * n) & ~word & highBits;
+}
+inline quint64 anyEqual(quint64 word, unsigned char c)
+{
+    return anyBelow(word ^ (ones * c), 1);
+}
+inline quint64 anyNonAscii(quint64 word)
+{
+    return word & highBits;
+}
+
+} // namespace Bytes
+
 template <typename Take> void forEachLogLine(QByteArrayView log, Take take)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(log.data());
@@ -155,6 +182,15 @@ template <typename Take> void forEachLogLine(QByteArrayView log, Take take)
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < size) {
+        // Plain text goes by in words: every break starts with a byte below 0x0E or a non-ASCII one.
+        while (i + 8 <= size) {
+            const quint64 word = Bytes::load(data + i);
+            if (Bytes::anyBelow(word, 0x0E) | Bytes::anyNonAscii(word))
+                break;
+            i += 8;
+        }
+        if (i == size)
+            break;
         const unsigned char c = data[i];
         // Every break starts with one of these bytes; anything else is inside a line.
         if (c > '\r' && c != 0xC2 && c != 0xE2) {

@@ -287,6 +287,16 @@ SessionLineReader::Scan SessionLineReader::string(RawString& out)
     const char* start = m_at;
     out = {};
     while (m_at != m_end) {
+        // Plain characters go by in words; only quotes, backslashes, control and non-ASCII bytes stop here.
+        while (m_end - m_at >= 8) {
+            const quint64 word = Bytes::load(m_at);
+            if (Bytes::anyBelow(word, 0x20) | Bytes::anyEqual(word, '"') | Bytes::anyEqual(word, '\\')
+                | Bytes::anyNonAscii(word))
+                break;
+            m_at += 8;
+        }
+        if (m_at == m_end)
+            break;
         const auto byte = static_cast<unsigned char>(*m_at);
         if (byte == '"')
             break;
