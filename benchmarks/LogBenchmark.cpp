@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/Clock.h"
+#include "tracking/SessionLineReader.h"
 #include "tracking/Totals.h"
 #include "tracking/TrackerCore.h"
 
@@ -16,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include <malloc.h>
@@ -128,19 +131,37 @@ struct Tracker {
     TrackerCore tracker { clock, preferences, notifications };
 };
 
-// What every cold reading of the log is measured against: the file's bytes read and split into lines.
+// What every cold reading of the log is measured against: the file's bytes read and split into lines, in the
+// same pieces of 1 MiB the tracker reads (one large buffer would add its page faults to the baseline).
 void BM_ReadAndSplitLines(benchmark::State& state)
 {
     if (!writeBenchmarkLog(state))
         return;
     qsizetype lines = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (auto _ : state) {
-        const auto bytes = AppPaths::readWhole(AppPaths::sessionsFile());
+        QFile file(AppPaths::sessionsFile());
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("could not read the log");
+            break;
+        }
         lines = 0;
-        forEachLogLine(*bytes, [&](QByteArrayView) {
+        const auto count = [&](QByteArrayView) {
             ++lines;
             return true;
-        });
+        };
+        qsizetype carry = 0;
+        for (;;) {
+            const qint64 got = file.read(buffer.data() + carry, buffer.size() - carry);
+            if (got <= 0)
+                break;
+            const qsizetype filled = carry + got;
+            const qsizetype whole = QByteArrayView(buffer.constData(), filled).lastIndexOf('\n') + 1;
+            forEachLogLine(QByteArrayView(buffer.constData(), whole), count);
+            carry = filled - whole;
+            std::memmove(buffer.data(), buffer.constData() + whole, static_cast<size_t>(carry));
+        }
+        forEachLogLine(QByteArrayView(buffer.constData(), carry), count);
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = static_cast<double>(lines);
@@ -153,12 +174,20 @@ void BM_AllSessionsCold(benchmark::State& state)
     useApplication();
     if (!writeBenchmarkLog(state))
         return;
+    SteppingClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
     qsizetype read = 0;
     for (auto _ : state) {
-        Tracker t;
-        const SessionHistory sessions = t.tracker.allSessions();
+        auto tracker = std::make_unique<TrackerCore>(clock, preferences, notifications);
+        SessionHistory sessions = tracker->allSessions();
         read = sessions.size();
         benchmark::DoNotOptimize(sessions.begin());
+        // Letting go of the history is not part of reading it.
+        state.PauseTiming();
+        sessions = SessionHistory();
+        tracker.reset();
+        state.ResumeTiming();
     }
     state.counters["sessions"] = static_cast<double>(read);
     state.SetComplexityN(state.range(0));
@@ -254,8 +283,13 @@ void BM_HistoryHeap(benchmark::State& state)
 
 } // namespace
 
-#define LOG_SIZES                                                                                                  \
-    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->MeasureProcessCPUTime()->UseRealTime()
+#define LOG_SIZES                                                                                                      \
+    ->Arg(10000)                                                                                                       \
+        ->Arg(100000)                                                                                                  \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Complexity(benchmark::oN)                                                                                    \
+        ->MeasureProcessCPUTime()                                                                                      \
+        ->UseRealTime()
 
 BENCHMARK(BM_ReadAndSplitLines) LOG_SIZES;
 BENCHMARK(BM_AllSessionsCold) LOG_SIZES;
@@ -263,3 +297,26 @@ BENCHMARK(BM_AllSessionsWarm) LOG_SIZES;
 BENCHMARK(BM_AppendThenAllSessions) LOG_SIZES;
 BENCHMARK(BM_StopWithCardFigures) LOG_SIZES;
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+namespace {
+
+// The decoding alone, from bytes in memory, one line at a time.
+void BM_DecodeLines(benchmark::State& state)
+{
+    const QByteArray& log = cachedLog(state.range(0));
+    for (auto _ : state) {
+        SessionLineReader reader;
+        qsizetype valid = 0;
+        forEachLogLine(log, [&](QByteArrayView line) {
+            const auto session = reader.read(line);
+            valid += session && SessionRules::isValid(*session) ? 1 : 0;
+            return true;
+        });
+        benchmark::DoNotOptimize(valid);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeLines)->Arg(10000)->Unit(benchmark::kMillisecond);

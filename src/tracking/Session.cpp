@@ -740,10 +740,10 @@ bool isValidUtf8(QByteArrayView bytes)
     while (at != end) {
         // Runs of ASCII, the common case, eight bytes at a time.
         while (end - at >= 8) {
-            quint64 word;
-            std::memcpy(&word, at, sizeof word);
-            if (word & 0x8080808080808080ULL)
+            if (const quint64 flags = Bytes::anyNonAscii(Bytes::load(at))) {
+                at += Bytes::firstFlagged(flags);
                 break;
+            }
             at += 8;
         }
         if (at == end)

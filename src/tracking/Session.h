@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <QUuid>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -172,6 +173,11 @@ inline quint64 anyNonAscii(quint64 word)
 {
     return word & highBits;
 }
+// The first byte a non-zero result above flags (only bytes after a true match can be flagged falsely).
+inline int firstFlagged(quint64 flags)
+{
+    return std::countr_zero(flags) / 8;
+}
 
 } // namespace Bytes
 
@@ -185,8 +191,10 @@ template <typename Take> void forEachLogLine(QByteArrayView log, Take take)
         // Plain text goes by in words: every break starts with a byte below 0x0E or a non-ASCII one.
         while (i + 8 <= size) {
             const quint64 word = Bytes::load(data + i);
-            if (Bytes::anyBelow(word, 0x0E) | Bytes::anyNonAscii(word))
+            if (const quint64 flags = Bytes::anyBelow(word, 0x0E) | Bytes::anyNonAscii(word)) {
+                i += Bytes::firstFlagged(flags);
                 break;
+            }
             i += 8;
         }
         if (i == size)

@@ -14,9 +14,12 @@ enum Field { activeSeconds, endedAt, id, note, skillId, source, startedAt, field
 constexpr std::array<std::string_view, fieldCount> fieldNames
     = { "activeSeconds", "endedAt", "id", "note", "skillId", "source", "startedAt" };
 
-int fieldOf(QByteArrayView key)
+// The field a key names; `expected` (the next in the written order) is tried first.
+int fieldOf(QByteArrayView key, int expected)
 {
     const std::string_view text(key.data(), static_cast<size_t>(key.size()));
+    if (fieldNames[static_cast<size_t>(expected)] == text)
+        return expected;
     for (int field = 0; field < fieldCount; ++field) {
         if (fieldNames[static_cast<size_t>(field)] == text)
             return field;
@@ -24,15 +27,21 @@ int fieldOf(QByteArrayView key)
     return -1;
 }
 
+constexpr std::array<signed char, 256> hexValues = [] {
+    std::array<signed char, 256> values {};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        values[static_cast<size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        values[static_cast<size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[static_cast<size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+    return values;
+}();
+
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return hexValues[static_cast<unsigned char>(c)];
 }
 
 // The 36-character hyphenated form, in either case.
@@ -40,21 +49,20 @@ std::optional<QUuid> uuid(QByteArrayView text)
 {
     if (text.size() != 36)
         return std::nullopt;
+    if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    // Where each of the sixteen bytes' two digits stand.
+    static constexpr std::array<qsizetype, 16> at = { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34 };
     std::array<char, 16> bytes {};
-    qsizetype digit = 0;
-    for (qsizetype i = 0; i < 36; ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-')
-                return std::nullopt;
-            continue;
-        }
-        const int value = hexValue(text[i]);
-        if (value < 0)
-            return std::nullopt;
-        auto& byte = bytes[static_cast<size_t>(digit / 2)];
-        byte = static_cast<char>(digit % 2 == 0 ? value << 4 : byte | value);
-        ++digit;
+    int invalid = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        const int high = hexValue(text[at[i]]);
+        const int low = hexValue(text[at[i] + 1]);
+        invalid |= high | low;
+        bytes[i] = static_cast<char>((high << 4) | low);
     }
+    if (invalid < 0)
+        return std::nullopt;
     return QUuid::fromRfc4122(QByteArrayView(bytes.data(), 16));
 }
 
@@ -229,7 +237,7 @@ SessionLineReader::FastResult SessionLineReader::readOwnForm(QByteArrayView line
             result.verdict = scan == Scan::notJson ? Verdict::notJson : Verdict::other;
             return result;
         }
-        const int field = key.hasEscape ? -1 : fieldOf(key.bytes);
+        const int field = key.hasEscape ? -1 : fieldOf(key.bytes, count);
         if (field < 0 || seen[static_cast<size_t>(field)])
             return result;
         seen[static_cast<size_t>(field)] = true;
@@ -290,9 +298,12 @@ SessionLineReader::Scan SessionLineReader::string(RawString& out)
         // Plain characters go by in words; only quotes, backslashes, control and non-ASCII bytes stop here.
         while (m_end - m_at >= 8) {
             const quint64 word = Bytes::load(m_at);
-            if (Bytes::anyBelow(word, 0x20) | Bytes::anyEqual(word, '"') | Bytes::anyEqual(word, '\\')
-                | Bytes::anyNonAscii(word))
+            // Once a string is known not to be ASCII, further non-ASCII bytes need no stop.
+            if (const quint64 flags = Bytes::anyBelow(word, 0x20) | Bytes::anyEqual(word, '"')
+                    | Bytes::anyEqual(word, '\\') | (out.isAscii ? Bytes::anyNonAscii(word) : 0)) {
+                m_at += Bytes::firstFlagged(flags);
                 break;
+            }
             m_at += 8;
         }
         if (m_at == m_end)
@@ -356,20 +367,6 @@ SessionLineReader::Scan SessionLineReader::integer(qint64& out)
         return Scan::other;
     out = negative ? -value : value;
     return Scan::ok;
-}
-
-void SessionLineReader::skipSpace()
-{
-    while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
-        ++m_at;
-}
-
-bool SessionLineReader::take(char c)
-{
-    if (m_at == m_end || *m_at != c)
-        return false;
-    ++m_at;
-    return true;
 }
 
 QString SessionLineReader::sharedText(QByteArrayView ascii)

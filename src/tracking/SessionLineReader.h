@@ -44,8 +44,18 @@ private:
 
     Scan string(RawString& out);
     Scan integer(qint64& out);
-    void skipSpace();
-    bool take(char c);
+    void skipSpace()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+    bool take(char c)
+    {
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
 
     // Skill ids and sources repeat across the whole log: each distinct one is made once.
     QString sharedText(QByteArrayView ascii);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,9 @@ namespace {
 // How much of the end of the log is kept to recognise an append, and how much is read at a time.
 constexpr qsizetype tailLength = 64;
 constexpr qsizetype readPiece = qsizetype(1) << 20;
+// A log this large (some 20,000 sessions) is read by a few threads at once.
+constexpr off_t parallelParseFrom = off_t(4) << 20;
+constexpr unsigned maxParseThreads = 4;
 
 FileError invalidRewrittenSessionError()
 {
@@ -75,6 +79,12 @@ bool readAt(int fd, char* into, qsizetype length, off_t offset, qsizetype& got)
     return true;
 }
 
+// A history's capacity: its sessions and room for the appends of a long while.
+size_t roomFor(size_t sessions)
+{
+    return sessions + sessions / 32 + 64;
+}
+
 QByteArray lastBytes(QByteArrayView content)
 {
     return content.last(std::min(tailLength, content.size())).toByteArray();
@@ -125,7 +135,7 @@ void SessionLog::readWhole(const QString& file)
         return;
     }
     off_t readUpTo = 0;
-    const bool complete = parseFile(fd, 0, info.st_size, parsed, readUpTo);
+    const bool complete = parseWholeFile(fd, info.st_size, parsed, readUpTo);
     QByteArray tail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
     qsizetype got = 0;
     const bool tailRead = complete && readAt(fd, tail.data(), tail.size(), readUpTo - tail.size(), got);
@@ -164,7 +174,7 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
         && got == tail.size() && tail == m_tail;
     Parsed added;
     off_t readUpTo = 0;
-    ok = ok && parseFile(fd, m_state->size, info.st_size, added, readUpTo);
+    ok = ok && parseFile(m_reader, fd, m_state->size, info.st_size, added, readUpTo);
     QByteArray newTail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
     ok = ok && readAt(fd, newTail.data(), newTail.size(), readUpTo - newTail.size(), got) && got == newTail.size();
     ::close(fd);
@@ -180,9 +190,11 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     return true;
 }
 
-bool SessionLog::parseFile(int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo)
+bool SessionLog::parseFile(SessionLineReader& reader, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo)
 {
     QByteArray buffer(std::clamp<qsizetype>(end - offset, 1, readPiece), Qt::Uninitialized);
+    // A line of ours takes some 200 bytes or more; the history is fitted to its size once read.
+    into.sessions.reserve(into.sessions.size() + static_cast<size_t>((end - offset) / 200));
     qsizetype carry = 0;
     off_t at = offset;
     while (at < end) {
@@ -204,19 +216,81 @@ bool SessionLog::parseFile(int fd, off_t offset, off_t end, Parsed& into, off_t&
             continue;
         }
         const qsizetype whole = lastFeed - buffer.constData() + 1;
-        parseLines(QByteArrayView(buffer.constData(), whole), into);
+        parseLines(reader, QByteArrayView(buffer.constData(), whole), into);
         carry = filled - whole;
         std::memmove(buffer.data(), buffer.constData() + whole, static_cast<size_t>(carry));
     }
-    parseLines(QByteArrayView(buffer.constData(), carry), into);
+    parseLines(reader, QByteArrayView(buffer.constData(), carry), into);
     readUpTo = at;
     return true;
 }
 
-void SessionLog::parseLines(QByteArrayView lines, Parsed& into)
+bool SessionLog::parseWholeFile(int fd, off_t size, Parsed& into, off_t& readUpTo)
+{
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, maxParseThreads);
+    if (size < parallelParseFrom || threads == 1)
+        return parseFile(m_reader, fd, 0, size, into, readUpTo);
+
+    // Each part starts where a line starts: after the first line feed at or past its share of the file.
+    std::vector<off_t> starts { 0 };
+    QByteArray window(64 * 1024, Qt::Uninitialized);
+    for (unsigned part = 1; part < threads; ++part) {
+        off_t at = std::max(starts.back(), static_cast<off_t>(size / threads * part)) - 1;
+        off_t start = size;
+        while (at < size) {
+            qsizetype got = 0;
+            if (!readAt(fd, window.data(), window.size(), at, got))
+                return false;
+            if (got == 0)
+                break;
+            const auto* feed
+                = static_cast<const char*>(std::memchr(window.constData(), '\n', static_cast<size_t>(got)));
+            if (feed) {
+                start = at + (feed - window.constData()) + 1;
+                break;
+            }
+            at += got;
+        }
+        starts.push_back(start);
+    }
+    starts.push_back(size);
+
+    std::vector<Parsed> parts(threads);
+    std::vector<off_t> ends(threads, 0);
+    std::vector<char> complete(threads, 0);
+    {
+        std::vector<std::thread> workers;
+        for (unsigned part = 0; part < threads; ++part) {
+            workers.emplace_back([&, part] {
+                SessionLineReader reader; // one each: a reader is not shared between threads
+                complete[part] = parseFile(reader, fd, starts[part], starts[part + 1], parts[part], ends[part])
+                    && ends[part] == starts[part + 1];
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end()) {
+        // The file changed under the read: one pass reads what is there now.
+        into = Parsed();
+        return parseFile(m_reader, fd, 0, size, into, readUpTo);
+    }
+    size_t count = 0;
+    for (const Parsed& part : parts)
+        count += part.sessions.size();
+    into.sessions.reserve(roomFor(count));
+    for (Parsed& part : parts) {
+        std::move(part.sessions.begin(), part.sessions.end(), std::back_inserter(into.sessions));
+        into.unreadable += part.unreadable;
+    }
+    readUpTo = size;
+    return true;
+}
+
+void SessionLog::parseLines(SessionLineReader& reader, QByteArrayView lines, Parsed& into)
 {
     forEachLogLine(lines, [&](QByteArrayView line) {
-        std::optional<Session> session = m_reader.read(line);
+        std::optional<Session> session = reader.read(line);
         if (session && SessionRules::isValid(*session))
             into.sessions.push_back(std::move(*session));
         else
@@ -233,8 +307,8 @@ void SessionLog::replaceAll(Parsed parsed)
     if (!std::is_sorted(sessions.begin(), sessions.end(), byEnd))
         std::stable_sort(sessions.begin(), sessions.end(), byEnd);
     // Room for the appends of a long while, and no more: the history stays as lean as its sessions.
-    const size_t wanted = sessions.size() + sessions.size() / 32 + 64;
-    if (sessions.capacity() > wanted + wanted / 4) {
+    const size_t wanted = roomFor(sessions.size());
+    if (sessions.capacity() < sessions.size() + 16 || sessions.capacity() > wanted + wanted / 4) {
         std::vector<Session> fitted;
         fitted.reserve(wanted);
         std::move(sessions.begin(), sessions.end(), std::back_inserter(fitted));
@@ -435,7 +509,7 @@ SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& 
     // Anything else (copies of the line, a changed file, an unreadable line made readable): the history is read
     // again from the bytes just written.
     Parsed parsed;
-    parseLines(rewritten, parsed);
+    parseLines(m_reader, rewritten, parsed);
     replaceAll(std::move(parsed));
     remember(after, rewritten, true);
     return { true, std::nullopt };

@@ -69,9 +69,12 @@ private:
         std::vector<Session> sessions;
         qsizetype unreadable = 0;
     };
-    void parseLines(QByteArrayView lines, Parsed& into);
+    static void parseLines(SessionLineReader& reader, QByteArrayView lines, Parsed& into);
     // Reads from `offset` to `end` in pieces, parsing the complete lines of each; false when reading failed.
-    bool parseFile(int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo);
+    static bool parseFile(SessionLineReader& reader, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo);
+    // The same for a whole file, a large one split at line feeds across a few threads; the result is the one a
+    // single pass gives.
+    bool parseWholeFile(int fd, off_t size, Parsed& into, off_t& readUpTo);
 
     void readWhole(const QString& path);
     bool readAppended(const QString& path, const FileState& now);
