@@ -312,3 +312,43 @@ TEST(SessionHistory, TheFirstReadHappensOnTheQueueAtLaunch)
     test::processEvents();
     EXPECT_EQ(loaded.size(), 1);
 }
+
+// A large log is read in parts on several threads; the history must be the one a plain pass with the strict
+// decoder gives: the same sessions in the same order, ties and unreadable lines included, whatever falls on the
+// borders between the parts.
+TEST(SessionHistory, ALargeLogReadsAsOnePassOfTheStrictDecoderWould)
+{
+    Fixture f;
+    QByteArray log;
+    const QByteArray breaks[] = { "\n", "\r\n", "\n\n", "\xE2\x80\xA8" };
+    for (int i = 0; i < 24000; ++i) {
+        // Ends go back now and then, and repeat, so the order is not the file's.
+        const QDateTime end = at(0).addSecs(600 * (i % 97 == 0 ? i / 2 : i));
+        const QString note = QString::fromUtf8(i % 3 ? "caf\u00e9 \"quoted\" \U0001F680 " : "plain ").repeated(i % 9);
+        log += *TrackerJson::encode(session(end.addSecs(-300), end, note));
+        if (i % 501 == 0)
+            log += "\n{\"damaged\":\xC3";
+        log += breaks[i % 4];
+    }
+    ASSERT_GT(log.size(), 4 << 20);
+    overwrite(log);
+
+    std::vector<Session> expected;
+    qsizetype unreadable = 0;
+    for (const QByteArrayView piece : splitLogLines(log)) {
+        const auto decoded = TrackerJson::decodeSession(piece);
+        if (decoded && SessionRules::isValid(*decoded))
+            expected.push_back(*decoded);
+        else
+            ++unreadable;
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+        [](const Session& a, const Session& b) { return a.endedAtMSecs() < b.endedAtMSecs(); });
+
+    const SessionHistory history = f.tracker.allSessions();
+    ASSERT_EQ(history.size(), static_cast<qsizetype>(expected.size()));
+    for (qsizetype i = 0; i < history.size(); ++i)
+        expectSame(history[i], expected[static_cast<size_t>(i)]);
+    EXPECT_EQ(history.unreadableCount(), unreadable);
+    EXPECT_GT(unreadable, 0);
+}
