@@ -120,7 +120,8 @@ public:
     void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
 
 private:
-    QDateTime m_now = QDateTime(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+    // After the last session of the generated logs, as now is after every logged session.
+    QDateTime m_now = QDateTime(QDate(2100, 1, 4), QTime(9, 0), QTimeZone::utc());
 };
 
 struct Tracker {
