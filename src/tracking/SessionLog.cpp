@@ -19,8 +19,6 @@ namespace {
 // How much of the end of the log is kept to recognise an append, and how much is read at a time.
 constexpr qsizetype tailLength = 64;
 constexpr qsizetype readPiece = qsizetype(1) << 20;
-// A log this large (some 20,000 sessions) is read by a few threads at once.
-constexpr off_t parallelParseFrom = off_t(4) << 20;
 constexpr unsigned maxParseThreads = 4;
 
 FileError invalidRewrittenSessionError()
@@ -227,15 +225,17 @@ bool SessionLog::parseFile(SessionLineReader& reader, int fd, off_t offset, off_
 
 bool SessionLog::parseWholeFile(int fd, off_t size, Parsed& into, off_t& readUpTo)
 {
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, maxParseThreads);
-    if (size < parallelParseFrom || threads == 1)
+    const unsigned threads
+        = m_parts.threads > 0 ? m_parts.threads : std::clamp(std::thread::hardware_concurrency(), 1U, maxParseThreads);
+    if (size < m_parts.from || threads == 1)
         return parseFile(m_reader, fd, 0, size, into, readUpTo);
 
     // Each part starts where a line starts: after the first line feed at or past its share of the file.
     std::vector<off_t> starts { 0 };
     QByteArray window(64 * 1024, Qt::Uninitialized);
     for (unsigned part = 1; part < threads; ++part) {
-        off_t at = std::max(starts.back(), static_cast<off_t>(size / threads * part)) - 1;
+        // From the byte before the share, so that a share starting a line starts its part.
+        off_t at = std::max({ starts.back(), static_cast<off_t>(size / threads * part), off_t(1) }) - 1;
         off_t start = size;
         while (at < size) {
             qsizetype got = 0;

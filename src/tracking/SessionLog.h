@@ -30,7 +30,18 @@ namespace forvale {
 // Used only on the tracker's I/O queue, one call at a time; the histories it hands out may be read anywhere.
 class SessionLog {
 public:
+    // How the first read of a large log is split across threads. The result never depends on it; a test lowers
+    // the size to put the borders between parts anywhere in a small log.
+    struct Parts {
+        off_t from = off_t(4) << 20; // a log this large (some 20,000 sessions) is read in parts
+        unsigned threads = 0; // at most this many; none: as many as the machine has, up to four
+    };
+
     SessionLog() = default;
+    explicit SessionLog(Parts parts)
+        : m_parts(parts)
+    {
+    }
     SessionLog(const SessionLog&) = delete;
     SessionLog& operator=(const SessionLog&) = delete;
 
@@ -86,6 +97,7 @@ private:
 
     QString path();
 
+    Parts m_parts;
     SessionLineReader m_reader;
     QString m_path;
     std::shared_ptr<std::vector<Session>> m_sessions = std::make_shared<std::vector<Session>>();

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -157,13 +158,13 @@ TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
     };
     const Step steps[] = {
         { "nothing changed", [] {}, true },
-        { "our own append", [&] { ASSERT_TRUE(f.tracker.logManual("building", 30, "mine")); }, true },
+        { "our own append", [&] { ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, u"mine"_s)); }, true },
         { "our own append ending before others",
             [&] {
                 f.clock.advance(-3 * 3600);
-                ASSERT_TRUE(f.tracker.logManual("marketing", 10, {}));
+                ASSERT_TRUE(f.tracker.logManual(u"marketing"_s, 10, {}));
             } },
-        { "a note edit", [&] { ASSERT_TRUE(f.tracker.updateNote(b.id(), "edited")); } },
+        { "a note edit", [&] { ASSERT_TRUE(f.tracker.updateNote(b.id(), u"edited"_s)); } },
         { "a deletion", [&] { ASSERT_TRUE(f.tracker.deleteSession(a.id())); } },
         { "a line and garbage appended by another process", [&] { appendFromOutside(line(d) + "torn{\n"); }, true },
         { "another process's line still being written", [&] { appendFromOutside(line(a).left(40)); }, true },
@@ -171,7 +172,7 @@ TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
         { "our append after someone else's",
             [&] {
                 appendFromOutside(line(session(at(1), at(2))));
-                ASSERT_TRUE(f.tracker.logManual("building", 5, {}));
+                ASSERT_TRUE(f.tracker.logManual(u"building"_s, 5, {}));
             } },
         { "a line removed in place", [&] { overwrite(readLog().replace(line(c), QByteArray())); } },
         { "an edit in place that keeps the size",
@@ -186,7 +187,7 @@ TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
             [&] { ASSERT_EQ(::truncate(QFile::encodeName(logPath()).constData(), 300), 0); } },
         { "the file deleted", [&] { ASSERT_TRUE(QFile::remove(logPath())); } },
         { "a backup restored", [&] { replaceByRename(original); } },
-        { "our append to the restored file", [&] { ASSERT_TRUE(f.tracker.logManual("building", 15, {})); } },
+        { "our append to the restored file", [&] { ASSERT_TRUE(f.tracker.logManual(u"building"_s, 15, {})); } },
         { "the last session deleted",
             [&] {
                 const SessionHistory all = f.tracker.allSessions();
@@ -218,8 +219,8 @@ TEST(SessionHistory, AHistoryHandedOutNeverChanges)
     const SessionHistory before = f.tracker.allSessions();
     const QList<Session> copy = before.toList();
 
-    ASSERT_TRUE(f.tracker.logManual("building", 30, {}));
-    ASSERT_TRUE(f.tracker.updateNote(a.id(), "changed"));
+    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
+    ASSERT_TRUE(f.tracker.updateNote(a.id(), u"changed"_s));
     ASSERT_TRUE(f.tracker.deleteSession(b.id()));
     appendFromOutside(line(session(at(1), at(2))));
 
@@ -228,7 +229,7 @@ TEST(SessionHistory, AHistoryHandedOutNeverChanges)
         expectSame(before[i], copy[i]);
     const SessionHistory after = f.tracker.allSessions();
     ASSERT_EQ(after.size(), 3);
-    EXPECT_EQ(after[1].note(), "changed");
+    EXPECT_EQ(after[1].note(), u"changed"_s);
 }
 
 // A write that fails leaves the history exactly as it was, and the file too.
@@ -249,13 +250,13 @@ TEST(SessionHistory, AFailedWriteLeavesTheHistoryAsItWas)
         { "an append cut short",
             [&] {
                 FileSizeLimit limit(static_cast<rlim_t>(file.size() + 20));
-                return f.tracker.logManual("building", 30, "cut");
+                return f.tracker.logManual(u"building"_s, 30, u"cut"_s);
             } },
-        { "a replacement that breaks the rules", [&] { return f.tracker.updateNote(tooLong.id(), "note"); } },
+        { "a replacement that breaks the rules", [&] { return f.tracker.updateNote(tooLong.id(), u"note"_s); } },
         { "a rewrite cut short",
             [&] {
                 FileSizeLimit limit(static_cast<rlim_t>(file.size() / 2));
-                return f.tracker.updateNote(a.id(), "note");
+                return f.tracker.updateNote(a.id(), u"note"_s);
             } },
     };
     for (const auto& w : writes) {
@@ -274,7 +275,7 @@ TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
         Fixture f;
         ASSERT_EQ(::mkdir(QFile::encodeName(logPath()).constData(), 0700), 0); // a folder where the log should be
         EXPECT_TRUE(f.tracker.allSessions().isEmpty());
-        EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), "note"));
+        EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s));
         ASSERT_TRUE(f.tracker.storageError());
         EXPECT_TRUE(f.tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Not a regular file")))
             << f.tracker.storageError()->toStdString();
@@ -314,23 +315,22 @@ TEST(SessionHistory, TheFirstReadHappensOnTheQueueAtLaunch)
 }
 
 // A large log is read in parts on several threads; the history must be the one a plain pass with the strict
-// decoder gives: the same sessions in the same order, ties and unreadable lines included, whatever falls on the
-// borders between the parts.
-TEST(SessionHistory, ALargeLogReadsAsOnePassOfTheStrictDecoderWould)
+// decoder gives: the same sessions in the same order, ties and unreadable lines included, wherever the borders
+// between the parts fall (each number of parts puts them elsewhere in this small log).
+TEST(SessionHistory, ALogReadInPartsReadsAsOnePassOfTheStrictDecoderWould)
 {
-    Fixture f;
     QByteArray log;
-    const QByteArray breaks[] = { "\n", "\r\n", "\n\n", "\xE2\x80\xA8" };
-    for (int i = 0; i < 24000; ++i) {
+    const QByteArray breaks[] = { "\n", "\r\n", "\n\n", "\xE2\x80\xA8", "\r", "\n\r\n" };
+    for (int i = 0; i < 160; ++i) {
         // Ends go back now and then, and repeat, so the order is not the file's.
-        const QDateTime end = at(0).addSecs(600 * (i % 97 == 0 ? i / 2 : i));
-        const QString note = QString::fromUtf8(i % 3 ? "caf\u00e9 \"quoted\" \U0001F680 " : "plain ").repeated(i % 9);
+        const QDateTime end = at(0).addSecs(600 * (i % 7 == 0 ? i / 2 : i));
+        const QString note = QString::fromUtf8(i % 3 ? "caf\u00e9 \"quoted\" \U0001F680 " : "plain ").repeated(i % 5);
         log += *TrackerJson::encode(session(end.addSecs(-300), end, note));
-        if (i % 501 == 0)
+        if (i % 11 == 0)
             log += "\n{\"damaged\":\xC3";
-        log += breaks[i % 4];
+        log += breaks[i % 6];
     }
-    ASSERT_GT(log.size(), 4 << 20);
+    log += line(session(at(1), at(2))).chopped(1); // the last line without its line feed
     overwrite(log);
 
     std::vector<Session> expected;
@@ -344,11 +344,18 @@ TEST(SessionHistory, ALargeLogReadsAsOnePassOfTheStrictDecoderWould)
     }
     std::stable_sort(expected.begin(), expected.end(),
         [](const Session& a, const Session& b) { return a.endedAtMSecs() < b.endedAtMSecs(); });
+    ASSERT_GT(unreadable, 0);
 
-    const SessionHistory history = f.tracker.allSessions();
-    ASSERT_EQ(history.size(), static_cast<qsizetype>(expected.size()));
-    for (qsizetype i = 0; i < history.size(); ++i)
-        expectSame(history[i], expected[static_cast<size_t>(i)]);
-    EXPECT_EQ(history.unreadableCount(), unreadable);
-    EXPECT_GT(unreadable, 0);
+    for (const unsigned threads : { 1U, 2U, 3U, 5U, 8U, 13U }) {
+        SCOPED_TRACE(threads);
+        SessionLog inParts(SessionLog::Parts { 0, threads });
+        const SessionHistory history = inParts.history();
+        ASSERT_EQ(history.size(), static_cast<qsizetype>(expected.size()));
+        for (qsizetype i = 0; i < history.size(); ++i)
+            expectSame(history[i], expected[static_cast<size_t>(i)]);
+        EXPECT_EQ(history.unreadableCount(), unreadable);
+    }
+    // The default split leaves a log this small to one pass, with the same result.
+    SessionLog plain;
+    EXPECT_EQ(plain.history().size(), static_cast<qsizetype>(expected.size()));
 }
