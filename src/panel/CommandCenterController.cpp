@@ -183,6 +183,8 @@ void CommandCenterController::show()
     m_view->setGeometry(QRect(QPoint(0, 0), size));
     m_panel->resize(size);
     reposition();
+    // Each opening starts with no control focused, so Return starts or stops until Tab picks one.
+    m_panel->setFocus(Qt::OtherFocusReason);
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();

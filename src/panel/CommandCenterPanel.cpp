@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace forvale {
 
 namespace {
@@ -50,6 +52,51 @@ bool CommandCenterPanel::event(QEvent* event)
     if (event->type() == QEvent::WindowDeactivate && m_onDeactivate)
         m_onDeactivate();
     return handled;
+}
+
+QList<QWidget*> CommandCenterPanel::keyboardChain() const
+{
+    struct Stop {
+        QWidget* widget;
+        QRect rect;
+    };
+    QList<Stop> stops;
+    const auto widgets = findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        // A context menu is a window of its own; a field's well hands its focus to the field, which is listed.
+        const bool reachable = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->window() == this
+            && !widget->focusProxy() && widget->isEnabled() && widget->isVisibleTo(this);
+        if (reachable)
+            stops.append({ widget, QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()) });
+    }
+    // The sections are stacked and each row's controls share a middle line, so the middle orders the rows.
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+        const int aMiddle = a.rect.center().y();
+        const int bMiddle = b.rect.center().y();
+        return aMiddle != bMiddle ? aMiddle < bMiddle : a.rect.x() < b.rect.x();
+    });
+    QList<QWidget*> chain;
+    chain.reserve(stops.size());
+    for (const Stop& stop : stops)
+        chain.append(stop.widget);
+    return chain;
+}
+
+bool CommandCenterPanel::focusNextPrevChild(bool next)
+{
+    // Widgets follow the order they were made in, and the skill section is made after the rest of the panel.
+    const QList<QWidget*> chain = keyboardChain();
+    if (chain.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = chain.size();
+    const qsizetype index = chain.indexOf(focusWidget());
+    qsizetype target;
+    if (index < 0)
+        target = next ? 0 : count - 1;
+    else
+        target = (index + (next ? 1 : count - 1)) % count;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CommandCenterPanel::keyPressEvent(QKeyEvent* event)

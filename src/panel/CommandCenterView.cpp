@@ -107,12 +107,18 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
+    // Room around the text for the focus ring.
+    static constexpr qreal horizontalPadding = 7;
+    static constexpr qreal verticalPadding = 3;
+
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(titleFont());
-        return { int(std::ceil(metrics.horizontalAdvance(m_title))), int(std::ceil(metrics.height())) };
+        return { int(std::ceil(metrics.horizontalAdvance(m_title) + 2 * horizontalPadding)),
+            int(std::ceil(metrics.height() + 2 * verticalPadding)) };
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    QPainterPath hitShape() const override { return capsule(QRectF(rect())); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -1,13 +1,40 @@
 #include "panel/PanelButton.h"
 
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QPainter>
 
 namespace forvale {
+
+namespace {
+
+constexpr qreal accentWidth = 2;
+constexpr qreal lightWidth = 1;
+
+} // namespace
+
+void paintPanelFocusRing(QPainter& painter, const QPainterPath& shape)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // Half of a stroke centred on the edge falls outside; clipped to the shape, only the inner half is left.
+    painter.setClipPath(shape, Qt::IntersectClip);
+    // The light line, then the accent over its outer part: the light one shows just inside the accent.
+    painter.setPen(QPen(DarkUI::white(0.85), 2 * (accentWidth + lightWidth)));
+    painter.drawPath(shape);
+    painter.setPen(QPen(withOpacity(DarkUI::accent(), 0.92), 2 * accentWidth));
+    painter.drawPath(shape);
+    painter.restore();
+}
 
 PanelButton::PanelButton(QWidget* parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -26,9 +53,32 @@ QPainterPath PanelButton::hitShape() const
     return path;
 }
 
+bool PanelButton::event(QEvent* event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // Over whatever the button drew of itself, so no subclass has to remember the ring.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        paintPanelFocusRing(painter, hitShape());
+    }
+    return handled;
+}
+
 bool PanelButton::hitButton(const QPoint& pos) const
 {
     return hitShape().contains(QPointF(pos));
+}
+
+void PanelButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void PanelButton::enterEvent(QEnterEvent* event)

@@ -2,6 +2,7 @@
 #include "panel/CommandCenterPanel.h"
 #include "panel/CommandCenterView.h"
 #include "panel/NavRow.h"
+#include "panel/PanelButton.h"
 #include "panel/PrimaryControl.h"
 #include "panel/BackfillChip.h"
 #include "panel/WrappedReadyRow.h"
@@ -9,7 +10,9 @@
 #include "panel/SkillSection.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
+#include "tracking/Skill.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -21,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace forvale;
@@ -94,6 +99,7 @@ struct FakeModel {
                 state.lastActionNoteKind = NoteKind::success;
             }
         };
+        a.selectSkill = [this](const QString& id) { calls << QStringLiteral("select ") + id; };
         a.openDashboard = [this] { opened(QStringLiteral("dashboard")); };
         a.openWrapped = [this](std::optional<WrappedPeriod> period) {
             opened(period ? QStringLiteral("wrapped ") + period->rawValue() : QStringLiteral("wrapped"));
@@ -303,6 +309,180 @@ TEST_F(CommandCenterControllerTest, KeysOpenTheDashboardAndSettings)
     showActive();
     QTest::keyClick(panel(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(model.calls.last(), QStringLiteral("quit"));
+}
+
+namespace {
+
+// A panel with every kind of control: the recap's row, three skills and the New Mode chip, two backfill chips.
+class CommandCenterKeyboardTest : public CommandCenterControllerTest {
+protected:
+    void SetUp() override
+    {
+        CommandCenterControllerTest::SetUp();
+        model.state.wrappedReady = true;
+        model.state.backfillCoverageMinutes = 12;
+        section = SkillSection::install(*view());
+        section->setSkills({ Skill(QStringLiteral("w"), QStringLiteral("Writing"), 0xFF375F),
+            Skill(QStringLiteral("d"), QStringLiteral("Design"), 0x7A78FF),
+            Skill(QStringLiteral("o"), QStringLiteral("Ops"), 0x30D158) });
+        controller->stateChanged();
+    }
+
+    // Shown and active, as the panel is after a click on the tray icon.
+    void showActive()
+    {
+        CommandCenterControllerTest::showActive();
+        // The offscreen platform does not announce a window shown again as active, as X does; the application
+        // takes it as the active window all the same.
+        if (QApplication::activeWindow() != panel())
+            QApplication::setActiveWindow(panel());
+    }
+
+    // The focused control as a test names it: a skill chip by its skill, anything else by its object name.
+    static QString focused()
+    {
+        QWidget* widget = QApplication::focusWidget();
+        if (auto* chip = qobject_cast<SkillChip*>(widget))
+            return QStringLiteral("skill ") + chip->skill().name();
+        return widget ? widget->objectName() : QStringLiteral("none");
+    }
+
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    }
+
+    SkillChip* chip(const QString& name) const
+    {
+        for (SkillChip* candidate : section->chips()) {
+            if (candidate->skill().name() == name)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    SkillSection* section = nullptr;
+};
+
+} // namespace
+
+TEST_F(CommandCenterKeyboardTest, TabVisitsEveryControlInReadingOrderRoundAndRound)
+{
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), panel()) << "no control is focused when the panel opens";
+    const QStringList order = { QStringLiteral("wrappedReadyRow"), QStringLiteral("skill Writing"),
+        QStringLiteral("skill Design"), QStringLiteral("skill Ops"), QStringLiteral("newSkillChip"),
+        QStringLiteral("primaryControl"), QStringLiteral("backfillChip.5"), QStringLiteral("backfillChip.10"),
+        QStringLiteral("navRow.Dashboard"), QStringLiteral("navRow.Wrapped"), QStringLiteral("navRow.Notes"),
+        QStringLiteral("navRow.Settings"), QStringLiteral("quitButton") };
+    QStringList visited;
+    for (qsizetype i = 0; i <= order.size(); ++i) {
+        press(Qt::Key_Tab);
+        visited << focused();
+    }
+    EXPECT_EQ(visited, order + QStringList { order.first() }) << "after Quit, Tab starts again at the top";
+
+    visited.clear();
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        visited << focused();
+    }
+    EXPECT_EQ(visited, (QStringList { order.last(), order[order.size() - 2], order[order.size() - 3] }));
+    EXPECT_TRUE(model.calls.isEmpty()) << "moving the focus presses nothing";
+}
+
+TEST_F(CommandCenterKeyboardTest, SpaceOrReturnPressesTheFocusedControl)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> control;
+        Qt::Key key;
+        QString call;
+        bool staysOpen;
+    };
+    const auto named = [this](const QString& name) { return [this, name] { return child<QWidget>(name); }; };
+    const Case cases[] = {
+        { "a skill chip, Space", [this] { return chip(QStringLiteral("Design")); }, Qt::Key_Space,
+            QStringLiteral("select d"), true },
+        { "a skill chip, Return", [this] { return chip(QStringLiteral("Ops")); }, Qt::Key_Return,
+            QStringLiteral("select o"), true },
+        { "the primary control, Space", named(QStringLiteral("primaryControl")), Qt::Key_Space,
+            QStringLiteral("toggle"), false },
+        { "a backfill chip, Return", named(QStringLiteral("backfillChip.10")), Qt::Key_Return,
+            QStringLiteral("backfill 10"), false },
+        { "a backfill chip, Enter", named(QStringLiteral("backfillChip.5")), Qt::Key_Enter,
+            QStringLiteral("backfill 5"), false },
+        { "a navigation row, Space", named(QStringLiteral("navRow.Notes")), Qt::Key_Space, QStringLiteral("notes"),
+            false },
+        { "a navigation row, Return", named(QStringLiteral("navRow.Settings")), Qt::Key_Return,
+            QStringLiteral("settings"), false },
+        { "the recap's row, Return", named(QStringLiteral("wrappedReadyRow")), Qt::Key_Return,
+            QStringLiteral("wrapped lastWeek"), false },
+        { "Quit, Space", named(QStringLiteral("quitButton")), Qt::Key_Space, QStringLiteral("quit"), true },
+        { "Quit, Return", named(QStringLiteral("quitButton")), Qt::Key_Return, QStringLiteral("quit"), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.state.tracker = Tracker::idle;
+        model.calls.clear();
+        showActive();
+        QWidget* control = c.control();
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        press(c.key);
+        EXPECT_EQ(model.calls, QStringList { c.call }) << "only the focused control, once";
+        EXPECT_EQ(controller->isVisible(), c.staysOpen);
+        controller->hide();
+    }
+}
+
+TEST_F(CommandCenterKeyboardTest, ReturnStartsAndStopsWhenNoControlHasFocus)
+{
+    // A click picks a skill without taking the focus: Return still starts.
+    showActive();
+    QTest::mouseClick(chip(QStringLiteral("Design")), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), panel());
+    press(Qt::Key_Return);
+    EXPECT_EQ(model.calls, (QStringList { QStringLiteral("select d"), QStringLiteral("toggle") }));
+    EXPECT_FALSE(controller->isVisible());
+
+    // A control focused in an earlier opening is not focused in the next one: Return stops.
+    showActive();
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("skill Writing"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(controller->isVisible()) << "Esc still closes the panel from a focused control";
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), panel());
+    press(Qt::Key_Return);
+    EXPECT_EQ(model.calls.last(), QStringLiteral("toggle"));
+    EXPECT_EQ(model.state.tracker, Tracker::idle);
+}
+
+// The ring is drawn inside each control's own edge: an accent line outside, a light one within it.
+TEST_F(CommandCenterKeyboardTest, TheFocusedControlShowsTheFocusRing)
+{
+    showActive();
+    QList<PanelButton*> controls = view()->findChildren<PanelButton*>();
+    controls.removeIf([](const PanelButton* control) { return !control->isVisible(); });
+    ASSERT_EQ(controls.size(), 13);
+    for (PanelButton* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const int middle = control->height() / 2;
+        panel()->setFocus();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        const QImage ringed = control->grab().toImage();
+        const QColor accent = ringed.pixelColor(1, middle);
+        EXPECT_GT(accent.blue(), 200);
+        EXPECT_GT(accent.blue() - accent.red(), 60);
+        EXPECT_GT(accent.blue() - accent.green(), 60);
+        const QColor light = ringed.pixelColor(2, middle);
+        EXPECT_GT(std::min({ light.red(), light.green(), light.blue() }), 200);
+        EXPECT_NE(plain.pixelColor(1, middle), accent) << "the ring is not there without the focus";
+    }
 }
 
 TEST_F(CommandCenterControllerTest, AClickElsewhereClosesAndTheTrayClickDoesNotReopen)
