@@ -3,11 +3,13 @@
 #include "automode/AutoSkillMonitor.h"
 #include "ceremony/RippleOverlayController.h"
 #include "kit/CeremonyFonts.h"
+#include "kit/MotionClock.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
 #include "platform/Preferences.h"
+#include "platform/SerialQueue.h"
 #include "platform/StatusItem.h"
 #include "platform/Vocabulary.h"
 #include "platform/Workspace.h"
@@ -142,6 +144,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_router = std::make_unique<WindowRouter>(m_services.preferences, m_services.notifications, m_activation);
     registerPanelWindows();
     registerSettingsWindow();
+    registerWrappedWindow();
     buildCommandCenter();
     buildStatusItem();
     joinCommandCenter();

@@ -26,6 +26,8 @@ class AppModel;
 class AutoSkillMonitor;
 class CommandCenterController;
 class MainMenu;
+class MotionClock;
+class SerialQueue;
 class RippleOverlayController;
 class ShutdownSignals;
 class StatusItemController;
@@ -148,6 +150,7 @@ private:
     void buildStatusItem();
     void registerPanelWindows();
     void registerSettingsWindow();
+    void registerWrappedWindow();
     void joinCommandCenter();
     void refreshSkillSection();
     void queueFirstSurface();
@@ -171,6 +174,10 @@ private:
     ModelControllers m_controllers;
 
     std::unique_ptr<MainMenu> m_mainMenu;
+    // The recap's animation clock and the queues its figures and its notes sentence are worked out on.
+    std::unique_ptr<MotionClock> m_motionClock;
+    std::unique_ptr<SerialQueue> m_recapQueue;
+    std::unique_ptr<SerialQueue> m_narrativeQueue;
     std::unique_ptr<ShutdownSignals> m_shutdownSignals;
 
     // Destroyed in reverse: the menu-bar item and the panel go before the model they show.

@@ -9,6 +9,7 @@
 #include "platform/linux/QProcessRunner.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtStatusItem.h"
+#include "platform/linux/UnavailableLanguageModel.h"
 #include "platform/linux/X11HotKeyBackend.h"
 #include "platform/linux/X11IdleSource.h"
 #include "platform/linux/XdgLoginItem.h"
@@ -26,6 +27,7 @@ LinuxPlatform::LinuxPlatform()
     , m_loginItem(std::make_unique<XdgLoginItem>())
     , m_alerts(std::make_unique<QtAlerts>())
     , m_launcher(std::make_unique<DetachedApplicationLauncher>())
+    , m_languageModel(std::make_unique<UnavailableLanguageModel>())
 {
 }
 
@@ -44,6 +46,7 @@ PlatformServices LinuxPlatform::services()
         *m_loginItem,
         *m_alerts,
         *m_launcher,
+        *m_languageModel,
         [] { return std::unique_ptr<StatusItem>(std::make_unique<QtStatusItem>()); },
         [](const QString& path) { revealInFileManager(path); },
         AppInstaller::Environment::current(),

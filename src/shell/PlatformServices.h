@@ -12,6 +12,7 @@ class ApplicationLauncher;
 class Clock;
 class HotKeyBackend;
 class IdleSource;
+class LanguageModel;
 class LoginItem;
 class NotificationCenter;
 class Preferences;
@@ -33,6 +34,8 @@ struct PlatformServices {
     LoginItem& loginItem;
     Alerts& alerts;
     ApplicationLauncher& launcher;
+    // The on-device language model; none on Linux, so its adapter reports itself unavailable.
+    LanguageModel& languageModel;
     // Makes the status item; called once, when the menu-bar item is built.
     std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
     // Shows a file selected in the file manager.
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<Alerts> m_alerts;
     std::unique_ptr<ApplicationLauncher> m_launcher;
+    std::unique_ptr<LanguageModel> m_languageModel;
 };
 
 } // namespace forvale

@@ -18,6 +18,11 @@ namespace forvale {
 class SessionHistory {
 public:
     SessionHistory() = default;
+    // A history of sessions that never were in the log (samples, tests); they must be sorted by end.
+    static SessionHistory of(std::vector<Session> sessions)
+    {
+        return SessionHistory(std::make_shared<const std::vector<Session>>(std::move(sessions)), 0);
+    }
 
     const Session* begin() const { return m_data; }
     const Session* end() const { return m_data + m_size; }

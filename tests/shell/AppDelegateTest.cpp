@@ -22,6 +22,7 @@
 #include "support/ChildProcess.h"
 #include "support/FakeAlerts.h"
 #include "support/FakeApplicationLauncher.h"
+#include "support/FakeLanguageModel.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllers.h"
 #include "support/FakeHotKeyBackend.h"
@@ -176,7 +177,7 @@ protected:
         controllers.autoSkill = &fakes.autoSkill;
 
         PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-            processRunner, loginItem, alerts, launcher,
+            processRunner, loginItem, alerts, launcher, languageModel,
             [this, trayAvailable] {
                 log.push_back(QStringLiteral("statusItem.make") + snapshot());
                 auto item = std::make_unique<test::FakeStatusItem>(trayAvailable);
@@ -242,6 +243,7 @@ protected:
     RecordingLoginItem loginItem { log, [this] { return snapshot(); } };
     PolicyRecordingAlerts alerts;
     test::FakeApplicationLauncher launcher;
+    test::FakeLanguageModel languageModel;
     RecordingNotch notch { fakes.notch, [this] { return snapshot(); } };
     std::function<bool()> offerMove = [this] {
         log.push_back(QStringLiteral("moveOffer") + snapshot());
@@ -296,7 +298,7 @@ TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
     offerMove = nullptr;
     auto app = std::make_unique<AppDelegate>(
         PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
-            loginItem, alerts, launcher,
+            loginItem, alerts, launcher, languageModel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() } },
         AppDelegate::LaunchOptions {});
@@ -331,7 +333,7 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
     file.close();
     auto app = std::make_unique<AppDelegate>(
         PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
-            loginItem, alerts, launcher,
+            loginItem, alerts, launcher, languageModel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() } },
         AppDelegate::LaunchOptions {});
@@ -505,7 +507,7 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
         for (int launch = 0; launch < 2; ++launch) {
             acquireLock = [] { return true; };
             PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-                processRunner, item, alerts, launcher,
+                processRunner, item, alerts, launcher, languageModel,
                 [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
                 [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() } };
             AppDelegate::Steps steps;

@@ -1,0 +1,69 @@
+// The recap window's side of the composition: the history it reads, the settings its figures use, where its work
+// runs and what its empty page's button does.
+#include "shell/AppDelegate.h"
+
+#include "kit/DailyGoal.h"
+#include "kit/MotionClock.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/SerialQueue.h"
+#include "platform/Workspace.h"
+#include "shell/AppModel.h"
+#include "shell/WindowRouter.h"
+#include "tracking/TrackerCore.h"
+#include "wrapped/WrappedView.h"
+
+namespace forvale {
+
+void AppDelegate::registerWrappedWindow()
+{
+    if (!m_motionClock) {
+        Workspace& workspace = m_services.workspace;
+        m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
+    }
+    if (!m_recapQueue)
+        m_recapQueue = std::make_unique<SerialQueue>(QStringLiteral("recap"));
+    if (!m_narrativeQueue)
+        m_narrativeQueue = std::make_unique<SerialQueue>(QStringLiteral("recap-narrative"));
+
+    const QPointer<AppModel> model(m_model.get());
+    const QPointer<WindowRouter> router(m_router.get());
+    PlatformServices& services = m_services;
+    MotionClock& clock = *m_motionClock;
+    SerialQueue& recapQueue = *m_recapQueue;
+    SerialQueue& narrativeQueue = *m_narrativeQueue;
+    m_router->registerWindow(WindowKind::wrapped,
+        [model, router, &services, &clock, &recapQueue, &narrativeQueue](ManagedWindow::CloseAction close) -> QWidget* {
+            if (!model)
+                return nullptr;
+            WrappedServices wrapped {
+                [model] { return model ? model->tracker().allSessions() : SessionHistory(); },
+                [&services] {
+                    return WrappedStats::Context { services.clock.now(), LocaleCalendar(),
+                        DailyGoal::hours(services.preferences), DurationStyle::current(services.preferences) };
+                },
+                [&services] {
+                    const QDateTime now = services.clock.now();
+                    const LocaleCalendar calendar;
+                    if (const auto week = AppModel::lastWeekInterval(now, calendar))
+                        services.preferences.setValue(AppModel::wrappedSeenKey(week->start, calendar), true);
+                },
+                services.notifications,
+                services.languageModel,
+                clock,
+                [&recapQueue](std::function<void()> work) { recapQueue.async(std::move(work)); },
+                [&narrativeQueue](std::function<void()> work) { narrativeQueue.async(std::move(work)); },
+                [model, close] {
+                    // Closed first, so the session's ceremony and cards are not covered by the recap.
+                    const ManagedWindow::CloseAction closeWindow = close;
+                    if (closeWindow)
+                        closeWindow();
+                    if (model)
+                        model->toggleForvale();
+                },
+            };
+            return new WrappedView(std::move(wrapped), router ? router->wrappedInitialPeriod() : std::nullopt);
+        });
+}
+
+} // namespace forvale

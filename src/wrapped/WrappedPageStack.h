@@ -1,0 +1,52 @@
+#pragma once
+
+#include "kit/Spring.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+namespace forvale {
+
+class MotionClock;
+class MotionTimer;
+
+// Where the recap's current page sits. A new page replaces the old one at once or with the page turn: the new
+// page slides in 44 from the side it comes from while fading in, the old one shrinks to 0.96, drifts 20 the other
+// way and fades out, on one spring (response 0.38 s, damping 0.82). Reduce Motion, asked at each turn, turns
+// instantly.
+class WrappedPageStack : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal insertionOffset = 44;
+    static constexpr qreal removalOffset = 20;
+    static constexpr qreal removalScale = 0.96;
+    static Spring turnSpring();
+
+    explicit WrappedPageStack(MotionClock& clock, QWidget* parent = nullptr);
+
+    // Shows `page` (taking it) in place of the current one; `direction` is 1 forward, -1 back.
+    void setPage(QWidget* page, int direction, bool animate);
+    QWidget* page() const { return m_page; }
+    bool isTurning() const { return m_frames != nullptr; }
+    // The turn's progress, 1 when no turn runs.
+    double progress() const;
+    int direction() const { return m_direction; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void frame();
+    void finishTurn();
+
+    MotionClock& m_clock;
+    QPointer<QWidget> m_page;
+    QPixmap m_outgoing;
+    int m_direction = 1;
+    double m_turnStart = 0;
+    MotionTimer* m_frames = nullptr;
+};
+
+} // namespace forvale

@@ -1,0 +1,129 @@
+#include "wrapped/WrappedPager.h"
+
+#include "kit/DarkUI.h"
+#include "kit/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+
+namespace forvale {
+
+PagerChevron::PagerChevron(QString systemName, bool enabled, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_systemName(std::move(systemName))
+    , m_action(std::move(action))
+{
+    setEnabled(enabled);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(diameter, diameter);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const std::function<void()> run = m_action;
+        if (run)
+            run();
+    });
+}
+
+QColor PagerChevron::symbolColor() const
+{
+    if (!isEnabled())
+        return DarkUI::white(0.25);
+    return DarkUI::white(m_hovering ? 0.95 : 0.70);
+}
+
+QColor PagerChevron::circleColor() const
+{
+    return DarkUI::white(isEnabled() && m_hovering ? 0.12 : 0.06);
+}
+
+void PagerChevron::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(circleColor());
+    painter.drawEllipse(frame);
+    Symbols::paint(painter, m_systemName, frame.center(), 12, symbolColor(), QFont::DemiBold);
+}
+
+void PagerChevron::enterEvent(QEnterEvent* event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PagerChevron::leaveEvent(QEvent* event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+bool PagerChevron::hitButton(const QPoint& pos) const
+{
+    const QPointF centre = QRectF(rect()).center();
+    const QPointF d = QPointF(pos) - centre;
+    return d.x() * d.x() + d.y() * d.y() <= diameter * diameter / 4.0;
+}
+
+WrappedPager::WrappedPager(std::function<void(int step)> onTurn, QWidget* parent)
+    : QWidget(parent)
+    , m_onTurn(std::move(onTurn))
+{
+    setObjectName(QStringLiteral("pager"));
+    setFixedHeight(rowHeight);
+    const QPointer<WrappedPager> self(this);
+    const auto turn = [self](int step) {
+        return [self, step] {
+            if (self && self->m_onTurn)
+                self->m_onTurn(step);
+        };
+    };
+    m_previous = new PagerChevron(QStringLiteral("chevron.left"), false, turn(-1), this);
+    m_previous->setObjectName(QStringLiteral("previousPage"));
+    m_next = new PagerChevron(QStringLiteral("chevron.right"), false, turn(1), this);
+    m_next->setObjectName(QStringLiteral("nextPage"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(m_previous);
+    row->addStretch(1);
+    row->addWidget(m_next);
+}
+
+void WrappedPager::setPosition(int count, int index)
+{
+    m_count = count;
+    m_index = index;
+    m_previous->setEnabled(index > 0);
+    m_next->setEnabled(index < count - 1);
+    update();
+}
+
+QList<QRectF> WrappedPager::dotFrames() const
+{
+    QList<QRectF> frames;
+    const qreal width = m_count * dotSize + std::max(0, m_count - 1) * dotSpacing;
+    qreal x = (this->width() - width) / 2;
+    const qreal y = (height() - dotSize) / 2;
+    for (int i = 0; i < m_count; ++i, x += dotSize + dotSpacing)
+        frames.append(QRectF(x, y, dotSize, dotSize));
+    return frames;
+}
+
+void WrappedPager::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QList<QRectF> frames = dotFrames();
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        painter.setBrush(DarkUI::white(i == m_index ? 0.9 : 0.22));
+        painter.drawEllipse(frames.at(i));
+    }
+}
+
+} // namespace forvale

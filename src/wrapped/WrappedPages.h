@@ -1,0 +1,52 @@
+#pragma once
+
+#include "recap/WrappedPeriod.h"
+#include "tracking/DurationStyle.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace forvale {
+
+class MotionClock;
+class WrappedCardChrome;
+struct WrappedStats;
+
+// What every page builder is given besides the figures.
+struct WrappedPageEnvironment {
+    MotionClock& clock;
+    DurationStyle style = DurationStyle::natural;
+};
+
+// The recap's page builders and the small pieces they share. Each builder makes its whole page, chrome included;
+// the page is rebuilt (and its entrances play) whenever it comes on screen.
+namespace WrappedPages {
+
+// The top skill's colour (of the first row of hours), none without rows; the accent is that colour, else violet.
+std::optional<QColor> topSkillColor(const WrappedStats& stats);
+QColor accent(const WrappedStats& stats);
+
+// The small spaced heading of a page: with a tint, the tint lightened toward white by 0.35 at 0.95; else white 0.6.
+QLabel* kicker(const QString& text, const std::optional<QColor>& tint);
+QColor kickerColor(const std::optional<QColor>& tint);
+// A dim one-line footnote.
+QLabel* quietLine(const QString& text);
+
+// A card whose content is centred in its height, padded by the chrome; its layout is returned through `content`.
+WrappedCardChrome* centredCard(const std::optional<QColor>& tint, QVBoxLayout*& content);
+
+QWidget* hero(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+// The page of a period without sessions; the button "Enter Forvale" only with a start action.
+QWidget* empty(bool historyIsEmpty, WrappedPeriod period, std::function<void()> startForvale,
+    const WrappedPageEnvironment& environment);
+
+} // namespace WrappedPages
+
+} // namespace forvale

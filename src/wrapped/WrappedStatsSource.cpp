@@ -1,0 +1,57 @@
+#include "wrapped/WrappedStatsSource.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace forvale {
+
+WrappedStatsSource::WrappedStatsSource(Runner runner, QObject* parent)
+    : QObject(parent)
+    , m_runner(std::move(runner))
+{
+}
+
+void WrappedStatsSource::setHistory(SessionHistory history)
+{
+    m_history = std::move(history);
+    ++m_version;
+    m_ready.clear();
+    m_running.clear();
+}
+
+std::shared_ptr<const WrappedStats> WrappedStatsSource::stats(
+    WrappedPeriod period, const WrappedStats::Context& context)
+{
+    const Key key { period, m_version, context.calendar.localDate(context.now) };
+    if (const auto found = m_ready.constFind(key); found != m_ready.constEnd())
+        return *found;
+    if (m_running.contains(key))
+        return nullptr;
+    m_running.insert(key);
+    // The work holds its own share of the history, so it may outlive this object; the answer comes back through
+    // the application object, which outlives every window, and is dropped when this source is gone.
+    QPointer<WrappedStatsSource> self(this);
+    m_runner([self, key, history = m_history, context] {
+        auto stats
+            = std::make_shared<const WrappedStats>(WrappedStats::compute(key.period, history.sessions(), context));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, key, stats] {
+                if (self)
+                    self->deliver(key, stats);
+            },
+            Qt::QueuedConnection);
+    });
+    return nullptr;
+}
+
+void WrappedStatsSource::deliver(const Key& key, std::shared_ptr<const WrappedStats> stats)
+{
+    // An answer for a history read since is of no use.
+    if (!m_running.remove(key))
+        return;
+    m_ready.insert(key, std::move(stats));
+    emit ready(key.period);
+}
+
+} // namespace forvale

@@ -1,0 +1,272 @@
+#include "wrapped/WrappedView.h"
+
+#include "kit/MotionClock.h"
+#include "platform/NotificationCenter.h"
+#include "recap/NoteNarrative.h"
+#include "tracking/DashFormat.h"
+#include "wrapped/AmbientDotField.h"
+#include "wrapped/WrappedCardChrome.h"
+#include "wrapped/WrappedGlass.h"
+#include "wrapped/WrappedPageStack.h"
+#include "wrapped/WrappedPager.h"
+#include "wrapped/WrappedPages.h"
+#include "wrapped/WrappedPeriodPicker.h"
+#include "wrapped/WrappedStatsSource.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace forvale {
+
+namespace {
+
+// The window's clock with motion turned off: a page rebuilt in place (new figures for the page already shown) is
+// drawn finished, without playing its entrances again.
+class StillMotionClock final : public MotionClock {
+public:
+    explicit StillMotionClock(MotionClock& clock)
+        : m_clock(clock)
+    {
+    }
+    double now() const override { return m_clock.now(); }
+    bool reduceMotion() const override { return true; }
+    MotionTimer* createTimer(QObject* owner, std::function<void()> fire) override
+    {
+        return m_clock.createTimer(owner, std::move(fire));
+    }
+
+private:
+    MotionClock& m_clock;
+};
+
+} // namespace
+
+WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> initialPeriod, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_initialPeriod(initialPeriod)
+    , m_source(new WrappedStatsSource(m_services.computeInBackground, this))
+    , m_stillClock(std::make_unique<StillMotionClock>(m_services.clock))
+{
+    setObjectName(QStringLiteral("wrappedView"));
+    setFixedSize(viewWidth, viewHeight);
+    setAttribute(Qt::WA_StyledBackground, false);
+
+    m_glass = new WrappedGlass(std::nullopt, this);
+    m_dots = new AmbientDotField(m_services.clock, this);
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    const QPointer<WrappedView> self(this);
+    m_picker = new WrappedPeriodPicker([self](WrappedPeriod period) {
+        if (self)
+            self->choosePeriod(period);
+    });
+    column->addWidget(m_picker, 0, Qt::AlignHCenter);
+    m_pageStack = new WrappedPageStack(m_services.clock);
+    column->addWidget(m_pageStack, 1);
+    m_pager = new WrappedPager([self](int step) {
+        if (self)
+            self->turn(step);
+    });
+    m_pager->hide();
+    column->addWidget(m_pager);
+
+    connect(m_source, &WrappedStatsSource::ready, this, [this] { evaluate(); });
+    m_services.notifications.observe(Notifications::sessionsChanged, this, [this] { reload(); });
+}
+
+WrappedView::~WrappedView()
+{
+    // The pages go first: they may hold the still clock, which goes with the members.
+    delete m_content;
+}
+
+bool WrappedView::isHistoryEmpty() const
+{
+    return m_source->history().isEmpty();
+}
+
+QWidget* WrappedView::currentPage() const
+{
+    return m_pageStack->page();
+}
+
+void WrappedView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Not for a window that only comes back from being minimised.
+    if (!event->spontaneous())
+        openingReload();
+}
+
+void WrappedView::resizeEvent(QResizeEvent*)
+{
+    m_glass->setGeometry(rect());
+    m_dots->setGeometry(rect());
+    m_content->setGeometry(rect());
+}
+
+void WrappedView::openingReload()
+{
+    if (!m_pickedOpeningPeriod)
+        m_awaitingOpening = true;
+    reload();
+    if (m_services.markLastWeekSeen)
+        m_services.markLastWeekSeen();
+}
+
+void WrappedView::reload()
+{
+    m_source->setHistory(m_services.sessions ? m_services.sessions() : SessionHistory());
+    evaluate();
+}
+
+void WrappedView::choosePeriod(WrappedPeriod period)
+{
+    if (period == m_period)
+        return;
+    m_period = period;
+    m_picker->setSelection(period);
+    evaluate();
+}
+
+void WrappedView::turn(int step)
+{
+    m_deck.turn(step);
+    showCurrentPage();
+}
+
+void WrappedView::evaluate()
+{
+    const WrappedStats::Context context = m_services.context();
+    if (m_awaitingOpening) {
+        // The opening needs this week's and last week's figures when no period was asked for.
+        WrappedPeriod opening = m_initialPeriod.value_or(WrappedPeriod::week);
+        if (!m_initialPeriod) {
+            const auto week = m_source->stats(WrappedPeriod::week, context);
+            const auto lastWeek = m_source->stats(WrappedPeriod::lastWeek, context);
+            if (!week || !lastWeek)
+                return;
+            opening = openingPeriod(std::nullopt, week->sessionCount, lastWeek->sessionCount);
+        }
+        m_period = opening;
+        m_picker->setSelection(opening);
+    }
+
+    const std::shared_ptr<const WrappedStats> stats = m_source->stats(m_period, context);
+    if (!stats)
+        return;
+    m_stats = stats;
+    if (m_awaitingOpening) {
+        m_awaitingOpening = false;
+        m_pickedOpeningPeriod = true;
+        m_deck.open(m_period, cardsFor(*stats, m_period, m_narrative));
+    } else if (m_deck.period() != m_period) {
+        m_deck.changePeriod(m_period, cardsFor(*stats, m_period, m_narrative));
+    } else {
+        m_deck.setCards(cardsFor(*stats, m_period, m_narrative));
+    }
+    askForNarrative(*stats);
+    showCurrentPage();
+}
+
+void WrappedView::askForNarrative(const WrappedStats& stats)
+{
+    const std::pair<WrappedPeriod, quint64> key { stats.period, m_source->version() };
+    if (m_narrativeKey == key)
+        return;
+    m_narrativeKey = key;
+    if (!NoteNarrative::isAvailable(m_services.languageModel) || !stats.noteDigest) {
+        if (m_narrative.sentence || m_narrative.period) {
+            m_narrative = {};
+            m_deck.setCards(cardsFor(stats, m_period, m_narrative));
+        }
+        return;
+    }
+    const DurationStyle style = m_services.context().durationStyle;
+    const QString hours = DashFormat::inlineHours(stats.totalHours, style);
+    const std::optional<QString> topSkill
+        = stats.skillHours.isEmpty() ? std::nullopt : std::optional<QString>(stats.skillHours.first().skill.name());
+    const QStringList notes = stats.noteDigest->allNotes;
+    LanguageModel& model = m_services.languageModel;
+    const QPointer<WrappedView> self(this);
+    m_services.askModelInBackground([self, key, &model, hours, topSkill, notes] {
+        std::optional<QString> sentence = NoteNarrative::weekly(model, key.first, hours, topSkill, notes);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, key, sentence = std::move(sentence)] {
+                // An answer for a period or a history no longer shown is dropped.
+                if (!self || self->m_narrativeKey != key || self->m_period != key.first || !self->m_stats)
+                    return;
+                self->m_narrative = sentence ? WrappedNarrative { sentence, key.first } : WrappedNarrative {};
+                self->m_deck.setCards(cardsFor(*self->m_stats, self->m_period, self->m_narrative));
+                self->showCurrentPage();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WrappedView::showCurrentPage()
+{
+    if (!m_stats)
+        return;
+    const WrappedStats& stats = *m_stats;
+    const std::optional<QColor> tint = WrappedPages::topSkillColor(stats);
+    m_glass->setTint(tint);
+
+    const int count = int(m_deck.cards().size());
+    m_pager->setVisible(count >= 2);
+    m_pager->setPosition(count, m_deck.index());
+
+    const QString identity = m_deck.identity();
+    const bool empty = m_deck.cards().isEmpty();
+    if (identity == m_shownIdentity && m_shownStats == m_stats && m_shownEmpty == empty)
+        return;
+    const bool samePage = identity == m_shownIdentity;
+    MotionClock& clock = samePage ? *m_stillClock : m_services.clock;
+    QWidget* page = nullptr;
+    if (empty) {
+        std::function<void()> start;
+        if (m_services.startForvale) {
+            const QPointer<WrappedView> self(this);
+            start = [self] {
+                if (self && self->m_services.startForvale) {
+                    const std::function<void()> startForvale = self->m_services.startForvale;
+                    startForvale();
+                }
+            };
+        }
+        page = WrappedPages::empty(isHistoryEmpty(), m_deck.period(), std::move(start),
+            WrappedPageEnvironment { clock, m_services.context().durationStyle });
+    } else {
+        page = buildPage(*m_deck.currentCard(), stats, clock);
+    }
+    // A new page turns in; the figures of the page shown only redraw it.
+    m_pageStack->setPage(page, m_deck.direction(), !samePage && !m_shownIdentity.isEmpty());
+    m_shownIdentity = identity;
+    m_shownStats = m_stats;
+    m_shownEmpty = empty;
+}
+
+QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock)
+{
+    const WrappedPageEnvironment environment { clock, m_services.context().durationStyle };
+    switch (card) {
+    case WrappedCard::hero:
+        return WrappedPages::hero(stats, environment);
+    default:
+        break;
+    }
+    // Pages still to come: their chrome and heading.
+    auto* chrome = new WrappedCardChrome(WrappedPages::topSkillColor(stats));
+    chrome->setObjectName(cardName(card) + QStringLiteral("Page"));
+    chrome->contentLayout()->addWidget(WrappedPages::kicker(cardName(card).toUpper(), WrappedPages::accent(stats)));
+    return chrome;
+}
+
+} // namespace forvale

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "recap/WrappedPeriod.h"
+#include "recap/WrappedStats.h"
+#include "tracking/SessionHistory.h"
+#include "wrapped/WrappedDeck.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace forvale {
+
+class AmbientDotField;
+class LanguageModel;
+class MotionClock;
+class NotificationCenter;
+class WrappedGlass;
+class WrappedPageStack;
+class WrappedPager;
+class WrappedPeriodPicker;
+class WrappedStatsSource;
+
+// What the recap window is given by the application.
+struct WrappedServices {
+    // The tracker's history, as it is now.
+    std::function<SessionHistory()> sessions;
+    // The moment, calendar and settings a recap is computed for, read afresh at each computation.
+    std::function<WrappedStats::Context()> context;
+    // Marks last week's recap as seen (its "wrapped.seen." key); run at every appearance.
+    std::function<void()> markLastWeekSeen;
+    NotificationCenter& notifications;
+    LanguageModel& languageModel;
+    MotionClock& clock;
+    // Run work off the main thread: the figures, and the model's sentence (which may take long).
+    std::function<void(std::function<void()>)> computeInBackground;
+    std::function<void(std::function<void()>)> askModelInBackground;
+    // Closes the window and starts a session; empty hides the empty page's button.
+    std::function<void()> startForvale;
+};
+
+// The recap window's root: a fixed 440 × 660 dark view that shows one period's recap as a deck of pages, with the
+// period picker above and the pager below. It reads the tracker's history when it comes on screen and again at
+// every "OstrandSessionsChanged"; the figures are computed off the main thread, once per period, history and day.
+// The first appearance picks the opening period (the one asked for; else last week when this week is empty and
+// last week is not) and every appearance marks last week's recap as seen.
+class WrappedView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int viewWidth = 440;
+    static constexpr int viewHeight = 660;
+
+    WrappedView(WrappedServices services, std::optional<WrappedPeriod> initialPeriod, QWidget* parent = nullptr);
+    ~WrappedView() override;
+
+    // ---- State, for the owner and tests
+    // The period chosen (its figures may still be computing).
+    WrappedPeriod period() const { return m_period; }
+    const WrappedDeck& deck() const { return m_deck; }
+    // The figures of the period shown; none before the first ones came back.
+    std::shared_ptr<const WrappedStats> stats() const { return m_stats; }
+    const WrappedNarrative& narrative() const { return m_narrative; }
+    bool hasPickedOpeningPeriod() const { return m_pickedOpeningPeriod; }
+    bool isHistoryEmpty() const;
+    QWidget* currentPage() const;
+    WrappedPeriodPicker* picker() const { return m_picker; }
+    WrappedPager* pager() const { return m_pager; }
+    WrappedPageStack* pageStack() const { return m_pageStack; }
+
+    // ---- What the controls do
+    // The picker's choice: another period (the same one changes nothing).
+    void choosePeriod(WrappedPeriod period);
+    // A step of the pager.
+    void turn(int step);
+    // Reads the history again.
+    void reload();
+
+    QSize sizeHint() const override { return QSize(viewWidth, viewHeight); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void openingReload();
+    void evaluate();
+    void askForNarrative(const WrappedStats& stats);
+    void showCurrentPage();
+    QWidget* buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock);
+
+    WrappedServices m_services;
+    std::optional<WrappedPeriod> m_initialPeriod;
+    WrappedStatsSource* m_source;
+    // The clock for pages rebuilt in place, which show finished at once.
+    std::unique_ptr<MotionClock> m_stillClock;
+    WrappedPeriod m_period = WrappedPeriod::week;
+    WrappedDeck m_deck;
+    std::shared_ptr<const WrappedStats> m_stats;
+    bool m_pickedOpeningPeriod = false;
+    bool m_awaitingOpening = false;
+    WrappedNarrative m_narrative;
+    // The period and history version the sentence was last asked for.
+    std::optional<std::pair<WrappedPeriod, quint64>> m_narrativeKey;
+
+    // What the page stack shows: its identity and the figures it was built from.
+    QString m_shownIdentity;
+    std::shared_ptr<const WrappedStats> m_shownStats;
+    bool m_shownEmpty = false;
+
+    WrappedGlass* m_glass;
+    AmbientDotField* m_dots;
+    QWidget* m_content;
+    WrappedPeriodPicker* m_picker;
+    WrappedPageStack* m_pageStack;
+    WrappedPager* m_pager;
+};
+
+} // namespace forvale

@@ -1,0 +1,356 @@
+#include "wrapped/WrappedView.h"
+
+#include "platform/NotificationCenter.h"
+#include "recap/WrappedStats.h"
+#include "wrapped/WrappedPageStack.h"
+#include "wrapped/WrappedPager.h"
+#include "wrapped/WrappedPeriodPicker.h"
+
+#include "recap/RecapFixtures.h"
+#include "support/FakeLanguageModel.h"
+#include "support/FakeMotionClock.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace forvale;
+using test::at;
+using test::sessionFrom;
+
+namespace {
+
+// Wednesday, 11 March 2026, noon: this week began on Monday the 9th, last week on the 2nd.
+const QDateTime now = at(2026, 3, 11, 12);
+
+class WrappedViewRig {
+public:
+    WrappedViewRig() { model.available = false; }
+
+    std::unique_ptr<WrappedView> make(std::optional<WrappedPeriod> initial = std::nullopt)
+    {
+        WrappedServices services {
+            [this] { return SessionHistory::of(history); },
+            [] {
+                return WrappedStats::Context { now, test::mondayFirst(), 2, DurationStyle::natural };
+            },
+            [this] { ++seenMarks; },
+            notifications,
+            model,
+            motion,
+            [this](std::function<void()> work) { computations.push_back(std::move(work)); },
+            [this](std::function<void()> work) { questions.push_back(std::move(work)); },
+            withStart ? std::function<void()>([this] { ++starts; }) : std::function<void()>(),
+        };
+        return std::make_unique<WrappedView>(std::move(services), initial);
+    }
+
+    // Runs the work handed off the main thread, then what it sent back, until nothing is left.
+    void settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            QCoreApplication::processEvents();
+            if (computations.empty() && questions.empty())
+                break;
+            while (!computations.empty()) {
+                auto work = std::move(computations.front());
+                computations.pop_front();
+                ++computationsRun;
+                work();
+            }
+            while (!questions.empty()) {
+                auto work = std::move(questions.front());
+                questions.pop_front();
+                work();
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<WrappedView> open(std::optional<WrappedPeriod> initial = std::nullopt)
+    {
+        auto view = make(initial);
+        view->show();
+        settle();
+        return view;
+    }
+
+    void addSession(const QDateTime& start, qint64 seconds, const QString& note = {})
+    {
+        history.push_back(sessionFrom(start, seconds, QStringLiteral("deep"), -1, note));
+        std::stable_sort(history.begin(), history.end(),
+            [](const Session& a, const Session& b) { return a.endedAt() < b.endedAt(); });
+    }
+
+    std::vector<Session> history;
+    NotificationCenter notifications;
+    test::FakeLanguageModel model;
+    test::FakeMotionClock motion;
+    std::deque<std::function<void()>> computations;
+    std::deque<std::function<void()>> questions;
+    int computationsRun = 0;
+    int seenMarks = 0;
+    int starts = 0;
+    bool withStart = true;
+};
+
+QString labelText(QWidget* page, const QString& name)
+{
+    auto* label = page ? page->findChild<QLabel*>(name) : nullptr;
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+QStringList segmentTitles(const WrappedView& view)
+{
+    QStringList titles;
+    for (PeriodSegment* segment : view.picker()->segments())
+        titles << segment->text() + (segment->isSelected() ? QStringLiteral("*") : QString());
+    return titles;
+}
+
+} // namespace
+
+TEST(WrappedView, WithoutAnySessionInvitesTheFirstOne)
+{
+    WrappedViewRig rig;
+    auto view = rig.open();
+    EXPECT_EQ(view->size(), QSize(440, 660));
+    EXPECT_EQ(view->period(), WrappedPeriod::week);
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("emptyTitle")), QStringLiteral("Ready when you are"));
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("emptySubtitle")),
+        QStringLiteral("Track your first session and this fills in."));
+    EXPECT_TRUE(view->pager()->isHidden());
+
+    auto* enter = view->currentPage()->findChild<QAbstractButton*>(QStringLiteral("enterForvale"));
+    ASSERT_NE(enter, nullptr);
+    EXPECT_EQ(enter->text(), QStringLiteral("Enter Forvale"));
+    enter->click();
+    EXPECT_EQ(rig.starts, 1);
+
+    rig.withStart = false;
+    auto plain = rig.open();
+    EXPECT_EQ(plain->currentPage()->findChild<QAbstractButton*>(QStringLiteral("enterForvale")), nullptr);
+}
+
+TEST(WrappedView, OpensOnLastWeekWhenOnlyLastWeekHasSessions)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 3, 9), 3600);
+    rig.addSession(at(2026, 3, 4, 9), 1800);
+    auto view = rig.open();
+    EXPECT_EQ(view->period(), WrappedPeriod::lastWeek);
+    EXPECT_EQ(view->deck().index(), 0);
+    EXPECT_EQ(view->deck().currentCard(), WrappedCard::hero);
+    EXPECT_EQ(segmentTitles(*view),
+        (QStringList { QStringLiteral("Last week*"), QStringLiteral("Today"), QStringLiteral("Week"),
+            QStringLiteral("Month"), QStringLiteral("All time") }));
+
+    // Leaving last week takes its segment away; this week is empty.
+    view->picker()->segments().at(2)->click();
+    rig.settle();
+    EXPECT_EQ(view->period(), WrappedPeriod::week);
+    EXPECT_EQ(segmentTitles(*view),
+        (QStringList {
+            QStringLiteral("Today"), QStringLiteral("Week*"), QStringLiteral("Month"), QStringLiteral("All time") }));
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("emptyTitle")), QStringLiteral("Nothing this week yet"));
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("emptySubtitle")),
+        QStringLiteral("Start a session and this page fills in."));
+}
+
+TEST(WrappedView, ARequestedPeriodIsKeptEvenWhenEmpty)
+{
+    struct Case {
+        std::optional<WrappedPeriod> requested;
+        bool lastWeekHasSessions;
+        WrappedPeriod expected;
+        QString title;
+    };
+    const QList<Case> cases {
+        { WrappedPeriod(WrappedPeriod::week), true, WrappedPeriod::week, QStringLiteral("Nothing this week yet") },
+        { std::nullopt, false, WrappedPeriod::week, QStringLiteral("Nothing this week yet") },
+        { WrappedPeriod(WrappedPeriod::lastWeek), false, WrappedPeriod::lastWeek,
+            QStringLiteral("Nothing tracked last week") },
+    };
+    for (const Case& c : cases) {
+        WrappedViewRig rig;
+        rig.addSession(at(2026, 1, 5, 9), 3600); // long ago, so the history is not empty
+        if (c.lastWeekHasSessions)
+            rig.addSession(at(2026, 3, 3, 9), 3600);
+        auto view = rig.open(c.requested);
+        EXPECT_EQ(view->period(), c.expected);
+        EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("emptyTitle")), c.title);
+    }
+}
+
+TEST(WrappedView, EveryAppearanceMarksLastWeekSeen)
+{
+    WrappedViewRig rig;
+    auto view = rig.open();
+    EXPECT_EQ(rig.seenMarks, 1);
+    view->hide();
+    view->show();
+    rig.settle();
+    EXPECT_EQ(rig.seenMarks, 2);
+    // The opening period is picked once per view.
+    EXPECT_TRUE(view->hasPickedOpeningPeriod());
+}
+
+TEST(WrappedView, FiguresAreComputedOffTheMainThreadOncePerPeriodAndHistory)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 10, 9), 3600);
+    auto view = rig.make();
+    view->show();
+    // Nothing is computed on the main thread: until the work ran, no page.
+    EXPECT_EQ(view->currentPage(), nullptr);
+    EXPECT_EQ(rig.computations.size(), 2u); // this week and last week, for the opening
+    rig.settle();
+    ASSERT_NE(view->currentPage(), nullptr);
+    EXPECT_EQ(view->period(), WrappedPeriod::week);
+    EXPECT_EQ(rig.computationsRun, 2);
+
+    view->choosePeriod(WrappedPeriod::month);
+    rig.settle();
+    view->choosePeriod(WrappedPeriod::week);
+    rig.settle();
+    EXPECT_EQ(rig.computationsRun, 3); // month only; this week's figures were kept
+
+    rig.notifications.post(Notifications::sessionsChanged);
+    rig.settle();
+    EXPECT_EQ(rig.computationsRun, 4); // a new history: this week again
+}
+
+TEST(WrappedView, AReloadKeepsThePageShownAndUpdatesItsFigures)
+{
+    WrappedViewRig rig;
+    for (int day = 9; day <= 11; ++day)
+        rig.addSession(at(2026, 3, day, 8), 2 * 3600);
+    auto view = rig.open();
+    ASSERT_EQ(view->period(), WrappedPeriod::week);
+    const QList<WrappedCard> before = view->deck().cards();
+    ASSERT_FALSE(before.contains(WrappedCard::notes));
+    while (view->deck().currentCard() != WrappedCard::summary)
+        view->turn(1);
+
+    // Notes arrive: a notes page appears before the summary, and the summary stays on screen.
+    rig.addSession(at(2026, 3, 11, 10), 1800, QStringLiteral("Fixed the importer and its flaky tests"));
+    rig.addSession(at(2026, 3, 11, 11), 1800, QStringLiteral("Shipped the new onboarding flow to beta"));
+    rig.notifications.post(Notifications::sessionsChanged);
+    rig.settle();
+    EXPECT_TRUE(view->deck().cards().contains(WrappedCard::notes));
+    EXPECT_EQ(view->deck().currentCard(), WrappedCard::summary);
+    EXPECT_EQ(view->stats()->sessionCount, 5);
+    EXPECT_EQ(view->pager()->count(), view->deck().cards().size());
+    EXPECT_EQ(view->pager()->index(), view->deck().index());
+}
+
+TEST(WrappedView, PagerTurnsAndStopsAtTheEnds)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 11, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+    ASSERT_EQ(view->deck().cards().size(), 3);
+    WrappedPager& pager = *view->pager();
+    EXPECT_FALSE(pager.isHidden());
+    EXPECT_FALSE(pager.previous()->isEnabled());
+    EXPECT_TRUE(pager.next()->isEnabled());
+    EXPECT_EQ(pager.dotFrames().size(), 3);
+
+    pager.next()->click();
+    pager.next()->click();
+    EXPECT_EQ(view->deck().index(), 2);
+    EXPECT_FALSE(pager.next()->isEnabled());
+    EXPECT_TRUE(pager.previous()->isEnabled());
+    pager.next()->click(); // disabled: nothing
+    EXPECT_EQ(view->deck().index(), 2);
+    pager.previous()->click();
+    EXPECT_EQ(view->deck().index(), 1);
+    EXPECT_EQ(view->deck().direction(), -1);
+    EXPECT_EQ(view->currentPage()->objectName(), QStringLiteral("skillsPage"));
+}
+
+TEST(WrappedView, APageTurnSlidesUnlessMotionIsReduced)
+{
+    for (const bool reduce : { false, true }) {
+        WrappedViewRig rig;
+        rig.motion.reducesMotion = reduce;
+        rig.addSession(at(2026, 3, 11, 9), 3600);
+        auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+        EXPECT_FALSE(view->pageStack()->isTurning()); // the first page simply appears
+        view->turn(1);
+        EXPECT_EQ(view->pageStack()->isTurning(), !reduce);
+        rig.motion.advanceInFrames(2);
+        EXPECT_FALSE(view->pageStack()->isTurning());
+    }
+}
+
+TEST(WrappedView, TheNotesSentenceArrivesForItsPeriodOnly)
+{
+    WrappedViewRig rig;
+    rig.model.available = true;
+    rig.model.replies = { QStringLiteral("You shipped onboarding and fixed the importer."),
+        QStringLiteral("You fixed the importer and shipped onboarding.") };
+    rig.addSession(at(2026, 3, 10, 10), 1800, QStringLiteral("Fixed the importer and its flaky tests"));
+    rig.addSession(at(2026, 3, 11, 11), 1800, QStringLiteral("Shipped the new onboarding flow to beta"));
+    auto view = rig.make();
+    view->show();
+    // The figures come back; the question to the model is still out.
+    while (!rig.computations.empty()) {
+        auto work = std::move(rig.computations.front());
+        rig.computations.pop_front();
+        work();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(view->period(), WrappedPeriod::week);
+    ASSERT_EQ(rig.questions.size(), 1u);
+    EXPECT_FALSE(view->deck().cards().contains(WrappedCard::narrative));
+
+    // The user moves on before the answer comes: this month gets its own question, and the week's answer is dropped.
+    view->choosePeriod(WrappedPeriod::month);
+    rig.settle();
+    EXPECT_EQ(view->period(), WrappedPeriod::month);
+    EXPECT_EQ(view->narrative().period, WrappedPeriod(WrappedPeriod::month));
+    EXPECT_TRUE(view->narrative().sentence.value_or(QString()).endsWith(
+        QStringLiteral("You fixed the importer and shipped onboarding.")));
+    EXPECT_TRUE(view->deck().cards().contains(WrappedCard::narrative));
+
+    view->choosePeriod(WrappedPeriod::allTime);
+    rig.model.replies.clear(); // the model fails from now on
+    rig.settle();
+    EXPECT_FALSE(view->deck().cards().contains(WrappedCard::narrative));
+}
+
+TEST(WrappedView, AChangedLogAsksForAFreshSentence)
+{
+    WrappedViewRig rig;
+    rig.model.available = true;
+    rig.model.replies = { QStringLiteral("You fixed the importer and shipped onboarding."),
+        QStringLiteral("You rewrote the importer and shipped onboarding.") };
+    rig.addSession(at(2026, 3, 10, 10), 1800, QStringLiteral("Fixed the importer and its flaky tests"));
+    rig.addSession(at(2026, 3, 11, 11), 1800, QStringLiteral("Shipped the new onboarding flow to beta"));
+    auto view = rig.open();
+    ASSERT_TRUE(view->narrative().sentence.value_or(QString()).endsWith(
+        QStringLiteral("You fixed the importer and shipped onboarding.")));
+
+    // A note edit keeps the count of sessions but changes what they say.
+    rig.history.front() = rig.history.front().withNote(QStringLiteral("Rewrote the importer from scratch today"));
+    rig.notifications.post(Notifications::sessionsChanged);
+    rig.settle();
+    EXPECT_TRUE(view->narrative().sentence.value_or(QString()).endsWith(
+        QStringLiteral("You rewrote the importer and shipped onboarding.")));
+}
+
+TEST(WrappedView, WithoutAModelNoSentenceIsAskedFor)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 10, 10), 1800, QStringLiteral("Fixed the importer and its flaky tests"));
+    rig.addSession(at(2026, 3, 11, 11), 1800, QStringLiteral("Shipped the new onboarding flow to beta"));
+    auto view = rig.open();
+    EXPECT_TRUE(rig.model.promptsSeen.isEmpty());
+    EXPECT_FALSE(view->deck().cards().contains(WrappedCard::narrative));
+    EXPECT_TRUE(view->deck().cards().contains(WrappedCard::notes));
+}
