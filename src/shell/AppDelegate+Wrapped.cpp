@@ -8,6 +8,7 @@
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "platform/Workspace.h"
+#include "recap/LastWeekRecap.h"
 #include "shell/AppModel.h"
 #include "shell/WindowRouter.h"
 #include "tracking/TrackerCore.h"
@@ -45,8 +46,8 @@ void AppDelegate::registerWrappedWindow()
                 [&services] {
                     const QDateTime now = services.clock.now();
                     const LocaleCalendar calendar;
-                    if (const auto week = AppModel::lastWeekInterval(now, calendar))
-                        services.preferences.setValue(AppModel::wrappedSeenKey(week->start, calendar), true);
+                    if (const auto week = LastWeekRecap::lastWeekInterval(now, calendar))
+                        services.preferences.setValue(LastWeekRecap::wrappedSeenKey(week->start, calendar), true);
                 },
                 services.notifications,
                 services.languageModel,
