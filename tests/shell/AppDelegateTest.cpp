@@ -7,7 +7,10 @@
 #include "panel/NavRow.h"
 #include "panel/QuickLogView.h"
 #include "kit/DarkButton.h"
+#include "kit/DailyGoal.h"
+#include "settings/DataSection.h"
 #include "settings/FocusSection.h"
+#include "settings/PlainButton.h"
 #include "settings/GeneralSection.h"
 #include "settings/SettingsView.h"
 #include "panel/SkillChip.h"
@@ -876,6 +879,48 @@ TEST_F(AppDelegateTest, ShowingTheWelcomeAgainLeavesARunningSessionInTheLog)
     model.toggleForvale();
     test::processEvents();
     EXPECT_EQ(logLines().size(), 1);
+}
+
+TEST_F(AppDelegateTest, EraseFromSettingsDropsTheRunningSessionAndEveryDataFileButNothingElse)
+{
+    setOnboarded();
+    preferences.setValue(DailyGoal::hoursKey, 6);
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    AppModel& model = *app->model();
+    model.toggleForvale();
+    clock.advance(600);
+    model.toggleForvale();
+    test::processEvents();
+    ASSERT_EQ(logLines().size(), 1);
+    model.toggleForvale();
+    clock.advance(300);
+    ASSERT_EQ(model.tracker().state(), TrackerState::running);
+    const LoginItem::Status loginStatus = loginItem.status();
+
+    app->router()->showSettings();
+    auto* view = qobject_cast<SettingsView*>(app->router()->managedWindow(WindowKind::settings)->rootView());
+    ASSERT_NE(view, nullptr);
+    DataSection& data = *view->dataSection();
+    data.eraseButton()->click();
+    ASSERT_TRUE(data.isConfirmingErase());
+    EXPECT_TRUE(QFileInfo::exists(AppPaths::sessionsFile())) << "nothing goes before the confirmation";
+    data.confirmButton()->click();
+    test::processEvents();
+
+    EXPECT_EQ(data.eraseStatus(), QStringLiteral("Erased all local Forvale data."));
+    EXPECT_EQ(model.tracker().state(), TrackerState::idle);
+    for (const QString& file : AppPaths::allDataFiles())
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    // The goal shown goes back to its default, which its row then stores like any change.
+    EXPECT_EQ(view->focusSection()->dailyGoalHours(), 2.0);
+    EXPECT_EQ(DailyGoal::hours(preferences), 2.0);
+    EXPECT_FALSE(preferences.contains(AppModel::onboardDoneKey));
+    // The data folder, the lock that keeps a second copy out and the login item stay.
+    EXPECT_TRUE(QFileInfo(AppPaths::supportDir()).isDir());
+    EXPECT_TRUE(QFileInfo::exists(AppPaths::supportDir() + u'/' + AppPaths::instanceLockName));
+    EXPECT_EQ(loginItem.status(), loginStatus);
 }
 
 TEST_F(AppDelegateTest, LaunchOptionsRecogniseTheLoginItem)
