@@ -1,6 +1,6 @@
 // The session log and the history the tracker holds: a cold read measured beside reading and splitting the
-// same bytes, warm reads, an append, a stop with the stop card's figures, and the heap the history holds. Every
-// figure must stay linear in the number of sessions.
+// same bytes, warm reads, an append beside appending and syncing the bare line, a stop with the stop card's figures,
+// and the heap the history holds. Every figure must stay linear in the number of sessions.
 
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -21,7 +21,9 @@
 #include <memory>
 #include <random>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 using namespace forvale;
 
@@ -207,6 +209,30 @@ void BM_AllSessionsWarm(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// What every append is measured against: one line of the same size added to the log and synced to disk, as the
+// log's own append does it, with nothing else around it.
+void BM_AppendLineAndSync(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return;
+    const Session session(QUuid::createUuid(), QStringLiteral("building"),
+        QDateTime(QDate(2100, 1, 4), QTime(9, 0), QTimeZone::utc()),
+        QDateTime(QDate(2100, 1, 4), QTime(9, 25), QTimeZone::utc()), 25 * 60, QStringLiteral("one more"),
+        Session::sourceManual);
+    const QByteArray line = *TrackerJson::encode(session) + '\n';
+    const QByteArray path = QFile::encodeName(AppPaths::sessionsFile());
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, line.constData(), static_cast<size_t>(line.size())) != line.size()
+            || ::fsync(fd) != 0) {
+            state.SkipWithError("could not append");
+            break;
+        }
+        ::close(fd);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // One session logged (written and synced to disk), then the history read.
 void BM_AppendThenAllSessions(benchmark::State& state)
 {
@@ -295,6 +321,7 @@ void BM_HistoryHeap(benchmark::State& state)
 BENCHMARK(BM_ReadAndSplitLines) LOG_SIZES;
 BENCHMARK(BM_AllSessionsCold) LOG_SIZES;
 BENCHMARK(BM_AllSessionsWarm) LOG_SIZES;
+BENCHMARK(BM_AppendLineAndSync) LOG_SIZES;
 BENCHMARK(BM_AppendThenAllSessions) LOG_SIZES;
 BENCHMARK(BM_StopWithCardFigures) LOG_SIZES;
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

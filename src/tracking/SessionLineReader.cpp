@@ -220,6 +220,11 @@ std::optional<Session> SessionLineReader::read(QByteArrayView line)
 SessionLineReader::FastResult SessionLineReader::readOwnForm(QByteArrayView line)
 {
     FastResult result;
+    if (std::optional<Session> written = writtenLayout(line)) {
+        result.verdict = Verdict::session;
+        result.session = std::move(written);
+        return result;
+    }
     std::array<RawString, fieldCount> strings {};
     std::array<bool, fieldCount> seen {};
     qint64 seconds = 0;
@@ -258,34 +263,63 @@ SessionLineReader::FastResult SessionLineReader::readOwnForm(QByteArrayView line
     if (m_at != m_end)
         return result;
 
-    // Every field but the note in its plain form; anything unusual is the strict decoder's to read.
-    auto plain = [&](Field field) -> std::optional<QByteArrayView> {
-        const RawString& raw = strings[static_cast<size_t>(field)];
-        if (raw.hasEscape || !raw.isAscii)
-            return std::nullopt;
-        return raw.bytes;
-    };
-    const auto idText = plain(id);
-    const auto startText = plain(startedAt);
-    const auto endText = plain(endedAt);
-    const auto skillText = plain(skillId);
-    const auto sourceText = plain(source);
-    if (!idText || !startText || !endText || !skillText || !sourceText)
-        return result;
-    const auto sessionId = uuid(*idText);
-    const auto start = ownDate(*startText);
-    const auto end = ownDate(*endText);
-    if (!sessionId || !start || !end)
-        return result;
-    const RawString& rawNote = strings[note];
-    std::optional<QByteArray> noteText = rawNote.hasEscape ? unescaped(rawNote.bytes) : rawNote.bytes.toByteArray();
-    if (!noteText)
-        return result;
-
-    result.verdict = Verdict::session;
-    result.session = Session::fromStored(
-        *sessionId, sharedText(*skillText), *start, *end, seconds, std::move(*noteText), sharedText(*sourceText));
+    result.session = session(
+        strings[id], strings[startedAt], strings[endedAt], seconds, strings[note], strings[skillId], strings[source]);
+    if (result.session)
+        result.verdict = Verdict::session;
     return result;
+}
+
+std::optional<Session> SessionLineReader::session(const RawString& idText, const RawString& startText,
+    const RawString& endText, qint64 seconds, const RawString& noteText, const RawString& skillText,
+    const RawString& sourceText)
+{
+    // Every field but the note in its plain form; anything unusual is the strict decoder's to read.
+    for (const RawString* raw : { &idText, &startText, &endText, &skillText, &sourceText }) {
+        if (raw->hasEscape || !raw->isAscii)
+            return std::nullopt;
+    }
+    const auto sessionId = uuid(idText.bytes);
+    const auto start = ownDate(startText.bytes);
+    const auto end = ownDate(endText.bytes);
+    if (!sessionId || !start || !end)
+        return std::nullopt;
+    std::optional<QByteArray> note
+        = noteText.hasEscape ? unescaped(noteText.bytes) : std::optional(noteText.bytes.toByteArray());
+    if (!note)
+        return std::nullopt;
+    return Session::fromStored(
+        *sessionId, sharedText(skillText.bytes), *start, *end, seconds, std::move(*note), sharedText(sourceText.bytes));
+}
+
+std::optional<Session> SessionLineReader::writtenLayout(QByteArrayView line)
+{
+    m_at = line.data();
+    m_end = line.data() + line.size();
+    const auto literal = [this](std::string_view text) {
+        if (m_end - m_at < static_cast<qsizetype>(text.size()) || std::memcmp(m_at, text.data(), text.size()) != 0)
+            return false;
+        m_at += text.size();
+        return true;
+    };
+    // A date or an id: a string of known length, whose characters the parse of its value checks one by one.
+    const auto fixed = [this](qsizetype length, RawString& out) {
+        if (m_end - m_at < length + 2 || m_at[0] != '"' || m_at[length + 1] != '"')
+            return false;
+        out.bytes = QByteArrayView(m_at + 1, length);
+        m_at += length + 2;
+        return true;
+    };
+    qint64 seconds = 0;
+    RawString idText, startText, endText, noteText, skillText, sourceText;
+    const bool laidOut = literal(R"({"activeSeconds":)") && integer(seconds) == Scan::ok && literal(R"(,"endedAt":)")
+        && fixed(20, endText) && literal(R"(,"id":)") && fixed(36, idText) && literal(R"(,"note":)")
+        && string(noteText) == Scan::ok && literal(R"(,"skillId":)") && string(skillText) == Scan::ok
+        && literal(R"(,"source":)") && string(sourceText) == Scan::ok && literal(R"(,"startedAt":)")
+        && fixed(20, startText) && literal("}") && m_at == m_end;
+    if (!laidOut)
+        return std::nullopt;
+    return session(idText, startText, endText, seconds, noteText, skillText, sourceText);
 }
 
 SessionLineReader::Scan SessionLineReader::string(RawString& out)

@@ -42,6 +42,12 @@ private:
     };
     enum class Scan { ok, notJson, other };
 
+    // A line laid out exactly as the tracker writes it (keys in order, no spaces), read without looking for
+    // keys; nothing when it differs in any way, for the general reading to judge.
+    std::optional<Session> writtenLayout(QByteArrayView line);
+    std::optional<Session> session(const RawString& idText, const RawString& startText, const RawString& endText,
+        qint64 seconds, const RawString& noteText, const RawString& skillText, const RawString& sourceText);
+
     Scan string(RawString& out);
     Scan integer(qint64& out);
     void skipSpace()

@@ -135,6 +135,11 @@ TEST(SessionLineReader, GivesTheStrictDecodersVerdictOnEveryLine)
         withNote("\"x\"").replace("\"building\"", "\"build\\u0069ng\""),
         withNote("\"x\"").replace("\"building\"", "\"b\\u00e9\""),
         withNote("\"x\"").replace("\"mac_app\"", "\"ma\\u0063_app\""),
+        // The written layout itself, with anything after its end.
+        ownLine() + " trailing",
+        ownLine() + ' ',
+        ownLine() + '}',
+        ownLine() + ",\"mood\":\"good\"",
         withNote("\"x\"").replace("{", "["),
         withNote("\"x\"").chopped(1),
         "{}",
@@ -148,16 +153,22 @@ TEST(SessionLineReader, GivesTheStrictDecodersVerdictOnEveryLine)
 }
 
 // Every damage a single byte can do to a line, at every place in it: a control character, a backslash, a quote,
-// a stray or cut UTF-8 byte, a letter, or the byte gone.
+// a stray or cut UTF-8 byte, a letter, put in place of a byte or added before it (or after the end), or the byte
+// gone.
 TEST(SessionLineReader, HoldsToTheStrictVerdictUnderEverySingleByteDamage)
 {
     const QByteArray own = ownLine();
     const qsizetype noteStart = own.indexOf("\"note\":") + 8;
     const QByteArray escaped = own.left(noteStart) + R"(\u00e9\n\\ \/)" + own.mid(noteStart);
     const char replacements[] = { '\0', '\t', '\x1F', '\\', '"', 'X', 'u', '0', ' ', ',', '\x80', '\xC3', '\xFF' };
+    const char additions[] = { '\t', '\\', '"', '0', ' ', '}', '\xC3' };
     SessionLineReader reader;
     for (const QByteArray& line : { own, escaped }) {
-        for (qsizetype at = 0; at < line.size(); ++at) {
+        for (qsizetype at = 0; at <= line.size(); ++at) {
+            for (const char added : additions)
+                expectOneVerdict(reader, QByteArray(line).insert(at, added));
+            if (at == line.size())
+                continue;
             for (const char replacement : replacements) {
                 QByteArray damaged = line;
                 damaged[at] = replacement;
