@@ -62,6 +62,7 @@ QString adapt(const QString& designText)
         { QStringLiteral("\u2318,"), settingsShortcut() },
         { QStringLiteral("\u2318Q"), quitShortcut() },
         { QStringLiteral("this Mac"), thisComputer() },
+        { QStringLiteral("your Mac"), thisComputer() },
         { QStringLiteral("This Mac"), thisComputerTitle() },
         { QStringLiteral("Finder"), fileManager() },
         { QStringLiteral("macOS"), systemName() },

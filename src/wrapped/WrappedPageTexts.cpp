@@ -1,7 +1,12 @@
 #include "wrapped/WrappedPageTexts.h"
 
 #include "recap/WrappedStats.h"
+#include "platform/Vocabulary.h"
 #include "tracking/DashFormat.h"
+
+#include <QLocale>
+
+#include <algorithm>
 
 namespace forvale::WrappedPageTexts {
 
@@ -40,6 +45,106 @@ std::optional<QString> heroNotes(int notedSessions)
     if (notedSessions == 1)
         return QStringLiteral("1 session has a note");
     return QString::number(notedSessions) + QStringLiteral(" sessions have notes");
+}
+
+QString skillShare(double topHours, double totalHours)
+{
+    const double percent = topHours / std::max(totalHours, 0.001) * 100;
+    if (percent > 0 && percent < 0.5)
+        return QStringLiteral("<1%");
+    return QString::number(percent, 'f', 0) + QLatin1Char('%');
+}
+
+QString skillShareCaption(WrappedPeriod period, double topHours, DurationStyle style)
+{
+    return QStringLiteral("of ") + period.inSentence() + QStringLiteral(" \u00B7 ")
+        + DashFormat::inlineHours(topHours, style);
+}
+
+std::optional<QString> moreSkills(int hidden)
+{
+    if (hidden <= 0)
+        return std::nullopt;
+    return QLatin1Char('+') + QString::number(hidden) + QStringLiteral(" more");
+}
+
+QString lockedSessions(int sessions)
+{
+    return QString::number(std::clamp(sessions, 0, 5)) + QStringLiteral(" / 5 sessions");
+}
+
+QString lockedDays(int days)
+{
+    return QString::number(std::clamp(days, 0, 2)) + QStringLiteral(" / 2 days");
+}
+
+QString personaScope(const QString& scope)
+{
+    return QStringLiteral("From ") + scope;
+}
+
+QString highPointsSubtitle(WrappedPeriod period)
+{
+    return QStringLiteral("The numbers worth saying out loud ") + period.inSentence() + QLatin1Char('.');
+}
+
+bool hasBestWeek(const WrappedStats& stats)
+{
+    return std::any_of(stats.superlatives.begin(), stats.superlatives.end(),
+        [](const SuperlativeLine& line) { return line.text.startsWith(QStringLiteral("Your best week")); });
+}
+
+QString narrativeKicker(WrappedPeriod period)
+{
+    return period.label().toUpper() + QStringLiteral(", IN WORDS");
+}
+
+QString narrativeFootnote()
+{
+    return Vocabulary::adapt(QStringLiteral("Written on your Mac. Nothing was sent anywhere."));
+}
+
+std::optional<QString> notesLeftOver(int noteCount, int shown)
+{
+    const int left = noteCount - shown;
+    if (left <= 0)
+        return std::nullopt;
+    if (left == 1)
+        return QStringLiteral("1 more note is in your log");
+    return QString::number(left) + QStringLiteral(" more notes are in your log");
+}
+
+QString notesPrivacy()
+{
+    return Vocabulary::adapt(QStringLiteral("Made only from notes saved on this Mac"));
+}
+
+QString quoted(const QString& note)
+{
+    return QStringLiteral("\u201C") + note + QStringLiteral("\u201D");
+}
+
+QString milestonesHeadline(int count, WrappedPeriod period)
+{
+    if (count == 1)
+        return QStringLiteral("You crossed a milestone ") + period.inSentence() + QLatin1Char('.');
+    return QStringLiteral("You crossed ") + QString::number(count) + QStringLiteral(" milestones ")
+        + period.inSentence() + QLatin1Char('.');
+}
+
+QString shortDay(const QDate& date)
+{
+    return QLocale().toString(date, QStringLiteral("MMM d"));
+}
+
+QString yearDay(const QDate& date)
+{
+    return QLocale().toString(date, QStringLiteral("MMM d, yyyy"));
+}
+
+QString pageDay(const QDate& date, WrappedPeriod period)
+{
+    return period == WrappedPeriod::allTime ? yearDay(date) : shortDay(date);
 }
 
 } // namespace forvale::WrappedPageTexts

@@ -2,6 +2,7 @@
 
 #include "recap/WrappedPeriod.h"
 #include "tracking/DurationStyle.h"
+#include "tracking/LocaleCalendar.h"
 
 #include <QColor>
 #include <QString>
@@ -23,6 +24,7 @@ struct WrappedStats;
 struct WrappedPageEnvironment {
     MotionClock& clock;
     DurationStyle style = DurationStyle::natural;
+    LocaleCalendar calendar = LocaleCalendar();
 };
 
 // The recap's page builders and the small pieces they share. Each builder makes its whole page, chrome included;
@@ -43,6 +45,14 @@ QLabel* quietLine(const QString& text);
 WrappedCardChrome* centredCard(const std::optional<QColor>& tint, QVBoxLayout*& content);
 
 QWidget* hero(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+QWidget* skills(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+QWidget* persona(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+QWidget* highPoints(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+QWidget* narrative(const WrappedStats& stats, const QString& sentence, const WrappedPageEnvironment& environment);
+QWidget* notes(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+QWidget* milestones(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+// A page's cards: a top-aligned column in the chrome.
+WrappedCardChrome* topCard(const std::optional<QColor>& tint, int spacing, QVBoxLayout*& content);
 // The page of a period without sessions; the button "Enter Forvale" only with a start action.
 QWidget* empty(bool historyIsEmpty, WrappedPeriod period, std::function<void()> startForvale,
     const WrappedPageEnvironment& environment);

@@ -241,8 +241,9 @@ void WrappedView::showCurrentPage()
                 }
             };
         }
+        const WrappedStats::Context context = m_services.context();
         page = WrappedPages::empty(isHistoryEmpty(), m_deck.period(), std::move(start),
-            WrappedPageEnvironment { clock, m_services.context().durationStyle });
+            WrappedPageEnvironment { clock, context.durationStyle, context.calendar });
     } else {
         page = buildPage(*m_deck.currentCard(), stats, clock);
     }
@@ -255,10 +256,27 @@ void WrappedView::showCurrentPage()
 
 QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock)
 {
-    const WrappedPageEnvironment environment { clock, m_services.context().durationStyle };
+    const WrappedStats::Context context = m_services.context();
+    const WrappedPageEnvironment environment { clock, context.durationStyle, context.calendar };
     switch (card) {
     case WrappedCard::hero:
         return WrappedPages::hero(stats, environment);
+    case WrappedCard::skills:
+        return WrappedPages::skills(stats, environment);
+    case WrappedCard::persona:
+        return WrappedPages::persona(stats, environment);
+    case WrappedCard::superlatives:
+        return WrappedPages::highPoints(stats, environment);
+    case WrappedCard::milestones:
+        return WrappedPages::milestones(stats, environment);
+    case WrappedCard::narrative:
+        if (m_narrative.sentence)
+            return WrappedPages::narrative(stats, *m_narrative.sentence, environment);
+        break;
+    case WrappedCard::notes:
+        if (stats.noteDigest)
+            return WrappedPages::notes(stats, environment);
+        break;
     default:
         break;
     }

@@ -124,6 +124,7 @@ TEST(Vocabulary, ReplacesOnlyThePlatformWords)
         { "\u2318\u2325B is already used by another app", "Alt+Super+B is already used by another app" },
         { "Dashboard \u2318D \u00b7 Settings \u2318,", "Dashboard Ctrl+D \u00b7 Settings Ctrl+," },
         { "Reveal in Finder", "Reveal in the file manager" },
+        { "Written on your Mac. Nothing was sent anywhere.", "Written on this computer. Nothing was sent anywhere." },
         { "Couldn\u2019t start", "Couldn\u2019t start" },
     };
     for (const auto& c : cases)
