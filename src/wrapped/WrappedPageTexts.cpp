@@ -124,6 +124,19 @@ QString quoted(const QString& note)
     return QStringLiteral("\u201C") + note + QStringLiteral("\u201D");
 }
 
+QString hourWallCaption(int earlier)
+{
+    if (earlier < 1)
+        return QStringLiteral("One dot per finished hour, in the skill that earned it.");
+    return QStringLiteral("One dot per finished hour. ") + QString::number(earlier) + QStringLiteral(" earlier ")
+        + (earlier == 1 ? QStringLiteral("hour") : QStringLiteral("hours")) + QStringLiteral(" off the top.");
+}
+
+QString peakLabel(int hour, const LocaleCalendar& calendar)
+{
+    return QStringLiteral("PEAK \u00B7 ") + calendar.hourLabel(hour);
+}
+
 QString milestonesHeadline(int count, WrappedPeriod period)
 {
     if (count == 1)

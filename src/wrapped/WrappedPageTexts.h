@@ -2,6 +2,7 @@
 
 #include "recap/WrappedPeriod.h"
 #include "tracking/DurationStyle.h"
+#include "tracking/LocaleCalendar.h"
 
 #include <QDate>
 #include <QString>
@@ -54,6 +55,12 @@ std::optional<QString> notesLeftOver(int noteCount, int shown);
 QString notesPrivacy();
 // A note between curly quotation marks.
 QString quoted(const QString& note);
+
+// ---- Rhythm and when
+// "One dot per finished hour. 2 earlier hours off the top." or, with nothing cut, the skill sentence.
+QString hourWallCaption(int earlier);
+// "PEAK · 9 PM" in the locale's own way of writing an hour.
+QString peakLabel(int hour, const LocaleCalendar& calendar);
 
 // ---- Milestones
 // "You crossed a milestone this week.", "You crossed 3 milestones this month."

@@ -25,6 +25,7 @@ struct WrappedPageEnvironment {
     MotionClock& clock;
     DurationStyle style = DurationStyle::natural;
     LocaleCalendar calendar = LocaleCalendar();
+    QDate today; // in the calendar's zone
 };
 
 // The recap's page builders and the small pieces they share. Each builder makes its whole page, chrome included;
@@ -50,6 +51,8 @@ QWidget* persona(const WrappedStats& stats, const WrappedPageEnvironment& enviro
 QWidget* highPoints(const WrappedStats& stats, const WrappedPageEnvironment& environment);
 QWidget* narrative(const WrappedStats& stats, const QString& sentence, const WrappedPageEnvironment& environment);
 QWidget* notes(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+QWidget* rhythm(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+QWidget* when(const WrappedStats& stats, const WrappedPageEnvironment& environment);
 QWidget* milestones(const WrappedStats& stats, const WrappedPageEnvironment& environment);
 // A page's cards: a top-aligned column in the chrome.
 WrappedCardChrome* topCard(const std::optional<QColor>& tint, int spacing, QVBoxLayout*& content);

@@ -243,7 +243,8 @@ void WrappedView::showCurrentPage()
         }
         const WrappedStats::Context context = m_services.context();
         page = WrappedPages::empty(isHistoryEmpty(), m_deck.period(), std::move(start),
-            WrappedPageEnvironment { clock, context.durationStyle, context.calendar });
+            WrappedPageEnvironment {
+                clock, context.durationStyle, context.calendar, context.calendar.localDate(context.now) });
     } else {
         page = buildPage(*m_deck.currentCard(), stats, clock);
     }
@@ -257,7 +258,8 @@ void WrappedView::showCurrentPage()
 QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock)
 {
     const WrappedStats::Context context = m_services.context();
-    const WrappedPageEnvironment environment { clock, context.durationStyle, context.calendar };
+    const WrappedPageEnvironment environment { clock, context.durationStyle, context.calendar,
+        context.calendar.localDate(context.now) };
     switch (card) {
     case WrappedCard::hero:
         return WrappedPages::hero(stats, environment);
@@ -265,6 +267,10 @@ QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, Mot
         return WrappedPages::skills(stats, environment);
     case WrappedCard::persona:
         return WrappedPages::persona(stats, environment);
+    case WrappedCard::rhythm:
+        return WrappedPages::rhythm(stats, environment);
+    case WrappedCard::when:
+        return WrappedPages::when(stats, environment);
     case WrappedCard::superlatives:
         return WrappedPages::highPoints(stats, environment);
     case WrappedCard::milestones:

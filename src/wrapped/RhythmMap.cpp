@@ -1,0 +1,374 @@
+#include "wrapped/RhythmMap.h"
+
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+#include "kit/PlainLabel.h"
+#include "kit/Shapes.h"
+#include "tracking/DashFormat.h"
+#include "wrapped/Entrance.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale {
+
+void paintRhythmTile(QPainter& painter, const QRectF& rect, qreal radius, const GridDay& day, const QColor& accent,
+    qreal lineWidth, qreal todayLineWidth)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = continuousRoundedRect(rect, radius);
+    const double lit = RhythmShape::brightness(day);
+    if (day.isFuture) {
+        painter.fillPath(shape, DarkUI::white(0.02));
+        strokePath(painter, innerStrokeRoundedRect(rect, radius, lineWidth), DarkUI::white(0.05), lineWidth);
+    } else if (lit <= 0) {
+        painter.fillPath(shape, DarkUI::white(0.05));
+        strokePath(painter, innerStrokeRoundedRect(rect, radius, lineWidth), DarkUI::white(0.09), lineWidth);
+    } else {
+        const QColor tint = day.color ? colorFromHexRGB(*day.color) : accent;
+        if (lit >= 0.95)
+            paintShadow(painter, shape, withOpacity(tint, 0.5), rect.width() * 0.45, QPointF(0, 0.5));
+        QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+        fill.setColorAt(0, withOpacity(glassLightened(tint, 0.25), lit));
+        fill.setColorAt(1, withOpacity(tint, lit));
+        painter.fillPath(shape, fill);
+        QLinearGradient highlight(rect.topLeft(), rect.bottomLeft());
+        highlight.setColorAt(0, DarkUI::white(0.30));
+        highlight.setColorAt(0.55, DarkUI::clear());
+        painter.fillPath(shape, highlight);
+        strokePath(
+            painter, innerStrokeRoundedRect(rect, radius, lineWidth), DarkUI::white(0.12 + 0.16 * lit), lineWidth);
+    }
+    if (day.isToday)
+        strokePath(painter, innerStrokeRoundedRect(rect, radius, todayLineWidth), DarkUI::white(0.38), todayLineWidth);
+    painter.restore();
+}
+
+RhythmTile::RhythmTile(GridDay day, QColor accent, qreal size, qreal radius, DurationStyle style, QWidget* parent)
+    : QWidget(parent)
+    , m_day(std::move(day))
+    , m_accent(std::move(accent))
+    , m_radius(radius)
+{
+    // Room around the tile for the glow of a full day.
+    setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    setToolTip(toolTipFor(m_day, style));
+}
+
+QString RhythmTile::toolTipFor(const GridDay& day, DurationStyle style)
+{
+    QString text = QLocale().toString(day.date, QStringLiteral("MMM d, yyyy"));
+    if (day.hours > 0 && !day.isFuture)
+        text += QStringLiteral(" \u00B7 ") + DashFormat::inlineHours(day.hours, style);
+    return text;
+}
+
+void RhythmTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintRhythmTile(painter, QRectF(rect()), m_radius, m_day, m_accent, 1, 1.5);
+}
+
+RhythmYearMap::Layout RhythmYearMap::layoutFor(const RhythmShape::YearWeeks& weeks)
+{
+    Layout layout;
+    const int count = int(weeks.weeks.size());
+    layout.split = weeks.monthStarts.contains(7) ? weeks.monthStarts.value(7) : count / 2;
+    const int larger = std::max(layout.split, count - layout.split);
+    layout.pitch = 324.0 / std::max(larger, 1);
+    layout.tile = layout.pitch * 0.84;
+    layout.bandHeight = layout.pitch * 7 + 14;
+    return layout;
+}
+
+RhythmYearMap::RhythmYearMap(RhythmShape::YearWeeks weeks, QColor accent, LocaleCalendar calendar, QWidget* parent)
+    : QWidget(parent)
+    , m_weeks(std::move(weeks))
+    , m_accent(std::move(accent))
+    , m_calendar(std::move(calendar))
+    , m_layout(layoutFor(m_weeks))
+{
+    setFixedSize(sizeHint());
+}
+
+QSize RhythmYearMap::sizeHint() const
+{
+    return QSize(int(mapWidth), int(std::ceil(2 * m_layout.bandHeight + 14)));
+}
+
+void RhythmYearMap::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QLocale& locale = m_calendar.locale();
+    const qreal pitch = m_layout.pitch;
+    for (int band = 0; band < 2; ++band) {
+        const qreal y0 = band * (m_layout.bandHeight + 14);
+        const int first = band == 0 ? 0 : m_layout.split;
+        const int end = band == 0 ? m_layout.split : int(m_weeks.weeks.size());
+        painter.setFont(DarkUI::font(9, QFont::Medium));
+        painter.setPen(DarkUI::white(0.45));
+        for (auto it = m_weeks.monthStarts.constBegin(); it != m_weeks.monthStarts.constEnd(); ++it) {
+            if ((band == 0) != (it.key() <= 6))
+                continue;
+            const QPointF at(26 + pitch * (it.value() - first), y0);
+            painter.drawText(QRectF(at, QSizeF(60, 12)), Qt::AlignLeft | Qt::AlignTop,
+                locale.monthName(it.key(), QLocale::ShortFormat));
+        }
+        painter.setFont(DarkUI::font(8, QFont::Medium));
+        for (int k = 0; k < 3; ++k) {
+            const int weekday = (m_calendar.firstWeekday() + 2 * k) % 7 + 1;
+            const qreal centreY = y0 + 14 + pitch * (1.5 + 2 * k);
+            painter.drawText(QRectF(0, centreY - 6, 26, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                locale.dayName(LocaleCalendar::qtFromWeekday(weekday), QLocale::ShortFormat));
+        }
+        for (int w = first; w < end; ++w) {
+            const GridWeek& week = m_weeks.weeks.at(w);
+            for (int d = 0; d < week.size(); ++d) {
+                if (!week.at(d))
+                    continue;
+                const QRectF tile(26 + pitch * (w - first), y0 + 14 + pitch * d, m_layout.tile, m_layout.tile);
+                paintRhythmTile(painter, tile, m_layout.tile * 0.3, *week.at(d), m_accent, 0.6, 1);
+            }
+        }
+    }
+}
+
+namespace {
+
+class YearChip final : public QAbstractButton {
+public:
+    YearChip(int year, bool selected, QColor accent, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+        , m_selected(selected)
+        , m_accent(std::move(accent))
+    {
+        setText(QString::number(year));
+        setAccessibleName(QStringLiteral("Show ") + text());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(DarkUI::font(10.5, QFont::DemiBold));
+        return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + 20)), int(std::ceil(metrics.height() + 8)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect());
+        painter.fillPath(capsule(area), withOpacity(m_accent, m_selected ? 0.22 : 0.05));
+        strokePath(painter, innerStrokeCapsule(area, 1), withOpacity(m_accent, m_selected ? 0.42 : 0.14), 1);
+        painter.setFont(DarkUI::font(10.5, QFont::DemiBold));
+        painter.setPen(DarkUI::white(m_selected ? 0.95 : 0.60));
+        painter.drawText(area, Qt::AlignCenter, text());
+    }
+    bool hitButton(const QPoint& pos) const override { return capsule(QRectF(rect())).contains(QPointF(pos)); }
+
+private:
+    bool m_selected;
+    QColor m_accent;
+};
+
+} // namespace
+
+RhythmMap::RhythmMap(Values values, MotionClock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_values(std::move(values))
+    , m_clock(clock)
+    , m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("rhythmMap"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    rebuild();
+}
+
+int RhythmMap::year() const
+{
+    if (m_shownYear)
+        return *m_shownYear;
+    if (!m_values.activeYears.isEmpty())
+        return m_values.activeYears.first();
+    return m_values.today.year();
+}
+
+void RhythmMap::showYear(int shown)
+{
+    m_shownYear = shown;
+    rebuild();
+}
+
+QString RhythmMap::caption(WrappedPeriod period, int year, QDate today, const QLocale& locale)
+{
+    const QString tail = QStringLiteral(", day by day. Brighter is more time.");
+    switch (period) {
+    case WrappedPeriod::today:
+    case WrappedPeriod::week:
+        return QStringLiteral("This week") + tail;
+    case WrappedPeriod::lastWeek:
+        return QStringLiteral("Last week") + tail;
+    case WrappedPeriod::month:
+        return locale.standaloneMonthName(today.month(), QLocale::LongFormat) + tail;
+    case WrappedPeriod::allTime:
+        return QString::number(year) + tail;
+    }
+    return tail;
+}
+
+QString RhythmMap::caption() const
+{
+    return caption(m_values.period, year(), m_values.today, m_values.calendar.locale());
+}
+
+void RhythmMap::rebuild()
+{
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QLabel* label = plainLabel(caption(), DarkUI::font(12, QFont::Medium), DarkUI::white(0.65));
+    label->setObjectName(QStringLiteral("rhythmCaption"));
+    m_column->addWidget(label);
+    switch (m_values.period) {
+    case WrappedPeriod::today:
+    case WrappedPeriod::week:
+    case WrappedPeriod::lastWeek:
+        m_column->addWidget(weekStrip());
+        break;
+    case WrappedPeriod::month:
+        m_column->addWidget(monthGrid());
+        break;
+    case WrappedPeriod::allTime:
+        m_column->addWidget(yearMap());
+        if (m_values.activeYears.size() >= 2)
+            m_column->addWidget(yearSwitch());
+        break;
+    }
+}
+
+QWidget* RhythmMap::weekStrip()
+{
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("weekStrip"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(7);
+    const QList<GridDay> days = RhythmShape::weekDays(
+        m_values.period, m_values.dayHours, m_values.dayColors, m_values.calendar, m_values.today);
+    for (int i = 0; i < days.size(); ++i) {
+        const GridDay& day = days.at(i);
+        auto* column = new QWidget;
+        auto* cells = new QVBoxLayout(column);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(6);
+        auto* tile = new RhythmTile(day, m_values.accent, 38, 8.5, m_values.style);
+        cells->addWidget(tile, 0, Qt::AlignHCenter);
+        popIn(tile, 0, 0.2 + 0.05 * i, 0.6, m_clock);
+        const QString letter
+            = m_values.calendar.locale().dayName(Qt::DayOfWeek(day.date.dayOfWeek()), QLocale::NarrowFormat);
+        cells->addWidget(
+            plainLabel(letter, DarkUI::font(9.5, QFont::Medium), DarkUI::white(day.isFuture ? 0.30 : 0.55)), 0,
+            Qt::AlignHCenter);
+        row->addWidget(column, 1);
+    }
+    return strip;
+}
+
+QWidget* RhythmMap::monthGrid()
+{
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("monthGrid"));
+    grid->setAccessibleName(QStringLiteral("Daily activity this month"));
+    auto* rows = new QVBoxLayout(grid);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    for (const QString& letter : RhythmShape::headerLetters(m_values.calendar)) {
+        QLabel* label = plainLabel(letter, DarkUI::font(9, QFont::Medium), DarkUI::white(0.45));
+        label->setFixedWidth(28);
+        label->setAlignment(Qt::AlignHCenter);
+        header->addWidget(label);
+    }
+    rows->addLayout(header);
+    const QList<GridWeek> weeks
+        = RhythmShape::monthWeeks(m_values.dayHours, m_values.dayColors, m_values.calendar, m_values.today);
+    for (int w = 0; w < weeks.size(); ++w) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        for (int d = 0; d < weeks.at(w).size(); ++d) {
+            const auto& slot = weeks.at(w).at(d);
+            if (!slot) {
+                line->addSpacing(28);
+                continue;
+            }
+            auto* tile = new RhythmTile(*slot, m_values.accent, 28, 6.5, m_values.style);
+            line->addWidget(tile);
+            popIn(tile, 0, 0.18 + 0.05 * w + 0.012 * d, 0.6, m_clock);
+        }
+        rows->addLayout(line);
+    }
+    auto* centred = new QWidget;
+    auto* centring = new QHBoxLayout(centred);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addStretch(1);
+    centring->addWidget(grid);
+    centring->addStretch(1);
+    return centred;
+}
+
+QWidget* RhythmMap::yearMap()
+{
+    auto* map = new RhythmYearMap(
+        RhythmShape::yearWeeks(year(), m_values.dayHours, m_values.dayColors, m_values.calendar, m_values.today),
+        m_values.accent, m_values.calendar);
+    map->setObjectName(QStringLiteral("yearMap"));
+    map->setAccessibleName(
+        QStringLiteral("Daily activity across ") + QString::number(year()) + QStringLiteral(", week by week"));
+    popIn(map, 0, 0.2, 0.9, m_clock);
+    return map;
+}
+
+QWidget* RhythmMap::yearSwitch()
+{
+    auto* chips = new QWidget;
+    chips->setObjectName(QStringLiteral("yearSwitch"));
+    auto* row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 2, 0, 0);
+    row->setSpacing(6);
+    QList<int> years = m_values.activeYears;
+    std::sort(years.begin(), years.end());
+    const QPointer<RhythmMap> self(this);
+    for (const int chipYear : years) {
+        auto* chip = new YearChip(chipYear, chipYear == year(), m_values.accent);
+        chip->setObjectName(QStringLiteral("year-") + QString::number(chipYear));
+        // Later: the click is still being delivered to the chip that the rebuild takes away.
+        QObject::connect(chip, &QAbstractButton::clicked, this, [self, chipYear] {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [self, chipYear] { self->showYear(chipYear); }, Qt::QueuedConnection);
+        });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    return chips;
+}
+
+} // namespace forvale

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "recap/WrappedPeriod.h"
+#include "tracking/DurationStyle.h"
+#include "tracking/LocaleCalendar.h"
+#include "wrapped/RhythmShape.h"
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+class QVBoxLayout;
+
+namespace forvale {
+
+class MotionClock;
+
+// A day tile: empty, future or lit by the day's brightness in its colour (else the accent), with a brighter outline
+// on today. Shared by the map's tiles, its year canvas and the poster.
+void paintRhythmTile(QPainter& painter, const QRectF& rect, qreal radius, const GridDay& day, const QColor& accent,
+    qreal lineWidth, qreal todayLineWidth);
+
+class RhythmTile : public QWidget {
+    Q_OBJECT
+public:
+    RhythmTile(GridDay day, QColor accent, qreal size, qreal radius, DurationStyle style, QWidget* parent = nullptr);
+    const GridDay& day() const { return m_day; }
+    // The date, and the hours when the day has some: "Mar 9, 2026 · 2 h".
+    static QString toolTipFor(const GridDay& day, DurationStyle style);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    GridDay m_day;
+    QColor m_accent;
+    qreal m_radius;
+};
+
+// The all-time map's year: two half-year bands of week columns with month and weekday labels, drawn in one piece.
+class RhythmYearMap : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal mapWidth = 350;
+    RhythmYearMap(RhythmShape::YearWeeks weeks, QColor accent, LocaleCalendar calendar, QWidget* parent = nullptr);
+
+    struct Layout {
+        int split = 0; // the first week of the second band
+        qreal pitch = 0;
+        qreal tile = 0;
+        qreal bandHeight = 0;
+    };
+    static Layout layoutFor(const RhythmShape::YearWeeks& weeks);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    RhythmShape::YearWeeks m_weeks;
+    QColor m_accent;
+    LocaleCalendar m_calendar;
+    Layout m_layout;
+};
+
+// The rhythm page's day-by-day picture: the week as a strip of seven tiles, the month as a calendar, all time as a
+// year map with a chip per active year (when there are two or more) to switch years.
+class RhythmMap : public QWidget {
+    Q_OBJECT
+public:
+    struct Values {
+        WrappedPeriod period = WrappedPeriod::week;
+        RhythmShape::DayHours dayHours;
+        RhythmShape::DayColors dayColors;
+        QList<int> activeYears; // newest first
+        QColor accent;
+        LocaleCalendar calendar;
+        QDate today;
+        DurationStyle style = DurationStyle::natural;
+    };
+
+    RhythmMap(Values values, MotionClock& clock, QWidget* parent = nullptr);
+
+    // The year the all-time map shows: the one picked, else the newest active year, else this year.
+    int year() const;
+    std::optional<int> shownYear() const { return m_shownYear; }
+    void showYear(int year);
+    // "This week, day by day. Brighter is more time."
+    static QString caption(WrappedPeriod period, int year, QDate today, const QLocale& locale);
+    QString caption() const;
+
+private:
+    void rebuild();
+    QWidget* weekStrip();
+    QWidget* monthGrid();
+    QWidget* yearMap();
+    QWidget* yearSwitch();
+
+    Values m_values;
+    MotionClock& m_clock;
+    std::optional<int> m_shownYear;
+    QVBoxLayout* m_column;
+};
+
+} // namespace forvale

@@ -1,0 +1,122 @@
+#include "wrapped/StartRhythmChart.h"
+
+#include "kit/DarkUI.h"
+#include "kit/GlassBarFill.h"
+#include "kit/PlainLabel.h"
+#include "kit/Shapes.h"
+#include "wrapped/Entrance.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+class Stub final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), 4.5), DarkUI::white(0.07));
+    }
+};
+
+// A column that stands its bar on the baseline.
+class BarColumn final : public QWidget {
+public:
+    BarColumn(QWidget* bar, qreal height)
+        : m_bar(bar)
+        , m_height(height)
+    {
+        bar->setParent(this);
+        setFixedHeight(int(StartRhythmChart::chartHeight));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int h = int(std::round(m_height));
+        m_bar->setGeometry(0, height() - h, width(), h);
+    }
+
+private:
+    QWidget* m_bar;
+    qreal m_height;
+};
+
+} // namespace
+
+int StartRhythmChart::scaleOf(const QList<int>& counts)
+{
+    const int largest = counts.isEmpty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    return std::max(largest, 1);
+}
+
+qreal StartRhythmChart::barHeight(int count, int scale)
+{
+    if (count <= 0)
+        return 0;
+    return std::max(qreal(count) / std::max(scale, 1) * chartHeight, minimumBar);
+}
+
+QString StartRhythmChart::bucketLabel(int bucket)
+{
+    const int hour = 2 * bucket;
+    if (hour == 0)
+        return QStringLiteral("12a");
+    if (hour == 12)
+        return QStringLiteral("12p");
+    if (hour < 12)
+        return QString::number(hour) + QLatin1Char('a');
+    return QString::number(hour - 12) + QLatin1Char('p');
+}
+
+StartRhythmChart::StartRhythmChart(QList<int> counts, QColor accent, MotionClock& clock, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("startRhythmChart"));
+    setAccessibleName(QStringLiteral("Session starts by hour of day"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+    auto* barsRow = new QHBoxLayout;
+    barsRow->setSpacing(8);
+    auto* labelsRow = new QHBoxLayout;
+    labelsRow->setSpacing(8);
+    const int scale = scaleOf(counts);
+    for (int i = 0; i < 12; ++i) {
+        const int count = i < counts.size() ? counts.at(i) : 0;
+        QWidget* bar = nullptr;
+        qreal height = stubHeight;
+        if (count > 0) {
+            bar = new GlassBarFill(accent, 8);
+            height = barHeight(count, scale);
+        } else {
+            bar = new Stub;
+        }
+        bar->setObjectName(count > 0 ? QStringLiteral("bar") : QStringLiteral("stub"));
+        m_bars.append(bar);
+        barsRow->addWidget(new BarColumn(bar, height), 1);
+        if (count > 0)
+            growIn(bar, i, GrowAxis::vertical, 0.3, clock);
+        QLabel* label
+            = plainLabel(bucketLabel(i), DarkUI::font(9, QFont::Medium), DarkUI::white(count >= 1 ? 0.60 : 0.40));
+        label->setAlignment(Qt::AlignHCenter);
+        labelsRow->addWidget(label, 1);
+    }
+    column->addLayout(barsRow);
+    column->addLayout(labelsRow);
+}
+
+} // namespace forvale

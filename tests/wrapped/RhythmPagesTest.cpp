@@ -1,0 +1,154 @@
+#include "recap/WrappedStats.h"
+#include "wrapped/RhythmMap.h"
+#include "wrapped/StartRhythmChart.h"
+#include "wrapped/WrappedPageTexts.h"
+#include "wrapped/WrappedPages.h"
+
+#include "recap/RecapFixtures.h"
+#include "support/FakeMotionClock.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace forvale;
+
+TEST(StartRhythmChart, BarsAgainstTheBusiestBucketWithAFloorAndStubs)
+{
+    EXPECT_EQ(StartRhythmChart::scaleOf({}), 1);
+    EXPECT_EQ(StartRhythmChart::scaleOf(QList<int>(12, 0)), 1);
+    EXPECT_DOUBLE_EQ(StartRhythmChart::barHeight(8, 8), 168);
+    EXPECT_DOUBLE_EQ(StartRhythmChart::barHeight(4, 8), 84);
+    EXPECT_DOUBLE_EQ(StartRhythmChart::barHeight(1, 40), 16);
+    EXPECT_DOUBLE_EQ(StartRhythmChart::barHeight(0, 8), 0);
+
+    const QStringList labels { QStringLiteral("12a"), QStringLiteral("2a"), QStringLiteral("4a"), QStringLiteral("6a"),
+        QStringLiteral("8a"), QStringLiteral("10a"), QStringLiteral("12p"), QStringLiteral("2p"), QStringLiteral("4p"),
+        QStringLiteral("6p"), QStringLiteral("8p"), QStringLiteral("10p") };
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(StartRhythmChart::bucketLabel(i), labels.at(i));
+
+    test::FakeMotionClock clock;
+    StartRhythmChart empty(QList<int>(12, 0), Qt::red, clock);
+    for (QWidget* bar : empty.bars())
+        EXPECT_EQ(bar->objectName(), QStringLiteral("stub"));
+}
+
+TEST(RhythmMap, CaptionsPerPeriodAndTheYearShown)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDate today(2026, 3, 11);
+    EXPECT_EQ(RhythmMap::caption(WrappedPeriod::today, 2026, today, english),
+        QStringLiteral("This week, day by day. Brighter is more time."));
+    EXPECT_EQ(RhythmMap::caption(WrappedPeriod::week, 2026, today, english),
+        QStringLiteral("This week, day by day. Brighter is more time."));
+    EXPECT_EQ(RhythmMap::caption(WrappedPeriod::lastWeek, 2026, today, english),
+        QStringLiteral("Last week, day by day. Brighter is more time."));
+    EXPECT_EQ(RhythmMap::caption(WrappedPeriod::month, 2026, today, english),
+        QStringLiteral("March, day by day. Brighter is more time."));
+    EXPECT_EQ(RhythmMap::caption(WrappedPeriod::allTime, 2024, today, english),
+        QStringLiteral("2024, day by day. Brighter is more time."));
+
+    test::FakeMotionClock clock;
+    RhythmMap::Values values;
+    values.period = WrappedPeriod::allTime;
+    values.calendar = test::sundayFirst();
+    values.today = today;
+    values.accent = Qt::red;
+    {
+        RhythmMap none(values, clock);
+        EXPECT_EQ(none.year(), 2026);
+        EXPECT_EQ(none.findChild<QWidget*>(QStringLiteral("yearSwitch")), nullptr);
+    }
+    values.activeYears = { 2025 };
+    EXPECT_EQ(RhythmMap(values, clock).findChild<QWidget*>(QStringLiteral("yearSwitch")), nullptr);
+    values.activeYears = { 2026, 2024 };
+    RhythmMap map(values, clock);
+    EXPECT_EQ(map.year(), 2026);
+    auto* chip = map.findChild<QAbstractButton*>(QStringLiteral("year-2024"));
+    ASSERT_NE(chip, nullptr);
+    chip->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(map.shownYear(), 2024);
+    EXPECT_EQ(map.caption(), QStringLiteral("2024, day by day. Brighter is more time."));
+}
+
+TEST(RhythmMap, TileToolTipsNameTheHoursOfPastDaysOnly)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    GridDay day { QDate(2026, 3, 9), 2, false, std::nullopt, false };
+    EXPECT_EQ(RhythmTile::toolTipFor(day, DurationStyle::natural), QStringLiteral("Mar 9, 2026 \u00B7 2 h"));
+    day.hours = 0;
+    EXPECT_EQ(RhythmTile::toolTipFor(day, DurationStyle::natural), QStringLiteral("Mar 9, 2026"));
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(RhythmYearMap, SplitsAtJulyOrHalfway)
+{
+    RhythmShape::YearWeeks weeks;
+    weeks.weeks = QList<GridWeek>(53, GridWeek(7, std::nullopt));
+    weeks.monthStarts = { { 1, 0 }, { 7, 26 } };
+    RhythmYearMap::Layout layout = RhythmYearMap::layoutFor(weeks);
+    EXPECT_EQ(layout.split, 26);
+    EXPECT_DOUBLE_EQ(layout.pitch, 324.0 / 27);
+    EXPECT_DOUBLE_EQ(layout.tile, layout.pitch * 0.84);
+    weeks.monthStarts.remove(7);
+    EXPECT_EQ(RhythmYearMap::layoutFor(weeks).split, 26);
+}
+
+TEST(WrappedPageTexts, HourWallAndPeak)
+{
+    EXPECT_EQ(WrappedPageTexts::hourWallCaption(0),
+        QStringLiteral("One dot per finished hour, in the skill that earned it."));
+    EXPECT_EQ(
+        WrappedPageTexts::hourWallCaption(1), QStringLiteral("One dot per finished hour. 1 earlier hour off the top."));
+    EXPECT_EQ(WrappedPageTexts::hourWallCaption(2),
+        QStringLiteral("One dot per finished hour. 2 earlier hours off the top."));
+    EXPECT_EQ(WrappedPageTexts::peakLabel(21, test::sundayFirst()), QStringLiteral("PEAK \u00B7 9 PM"));
+    EXPECT_EQ(WrappedPageTexts::peakLabel(21, test::mondayFirst()), QStringLiteral("PEAK \u00B7 21"));
+}
+
+TEST(WrappedPages, RhythmPageShowsTheWallOnWeeksOnlyAndFactsThatHold)
+{
+    test::FakeMotionClock clock;
+    const Skill skill(QStringLiteral("deep"), QStringLiteral("Deep"), 0x30D158);
+    const auto statsFor = [&](WrappedPeriod period, int dots, qint64 longestSeconds) {
+        WrappedStats stats;
+        stats.period = period;
+        stats.sessionCount = 3;
+        for (int i = 0; i < dots; ++i)
+            stats.hourDots.append(Totals::HourDot { skill.id(), 0x30D158 });
+        stats.longest = test::sessionFrom(test::at(2026, 3, 10, 9), longestSeconds);
+        return stats;
+    };
+    struct Case {
+        const char* name;
+        WrappedPeriod period;
+        int dots;
+        qint64 longest;
+        bool wall;
+        bool longestBox;
+        int shownDots;
+    };
+    const Case cases[] = {
+        { "week with 50 hours", WrappedPeriod::week, 50, 3600, true, true, 48 },
+        { "last week with 3 hours", WrappedPeriod::lastWeek, 3, 60, true, true, 3 },
+        { "week without hours", WrappedPeriod::week, 0, 59, false, false, 0 },
+        { "month", WrappedPeriod::month, 10, 3600, false, true, 0 },
+        { "all time", WrappedPeriod::allTime, 10, 3600, false, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WrappedPageEnvironment environment { clock, DurationStyle::natural, test::mondayFirst(),
+            QDate(2026, 3, 11) };
+        std::unique_ptr<QWidget> page(WrappedPages::rhythm(statsFor(c.period, c.dots, c.longest), environment));
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("hourWall")) != nullptr, c.wall);
+        EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("wallDot")).size(), c.shownDots);
+        EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("pulseRing")).size(), c.shownDots > 0 ? 1 : 0);
+        EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("factBox")).size(), c.longestBox ? 1 : 0);
+    }
+}
