@@ -14,6 +14,10 @@
 #include "tracking/TrackerCore.h"
 #include "wrapped/WrappedView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 namespace forvale {
 
 void AppDelegate::registerWrappedWindow()
@@ -54,6 +58,17 @@ void AppDelegate::registerWrappedWindow()
                 clock,
                 [&recapQueue](std::function<void()> work) { recapQueue.async(std::move(work)); },
                 [&narrativeQueue](std::function<void()> work) { narrativeQueue.async(std::move(work)); },
+                services.savePanel,
+                [](const QByteArray& png) {
+                    QClipboard* clipboard = QGuiApplication::clipboard();
+                    if (!clipboard)
+                        return false;
+                    // The image as PNG alone: whatever was on the clipboard goes.
+                    auto* data = new QMimeData;
+                    data->setData(QStringLiteral("image/png"), png);
+                    clipboard->setMimeData(data);
+                    return true;
+                },
                 [model, close] {
                     // Closed first, so the session's ceremony and cards are not covered by the recap.
                     const ManagedWindow::CloseAction closeWindow = close;

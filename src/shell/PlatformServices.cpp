@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/QProcessRunner.h"
 #include "platform/linux/QtAlerts.h"
+#include "platform/linux/QtSavePanel.h"
 #include "platform/linux/QtStatusItem.h"
 #include "platform/linux/UnavailableLanguageModel.h"
 #include "platform/linux/X11HotKeyBackend.h"
@@ -28,6 +29,7 @@ LinuxPlatform::LinuxPlatform()
     , m_alerts(std::make_unique<QtAlerts>())
     , m_launcher(std::make_unique<DetachedApplicationLauncher>())
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
+    , m_savePanel(std::make_unique<QtSavePanel>())
 {
 }
 
@@ -47,6 +49,7 @@ PlatformServices LinuxPlatform::services()
         *m_alerts,
         *m_launcher,
         *m_languageModel,
+        *m_savePanel,
         [] { return std::unique_ptr<StatusItem>(std::make_unique<QtStatusItem>()); },
         [](const QString& path) { revealInFileManager(path); },
         AppInstaller::Environment::current(),

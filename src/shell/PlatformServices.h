@@ -17,6 +17,7 @@ class LoginItem;
 class NotificationCenter;
 class Preferences;
 class ProcessRunner;
+class SavePanel;
 class StatusItem;
 class Workspace;
 
@@ -36,6 +37,8 @@ struct PlatformServices {
     ApplicationLauncher& launcher;
     // The on-device language model; none on Linux, so its adapter reports itself unavailable.
     LanguageModel& languageModel;
+    // The save dialog of the poster's export.
+    SavePanel& savePanel;
     // Makes the status item; called once, when the menu-bar item is built.
     std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
     // Shows a file selected in the file manager.
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<Alerts> m_alerts;
     std::unique_ptr<ApplicationLauncher> m_launcher;
     std::unique_ptr<LanguageModel> m_languageModel;
+    std::unique_ptr<SavePanel> m_savePanel;
 };
 
 } // namespace forvale

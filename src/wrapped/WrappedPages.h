@@ -53,6 +53,16 @@ QWidget* narrative(const WrappedStats& stats, const QString& sentence, const Wra
 QWidget* notes(const WrappedStats& stats, const WrappedPageEnvironment& environment);
 QWidget* rhythm(const WrappedStats& stats, const WrappedPageEnvironment& environment);
 QWidget* when(const WrappedStats& stats, const WrappedPageEnvironment& environment);
+// The summary page's state and actions, owned by the window.
+struct SummaryActions {
+    bool copied = false;
+    std::optional<QString> feedback;
+    std::function<void()> copy;
+    std::function<void()> save;
+};
+// "Made on this Mac, ready to share" in this platform's words.
+QString summaryStandingLine();
+QWidget* summary(const WrappedStats& stats, const WrappedPageEnvironment& environment, const SummaryActions& actions);
 QWidget* milestones(const WrappedStats& stats, const WrappedPageEnvironment& environment);
 // A page's cards: a top-aligned column in the chrome.
 WrappedCardChrome* topCard(const std::optional<QColor>& tint, int spacing, QVBoxLayout*& content);

@@ -2,6 +2,7 @@
 
 #include "kit/MotionClock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SavePanel.h"
 #include "recap/NoteNarrative.h"
 #include "tracking/DashFormat.h"
 #include "wrapped/AmbientDotField.h"
@@ -11,9 +12,11 @@
 #include "wrapped/WrappedPager.h"
 #include "wrapped/WrappedPages.h"
 #include "wrapped/WrappedPeriodPicker.h"
+#include "wrapped/WrappedShareCard.h"
 #include "wrapped/WrappedStatsSource.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -168,6 +171,9 @@ void WrappedView::evaluate()
         m_deck.open(m_period, cardsFor(*stats, m_period, m_narrative));
     } else if (m_deck.period() != m_period) {
         m_deck.changePeriod(m_period, cardsFor(*stats, m_period, m_narrative));
+        m_copied = false;
+        m_shareFeedback.reset();
+        ++m_summaryRevision;
     } else {
         m_deck.setCards(cardsFor(*stats, m_period, m_narrative));
     }
@@ -225,7 +231,8 @@ void WrappedView::showCurrentPage()
 
     const QString identity = m_deck.identity();
     const bool empty = m_deck.cards().isEmpty();
-    if (identity == m_shownIdentity && m_shownStats == m_stats && m_shownEmpty == empty)
+    if (identity == m_shownIdentity && m_shownStats == m_stats && m_shownEmpty == empty
+        && m_shownRevision == m_summaryRevision)
         return;
     const bool samePage = identity == m_shownIdentity;
     MotionClock& clock = samePage ? *m_stillClock : m_services.clock;
@@ -253,6 +260,7 @@ void WrappedView::showCurrentPage()
     m_shownIdentity = identity;
     m_shownStats = m_stats;
     m_shownEmpty = empty;
+    m_shownRevision = m_summaryRevision;
 }
 
 QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock)
@@ -267,6 +275,19 @@ QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, Mot
         return WrappedPages::skills(stats, environment);
     case WrappedCard::persona:
         return WrappedPages::persona(stats, environment);
+    case WrappedCard::summary: {
+        const QPointer<WrappedView> self(this);
+        return WrappedPages::summary(stats, environment,
+            WrappedPages::SummaryActions { m_copied, m_shareFeedback,
+                [self] {
+                    if (self)
+                        self->copyImage();
+                },
+                [self] {
+                    if (self)
+                        self->saveImage();
+                } });
+    }
     case WrappedCard::rhythm:
         return WrappedPages::rhythm(stats, environment);
     case WrappedCard::when:
@@ -291,6 +312,66 @@ QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, Mot
     chrome->setObjectName(cardName(card) + QStringLiteral("Page"));
     chrome->contentLayout()->addWidget(WrappedPages::kicker(cardName(card).toUpper(), WrappedPages::accent(stats)));
     return chrome;
+}
+
+std::optional<QByteArray> WrappedView::renderPoster() const
+{
+    if (!m_stats)
+        return std::nullopt;
+    const WrappedStats::Context context = m_services.context();
+    return WrappedShareCard::renderPNG(WrappedShareCard::Content { *m_stats, context.durationStyle, context.calendar,
+        context.calendar.localDate(context.now), QGuiApplication::windowIcon() });
+}
+
+void WrappedView::summaryChanged()
+{
+    ++m_summaryRevision;
+    showCurrentPage();
+}
+
+void WrappedView::copyImage()
+{
+    const std::optional<QByteArray> png = renderPoster();
+    if (!png || !m_services.copyPNG || !m_services.copyPNG(*png)) {
+        m_shareFeedback = renderFailed;
+        summaryChanged();
+        return;
+    }
+    m_shareFeedback.reset();
+    m_copied = true;
+    // Each copy turns the label back on its own; a change of period has already done so.
+    const int revision = m_summaryRevision + 1;
+    m_services.clock.after(this, copiedSeconds, [this, revision] {
+        if (m_copied && m_summaryRevision == revision) {
+            m_copied = false;
+            summaryChanged();
+        }
+    });
+    summaryChanged();
+}
+
+void WrappedView::saveImage()
+{
+    // The image as it is at the click.
+    const std::optional<QByteArray> png = renderPoster();
+    if (!png || !m_stats) {
+        m_shareFeedback = renderFailed;
+        summaryChanged();
+        return;
+    }
+    const QString name = QStringLiteral("wrapped-") + m_stats->period.fileSuffix() + QStringLiteral(".png");
+    const QPointer<WrappedView> self(this);
+    const QByteArray bytes = *png;
+    m_services.savePanel.begin(SavePanel::Request { name, QStringLiteral("PNG image"), QStringLiteral("png") }, this,
+        [self, bytes](std::optional<QString> path) {
+            if (!self || !path)
+                return;
+            if (WrappedShareCard::savePNG(*path, bytes))
+                self->m_shareFeedback.reset();
+            else
+                self->m_shareFeedback = saveFailed;
+            self->summaryChanged();
+        });
 }
 
 } // namespace forvale

@@ -18,6 +18,7 @@ class AmbientDotField;
 class LanguageModel;
 class MotionClock;
 class NotificationCenter;
+class SavePanel;
 class WrappedGlass;
 class WrappedPageStack;
 class WrappedPager;
@@ -38,6 +39,9 @@ struct WrappedServices {
     // Run work off the main thread: the figures, and the model's sentence (which may take long).
     std::function<void(std::function<void()>)> computeInBackground;
     std::function<void(std::function<void()>)> askModelInBackground;
+    // The poster's export: the save dialog, and the clipboard, given PNG bytes (true once they are on it).
+    SavePanel& savePanel;
+    std::function<bool(const QByteArray& png)> copyPNG;
     // Closes the window and starts a session; empty hides the empty page's button.
     std::function<void()> startForvale;
 };
@@ -77,6 +81,15 @@ public:
     void turn(int step);
     // Reads the history again.
     void reload();
+    // The summary page's buttons.
+    void copyImage();
+    void saveImage();
+    bool isCopied() const { return m_copied; }
+    const std::optional<QString>& shareFeedback() const { return m_shareFeedback; }
+
+    static inline const QString renderFailed = QStringLiteral("Couldn't render the image");
+    static inline const QString saveFailed = QStringLiteral("Couldn't save there. Try a different folder.");
+    static constexpr double copiedSeconds = 1.6;
 
     QSize sizeHint() const override { return QSize(viewWidth, viewHeight); }
 
@@ -89,6 +102,8 @@ private:
     void evaluate();
     void askForNarrative(const WrappedStats& stats);
     void showCurrentPage();
+    std::optional<QByteArray> renderPoster() const;
+    void summaryChanged();
     QWidget* buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock);
 
     WrappedServices m_services;
@@ -107,6 +122,10 @@ private:
 
     // What the page stack shows: its identity and the figures it was built from.
     QString m_shownIdentity;
+    int m_shownRevision = 0;
+    int m_summaryRevision = 0;
+    bool m_copied = false;
+    std::optional<QString> m_shareFeedback;
     std::shared_ptr<const WrappedStats> m_shownStats;
     bool m_shownEmpty = false;
 

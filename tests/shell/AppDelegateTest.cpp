@@ -26,6 +26,7 @@
 #include "support/FakeAlerts.h"
 #include "support/FakeApplicationLauncher.h"
 #include "support/FakeLanguageModel.h"
+#include "support/FakeSavePanel.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllers.h"
 #include "support/FakeHotKeyBackend.h"
@@ -180,7 +181,7 @@ protected:
         controllers.autoSkill = &fakes.autoSkill;
 
         PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-            processRunner, loginItem, alerts, launcher, languageModel,
+            processRunner, loginItem, alerts, launcher, languageModel, savePanel,
             [this, trayAvailable] {
                 log.push_back(QStringLiteral("statusItem.make") + snapshot());
                 auto item = std::make_unique<test::FakeStatusItem>(trayAvailable);
@@ -247,6 +248,7 @@ protected:
     PolicyRecordingAlerts alerts;
     test::FakeApplicationLauncher launcher;
     test::FakeLanguageModel languageModel;
+    test::FakeSavePanel savePanel;
     RecordingNotch notch { fakes.notch, [this] { return snapshot(); } };
     std::function<bool()> offerMove = [this] {
         log.push_back(QStringLiteral("moveOffer") + snapshot());
@@ -301,7 +303,7 @@ TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
     offerMove = nullptr;
     auto app = std::make_unique<AppDelegate>(
         PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
-            loginItem, alerts, launcher, languageModel,
+            loginItem, alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() } },
         AppDelegate::LaunchOptions {});
@@ -336,7 +338,7 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
     file.close();
     auto app = std::make_unique<AppDelegate>(
         PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
-            loginItem, alerts, launcher, languageModel,
+            loginItem, alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() } },
         AppDelegate::LaunchOptions {});
@@ -510,7 +512,7 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
         for (int launch = 0; launch < 2; ++launch) {
             acquireLock = [] { return true; };
             PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-                processRunner, item, alerts, launcher, languageModel,
+                processRunner, item, alerts, launcher, languageModel, savePanel,
                 [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
                 [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() } };
             AppDelegate::Steps steps;

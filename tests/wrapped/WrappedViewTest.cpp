@@ -9,10 +9,13 @@
 #include "recap/RecapFixtures.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeMotionClock.h"
+#include "support/FakeSavePanel.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,13 @@ public:
             motion,
             [this](std::function<void()> work) { computations.push_back(std::move(work)); },
             [this](std::function<void()> work) { questions.push_back(std::move(work)); },
+            savePanel,
+            [this](const QByteArray& png) {
+                if (!clipboardWorks)
+                    return false;
+                clipboard = png;
+                return true;
+            },
             withStart ? std::function<void()>([this] { ++starts; }) : std::function<void()>(),
         };
         return std::make_unique<WrappedView>(std::move(services), initial);
@@ -90,6 +100,9 @@ public:
     NotificationCenter notifications;
     test::FakeLanguageModel model;
     test::FakeMotionClock motion;
+    test::FakeSavePanel savePanel;
+    QByteArray clipboard;
+    bool clipboardWorks = true;
     std::deque<std::function<void()>> computations;
     std::deque<std::function<void()>> questions;
     int computationsRun = 0;
@@ -353,4 +366,67 @@ TEST(WrappedView, WithoutAModelNoSentenceIsAskedFor)
     EXPECT_TRUE(rig.model.promptsSeen.isEmpty());
     EXPECT_FALSE(view->deck().cards().contains(WrappedCard::narrative));
     EXPECT_TRUE(view->deck().cards().contains(WrappedCard::notes));
+}
+
+TEST(WrappedView, CopyPutsThePosterOnTheClipboardAndSaysCopiedForAWhile)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 11, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+    while (view->deck().currentCard() != WrappedCard::summary)
+        view->turn(1);
+    const auto button
+        = [&](const char* name) { return view->currentPage()->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("shareFeedback")),
+        QStringLiteral("Made on this computer, ready to share"));
+    button("copyImage")->click();
+    EXPECT_TRUE(rig.clipboard.startsWith("\x89PNG"));
+    EXPECT_EQ(button("copyImage")->text(), QStringLiteral("Copied"));
+    rig.motion.advance(1.5);
+    EXPECT_EQ(button("copyImage")->text(), QStringLiteral("Copied"));
+    rig.motion.advance(0.2);
+    EXPECT_EQ(button("copyImage")->text(), QStringLiteral("Copy image"));
+
+    // A clipboard that takes nothing is a failure to report.
+    rig.clipboardWorks = false;
+    button("copyImage")->click();
+    EXPECT_EQ(view->shareFeedback(), WrappedView::renderFailed);
+    EXPECT_FALSE(view->isCopied());
+}
+
+TEST(WrappedView, SaveOffersThePeriodsNameAndReportsAFolderItCannotWriteTo)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 11, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+    while (view->deck().currentCard() != WrappedCard::summary)
+        view->turn(1);
+    view->saveImage();
+    ASSERT_EQ(rig.savePanel.requests.size(), 1);
+    EXPECT_EQ(rig.savePanel.requests.first().suggestedName, QStringLiteral("wrapped-today.png"));
+    EXPECT_EQ(rig.savePanel.requests.first().suffix, QStringLiteral("png"));
+
+    QTemporaryDir folder;
+    rig.savePanel.answer(folder.filePath(QStringLiteral("missing/wrapped-today.png")));
+    EXPECT_EQ(view->shareFeedback(), WrappedView::saveFailed);
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("shareFeedback")), WrappedView::saveFailed);
+
+    // A cancel keeps the failure; a save that works clears it and writes the PNG.
+    view->saveImage();
+    rig.savePanel.answer(std::nullopt);
+    EXPECT_EQ(view->shareFeedback(), WrappedView::saveFailed);
+    view->saveImage();
+    const QString path = folder.filePath(QStringLiteral("wrapped-today.png"));
+    rig.savePanel.answer(path);
+    EXPECT_EQ(view->shareFeedback(), std::nullopt);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("\x89PNG"));
+
+    // Another period clears the copied label and the feedback at once.
+    view->copyImage();
+    view->choosePeriod(WrappedPeriod::week);
+    rig.settle();
+    EXPECT_FALSE(view->isCopied());
+    EXPECT_EQ(view->shareFeedback(), std::nullopt);
 }

@@ -1,0 +1,178 @@
+#include "kit/Color.h"
+#include "wrapped/PosterRhythm.h"
+#include "wrapped/WrapPalette.h"
+#include "wrapped/WrappedShareCard.h"
+
+#include "kit/KitTestSupport.h"
+#include "recap/RecapFixtures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+
+namespace {
+
+WrappedStats fixtureStats()
+{
+    WrappedStats stats;
+    stats.period = WrappedPeriod::week;
+    stats.sessionCount = 1;
+    stats.activeDays = 1;
+    stats.totalHours = 2.5;
+    const Skill deep(QStringLiteral("deep"), QStringLiteral("Deep"), 0x30D158);
+    const Skill ops(QStringLiteral("ops"), QStringLiteral("Ops"), 0xFF9F0A);
+    stats.skillHours = { { deep, 2 }, { ops, 0.5 } };
+    stats.dayHours = { { QDate(2026, 3, 10), 2.5 } };
+    stats.dayColors = { { QDate(2026, 3, 10), 0x30D158 } };
+    return stats;
+}
+
+WrappedShareCard::Content contentOf(const WrappedStats& stats)
+{
+    return { stats, DurationStyle::natural, test::mondayFirst(), QDate(2026, 3, 11), QIcon() };
+}
+
+} // namespace
+
+TEST(WrappedShareCard, HeadingsStatsAndColours)
+{
+    EXPECT_EQ(WrappedShareCard::heading(WrappedPeriod::today), QStringLiteral("YOUR DAY, IN FULL"));
+    EXPECT_EQ(WrappedShareCard::heading(WrappedPeriod::week), QStringLiteral("YOUR WEEK, IN FULL"));
+    EXPECT_EQ(WrappedShareCard::heading(WrappedPeriod::lastWeek), QStringLiteral("YOUR WEEK, IN FULL"));
+    EXPECT_EQ(WrappedShareCard::heading(WrappedPeriod::month), QStringLiteral("YOUR MONTH, IN FULL"));
+    EXPECT_EQ(WrappedShareCard::heading(WrappedPeriod::allTime), QStringLiteral("YOUR WORK, IN FULL"));
+
+    WrappedStats stats = fixtureStats();
+    auto columns = WrappedShareCard::statColumns(stats, DurationStyle::natural);
+    EXPECT_EQ(columns.at(1).second, QStringLiteral("SESSION"));
+    EXPECT_EQ(columns.at(2).second, QStringLiteral("ACTIVE DAY"));
+    stats.sessionCount = 0;
+    stats.activeDays = 2;
+    columns = WrappedShareCard::statColumns(stats, DurationStyle::natural);
+    EXPECT_EQ(columns.at(1).second, QStringLiteral("SESSIONS"));
+    EXPECT_EQ(columns.at(2).second, QStringLiteral("ACTIVE DAYS"));
+    EXPECT_EQ(columns.at(0).second, QStringLiteral("TOTAL"));
+
+    // Skills: the top skill and violet; a persona takes the headings but never the rhythm's accent.
+    EXPECT_EQ(WrappedShareCard::posterColors(stats).first, colorFromHexRGB(0x30D158));
+    EXPECT_EQ(WrappedShareCard::posterColors(stats).second, WrapPalette::violet());
+    stats.persona = BuilderPersona(QStringLiteral("Night Owl"), {}, {}, {}, 0x7A78FF, 0xBF5AF2);
+    EXPECT_EQ(WrappedShareCard::posterColors(stats).first, colorFromHexRGB(0x7A78FF));
+    EXPECT_EQ(WrappedShareCard::posterColors(stats).second, colorFromHexRGB(0xBF5AF2));
+    EXPECT_EQ(WrappedShareCard::rhythmAccent(stats), colorFromHexRGB(0x30D158));
+    WrappedStats empty;
+    EXPECT_EQ(WrappedShareCard::rhythmAccent(empty), WrapPalette::violet());
+    EXPECT_EQ(WrappedShareCard::dotColors(empty), QList<QColor> { WrapPalette::violet() });
+
+    EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(2, 2), 302);
+    EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(0.01, 2), 16);
+    EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(0, 0), 16);
+}
+
+TEST(PosterDots, FortyTwoDotsInsideTheEdgesCyclingColours)
+{
+    EXPECT_TRUE(PosterDots::dots(QSizeF(350, 480), {}).isEmpty());
+    const QList<QColor> colors { Qt::red, Qt::green, Qt::blue };
+    const QList<PosterDots::Dot> dots = PosterDots::dots(QSizeF(350, 480), colors);
+    ASSERT_EQ(dots.size(), 42);
+    EXPECT_DOUBLE_EQ(dots.first().centre.x(), 350 * 0.04);
+    EXPECT_DOUBLE_EQ(dots.first().centre.y(), 480 * 0.04);
+    EXPECT_DOUBLE_EQ(dots.first().radius, 0.9);
+    EXPECT_NEAR(dots.first().color.alphaF(), 0.08, 0.005);
+    for (int i = 0; i < dots.size(); ++i) {
+        const PosterDots::Dot& dot = dots.at(i);
+        EXPECT_GE(dot.centre.x(), 350 * 0.04 - 1e-9);
+        EXPECT_LE(dot.centre.x(), 350 * 0.96);
+        EXPECT_GE(dot.centre.y(), 480 * 0.04 - 1e-9);
+        EXPECT_LE(dot.centre.y(), 480 * 0.96);
+        EXPECT_GE(dot.radius, 0.9);
+        EXPECT_LE(dot.radius, 2.4);
+        EXPECT_EQ(dot.color.rgb(), colors.at(i % 3).rgb());
+    }
+}
+
+TEST(PosterRhythm, SizesPerPeriodAndTheYearShown)
+{
+    PosterRhythm::Values values;
+    values.calendar = test::mondayFirst();
+    values.today = QDate(2026, 3, 11); // March 2026, Monday first: six rows
+    values.period = WrappedPeriod::week;
+    EXPECT_EQ(PosterRhythm::size(values), QSizeF(178, 36));
+    values.period = WrappedPeriod::month;
+    EXPECT_EQ(PosterRhythm::size(values), QSizeF(116, 99));
+    values.today = QDate(2026, 2, 11); // February 2026 on a Sunday, Monday first: five rows
+    EXPECT_EQ(PosterRhythm::size(values), QSizeF(116, 82));
+    values.period = WrappedPeriod::allTime;
+    EXPECT_NEAR(PosterRhythm::size(values).height(), 101.6, 1e-9);
+    EXPECT_EQ(PosterRhythm::size(values).width(), 287);
+    EXPECT_EQ(PosterRhythm::year(values), 2026);
+    values.activeYears = { 2025, 2024 };
+    EXPECT_EQ(PosterRhythm::year(values), 2024);
+}
+
+TEST(PosterRhythm, TilesByIntensityAndTheFutureFaint)
+{
+    const QColor accent = colorFromHexRGB(0xFF0000);
+    const auto tileAt = [&](const GridDay& day) {
+        const QImage image = test::render(
+            20, 20, Qt::black, [&](QPainter& p) { PosterRhythm::paintTile(p, QRectF(0, 0, 20, 20), 3, day, accent); });
+        return image.pixelColor(10, 14);
+    };
+    GridDay day { QDate(2026, 3, 9), 2, false, std::nullopt, false };
+    const QColor full = tileAt(day);
+    EXPECT_GT(full.red(), 200); // the accent where the day has no colour
+    day.hours = 1.9;
+    EXPECT_LT(tileAt(day).red(), full.red());
+    day.hours = 20.0 / 3600;
+    EXPECT_LT(tileAt(day).red(), 20);
+    day.hours = 5;
+    day.isFuture = true;
+    EXPECT_LT(tileAt(day).red(), 10);
+    day.isFuture = false;
+    day.color = 0x0000FF;
+    EXPECT_GT(tileAt(day).blue(), 200);
+}
+
+TEST(WrappedShareCard, RendersADarkPosterAtTwiceItsSize)
+{
+    const std::optional<QByteArray> png = WrappedShareCard::renderPNG(contentOf(fixtureStats()));
+    ASSERT_TRUE(png.has_value());
+    QBuffer buffer;
+    buffer.setData(*png);
+    QImageReader reader(&buffer, "PNG");
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(700, 960));
+    // Outside the rounded corner nothing is drawn; inside, the dark base.
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+    const QColor body = image.pixelColor(350, 700);
+    EXPECT_EQ(body.alpha(), 255);
+    EXPECT_LT(body.lightness(), 60);
+    // The first breakdown bar spans the column in the top skill's green.
+    bool greenBar = false;
+    for (int y = 300; y < 860 && !greenBar; ++y) {
+        const QColor left = image.pixelColor(60, y);
+        const QColor right = image.pixelColor(640, y);
+        greenBar = left.green() > 150 && left.red() < 120 && right.green() > 150 && right.red() < 120;
+    }
+    EXPECT_TRUE(greenBar);
+}
+
+TEST(WrappedShareCard, SavingReplacesAFileOnlyWhenTheWholeImageIsWritten)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("wrapped-this-week.png"));
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+    EXPECT_TRUE(WrappedShareCard::savePNG(path, QByteArray("new image")));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("new image"));
+    EXPECT_FALSE(WrappedShareCard::savePNG(folder.filePath(QStringLiteral("missing/wrapped.png")), QByteArray("x")));
+}
