@@ -9,6 +9,7 @@
 #include "settings/SettingsRig.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
+#include "tracking/TrackerCore.h"
 
 #include <QAction>
 #include <QDir>
@@ -274,4 +275,55 @@ TEST(AutoModeSection, TheSwitchesSteerTheRunningMonitor)
         workInSlack();
         EXPECT_EQ(started, step.started);
     }
+}
+
+TEST(AutoModeSection, RowsShowTheCatalogueAsItIsNow)
+{
+    SettingsRig rig;
+    TrackerCore tracker { rig.clock, rig.preferences, rig.notifications };
+    Skill::loadAll(tracker);
+    const std::optional<Skill> reading = Skill::addCustom(tracker, u"Reading", 0x30D158);
+    ASSERT_TRUE(reading.has_value());
+    const QString reader = QStringLiteral("org.example.Reader");
+    rig.monitor->recordSeenApp(reader, QStringLiteral("Reader"));
+    rig.monitor->setRule(reader, reading->id());
+    rig.settle();
+    rig.open();
+    const auto title = [&] { return row(autoMode(rig), reader)->picker()->title(); };
+    EXPECT_EQ(title(), QStringLiteral("Reading"));
+
+    ASSERT_TRUE(Skill::update(tracker, reading->id(), u"Study", 0x30D158).has_value());
+    rig.view->skillsChanged();
+    EXPECT_EQ(title(), QStringLiteral("Study"));
+
+    // The rule stays stored, but names a skill that is gone.
+    ASSERT_TRUE(Skill::remove(tracker, reading->id()));
+    rig.view->skillsChanged();
+    EXPECT_EQ(title(), QStringLiteral("Not set"));
+    QMenu* menu = row(autoMode(rig), reader)->picker()->itemMenu();
+    emit menu->aboutToShow();
+    for (const QAction* action : menu->actions())
+        EXPECT_NE(action->text(), QStringLiteral("Study"));
+}
+
+TEST(AutoModeSection, ALongNameIsCutWhileThePickerAndForgetButtonKeepTheirPlace)
+{
+    SettingsRig rig;
+    const QString name = QStringLiteral("An Application With A Name Far Too Long For One Line Of This Card");
+    rig.monitor->recordSeenApp(QStringLiteral("org.example.Long"), name);
+    rig.settle();
+    rig.open();
+    rig.view->resize(480, 620);
+    rig.view->show();
+    test::processEvents();
+
+    AutoModeAppRow* appRow = autoMode(rig).appRows().first();
+    EXPECT_TRUE(appRow->nameLabel()->isElided());
+    EXPECT_EQ(appRow->nameLabel()->text(), name);
+    EXPECT_EQ(appRow->picker()->width(), AutoModeAppRow::pickerWidth);
+    const QRect forget = appRow->forgetButton()->geometry();
+    EXPECT_TRUE(appRow->forgetButton()->isVisible());
+    EXPECT_EQ(forget.size(), QSize(20, 20));
+    EXPECT_TRUE(appRow->rect().contains(forget)) << "the forget button stays inside the row";
+    EXPECT_LE(appRow->nameLabel()->geometry().right(), appRow->picker()->geometry().left() - 10);
 }
