@@ -145,6 +145,7 @@ void AppDelegate::applicationDidFinishLaunching()
     registerPanelWindows();
     registerSettingsWindow();
     registerWrappedWindow();
+    registerWelcomeWindow();
     buildCommandCenter();
     buildStatusItem();
     joinCommandCenter();

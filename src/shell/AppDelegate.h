@@ -151,6 +151,7 @@ private:
     void registerPanelWindows();
     void registerSettingsWindow();
     void registerWrappedWindow();
+    void registerWelcomeWindow();
     void joinCommandCenter();
     void refreshSkillSection();
     void queueFirstSurface();

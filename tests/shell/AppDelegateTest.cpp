@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "onboarding/WelcomeView.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
 #include "panel/CommandCenterState.h"
@@ -470,15 +471,25 @@ TEST_F(AppDelegateTest, FirstSurfaceDependsOnOnboardingAndHowTheLaunchCame)
     }
 }
 
-TEST_F(AppDelegateTest, WelcomeThatDoesNotExistYetOpensNothing)
+TEST_F(AppDelegateTest, FirstLaunchOpensTheWelcomeAtItsFirstStep)
 {
     auto app = makeDelegate();
     app->applicationDidFinishLaunching();
-    ASSERT_TRUE(app->router()->missingWindows().contains(WindowKind::welcome));
+    EXPECT_FALSE(app->router()->missingWindows().contains(WindowKind::welcome));
     test::processEvents();
-    EXPECT_EQ(app->router()->managedWindow(WindowKind::welcome), nullptr);
+    const ManagedWindow* welcome = app->router()->managedWindow(WindowKind::welcome);
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(welcome->isOpen());
+    auto* view = qobject_cast<WelcomeView*>(welcome->rootView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->step(), 0);
+    EXPECT_EQ(welcome->window()->size(), QSize(WelcomeView::contentWidth, WelcomeView::contentHeight));
     EXPECT_FALSE(commandCenterVisible());
     EXPECT_EQ(app->outcome(), AppDelegate::LaunchOutcome::running);
+
+    // Closing it at any step ends onboarding.
+    app->router()->managedWindow(WindowKind::welcome)->close();
+    EXPECT_TRUE(preferences.boolValue(AppModel::onboardDoneKey));
 }
 
 TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)

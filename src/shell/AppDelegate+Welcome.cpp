@@ -1,0 +1,80 @@
+// The welcome window's side of the composition: the model's operations it runs and the catalogue it follows.
+#include "shell/AppDelegate.h"
+
+#include "kit/MotionClock.h"
+#include "onboarding/WelcomeView.h"
+#include "platform/Workspace.h"
+#include "shell/AppModel.h"
+#include "shell/HotKey.h"
+#include "shell/WindowRouter.h"
+
+namespace forvale {
+
+void AppDelegate::registerWelcomeWindow()
+{
+    const QPointer<AppModel> model(m_model.get());
+    PlatformServices& services = m_services;
+    if (!m_motionClock) {
+        Workspace& workspace = m_services.workspace;
+        m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
+    }
+    MotionClock& motion = *m_motionClock;
+    m_router->registerWindow(
+        WindowKind::welcome, [model, &services, &motion](ManagedWindow::CloseAction close) -> QWidget* {
+            if (!model)
+                return nullptr;
+            WelcomeModel welcome;
+            welcome.skills = [model] { return model ? model->skills() : QList<Skill> {}; };
+            welcome.projectName = [model] { return model ? model->projectName() : std::nullopt; };
+            welcome.setProjectName = [model](QString name) {
+                if (model)
+                    model->setProjectName(name);
+            };
+            welcome.selectSkill = [model](QString id) {
+                if (model)
+                    model->selectSkill(std::move(id), AppModel::SkillSelectionOrigin::human);
+            };
+            welcome.addSkill = [model](QString name, quint32 hexRGB) {
+                if (model)
+                    model->addSkill(std::move(name), hexRGB);
+            };
+            welcome.updateSkill = [model](QString id, QString name, quint32 hexRGB) {
+                if (model)
+                    model->updateSkill(std::move(id), std::move(name), hexRGB);
+            };
+            welcome.deleteSkill = [model](QString id) {
+                if (model)
+                    model->deleteSkill(std::move(id));
+            };
+            welcome.needsWelcome = [model] { return model && model->needsWelcome(); };
+            welcome.markWelcomeDone = [model] {
+                if (model)
+                    model->markWelcomeDone();
+            };
+            welcome.toggleForvale = [model] {
+                if (model)
+                    model->toggleForvale();
+            };
+            welcome.beginPracticeSession = [model] {
+                if (model)
+                    model->beginPracticeSession();
+            };
+            welcome.discardPracticeSession = [model] {
+                if (model)
+                    model->discardPracticeSession();
+            };
+            welcome.highlightStatusItem = [model](bool highlighted) {
+                if (model && model->highlightStatusItem)
+                    model->highlightStatusItem(highlighted);
+            };
+            welcome.isHotKeyRegistered = [model] { return model && model->hotKey().isRegistered(); };
+
+            auto* view = new WelcomeView(
+                WelcomeServices { model->tracker(), services.preferences, services.notifications, motion },
+                std::move(welcome), std::move(close));
+            QObject::connect(model, &AppModel::skillsChanged, view, [view] { view->skillsChanged(); });
+            return view;
+        });
+}
+
+} // namespace forvale

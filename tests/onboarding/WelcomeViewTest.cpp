@@ -1,0 +1,723 @@
+#include "onboarding/WelcomeView.h"
+
+#include "WelcomeRig.h"
+#include "onboarding/WelcomeChrome.h"
+#include "onboarding/WelcomeGrid.h"
+#include "onboarding/WelcomeModes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using forvale::test::WelcomeRig;
+
+namespace forvale::test {
+
+void WelcomeRig::walkTo(int step)
+{
+    while (view->step() < step) {
+        switch (view->step()) {
+        case 0: {
+            auto* field = view->currentColumn()->findChild<QLineEdit*>(QStringLiteral("projectField"));
+            QTest::keyClicks(field, QStringLiteral("Guitar"));
+            view->primaryButton()->click();
+            break;
+        }
+        case 2:
+            toggle();
+            motion.advance(WelcomeView::ceremonyReturnSeconds);
+            break;
+        case 3:
+            toggle();
+            notifications.post(Notifications::stopSummaryResolved);
+            break;
+        default:
+            view->primaryButton()->click();
+            break;
+        }
+    }
+}
+
+} // namespace forvale::test
+
+namespace {
+
+QAbstractButton* skipButton(const WelcomeView& view)
+{
+    return view.currentColumn()->findChild<QAbstractButton*>(QStringLiteral("skipButton"));
+}
+
+QLineEdit* projectField(const WelcomeView& view)
+{
+    return view.findChild<QLineEdit*>(QStringLiteral("projectField"));
+}
+
+void paste(QLineEdit* field, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    field->paste();
+}
+
+void pressReturn(QWidget* target)
+{
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+// ---- The window and its steps
+
+TEST(WelcomeView, OpensAtTheFirstStepWithNothingSet)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    EXPECT_EQ(view.step(), 0);
+    EXPECT_TRUE(view.productName().isEmpty());
+    EXPECT_FALSE(view.addingCategory());
+    EXPECT_FALSE(view.waitingForStopCard());
+    EXPECT_FALSE(view.practiceRunning());
+    EXPECT_FALSE(view.brickGlow());
+    EXPECT_EQ(view.newCategoryHex(), 0xFFD60Au);
+    EXPECT_EQ(view.hostWindow(), rig.host.get());
+    EXPECT_EQ(view.size(), QSize(520, 470));
+    EXPECT_EQ(view.stepDots()->step(), 0);
+    EXPECT_TRUE(rig.calls.isEmpty());
+}
+
+TEST(WelcomeView, EveryStepShowsItsOwnColumnAndTitle)
+{
+    struct Case {
+        int step;
+        const char* column;
+        QString heading;
+    };
+    const Case cases[] = {
+        { 0, "pickStep", QStringLiteral("What are you working towards?") },
+        { 1, "modesStep", QStringLiteral("These are your modes") },
+        { 2, "pressStep", QStringLiteral("Press it now") },
+        { 3, "stopStep", QStringLiteral("You're building") },
+        { 4, "successStep", QStringLiteral("As easy as that") },
+        { 5, "notchStep", QStringLiteral("Switch modes from the notch") },
+        { 6, "dashboardStep", QStringLiteral("Your hours, one click away") },
+        { 7, "brickStep", QStringLiteral("What is behind it") },
+        { 8, "wrappedStep", QStringLiteral("Your work, wrapped") },
+        { 9, "doneStep", QStringLiteral("That is the whole app") },
+    };
+    for (const Case& c : cases) {
+        WelcomeRig rig;
+        rig.open();
+        rig.walkTo(c.step);
+        ASSERT_EQ(rig.view->step(), c.step);
+        EXPECT_EQ(rig.view->currentColumn()->objectName(), QString::fromLatin1(c.column)) << c.step;
+        QStringList texts;
+        for (QLabel* label : rig.view->currentColumn()->findChildren<QLabel*>())
+            texts.append(label->text());
+        EXPECT_TRUE(texts.contains(c.heading)) << c.step << ": " << texts.join(u'|').toStdString();
+        EXPECT_EQ(rig.view->stepDots()->step(), c.step);
+    }
+}
+
+TEST(WelcomeView, StepDotsMarkTheCurrentAndThePassedSteps)
+{
+    struct Case {
+        int index;
+        int step;
+        qreal width;
+        QColor fill;
+    };
+    const QColor accent = QColor(0x7A, 0x78, 0xFF);
+    QColor passed = accent;
+    passed.setAlphaF(0.42f);
+    const Case cases[] = {
+        { 0, 0, 16, accent },
+        { 1, 0, 5, QColor::fromRgbF(1, 1, 1, 0.16f) },
+        { 9, 0, 5, QColor::fromRgbF(1, 1, 1, 0.16f) },
+        { 0, 9, 5, passed },
+        { 8, 9, 5, passed },
+        { 9, 9, 16, accent },
+    };
+    for (const Case& c : cases) {
+        const StepDotLook look = stepDotLook(c.index, c.step);
+        EXPECT_EQ(look.width, c.width) << c.index << " at " << c.step;
+        EXPECT_NEAR(look.fill.alphaF(), c.fill.alphaF(), 0.01) << c.index << " at " << c.step;
+        EXPECT_EQ(look.fill.rgb(), c.fill.rgb()) << c.index << " at " << c.step;
+    }
+}
+
+TEST(WelcomeView, ADisabledPrimaryButtonIgnoresClicksAndReturn)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    WelcomePrimaryButton* proceed = view.primaryButton();
+    ASSERT_NE(proceed, nullptr);
+    EXPECT_FALSE(proceed->isEnabled());
+    EXPECT_NEAR(welcomePrimaryLook(false).text.alphaF(), 0.5, 0.001);
+    QTest::mouseClick(proceed, Qt::LeftButton);
+    pressReturn(projectField(view));
+    EXPECT_EQ(view.step(), 0);
+    EXPECT_TRUE(rig.calls.isEmpty());
+}
+
+// ---- Naming the project
+
+struct PickCase {
+    QString typed;
+    bool commits;
+    QString stored;
+};
+
+TEST(WelcomeView, CommitsATrimmedNameOfTwoCharactersOrMore)
+{
+    const QString guitar = QStringLiteral("\U0001F3B8");
+    const PickCase cases[] = {
+        { QStringLiteral("  ab  "), true, QStringLiteral("ab") },
+        { QStringLiteral("  a  "), false, {} },
+        { guitar + guitar, true, guitar + guitar },
+        { QString(38, QLatin1Char('g')) + QStringLiteral("     "), true, QString(38, QLatin1Char('g')) },
+    };
+    for (const PickCase& c : cases) {
+        WelcomeRig rig;
+        WelcomeView& view = rig.open();
+        paste(projectField(view), c.typed);
+        EXPECT_EQ(view.primaryButton()->isEnabled(), c.commits) << c.typed.toStdString();
+        // Return in the field commits as "Continue" does.
+        pressReturn(projectField(view));
+        EXPECT_EQ(view.step(), c.commits ? 1 : 0) << c.typed.toStdString();
+        EXPECT_EQ(rig.storedProjectName.value_or(QString()), c.stored) << c.typed.toStdString();
+    }
+}
+
+TEST(WelcomeView, CutsTheProjectNameToFortyCharactersWhileTyping)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    paste(projectField(view), QString(60, QLatin1Char('x')));
+    EXPECT_EQ(projectField(view)->text(), QString(40, QLatin1Char('x')));
+    EXPECT_EQ(view.productName(), QString(40, QLatin1Char('x')));
+
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    projectField(view)->clear();
+    paste(projectField(view), QString(39, QLatin1Char('y')) + family + family);
+    EXPECT_EQ(view.productName(), QString(39, QLatin1Char('y')) + family);
+}
+
+TEST(WelcomeView, CommittingSelectsTheBuildModeOnlyWhenItExists)
+{
+    for (bool hasBuilding : { true, false }) {
+        WelcomeRig rig;
+        if (!hasBuilding)
+            rig.skills.removeFirst();
+        WelcomeView& view = rig.open();
+        QTest::keyClicks(projectField(view), QStringLiteral("Guitar"));
+        view.primaryButton()->click();
+        EXPECT_EQ(view.step(), 1);
+        EXPECT_EQ(rig.storedProjectName, QStringLiteral("Guitar"));
+        EXPECT_EQ(rig.calls.contains(QStringLiteral("selectSkill(building)")), hasBuilding);
+        EXPECT_EQ(rig.selectedSkillId, hasBuilding ? QStringLiteral("building") : QStringLiteral("product_design"));
+    }
+}
+
+TEST(WelcomeView, ProjectLabelPrefersTheTypedNameThenTheStoredOne)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    EXPECT_EQ(view.projectLabel(), QStringLiteral("your work"));
+    rig.storedProjectName = QStringLiteral("Thesis");
+    EXPECT_EQ(view.projectLabel(), QStringLiteral("Thesis"));
+    QTest::keyClicks(projectField(view), QStringLiteral("  Guitar "));
+    EXPECT_EQ(view.projectLabel(), QStringLiteral("Guitar"));
+}
+
+TEST(WelcomeView, SkippingBeforeCommittingStoresNoName)
+{
+    WelcomeRig rig;
+    rig.storedProjectName = QStringLiteral("Earlier");
+    WelcomeView& view = rig.open();
+    QTest::keyClicks(projectField(view), QStringLiteral("Guitar"));
+    skipButton(view)->click();
+    EXPECT_EQ(rig.storedProjectName, QStringLiteral("Earlier"));
+    EXPECT_TRUE(rig.welcomeDone);
+    EXPECT_EQ(rig.host->closes, 1);
+}
+
+// ---- The practice session and the window's comings and goings
+
+TEST(WelcomeView, ThePracticeStepArmsThePracticeSession)
+{
+    WelcomeRig rig;
+    rig.open();
+    rig.walkTo(1);
+    EXPECT_FALSE(rig.calls.contains(QStringLiteral("beginPracticeSession")));
+    rig.walkTo(2);
+    EXPECT_EQ(rig.calls.count(QStringLiteral("beginPracticeSession")), 1);
+}
+
+TEST(WelcomeView, BowsOutForTheCeremonyAndReturnsWhileTheSessionRuns)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(2);
+    rig.toggle();
+    EXPECT_EQ(view.step(), 3);
+    EXPECT_TRUE(view.practiceRunning());
+    EXPECT_FALSE(rig.hostVisible());
+    EXPECT_TRUE(view.isReturnCheckPending());
+
+    rig.motion.advance(3.5);
+    EXPECT_FALSE(rig.hostVisible());
+    rig.motion.advance(0.1);
+    EXPECT_TRUE(rig.hostVisible());
+    EXPECT_EQ(view.step(), 3);
+    EXPECT_EQ(rig.host->closes, 0);
+}
+
+TEST(WelcomeView, StaysOnScreenWhenNoCeremonyCoversIt)
+{
+    for (int variant = 0; variant < 2; ++variant) {
+        WelcomeRig rig;
+        if (variant == 0)
+            rig.preferences.setValue(AbstractRippleOverlayController::disabledDefaultsKey, true);
+        else
+            rig.motion.reducesMotion = true;
+        WelcomeView& view = rig.open();
+        rig.walkTo(2);
+        rig.toggle();
+        EXPECT_EQ(view.step(), 3) << variant;
+        EXPECT_TRUE(rig.hostVisible()) << variant;
+        EXPECT_FALSE(view.isReturnCheckPending()) << variant;
+    }
+}
+
+TEST(WelcomeView, AStopDuringTheCeremonyWaitsForTheStopCard)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(2);
+    rig.toggle();
+    rig.motion.advance(1);
+    rig.toggle();
+    EXPECT_TRUE(view.waitingForStopCard());
+    EXPECT_FALSE(view.practiceRunning());
+
+    // However long the card stays, the window stays hidden.
+    rig.motion.advance(60);
+    EXPECT_FALSE(rig.hostVisible());
+    EXPECT_EQ(view.step(), 3);
+
+    rig.notifications.post(Notifications::stopSummaryResolved);
+    EXPECT_EQ(view.step(), 4);
+    EXPECT_FALSE(view.waitingForStopCard());
+    EXPECT_TRUE(rig.hostVisible());
+}
+
+TEST(WelcomeView, StoppingAfterTheReturnHidesUntilTheStopCardCloses)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(3);
+    ASSERT_TRUE(rig.hostVisible());
+    rig.toggle();
+    EXPECT_FALSE(rig.hostVisible());
+    EXPECT_TRUE(view.waitingForStopCard());
+    rig.notifications.post(Notifications::stopSummaryResolved);
+    EXPECT_EQ(view.step(), 4);
+    EXPECT_TRUE(rig.hostVisible());
+}
+
+TEST(WelcomeView, APauseAndResumeDuringThePracticeChangeNothing)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(3);
+    rig.clock.advance(120);
+    rig.tracker.pause(rig.clock.now());
+    rig.tracker.resume();
+    EXPECT_EQ(view.step(), 3);
+    EXPECT_FALSE(view.waitingForStopCard());
+    EXPECT_TRUE(view.practiceRunning());
+    EXPECT_TRUE(rig.hostVisible());
+}
+
+TEST(WelcomeView, ASessionRunningBeforehandMovesOnlyThePracticeStep)
+{
+    WelcomeRig rig;
+    rig.toggle();
+    WelcomeView& view = rig.open();
+    EXPECT_EQ(view.step(), 0);
+    rig.walkTo(2);
+    EXPECT_EQ(view.step(), 2);
+    // Its pause for inactivity is the first state other than idle that the step sees.
+    rig.tracker.pause(rig.clock.now());
+    EXPECT_EQ(view.step(), 3);
+    EXPECT_TRUE(view.practiceRunning());
+}
+
+TEST(WelcomeView, AStopCardNobodyWaitsForChangesNothing)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(3);
+    rig.notifications.post(Notifications::stopSummaryResolved);
+    EXPECT_EQ(view.step(), 3);
+    EXPECT_TRUE(rig.hostVisible());
+}
+
+TEST(WelcomeView, TheReturnIsSkippedOnceTheWelcomeIsDone)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(2);
+    rig.toggle();
+    rig.welcomeDone = true; // finished elsewhere, say from Settings
+    rig.motion.advance(WelcomeView::ceremonyReturnSeconds);
+    EXPECT_FALSE(rig.hostVisible());
+    EXPECT_EQ(view.step(), 3);
+}
+
+TEST(WelcomeView, ClosingTheHiddenWindowCancelsItsReturn)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(2);
+    rig.toggle();
+    ASSERT_TRUE(view.isReturnCheckPending());
+    // Closed while hidden (the application closes its windows, say) while "onboard.done" is cleared again.
+    rig.host->close();
+    rig.welcomeDone = false;
+    EXPECT_FALSE(view.isReturnCheckPending());
+    rig.motion.advance(10);
+    EXPECT_FALSE(rig.hostVisible());
+}
+
+TEST(WelcomeView, ClosingDuringThePracticeDiscardsIt)
+{
+    WelcomeRig rig;
+    rig.open();
+    rig.walkTo(3);
+    rig.host->close();
+    EXPECT_TRUE(rig.welcomeDone);
+    EXPECT_EQ(rig.tracker.state(), TrackerState::idle);
+    const QStringList expected { QStringLiteral("markWelcomeDone"), QStringLiteral("highlight(off)"),
+        QStringLiteral("discardPracticeSession") };
+    EXPECT_EQ(rig.calls.mid(rig.calls.indexOf(QStringLiteral("markWelcomeDone"))), expected);
+}
+
+TEST(WelcomeView, ClosingWithoutAPracticeSessionLeavesTheTrackerAlone)
+{
+    WelcomeRig rig;
+    rig.toggle(); // a real session, running before the welcome opened
+    rig.open();
+    rig.walkTo(1);
+    rig.host->close();
+    EXPECT_TRUE(rig.welcomeDone);
+    EXPECT_FALSE(rig.calls.contains(QStringLiteral("discardPracticeSession")));
+    EXPECT_EQ(rig.tracker.state(), TrackerState::running);
+}
+
+TEST(WelcomeView, TheMenuBarItemIsHighlightedExactlyWhileStepSixShows)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(5);
+    EXPECT_FALSE(rig.calls.contains(QStringLiteral("highlight(on)")));
+    view.primaryButton()->click();
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("highlight(on)"));
+    EXPECT_TRUE(view.brickGlow());
+    view.primaryButton()->click();
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("highlight(off)"));
+    EXPECT_FALSE(view.brickGlow());
+
+    WelcomeRig closing;
+    closing.open();
+    closing.walkTo(6);
+    closing.host->close();
+    EXPECT_EQ(closing.calls.last(), QStringLiteral("highlight(off)"));
+    EXPECT_FALSE(closing.view->brickGlow());
+}
+
+TEST(WelcomeView, WithoutAHighlightTheTourStillRuns)
+{
+    WelcomeRig rig;
+    rig.withHighlight = false;
+    WelcomeView& view = rig.open();
+    rig.walkTo(6);
+    EXPECT_TRUE(view.brickGlow());
+    view.primaryButton()->click();
+    EXPECT_EQ(view.step(), 7);
+}
+
+TEST(WelcomeView, EveryStepCanEndTheWelcome)
+{
+    for (int step = 0; step <= 9; ++step) {
+        WelcomeRig rig;
+        WelcomeView& view = rig.open();
+        rig.walkTo(step);
+        ASSERT_EQ(view.step(), step);
+        rig.calls.clear();
+        QAbstractButton* end = step == 9 ? view.primaryButton() : skipButton(view);
+        ASSERT_NE(end, nullptr) << step;
+        if (step == 9) {
+            EXPECT_EQ(end->text(), QStringLiteral("Start building"));
+        }
+        end->click();
+        EXPECT_TRUE(rig.welcomeDone) << step;
+        EXPECT_EQ(rig.host->closes, 1) << step;
+        EXPECT_FALSE(rig.hostVisible()) << step;
+        EXPECT_EQ(rig.calls.first(), QStringLiteral("markWelcomeDone")) << step;
+    }
+}
+
+TEST(WelcomeView, ReturnPressesTheStepsPrimaryButton)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(4);
+    for (int expected = 5; expected <= 9; ++expected) {
+        pressReturn(&view);
+        EXPECT_EQ(view.step(), expected);
+        EXPECT_FALSE(rig.welcomeDone);
+    }
+    pressReturn(&view);
+    EXPECT_TRUE(rig.welcomeDone);
+    EXPECT_EQ(rig.host->closes, 1);
+}
+
+// ---- The modes
+
+WelcomeModeChip* chipNamed(const WelcomeView& view, const QString& name)
+{
+    for (auto* chip : view.currentColumn()->findChildren<WelcomeModeChip*>()) {
+        if (chip->skill().name() == name)
+            return chip;
+    }
+    return nullptr;
+}
+
+QLineEdit* newCategoryField(const WelcomeView& view)
+{
+    return view.findChild<QLineEdit*>(QStringLiteral("newCategoryField"));
+}
+
+QAbstractButton* addChip(const WelcomeView& view)
+{
+    return view.currentColumn()->findChild<QAbstractButton*>(QStringLiteral("addModeChip"));
+}
+
+TEST(WelcomeView, OneModeOffersNoRemoval)
+{
+    WelcomeRig rig;
+    rig.skills = { Skill::defaults().first() };
+    WelcomeView& view = rig.open();
+    rig.walkTo(1);
+    QCoreApplication::processEvents();
+    WelcomeModeChip* chip = chipNamed(view, QStringLiteral("Build"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->removeButton(), nullptr);
+    std::unique_ptr<QMenu> menu(chip->buildMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Rename\u2026"));
+}
+
+TEST(WelcomeView, RemovingAModeAsksTheModel)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(1);
+    WelcomeModeChip* chip = chipNamed(view, QStringLiteral("Marketing"));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_NE(chip->removeButton(), nullptr);
+    EXPECT_EQ(chip->removeButton()->toolTip(), QStringLiteral("Remove Marketing"));
+    chip->removeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("deleteSkill(marketing)"));
+    EXPECT_EQ(chipNamed(view, QStringLiteral("Marketing")), nullptr);
+
+    std::unique_ptr<QMenu> menu(chipNamed(view, QStringLiteral("Design"))->buildMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Delete Design"));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("deleteSkill(product_design)"));
+}
+
+TEST(WelcomeView, TheAddChipShowsOnlyBelowEightModes)
+{
+    WelcomeRig rig;
+    QList<Skill> eight = Skill::defaults().first(5);
+    for (int i = 0; i < 3; ++i)
+        eight.append(Skill(QStringLiteral("extra%1").arg(i), QStringLiteral("Extra %1").arg(i), 0x30D158));
+    rig.skills = eight;
+    WelcomeView& view = rig.open();
+    rig.walkTo(1);
+    EXPECT_EQ(addChip(view), nullptr);
+    chipNamed(view, QStringLiteral("Extra 2"))->removeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_NE(addChip(view), nullptr);
+}
+
+TEST(WelcomeView, AddingAModeClosesTheRowAndKeepsItsColour)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(1);
+    addChip(view)->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.addingCategory());
+    ASSERT_NE(newCategoryField(view), nullptr);
+
+    // The green swatch.
+    for (auto* swatch : view.findChildren<WelcomeSwatch*>()) {
+        if (swatch->hex() == 0x30D158)
+            swatch->click();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.newCategoryHex(), 0x30D158u);
+
+    QTest::keyClicks(newCategoryField(view), QStringLiteral("Investors"));
+    // Return adds the mode and leaves the step where it is.
+    pressReturn(newCategoryField(view));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("addSkill(Investors,30d158)"));
+    EXPECT_EQ(view.step(), 1);
+    EXPECT_FALSE(view.addingCategory());
+    EXPECT_TRUE(view.newCategoryName().isEmpty());
+    EXPECT_NE(chipNamed(view, QStringLiteral("Investors")), nullptr);
+
+    addChip(view)->click();
+    QCoreApplication::processEvents();
+    int selected = 0;
+    for (auto* swatch : view.findChildren<WelcomeSwatch*>()) {
+        if (swatch->isSelected()) {
+            ++selected;
+            EXPECT_EQ(swatch->hex(), 0x30D158u);
+            EXPECT_EQ(swatch->scale(), 1.2);
+            EXPECT_EQ(swatch->accessibleDescription(), QStringLiteral("Selected"));
+        } else {
+            EXPECT_EQ(swatch->accessibleDescription(), QStringLiteral("Not selected"));
+        }
+    }
+    EXPECT_EQ(selected, 1);
+}
+
+TEST(WelcomeView, TheAddRowCutsLongNamesAndRefusesShortOnes)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(1);
+    addChip(view)->click();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(newCategoryField(view), QString(25, QLatin1Char('q')));
+    EXPECT_EQ(newCategoryField(view)->text(), QString(20, QLatin1Char('q')));
+    EXPECT_EQ(view.newCategoryName(), QString(20, QLatin1Char('q')));
+
+    newCategoryField(view)->clear();
+    QTest::keyClicks(newCategoryField(view), QStringLiteral(" z "));
+    auto* add = view.findChild<WelcomeAddButton*>(QStringLiteral("addModeButton"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->fillOpacity(), 0.2);
+    EXPECT_EQ(add->textOpacity(), 0.5);
+    pressReturn(newCategoryField(view));
+    EXPECT_TRUE(view.addingCategory());
+    EXPECT_FALSE(rig.calls.last().startsWith(QStringLiteral("addSkill")));
+}
+
+TEST(WelcomeView, ADuplicateNameStillClosesTheRow)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(1);
+    const qsizetype chipsBefore = view.currentColumn()->findChildren<WelcomeModeChip*>().size();
+    // The model refuses it, as it does a name differing from a mode only in case.
+    rig.refuseAdds = true;
+    addChip(view)->click();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(newCategoryField(view), QStringLiteral("design"));
+    view.findChild<WelcomeAddButton*>(QStringLiteral("addModeButton"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.addingCategory());
+    EXPECT_TRUE(view.newCategoryName().isEmpty());
+    EXPECT_EQ(view.currentColumn()->findChildren<WelcomeModeChip*>().size(), chipsBefore);
+}
+
+struct RenameCase {
+    QString typed;
+    bool save;
+    QString expected; // empty: no update
+};
+
+TEST(WelcomeView, RenamesThroughTheDialog)
+{
+    const RenameCase cases[] = {
+        { QString(30, QLatin1Char('r')), true,
+            QStringLiteral("updateSkill(marketing,%1,ff375f)").arg(QString(20, QLatin1Char('r'))) },
+        { QStringLiteral("  Sales  "), true, QStringLiteral("updateSkill(marketing,Sales,ff375f)") },
+        { QStringLiteral("   "), true, {} },
+        { QStringLiteral("Sales"), false, {} },
+    };
+    for (const RenameCase& c : cases) {
+        WelcomeRig rig;
+        WelcomeView& view = rig.open();
+        rig.walkTo(1);
+        view.beginRename(chipNamed(view, QStringLiteral("Marketing"))->skill());
+        WelcomeRenameDialog* dialog = view.renameDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->field()->text(), QStringLiteral("Marketing"));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Rename Marketing"));
+        dialog->field()->setText(c.typed);
+        (c.save ? dialog->saveButton() : dialog->cancelButton())->click();
+        QCoreApplication::processEvents();
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(rig.calls.last().startsWith(QStringLiteral("updateSkill"))) << c.typed.toStdString();
+        } else {
+            EXPECT_EQ(rig.calls.last(), c.expected);
+        }
+    }
+}
+
+TEST(WelcomeView, RenameDoesNothingBeforeTheWindowIsKnown)
+{
+    WelcomeRig rig;
+    auto view = std::make_unique<WelcomeView>(
+        WelcomeServices { rig.tracker, rig.preferences, rig.notifications, rig.motion }, rig.model(), [] {});
+    view->beginRename(Skill::defaults().first());
+    EXPECT_EQ(view->renameDialog(), nullptr);
+}
+
+TEST(WelcomeView, ContinueLeavesATypedModeUnadded)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(1);
+    addChip(view)->click();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(newCategoryField(view), QStringLiteral("Support"));
+    view.primaryButton()->click();
+    EXPECT_EQ(view.step(), 2);
+    for (const QString& call : rig.calls)
+        EXPECT_FALSE(call.startsWith(QStringLiteral("addSkill")));
+}
+
+TEST(WelcomeView, SwatchesAnnounceTheirColour)
+{
+    EXPECT_EQ(WelcomeSwatch::accessibleLabel(0xFFD60A), QStringLiteral("Color FFD60A"));
+    EXPECT_EQ(WelcomeSwatch::accessibleLabel(0x00A0B0), QStringLiteral("Color 00A0B0"));
+}
+
+TEST(WelcomeGrid, FitsColumnsOfTheLeastWidth)
+{
+    const WelcomeGrid grid(112, 7, 7);
+    struct Case {
+        qreal width;
+        int columns;
+    };
+    for (const Case c :
+        { Case { 100, 1 }, Case { 230, 1 }, Case { 231, 2 }, Case { 464, 3 }, Case { 468, 3 }, Case { 469, 4 } })
+        EXPECT_EQ(grid.columnCount(c.width), c.columns) << c.width;
+}
+
+} // namespace
