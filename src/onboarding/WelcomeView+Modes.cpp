@@ -281,6 +281,11 @@ void WelcomeView::beginRename(const Skill& skill)
             self->m_model.updateSkill(id, WelcomeText::firstCharacters(name, Skill::maxNameLength), hex);
     });
     dialog->open();
+    // Typing goes to the new name at once.
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->activateWindow();
+        dialog->field()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 } // namespace forvale

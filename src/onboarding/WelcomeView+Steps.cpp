@@ -205,15 +205,20 @@ QWidget* WelcomeView::successStep()
 
 // ---- Steps 5 to 9: the tour
 
-QWidget* WelcomeView::tourStep(const QString& headingText, const QString& sentence, QWidget* sample, int nextStep)
+QWidget* WelcomeView::tourStep(
+    const QString& headingText, const QString& sentence, QWidget* sample, int gap, int nextStep)
 {
     auto* column = new QWidget;
-    QVBoxLayout* layout = columnLayout(column, 14);
+    QVBoxLayout* layout = columnLayout(column, 0);
     layout->addWidget(title(headingText));
+    layout->addSpacing(14);
     layout->addWidget(subtitle(sentence));
-    if (sample)
+    if (sample) {
+        layout->addSpacing(gap);
         layout->addWidget(sample);
+    }
     layout->addStretch(1);
+    layout->addSpacing(14);
     layout->addWidget(footer(true, QStringLiteral("Next"), true, [this, nextStep] { setStep(nextStep); }));
     return column;
 }
@@ -223,7 +228,7 @@ QWidget* WelcomeView::notchStep()
     QWidget* column = tourStep(QStringLiteral("Switch modes from the notch"),
         QStringLiteral("While a session runs, hover the notch at the top of your screen. Click another mode and the "
                        "minutes so far are saved to the one you leave, then the clock keeps going."),
-        notchSample(), 6);
+        notchSample(), 4, 6);
     column->setObjectName(QStringLiteral("notchStep"));
     return column;
 }
@@ -233,7 +238,7 @@ QWidget* WelcomeView::dashboardStep()
     QWidget* column = tourStep(QStringLiteral("Your hours, one click away"),
         QStringLiteral("The brick lives in your menu bar. Click it for the panel; your wall, your totals and your "
                        "sessions are right there."),
-        dashboardSample(), 7);
+        dashboardSample(), 2, 7);
     column->setObjectName(QStringLiteral("dashboardStep"));
     return column;
 }
@@ -241,7 +246,7 @@ QWidget* WelcomeView::dashboardStep()
 QWidget* WelcomeView::brickStep()
 {
     QWidget* column = tourStep(QStringLiteral("What is behind it"),
-        QStringLiteral("One click on the brick opens all of this."), panelSample(), 8);
+        QStringLiteral("One click on the brick opens all of this."), panelSample(), 6, 8);
     column->setObjectName(QStringLiteral("brickStep"));
     return column;
 }
@@ -250,7 +255,7 @@ QWidget* WelcomeView::wrappedStep()
 {
     QWidget* column = tourStep(QStringLiteral("Your work, wrapped"),
         QStringLiteral("Your hours, your rhythm and your builder type, in one image worth posting."), posterSample(),
-        9);
+        14, 9);
     column->setObjectName(QStringLiteral("wrappedStep"));
     return column;
 }

@@ -190,6 +190,8 @@ void WelcomeView::stepAppeared(int step)
     if (step == 6) {
         // Steady under Reduce Motion; the mock pulses between its two looks otherwise.
         m_brickGlow = true;
+        if (m_menuBarMock)
+            m_menuBarMock->setGlowing(true);
         if (m_model.highlightStatusItem)
             m_model.highlightStatusItem(true);
     }
@@ -199,6 +201,8 @@ void WelcomeView::stepDisappeared(int step)
 {
     if (step == 6) {
         m_brickGlow = false;
+        if (m_menuBarMock)
+            m_menuBarMock->setGlowing(false);
         if (m_model.highlightStatusItem)
             m_model.highlightStatusItem(false);
     }
@@ -314,6 +318,8 @@ void WelcomeView::disappear()
     if (m_model.highlightStatusItem)
         m_model.highlightStatusItem(false);
     m_brickGlow = false;
+    if (m_menuBarMock)
+        m_menuBarMock->setGlowing(false);
     if (m_practiceRunning && m_model.discardPracticeSession)
         m_model.discardPracticeSession();
 }
@@ -345,11 +351,21 @@ void WelcomeView::showColumn(QWidget* column, bool animated)
     m_transition->stop();
     if (m_leaving)
         m_leaving->deleteLater();
-    m_leaving = animated ? m_column : nullptr;
-    if (!animated && m_column)
+    m_leaving = nullptr;
+    if (m_column) {
+        // The step that leaves slides away as a picture: its cards stop their motion now, and nothing in it can
+        // be clicked any more.
+        if (animated) {
+            auto* still = new QLabel(m_stepArea);
+            still->setPixmap(m_column->grab());
+            still->setGeometry(m_column->geometry());
+            still->setAttribute(Qt::WA_TransparentForMouseEvents);
+            still->show();
+            m_leaving = still;
+        }
+        m_column->hide();
         m_column->deleteLater();
-    if (m_leaving)
-        m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     m_column = column;
     column->setParent(m_stepArea);
     column->show();

@@ -2,6 +2,7 @@
 
 #include "onboarding/WelcomeChrome.h"
 #include "onboarding/WelcomeModes.h"
+#include "onboarding/WelcomeSamples.h"
 #include "tracking/Skill.h"
 #include "tracking/TrackerState.h"
 
@@ -96,6 +97,8 @@ public:
     bool waitingForStopCard() const { return m_waitingForStopCard; }
     bool practiceRunning() const { return m_practiceRunning; }
     bool brickGlow() const { return m_brickGlow; }
+    // The menu-bar mock of step 6 while it shows.
+    WelcomeMenuBarMock* menuBarMock() const { return m_menuBarMock; }
     // The window that hosts the view, once it is in one.
     QWidget* hostWindow() const { return m_hostWindow; }
     // The name the practice sentences use: what is typed, else the stored project name, else "your work".
@@ -160,10 +163,11 @@ private:
     QWidget* brickStep();
     QWidget* wrappedStep();
     QWidget* doneStep();
-    QWidget* tourStep(const QString& heading, const QString& sentence, QWidget* sample, int nextStep);
+    QWidget* tourStep(const QString& heading, const QString& sentence, QWidget* sample, int gap, int nextStep);
     QWidget* practiceStep(const QString& heading, const QString& sentence, const QString& buttonText);
     static QWidget* keycapRow();
     // The sample cards of the practice's end and of the tour, drawn from the catalogue of the moment.
+    QList<Skill> currentSkills() const;
     QWidget* autoMapSample();
     QWidget* notchSample();
     QWidget* dashboardSample();
@@ -208,6 +212,8 @@ private:
     QPointer<QAbstractButton> m_addButton;
     QPointer<WelcomeAddModeChip> m_addChip;
     QPointer<WelcomeRenameDialog> m_renameDialog;
+    // Step 6.
+    QPointer<WelcomeMenuBarMock> m_menuBarMock;
 };
 
 } // namespace forvale

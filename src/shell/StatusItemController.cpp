@@ -1,7 +1,7 @@
 #include "shell/StatusItemController.h"
 
 #include "platform/RepeatingTimer.h"
-#include "shell/MenuBarIcon.h"
+#include "kit/MenuBarIcon.h"
 #include "tracking/Skill.h"
 #include "tracking/TrackerCore.h"
 

@@ -47,8 +47,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 
 #include <algorithm>
 
@@ -1077,4 +1079,53 @@ TEST_F(AppDelegateTest, UnusableDataFolderShowsItsErrorInThePanelAndTheToolTip)
     ASSERT_EQ(app->model()->tracker().state(), TrackerState::running);
     EXPECT_EQ(statusItem->toolTip(), QStringLiteral("Forvale"));
     EXPECT_EQ(app->commandCenter()->view()->state().lastActionNote, std::nullopt);
+}
+
+// A new user's first launch: the welcome from its first step to its last, the practice session started and stopped
+// with the hot key and gone from the log, the tray item highlighted on the dashboard step only, and a session
+// started after the welcome kept.
+TEST_F(AppDelegateTest, FirstLaunchWalksTheWelcomeAndKeepsOnlyRealSessions)
+{
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    auto* view = qobject_cast<WelcomeView*>(app->router()->managedWindow(WindowKind::welcome)->rootView());
+    ASSERT_NE(view, nullptr);
+    const auto pressHotKey = [&] {
+        hotKeyBackend.fake.press();
+        test::processEvents();
+    };
+
+    QTest::keyClicks(
+        view->currentColumn()->findChild<QLineEdit*>(QStringLiteral("projectField")), QStringLiteral("Guitar"));
+    view->primaryButton()->click();
+    ASSERT_EQ(view->step(), 1);
+    view->primaryButton()->click();
+    ASSERT_EQ(view->step(), 2);
+
+    pressHotKey();
+    EXPECT_EQ(view->step(), 3);
+    EXPECT_EQ(app->model()->tracker().currentSkillId(), QStringLiteral("building"));
+    clock.advance(90);
+    pressHotKey();
+    EXPECT_TRUE(view->waitingForStopCard());
+    EXPECT_TRUE(logLines().isEmpty()) << "the practice session left the log";
+    fakes.stopSummary.close(std::nullopt);
+    notifications.post(Notifications::stopSummaryResolved);
+    ASSERT_EQ(view->step(), 4);
+
+    for (int step = 5; step <= 9; ++step) {
+        view->primaryButton()->click();
+        ASSERT_EQ(view->step(), step);
+        EXPECT_EQ(statusItem->isHighlighted(), step == 6) << step;
+    }
+    view->primaryButton()->click();
+    test::processEvents();
+    EXPECT_TRUE(preferences.boolValue(AppModel::onboardDoneKey));
+    EXPECT_FALSE(app->router()->managedWindow(WindowKind::welcome)->isOpen());
+
+    pressHotKey();
+    clock.advance(90);
+    pressHotKey();
+    EXPECT_EQ(logLines().size(), 1);
 }

@@ -2,7 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
-#include "shell/MenuBarIcon.h"
+#include "kit/MenuBarIcon.h"
 #include "support/FakeClock.h"
 #include "support/FakeStatusItem.h"
 #include "support/TestEnvironment.h"

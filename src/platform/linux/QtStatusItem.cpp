@@ -63,11 +63,32 @@ QImage QtStatusItem::forAnyTray(const QImage& shape)
     return result;
 }
 
+QImage QtStatusItem::highlightedImage(const QImage& image)
+{
+    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate(QPointF(0, 0), image.deviceIndependentSize());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(highlightPlate);
+    painter.drawRoundedRect(plate, plate.width() / 5, plate.height() / 5);
+    painter.drawImage(QPointF(0, 0), image);
+    return result;
+}
+
 void QtStatusItem::setImage(const QImage& image, bool isTemplate)
 {
     // Trays neither tint icons nor tell their own colour, and a dark panel is as usual as a light one; the
     // application's palette says nothing about the tray's.
-    m_shown = isTemplate ? forAnyTray(image) : image;
+    m_plain = isTemplate ? forAnyTray(image) : image;
+    showCurrentImage();
+}
+
+void QtStatusItem::showCurrentImage()
+{
+    m_shown = m_highlighted ? highlightedImage(m_plain) : m_plain;
     m_icon.setIcon(QIcon(QPixmap::fromImage(m_shown)));
 }
 
@@ -81,8 +102,15 @@ void QtStatusItem::setVisible(bool visible)
     m_icon.setVisible(visible);
 }
 
-// Tray icons have no highlighted look to switch to.
-void QtStatusItem::setHighlighted(bool) { }
+// Trays draw no pressed look of their own, so the icon is swapped for one on a plate.
+void QtStatusItem::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    if (!m_plain.isNull())
+        showCurrentImage();
+}
 
 QRect QtStatusItem::geometry() const
 {

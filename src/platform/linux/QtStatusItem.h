@@ -36,12 +36,22 @@ public:
     // wide, so it reads on a light panel and on a dark one alike. Trays tell nothing of their colour.
     static QImage forAnyTray(const QImage& shape);
 
+    // The plate a highlighted icon sits on: the accent at 55 %, which reads on light and dark trays alike.
+    static inline const QColor highlightPlate = QColor(0x7A, 0x78, 0xFF, 140);
+    // The image on the plate, a rounded square as large as the image.
+    static QImage highlightedImage(const QImage& image);
+
     // The image the icon shows now.
     const QImage& shownImage() const { return m_shown; }
+    bool isHighlighted() const { return m_highlighted; }
 
 private:
+    void showCurrentImage();
+
     QSystemTrayIcon m_icon;
+    QImage m_plain; // as set, made readable on any tray
     QImage m_shown;
+    bool m_highlighted = false;
 };
 
 } // namespace forvale

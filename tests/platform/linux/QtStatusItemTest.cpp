@@ -30,6 +30,40 @@ TEST(QtStatusItem, TintsATemplateImageKeepingItsShape)
     EXPECT_EQ(tinted.pixelColor(2, 0).alpha(), 0);
 }
 
+// The welcome points at the item: highlighted, it shows on a plate, and the image it shows follows later changes.
+TEST(QtStatusItem, HighlightedItShowsOnAPlateUntilUnhighlighted)
+{
+    QImage shape(36, 36, QImage::Format_ARGB32_Premultiplied);
+    shape.setDevicePixelRatio(2);
+    shape.fill(Qt::transparent);
+    shape.setPixelColor(18, 18, Qt::black);
+    QImage dot = shape;
+    dot.fill(QColor(0x30, 0xD1, 0x58));
+
+    const auto onPlate = [](const QImage& image) {
+        const QColor corner = image.pixelColor(6, 6);
+        return std::abs(corner.alpha() - QtStatusItem::highlightPlate.alpha()) <= 2
+            && std::abs(corner.blue() - QtStatusItem::highlightPlate.blue()) <= 2;
+    };
+    QtStatusItem item;
+    item.setHighlighted(true); // before any image: kept for the first
+    item.setImage(shape, true);
+    const QImage plain = QtStatusItem::forAnyTray(shape);
+    EXPECT_TRUE(onPlate(item.shownImage()));
+    EXPECT_FALSE(onPlate(plain));
+    EXPECT_EQ(item.shownImage().pixelColor(18, 18), plain.pixelColor(18, 18)) << "the shape is drawn over the plate";
+
+    // A new image while highlighted stays on the plate; a colour image covering it all hides it.
+    item.setImage(dot, false);
+    EXPECT_EQ(item.shownImage().pixelColor(6, 6), QColor(0x30, 0xD1, 0x58));
+    item.setImage(shape, true);
+    EXPECT_TRUE(onPlate(item.shownImage()));
+
+    item.setHighlighted(false);
+    EXPECT_EQ(item.shownImage(), plain);
+    EXPECT_FALSE(item.isHighlighted());
+}
+
 // The bricks of the idle icon are a template shape; on a dark panel black bricks vanish. Shown in any tray, the
 // shape keeps a clear contrast with the panel whatever its colour.
 TEST(QtStatusItem, ATemplateImageReadsOnLightAndDarkTrays)

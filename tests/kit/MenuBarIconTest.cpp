@@ -1,4 +1,4 @@
-#include "shell/MenuBarIcon.h"
+#include "kit/MenuBarIcon.h"
 
 #include "kit/Color.h"
 
