@@ -3,6 +3,8 @@
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
+#include "ceremony/CeremonyPageConfig.h"
+#include "ceremony/CeremonyScriptBridge.h"
 #include "ceremony/TimedOverlayView.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -25,6 +27,7 @@ RippleOverlayController::RippleOverlayController(Services services, QObject* par
     , m_workspace(services.workspace)
     , m_screenFrames(std::move(services.screenFrames))
     , m_schedule(std::move(services.schedule))
+    , m_pageHost(std::move(services.pageHost))
 {
     m_preferences.registerDefaults({ { blackoutDefaultsKey, true } });
 }
@@ -54,7 +57,6 @@ std::chrono::milliseconds RippleOverlayController::hardStopDelay(CeremonyShow sh
 void RippleOverlayController::play(
     CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName)
 {
-    Q_UNUSED(hexRGB) // the colour as a number is for the ceremony page
     if (m_preferences.boolValue(disabledDefaultsKey))
         return;
 
@@ -64,6 +66,7 @@ void RippleOverlayController::play(
     m_playStart = m_clock.now();
     const bool reduce = m_workspace.reduceMotion();
     m_hardStopCeiling = hardStopDelay(show);
+    m_didRearmHardStop = false;
     armHardStop(generation);
 
     if (reduce || show.kind() == CeremonyShow::Kind::collapse) {
@@ -80,8 +83,13 @@ void RippleOverlayController::play(
         return;
     }
 
-    // There is no ceremony page among the resources, so the start ceremony is drawn natively; the quick and
-    // milestone forms exist only as pages and show nothing.
+    if (m_pageHost) {
+        const CeremonyVariant variant = show.kind() == CeremonyShow::Kind::full ? pickVariant() : CeremonyVariant::nova;
+        playWebCeremony(show, variant, hexRGB, skillName, generation);
+        return;
+    }
+    // Without the page the start ceremony is drawn natively; the quick and milestone forms exist only as pages
+    // and show nothing.
     if (show.kind() != CeremonyShow::Kind::full)
         return;
     prepareNativeCeremony(pickVariant(), skillName, generation);
@@ -97,6 +105,40 @@ void RippleOverlayController::dismiss()
         window->hide();
         window->deleteLater();
     }
+}
+
+void RippleOverlayController::playWebCeremony(
+    CeremonyShow show, CeremonyVariant variant, quint32 hexRGB, const std::optional<QString>& skillName, int generation)
+{
+    m_webViewCount = 0;
+    m_webDoneCount = 0;
+    const QString script = CeremonyPageConfig::script(CeremonyPageConfig::configuration(
+        show, variant, hexRGB, skillName, CeremonyPreferences::isBlackout(m_preferences)));
+    for (const QRect& frame : screenFrames()) {
+        auto* bridge = new CeremonyScriptBridge(this, generation);
+        QWidget* view = m_pageHost(frame, script, bridge);
+        if (!view) {
+            delete bridge;
+            continue;
+        }
+        openOverlay(frame, view);
+        ++m_webViewCount;
+    }
+}
+
+void RippleOverlayController::pageStarted()
+{
+    if (m_didRearmHardStop)
+        return;
+    m_didRearmHardStop = true;
+    armHardStop(m_generation);
+}
+
+void RippleOverlayController::pageDone()
+{
+    ++m_webDoneCount;
+    if (m_webViewCount > 0 && m_webDoneCount >= m_webViewCount)
+        dismiss();
 }
 
 void RippleOverlayController::armHardStop(int generation)

@@ -20,6 +20,7 @@ namespace forvale {
 
 class CeremonyFrameRenderer;
 class CeremonyOverlayWindow;
+class CeremonyScriptBridge;
 class Clock;
 class Preferences;
 class Workspace;
@@ -29,7 +30,8 @@ class Workspace;
 // borderless, click-through overlay per screen and guarantees they all close again, by its own timer or by the
 // hard stop of its show. Every delayed step carries the generation of its play, so a newer play makes the older
 // ones harmless. The native ceremony is prepared on the "ceremony-prep" queue; its time runs from the play, so a
-// slow preparation shortens what is seen rather than delaying it.
+// slow preparation shortens what is seen rather than delaying it. When a page host is given, the start ceremonies
+// show the ceremony page instead, one page per screen, closed once every page has said it is done.
 //
 // X11 draws a translucent window black without a compositing manager, so without one no overlay opens at all.
 // Main thread only.
@@ -42,6 +44,11 @@ public:
     // Runs `step` once after `delay` on the main thread.
     using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
+    // Makes the view that shows the ceremony page over `frame`, configured by `configScript` before the page's own
+    // scripts run, its messages going to `bridge`, which the view takes over. Null when no view could be made.
+    using PageHost
+        = std::function<QWidget*(const QRect& frame, const QString& configScript, CeremonyScriptBridge* bridge)>;
+
     struct Services {
         const Clock& clock;
         Preferences& preferences;
@@ -50,6 +57,8 @@ public:
         std::function<QList<QRect>()> screenFrames = {};
         // Empty: a single-shot timer owned by the controller.
         DelayScheduler schedule = {};
+        // Empty: the application has no ceremony page, and the native ceremony stands in.
+        PageHost pageHost = {};
     };
 
     explicit RippleOverlayController(Services services, QObject* parent = nullptr);
@@ -71,6 +80,14 @@ public:
     int generation() const { return m_generation; }
     std::chrono::milliseconds hardStopCeiling() const { return m_hardStopCeiling; }
     int lastVariantIndex() const { return m_lastVariantIndex; }
+    int webViewCount() const { return m_webViewCount; }
+    int webDoneCount() const { return m_webDoneCount; }
+    bool didRearmHardStop() const { return m_didRearmHardStop; }
+
+    // The page of the current play began its animation: the first time, the hard stop counts again from now.
+    void pageStarted();
+    // One page of the current play finished; the last one closes every overlay.
+    void pageDone();
 
 private:
     void armHardStop(int generation);
@@ -79,6 +96,8 @@ private:
     void openOverlay(const QRect& frame, QWidget* content);
     void after(std::chrono::milliseconds delay, std::function<void(RippleOverlayController&)> step);
     void prepareNativeCeremony(CeremonyVariant variant, const std::optional<QString>& skillName, int generation);
+    void playWebCeremony(CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
+        const std::optional<QString>& skillName, int generation);
     void showNativeCeremony(
         int generation, const QList<QRect>& frames, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers);
 
@@ -87,6 +106,7 @@ private:
     const Workspace& m_workspace;
     std::function<QList<QRect>()> m_screenFrames;
     DelayScheduler m_schedule;
+    PageHost m_pageHost;
 
     std::chrono::milliseconds m_hardStopCeiling { 3200 };
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
@@ -94,6 +114,9 @@ private:
     int m_hardStopToken = 0; // a newer hard stop cancels the pending one
     int m_lastVariantIndex = -1;
     QDateTime m_playStart;
+    int m_webViewCount = 0;
+    int m_webDoneCount = 0;
+    bool m_didRearmHardStop = false;
 
     // Declared last, so it is destroyed first: a preparation still running finishes while the rest is intact.
     std::unique_ptr<SerialQueue> m_prepQueue;

@@ -2,6 +2,7 @@
 
 #include "automode/AutoSkillMonitor.h"
 #include "ceremony/RippleOverlayController.h"
+#include "ceremony/web/CeremonyWebPage.h"
 #include "kit/CeremonyFonts.h"
 #include "kit/MotionClock.h"
 #include "panel/CommandCenterController.h"
@@ -78,8 +79,10 @@ AppDelegate::AppDelegate(
     , m_controllers(controllers)
 {
     if (!m_controllers.ripple) {
-        m_ripple = std::make_unique<RippleOverlayController>(
-            RippleOverlayController::Services { m_services.clock, m_services.preferences, m_services.workspace });
+        RippleOverlayController::Services ripple { m_services.clock, m_services.preferences, m_services.workspace };
+        if (CeremonyWebPage::isAvailable())
+            ripple.pageHost = &CeremonyWebPage::createView;
+        m_ripple = std::make_unique<RippleOverlayController>(std::move(ripple));
         m_controllers.ripple = m_ripple.get();
     }
     if (!m_controllers.notch)

@@ -1,0 +1,53 @@
+#include "ceremony/CeremonyPageConfig.h"
+
+#include "kit/ForvaleCopy.h"
+
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace forvale::CeremonyPageConfig {
+
+QString accentText(quint32 hexRGB)
+{
+    return QStringLiteral("#%1").arg(hexRGB & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+QJsonObject configuration(
+    CeremonyShow show, CeremonyVariant variant, quint32 hexRGB, const std::optional<QString>& skillName, bool blackout)
+{
+    QString mode = QStringLiteral("full");
+    int milestone = 0;
+    if (show.kind() == CeremonyShow::Kind::quick) {
+        mode = QStringLiteral("quick");
+    } else if (show.kind() == CeremonyShow::Kind::milestone) {
+        mode = QStringLiteral("milestone");
+        milestone = std::max(show.hours(), 1);
+    }
+    return QJsonObject {
+        { QStringLiteral("variant"), CeremonyVariants::configurationText(variant) },
+        { QStringLiteral("accent"), accentText(hexRGB) },
+        { QStringLiteral("reduced"), false },
+        { QStringLiteral("mode"), mode },
+        { QStringLiteral("milestone"), milestone },
+        { QStringLiteral("title"), ForvaleCopy::ceremonyTitle(skillName.value_or(QString())) },
+        { QStringLiteral("blackout"), blackout },
+    };
+}
+
+QString script(const QByteArray& json)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(json);
+    if (json.isEmpty() || decoder.hasError())
+        text = QString::fromUtf8(fallbackJson);
+    return QStringLiteral("window.__CEREMONY = ") + text + QLatin1Char(';');
+}
+
+QString script(const QJsonObject& configuration)
+{
+    return script(QJsonDocument(configuration).toJson(QJsonDocument::Compact));
+}
+
+} // namespace forvale::CeremonyPageConfig

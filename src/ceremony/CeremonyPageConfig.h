@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ceremony/CeremonyVariant.h"
+#include "controllers/CeremonyShow.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace forvale {
+
+// What the ceremony page is told before its own scripts run: one JSON object, the same for every screen of a play,
+// handed over as the global `window.__CEREMONY`.
+namespace CeremonyPageConfig {
+
+// Stands in for a configuration that could not be written as UTF-8 JSON; the page supplies the other defaults.
+inline const QByteArray fallbackJson = QByteArrayLiteral("{\"title\":\"You are in Forvale\"}");
+
+// "#" and the colour's low 24 bits as six upper-case hexadecimal digits: 0x00FF00 gives "#00FF00".
+QString accentText(quint32 hexRGB);
+
+// The seven keys: variant, accent, reduced (always false), mode, milestone (0, or a milestone's hours raised to at
+// least 1), title and blackout.
+QJsonObject configuration(
+    CeremonyShow show, CeremonyVariant variant, quint32 hexRGB, const std::optional<QString>& skillName, bool blackout);
+
+// "window.__CEREMONY = <json>;", the JSON compact; bytes that are not UTF-8 give the fallback object instead.
+QString script(const QByteArray& json);
+QString script(const QJsonObject& configuration);
+
+} // namespace CeremonyPageConfig
+} // namespace forvale

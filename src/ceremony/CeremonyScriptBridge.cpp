@@ -1,0 +1,31 @@
+#include "ceremony/CeremonyScriptBridge.h"
+
+#include "ceremony/RippleOverlayController.h"
+
+#include <QJsonObject>
+
+namespace forvale {
+
+CeremonyScriptBridge::CeremonyScriptBridge(RippleOverlayController* controller, int generation, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_generation(generation)
+{
+}
+
+void CeremonyScriptBridge::postMessage(const QJsonValue& body)
+{
+    if (!body.isObject())
+        return;
+    const QJsonValue type = body.toObject().value(QStringLiteral("type"));
+    if (!type.isString() || !m_controller || m_controller->generation() != m_generation)
+        return;
+    if (type.toString() == QStringLiteral("started")) {
+        m_controller->pageStarted();
+    } else if (type.toString() == QStringLiteral("done") && !m_doneCounted) {
+        m_doneCounted = true;
+        m_controller->pageDone();
+    }
+}
+
+} // namespace forvale

@@ -1,0 +1,137 @@
+#include "ceremony/web/CeremonyWebPage.h"
+
+#include "ceremony/CeremonyScriptBridge.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+static void initCeremonyPageResources()
+{
+    Q_INIT_RESOURCE(ceremony_page);
+}
+
+namespace forvale::CeremonyWebPage {
+namespace {
+
+const QString pagePath = QStringLiteral(":/ceremony/ceremony.html");
+
+// The page and what it loads come from the resources; nothing is ever fetched from elsewhere.
+class ResourcesOnly final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        info.block(scheme != QStringLiteral("qrc") && scheme != QStringLiteral("data"));
+    }
+};
+
+class PageOnly final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == pageUrl();
+    }
+    // The page is ours: its errors are ours to see.
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override
+    {
+        if (level == ErrorMessageLevel)
+            qWarning("ceremony page: %s (%s:%d)", qUtf8Printable(message), qUtf8Printable(source), line);
+    }
+};
+
+QString resourceText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// One profile for every page: off the record (nothing written to disk), no plug-ins, no pop-ups, no remote access.
+QWebEngineProfile* profile()
+{
+    static QWebEngineProfile* shared = [] {
+        // Chromium's sandbox refuses to run as root; it stays on for everyone else.
+        if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        auto* created = new QWebEngineProfile(QCoreApplication::instance());
+        created->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        created->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        created->setUrlRequestInterceptor(new ResourcesOnly(created));
+        QWebEngineSettings* settings = created->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        return created;
+    }();
+    return shared;
+}
+
+QWebEngineScript documentStartScript(const QString& name, const QString& source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+} // namespace
+
+QUrl pageUrl()
+{
+    return QUrl(QStringLiteral("qrc:/ceremony/ceremony.html"));
+}
+
+bool isAvailable()
+{
+    initCeremonyPageResources();
+    return QFile::exists(pagePath);
+}
+
+QWidget* createView(const QRect& frame, const QString& configScript, CeremonyScriptBridge* bridge)
+{
+    if (!isAvailable())
+        return nullptr;
+    auto* view = new QWebEngineView;
+    auto* page = new PageOnly(profile(), view);
+    page->setBackgroundColor(Qt::transparent);
+    page->scripts().insert(documentStartScript(QStringLiteral("forvale-ceremony-config"), configScript));
+    // The page posts through `window.webkit.messageHandlers.ceremony`; the shim carries that over the web channel.
+    page->scripts().insert(documentStartScript(QStringLiteral("forvale-ceremony-bridge"),
+        resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
+            + resourceText(QStringLiteral(":/ceremony/bridge.js"))));
+    auto* channel = new QWebChannel(page);
+    bridge->setParent(view);
+    channel->registerObject(QStringLiteral("ceremony"), bridge);
+    page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    view->setPage(page);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    view->resize(frame.size());
+    view->load(pageUrl());
+    return view;
+}
+
+} // namespace forvale::CeremonyWebPage
