@@ -80,7 +80,9 @@ AppDelegate::AppDelegate(
 {
     if (!m_controllers.ripple) {
         RippleOverlayController::Services ripple { m_services.clock, m_services.preferences, m_services.workspace };
-        if (CeremonyWebPage::isAvailable())
+        if (m_steps.ceremonyPage)
+            ripple.pageHost = *m_steps.ceremonyPage;
+        else if (CeremonyWebPage::isAvailable())
             ripple.pageHost = &CeremonyWebPage::createView;
         m_ripple = std::make_unique<RippleOverlayController>(std::move(ripple));
         m_controllers.ripple = m_ripple.get();

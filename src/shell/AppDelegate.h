@@ -17,13 +17,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QGuiApplication;
+class QRect;
+class QWidget;
 
 namespace forvale {
 
 class AppModel;
 class AutoSkillMonitor;
+class CeremonyScriptBridge;
 class CommandCenterController;
 class MainMenu;
 class MotionClock;
@@ -64,6 +68,9 @@ public:
         std::function<bool()> offerMoveToApplications;
         std::function<bool()> acquireInstanceLock;
         std::function<void()> registerTitleFont;
+        // Makes the ceremony page's view for one screen (the web engine starts with the first). Unset: the page in
+        // a web view when the resources hold it; set but empty: no page, the native ceremony.
+        std::optional<std::function<QWidget*(const QRect&, const QString&, CeremonyScriptBridge*)>> ceremonyPage;
     };
 
     // The controllers the model drives. Each one left null is the real controller where its subsystem exists (the

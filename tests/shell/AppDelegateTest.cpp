@@ -174,6 +174,8 @@ protected:
             return acquireLock ? acquireLock() : SingleInstanceLock::acquire();
         };
         steps.registerTitleFont = [this] { log.push_back(QStringLiteral("titleFont") + snapshot()); };
+        // No web engine in unit tests: the native ceremony stands in for the page.
+        steps.ceremonyPage.emplace();
 
         AppDelegate::ModelControllers controllers;
         controllers.ripple = realCeremony ? nullptr : &fakes.ripple;
@@ -531,6 +533,7 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
             AppDelegate::Steps steps;
             steps.acquireInstanceLock = [] { return true; };
             steps.registerTitleFont = [] {};
+            steps.ceremonyPage.emplace();
             AppDelegate app(std::move(services), {}, steps, {});
             app.terminate = [] {};
             app.applicationDidFinishLaunching();
