@@ -17,19 +17,13 @@ public:
     // Closes an earlier card, takes the top-right slot as a summary card and shows the card whatever the slot
     // answers. `newHours` are the hour dots this session completed (at least 0), `carrySeconds` the seconds already
     // collected towards the next dot (0 to 3599). `onClose` runs exactly once, when the card closes: with the
-    // typed note trimmed of white space and line breaks, or with none when the card timed out, was dismissed or
-    // evicted, or the note was empty.
+    // typed note trimmed of white space and line breaks, or with none when nothing but white space was typed (a card
+    // that closes by itself was never touched). A card replaced by a newer one hands back what was typed into it.
     virtual void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
         bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose)
         = 0;
-};
-
-// Stands in until the stop card exists: shows nothing, so no card ever closes.
-class NullStopSummaryController final : public AbstractStopSummaryController {
-public:
-    void show(const Session&, int, int, bool, bool, bool, std::function<void(const std::optional<QString>&)>) override
-    {
-    }
+    // The application is quitting: a card still up closes, handing back what was typed into it.
+    virtual void closeSavingNote() { }
 };
 
 } // namespace forvale

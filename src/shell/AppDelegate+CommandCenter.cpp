@@ -13,7 +13,7 @@
 #include "platform/Preferences.h"
 #include "shell/AppModel.h"
 #include "shell/StatusItemController.h"
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Skill.h"

@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "automode/AutoSkillMonitor.h"
+#include "closing/StopSummaryController.h"
 #include "ceremony/RippleOverlayController.h"
 #include "ceremony/web/CeremonyWebPage.h"
 #include "kit/CeremonyFonts.h"
@@ -18,7 +19,7 @@
 #include "shell/MainMenu.h"
 #include "shell/ShutdownSignals.h"
 #include "shell/StatusItemController.h"
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SingleInstanceLock.h"
@@ -91,8 +92,11 @@ AppDelegate::AppDelegate(
         m_controllers.notch = &m_nullNotch;
     if (!m_controllers.retagToast)
         m_controllers.retagToast = &m_nullRetagToast;
-    if (!m_controllers.stopSummary)
-        m_controllers.stopSummary = &m_nullStopSummary;
+    if (!m_controllers.stopSummary) {
+        m_stopSummary = std::make_unique<StopSummaryController>(
+            StopSummaryController::Services { m_services.preferences, m_services.workspace, m_services.notifications });
+        m_controllers.stopSummary = m_stopSummary.get();
+    }
     if (!m_controllers.tagPrompt)
         m_controllers.tagPrompt = &m_nullTagPrompt;
     if (!m_controllers.autoSkill) {

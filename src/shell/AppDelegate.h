@@ -35,6 +35,7 @@ class SerialQueue;
 class RippleOverlayController;
 class ShutdownSignals;
 class StatusItemController;
+class StopSummaryController;
 class WindowRouter;
 struct CommandCenterState;
 
@@ -74,7 +75,7 @@ public:
     };
 
     // The controllers the model drives. Each one left null is the real controller where its subsystem exists (the
-    // ceremony's overlays, Auto mode), else a do-nothing stand-in; either is owned by the delegate.
+    // ceremony's overlays, the stop card, Auto mode), else a do-nothing stand-in; either is owned by the delegate.
     struct ModelControllers {
         AbstractRippleOverlayController* ripple = nullptr;
         AbstractNotchStatusController* notch = nullptr;
@@ -176,7 +177,7 @@ private:
     std::unique_ptr<RippleOverlayController> m_ripple; // the start ceremony and the collapse ripple
     NullNotchStatusController m_nullNotch;
     NullRetagToastController m_nullRetagToast;
-    NullStopSummaryController m_nullStopSummary;
+    std::unique_ptr<StopSummaryController> m_stopSummary; // the card after each session
     NullTagPromptController m_nullTagPrompt;
     std::unique_ptr<AutoSkillMonitor> m_autoSkill; // Auto mode
     ModelControllers m_controllers;

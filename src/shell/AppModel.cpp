@@ -344,6 +344,8 @@ void AppModel::prepareForTermination()
     m_isQuitting = true;
     // The end handler runs without its stop card; the result does not matter any more.
     (void)m_tracker->stop(StopReason::quit);
+    // A note typed into a card still up is written while the log can still take it.
+    m_stopSummary.closeSavingNote();
     m_hotKey->unregisterHotKey();
     m_idle->stop();
     TrackerCore::drainPendingIO();

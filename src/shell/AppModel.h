@@ -6,7 +6,7 @@
 #include "controllers/AbstractRippleOverlayController.h"
 #include "controllers/AbstractStopSummaryController.h"
 #include "controllers/AbstractTagPromptController.h"
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Session.h"
 #include "tracking/SessionReason.h"

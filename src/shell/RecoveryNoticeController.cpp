@@ -1,30 +1,12 @@
 #include "shell/RecoveryNoticeController.h"
 
-#include "kit/GlassBackground.h"
-#include "shell/TopRightCardPlacement.h"
 #include "tracking/DashFormat.h"
 #include "tracking/Session.h"
 #include "tracking/Skill.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 
 namespace forvale {
-
-namespace {
-
-// The main screen, or the first one; null with no screen at all.
-QScreen* cardScreen()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen && !QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().constFirst();
-    return screen;
-}
-
-} // namespace
 
 RecoveryNoticeController::RecoveryNoticeController(
     const Preferences& preferences, TopRightCardSlot& slot, QObject* parent)
@@ -32,17 +14,11 @@ RecoveryNoticeController::RecoveryNoticeController(
     , m_preferences(preferences)
     , m_slot(slot)
 {
-    const QPointer<RecoveryNoticeController> self(this);
-    m_slot.observeObstacle(this, [self] {
-        if (self)
-            self->place();
-    });
 }
 
 RecoveryNoticeController::~RecoveryNoticeController()
 {
     // Nothing may call back into a controller that is gone.
-    m_slot.stopObservingObstacle(this);
     m_slot.forget(this);
     hideForEviction();
     m_slot.release(this);
@@ -70,7 +46,7 @@ void RecoveryNoticeController::show(
     if (!granted)
         return;
 
-    if (!cardScreen())
+    if (!TopRightCard::primaryAvailableArea())
         return;
 
     const auto answer = [self](const std::function<void()>& choice) {
@@ -89,30 +65,12 @@ void RecoveryNoticeController::show(
     // A session shorter than a minute is offered as a minute.
     const RecoveryNotice notice { skill.name(), skill.hexRGB(),
         DashFormat::sessionDuration(std::max<qint64>(60, session.activeSeconds()), m_preferences) };
-    auto* panel = new RecoveryNoticeView(notice, answer(onDiscard), answer(onKeep));
-    // A floating card above ordinary windows that does not take the focus from the application in front until it
-    // is clicked.
-    panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    panel->setAttribute(Qt::WA_ShowWithoutActivating);
-    prepareGlassWindow(panel);
-    panel->adjustSize();
-
-    m_panel = panel;
+    TopRightCard::Options card;
+    card.surface = m_surface ? m_surface() : CardSurface::translucent;
+    card.slot = &m_slot;
+    m_panel = new RecoveryNoticeView(notice, answer(onDiscard), answer(onKeep), std::move(card));
     // Shown while the Command Center is open, the card comes up beside it straight away.
-    place();
-    // A new window comes up above the others of its level; nothing to raise.
-    panel->show();
-}
-
-void RecoveryNoticeController::place()
-{
-    if (!m_panel)
-        return;
-    const QScreen* screen = cardScreen();
-    if (!screen)
-        return;
-    m_panel->move(
-        topRightCardOrigin(screen->availableGeometry(), m_panel->size(), m_slot.obstacle(), m_slot.trayIconArea()));
+    m_panel->present();
 }
 
 void RecoveryNoticeController::hideForEviction()

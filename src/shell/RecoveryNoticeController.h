@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/RecoveryNoticeView.h"
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,12 +38,14 @@ public:
     QWidget* panel() const { return m_panel; }
     bool isShown() const { return m_panel != nullptr; }
 
-private:
-    // Moves the card to its place beside the slot's obstacle, or to its usual place when there is none.
-    void place();
+    // How the next card reaches the screen, asked at each card (a compositing manager may come or go); empty:
+    // translucent.
+    void setCardSurface(std::function<CardSurface()> surface) { m_surface = std::move(surface); }
 
+private:
     const Preferences& m_preferences;
     TopRightCardSlot& m_slot;
+    std::function<CardSurface()> m_surface;
     QPointer<RecoveryNoticeView> m_panel;
 };
 

@@ -15,8 +15,6 @@
 namespace forvale {
 namespace {
 
-constexpr qreal cornerRadius = 15;
-
 // The skill's colour as a 9 × 9 filled circle.
 class SkillDot final : public QWidget {
 public:
@@ -67,18 +65,26 @@ QString RecoveryNoticeView::messageText(const QString& duration, const QString& 
         + QStringLiteral("? Nothing is saved unless you choose Keep.");
 }
 
-RecoveryNoticeView::RecoveryNoticeView(
-    const RecoveryNotice& notice, std::function<void()> onDiscard, std::function<void()> onKeep, QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+TopRightCard::Options recoveryCard(TopRightCard::Options card)
+{
+    card.cardWidth = RecoveryNoticeView::cardWidth;
+    card.innerMargin = RecoveryNoticeView::innerMargin;
+    return card;
+}
+
+} // namespace
+
+RecoveryNoticeView::RecoveryNoticeView(const RecoveryNotice& notice, std::function<void()> onDiscard,
+    std::function<void()> onKeep, TopRightCard::Options card, QWidget* parent)
+    : TopRightCard(recoveryCard(std::move(card)), parent)
     , m_skillHexRGB(notice.skillHexRGB)
     , m_onDiscard(std::move(onDiscard))
     , m_onKeep(std::move(onKeep))
 {
     setObjectName(QStringLiteral("recoveryNotice"));
-    setFixedWidth(cardWidth + 2 * margin);
-
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(margin + 14, margin + 14, margin + 14, margin + 14);
+    QVBoxLayout* stack = contentLayout();
     stack->setSpacing(10);
 
     auto* header = new QHBoxLayout;
@@ -113,21 +119,6 @@ RecoveryNoticeView::RecoveryNoticeView(
 
     connect(discard, &QPushButton::clicked, this, [this] { m_onDiscard(); });
     connect(keep, &QPushButton::clicked, this, [this] { m_onKeep(); });
-}
-
-void RecoveryNoticeView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-
-    // X11 has no behind-window blur: the dark fill that would lie over the material is the whole backdrop.
-    painter.fillPath(continuousRoundedRect(card, cornerRadius), withOpacity(DarkUI::base(), 0.85));
-
-    QLinearGradient border(card.topLeft(), card.bottomLeft());
-    border.setColorAt(0, DarkUI::white(0.32));
-    border.setColorAt(1, DarkUI::white(0.07));
-    strokePath(painter, innerStrokeRoundedRect(card, cornerRadius, 1), border, 1);
 }
 
 // Return chooses "Keep" wherever the focus is on the card, as the default button of a dialog would.

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "kit/TopRightCard.h"
+
 #include <QString>
-#include <QWidget>
 #include <QtGlobal>
 
 #include <functional>
@@ -21,15 +22,17 @@ struct RecoveryNotice {
 
 // The card that offers an interrupted session back: the skill's dot and a title, one sentence naming the active
 // time and the skill, and the buttons "Discard" and "Keep" (Return also keeps). It only reports the choice; its
-// owner decides what happens. Drawn with a transparent margin of 6 around the card.
-class RecoveryNoticeView : public QWidget {
+// owner decides what happens. A top-right card: the window is the card with its clear margin.
+class RecoveryNoticeView : public TopRightCard {
     Q_OBJECT
 public:
-    static constexpr int margin = 6;
+    static constexpr int margin = TopRightCardLook::clearMargin;
     static constexpr int cardWidth = 320;
+    static constexpr int innerMargin = 14;
 
+    // `card` gives the surface and the placement; its width and inner margin are the recovery card's own.
     RecoveryNoticeView(const RecoveryNotice& notice, std::function<void()> onDiscard, std::function<void()> onKeep,
-        QWidget* parent = nullptr);
+        TopRightCard::Options card = {}, QWidget* parent = nullptr);
 
     static QString titleText();
     static QString messageText(const QString& duration, const QString& skillName);
@@ -37,7 +40,6 @@ public:
     quint32 skillHexRGB() const { return m_skillHexRGB; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

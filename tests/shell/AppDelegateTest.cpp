@@ -21,7 +21,7 @@
 #include "shell/MainMenu.h"
 #include "shell/RecoveryNoticeController.h"
 #include "shell/StatusItemController.h"
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "support/ChildProcess.h"
 #include "support/FakeAlerts.h"

@@ -8,7 +8,7 @@
 #include "platform/ProcessRunner.h"
 #include "shell/HotKey.h"
 #include "shell/RecoveryNoticeController.h"
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllers.h"
 #include "support/FakeHotKeyBackend.h"
@@ -81,6 +81,8 @@ struct AppModelRig {
     // wait in `autoModeCountdowns` with the time they are due.
     std::unique_ptr<AutoSkillMonitor> autoMode;
     std::vector<std::pair<QDateTime, std::function<void()>>> autoModeCountdowns;
+    // A stop card of the caller's in place of the recording fake, for a model built afterwards.
+    AbstractStopSummaryController* stopCard = nullptr;
     std::unique_ptr<AppModel> model;
 
     // Starts from no data and no preferences, also when a test builds several rigs.
@@ -113,7 +115,7 @@ struct AppModelRig {
             .ripple = fakes.ripple,
             .notch = fakes.notch,
             .retagToast = fakes.retagToast,
-            .stopSummary = fakes.stopSummary,
+            .stopSummary = stopCard ? *stopCard : static_cast<AbstractStopSummaryController&>(fakes.stopSummary),
             .tagPrompt = fakes.tagPrompt,
             .autoSkill = autoMode ? static_cast<AbstractAutoSkillMonitor&>(*autoMode) : fakes.autoSkill,
             .cardSlot = slot,

@@ -3,7 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "shell/RecoveryNoticeView.h"
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 #include "support/TestEnvironment.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Session.h"

@@ -1,4 +1,4 @@
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shell/TopRightCardPlacement.h"
+#include "kit/TopRightCardPlacement.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/TopRightCardSlot.h"
+#include "kit/TopRightCardSlot.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,0 +1,134 @@
+#include "closing/StopSummaryController.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace forvale {
+
+StopSummaryController::StopSummaryController(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_slot(m_services.slot ? *m_services.slot : TopRightCardSlot::shared())
+{
+}
+
+StopSummaryController::~StopSummaryController()
+{
+    // Nothing calls back into a controller that is gone, and no owner hears from it any more.
+    disarm();
+    m_completion = nullptr;
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->deleteLater();
+    }
+    m_slot.release(this);
+}
+
+std::optional<QString> StopSummaryController::deliveredNote(const QString& typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> StopSummaryController::typedNote() const
+{
+    return m_panel ? deliveredNote(m_panel->note()) : std::nullopt;
+}
+
+void StopSummaryController::show(const Session& session, int newHours, int carrySeconds, bool isFirstSession,
+    bool showHotkeyHint, bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose)
+{
+    // A card still up closes now, keeping what was typed into it.
+    finish(typedNote());
+    m_completion = std::move(onClose);
+
+    if (!(m_services.availableArea ? m_services.availableArea() : TopRightCard::primaryAvailableArea())) {
+        finish(std::nullopt);
+        return;
+    }
+
+    const QPointer<StopSummaryController> self(this);
+    // The highest kind: granted, pushing out a question card or the recovery card (which comes back later).
+    (void)m_slot.request(this, TopRightCardSlot::Kind::summary, [self] {
+        if (self)
+            self->finish(self->typedNote());
+    });
+
+    TopRightCard::Options card;
+    card.surface = m_services.workspace.hasCompositingManager() ? CardSurface::translucent : CardSurface::opaque;
+    card.slot = &m_slot;
+    card.availableArea = m_services.availableArea;
+    const StopSummaryView::Environment environment { DurationStyle::current(m_services.preferences),
+        m_services.workspace.reduceMotion() };
+    auto* panel = new StopSummaryView(
+        StopSummaryView::Content { session, newHours, carrySeconds, isFirstSession, showHotkeyHint, spotlightNote },
+        [self] {
+            if (self)
+                self->disarm();
+        },
+        [self](const QString& typed) {
+            if (self)
+                self->finish(deliveredNote(typed));
+        },
+        environment, std::move(card));
+    m_panel = panel;
+    panel->present();
+    if (spotlightNote)
+        panel->activateWindow();
+    arm(spotlightNote ? spotlightAutoCloseDelay : autoCloseDelay);
+}
+
+void StopSummaryController::closeSavingNote()
+{
+    finish(typedNote());
+}
+
+void StopSummaryController::arm(std::chrono::milliseconds delay)
+{
+    const quint64 id = ++m_nextTimerId;
+    m_armedTimer = id;
+    const QPointer<StopSummaryController> self(this);
+    auto step = [self, id] {
+        if (!self || self->m_armedTimer != id)
+            return;
+        self->m_armedTimer.reset();
+        // Untouched, so nothing was typed.
+        self->finish(std::nullopt);
+    };
+    if (m_services.schedule)
+        m_services.schedule(delay, std::move(step));
+    else
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(step));
+}
+
+void StopSummaryController::finish(const std::optional<QString>& note)
+{
+    disarm();
+
+    const bool wasShown = m_panel != nullptr;
+    if (m_panel) {
+        // Later, not now: the card's own button may be what asked for this.
+        m_panel->hide();
+        m_panel->deleteLater();
+        m_panel = nullptr;
+    }
+
+    if (m_completion) {
+        const auto completion = std::exchange(m_completion, nullptr);
+        completion(note);
+    }
+
+    m_slot.release(this);
+
+    if (wasShown)
+        m_services.notifications.post(Notifications::stopSummaryResolved);
+}
+
+} // namespace forvale

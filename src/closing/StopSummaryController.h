@@ -1,0 +1,76 @@
+#pragma once
+
+#include "closing/StopSummaryView.h"
+#include "controllers/AbstractStopSummaryController.h"
+#include "kit/TopRightCard.h"
+#include "kit/TopRightCardSlot.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace forvale {
+
+class NotificationCenter;
+class Preferences;
+class Workspace;
+
+// The card after each stopped session, at the top right of the main screen: one at a time, holding the corner as
+// the highest kind of card, closing by itself after 20 s (45 s when spotlighted for onboarding) unless the user
+// touches it, and handing the note back exactly once. Return, the footer button and the close button close it;
+// Escape, clicks elsewhere and switching applications do not. "OstrandStopSummaryResolved" is posted each time a
+// card that was on screen closes.
+//
+// Nothing typed is dropped: a card that a newer card replaces, or that leaves at quit, hands back the note typed
+// into it. The automatic close can only find an empty note, since any change of the note stops it.
+class StopSummaryController final : public QObject, public AbstractStopSummaryController {
+    Q_OBJECT
+public:
+    using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
+
+    struct Services {
+        const Preferences& preferences; // the duration style, read at each card
+        const Workspace& workspace; // Reduce Motion and compositing, asked at each card
+        NotificationCenter& notifications;
+        TopRightCardSlot* slot = nullptr; // null: `TopRightCardSlot::shared()`
+        TopRightCard::AvailableArea availableArea = {}; // empty: the main screen's
+        DelayScheduler schedule = {}; // empty: a precise single-shot timer owned by the controller
+    };
+
+    static constexpr std::chrono::milliseconds autoCloseDelay { 20'000 };
+    static constexpr std::chrono::milliseconds spotlightAutoCloseDelay { 45'000 };
+
+    explicit StopSummaryController(Services services, QObject* parent = nullptr);
+    ~StopSummaryController() override;
+
+    void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
+        bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose) override;
+    void closeSavingNote() override;
+
+    // The card on screen, if any.
+    StopSummaryView* panel() const { return m_panel; }
+    // Whether the automatic close is still armed.
+    bool isCountingDown() const { return m_armedTimer.has_value(); }
+
+    // The note as the caller receives it: trimmed of white space and line breaks, none when nothing is left.
+    static std::optional<QString> deliveredNote(const QString& typed);
+
+private:
+    void finish(const std::optional<QString>& note);
+    std::optional<QString> typedNote() const;
+    void arm(std::chrono::milliseconds delay);
+    void disarm() { m_armedTimer.reset(); }
+
+    Services m_services;
+    TopRightCardSlot& m_slot;
+    QPointer<StopSummaryView> m_panel;
+    std::function<void(const std::optional<QString>&)> m_completion;
+    // The id of the armed automatic close; a step whose id is no longer here does nothing.
+    std::optional<quint64> m_armedTimer;
+    quint64 m_nextTimerId = 0;
+};
+
+} // namespace forvale

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "kit/TopRightCard.h"
+#include "tracking/DurationStyle.h"
+#include "tracking/Session.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVariantAnimation;
+
+namespace forvale {
+
+class DarkButton;
+class TabularLabel;
+
+// What a stopped session added to the hour wall, as one line of the card: the first match of the rules wins.
+struct StopSummaryResult {
+    enum class Kind {
+        firstSession, // "Your first session is on the wall."
+        completedHours, // up to 12 dots and "Completed … on your wall"
+        carried, // a partly filled dot and "… into your next dot"
+        added, // "Added to your wall"
+    };
+    Kind kind = Kind::added;
+    int dots = 0; // the filled dots drawn before the text
+    double fraction = 0; // the partial dot's filled part
+    QString text;
+
+    static constexpr int maxDots = 12;
+    static StopSummaryResult of(int newHours, int carrySeconds, bool isFirstSession, DurationStyle style);
+};
+
+// The partly filled dot: a faint track and a wedge from 12 o'clock clockwise over `fraction` of the turn (none when
+// it is negative, a full turn from 1 up).
+void paintPartialDot(QPainter& painter, const QRectF& rect, double fraction, const QColor& color);
+
+// What the card shows of a stopped session.
+struct StopSummaryContent {
+    Session session;
+    int newHours = 0;
+    int carrySeconds = 0;
+    bool isFirstSession = false;
+    bool showHotkeyHint = false;
+    bool spotlightNote = false;
+};
+// Read when the card is built.
+struct StopSummaryEnvironment {
+    DurationStyle durationStyle = DurationStyle::natural;
+    bool reduceMotion = false;
+};
+
+// The card that closes a session: its skill, its duration in large type, what it added to the hour wall, the
+// onboarding line of a spotlighted card, a one-line note with its privacy line, and a footer with a hint and the
+// button that closes the card. It keeps only the note being typed and reports through two closures: `onInteract`
+// when the note changes or its field takes the focus, `onDone` with the note as typed (untrimmed) when the user
+// closes the card (the footer button, the close button, Return anywhere on the card). A spotlighted card focuses
+// its field on the next turn after it is shown, and glows in the skill's colour: swelling and fading while motion is
+// allowed, steady and strong when Reduce Motion is on.
+class StopSummaryView : public TopRightCard {
+    Q_OBJECT
+public:
+    static constexpr int cardWidth = 380;
+    static constexpr int innerMargin = 16;
+    static constexpr int rowSpacing = 11;
+    static constexpr qsizetype maxNoteLength = 500; // user-perceived characters
+    static constexpr qsizetype counterFrom = 400;
+    static constexpr int glowHalfCycleMs = 1100;
+
+    using Content = StopSummaryContent;
+    using Environment = StopSummaryEnvironment;
+
+    StopSummaryView(Content content, std::function<void()> onInteract, std::function<void(const QString&)> onDone,
+        Environment environment = {}, TopRightCard::Options card = {}, QWidget* parent = nullptr);
+
+    // The glow of a spotlighted card between its two ends: 0 faint (0.55, 0.45, 9), 1 strong (0.95, 0.85, 18).
+    static CardGlow glowAt(const QColor& color, qreal level);
+
+    const Content& content() const { return m_content; }
+    QColor skillColor() const { return m_skillColor; }
+    QString note() const;
+    bool isNoteFocused() const { return m_noteFocused; }
+    // 0 to 1 while a spotlighted card glows; none on a plain card.
+    std::optional<qreal> glowLevel() const;
+    QVariantAnimation* glowAnimation() const { return m_glowAnimation; }
+
+    QLineEdit* noteField() const { return m_field; }
+    QAction* clearAction() const { return m_clearAction; }
+    QPushButton* doneButton() const;
+
+protected:
+    void paintOverCard(QPainter& painter, const QRectF& card) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader(const QString& skillName);
+    void buildDuration(const QString& skillName);
+    void buildResult();
+    void buildNote();
+    void buildFooter();
+    void noteEdited();
+    void refreshNoteState();
+    void done();
+
+    Content m_content;
+    Environment m_environment;
+    QColor m_skillColor;
+    std::function<void()> m_onInteract;
+    std::function<void(const QString&)> m_onDone;
+
+    QLineEdit* m_field = nullptr;
+    QAction* m_clearAction = nullptr;
+    TabularLabel* m_counter = nullptr;
+    DarkButton* m_doneButton = nullptr;
+    QVariantAnimation* m_glowAnimation = nullptr;
+    bool m_noteFocused = false;
+    bool m_spotlightStarted = false;
+    bool m_cutting = false;
+    qreal m_glowLevel = 0;
+};
+
+} // namespace forvale

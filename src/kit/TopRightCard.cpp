@@ -1,0 +1,168 @@
+#include "kit/TopRightCard.h"
+
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+#include "kit/Shapes.h"
+#include "kit/TopRightCardPlacement.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace forvale {
+
+void paintTopRightCard(QPainter& painter, const QRectF& card, CardSurface surface)
+{
+    using namespace TopRightCardLook;
+    const QPainterPath shape = continuousRoundedRect(card, cornerRadius);
+    // Without a compositing manager nothing lies behind the fill: it is the whole backdrop, opaque.
+    painter.fillPath(
+        shape, surface == CardSurface::translucent ? withOpacity(DarkUI::base(), fillOpacity) : DarkUI::base());
+
+    QLinearGradient border(card.topLeft(), card.bottomLeft());
+    border.setColorAt(0, DarkUI::white(0.32));
+    border.setColorAt(1, DarkUI::white(0.07));
+    strokePath(painter, innerStrokeRoundedRect(card, cornerRadius, 1), border, 1);
+}
+
+void paintCardGlow(QPainter& painter, const QRectF& card, const CardGlow& glow)
+{
+    using namespace TopRightCardLook;
+    constexpr qreal lineWidth = 2;
+    const QPainterPath ring = innerStrokeRoundedRect(card, cornerRadius, lineWidth);
+    QPainterPathStroker stroker;
+    stroker.setWidth(lineWidth);
+    paintShadow(painter, stroker.createStroke(ring), withOpacity(glow.color, glow.shadowOpacity), glow.shadowRadius);
+    strokePath(painter, ring, withOpacity(glow.color, glow.strokeOpacity), lineWidth);
+}
+
+TopRightCard::TopRightCard(Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_cardWidth(options.cardWidth)
+    , m_surface(options.surface)
+    , m_slot(options.slot ? *options.slot : TopRightCardSlot::shared())
+    , m_availableArea(std::move(options.availableArea))
+    , m_content(new QVBoxLayout(this))
+{
+    using namespace TopRightCardLook;
+    // A floating card above ordinary windows that leaves the keyboard where it is until it is clicked.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (m_surface == CardSurface::translucent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    setFixedWidth(m_cardWidth + 2 * clearMargin);
+    const int inset = clearMargin + options.innerMargin;
+    m_content->setContentsMargins(inset, inset, inset, inset);
+
+    const QPointer<TopRightCard> self(this);
+    m_slot.observeObstacle(this, [self] {
+        if (self && self->isVisible())
+            self->place();
+    });
+}
+
+TopRightCard::~TopRightCard()
+{
+    m_slot.stopObservingObstacle(this);
+}
+
+std::optional<QRect> TopRightCard::primaryAvailableArea()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().constFirst();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+std::optional<QRect> TopRightCard::availableArea() const
+{
+    return m_availableArea ? m_availableArea() : primaryAvailableArea();
+}
+
+QRectF TopRightCard::cardRect() const
+{
+    using namespace TopRightCardLook;
+    return QRectF(rect()).adjusted(clearMargin, clearMargin, -clearMargin, -clearMargin);
+}
+
+bool TopRightCard::present()
+{
+    if (!availableArea())
+        return false;
+    fitToContent();
+    place();
+    // A new window comes up above the others of its level; nothing to raise.
+    show();
+    return true;
+}
+
+void TopRightCard::place()
+{
+    const std::optional<QRect> area = availableArea();
+    if (!area)
+        return;
+    move(topRightCardOrigin(*area, size(), m_slot.obstacle(), m_slot.trayIconArea()));
+}
+
+void TopRightCard::fitToContent()
+{
+    // Wrapped texts are measured at the card's own width.
+    const int height = hasHeightForWidth() ? heightForWidth(width()) : -1;
+    resize(width(), height > 0 ? height : sizeHint().height());
+}
+
+bool TopRightCard::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The content wants another height (a line that appears or wraps anew): the card follows, keeping its corner.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        const int before = height();
+        fitToContent();
+        if (height() != before)
+            place();
+    }
+    return handled;
+}
+
+void TopRightCard::paintOverCard(QPainter&, const QRectF&) { }
+
+void TopRightCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
+    paintTopRightCard(painter, card, m_surface);
+    paintOverCard(painter, card);
+}
+
+void TopRightCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_surface != CardSurface::opaque)
+        return;
+    // The clear margin and the rounded corners are cut away, since nothing could show through them.
+    const QPainterPath shape = continuousRoundedRect(cardRect(), TopRightCardLook::cornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void TopRightCard::closeEvent(QCloseEvent* event)
+{
+    // A close from the window manager would take the card away behind its owner's back (and with it a typed note).
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace forvale

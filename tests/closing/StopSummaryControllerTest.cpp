@@ -1,0 +1,328 @@
+#include "closing/StopSummaryController.h"
+
+#include "kit/TopRightCardSlot.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
+#include "tracking/Session.h"
+#include "tracking/Skill.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Session finished(qint64 activeSeconds = 1500)
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    return Session(QUuid::createUuid(), Skill::all().constFirst().id(), start, start.addSecs(activeSeconds + 30),
+        activeSeconds, QString(), Session::sourceMacApp);
+}
+
+// The controller on a private corner and screen, with its automatic close captured.
+class StopSummaryControllerTest : public ::testing::Test {
+public:
+    struct Delayed {
+        std::chrono::milliseconds delay;
+        std::function<void()> step;
+    };
+
+    StopSummaryControllerTest()
+    {
+        // The tray icon in the corner above where the card goes.
+        slot.setTrayIconArea([] { return QRect(1417, 1, 22, 22); });
+        notifications.observe(Notifications::stopSummaryResolved, &notifications, [this] { ++resolvedPosts; });
+    }
+    ~StopSummaryControllerTest() override
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Shows a card; `closes` records what its `onClose` receives, once per call.
+    void showCard(std::vector<std::optional<QString>>& closes, bool spotlight = false)
+    {
+        controller->show(finished(), 0, 1500, false, false, spotlight,
+            [&closes](const std::optional<QString>& note) { closes.push_back(note); });
+    }
+    void runDelayed()
+    {
+        std::vector<Delayed> due = std::exchange(delayed, {});
+        for (Delayed& step : due)
+            step.step();
+    }
+    int visibleCards() const
+    {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<StopSummaryView*>(widget) && widget->isVisible())
+                ++count;
+        }
+        return count;
+    }
+
+    Preferences preferences;
+    test::FakeWorkspace workspace;
+    NotificationCenter notifications;
+    TopRightCardSlot slot;
+    std::optional<QRect> screen = QRect(0, 24, 1440, 876);
+    std::vector<Delayed> delayed;
+    int resolvedPosts = 0;
+    std::unique_ptr<StopSummaryController> controller
+        = std::make_unique<StopSummaryController>(StopSummaryController::Services {
+            preferences,
+            workspace,
+            notifications,
+            &slot,
+            [this] { return screen; },
+            [this](std::chrono::milliseconds delay, std::function<void()> step) {
+                delayed.push_back({ delay, std::move(step) });
+            },
+        });
+};
+
+} // namespace
+
+TEST(StopSummaryController, DeliversTheTrimmedNoteOrNone)
+{
+    struct Row {
+        QString typed;
+        std::optional<QString> delivered;
+    };
+    const Row rows[] = {
+        { QString(), std::nullopt },
+        { u"   \n\t "_s, std::nullopt },
+        { u"\u2028 \u00A0"_s, std::nullopt },
+        { u"  Shipped the importer\n"_s, u"Shipped the importer"_s },
+        { u"two  words"_s, u"two  words"_s },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(StopSummaryController::deliveredNote(row.typed), row.delivered) << row.typed.toStdString();
+}
+
+TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerWithoutTakingTheFocus)
+{
+    std::vector<std::optional<QString>> closes;
+    showCard(closes);
+    StopSummaryView* card = controller->panel();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(slot.holderKind(), TopRightCardSlot::Kind::summary);
+    EXPECT_EQ(slot.holderId(), controller.get());
+
+    const QRect frame = card->geometry();
+    EXPECT_EQ(frame.right() + 1, 1440 - 12);
+    EXPECT_EQ(frame.y(), 24 + 10);
+    EXPECT_EQ(frame.width(), 380 + 2 * 6);
+    // Exactly as high as its content at that width.
+    EXPECT_EQ(frame.height(), card->heightForWidth(frame.width()));
+
+    EXPECT_TRUE(card->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(card->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(card->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(card->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(card->isNoteFocused());
+    ASSERT_EQ(delayed.size(), 1u);
+    EXPECT_EQ(delayed[0].delay, std::chrono::milliseconds(20'000));
+}
+
+TEST_F(StopSummaryControllerTest, StepsAsideFromTheOpenCommandCenter)
+{
+    std::vector<std::optional<QString>> closes;
+    showCard(closes);
+    const QRect panel(1440 - 12 - 360, 24, 360, 500);
+    slot.setObstacle(panel);
+    EXPECT_EQ(controller->panel()->geometry().right() + 1, panel.x() - 12);
+    slot.setObstacle(std::nullopt);
+    EXPECT_EQ(controller->panel()->geometry().right() + 1, 1440 - 12);
+}
+
+TEST_F(StopSummaryControllerTest, CardSurfaceFollowsTheCompositor)
+{
+    std::vector<std::optional<QString>> closes;
+    workspace.composites = true;
+    showCard(closes);
+    EXPECT_EQ(controller->panel()->surface(), CardSurface::translucent);
+    EXPECT_TRUE(controller->panel()->testAttribute(Qt::WA_TranslucentBackground));
+    workspace.composites = false;
+    showCard(closes);
+    EXPECT_EQ(controller->panel()->surface(), CardSurface::opaque);
+    EXPECT_FALSE(controller->panel()->testAttribute(Qt::WA_TranslucentBackground));
+    // Only the rounded card shows; its clear margin is cut away.
+    EXPECT_FALSE(controller->panel()->mask().contains(QPoint(2, 2)));
+    EXPECT_TRUE(controller->panel()->mask().contains(controller->panel()->rect().center()));
+}
+
+// Every way a card closes resolves its `onClose` exactly once and posts once for a card that was shown.
+TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
+{
+    struct Path {
+        const char* name;
+        QString typed;
+        std::function<void(StopSummaryControllerTest&)> close;
+        std::optional<QString> delivered;
+    };
+    const Path paths[] = {
+        { "Return", u" Done it "_s,
+            [](StopSummaryControllerTest& t) { QTest::keyClick(t.controller->panel()->noteField(), Qt::Key_Return); },
+            u"Done it"_s },
+        { "footer button", QString(),
+            [](StopSummaryControllerTest& t) { t.controller->panel()->doneButton()->click(); }, std::nullopt },
+        { "automatic close", QString(), [](StopSummaryControllerTest& t) { t.runDelayed(); }, std::nullopt },
+        { "quit", u"half a thought"_s, [](StopSummaryControllerTest& t) { t.controller->closeSavingNote(); },
+            u"half a thought"_s },
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        resolvedPosts = 0;
+        std::vector<std::optional<QString>> closes;
+        showCard(closes);
+        if (!path.typed.isEmpty())
+            controller->panel()->noteField()->setText(path.typed);
+        path.close(*this);
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0], path.delivered);
+        EXPECT_EQ(resolvedPosts, 1);
+        EXPECT_EQ(controller->panel(), nullptr);
+        EXPECT_FALSE(slot.isHeld());
+
+        // Nothing afterwards resolves it again.
+        runDelayed();
+        controller->closeSavingNote();
+        EXPECT_EQ(closes.size(), 1u);
+        EXPECT_EQ(resolvedPosts, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(visibleCards(), 0);
+    }
+}
+
+TEST_F(StopSummaryControllerTest, WithoutAScreenResolvesAtOnceAndShowsNothing)
+{
+    screen.reset();
+    std::vector<std::optional<QString>> closes;
+    showCard(closes);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0], std::nullopt);
+    EXPECT_EQ(controller->panel(), nullptr);
+    EXPECT_EQ(resolvedPosts, 0);
+    EXPECT_FALSE(slot.isHeld());
+    EXPECT_TRUE(delayed.empty());
+}
+
+TEST_F(StopSummaryControllerTest, ANewerCardResolvesTheOlderWithWhatWasTypedIntoIt)
+{
+    std::vector<std::optional<QString>> first;
+    std::vector<std::optional<QString>> second;
+    showCard(first);
+    controller->panel()->noteField()->setText(u"  Draft of the first \n"_s);
+    showCard(second);
+
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], u"Draft of the first"_s);
+    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(resolvedPosts, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(visibleCards(), 1);
+
+    // The first card's automatic close (disarmed by the typing anyway) and the second's: only the second closes.
+    runDelayed();
+    EXPECT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0], std::nullopt);
+    EXPECT_EQ(resolvedPosts, 2);
+}
+
+TEST_F(StopSummaryControllerTest, AnUntouchedOlderCardIsResolvedWithNoneAndItsTimerNeverFires)
+{
+    std::vector<std::optional<QString>> first;
+    std::vector<std::optional<QString>> second;
+    showCard(first);
+    std::function<void()> firstTimer = delayed.front().step;
+    showCard(second);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], std::nullopt);
+
+    firstTimer();
+    EXPECT_TRUE(second.empty());
+    EXPECT_NE(controller->panel(), nullptr);
+}
+
+TEST_F(StopSummaryControllerTest, TypingCancelsTheAutomaticCloseForGood)
+{
+    std::vector<std::optional<QString>> closes;
+    showCard(closes);
+    EXPECT_TRUE(controller->isCountingDown());
+    // At second 19, one character.
+    QTest::keyClicks(controller->panel()->noteField(), u"a"_s);
+    EXPECT_FALSE(controller->isCountingDown());
+    runDelayed();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_NE(controller->panel(), nullptr);
+
+    // Clearing it again does not bring the countdown back.
+    controller->panel()->noteField()->clear();
+    EXPECT_FALSE(controller->isCountingDown());
+    QTest::keyClick(controller->panel()->noteField(), Qt::Key_Return);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0], std::nullopt);
+}
+
+TEST_F(StopSummaryControllerTest, SpotlightedCardWaitsLongerAndStopsCountingOnceFocused)
+{
+    std::vector<std::optional<QString>> closes;
+    showCard(closes, true);
+    ASSERT_EQ(delayed.size(), 1u);
+    EXPECT_EQ(delayed[0].delay, std::chrono::milliseconds(45'000));
+    EXPECT_TRUE(controller->isCountingDown());
+    test::processEvents();
+    EXPECT_TRUE(controller->panel()->isNoteFocused());
+    EXPECT_FALSE(controller->isCountingDown());
+    runDelayed();
+    EXPECT_TRUE(closes.empty());
+}
+
+TEST_F(StopSummaryControllerTest, PushesTheRecoveryCardOutAndLetsItBackAfterwards)
+{
+    const int recovery = 0;
+    int evictions = 0;
+    int returns = 0;
+    ASSERT_TRUE(slot.request(
+        &recovery, TopRightCardSlot::Kind::recovery, [&] { ++evictions; }, [&] { ++returns; }));
+
+    std::vector<std::optional<QString>> closes;
+    showCard(closes);
+    EXPECT_EQ(evictions, 1);
+    EXPECT_EQ(returns, 0);
+    EXPECT_EQ(slot.holderId(), controller.get());
+
+    controller->panel()->doneButton()->click();
+    EXPECT_EQ(returns, 1);
+    EXPECT_FALSE(slot.isHeld());
+}
+
+TEST_F(StopSummaryControllerTest, ACardOutlivingItsControllerDoesNothing)
+{
+    std::vector<std::optional<QString>> closes;
+    showCard(closes);
+    QPointer<StopSummaryView> card = controller->panel();
+    std::function<void()> timer = delayed.front().step;
+    controller.reset();
+    EXPECT_FALSE(slot.isHeld());
+    timer();
+    if (card)
+        card->doneButton()->click();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_EQ(resolvedPosts, 0);
+}
