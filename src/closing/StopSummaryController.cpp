@@ -62,7 +62,7 @@ void StopSummaryController::show(const Session& session, int newHours, int carry
     });
 
     TopRightCard::Options card;
-    card.surface = m_services.workspace.hasCompositingManager() ? CardSurface::translucent : CardSurface::opaque;
+    card.workspace = &m_services.workspace;
     card.slot = &m_slot;
     card.availableArea = m_services.availableArea;
     const StopSummaryView::Environment environment { DurationStyle::current(m_services.preferences),

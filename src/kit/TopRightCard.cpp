@@ -4,6 +4,7 @@
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
 #include "kit/TopRightCardPlacement.h"
+#include "platform/Workspace.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -45,7 +46,10 @@ void paintCardGlow(QPainter& painter, const QRectF& card, const CardGlow& glow)
 TopRightCard::TopRightCard(Options options, QWidget* parent)
     : QWidget(parent)
     , m_cardWidth(options.cardWidth)
-    , m_surface(options.surface)
+    , m_surface(options.workspace
+              ? (options.workspace->hasCompositingManager() ? CardSurface::translucent : CardSurface::opaque)
+              : options.surface)
+    , m_workspace(options.workspace)
     , m_slot(options.slot ? *options.slot : TopRightCardSlot::shared())
     , m_availableArea(std::move(options.availableArea))
     , m_content(new QVBoxLayout(this))
@@ -103,6 +107,8 @@ bool TopRightCard::present()
     place();
     // A new window comes up above the others of its level; nothing to raise.
     show();
+    if (m_workspace)
+        m_workspace->keepOnEveryDesktop(winId());
     return true;
 }
 

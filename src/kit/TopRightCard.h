@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace forvale {
 
+class Workspace;
+
 // How a card's backdrop reaches the screen. X11 has no behind-window blur: over a compositing manager the card is a
 // translucent window whose dark fill lets the desktop show faintly through; without one a translucent window shows
 // black where it is clear, so the card is opaque and its rounded shape is cut out of the window.
@@ -55,7 +57,10 @@ public:
     struct Options {
         int cardWidth = 300;
         int innerMargin = 14;
-        CardSurface surface = CardSurface::translucent;
+        CardSurface surface = CardSurface::translucent; // when no workspace is given
+        // The desktop: asked whether a compositing manager runs (the surface follows) and to keep the card on every
+        // virtual desktop. Null: `surface`, and the desktop's own choice.
+        const Workspace* workspace = nullptr;
         TopRightCardSlot* slot = nullptr; // the obstacle's source; null: `TopRightCardSlot::shared()`
         AvailableArea availableArea = {}; // empty: `primaryAvailableArea`
     };
@@ -95,6 +100,7 @@ private:
 
     int m_cardWidth;
     CardSurface m_surface;
+    const Workspace* m_workspace;
     TopRightCardSlot& m_slot;
     AvailableArea m_availableArea;
     QVBoxLayout* m_content;

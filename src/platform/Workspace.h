@@ -38,6 +38,9 @@ public:
     // Whether a compositing manager blends translucent windows over the desktop; without one a translucent
     // window shows black where it is clear. A desktop that cannot tell answers false.
     virtual bool hasCompositingManager() const { return false; }
+    // Asks the desktop to show one of our top-level windows (by its native id) on every virtual desktop, as the
+    // floating cards are. A desktop that cannot does nothing.
+    virtual void keepOnEveryDesktop(quintptr windowId) const { Q_UNUSED(windowId); }
 
     // What became of a reveal: nothing when the file manager came up, else why not, as the user reads it.
     using RevealDone = std::function<void(const std::optional<QString>& failure)>;

@@ -63,9 +63,7 @@ AppModel::AppModel(Services services, QObject* parent)
     m_idle = new IdleMonitor(m_clock, m_preferences, services.idleSource, m_workspace, this);
     m_hotKey = new HotKey(services.hotKeyBackend, this);
     m_recovery = new RecoveryNoticeController(m_preferences, m_cardSlot, this);
-    m_recovery->setCardSurface([&workspace = m_workspace] {
-        return workspace.hasCompositingManager() ? CardSurface::translucent : CardSurface::opaque;
-    });
+    m_recovery->setWorkspace(&m_workspace);
     m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
     Skill::loadAll(*m_tracker);
     // The history is read off the main thread while the rest of the launch goes on.

@@ -66,7 +66,7 @@ void RecoveryNoticeController::show(
     const RecoveryNotice notice { skill.name(), skill.hexRGB(),
         DashFormat::sessionDuration(std::max<qint64>(60, session.activeSeconds()), m_preferences) };
     TopRightCard::Options card;
-    card.surface = m_surface ? m_surface() : CardSurface::translucent;
+    card.workspace = m_workspace;
     card.slot = &m_slot;
     m_panel = new RecoveryNoticeView(notice, answer(onDiscard), answer(onKeep), std::move(card));
     // Shown while the Command Center is open, the card comes up beside it straight away.

@@ -12,6 +12,7 @@ namespace forvale {
 
 class Preferences;
 class Session;
+class Workspace;
 
 // Offers a session interrupted by a crash back to the user on a card at the top right of the primary screen,
 // below the panel edge, taking its turn in the corner as a recovery card. While the Command Center covers the
@@ -38,14 +39,14 @@ public:
     QWidget* panel() const { return m_panel; }
     bool isShown() const { return m_panel != nullptr; }
 
-    // How the next card reaches the screen, asked at each card (a compositing manager may come or go); empty:
-    // translucent.
-    void setCardSurface(std::function<CardSurface()> surface) { m_surface = std::move(surface); }
+    // The desktop each card asks about compositing and keeps itself on every desktop through; none: a translucent
+    // card, left to the window manager.
+    void setWorkspace(const Workspace* workspace) { m_workspace = workspace; }
 
 private:
     const Preferences& m_preferences;
     TopRightCardSlot& m_slot;
-    std::function<CardSurface()> m_surface;
+    const Workspace* m_workspace = nullptr;
     QPointer<RecoveryNoticeView> m_panel;
 };
 

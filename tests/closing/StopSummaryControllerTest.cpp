@@ -138,6 +138,14 @@ TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerWithoutTakin
     EXPECT_EQ(delayed[0].delay, std::chrono::milliseconds(20'000));
 }
 
+TEST_F(StopSummaryControllerTest, AsksToBeOnEveryDesktop)
+{
+    std::vector<std::optional<QString>> closes;
+    showCard(closes);
+    ASSERT_EQ(workspace.onEveryDesktop.size(), 1u);
+    EXPECT_EQ(workspace.onEveryDesktop[0], controller->panel()->winId());
+}
+
 TEST_F(StopSummaryControllerTest, StepsAsideFromTheOpenCommandCenter)
 {
     std::vector<std::optional<QString>> closes;

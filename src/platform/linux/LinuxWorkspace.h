@@ -36,6 +36,8 @@ public:
     bool hasCompositingManager() const override;
     // org.freedesktop.FileManager1.ShowItems, else the folder opened; see `revealInFileManager`.
     void revealFile(const QString& path, RevealDone done) override;
+    // On X, asks the window manager (EWMH) to show the window on every desktop and keep it there.
+    void keepOnEveryDesktop(quintptr windowId) const override;
 
 private slots:
     void loginPrepareForSleep(bool start);
