@@ -37,7 +37,7 @@ public:
     }
     bool reduceMotion() const override { return reducesMotion; }
     bool hasCompositingManager() const override { return composites; }
-<<<<<<< HEAD
+    void keepOnEveryDesktop(quintptr windowId) const override { onEveryDesktop.push_back(windowId); }
     // Held until the test answers it (`answerReveal`).
     void revealFile(const QString& path, RevealDone done) override
     {
@@ -53,9 +53,6 @@ public:
         if (done)
             done(failure);
     }
-=======
-    void keepOnEveryDesktop(quintptr windowId) const override { onEveryDesktop.push_back(windowId); }
->>>>>>> d990020 (Top-right cards ask the desktop to keep them on every virtual desktop, and take their surface from the compositor themselves)
 
     // What the queries answer.
     std::optional<RunningApplication> frontmost;
@@ -64,16 +61,13 @@ public:
     // Whether this desktop can announce the application in front, and whether someone asked it to.
     bool canWatch = true;
     bool isWatched = false;
-<<<<<<< HEAD
     // Every file asked to be revealed, in order.
     QStringList revealedPaths;
+    // The windows asked to show on every desktop, in order.
+    mutable std::vector<quintptr> onEveryDesktop;
 
 private:
     QList<RevealDone> m_pendingReveals;
-=======
-    // The windows asked to show on every desktop, in order.
-    mutable std::vector<quintptr> onEveryDesktop;
->>>>>>> d990020 (Top-right cards ask the desktop to keep them on every virtual desktop, and take their surface from the compositor themselves)
 };
 
 } // namespace forvale::test
