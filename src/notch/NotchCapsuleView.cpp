@@ -1,0 +1,909 @@
+#include "notch/NotchCapsuleView.h"
+
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+#include "kit/Easing.h"
+#include "kit/MotionClock.h"
+#include "kit/Shapes.h"
+#include "kit/Spring.h"
+#include "notch/AddSkillRowView.h"
+#include "notch/SkillPickChipView.h"
+#include "tracking/DashFormat.h"
+#include "tracking/TrackerCore.h"
+
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+constexpr qreal skillFontSize = 10;
+constexpr qreal skillKern = 0.9;
+constexpr qreal timeFontSize = 23;
+
+const Spring& expandSpring()
+{
+    static const Spring spring = Spring::fromPhysics(1, 195, 22.3);
+    return spring;
+}
+
+double easeIn(double t)
+{
+    return t * t * t;
+}
+
+double easeOut(double t)
+{
+    const double inverse = 1 - t;
+    return 1 - inverse * inverse * inverse;
+}
+
+double easeInOut(double t)
+{
+    return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
+
+QRectF lerp(const QRectF& from, const QRectF& to, double p)
+{
+    const auto mix = [p](qreal a, qreal b) { return a + (b - a) * p; };
+    return QRectF(
+        mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()), mix(from.height(), to.height()));
+}
+
+void setTextColor(QLabel& label, const QColor& color)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// A popover's window: closes when the user clicks elsewhere and tells its host once it has closed.
+class NotchEditPopover final : public QWidget {
+public:
+    NotchEditPopover(QWidget* parent, std::function<void(QWidget*)> didClose)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+        , m_didClose(std::move(didClose))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void forgetHost() { m_didClose = {}; }
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        if (auto didClose = std::exchange(m_didClose, {}))
+            didClose(this);
+    }
+
+private:
+    std::function<void(QWidget*)> m_didClose;
+};
+
+} // namespace
+
+// The black shape: square top corners against the screen's edge, the lower two rounded.
+class NotchCapsuleShape final : public QWidget {
+public:
+    NotchCapsuleShape(qreal radius, QWidget* parent)
+        : QWidget(parent)
+        , m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        const qreal radius = std::min({ m_radius, bounds.height(), bounds.width() / 2 });
+        QPainterPath path;
+        path.moveTo(bounds.topLeft());
+        path.lineTo(bounds.topRight());
+        path.lineTo(bounds.right(), bounds.bottom() - radius);
+        path.quadTo(bounds.bottomRight(), QPointF(bounds.right() - radius, bounds.bottom()));
+        path.lineTo(bounds.left() + radius, bounds.bottom());
+        path.quadTo(bounds.bottomLeft(), QPointF(bounds.left(), bounds.bottom() - radius));
+        path.closeSubpath();
+        painter.fillPath(path, Qt::black);
+    }
+
+private:
+    qreal m_radius;
+};
+
+// The content row: it draws the dot itself, so the pulse needs no layer of its own.
+class NotchCapsuleRow final : public QWidget {
+public:
+    NotchCapsuleRow(NotchCapsuleView& capsule, QWidget* parent)
+        : QWidget(parent)
+        , m_capsule(capsule)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF dot = m_capsule.m_dotFrame;
+        const qreal opacity = m_capsule.dotOpacity();
+        qreal scale = 1;
+        if (m_capsule.m_pulseStart) {
+            const double t = m_capsule.m_services.clock.now() - *m_capsule.m_pulseStart - NotchCapsuleView::pulseDelay;
+            if (t > 0) {
+                const double phase = std::fmod(t, 2 * NotchCapsuleView::pulseHalfPeriod);
+                const double p = easeInOut(phase < NotchCapsuleView::pulseHalfPeriod
+                        ? phase / NotchCapsuleView::pulseHalfPeriod
+                        : (2 * NotchCapsuleView::pulseHalfPeriod - phase) / NotchCapsuleView::pulseHalfPeriod);
+                scale = 1 - 0.3 * p;
+            }
+        }
+        const qreal side = dot.width() * scale;
+        const QRectF shown(dot.center().x() - side / 2, dot.center().y() - side / 2, side, side);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(colorFromHexRGB(m_capsule.m_skill.hexRGB()), opacity));
+        painter.drawEllipse(shown);
+    }
+
+private:
+    NotchCapsuleView& m_capsule;
+};
+
+// The round button at the right: a stop square in the session capsule, a play triangle with a ring in the skill's
+// colour in the idle prompt.
+class NotchStopChip final : public QWidget {
+public:
+    NotchStopChip(NotchCapsuleView& capsule, QWidget* parent)
+        : QWidget(parent)
+        , m_capsule(capsule)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        const QColor skillColor = colorFromHexRGB(m_capsule.m_skill.hexRGB());
+        if (m_capsule.m_idlePrompt) {
+            // The ring's glow, drawn inside the chip's own square.
+            for (int step = 3; step >= 1; --step) {
+                painter.setPen(QPen(withOpacity(skillColor, 0.55 / (step + 1)), step * 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(bounds.adjusted(1, 1, -1, -1));
+            }
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(DarkUI::white(0.09));
+        painter.drawEllipse(bounds);
+        painter.setPen(QPen(m_capsule.m_idlePrompt ? withOpacity(skillColor, 0.6) : DarkUI::white(0.12), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(DarkUI::white(0.92));
+        if (m_capsule.m_idlePrompt) {
+            // The design's triangle, turned into downward coordinates.
+            QPainterPath triangle;
+            triangle.moveTo(10.5, bounds.height() - 8.5);
+            triangle.lineTo(10.5, bounds.height() - 17.5);
+            triangle.lineTo(18.5, bounds.height() - 13);
+            triangle.closeSubpath();
+            painter.drawPath(triangle);
+        } else {
+            painter.drawRoundedRect(QRectF(8.5, bounds.height() - 8.5 - 9, 9, 9), 2, 2);
+        }
+    }
+
+private:
+    NotchCapsuleView& m_capsule;
+};
+
+NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metrics, const TrackerCore* tracker,
+    const Skill& skill, bool idlePrompt, std::optional<SkillChipLayout> chipLayout, bool showAddRow, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_metrics(metrics)
+    , m_skill(skill)
+    , m_tracker(tracker)
+    , m_idlePrompt(idlePrompt)
+    , m_chipLayout(std::move(chipLayout))
+    , m_showAddRow(showAddRow && idlePrompt)
+{
+    if (m_chipLayout && m_chipLayout->items.isEmpty())
+        m_chipLayout.reset();
+    const QSizeF window = m_metrics.windowSize();
+    resize(window.toSize());
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(false);
+
+    m_capsuleFrame = m_metrics.collapsedFrame();
+    m_displayedFrame = m_capsuleFrame;
+    m_capsuleView = new NotchCapsuleShape(m_metrics.bottomRadius(), this);
+    m_capsuleView->setObjectName(QStringLiteral("capsule"));
+    m_capsuleView->setGeometry(m_capsuleFrame.toAlignedRect());
+    m_capsuleView->setVisible(m_metrics.hasNotch());
+
+    buildRow(m_chipLayout);
+    applySkillLine();
+    applyDot();
+    if (m_idlePrompt)
+        m_timeLabel->setText(QStringLiteral("Start forvale"));
+    else
+        refreshLabel();
+    // The first layout measures the lines, whatever text they hold now.
+    layoutRow();
+    reinstallHoverArea();
+
+    m_frameTimer = m_services.clock.createTimer(this, [this] { stepMotion(); });
+    if (!m_idlePrompt) {
+        m_tickTimer = m_services.clock.createTimer(this, [this] { refreshLabel(); });
+        m_tickTimer->start(1.0, true);
+        if (m_tracker)
+            connect(m_tracker, &TrackerCore::stateChanged, this, &NotchCapsuleView::refreshLabel, Qt::QueuedConnection);
+    }
+}
+
+NotchCapsuleView::~NotchCapsuleView()
+{
+    // The editor's close must not reach a capsule that is going.
+    if (auto* popover = dynamic_cast<NotchEditPopover*>(m_editPopover.data()))
+        popover->forgetHost();
+}
+
+void NotchCapsuleView::buildRow(const std::optional<SkillChipLayout>& chipLayout)
+{
+    m_rowView = new NotchCapsuleRow(*this, m_capsuleView);
+    m_rowView->setObjectName(QStringLiteral("row"));
+    m_rowView->hide();
+    m_rowEffect = new QGraphicsOpacityEffect(m_rowView);
+    m_rowEffect->setOpacity(1);
+    m_rowEffect->setEnabled(false);
+    m_rowView->setGraphicsEffect(m_rowEffect);
+
+    if (chipLayout) {
+        m_chipsView = new QWidget(m_rowView);
+        m_chipsView->setObjectName(QStringLiteral("chips"));
+        for (const SkillChipLayout::Item& item : chipLayout->items) {
+            auto* chip = new SkillPickChipView(item.skill, m_idlePrompt && !item.skill.id().isEmpty(), m_chipsView);
+            chip->setGeometry(item.frame.toAlignedRect());
+            chip->setHighlighted(item.skill.id() == m_skill.id());
+            const QPointer<NotchCapsuleView> self(this);
+            chip->setOnPick([self](const QString& id) {
+                if (self && self->onPickSkill)
+                    self->onPickSkill(id);
+            });
+            chip->setChipDelegate(this);
+            m_chipViews.append(chip);
+        }
+        if (m_showAddRow) {
+            m_dividerView = new QWidget(m_rowView);
+            m_dividerView->setObjectName(QStringLiteral("divider"));
+            m_dividerView->setAutoFillBackground(true);
+            QPalette palette = m_dividerView->palette();
+            palette.setColor(QPalette::Window, DarkUI::white(0.08));
+            m_dividerView->setPalette(palette);
+            m_addRowView = new AddSkillRowView(m_rowView);
+            m_addRowView->setChipDelegate(this);
+        }
+    }
+
+    m_skillLabel = makeLabel(m_rowView);
+    m_skillLabel->setObjectName(QStringLiteral("skillLine"));
+    QFont skillFont = DarkUI::font(skillFontSize, QFont::DemiBold);
+    skillFont.setLetterSpacing(QFont::AbsoluteSpacing, skillKern);
+    m_skillLabel->setFont(skillFont);
+    setTextColor(*m_skillLabel, DarkUI::white(0.62));
+
+    m_timeLabel = makeLabel(m_rowView);
+    m_timeLabel->setObjectName(QStringLiteral("time"));
+    QFont timeFont = DarkUI::font(timeFontSize, QFont::DemiBold);
+    timeFont.setStyleHint(QFont::SansSerif);
+    m_timeLabel->setFont(timeFont);
+    setTextColor(*m_timeLabel, DarkUI::white(0.95));
+
+    m_stopChip = new NotchStopChip(*this, m_rowView);
+    m_stopChip->setObjectName(QStringLiteral("stopChip"));
+    m_stopChip->resize(int(stopChipSize), int(stopChipSize));
+}
+
+QString NotchCapsuleView::skillLineText(const Skill& skill, bool paused)
+{
+    QString text = skill.name().toUpper();
+    if (paused)
+        text += QStringLiteral("  ·  PAUSED");
+    return text;
+}
+
+void NotchCapsuleView::applySkillLine()
+{
+    m_skillLabel->setText(skillLineText(m_skill, m_showsPaused));
+}
+
+void NotchCapsuleView::applyDot()
+{
+    m_rowView->update();
+    m_stopChip->update();
+}
+
+qreal NotchCapsuleView::dotOpacity() const
+{
+    const qreal base = m_showsPaused ? 0.4 : 1.0;
+    if (!m_pulseStart)
+        return base;
+    const double t = m_services.clock.now() - *m_pulseStart - pulseDelay;
+    if (t <= 0)
+        return base;
+    const double phase = std::fmod(t, 2 * pulseHalfPeriod);
+    const double p = easeInOut(
+        phase < pulseHalfPeriod ? phase / pulseHalfPeriod : (2 * pulseHalfPeriod - phase) / pulseHalfPeriod);
+    return base * (1 - 0.55 * p);
+}
+
+qreal NotchCapsuleView::textWidth(const QLabel& label)
+{
+    if (!label.text().isEmpty())
+        return std::ceil(QFontMetricsF(label.font()).horizontalAdvance(label.text()) + 4);
+    return std::ceil(label.sizeHint().width());
+}
+
+qreal NotchCapsuleView::rowHeight() const
+{
+    qreal height = NotchMetrics::contentRowHeight;
+    if (m_chipLayout)
+        height += m_chipLayout->size.height() + (m_showAddRow ? 6 + 53 : 8);
+    return height;
+}
+
+qreal NotchCapsuleView::requiredCapsuleWidth() const
+{
+    qreal width = std::max(textWidth(*m_skillLabel) + dotDiameter + dotGap, textWidth(*m_timeLabel)) + rowInset
+        + stopGap + stopChipSize + rowInset;
+    if (m_chipLayout)
+        width = std::max(width, m_chipLayout->size.width() + 2 * rowInset);
+    return std::max({ width, m_metrics.notchWidth(), NotchMetrics::expandedMinWidth });
+}
+
+QRectF NotchCapsuleView::rowFrame(qreal capsuleWidth) const
+{
+    // The row sits on the capsule's bottom edge; what is left above it under the notch stays empty.
+    const qreal height = rowHeight();
+    return QRectF(0, m_metrics.capsuleHeight() - height, capsuleWidth, height);
+}
+
+QRectF NotchCapsuleView::expandedFrame() const
+{
+    return m_metrics.capsuleFrame(requiredCapsuleWidth());
+}
+
+void NotchCapsuleView::layoutRow()
+{
+    ++m_rowLayoutCount;
+    if (m_skillLineHeight == 0)
+        m_skillLineHeight = std::ceil(QFontMetricsF(m_skillLabel->font()).height());
+    if (m_timeLineHeight == 0)
+        m_timeLineHeight = std::ceil(QFontMetricsF(m_timeLabel->font()).height());
+    const qreal w = m_rowView->width();
+    const qreal h = m_rowView->height();
+    // The design's rules are measured from the row's bottom edge; `flip` turns them into the row's coordinates.
+    const auto flip = [h](const QRectF& rect) { return NotchMetrics::fromBottomLeft(rect, h); };
+    const qreal band = NotchMetrics::contentRowHeight;
+    const qreal b = h - band;
+    const qreal timeY = b + std::round((band - (m_timeLineHeight + 2 + m_skillLineHeight)) / 2);
+    const qreal skillY = timeY + m_timeLineHeight + 2;
+    m_dotFrame
+        = flip(QRectF(rowInset, skillY + std::round((m_skillLineHeight - dotDiameter) / 2), dotDiameter, dotDiameter));
+    m_skillLabel->setGeometry(
+        flip(QRectF(rowInset + dotDiameter + dotGap, skillY, textWidth(*m_skillLabel), m_skillLineHeight))
+            .toAlignedRect());
+    m_timeLabel->setGeometry(flip(QRectF(rowInset, timeY, textWidth(*m_timeLabel), m_timeLineHeight)).toAlignedRect());
+    m_stopChip->setGeometry(
+        flip(QRectF(w - rowInset - stopChipSize, b + stopGap, stopChipSize, stopChipSize)).toAlignedRect());
+    // The stop chip is drawn above the texts, so a long skill line runs under it.
+    m_stopChip->raise();
+    if (m_chipLayout) {
+        const QSizeF size = m_chipLayout->size;
+        m_chipsView->setGeometry(
+            flip(QRectF(rowInset, m_showAddRow ? 53 : 8, size.width(), size.height())).toAlignedRect());
+        if (m_showAddRow) {
+            const qreal inner = std::max<qreal>(w - 2 * rowInset, 0);
+            m_dividerView->setGeometry(flip(QRectF(rowInset, 42, inner, 1)).toAlignedRect());
+            m_addRowView->setGeometry(flip(QRectF(rowInset, 8, inner, 26)).toAlignedRect());
+            m_addRowView->layoutContents();
+        }
+    }
+    m_rowView->update();
+}
+
+void NotchCapsuleView::applyCapsuleWidth()
+{
+    if (!m_isExpanded)
+        return;
+    const QRectF frame = expandedFrame();
+    if (frame == m_capsuleFrame)
+        return;
+    m_capsuleFrame = frame;
+    if (!m_morph)
+        setDisplayedFrame(frame);
+    else
+        m_morph->to = frame;
+    m_rowView->setGeometry(rowFrame(frame.width()).toAlignedRect());
+    reinstallHoverArea();
+}
+
+void NotchCapsuleView::refreshLabel()
+{
+    if (!m_tracker || m_tracker->state() == TrackerState::idle)
+        return;
+    const bool paused = m_tracker->state() == TrackerState::paused;
+    const QString text = DashFormat::sessionDuration(
+        std::max<qint64>(m_tracker->displayActiveSeconds(), 0), m_services.durationStyle());
+    if (text == m_timeLabel->text() && paused == m_showsPaused)
+        return;
+    m_showsPaused = paused;
+    m_timeLabel->setText(text);
+    applySkillLine();
+    applyDot();
+    if (paused)
+        stopDotPulse();
+    else if (m_isExpanded)
+        startDotPulse();
+    applyCapsuleWidth();
+    layoutRow();
+}
+
+void NotchCapsuleView::retag(const Skill& skill, bool flash)
+{
+    m_skill = skill;
+    applyDot();
+    applySkillLine();
+    for (SkillPickChipView* chip : std::as_const(m_chipViews))
+        chip->setHighlighted(!chip->skill().id().isEmpty() && chip->skill().id() == skill.id());
+    restylePlayRing();
+    if (m_isExpanded) {
+        applyCapsuleWidth();
+        layoutRow();
+        if (flash)
+            armFlashEnd(retagFlashHold);
+    } else if (flash) {
+        expand();
+        armFlashEnd(retagFlashHold);
+    }
+}
+
+void NotchCapsuleView::restylePlayRing()
+{
+    m_stopChip->update();
+}
+
+// ---- Hover and motion
+
+QRectF NotchCapsuleView::currentHoverRect() const
+{
+    return m_isExpanded ? m_capsuleFrame.united(m_metrics.hoverZone()) : m_metrics.hoverZone();
+}
+
+void NotchCapsuleView::reinstallHoverArea()
+{
+    // The input region is the hover region (and whatever of the capsule is still on screen while it moves): the
+    // rest of the window lets every click through to the window beneath.
+    QRectF region = currentHoverRect();
+    if (m_morph)
+        region = region.united(m_displayedFrame);
+    setMask(QRegion(region.toAlignedRect()));
+}
+
+bool NotchCapsuleView::pointerIsInside() const
+{
+    std::optional<QPointF> point;
+    if (m_services.pointerLocation)
+        point = m_services.pointerLocation(*this);
+    else if (isVisible())
+        point = QPointF(mapFromGlobal(QCursor::pos()));
+    return point && currentHoverRect().contains(*point);
+}
+
+bool NotchCapsuleView::isCollapsePending() const
+{
+    return m_collapseWork && m_collapseWork->isActive();
+}
+
+bool NotchCapsuleView::isFlashPending() const
+{
+    return m_flashWork && m_flashWork->isActive();
+}
+
+bool NotchCapsuleView::isCapsuleVisible() const
+{
+    return !m_capsuleView->isHidden();
+}
+
+bool NotchCapsuleView::isRowVisible() const
+{
+    return !m_rowView->isHidden();
+}
+
+void NotchCapsuleView::setDisplayedFrame(const QRectF& frame)
+{
+    m_displayedFrame = frame;
+    m_capsuleView->setGeometry(frame.toAlignedRect());
+    update();
+}
+
+void NotchCapsuleView::setRowOpacity(qreal opacity)
+{
+    m_rowOpacity = opacity;
+    m_rowEffect->setOpacity(opacity);
+    m_rowEffect->setEnabled(opacity < 1);
+}
+
+void NotchCapsuleView::ensureFrames()
+{
+    if (!m_frameTimer->isActive())
+        m_frameTimer->start(MotionClock::frameInterval, true);
+}
+
+void NotchCapsuleView::expand()
+{
+    if (m_isExpanded)
+        return;
+    m_isExpanded = true;
+    if (m_collapseWork)
+        m_collapseWork->stop();
+    const QRectF displayed = m_displayedFrame;
+    const QRectF target = expandedFrame();
+    m_capsuleFrame = target;
+    m_capsuleView->show();
+    m_rowView->setGeometry(rowFrame(target.width()).toAlignedRect());
+    m_rowView->show();
+    m_rowFade.reset();
+    setRowOpacity(1);
+    m_shadowOpacity = expandedShadowOpacity;
+    layoutRow();
+    const double now = m_services.clock.now();
+    if (!m_services.clock.reduceMotion()) {
+        m_morph = Morph { displayed, target, now, true };
+        setDisplayedFrame(displayed);
+        m_rowFade = Fade { 0, 1, now, rowFadeInDelay, rowFadeInDuration, true };
+        setRowOpacity(0);
+        ensureFrames();
+    } else {
+        m_morph.reset();
+        setDisplayedFrame(target);
+    }
+    reinstallHoverArea();
+    startDotPulse();
+}
+
+void NotchCapsuleView::collapse()
+{
+    if (!m_isExpanded)
+        return;
+    m_isExpanded = false;
+    if (m_collapseWork)
+        m_collapseWork->stop();
+    stopDotPulse();
+    const QRectF displayed = m_displayedFrame;
+    m_capsuleFrame = m_metrics.collapsedFrame();
+    if (!m_services.clock.reduceMotion()) {
+        const double now = m_services.clock.now();
+        m_morph = Morph { displayed, m_capsuleFrame, now, false };
+        m_rowFade = Fade { m_rowOpacity, 0, now, 0, rowFadeOutDuration, false };
+        reinstallHoverArea();
+        ensureFrames();
+    } else {
+        m_morph.reset();
+        setDisplayedFrame(m_capsuleFrame);
+        reinstallHoverArea();
+        finishCollapse();
+    }
+}
+
+void NotchCapsuleView::finishCollapse()
+{
+    // An expansion in between wins.
+    if (m_isExpanded)
+        return;
+    m_rowView->hide();
+    m_rowFade.reset();
+    if (!m_metrics.hasNotch())
+        m_capsuleView->hide();
+    m_shadowOpacity = 0;
+    update();
+}
+
+void NotchCapsuleView::stepMotion()
+{
+    const double now = m_services.clock.now();
+    if (m_morph) {
+        const double t = now - m_morph->start;
+        double progress = 1;
+        bool done = false;
+        if (m_morph->spring) {
+            done = t >= expandSpring().settlingDuration();
+            progress = done ? 1 : expandSpring().value(t);
+        } else {
+            done = t >= collapseDuration;
+            progress = done ? 1 : easeIn(t / collapseDuration);
+        }
+        setDisplayedFrame(lerp(m_morph->from, m_morph->to, progress));
+        if (done) {
+            const bool collapsing = !m_morph->spring;
+            m_morph.reset();
+            reinstallHoverArea();
+            if (collapsing)
+                finishCollapse();
+        }
+    }
+    const auto fadeValue = [now](const Fade& fade, bool& done) {
+        const double t = now - fade.start - fade.delay;
+        if (t < 0)
+            return fade.from;
+        done = t >= fade.duration;
+        const double p = done ? 1 : t / fade.duration;
+        return fade.from + (fade.to - fade.from) * (fade.easeOut ? easeOut(p) : p);
+    };
+    if (m_rowFade) {
+        bool done = false;
+        setRowOpacity(fadeValue(*m_rowFade, done));
+        // A fade-out holds its end value until the collapse's finish removes it.
+        if (done && m_rowFade->to > 0)
+            m_rowFade.reset();
+    }
+    if (m_viewFade) {
+        bool done = false;
+        m_viewOpacity = fadeValue(*m_viewFade, done);
+        window()->setWindowOpacity(m_viewOpacity);
+        if (done) {
+            m_viewFade.reset();
+            if (auto completion = std::exchange(m_fadeCompletion, {}))
+                completion();
+            return; // the completion may have taken the view down
+        }
+    }
+    if (m_pulseStart)
+        m_rowView->update();
+    if (!m_morph && !m_rowFade && !m_viewFade && !m_pulseStart)
+        m_frameTimer->stop();
+}
+
+void NotchCapsuleView::startDotPulse()
+{
+    if (m_services.clock.reduceMotion() || m_pulseStart)
+        return;
+    m_pulseStart = m_services.clock.now();
+    ensureFrames();
+}
+
+void NotchCapsuleView::stopDotPulse()
+{
+    m_pulseStart.reset();
+    m_rowView->update();
+}
+
+void NotchCapsuleView::scheduleCollapse(double seconds)
+{
+    if (!m_collapseWork) {
+        m_collapseWork = m_services.clock.createTimer(this, [this] {
+            if (pointerIsInside())
+                return;
+            if (m_collapseSuspendCount == 0)
+                collapse();
+        });
+    }
+    m_collapseWork->start(seconds, false);
+}
+
+void NotchCapsuleView::armFlashEnd(double seconds)
+{
+    if (!m_flashWork) {
+        m_flashWork = m_services.clock.createTimer(this, [this] {
+            if (!pointerIsInside())
+                collapse();
+        });
+    }
+    m_flashWork->start(seconds, false);
+}
+
+void NotchCapsuleView::beginSessionFlash(double seconds)
+{
+    expand();
+    armFlashEnd(seconds);
+}
+
+void NotchCapsuleView::pushCollapseSuspend()
+{
+    ++m_collapseSuspendCount;
+    if (m_collapseWork)
+        m_collapseWork->stop();
+}
+
+void NotchCapsuleView::popCollapseSuspend()
+{
+    const int before = m_collapseSuspendCount;
+    m_collapseSuspendCount = std::max(m_collapseSuspendCount - 1, 0);
+    if (before <= 1 && !pointerIsInside())
+        scheduleCollapse(releaseCollapseDelay);
+}
+
+void NotchCapsuleView::animateOut(std::function<void()> completion)
+{
+    if (m_collapseWork)
+        m_collapseWork->stop();
+    if (m_flashWork)
+        m_flashWork->stop();
+    if (m_services.clock.reduceMotion()) {
+        if (completion)
+            completion();
+        return;
+    }
+    if (m_isExpanded)
+        collapse();
+    m_fadeCompletion = std::move(completion);
+    m_viewFade = Fade { 1, 0, m_services.clock.now(), 0, fadeOutDuration, false };
+    ensureFrames();
+}
+
+void NotchCapsuleView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (m_collapseWork)
+        m_collapseWork->stop();
+    expand();
+}
+
+void NotchCapsuleView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    scheduleCollapse(collapseDelay);
+}
+
+void NotchCapsuleView::mousePressEvent(QMouseEvent* event)
+{
+    // Collapsed, or outside the capsule: the click does nothing.
+    if (!m_isExpanded || !m_capsuleFrame.contains(event->position())) {
+        event->ignore();
+        return;
+    }
+    if (onStart) {
+        event->accept();
+        onStart();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void NotchCapsuleView::paintEvent(QPaintEvent*)
+{
+    if (m_shadowOpacity <= 0 || m_capsuleView->isHidden())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintShadow(painter, continuousRoundedRect(m_displayedFrame, m_metrics.bottomRadius()),
+        DarkUI::black(m_shadowOpacity), 9, QPointF(0, 4));
+}
+
+// ---- Skill editing from the chips
+
+void NotchCapsuleView::chipRequestsRename(QWidget* anchor, const Skill& skill)
+{
+    presentEditPopover(anchor, SkillPopoverEditor::Mode::rename(skill));
+}
+
+void NotchCapsuleView::chipRequestsRecolor(QWidget* anchor, const Skill& skill)
+{
+    presentEditPopover(anchor, SkillPopoverEditor::Mode::recolor(skill));
+}
+
+void NotchCapsuleView::chipRequestsAdd(QWidget* anchor)
+{
+    presentEditPopover(anchor, SkillPopoverEditor::Mode::add());
+}
+
+void NotchCapsuleView::chipRequestsDelete(const Skill& skill)
+{
+    const QString id = skill.id();
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (editCallbacks && editCallbacks->onDelete)
+                editCallbacks->onDelete(id);
+        },
+        Qt::QueuedConnection);
+}
+
+SkillPopoverEditor* NotchCapsuleView::popoverEditor() const
+{
+    return m_editPopover ? m_editPopover->findChild<SkillPopoverEditor*>() : nullptr;
+}
+
+void NotchCapsuleView::presentEditPopover(QWidget* anchor, const SkillPopoverEditor::Mode& mode)
+{
+    if (m_editPopover)
+        m_editPopover->close();
+    const QPointer<NotchCapsuleView> self(this);
+    auto* popover = new NotchEditPopover(this, [self](QWidget* closed) {
+        if (self)
+            self->popoverDidClose(closed);
+    });
+    auto* editor = new SkillPopoverEditor(mode, [self](const SkillPopoverEditor::Result& result) {
+        if (self)
+            self->editorDidFinish(result);
+    });
+    popover->layout()->addWidget(editor);
+    popover->setFixedSize(SkillPopoverEditor::contentWidth, SkillPopoverEditor::contentHeight(mode.kind));
+    pushCollapseSuspend();
+    m_editPopover = popover;
+    // Under the anchor, centred on it.
+    if (anchor) {
+        const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+        popover->move(below.x() - popover->width() / 2, below.y() + 4);
+    }
+    popover->show();
+    const QPointer<QWidget> shown(popover);
+    QMetaObject::invokeMethod(
+        this,
+        [shown, editor] {
+            if (!shown)
+                return;
+            shown->activateWindow();
+            if (editor->nameField())
+                editor->nameField()->setFocus(Qt::PopupFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void NotchCapsuleView::editorDidFinish(const SkillPopoverEditor::Result& result)
+{
+    if (m_editPopover)
+        m_editPopover->close();
+    if (result.kind == SkillPopoverEditor::Result::Kind::Cancel)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            if (!editCallbacks)
+                return;
+            if (result.kind == SkillPopoverEditor::Result::Kind::Save && editCallbacks->onUpdate)
+                editCallbacks->onUpdate(result.id, result.name, result.hex);
+            else if (result.kind == SkillPopoverEditor::Result::Kind::Add && editCallbacks->onAdd)
+                editCallbacks->onAdd(result.name, result.hex);
+        },
+        Qt::QueuedConnection);
+}
+
+void NotchCapsuleView::popoverDidClose(QWidget* popover)
+{
+    if (!m_editPopover || m_editPopover == popover)
+        m_editPopover = nullptr;
+    popCollapseSuspend();
+}
+
+} // namespace forvale

@@ -1,0 +1,239 @@
+#pragma once
+
+#include "controllers/AbstractNotchStatusController.h"
+#include "notch/NotchChipDelegate.h"
+#include "notch/NotchMetrics.h"
+#include "notch/SkillChipLayout.h"
+#include "notch/SkillPopoverEditor.h"
+#include "tracking/DurationStyle.h"
+#include "tracking/Skill.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+
+namespace forvale {
+
+class AddSkillRowView;
+class MotionClock;
+class MotionTimer;
+class SkillPickChipView;
+class TrackerCore;
+
+// The black capsule at the top centre of the screen: collapsed it is the notch (or nothing on a screen without
+// one) and shows nothing; expanded it grows out of it and shows a dot in the skill's colour, the skill line, the
+// running time (or "Start forvale" in the idle prompt), a round stop or play button and, below, the skill chips and
+// in the idle prompt the "New skill" row. Built for one presentation and never rebuilt.
+//
+// The view is the whole window. Its input region is the region the pointer must reach (the hover strip while
+// collapsed, the capsule and the strip while expanded), so the rest of the window lets clicks through to what lies
+// beneath; entering and leaving the view are entering and leaving that region. Every motion runs on the injected
+// clock's frames. Main thread only.
+class NotchCapsuleView : public QWidget, public NotchChipDelegate {
+    Q_OBJECT
+public:
+    static constexpr qreal dotDiameter = 7;
+    static constexpr qreal dotGap = 8;
+    static constexpr qreal rowInset = 18;
+    static constexpr qreal stopChipSize = 26;
+    static constexpr qreal stopGap = 16;
+
+    static constexpr double collapseDelay = 0.5; // after the pointer leaves
+    static constexpr double releaseCollapseDelay = 0.3; // after the last hold is released
+    static constexpr double collapseDuration = 0.22;
+    static constexpr double rowFadeInDelay = 0.1;
+    static constexpr double rowFadeInDuration = 0.3;
+    static constexpr double rowFadeOutDuration = 0.14;
+    static constexpr double pulseDelay = 0.4;
+    static constexpr double pulseHalfPeriod = 1.1;
+    static constexpr double fadeOutDuration = 0.28;
+    static constexpr double retagFlashHold = 1.6;
+    static constexpr qreal expandedShadowOpacity = 0.45;
+
+    // What the capsule needs beyond its presentation: the clock behind every motion and timer, the duration style
+    // at the moment of each refresh, and where the pointer is in the view's coordinates (none when unknown).
+    struct Services {
+        MotionClock& clock;
+        std::function<DurationStyle()> durationStyle = [] { return DurationStyle(); };
+        std::function<std::optional<QPointF>(const QWidget&)> pointerLocation = {};
+    };
+
+    NotchCapsuleView(Services services, const NotchMetrics& metrics, const TrackerCore* tracker, const Skill& skill,
+        bool idlePrompt, std::optional<SkillChipLayout> chipLayout, bool showAddRow, QWidget* parent = nullptr);
+    ~NotchCapsuleView() override;
+
+    // A click on the capsule's body (stop the session, or start one in the idle prompt).
+    std::function<void()> onStart;
+    // A click on a chip, with its skill's id.
+    std::function<void(const QString& skillId)> onPickSkill;
+    // Present only in the idle prompt built by the model: allows editing skills from the chips.
+    std::optional<AbstractNotchStatusController::SkillEditCallbacks> editCallbacks;
+
+    // Switches the shown skill in place; with `flash` the capsule opens (or stays open) for 1.6 seconds.
+    void retag(const Skill& skill, bool flash);
+
+    // The timed flash: expands, and collapses `seconds` later unless the pointer is inside by then.
+    void beginSessionFlash(double seconds);
+    // The dismiss fade; `completion` runs once it has ended (at once under Reduce Motion).
+    void animateOut(std::function<void()> completion);
+
+    void expand();
+    void collapse();
+    void scheduleCollapse(double seconds);
+
+    // ---- NotchChipDelegate
+    void chipRequestsRename(QWidget* anchor, const Skill& skill) override;
+    void chipRequestsRecolor(QWidget* anchor, const Skill& skill) override;
+    void chipRequestsDelete(const Skill& skill) override;
+    void chipRequestsAdd(QWidget* anchor) override;
+    bool chipMayEdit() const override { return editCallbacks.has_value(); }
+    void pushCollapseSuspend() override;
+    void popCollapseSuspend() override;
+
+    // ---- State, for the controller and for tests
+    const NotchMetrics& metrics() const { return m_metrics; }
+    const Skill& skill() const { return m_skill; }
+    bool isIdlePrompt() const { return m_idlePrompt; }
+    bool showsAddRow() const { return m_showAddRow; }
+    bool isExpanded() const { return m_isExpanded; }
+    bool showsPaused() const { return m_showsPaused; }
+    int collapseSuspendCount() const { return m_collapseSuspendCount; }
+    bool isCollapsePending() const;
+    bool isFlashPending() const;
+    // The region the pointer must be in: the hover zone, and the capsule too while expanded.
+    QRectF currentHoverRect() const;
+    // The capsule's frame as set (the end of any motion) and as shown at this moment.
+    QRectF capsuleFrame() const { return m_capsuleFrame; }
+    QRectF displayedCapsuleFrame() const { return m_displayedFrame; }
+    bool isCapsuleVisible() const;
+    bool isRowVisible() const;
+    qreal rowOpacity() const { return m_rowOpacity; }
+    qreal shadowOpacity() const { return m_shadowOpacity; }
+    qreal viewOpacity() const { return m_viewOpacity; }
+    bool isDotPulsing() const { return m_pulseStart.has_value(); }
+    qreal dotOpacity() const;
+    // Frames in the row's coordinates (top left origin).
+    QRectF dotFrame() const { return m_dotFrame; }
+    QLabel* skillLabel() const { return m_skillLabel; }
+    QLabel* timeLabel() const { return m_timeLabel; }
+    QWidget* stopChip() const { return m_stopChip; }
+    QWidget* capsuleWidget() const { return m_capsuleView; }
+    QWidget* rowWidget() const { return m_rowView; }
+    QWidget* chipsWidget() const { return m_chipsView; }
+    QWidget* dividerWidget() const { return m_dividerView; }
+    AddSkillRowView* addRowView() const { return m_addRowView; }
+    const QList<SkillPickChipView*>& chipViews() const { return m_chipViews; }
+    QWidget* editPopover() const { return m_editPopover; }
+    SkillPopoverEditor* popoverEditor() const;
+    // How many times the row was laid out; a refresh with nothing new leaves it alone.
+    int rowLayoutCount() const { return m_rowLayoutCount; }
+
+    // The height of the row under the notch: the content band, and the chips with their margins.
+    qreal rowHeight() const;
+    // The width the content asks for, before the capsule's clamping.
+    qreal requiredCapsuleWidth() const;
+    // A label's measured width: its text's advance plus 4, or its intrinsic width without text.
+    static qreal textWidth(const QLabel& label);
+    // The skill line's text: the name in upper case, with "  ·  PAUSED" while paused.
+    static QString skillLineText(const Skill& skill, bool paused);
+    // Re-reads the tracker: the time and the paused flag, laying out only when either changed.
+    void refreshLabel();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Morph {
+        QRectF from;
+        QRectF to;
+        double start = 0;
+        bool spring = true;
+    };
+    struct Fade {
+        qreal from = 0;
+        qreal to = 1;
+        double start = 0;
+        double delay = 0;
+        double duration = 0;
+        bool easeOut = true;
+    };
+
+    void buildRow(const std::optional<SkillChipLayout>& chipLayout);
+    void applySkillLine();
+    void applyDot();
+    void layoutRow();
+    void applyCapsuleWidth();
+    QRectF expandedFrame() const;
+    QRectF rowFrame(qreal capsuleWidth) const;
+    void setDisplayedFrame(const QRectF& frame);
+    void setRowOpacity(qreal opacity);
+    void reinstallHoverArea();
+    bool pointerIsInside() const;
+    void startDotPulse();
+    void stopDotPulse();
+    void armFlashEnd(double seconds);
+    void finishCollapse();
+    void ensureFrames();
+    void stepMotion();
+    void presentEditPopover(QWidget* anchor, const SkillPopoverEditor::Mode& mode);
+    void editorDidFinish(const SkillPopoverEditor::Result& result);
+    void popoverDidClose(QWidget* popover);
+    void restylePlayRing();
+
+    Services m_services;
+    NotchMetrics m_metrics;
+    Skill m_skill;
+    QPointer<const TrackerCore> m_tracker;
+    bool m_idlePrompt;
+    std::optional<SkillChipLayout> m_chipLayout;
+    QList<SkillPickChipView*> m_chipViews;
+    QWidget* m_chipsView = nullptr;
+    bool m_showAddRow;
+    QWidget* m_dividerView = nullptr;
+    AddSkillRowView* m_addRowView = nullptr;
+    int m_collapseSuspendCount = 0;
+    QPointer<QWidget> m_editPopover;
+
+    QWidget* m_capsuleView = nullptr;
+    QWidget* m_rowView = nullptr;
+    QGraphicsOpacityEffect* m_rowEffect = nullptr;
+    QLabel* m_skillLabel = nullptr;
+    QLabel* m_timeLabel = nullptr;
+    QWidget* m_stopChip = nullptr;
+    qreal m_skillLineHeight = 0;
+    qreal m_timeLineHeight = 0;
+    bool m_showsPaused = false;
+    bool m_isExpanded = false;
+    QRectF m_dotFrame;
+
+    QRectF m_capsuleFrame;
+    QRectF m_displayedFrame;
+    qreal m_rowOpacity = 1;
+    qreal m_shadowOpacity = 0;
+    qreal m_viewOpacity = 1;
+    std::optional<Morph> m_morph;
+    std::optional<Fade> m_rowFade;
+    std::optional<Fade> m_viewFade;
+    std::optional<double> m_pulseStart;
+    std::function<void()> m_fadeCompletion;
+
+    MotionTimer* m_collapseWork = nullptr;
+    MotionTimer* m_flashWork = nullptr;
+    MotionTimer* m_frameTimer = nullptr;
+    MotionTimer* m_tickTimer = nullptr;
+    int m_rowLayoutCount = 0;
+
+    friend class NotchCapsuleRow;
+    friend class NotchStopChip;
+};
+
+} // namespace forvale

@@ -1,0 +1,505 @@
+#include "notch/NotchCapsuleView.h"
+
+#include "notch/AddSkillRowView.h"
+#include "notch/SkillPickChipView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/FakeMotionClock.h"
+#include "support/TestEnvironment.h"
+#include "tracking/DashFormat.h"
+#include "tracking/TrackerCore.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace forvale;
+
+namespace {
+
+const Skill design(QStringLiteral("design"), QStringLiteral("Design"), 0x5E5CE6);
+const Skill writing(QStringLiteral("writing"), QStringLiteral("Writing"), 0xFF375F);
+const Skill reading(QStringLiteral("reading"), QStringLiteral("Reading"), 0x30D158);
+
+// A screen with a 200-point camera housing 32 points high in the middle of its top edge.
+NotchScreen notchedScreen()
+{
+    return NotchScreen { QRectF(0, 0, 1512, 982), 32, QRectF(0, 0, 656, 32), QRectF(856, 0, 656, 32) };
+}
+
+NotchScreen plainScreen()
+{
+    return NotchScreen { QRectF(0, 0, 1920, 1080), 0, std::nullopt, std::nullopt };
+}
+
+// Two rows of chips exactly 420 wide: 200 + 6 + 214 on the first, 100 on the second.
+SkillChipLayout twoRowLayout()
+{
+    return SkillChipLayout::flow({ design, writing, reading }, { 200, 214, 100 }, 420);
+}
+
+qreal extraHeight(const std::optional<SkillChipLayout>& layout, bool addRow)
+{
+    if (!layout || layout->items.isEmpty())
+        return 0;
+    return layout->size.height() + 14 + (addRow ? 45 : 0);
+}
+
+class NotchCapsuleViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<NotchCapsuleView> make(const TrackerCore* tracker, bool idlePrompt,
+        std::optional<SkillChipLayout> layout = std::nullopt, bool addRow = false,
+        const NotchScreen& screen = plainScreen(), const Skill& skill = design)
+    {
+        const NotchMetrics metrics(screen, extraHeight(layout, addRow && idlePrompt));
+        NotchCapsuleView::Services services { motion, [] { return DurationStyle(DurationStyle::clock); },
+            [this](const QWidget&) { return pointer; } };
+        return std::make_unique<NotchCapsuleView>(
+            services, metrics, tracker, skill, idlePrompt, std::move(layout), addRow);
+    }
+
+    void enter(NotchCapsuleView& view)
+    {
+        pointer = view.metrics().hoverZone().center();
+        QEnterEvent event(pointer.value(), pointer.value(), pointer.value());
+        QCoreApplication::sendEvent(&view, &event);
+    }
+    void leave(NotchCapsuleView& view)
+    {
+        pointer = QPointF(-50, 400);
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+
+    test::FakeMotionClock motion;
+    std::optional<QPointF> pointer;
+};
+
+QRectF rowRect(const QWidget* widget)
+{
+    return QRectF(widget->geometry());
+}
+
+} // namespace
+
+TEST_F(NotchCapsuleViewTest, RowHeightAndChipAreaFollowTheChipsAndTheNewSkillRow)
+{
+    struct Case {
+        const char* name;
+        bool idlePrompt;
+        bool withChips;
+        bool addRow;
+        qreal rowHeight;
+        qreal chipsTopFromRowBottom; // the chip area's bottom edge, measured from the row's bottom
+    };
+    const Case cases[] = {
+        { "no skills", false, false, false, 58, -1 },
+        { "session chips", false, true, false, 58 + 54 + 8, 8 },
+        { "session never has the row", false, true, true, 58 + 54 + 8, 8 },
+        { "idle chips with the row", true, true, true, 58 + 54 + 59, 53 },
+        { "idle chips without the row", true, true, false, 58 + 54 + 8, 8 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = make(nullptr, c.idlePrompt, c.withChips ? std::optional(twoRowLayout()) : std::nullopt, c.addRow);
+        view->expand();
+        EXPECT_EQ(view->rowHeight(), c.rowHeight);
+        EXPECT_LE(view->rowHeight(), view->metrics().capsuleHeight() - view->metrics().notchHeight());
+        EXPECT_EQ(view->rowWidget()->geometry().bottom() + 1, view->capsuleFrame().height())
+            << "the row sits on the capsule's bottom edge";
+        EXPECT_EQ(view->showsAddRow(), c.idlePrompt && c.addRow && c.withChips);
+        if (!c.withChips) {
+            EXPECT_EQ(view->chipsWidget(), nullptr);
+            continue;
+        }
+        const QRectF chips = rowRect(view->chipsWidget());
+        EXPECT_EQ(chips, QRectF(18, c.rowHeight - c.chipsTopFromRowBottom - 54, 420, 54));
+        EXPECT_GE(view->requiredCapsuleWidth(), 456);
+        if (view->showsAddRow()) {
+            EXPECT_EQ(rowRect(view->dividerWidget()).top(), c.rowHeight - 42 - 1);
+            EXPECT_EQ(
+                rowRect(view->addRowView()), QRectF(18, c.rowHeight - 8 - 26, view->capsuleFrame().width() - 36, 26));
+        } else {
+            EXPECT_EQ(view->addRowView(), nullptr);
+        }
+        // Chips keep the layout's frames, highlighted for the shown skill only.
+        ASSERT_EQ(view->chipViews().size(), 3);
+        EXPECT_EQ(QRectF(view->chipViews()[1]->geometry()), twoRowLayout().items[1].frame);
+        EXPECT_TRUE(view->chipViews()[0]->isHighlighted());
+        EXPECT_FALSE(view->chipViews()[1]->isHighlighted());
+        EXPECT_EQ(view->chipViews()[0]->showsPlayOnHover(), c.idlePrompt);
+    }
+}
+
+TEST_F(NotchCapsuleViewTest, ExpandedWidthIsAtLeastTheMinimumAndAtMostTheHeadroom)
+{
+    const Skill longSkill(QStringLiteral("long"),
+        QStringLiteral("An Extremely Long Skill Name That No Catalogue Would Ever Allow, Shown Anyway For Width"),
+        0x30D158);
+    struct Case {
+        const char* name;
+        Skill skill;
+        NotchScreen screen;
+    };
+    const Case cases[] = {
+        { "short name, notch", design, notchedScreen() },
+        { "short name, no notch", design, plainScreen() },
+        { "long name, notch", longSkill, notchedScreen() },
+        { "long name, no notch", longSkill, plainScreen() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = make(nullptr, true, std::nullopt, false, c.screen, c.skill);
+        view->expand();
+        const QRectF frame = view->capsuleFrame();
+        const qreal notch = view->metrics().notchWidth();
+        EXPECT_GE(view->requiredCapsuleWidth(), 340);
+        EXPECT_GE(frame.width(), 340);
+        EXPECT_LE(frame.width(), notch + 260);
+        EXPECT_EQ(int(frame.width()) % 2, 0);
+        EXPECT_EQ(frame.top(), 0) << "the capsule hangs from the screen's top edge";
+        EXPECT_DOUBLE_EQ(frame.center().x(), view->width() / 2.0);
+        if (c.skill.id() == longSkill.id()) {
+            EXPECT_EQ(frame.width(), notch + 260);
+            // The label keeps its measured width and runs under the stop chip.
+            EXPECT_GT(view->skillLabel()->geometry().right(), view->stopChip()->geometry().left());
+        } else {
+            EXPECT_EQ(frame.width(), 340);
+        }
+    }
+}
+
+TEST_F(NotchCapsuleViewTest, IdlePromptShowsTheSkillAndTheStartText)
+{
+    auto view = make(nullptr, true);
+    EXPECT_EQ(view->skillLabel()->text(), QStringLiteral("DESIGN"));
+    EXPECT_EQ(view->timeLabel()->text(), QStringLiteral("Start forvale"));
+    EXPECT_FALSE(view->isExpanded());
+    EXPECT_FALSE(view->isRowVisible());
+    EXPECT_FALSE(view->isCapsuleVisible()) << "collapsed off-notch the capsule is hidden";
+    EXPECT_EQ(NotchCapsuleView::skillLineText(writing, true), QStringLiteral("WRITING  ·  PAUSED"));
+}
+
+TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    ASSERT_TRUE(tracker.start(design, 0));
+
+    auto view = make(&tracker, false);
+    EXPECT_EQ(view->timeLabel()->text(), DashFormat::sessionDuration(0, DurationStyle::clock));
+    view->expand();
+    EXPECT_TRUE(view->isDotPulsing());
+
+    // Nothing changed: the tick touches nothing.
+    const int layouts = view->rowLayoutCount();
+    const QRectF frame = view->capsuleFrame();
+    motion.advance(1.0);
+    EXPECT_EQ(view->rowLayoutCount(), layouts);
+
+    clock.advance(65);
+    motion.advance(1.0);
+    EXPECT_EQ(view->timeLabel()->text(), DashFormat::sessionDuration(65, DurationStyle::clock));
+    EXPECT_EQ(view->rowLayoutCount(), layouts + 1);
+    EXPECT_EQ(view->capsuleFrame(), frame);
+
+    tracker.pause(clock.now());
+    EXPECT_FALSE(view->showsPaused()) << "the state reaches the capsule on a later turn";
+    test::processEvents();
+    EXPECT_TRUE(view->showsPaused());
+    EXPECT_EQ(view->skillLabel()->text(), QStringLiteral("DESIGN  ·  PAUSED"));
+    EXPECT_EQ(view->dotOpacity(), 0.4);
+    EXPECT_FALSE(view->isDotPulsing());
+    const QString stood = view->timeLabel()->text();
+    clock.advance(30);
+    motion.advance(1.0);
+    EXPECT_EQ(view->timeLabel()->text(), stood) << "the time stands still while paused";
+
+    tracker.resume();
+    test::processEvents();
+    EXPECT_FALSE(view->showsPaused());
+    EXPECT_EQ(view->skillLabel()->text(), QStringLiteral("DESIGN"));
+    EXPECT_TRUE(view->isDotPulsing());
+    ASSERT_TRUE(tracker.stop());
+    TrackerCore::drainPendingIO();
+}
+
+TEST_F(NotchCapsuleViewTest, LeavingCollapsesHalfASecondAfterTheLastExit)
+{
+    auto view = make(nullptr, true);
+    enter(*view);
+    ASSERT_TRUE(view->isExpanded());
+    EXPECT_TRUE(view->isRowVisible());
+    EXPECT_EQ(view->shadowOpacity(), 0.45);
+
+    // In and out every 0.3 seconds: it stays open.
+    for (int i = 0; i < 4; ++i) {
+        leave(*view);
+        motion.advance(0.3);
+        ASSERT_TRUE(view->isExpanded());
+        enter(*view);
+        motion.advance(0.3);
+        ASSERT_TRUE(view->isExpanded());
+    }
+    leave(*view);
+    motion.advance(0.49);
+    EXPECT_TRUE(view->isExpanded());
+    motion.advance(0.02);
+    EXPECT_FALSE(view->isExpanded());
+    EXPECT_TRUE(view->isRowVisible()) << "the row fades out under the morph";
+    motion.advance(0.25);
+    EXPECT_FALSE(view->isRowVisible());
+    EXPECT_FALSE(view->isCapsuleVisible());
+    EXPECT_EQ(view->shadowOpacity(), 0);
+    EXPECT_EQ(view->displayedCapsuleFrame(), view->metrics().collapsedFrame());
+}
+
+TEST_F(NotchCapsuleViewTest, EnteringDuringTheCollapseMorphGrowsFromWhereItIs)
+{
+    auto view = make(nullptr, true);
+    enter(*view);
+    motion.advance(2);
+    const QRectF open = view->displayedCapsuleFrame();
+    leave(*view);
+    motion.advance(0.5 + 0.11);
+    const QRectF halfway = view->displayedCapsuleFrame();
+    EXPECT_LT(halfway.width(), open.width());
+    EXPECT_GT(halfway.width(), view->metrics().collapsedFrame().width());
+
+    enter(*view);
+    EXPECT_TRUE(view->isExpanded());
+    EXPECT_EQ(view->displayedCapsuleFrame(), halfway);
+    EXPECT_EQ(view->rowOpacity(), 0) << "the fade-in starts over";
+    motion.advanceInFrames(2);
+    EXPECT_EQ(view->displayedCapsuleFrame(), open);
+    EXPECT_EQ(view->rowOpacity(), 1);
+    EXPECT_TRUE(view->isRowVisible());
+}
+
+TEST_F(NotchCapsuleViewTest, HoldsKeepItOpenAndTheLastReleaseCollapsesSoon)
+{
+    auto view = make(nullptr, true);
+    enter(*view);
+    view->pushCollapseSuspend(); // a chip's menu opens
+    leave(*view);
+    motion.advance(2);
+    EXPECT_TRUE(view->isExpanded()) << "a pending collapse is cancelled by a hold";
+
+    view->pushCollapseSuspend();
+    view->popCollapseSuspend();
+    motion.advance(1);
+    EXPECT_TRUE(view->isExpanded()) << "one hold is still held";
+
+    view->popCollapseSuspend();
+    view->popCollapseSuspend(); // an extra release never goes below zero
+    EXPECT_EQ(view->collapseSuspendCount(), 0);
+    motion.advance(0.29);
+    EXPECT_TRUE(view->isExpanded());
+    motion.advance(0.02);
+    EXPECT_FALSE(view->isExpanded());
+}
+
+TEST_F(NotchCapsuleViewTest, ReleasingWithThePointerInsideLeavesTheCollapseToTheExit)
+{
+    auto view = make(nullptr, true);
+    enter(*view);
+    view->pushCollapseSuspend();
+    view->popCollapseSuspend();
+    EXPECT_FALSE(view->isCollapsePending());
+    motion.advance(5);
+    EXPECT_TRUE(view->isExpanded());
+}
+
+TEST_F(NotchCapsuleViewTest, FlashHoldsThenCollapsesUnlessThePointerIsInside)
+{
+    struct Case {
+        const char* name;
+        double hold;
+        bool pointerInside;
+    };
+    for (const Case& c : { Case { "session start", 2.0, false }, Case { "idle card", 1.6, false },
+             Case { "pointer resting on it", 2.0, true } }) {
+        SCOPED_TRACE(c.name);
+        auto view = make(nullptr, false);
+        view->beginSessionFlash(c.hold);
+        if (c.pointerInside)
+            pointer = view->metrics().hoverZone().center();
+        motion.advance(c.hold - 0.01);
+        EXPECT_TRUE(view->isExpanded());
+        motion.advance(0.02);
+        EXPECT_EQ(view->isExpanded(), c.pointerInside);
+        if (c.pointerInside) {
+            leave(*view);
+            motion.advance(0.51);
+            EXPECT_FALSE(view->isExpanded());
+        }
+        pointer.reset();
+    }
+}
+
+TEST_F(NotchCapsuleViewTest, ASecondFlashReArmsTheEnd)
+{
+    auto view = make(nullptr, false);
+    view->beginSessionFlash(2.0);
+    motion.advance(1.0);
+    view->beginSessionFlash(2.0);
+    motion.advance(1.5);
+    EXPECT_TRUE(view->isExpanded()) << "the first flash end was cancelled";
+    motion.advance(0.51);
+    EXPECT_FALSE(view->isExpanded());
+}
+
+TEST_F(NotchCapsuleViewTest, InputRegionIsTheHoverStripWhileCollapsedAndTheCapsuleWhileOpen)
+{
+    for (const NotchScreen& screen : { plainScreen(), notchedScreen() }) {
+        auto view = make(nullptr, true, twoRowLayout(), true, screen);
+        const QRect strip = view->metrics().hoverZone().toAlignedRect();
+        EXPECT_EQ(view->mask(), QRegion(strip));
+        // The window's lower corners, under the capsule's reach, let clicks through.
+        EXPECT_FALSE(view->mask().contains(QPoint(2, view->height() - 2)));
+        EXPECT_FALSE(view->mask().contains(QPoint(view->width() - 2, 2)));
+
+        enter(*view);
+        motion.advance(2);
+        EXPECT_TRUE(view->mask().contains(view->capsuleFrame().toAlignedRect()));
+        EXPECT_TRUE(view->mask().contains(strip));
+        EXPECT_FALSE(view->mask().contains(QPoint(2, view->height() - 2)));
+
+        leave(*view);
+        motion.advance(1);
+        EXPECT_EQ(view->mask(), QRegion(strip));
+    }
+}
+
+TEST_F(NotchCapsuleViewTest, ClicksDoNothingCollapsedAndStartOrPickExpanded)
+{
+    auto view = make(nullptr, true, twoRowLayout(), true);
+    int starts = 0;
+    QStringList picks;
+    view->onStart = [&] { ++starts; };
+    view->onPickSkill = [&](const QString& id) { picks.append(id); };
+    view->resize(view->metrics().windowSize().toSize());
+
+    const QPoint body = view->capsuleFrame().center().toPoint();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, body);
+    EXPECT_EQ(starts, 0) << "collapsed, a click does nothing";
+
+    view->expand();
+    motion.advance(2);
+    const QRectF frame = view->capsuleFrame();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(frame.left()) + 6, int(frame.top()) + 6));
+    EXPECT_EQ(starts, 1);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(frame.left()) - 6, int(frame.top()) + 6));
+    EXPECT_EQ(starts, 1) << "outside the capsule nothing is hit";
+
+    QTest::mouseClick(view->chipViews()[1], Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(picks, QStringList { writing.id() });
+    EXPECT_EQ(starts, 1) << "a chip takes its own click";
+}
+
+TEST_F(NotchCapsuleViewTest, RetagSwitchesInPlaceAndFlashesOnlyWhenAsked)
+{
+    auto view = make(nullptr, true, twoRowLayout(), false);
+    const int layouts = view->rowLayoutCount();
+    view->retag(writing, false);
+    EXPECT_EQ(view->skill().id(), writing.id());
+    EXPECT_EQ(view->skillLabel()->text(), QStringLiteral("WRITING"));
+    EXPECT_FALSE(view->isExpanded());
+    EXPECT_EQ(view->rowLayoutCount(), layouts) << "collapsed, the next expansion lays out";
+    EXPECT_FALSE(view->chipViews()[0]->isHighlighted());
+    EXPECT_TRUE(view->chipViews()[1]->isHighlighted());
+
+    view->retag(reading, true);
+    EXPECT_TRUE(view->isExpanded());
+    EXPECT_TRUE(view->chipViews()[2]->isHighlighted());
+    motion.advance(1.0);
+    view->retag(design, true); // re-arms the end
+    motion.advance(1.0);
+    EXPECT_TRUE(view->isExpanded());
+    motion.advance(0.61);
+    EXPECT_FALSE(view->isExpanded());
+}
+
+TEST_F(NotchCapsuleViewTest, ReduceMotionJumpsToTheEnd)
+{
+    motion.reducesMotion = true;
+    auto view = make(nullptr, true);
+    view->expand();
+    EXPECT_EQ(view->displayedCapsuleFrame(), view->capsuleFrame());
+    EXPECT_EQ(view->rowOpacity(), 1);
+    EXPECT_FALSE(view->isDotPulsing());
+    view->collapse();
+    EXPECT_FALSE(view->isRowVisible());
+    EXPECT_EQ(view->displayedCapsuleFrame(), view->metrics().collapsedFrame());
+
+    bool done = false;
+    view->animateOut([&] { done = true; });
+    EXPECT_TRUE(done);
+}
+
+TEST_F(NotchCapsuleViewTest, AnimateOutFadesThenCompletes)
+{
+    auto view = make(nullptr, false);
+    view->beginSessionFlash(2.0);
+    int done = 0;
+    view->animateOut([&] { ++done; });
+    EXPECT_FALSE(view->isExpanded()) << "the collapse runs under the fade";
+    EXPECT_FALSE(view->isFlashPending());
+    motion.advanceInFrames(0.27);
+    EXPECT_EQ(done, 0);
+    EXPECT_GT(view->viewOpacity(), 0);
+    motion.advanceInFrames(0.03);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(view->viewOpacity(), 0);
+    motion.advance(1);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(NotchCapsuleViewTest, EditingReachesTheCallbacksOnALaterTurn)
+{
+    auto view = make(nullptr, true, twoRowLayout(), true);
+    EXPECT_FALSE(view->chipMayEdit());
+    QStringList deleted;
+    QStringList added;
+    view->editCallbacks = AbstractNotchStatusController::SkillEditCallbacks {
+        [](const QString&, const QString&, quint32) {},
+        [&](const QString& id) { deleted.append(id); },
+        [&](const QString& name, quint32) { added.append(name); },
+    };
+    EXPECT_TRUE(view->chipMayEdit());
+
+    view->chipRequestsDelete(writing);
+    EXPECT_TRUE(deleted.isEmpty());
+    test::processEvents();
+    EXPECT_EQ(deleted, QStringList { writing.id() });
+
+    enter(*view);
+    view->chipRequestsAdd(view->addRowView()->squareView());
+    EXPECT_EQ(view->collapseSuspendCount(), 1);
+    ASSERT_NE(view->popoverEditor(), nullptr);
+    // A second editor closes the first; the first's close releases its hold.
+    view->chipRequestsRename(view->chipViews()[0], design);
+    EXPECT_EQ(view->collapseSuspendCount(), 1);
+    ASSERT_NE(view->popoverEditor(), nullptr);
+    EXPECT_EQ(view->popoverEditor()->mode().kind, SkillPopoverEditor::Mode::Kind::Rename);
+    view->popoverEditor()->cancel();
+    EXPECT_EQ(view->collapseSuspendCount(), 0);
+
+    view->chipRequestsAdd(view->addRowView()->squareView());
+    view->popoverEditor()->nameField()->setText(QStringLiteral("Chess"));
+    view->popoverEditor()->commit();
+    EXPECT_EQ(view->collapseSuspendCount(), 0);
+    EXPECT_TRUE(added.isEmpty());
+    test::processEvents();
+    EXPECT_EQ(added, QStringList { QStringLiteral("Chess") });
+}
