@@ -110,6 +110,9 @@ bool writeBenchmarkLog(benchmark::State& state)
 // Timers and queued notifications of the tracker need an application object.
 void useApplication()
 {
+    // Another benchmark may have made it already.
+    if (QCoreApplication::instance())
+        return;
     static int argc = 1;
     static char name[] = "forvale_benchmarks";
     static char* argv[] = { name, nullptr };

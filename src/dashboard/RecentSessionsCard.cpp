@@ -10,6 +10,7 @@
 #include "tracking/DashFormat.h"
 #include "tracking/Skill.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -123,18 +124,19 @@ QString SessionGroupRow::durationText() const
 RecentSessionsCard::RecentSessionsCard(std::function<void()> onStart, QWidget* parent)
     : DashboardCard(parent)
     , m_onStart(std::move(onStart))
+    , m_heading(new QBoxLayout(QBoxLayout::LeftToRight))
+    , m_title(new SectionHeader(QStringLiteral("Recent sessions"), this))
     , m_summary(elidedLabel({}, DarkUI::font(11), DarkUI::white(0.55), true, this))
     , m_emptyState(new QWidget(this))
     , m_start(new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Start your first session"), m_emptyState))
     , m_rowsBox(new QWidget(this))
 {
     contentLayout()->setSpacing(10);
-    auto* heading = new QHBoxLayout;
-    heading->setContentsMargins(0, 0, 0, 0);
-    heading->addWidget(new SectionHeader(QStringLiteral("Recent sessions"), this), 0, Qt::AlignVCenter);
-    heading->addStretch(1);
-    heading->addWidget(m_summary, 0, Qt::AlignVCenter);
-    contentLayout()->addLayout(heading);
+    m_heading->setContentsMargins(0, 0, 0, 0);
+    m_heading->addWidget(m_title, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_heading->addStretch(1);
+    m_heading->addWidget(m_summary, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    contentLayout()->addLayout(m_heading);
 
     auto* empty = new QHBoxLayout(m_emptyState);
     empty->setContentsMargins(0, 0, 0, 0);
@@ -165,6 +167,7 @@ void RecentSessionsCard::setContent(
     const QString summary = recentSessionsSummary(totalCount, totalSeconds, style);
     m_summary->setText(summary);
     m_summary->setVisible(!summary.isEmpty());
+    arrangeHeading();
 
     if (groups == m_groups && style == m_style && m_rows.size() == groups.size())
         return;
@@ -179,6 +182,28 @@ void RecentSessionsCard::setContent(
     }
     m_rowsBox->setVisible(!groups.isEmpty());
     m_emptyState->setVisible(groups.isEmpty());
+}
+
+bool RecentSessionsCard::summaryBesideHeading() const
+{
+    return m_heading->direction() == QBoxLayout::LeftToRight;
+}
+
+void RecentSessionsCard::resizeEvent(QResizeEvent* event)
+{
+    DashboardCard::resizeEvent(event);
+    arrangeHeading();
+}
+
+void RecentSessionsCard::arrangeHeading()
+{
+    // A count and a total that do not fit beside the heading go under it whole rather than cut.
+    const int available = width() - 2 * padding;
+    const bool beside = m_summary->isHidden()
+        || m_title->sizeHint().width() + m_heading->spacing() + m_summary->sizeHint().width() <= available;
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_heading->direction() != direction)
+        m_heading->setDirection(direction);
 }
 
 QString RecentSessionsCard::summaryText() const

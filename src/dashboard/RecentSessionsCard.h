@@ -12,12 +12,14 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 
 namespace forvale {
 
 class DarkButton;
 class ElidedLabel;
+class SectionHeader;
 
 // When a run ended, as a row shows it: "Mar 3 · 09:05" (short month, day, 24-hour time) in the user's locale and
 // time zone.
@@ -57,14 +59,23 @@ public:
     void setContent(const QList<SessionGroup>& groups, qsizetype totalCount, qint64 totalSeconds, DurationStyle style);
 
     QString summaryText() const;
+    // Whether the summary sits on the heading's line (else under it, when both do not fit the width).
+    bool summaryBesideHeading() const;
     QList<SessionGroupRow*> rows() const { return m_rows; }
     bool showsEmptyState() const;
     DarkButton* startButton() const { return m_start; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void arrangeHeading();
+
     std::function<void()> m_onStart;
     QList<SessionGroup> m_groups;
     DurationStyle m_style;
+    QBoxLayout* m_heading;
+    SectionHeader* m_title;
     ElidedLabel* m_summary;
     QWidget* m_emptyState;
     DarkButton* m_start;

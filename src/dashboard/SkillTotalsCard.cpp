@@ -22,6 +22,8 @@ namespace {
 constexpr qreal columnSpacing = 10;
 constexpr qreal nameMinimumWidth = 72;
 constexpr qreal nameMaximumWidth = 128;
+constexpr qreal nameIdealWidth = 112;
+constexpr qreal barReadableWidth = 48;
 constexpr qreal hoursWidth = 44;
 constexpr qreal shareWidth = 32;
 constexpr qreal barCornerRadius = 7;
@@ -98,8 +100,10 @@ SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height)
 {
     const qreal fixed = hoursWidth + shareWidth + 3 * columnSpacing;
     const qreal free = std::max<qreal>(0, width - fixed);
-    // The name is offered half of what the fixed columns leave, the bar takes the rest.
-    const qreal nameWidth = std::clamp(free / 2, nameMinimumWidth, nameMaximumWidth);
+    // The name keeps its ideal width while the bar keeps a readable length, grows to half of what the fixed columns
+    // leave on a wide card and gives way first on a narrow one.
+    const qreal nameWidth = std::clamp(
+        std::max(std::min(nameIdealWidth, free - barReadableWidth), free / 2), nameMinimumWidth, nameMaximumWidth);
     const qreal barWidth = std::max<qreal>(0, free - nameWidth);
     SkillTotalRowLayout layout;
     layout.name = QRectF(0, 0, nameWidth, height);
@@ -166,8 +170,8 @@ void SkillTotalRow::setState(SkillTotalRowState state)
 
 QSize SkillTotalRow::sizeHint() const
 {
-    // The ideal name column (112) and a bar as wide again.
-    return { static_cast<int>(std::ceil(112 * 2 + hoursWidth + shareWidth + 3 * columnSpacing)),
+    // The ideal name column and a bar as wide again.
+    return { static_cast<int>(std::ceil(nameIdealWidth * 2 + hoursWidth + shareWidth + 3 * columnSpacing)),
         static_cast<int>(skillTotalRowHeight()) };
 }
 

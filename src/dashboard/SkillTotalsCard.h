@@ -34,8 +34,9 @@ QString skillShareText(double hours, double totalHours);
 inline constexpr qreal skillBarMinimumFill = 12;
 qreal skillBarFillWidth(double hours, double topHours, qreal trackWidth);
 
-// Where the parts of a row go on a row `width` wide: the name column (72 to 128, half of what the fixed columns
-// leave), the bar taking the rest, the hours (44) and the share (32), 10 apart.
+// Where the parts of a row go on a row `width` wide: the name column (72 to 128: 112 while the bar keeps 48, half of
+// what the fixed columns leave when that is more), the bar taking the rest, the hours (44) and the share (32), 10
+// apart.
 struct SkillTotalRowLayout {
     QRectF name;
     QRectF bar;

@@ -155,6 +155,7 @@ void AppDelegate::applicationDidFinishLaunching()
     registerSettingsWindow();
     registerWrappedWindow();
     registerWelcomeWindow();
+    registerDashboardWindow();
     buildCommandCenter();
     buildStatusItem();
     joinCommandCenter();

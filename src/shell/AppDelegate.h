@@ -160,6 +160,7 @@ private:
     void registerSettingsWindow();
     void registerWrappedWindow();
     void registerWelcomeWindow();
+    void registerDashboardWindow();
     void joinCommandCenter();
     void refreshSkillSection();
     void queueFirstSurface();

@@ -157,6 +157,12 @@ void ManagedWindow::build()
         content = root ? root->size() : QSize(m_configuration.minContentWidth, minContentHeight);
     if (m_configuration.resizable) {
         window->setMinimumSize(m_configuration.minContentWidth, minContentHeight);
+        // A root view that limits its own size (the dashboard keeps one height) limits its window too.
+        if (root) {
+            window->setMinimumSize(window->minimumSize().expandedTo(root->minimumSize()));
+            window->setMaximumSize(root->maximumSize());
+            content = content.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+        }
         window->resize(content);
     } else {
         window->setFixedSize(content);

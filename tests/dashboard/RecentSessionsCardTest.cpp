@@ -121,3 +121,17 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
     EXPECT_TRUE(card.rows().isEmpty());
     EXPECT_TRUE(card.summaryText().isEmpty());
 }
+
+TEST(RecentSessionsCard, SummaryGoesUnderTheHeadingWholeWhenTheCardIsNarrow)
+{
+    RecentSessionsCard card([] {});
+    card.setContent({ run(u"code"_s, 3600, false) }, 1002, 687 * 3600 + 42 * 60, DurationStyle::natural);
+    card.resize(560, 200);
+    card.show();
+    EXPECT_TRUE(card.summaryBesideHeading());
+    card.resize(260, 200);
+    EXPECT_FALSE(card.summaryBesideHeading());
+    EXPECT_EQ(card.summaryText(), QString::fromUtf8("1002 sessions \u00B7 687 h 42 min"));
+    card.resize(560, 200);
+    EXPECT_TRUE(card.summaryBesideHeading());
+}

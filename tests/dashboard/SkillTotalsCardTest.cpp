@@ -103,7 +103,9 @@ TEST(SkillTotalsCard, NameColumnStaysBetweenSeventyTwoAndOneTwentyEight)
     };
     const Case cases[] = {
         { 200, 72 }, // narrow: the name keeps its least width
-        { 300, 97 }, // half of what the fixed columns leave
+        { 250, 96 }, // the name gives way so that the bar keeps 48
+        { 300, 112 }, // its ideal width
+        { 400, 128 }, // half of what the fixed columns leave, up to 128
         { 600, 128 }, // wide: the bar takes the rest
     };
     for (const Case& c : cases) {

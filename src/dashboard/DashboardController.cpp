@@ -1,0 +1,164 @@
+#include "dashboard/DashboardController.h"
+
+#include "kit/DailyGoal.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/RepeatingTimer.h"
+#include "tracking/DashFormat.h"
+#include "tracking/TrackerCore.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace forvale {
+
+namespace {
+
+constexpr std::chrono::milliseconds tickInterval { 1000 };
+constexpr std::chrono::milliseconds tickTolerance { 200 };
+
+} // namespace
+
+DashboardController::DashboardController(Services services, QObject* parent)
+    : QObject(parent)
+    , m_tracker(services.tracker)
+    , m_preferences(services.preferences)
+    , m_clock(services.clock)
+    , m_selectedSkillId(std::move(services.selectedSkillId))
+    , m_calendar(std::move(services.calendar))
+    , m_boundaryTimer(new QTimer(this))
+{
+    // Never early: a check that came before the boundary would only aim again.
+    m_boundaryTimer->setTimerType(Qt::PreciseTimer);
+    m_boundaryTimer->setSingleShot(true);
+    connect(m_boundaryTimer, &QTimer::timeout, this, &DashboardController::refreshIfStale);
+
+    connect(&m_tracker, &TrackerCore::stateChanged, this, &DashboardController::trackerStateChanged);
+    connect(&m_tracker, &TrackerCore::currentSkillIdChanged, this, &DashboardController::liveChanged);
+    connect(&m_tracker, &TrackerCore::storageErrorChanged, this, &DashboardController::warningChanged);
+    connect(&m_tracker, &TrackerCore::dataWarningChanged, this, &DashboardController::warningChanged);
+    // A logged, edited or deleted session, and a new duration style, announce themselves this way.
+    services.notifications.observe(Notifications::sessionsChanged, this, [this] { load(); });
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
+        if (key == DailyGoal::hoursKey || key == DurationStyle::defaultsKey)
+            recompute();
+    });
+    if (!isIdle())
+        m_tickTimer = scheduleRepeatingTimer(tickInterval, tickTolerance, this, [this] { tick(); });
+}
+
+DashboardController::~DashboardController() = default;
+
+void DashboardController::load()
+{
+    m_sessions = m_tracker.allSessions();
+    m_loaded = true;
+    recompute();
+}
+
+void DashboardController::recompute()
+{
+    m_figures = DashboardFigures::compute(
+        m_sessions.sessions(), m_clock.now(), m_calendar, DailyGoal::hours(m_preferences), Skill::all());
+    aimBoundaryTimer();
+    emit figuresChanged();
+    emit liveChanged();
+}
+
+DurationStyle DashboardController::style() const
+{
+    return DurationStyle::current(m_preferences);
+}
+
+std::array<StatBlockState, 3> DashboardController::statBlocks() const
+{
+    return dashboardStatBlocks(m_figures, style());
+}
+
+bool DashboardController::isIdle() const
+{
+    return m_tracker.state() == TrackerCore::State::idle;
+}
+
+HourWallState DashboardController::hourWall() const
+{
+    HourWallState wall;
+    wall.dotCount = m_figures.dotCount;
+    wall.newestDots = m_figures.newestDots;
+    const qint64 live = isIdle() ? 0 : m_tracker.displayActiveSeconds();
+    wall.partialFraction = hourWallPartialFraction(m_figures.loggedSeconds, live);
+    wall.partialColor = dashboardPartialHourColor(
+        m_figures, isIdle(), m_tracker.currentSkillId(), m_selectedSkillId ? m_selectedSkillId() : QString());
+    return wall;
+}
+
+DashboardChip DashboardController::chip() const
+{
+    const QString selected = m_selectedSkillId ? m_selectedSkillId() : QString();
+    return { Skill::by(m_tracker.currentSkillId().value_or(selected)),
+        DashFormat::sessionDuration(std::max<qint64>(0, m_tracker.displayActiveSeconds()), style()),
+        m_tracker.state() == TrackerCore::State::paused };
+}
+
+std::optional<QString> DashboardController::warning() const
+{
+    if (m_tracker.storageError())
+        return m_tracker.storageError();
+    return m_tracker.dataWarning();
+}
+
+void DashboardController::tick()
+{
+    refreshIfStale();
+    emit liveChanged();
+}
+
+void DashboardController::refreshIfStale()
+{
+    if (m_loaded && m_figures.staleAt.isValid() && m_clock.now() >= m_figures.staleAt)
+        recompute();
+    else if (!m_boundaryTimer->isActive())
+        aimBoundaryTimer();
+}
+
+bool DashboardController::isWaitingForBoundary() const
+{
+    return m_boundaryTimer->isActive();
+}
+
+std::chrono::milliseconds DashboardController::boundaryWait() const
+{
+    return m_boundaryTimer->isActive() ? std::chrono::milliseconds(m_boundaryTimer->interval())
+                                       : std::chrono::milliseconds(0);
+}
+
+void DashboardController::selectedSkillChanged()
+{
+    emit liveChanged();
+}
+
+void DashboardController::trackerStateChanged()
+{
+    if (isIdle())
+        cancelRepeatingTimer(std::exchange(m_tickTimer, nullptr));
+    else if (!m_tickTimer)
+        m_tickTimer = scheduleRepeatingTimer(tickInterval, tickTolerance, this, [this] { tick(); });
+    // A stopped session is in the log now, a started one may have followed a practice or a recovery.
+    load();
+}
+
+void DashboardController::aimBoundaryTimer()
+{
+    if (!m_loaded || !m_figures.staleAt.isValid()) {
+        m_boundaryTimer->stop();
+        return;
+    }
+    const qint64 wait = std::clamp<qint64>(
+        m_clock.now().msecsTo(m_figures.staleAt), 0, std::chrono::milliseconds(longestBoundaryWait).count());
+    m_boundaryTimer->start(std::chrono::milliseconds(wait));
+}
+
+} // namespace forvale

@@ -1,0 +1,190 @@
+#include "dashboard/DashboardView.h"
+
+#include "dashboard/ForvaleStateChipButton.h"
+#include "dashboard/HourWallCard.h"
+#include "dashboard/RecentSessionsCard.h"
+#include "dashboard/SkillTotalsCard.h"
+#include "dashboard/StatBlock.h"
+#include "kit/DarkButton.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+#include "tracking/AppPaths.h"
+#include "tracking/TrackerCore.h"
+
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime evening(QDate(2026, 3, 4), QTime(18, 0));
+
+void writeLog(const QList<Session>& sessions)
+{
+    QByteArray bytes;
+    for (const Session& s : sessions)
+        bytes += *TrackerJson::encode(s) + '\n';
+    QDir().mkpath(AppPaths::supportDir());
+    ASSERT_FALSE(AppPaths::writeProtected(bytes, AppPaths::sessionsFile()));
+}
+
+Session session(
+    const QString& skillId, const QDateTime& end, qint64 seconds, const QString& source = Session::sourceMacApp)
+{
+    return Session(QUuid::createUuid(), skillId, end.addSecs(-seconds), end, seconds, QString(), source);
+}
+
+struct Window {
+    Window() { Skill::loadAll(tracker); }
+    // The view, shown offscreen at a width.
+    DashboardView& open(int width = DashboardView::idealWidth)
+    {
+        DashboardActions actions;
+        actions.toggleForvale = [this] {
+            ++toggles;
+            if (tracker.state() == TrackerCore::State::idle)
+                (void)tracker.start(Skill::by(selected), 0);
+            else
+                (void)tracker.stop();
+        };
+        actions.openQuickLog = [this] { ++quickLogs; };
+        actions.openWrapped = [this] { ++recaps; };
+        view = std::make_unique<DashboardView>(
+            DashboardController::Services { tracker, preferences, notifications, clock, [this] { return selected; } },
+            actions);
+        view->resize(width, DashboardView::fixedHeight);
+        view->show();
+        test::processEvents();
+        return *view;
+    }
+
+    test::FakeClock clock { evening };
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, preferences, notifications };
+    QString selected = Skill::all().first().id();
+    int toggles = 0;
+    int quickLogs = 0;
+    int recaps = 0;
+    std::unique_ptr<DashboardView> view;
+};
+
+} // namespace
+
+TEST(DashboardView, ANewUsersPageInvitesEverywhere)
+{
+    Window w;
+    DashboardView& view = w.open();
+    ASSERT_EQ(view.statBlocks().size(), 3);
+    for (StatBlock* tile : view.statBlocks())
+        EXPECT_FALSE(tile->state().showsFigures()) << tile->state().title.toStdString();
+    EXPECT_EQ(view.hourWall()->countText(), u"Your first hour lights the first dot"_s);
+    EXPECT_TRUE(view.skillTotals()->showsEmptyLine());
+    EXPECT_TRUE(view.recentSessions()->showsEmptyState());
+    EXPECT_TRUE(view.warningText().isEmpty());
+    EXPECT_FALSE(view.header()->startButton()->isHidden());
+    EXPECT_TRUE(view.header()->chip()->isHidden());
+    EXPECT_EQ(view.header()->title()->text(), u"Your hours"_s);
+}
+
+TEST(DashboardView, ReadsTheHistoryWhenItComesOnScreen)
+{
+    Window w;
+    const QString skill = Skill::all().first().id();
+    writeLog({ session(skill, evening.addSecs(-7200), 5400),
+        session(skill, evening.addSecs(-60), 1800, Session::sourceManual) });
+    DashboardView& view = w.open();
+    EXPECT_EQ(view.hourWall()->countText(), u"2 hours"_s);
+    EXPECT_EQ(view.statBlocks().first()->state().hours, 2);
+    ASSERT_EQ(view.recentSessions()->rows().size(), 2);
+    EXPECT_TRUE(view.recentSessions()->rows().first()->manualBadge());
+    EXPECT_EQ(view.recentSessions()->summaryText(), u"2 sessions \u00B7 2 h"_s);
+    ASSERT_EQ(view.skillTotals()->rows().size(), 1);
+}
+
+TEST(DashboardView, HeaderAndCardsFollowTheWidth)
+{
+    struct Case {
+        int width;
+        bool running;
+        bool oneRow;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        { DashboardView::idealWidth, false, true, true },
+        { DashboardView::idealWidth, true, true, true },
+        { DashboardView::minimumWidth, false, false, false },
+        { DashboardView::minimumWidth, true, false, false },
+        { DashboardView::maximumWidth, false, true, true },
+    };
+    for (const Case& c : cases) {
+        Window w;
+        if (c.running) {
+            ASSERT_TRUE(w.tracker.start(Skill::all().first(), 0));
+        }
+        DashboardView& view = w.open(c.width);
+        DashboardHeader* header = view.header();
+        EXPECT_EQ(header->isWide(), c.oneRow) << c.width;
+        EXPECT_EQ(view.insightsSideBySide(), c.sideBySide) << c.width;
+        EXPECT_EQ(header->startButton()->isHidden(), c.running) << c.width;
+        EXPECT_EQ(header->chip()->isHidden(), !c.running) << c.width;
+        const QWidget* control = c.running ? static_cast<QWidget*>(header->chip()) : header->startButton();
+        // One row: everything on the title's line. Two: the chip beside the title, the start button below it.
+        const bool besideTitle = control->geometry().center().y() < header->title()->geometry().bottom();
+        EXPECT_EQ(besideTitle, c.oneRow || c.running) << c.width;
+        EXPECT_EQ(header->logTimeButton()->geometry().top() > header->title()->geometry().bottom(), !c.oneRow);
+        // Nothing sticks out of the header.
+        for (const QWidget* child : { static_cast<const QWidget*>(header->title()), control,
+                 static_cast<const QWidget*>(header->logTimeButton()),
+                 static_cast<const QWidget*>(header->wrappedButton()) })
+            EXPECT_TRUE(header->rect().contains(child->geometry())) << c.width;
+    }
+}
+
+TEST(DashboardView, ButtonsCallTheirActions)
+{
+    Window w;
+    DashboardView& view = w.open();
+    view.header()->logTimeButton()->click();
+    view.header()->wrappedButton()->click();
+    EXPECT_EQ(w.quickLogs, 1);
+    EXPECT_EQ(w.recaps, 1);
+    EXPECT_EQ(view.header()->wrappedButton()->toolTip(), u"A recap of your work, computed on this computer"_s);
+
+    // Start building turns into the chip, whose click stops the session, which then shows among the runs.
+    view.header()->startButton()->click();
+    EXPECT_EQ(w.toggles, 1);
+    EXPECT_FALSE(view.header()->chip()->isHidden());
+    w.clock.advance(600);
+    view.controller().tick();
+    EXPECT_EQ(view.header()->chip()->elapsed(), u"10 min"_s);
+    view.header()->chip()->click();
+    EXPECT_EQ(w.toggles, 2);
+    EXPECT_FALSE(view.header()->startButton()->isHidden());
+    ASSERT_EQ(view.recentSessions()->rows().size(), 1);
+    EXPECT_EQ(view.recentSessions()->rows().first()->durationText(), u"10 min"_s);
+
+    // The empty state's button of a new page starts a session too.
+    Window fresh;
+    fresh.open().recentSessions()->startButton()->click();
+    EXPECT_EQ(fresh.toggles, 1);
+    EXPECT_EQ(fresh.tracker.state(), TrackerCore::State::running);
+}
+
+TEST(DashboardView, WarningCardShowsTheTrackersMessage)
+{
+    Window w;
+    QDir().mkpath(AppPaths::supportDir());
+    ASSERT_FALSE(AppPaths::writeProtected("garbage\n", AppPaths::sessionsFile()));
+    DashboardView& view = w.open();
+    ASSERT_TRUE(w.tracker.dataWarning());
+    EXPECT_EQ(view.warningText(), *w.tracker.dataWarning());
+}
