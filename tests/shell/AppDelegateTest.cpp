@@ -1,6 +1,9 @@
 #include "shell/AppDelegate.h"
 
 #include "onboarding/WelcomeView.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/ForvaleStateChipButton.h"
+#include "dashboard/RecentSessionsCard.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
 #include "panel/CommandCenterState.h"
@@ -1131,4 +1134,57 @@ TEST_F(AppDelegateTest, FirstLaunchWalksTheWelcomeAndKeepsOnlyRealSessions)
     clock.advance(90);
     pressHotKey();
     EXPECT_EQ(logLines().size(), 1);
+}
+
+TEST_F(AppDelegateTest, DashboardOpensFromThePanelAndFollowsTheModel)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    AppModel& model = *app->model();
+
+    NavRow* dashboardRow = nullptr;
+    for (NavRow* row : app->commandCenter()->view()->findChildren<NavRow*>()) {
+        if (row->title() == QStringLiteral("Dashboard"))
+            dashboardRow = row;
+    }
+    ASSERT_NE(dashboardRow, nullptr);
+    EXPECT_EQ(dashboardRow->key(), QKeySequence(QStringLiteral("Ctrl+D")));
+    dashboardRow->click();
+    test::processEvents();
+
+    ManagedWindow* window = app->router()->managedWindow(WindowKind::dashboard);
+    ASSERT_TRUE(window && window->isOpen());
+    EXPECT_EQ(window->window()->windowTitle(), QStringLiteral("Your hours"));
+    // One height, a range of widths.
+    EXPECT_EQ(window->window()->size(), QSize(612, 512));
+    EXPECT_EQ(window->window()->minimumSize(), QSize(380, 512));
+    EXPECT_EQ(window->window()->maximumSize(), QSize(900, 512));
+    auto* view = qobject_cast<DashboardView*>(window->rootView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->recentSessions()->showsEmptyState());
+
+    // An entry typed in elsewhere shows at once.
+    const QString skill = model.skills().first().id();
+    ASSERT_TRUE(model.quickLog(skill, 25, QString()));
+    test::processEvents();
+    ASSERT_EQ(view->recentSessions()->rows().size(), 1);
+    EXPECT_NE(view->recentSessions()->rows().first()->manualBadge(), nullptr);
+
+    // The chip follows the model's selection and stops the session.
+    const QString other = model.skills().last().id();
+    model.selectSkill(other, AppModel::SkillSelectionOrigin::human);
+    view->header()->startButton()->click();
+    EXPECT_EQ(model.tracker().state(), TrackerCore::State::running);
+    EXPECT_EQ(view->header()->chip()->skill().id(), other);
+    view->header()->chip()->click();
+    EXPECT_EQ(model.tracker().state(), TrackerCore::State::idle);
+    EXPECT_EQ(view->recentSessions()->rows().size(), 2);
+
+    // "Log time" opens the manual entry.
+    view->header()->logTimeButton()->click();
+    test::processEvents();
+    ManagedWindow* quickLog = app->router()->managedWindow(WindowKind::quickLog);
+    EXPECT_TRUE(quickLog && quickLog->isOpen());
 }
