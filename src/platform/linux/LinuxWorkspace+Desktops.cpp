@@ -19,7 +19,7 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, quint16 le
     return reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
 }
 
-// An EWMH request to the window manager about `window`, sent to the root window as the specification asks.
+// An EWMH request to the window manager about `window`, sent to the root window as EWMH asks.
 void sendToWindowManager(
     xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type, std::array<quint32, 5> data)
 {
