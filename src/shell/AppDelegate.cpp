@@ -6,6 +6,7 @@
 #include "ceremony/web/CeremonyWebPage.h"
 #include "kit/CeremonyFonts.h"
 #include "kit/MotionClock.h"
+#include "notch/NotchStatusController.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
 #include "platform/Clock.h"
@@ -88,8 +89,15 @@ AppDelegate::AppDelegate(
         m_ripple = std::make_unique<RippleOverlayController>(std::move(ripple));
         m_controllers.ripple = m_ripple.get();
     }
-    if (!m_controllers.notch)
-        m_controllers.notch = &m_nullNotch;
+    if (!m_controllers.notch) {
+        Workspace& workspace = m_services.workspace;
+        if (!m_motionClock)
+            m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
+        const Preferences& preferences = m_services.preferences;
+        m_notch = std::make_unique<NotchStatusController>(NotchStatusController::Services {
+            *m_motionClock, [&preferences] { return DurationStyle::current(preferences); } });
+        m_controllers.notch = m_notch.get();
+    }
     if (!m_controllers.retagToast)
         m_controllers.retagToast = &m_nullRetagToast;
     if (!m_controllers.stopSummary) {

@@ -30,6 +30,7 @@ class AutoSkillMonitor;
 class CeremonyScriptBridge;
 class CommandCenterController;
 class MainMenu;
+class NotchStatusController;
 class MotionClock;
 class SerialQueue;
 class RippleOverlayController;
@@ -176,7 +177,6 @@ private:
     ModalPresenter m_modalPresenter;
 
     std::unique_ptr<RippleOverlayController> m_ripple; // the start ceremony and the collapse ripple
-    NullNotchStatusController m_nullNotch;
     NullRetagToastController m_nullRetagToast;
     std::unique_ptr<StopSummaryController> m_stopSummary; // the card after each session
     NullTagPromptController m_nullTagPrompt;
@@ -186,6 +186,7 @@ private:
     std::unique_ptr<MainMenu> m_mainMenu;
     // The recap's animation clock and the queues its figures and its notes sentence are worked out on.
     std::unique_ptr<MotionClock> m_motionClock;
+    std::unique_ptr<NotchStatusController> m_notch; // the capsule at the top centre of the screen
     std::unique_ptr<SerialQueue> m_recapQueue;
     std::unique_ptr<SerialQueue> m_narrativeQueue;
     std::unique_ptr<ShutdownSignals> m_shutdownSignals;

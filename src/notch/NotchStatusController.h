@@ -1,0 +1,99 @@
+#pragma once
+
+#include "controllers/AbstractNotchStatusController.h"
+#include "notch/NotchMetrics.h"
+#include "tracking/DurationStyle.h"
+#include "tracking/Skill.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QPointF>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace forvale {
+
+class MotionClock;
+class MotionTimer;
+class NotchCapsuleView;
+class TrackerCore;
+
+// Shows, retags, flashes and hides the one capsule at the top centre of the screen for the application model, and
+// rebuilds it where it belongs when the screens change. The capsule is its own window: always on top, never
+// activated, never given focus and left out of the window manager's lists, so showing it never brings the
+// application to the front. Main thread only.
+class NotchStatusController final : public QObject, public AbstractNotchStatusController {
+    Q_OBJECT
+public:
+    static constexpr double sessionFlashHold = 2.0;
+    static constexpr double idleFlashHold = 1.6;
+    static constexpr double rebuildDelay = 0.7; // after the last of a burst of screen changes
+    static constexpr qreal maxChipRowWidth = 420;
+
+    // The screens in the system's order and which of them is the main one (-1: none).
+    struct ScreenList {
+        QList<NotchScreen> screens;
+        int mainIndex = -1;
+    };
+
+    struct Services {
+        MotionClock& clock;
+        std::function<DurationStyle()> durationStyle = [] { return DurationStyle(); };
+        // Empty: the application's screens, the primary one as the main screen.
+        std::function<ScreenList()> screens = {};
+        // Passed to every capsule; empty: the real pointer.
+        std::function<std::optional<QPointF>(const QWidget&)> pointerLocation = {};
+    };
+
+    // What a capsule was built from, kept to build an equal one after a screen change.
+    struct PresentArgs {
+        QPointer<const TrackerCore> tracker;
+        Skill skill;
+        QList<Skill> skills;
+        bool idlePrompt = false;
+        std::function<void()> onTap;
+        std::function<void(const QString& skillId)> onPick;
+        std::optional<SkillEditCallbacks> edit;
+    };
+
+    explicit NotchStatusController(Services services, QObject* parent = nullptr);
+    ~NotchStatusController() override;
+
+    void show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
+        std::function<void()> onStop, std::function<void(const QString& skillId)> onPick) override;
+    void showIdlePrompt(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
+        std::function<void()> onStart, std::function<void(const QString& skillId)> onPick,
+        SkillEditCallbacks edit) override;
+    void retag(const Skill& skill, bool flash) override;
+    void hide() override;
+    void flashSessionStart() override;
+    void flashIdleCard() override;
+
+    // Schedules one rebuild `rebuildDelay` after the last change, while a capsule is shown.
+    void screensChanged();
+
+    // The screen a capsule goes to: the first with a notch, else the main one, else the first; none without screens.
+    static std::optional<NotchScreen> chooseScreen(const ScreenList& list);
+    static QString toolTip(bool idlePrompt, qsizetype skillCount);
+
+    NotchCapsuleView* capsule() const;
+    const std::optional<PresentArgs>& lastArgs() const { return m_lastArgs; }
+    bool isRebuildPending() const;
+
+private:
+    void present(PresentArgs args);
+    void dismiss(bool animated);
+    ScreenList currentScreens() const;
+    void watchScreen(QObject* screen);
+
+    Services m_services;
+    QPointer<NotchCapsuleView> m_capsule;
+    std::optional<PresentArgs> m_lastArgs;
+    MotionTimer* m_repositionWork = nullptr;
+};
+
+} // namespace forvale

@@ -1,0 +1,277 @@
+#include "notch/NotchStatusController.h"
+
+#include "notch/NotchCapsuleView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/FakeMotionClock.h"
+#include "support/TestEnvironment.h"
+#include "tracking/TrackerCore.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace forvale;
+
+namespace {
+
+NotchScreen notched(qreal left)
+{
+    return NotchScreen { QRectF(left, 0, 1512, 982), 32, QRectF(left, 0, 656, 32), QRectF(left + 856, 0, 656, 32) };
+}
+
+NotchScreen plain(qreal left)
+{
+    return NotchScreen { QRectF(left, 0, 1920, 1080), 0, std::nullopt, std::nullopt };
+}
+
+QList<Skill> skills(int count)
+{
+    QList<Skill> list;
+    for (int i = 0; i < count; ++i)
+        list.append(Skill(QStringLiteral("s%1").arg(i), QStringLiteral("Skill %1").arg(i), 0x5E5CE6));
+    return list;
+}
+
+AbstractNotchStatusController::SkillEditCallbacks noEdits()
+{
+    return { [](const QString&, const QString&, quint32) {}, [](const QString&) {}, [](const QString&, quint32) {} };
+}
+
+class NotchStatusControllerTest : public ::testing::Test {
+public:
+    NotchStatusControllerTest()
+        : tracker(clock, preferences, notifications)
+        , controller(NotchStatusController::Services { motion, [] { return DurationStyle(); },
+              [this] { return screens; }, [this](const QWidget&) { return std::optional<QPointF>(); } })
+    {
+    }
+
+    void showSession(bool flash = false, int skillCount = 3)
+    {
+        const QList<Skill> list = skills(skillCount);
+        controller.show(
+            tracker, list.value(0, Skill(QStringLiteral("x"), QStringLiteral("X"), 0xFF375F)), list, flash,
+            [this] { ++stops; }, [](const QString&) {});
+    }
+    void showIdle(bool flash = false, int skillCount = 3)
+    {
+        const QList<Skill> list = skills(skillCount);
+        controller.showIdlePrompt(
+            tracker, list.value(0), list, flash, [this] { ++starts; }, [](const QString&) {}, noEdits());
+    }
+
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker;
+    test::FakeMotionClock motion;
+    NotchStatusController::ScreenList screens { { plain(0) }, 0 };
+    NotchStatusController controller;
+    int stops = 0;
+    int starts = 0;
+};
+
+} // namespace
+
+TEST(NotchStatusControllerScreens, ChoosesTheNotchedScreenElseTheMainElseTheFirst)
+{
+    struct Case {
+        const char* name;
+        NotchStatusController::ScreenList list;
+        std::optional<qreal> chosenLeft;
+    };
+    const Case cases[] = {
+        { "notched built-in beside a main external", { { plain(0), notched(1920) }, 0 }, 1920 },
+        { "no notch: the main screen", { { plain(0), plain(1920) }, 1 }, 1920 },
+        { "no main: the first", { { plain(0), plain(1920) }, -1 }, 0 },
+        { "no screen at all", { {}, -1 }, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<NotchScreen> chosen = NotchStatusController::chooseScreen(c.list);
+        ASSERT_EQ(chosen.has_value(), c.chosenLeft.has_value());
+        if (chosen) {
+            EXPECT_EQ(chosen->frame.left(), *c.chosenLeft);
+        }
+    }
+}
+
+TEST_F(NotchStatusControllerTest, ShowsACollapsedCapsuleAtTheTopCentreThatNeverTakesFocus)
+{
+    screens = { { plain(0), notched(1920) }, 0 };
+    showSession();
+    NotchCapsuleView* capsule = controller.capsule();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_TRUE(capsule->isVisible());
+    EXPECT_FALSE(capsule->isExpanded());
+    EXPECT_TRUE(capsule->metrics().hasNotch());
+    EXPECT_EQ(QRectF(capsule->geometry()), capsule->metrics().windowFrame(notched(1920)));
+    EXPECT_EQ(QRectF(capsule->geometry()).center().x(), 1920 + 656 + 100);
+    EXPECT_EQ(capsule->geometry().top(), 0);
+    EXPECT_TRUE(capsule->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(capsule->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(capsule->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(capsule->mask(), QRegion(capsule->metrics().hoverZone().toAlignedRect()));
+    ASSERT_TRUE(controller.lastArgs().has_value());
+    EXPECT_FALSE(controller.lastArgs()->idlePrompt);
+
+    capsule->expand();
+    capsule->onStart();
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(NotchStatusControllerTest, NewSkillRowOnlyInTheIdlePromptBelowTheLimit)
+{
+    struct Case {
+        const char* name;
+        bool idle;
+        int skillCount;
+        bool addRow;
+        const char* toolTip;
+    };
+    const Case cases[] = {
+        { "idle, 7 skills", true, 7, true, "Click a skill to start forvale" },
+        { "idle, 8 skills", true, 8, false, "Click a skill to start forvale" },
+        { "session, 7 skills", false, 7, false, "Click a skill to switch. Click anywhere else to stop." },
+        { "session, no skills", false, 0, false, "Click to end the session" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.idle)
+            showIdle(false, c.skillCount);
+        else
+            showSession(false, c.skillCount);
+        ASSERT_NE(controller.capsule(), nullptr);
+        EXPECT_EQ(controller.capsule()->showsAddRow(), c.addRow);
+        EXPECT_EQ(controller.capsule()->chipViews().size(), c.skillCount);
+        EXPECT_EQ(controller.capsule()->toolTip(), QString::fromUtf8(c.toolTip));
+        EXPECT_EQ(controller.capsule()->rowHeight(),
+            controller.capsule()->metrics().capsuleHeight() - controller.capsule()->metrics().notchHeight()
+                - (c.skillCount > 0 && !c.addRow ? 6 : 0));
+    }
+}
+
+TEST_F(NotchStatusControllerTest, EachPresentationReplacesTheLastOne)
+{
+    showIdle();
+    const QPointer<NotchCapsuleView> first = controller.capsule();
+    showSession();
+    EXPECT_NE(controller.capsule(), first.data());
+    ASSERT_FALSE(first.isNull());
+    EXPECT_FALSE(first->isVisible()) << "the earlier capsule goes at once";
+}
+
+TEST_F(NotchStatusControllerTest, FlashesHoldForTheirOwnTimes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NotchStatusControllerTest&)> present;
+        double hold;
+    };
+    const Case cases[] = {
+        { "session start", [](NotchStatusControllerTest& t) { t.showSession(true); }, 2.0 },
+        { "idle prompt", [](NotchStatusControllerTest& t) { t.showIdle(true); }, 1.6 },
+        { "late start flash",
+            [](NotchStatusControllerTest& t) {
+                t.showSession(false);
+                t.motion.advance(1.3);
+                EXPECT_FALSE(t.controller.capsule()->isExpanded());
+                t.controller.flashSessionStart();
+            },
+            2.0 },
+        { "intro flash of the idle card",
+            [](NotchStatusControllerTest& t) {
+                t.showIdle(false);
+                t.controller.flashIdleCard();
+            },
+            1.6 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.present(*this);
+        ASSERT_NE(controller.capsule(), nullptr);
+        EXPECT_TRUE(controller.capsule()->isExpanded());
+        motion.advance(c.hold - 0.01);
+        EXPECT_TRUE(controller.capsule()->isExpanded());
+        motion.advance(0.02);
+        EXPECT_FALSE(controller.capsule()->isExpanded());
+    }
+}
+
+TEST_F(NotchStatusControllerTest, ABurstOfScreenChangesRebuildsOnceWithTheRetaggedSkill)
+{
+    screens = { { plain(0) }, 0 };
+    showSession();
+    const Skill switched(QStringLiteral("new"), QStringLiteral("Switched"), 0x30D158);
+    controller.retag(switched, true);
+    EXPECT_EQ(controller.capsule()->skill().id(), switched.id());
+    EXPECT_EQ(controller.lastArgs()->skill.id(), switched.id());
+    const QPointer<NotchCapsuleView> before = controller.capsule();
+
+    // Three displays reconfigured in quick succession; the notched one appears with the last.
+    controller.screensChanged();
+    motion.advance(0.3);
+    controller.screensChanged();
+    motion.advance(0.3);
+    screens = { { plain(0), notched(1920) }, 0 };
+    controller.screensChanged();
+    motion.advance(0.69);
+    EXPECT_EQ(controller.capsule(), before.data());
+    motion.advance(0.02);
+    ASSERT_NE(controller.capsule(), before.data());
+    EXPECT_FALSE(controller.isRebuildPending());
+
+    NotchCapsuleView* rebuilt = controller.capsule();
+    EXPECT_TRUE(rebuilt->metrics().hasNotch()) << "it moves to the notched screen";
+    EXPECT_EQ(rebuilt->skill().id(), switched.id());
+    EXPECT_FALSE(rebuilt->isExpanded()) << "back collapsed, without a flash";
+    EXPECT_FALSE(rebuilt->isIdlePrompt());
+    rebuilt->expand();
+    rebuilt->onStart();
+    EXPECT_EQ(stops, 1) << "the callbacks survive the rebuild";
+}
+
+TEST_F(NotchStatusControllerTest, HideFadesOutOrGoesAtOnceUnderReduceMotion)
+{
+    for (bool reduceMotion : { false, true }) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+        motion.reducesMotion = reduceMotion;
+        showSession(true);
+        const QPointer<NotchCapsuleView> shown = controller.capsule();
+        controller.screensChanged();
+        controller.hide();
+        EXPECT_EQ(controller.capsule(), nullptr);
+        EXPECT_FALSE(controller.lastArgs().has_value());
+        EXPECT_FALSE(controller.isRebuildPending()) << "a pending rebuild goes with it";
+        if (!reduceMotion) {
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_TRUE(shown->isVisible());
+            motion.advanceInFrames(0.27);
+            EXPECT_TRUE(shown->isVisible());
+            motion.advanceInFrames(0.03);
+        }
+        EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+        motion.advance(1);
+        EXPECT_EQ(controller.capsule(), nullptr);
+    }
+}
+
+TEST_F(NotchStatusControllerTest, NothingShownMeansNothingToDo)
+{
+    screens = { {}, -1 };
+    showSession(true);
+    EXPECT_EQ(controller.capsule(), nullptr);
+    EXPECT_FALSE(controller.lastArgs().has_value());
+    controller.screensChanged();
+    EXPECT_FALSE(controller.isRebuildPending());
+    controller.retag(Skill(QStringLiteral("a"), QStringLiteral("A"), 0xFF375F), true);
+    EXPECT_FALSE(controller.lastArgs().has_value());
+    controller.flashSessionStart();
+    controller.flashIdleCard();
+    controller.hide();
+    EXPECT_EQ(controller.capsule(), nullptr);
+}
