@@ -2,7 +2,7 @@
 
 #include "kit/CeremonyFonts.h"
 #include "kit/DarkUI.h"
-#include "kit/ForvaleCopy.h"
+#include "tracking/ForvaleCopy.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

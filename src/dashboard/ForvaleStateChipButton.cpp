@@ -2,7 +2,7 @@
 
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
-#include "kit/ForvaleCopy.h"
+#include "tracking/ForvaleCopy.h"
 #include "kit/Shapes.h"
 
 #include <QEnterEvent>

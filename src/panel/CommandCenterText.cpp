@@ -1,6 +1,6 @@
 #include "panel/CommandCenterText.h"
 
-#include "kit/ForvaleCopy.h"
+#include "tracking/ForvaleCopy.h"
 #include "platform/Vocabulary.h"
 #include "tracking/DashFormat.h"
 #include "tracking/Skill.h"

@@ -1,7 +1,7 @@
 #include "settings/FocusSection.h"
 
 #include "dashboard/BrandToggle.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkDivider.h"
 #include "kit/DarkMenuPicker.h"

@@ -2,7 +2,7 @@
 
 #include "automode/AutoSkillMonitor.h"
 #include "ceremony/CeremonyPreferences.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "platform/LoginItem.h"
 #include "platform/Preferences.h"
 #include "tracking/FocusLink.h"

@@ -134,15 +134,13 @@ void AppModel::sessionStarted(const Skill& skill, StartReason reason)
     const std::optional<QString> frontmost = m_workspace.frontmostApplicationId();
     m_sessionBundleId = frontmost && !frontmost->isEmpty() ? frontmost : std::nullopt;
 
+    if (const std::optional<QUuid> id = m_tracker->currentSessionId())
+        m_practice.sessionStarted(*id, reason);
     if (reason == StartReason::skillSwitch) {
         // A skill switch: the same work goes on under another skill, so only the capsule changes.
-        if (std::exchange(m_practiceContinuesAfterSwitch, false))
-            m_practiceSessionId = m_tracker->currentSessionId();
         m_notch.retag(skill, true);
         return;
     }
-    if (std::exchange(m_isPracticeArmed, false))
-        m_practiceSessionId = m_tracker->currentSessionId();
 
     m_focusLink->sessionStarted();
     const bool plays = ceremonyPlays();
@@ -172,12 +170,10 @@ void AppModel::sessionStarted(const Skill& skill, StartReason reason)
 
 void AppModel::sessionEnded(const Session& session, StopReason reason)
 {
-    const bool isPractice = m_practiceSessionId && *m_practiceSessionId == session.id();
-    if (reason == StopReason::skillSwitch) {
-        // The switch goes on in selectSkill; practice carries over to the session that continues it.
-        m_practiceContinuesAfterSwitch = isPractice;
-        return;
-    }
+    // Practice carries over a switch to the session that continues it.
+    const bool isPractice = m_practice.sessionEnded(session.id(), reason);
+    if (reason == StopReason::skillSwitch)
+        return; // the switch goes on in selectSkill
 
     m_sessionBundleId.reset();
     m_autoSkill.clearSessionOverrides();
@@ -187,10 +183,8 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
     const Skill shown = Skill::display(session.skillId());
     m_ripple.play(CeremonyShow::collapse(), colorFromHexRGB(shown.hexRGB()), shown.hexRGB(), std::nullopt);
 
-    if (isPractice) {
-        m_practiceSessionId.reset();
+    if (isPractice)
         (void)m_tracker->deleteSession(session.id());
-    }
     if (reason == StopReason::discardPractice) {
         showIdleNotchPrompt(false);
         return;

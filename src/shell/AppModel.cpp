@@ -138,8 +138,7 @@ void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
         setFailure(QStringLiteral("Saved the previous session but couldn\u2019t start the new one"));
         // The old session is logged and nothing runs: finish it as a stop would, without its card.
         m_sessionBundleId.reset();
-        m_practiceSessionId.reset();
-        m_practiceContinuesAfterSwitch = false;
+        m_practice.forget();
         m_autoSkill.clearSessionOverrides();
         m_focusLink->sessionEnded();
         if (m_preferences.boolValue(onboardDoneKey))
@@ -287,8 +286,7 @@ std::optional<QString> AppModel::eraseEverything()
 
     m_tracker->discardOpenSessionForErase();
     m_sessionBundleId.reset();
-    m_practiceSessionId.reset();
-    m_practiceContinuesAfterSwitch = false;
+    m_practice.forget();
     m_autoSkill.eraseAllData();
 
     TrackerCore::drainPendingIO();
@@ -404,17 +402,18 @@ void AppModel::markWelcomeDone()
     m_preferences.remove(onboardStageKey);
     // The practice step is over: a later start is a real session. One already running stays practice until it
     // ends or is discarded.
-    m_isPracticeArmed = false;
+    m_practice.disarm();
 }
 
 void AppModel::beginPracticeSession()
 {
-    m_isPracticeArmed = isTrackerIdle();
+    m_practice.arm(isTrackerIdle());
 }
 
 void AppModel::discardPracticeSession()
 {
-    if (isTrackerIdle() || !m_practiceSessionId || m_tracker->currentSessionId() != m_practiceSessionId)
+    const std::optional<QUuid> running = m_tracker->currentSessionId();
+    if (isTrackerIdle() || !running || !m_practice.isPractice(*running))
         return;
     (void)m_tracker->stop(StopReason::discardPractice);
 }

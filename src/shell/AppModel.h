@@ -8,6 +8,7 @@
 #include "controllers/AbstractTagPromptController.h"
 #include "kit/TopRightCardSlot.h"
 #include "tracking/AppPaths.h"
+#include "tracking/PracticeSession.h"
 #include "tracking/Session.h"
 #include "tracking/SessionReason.h"
 #include "tracking/Skill.h"
@@ -180,7 +181,7 @@ public:
     // leaves the log again when it ends. A session already running is never taken for practice.
     void beginPracticeSession();
     // The practice session's id while it runs.
-    const std::optional<QUuid>& practiceSessionId() const { return m_practiceSessionId; }
+    const std::optional<QUuid>& practiceSessionId() const { return m_practice.sessionId(); }
     // Stops the running practice session without a stop card and removes it from the log; any other session is
     // left running.
     void discardPracticeSession();
@@ -270,11 +271,8 @@ private:
     // Set once the shutdown steps have run.
     bool m_isQuitting = false;
 
-    // The practice session: armed by the welcome's practice step, taken by the next start from idle, kept across
-    // a skill switch, and the only session ever removed from the log as practice.
-    bool m_isPracticeArmed = false;
-    std::optional<QUuid> m_practiceSessionId;
-    bool m_practiceContinuesAfterSwitch = false;
+    // The welcome's practice session; the onboarding takes it over when it comes.
+    PracticeSession m_practice;
 
     // The interrupted session on offer, until it is kept, discarded or erased.
     std::optional<QUuid> m_offeredRecoveryId;

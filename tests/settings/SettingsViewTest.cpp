@@ -1,7 +1,7 @@
 #include "settings/SettingsView.h"
 
 #include "ceremony/CeremonyPreferences.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "kit/DarkScrollArea.h"
 #include "settings/CeremonySection.h"
 #include "settings/FocusSection.h"

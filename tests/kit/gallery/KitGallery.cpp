@@ -11,7 +11,7 @@
 #include "kit/DarkTopStrip.h"
 #include "kit/DarkUI.h"
 #include "kit/DarkWindowGlass.h"
-#include "kit/ForvaleCopy.h"
+#include "tracking/ForvaleCopy.h"
 #include "kit/GlassBackground.h"
 #include "kit/GlassBarFill.h"
 #include "kit/GlassBarTrack.h"

@@ -1,4 +1,4 @@
-#include "kit/ForvaleCopy.h"
+#include "tracking/ForvaleCopy.h"
 
 #include "tracking/Skill.h"
 

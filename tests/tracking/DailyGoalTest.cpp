@@ -1,4 +1,4 @@
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 
 #include "platform/Preferences.h"
 #include "tracking/DashFormat.h"
