@@ -7,7 +7,7 @@
 #include "kit/Surfaces.h"
 #include "settings/BuildInfo.h"
 #include "ceremony/CeremonyPreferences.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AutoModeSection.h"
 #include "settings/CeremonySection.h"

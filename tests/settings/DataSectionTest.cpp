@@ -3,7 +3,7 @@
 #include "automode/AutoSkillMonitor.h"
 #include "ceremony/CeremonyPreferences.h"
 #include "kit/Color.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
 #include "panel/ElidedLabel.h"

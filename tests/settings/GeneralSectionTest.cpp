@@ -1,7 +1,7 @@
 #include "settings/GeneralSection.h"
 
 #include "dashboard/BrandToggle.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkMenuPicker.h"
 #include "settings/FocusSection.h"
