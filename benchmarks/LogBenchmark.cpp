@@ -272,7 +272,7 @@ void BM_StopWithCardFigures(benchmark::State& state)
         t.clock.advance(3600);
         t.tracker.start(skill, 0);
         t.clock.advance(25 * 60);
-        TrackerCore::drainPendingIO();
+        t.tracker.drainPendingIO();
         QCoreApplication::processEvents();
         state.ResumeTiming();
 

@@ -2,7 +2,7 @@
 // runs and what its empty page's button does.
 #include "shell/AppDelegate.h"
 
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "kit/MotionClock.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"

@@ -358,7 +358,7 @@ bool AppModel::isRecoveryStillOnOffer(const OpenSessionMarker& marker) const
     const QStringList paths { AppPaths::orphanedSessionMarker(), AppPaths::nextOrphanedSessionMarker(),
         AppPaths::openSessionMarker() };
     const QUuid id = marker.id();
-    return TrackerCore::ioQueue().syncResult<bool>([&] {
+    return m_tracker->ioQueue().syncResult<bool>([&] {
         return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) { return holdsMarker(path, id); });
     });
 }

@@ -289,7 +289,7 @@ std::optional<QString> AppModel::eraseEverything()
     m_practice.forget();
     m_autoSkill.eraseAllData();
 
-    TrackerCore::drainPendingIO();
+    m_tracker->drainPendingIO();
     m_autoSkill.drainPendingIO();
 
     QStringList failures;
@@ -346,7 +346,7 @@ void AppModel::prepareForTermination()
     m_stopSummary.closeSavingNote();
     m_hotKey->unregisterHotKey();
     m_idle->stop();
-    TrackerCore::drainPendingIO();
+    m_tracker->drainPendingIO();
     m_autoSkill.drainPendingIO();
 }
 

@@ -1,5 +1,6 @@
 #include "tracking/Skill.h"
 
+#include "platform/MainThread.h"
 #include "platform/Preferences.h"
 #include "tracking/Session.h"
 #include "tracking/TrackerCore.h"
@@ -223,11 +224,13 @@ QString Skill::idStem(QStringView cleanedName)
 
 void Skill::loadAll(TrackerCore& tracker)
 {
+    Q_ASSERT(isMainThread());
     catalogue() = tracker.loadSkills();
 }
 
 std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, quint32 hexRGB)
 {
+    Q_ASSERT(isMainThread());
     const QString cleaned = cleanedName(name);
     if (!isValidCleanedName(cleaned))
         return std::nullopt;
@@ -255,6 +258,7 @@ std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, qu
 
 std::optional<Skill> Skill::update(TrackerCore& tracker, QStringView id, QStringView name, quint32 hexRGB)
 {
+    Q_ASSERT(isMainThread());
     const QString cleaned = cleanedName(name);
     if (!isValidCleanedName(cleaned))
         return std::nullopt;
@@ -280,6 +284,7 @@ std::optional<Skill> Skill::update(TrackerCore& tracker, QStringView id, QString
 
 bool Skill::remove(TrackerCore& tracker, QStringView id)
 {
+    Q_ASSERT(isMainThread());
     QList<Skill>& skills = catalogue();
     if (skills.size() < 2)
         return false;
@@ -299,8 +304,15 @@ bool Skill::remove(TrackerCore& tracker, QStringView id)
 
 void Skill::resetAfterErase(Preferences& preferences)
 {
-    catalogue() = defaults();
+    Q_ASSERT(isMainThread());
+    resetToDefaults();
     preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, TrackerCore::currentSkillTaxonomyMigrationVersion);
+}
+
+void Skill::resetToDefaults()
+{
+    Q_ASSERT(isMainThread());
+    catalogue() = defaults();
 }
 
 } // namespace forvale

@@ -80,6 +80,9 @@ public:
     // After erase-everything deleted the file and the preferences: the defaults in memory only, and the
     // migration marked done since they are already current.
     static void resetAfterErase(Preferences& preferences);
+    // The built-in defaults in memory, as when the process started; nothing is read or written. Tests, which share
+    // one process, start each from here.
+    static void resetToDefaults();
 
 private:
     QString m_id;

@@ -1,5 +1,6 @@
 #include "tracking/TrackerCore.h"
 
+#include "platform/MainThread.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
 #include "tracking/SessionLog.h"
@@ -42,6 +43,7 @@ QString TrackerCore::dataWarningText(qsizetype unreadableCount)
 
 void TrackerCore::loadHistory()
 {
+    Q_ASSERT(isMainThread());
     QPointer<TrackerCore> self(this);
     ioQueue().async([self, log = m_log] {
         (void)log->history();
@@ -103,6 +105,7 @@ bool TrackerCore::appendToLog(const Session& session)
 
 bool TrackerCore::logManual(const QString& skillId, int minutes, const QString& note)
 {
+    Q_ASSERT(isMainThread());
     const QList<Skill>& skills = Skill::all();
     if (minutes < 1
         || std::none_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == skillId; }))
@@ -115,6 +118,7 @@ bool TrackerCore::logManual(const QString& skillId, int minutes, const QString& 
 
 bool TrackerCore::updateNote(const QUuid& sessionId, const QString& note)
 {
+    Q_ASSERT(isMainThread());
     const QString newNote = trimmedNote(note);
     return changeLoggedSession(
         sessionId, [&](const Session& session) -> std::optional<Session> { return session.withNote(newNote); });
@@ -122,6 +126,7 @@ bool TrackerCore::updateNote(const QUuid& sessionId, const QString& note)
 
 bool TrackerCore::deleteSession(const QUuid& id)
 {
+    Q_ASSERT(isMainThread());
     return changeLoggedSession(id, [](const Session&) { return std::optional<Session>(); });
 }
 

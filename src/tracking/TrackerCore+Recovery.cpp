@@ -1,5 +1,6 @@
 #include "tracking/TrackerCore.h"
 
+#include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 
 #include <algorithm>
@@ -131,6 +132,7 @@ std::optional<Session> TrackerCore::recoveryCandidate(const OpenSessionMarker& m
 
 std::optional<OpenSessionMarker> TrackerCore::takeOrphanedMarker()
 {
+    Q_ASSERT(isMainThread());
     const OrphanFiles files;
     // While a session is open, "open-session.json" is its own marker, not a left-over.
     const bool openFileIsLeftOver = m_state == State::idle;
@@ -181,6 +183,7 @@ std::optional<FileError> TrackerCore::removeOrphanedMarker(const QUuid& id)
 
 std::optional<Session> TrackerCore::recoverSession(const OpenSessionMarker& marker)
 {
+    Q_ASSERT(isMainThread());
     const std::optional<Session> candidate = recoveryCandidate(marker);
     if (!candidate)
         return std::nullopt;
@@ -204,6 +207,7 @@ std::optional<Session> TrackerCore::recoverSession(const OpenSessionMarker& mark
 
 void TrackerCore::discardRecovery(const OpenSessionMarker& marker)
 {
+    Q_ASSERT(isMainThread());
     (void)removeOrphanedMarker(marker.id());
 }
 

@@ -1,5 +1,6 @@
 #include "tracking/TrackerCore.h"
 
+#include "platform/MainThread.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
@@ -129,6 +130,7 @@ bool migrateTaxonomy(QList<Skill>& skills)
 
 QList<Skill> TrackerCore::loadSkills()
 {
+    Q_ASSERT(isMainThread());
     const SkillsFileRead read = ioQueue().syncResult<SkillsFileRead>(readSkillsFile);
     m_skillsFileUnreadable = false;
     if (read.state == SkillsFileRead::State::missing) {
@@ -162,6 +164,7 @@ QList<Skill> TrackerCore::loadSkills()
 
 bool TrackerCore::saveSkills(const QList<Skill>& skills)
 {
+    Q_ASSERT(isMainThread());
     QJsonArray array;
     for (const Skill& skill : skills) {
         array.append(QJsonObject {

@@ -1,5 +1,6 @@
 #include "tracking/TrackerCore.h"
 
+#include "platform/MainThread.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/RepeatingTimer.h"
@@ -44,6 +45,7 @@ qint64 TrackerCore::displayActiveSeconds() const
 
 std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, StartReason reason)
 {
+    Q_ASSERT(isMainThread());
     if (m_state != State::idle)
         return std::nullopt;
     const QDateTime now = m_clock.now();
@@ -82,6 +84,7 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
 
 void TrackerCore::pause(const QDateTime& moment)
 {
+    Q_ASSERT(isMainThread());
     if (m_state != State::running)
         return;
     if (m_segmentStart) {
@@ -103,6 +106,7 @@ void TrackerCore::pause(const QDateTime& moment)
 
 void TrackerCore::resume()
 {
+    Q_ASSERT(isMainThread());
     if (m_state != State::paused)
         return;
     const QDateTime now = m_clock.now();
@@ -141,6 +145,7 @@ TrackerCore::ClosedSpan TrackerCore::closedSpan(const QDateTime& end) const
 
 std::optional<Session> TrackerCore::stop(StopReason reason)
 {
+    Q_ASSERT(isMainThread());
     if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
         return std::nullopt;
     if (!m_sessionId)
@@ -161,6 +166,7 @@ std::optional<Session> TrackerCore::stop(StopReason reason)
 
 bool TrackerCore::applyBackfill(int minutes)
 {
+    Q_ASSERT(isMainThread());
     if (m_state == State::idle || !m_startedAt || minutes < 1 || minutes > maxBackfillMinutes)
         return false;
     const qint64 elapsedMinutes = std::max<qint64>(0, m_startedAt->msecsTo(m_clock.now()) / 60000);
@@ -194,6 +200,7 @@ void TrackerCore::resetToIdle()
 
 void TrackerCore::discardOpenSessionForErase()
 {
+    Q_ASSERT(isMainThread());
     resetToIdle();
     // Interrupted sessions go with the data: none may be written back by a later answer to its card.
     m_orphan.reset();

@@ -1,5 +1,6 @@
 #include "tracking/TrackerCore.h"
 
+#include "platform/MainThread.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -17,6 +18,7 @@ TrackerCore::TrackerCore(Clock& clock, Preferences& preferences, NotificationCen
     , m_clock(clock)
     , m_preferences(preferences)
     , m_notifications(notifications)
+    , m_ioQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-io")))
 {
 }
 
@@ -37,6 +39,7 @@ void TrackerCore::noteStorageFailure(const FileError& error)
 
 bool TrackerCore::checkDataFolder()
 {
+    Q_ASSERT(isMainThread());
     const std::optional<FileError> problem
         = ioQueue().syncResult<std::optional<FileError>>([] { return AppPaths::dataFolderProblem(); });
     if (problem)
@@ -46,17 +49,12 @@ bool TrackerCore::checkDataFolder()
 
 void TrackerCore::clearStorageError()
 {
+    Q_ASSERT(isMainThread());
     m_storageErrorIsMarkers = false;
     publish(m_storageError, std::optional<QString>(), &TrackerCore::storageErrorChanged);
 }
 
-SerialQueue& TrackerCore::ioQueue()
-{
-    static SerialQueue queue(QStringLiteral("tracker-io"));
-    return queue;
-}
-
-void TrackerCore::drainPendingIO()
+void TrackerCore::drainPendingIO() const
 {
     ioQueue().drain();
 }

@@ -61,10 +61,11 @@ public:
     // launch and by every start, so no session runs that could never be saved.
     bool checkDataFolder();
 
-    // The serial queue on which every read, write and deletion of the tracker's files runs.
-    static SerialQueue& ioQueue();
+    // The serial queue on which every read, write and deletion of the tracker's files runs. The tracker owns it:
+    // destroying the tracker finishes the queued work first.
+    SerialQueue& ioQueue() const { return *m_ioQueue; }
     // Returns once everything queued on the I/O queue before the call has finished.
-    static void drainPendingIO();
+    void drainPendingIO() const;
     // Posts "OstrandSessionsChanged" on a later turn of the main loop, also when called there, so observers
     // reload after the current operation has returned.
     void notifySessionsChanged();
@@ -264,6 +265,9 @@ private:
     Preferences& m_preferences;
     NotificationCenter& m_notifications;
     std::optional<QString> m_storageError;
+
+    // Last, so that it is destroyed first: queued work finishes while everything it may reach is still there.
+    std::unique_ptr<SerialQueue> m_ioQueue;
 };
 
 } // namespace forvale

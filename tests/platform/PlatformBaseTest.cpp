@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace forvale;
@@ -31,6 +34,81 @@ TEST(SerialQueue, RunsWorkInOrderOffTheCallingThread)
     // A sync call from inside the queue runs inline instead of deadlocking.
     int nested = queue.syncResult<int>([&] { return queue.syncResult<int>([] { return 7; }); });
     EXPECT_EQ(nested, 7);
+}
+
+TEST(SerialQueue, KeepsEachProducersOrderWhenSeveralThreadsQueueAtOnce)
+{
+    constexpr int producers = 6;
+    constexpr int itemsEach = 400;
+    SerialQueue queue(QStringLiteral("producers"));
+    // Touched only on the queue's thread, so a lost item or a second worker shows as a wrong count or order.
+    std::vector<std::vector<int>> ranByProducer(producers);
+    std::atomic<int> offQueue = 0;
+    std::atomic<int> syncsSeeingTheirOwnWork = 0;
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < itemsEach; ++i) {
+                queue.async([&, p, i] {
+                    if (!queue.isCurrent())
+                        ++offQueue;
+                    ranByProducer[static_cast<std::size_t>(p)].push_back(i);
+                });
+            }
+            // A producer's sync runs after everything that producer queued before it.
+            queue.sync([&, p] {
+                if (ranByProducer[static_cast<std::size_t>(p)].size() == static_cast<std::size_t>(itemsEach))
+                    ++syncsSeeingTheirOwnWork;
+            });
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    queue.drain();
+
+    EXPECT_EQ(offQueue.load(), 0);
+    EXPECT_EQ(syncsSeeingTheirOwnWork.load(), producers);
+    for (int p = 0; p < producers; ++p) {
+        SCOPED_TRACE(p);
+        const std::vector<int>& ran = ranByProducer[static_cast<std::size_t>(p)];
+        ASSERT_EQ(ran.size(), static_cast<std::size_t>(itemsEach));
+        EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
+    }
+}
+
+TEST(SerialQueue, DestructionRunsEveryQueuedItemBeforeReturning)
+{
+    constexpr int queued = 2000;
+    std::atomic<bool> open = false;
+    std::atomic<bool> destroying = false;
+    std::atomic<int> ran = 0;
+    std::atomic<bool> ranAfterDestruction = false;
+    std::atomic<bool> destroyed = false;
+    auto queue = std::make_unique<SerialQueue>(QStringLiteral("draining"));
+    // The first item holds the queue until destruction is under way, so the rest are still waiting then.
+    queue->async([&] {
+        while (!open)
+            std::this_thread::yield();
+    });
+    for (int i = 0; i < queued; ++i) {
+        queue->async([&] {
+            if (destroyed)
+                ranAfterDestruction = true;
+            ++ran;
+        });
+    }
+    std::thread opener([&] {
+        while (!destroying)
+            std::this_thread::yield();
+        open = true;
+    });
+    destroying = true;
+    queue.reset();
+    destroyed = true;
+    opener.join();
+
+    EXPECT_EQ(ran.load(), queued);
+    EXPECT_FALSE(ranAfterDestruction);
 }
 
 TEST(Preferences, StoredValuesWinOverDefaultsAndAnnounceTheirKey)

@@ -659,7 +659,7 @@ TEST_F(AppDelegateTest, QuitAsksFirstWhenTheRunningSessionCannotBeSaved)
         // The log cannot be written (as on a full disk); the marker written at the start stays.
         const QString blocker = AppPaths::sessionsFile() + QStringLiteral("/blocker");
         ASSERT_TRUE(QDir().mkpath(blocker));
-        TrackerCore::drainPendingIO();
+        model.tracker().drainPendingIO();
 
         if (c.answer)
             alerts.fake.answerNext(*c.answer);

@@ -280,7 +280,7 @@ TEST_F(StatusItemControllerTest, FollowsTheTrackerOnALaterTurn)
     ASSERT_TRUE(tracker.stop());
     test::processEvents();
     EXPECT_EQ(controller->face(), StatusItemController::Face::brick);
-    TrackerCore::drainPendingIO();
+    tracker.drainPendingIO();
 }
 
 TEST_F(StatusItemControllerTest, RecolouredSkillBreathesInItsNewColourAtTheNextStep)
@@ -305,5 +305,5 @@ TEST_F(StatusItemControllerTest, RecolouredSkillBreathesInItsNewColourAtTheNextS
     EXPECT_TRUE(shows(MenuBarIcon::statusDot(recoloured, controller->pulsePhase(), false)));
 
     ASSERT_TRUE(tracker.stop());
-    TrackerCore::drainPendingIO();
+    tracker.drainPendingIO();
 }

@@ -17,4 +17,7 @@ int runUnprivileged(const std::function<int()>& body);
 
 bool isRoot();
 
+// The children of this process that have exited but were never waited for.
+int zombieChildren();
+
 } // namespace forvale::test

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "tracking/Skill.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,7 +20,8 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> g_home;
 
-// Gives every test a fresh home folder with its own data folder and preferences file.
+// Gives every test a fresh home folder with its own data folder and preferences file, and the built-in skills
+// catalogue, whatever an earlier test loaded or changed.
 class FreshHomeListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
@@ -29,6 +32,7 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener {
         qputenv("HOME", home.toUtf8());
         qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+        forvale::Skill::resetToDefaults();
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {

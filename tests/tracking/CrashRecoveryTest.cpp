@@ -33,8 +33,7 @@ struct Launches {
 
     TrackerCore& relaunch()
     {
-        tracker.reset();
-        TrackerCore::drainPendingIO();
+        tracker.reset(); // finishes the tracker's queued file work
         tracker = std::make_unique<TrackerCore>(clock, preferences, notifications);
         return *tracker;
     }
@@ -57,9 +56,9 @@ struct Launches {
         return id;
     }
 
-    static std::optional<OpenSessionMarker> markerIn(const QString& path)
+    std::optional<OpenSessionMarker> markerIn(const QString& path) const
     {
-        TrackerCore::drainPendingIO();
+        tracker->drainPendingIO();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
@@ -308,7 +307,7 @@ TEST(TrackerCore, FailedRecoveryKeepsTheMarkerForAnotherAttempt)
 
     EXPECT_EQ(l.tracker->recoverSession(*marker), std::nullopt);
     EXPECT_TRUE(l.tracker->storageError());
-    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), id);
+    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), id);
 
     // Offered again at the next launch, and logged once the disk is fixed.
     const auto again = l.relaunch().takeOrphanedMarker();
@@ -347,10 +346,10 @@ TEST(TrackerCore, SessionStartedWhileARecoveryIsOnOfferKeepsBothApart)
 
         // The user works on before answering the card; the new session's marker must not replace the old one.
         ASSERT_EQ(l.tracker->start(building, 0), 0);
-        const QUuid running = Launches::markerIn(AppPaths::openSessionMarker())->id();
+        const QUuid running = l.markerIn(AppPaths::openSessionMarker())->id();
         l.run(120);
         EXPECT_EQ(l.tracker->takeOrphanedMarker()->id(), interrupted); // the running session is no left-over
-        EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), interrupted);
+        EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), interrupted);
 
         if (keep) {
             const auto recovered = l.tracker->recoverSession(*marker);
@@ -360,8 +359,8 @@ TEST(TrackerCore, SessionStartedWhileARecoveryIsOnOfferKeepsBothApart)
             l.tracker->discardRecovery(*marker);
         }
         EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
-        ASSERT_TRUE(Launches::markerIn(AppPaths::openSessionMarker()));
-        EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), running);
+        ASSERT_TRUE(l.markerIn(AppPaths::openSessionMarker()));
+        EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), running);
         EXPECT_EQ(l.tracker->state(), TrackerState::running);
 
         // And the running session, interrupted in turn, is offered at the next launch.
@@ -378,7 +377,7 @@ TEST(TrackerCore, TwoInterruptedSessionsAreOfferedOneLaunchAfterTheOther)
     const QUuid first = l.crashAfter(300);
     ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first); // offered, left unanswered
     ASSERT_EQ(l.tracker->start(building, 0), 0);
-    const QUuid second = Launches::markerIn(AppPaths::openSessionMarker())->id();
+    const QUuid second = l.markerIn(AppPaths::openSessionMarker())->id();
     l.run(200);
     l.relaunch(); // interrupted again
 
@@ -386,10 +385,10 @@ TEST(TrackerCore, TwoInterruptedSessionsAreOfferedOneLaunchAfterTheOther)
     ASSERT_TRUE(offered);
     EXPECT_EQ(offered->id(), first); // the older one first; the later one waits
     ASSERT_EQ(l.tracker->start(building, 0), 0);
-    const QUuid third = Launches::markerIn(AppPaths::openSessionMarker())->id();
+    const QUuid third = l.markerIn(AppPaths::openSessionMarker())->id();
     l.tracker->discardRecovery(*offered);
-    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
-    EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), third);
+    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+    EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), third);
 
     ASSERT_TRUE(l.tracker->stop());
     const auto later = l.relaunch().takeOrphanedMarker();
@@ -410,7 +409,7 @@ TEST(TrackerCore, SecondInterruptedSessionOutlivesASessionRunBeforeTheFirstIsAns
 
         ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
         // Set aside at once, not left where the next session's marker goes.
-        EXPECT_EQ(Launches::markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
+        EXPECT_EQ(l.markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
         EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
 
         // A session started and stopped in between, then a quit with the card still unanswered.
@@ -427,11 +426,11 @@ TEST(TrackerCore, SecondInterruptedSessionOutlivesASessionRunBeforeTheFirstIsAns
             ASSERT_TRUE(l.tracker->recoverSession(*offered));
         else
             l.tracker->discardRecovery(*offered);
-        EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+        EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
         EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
         // Settling the first again (a second press) leaves the moved-up one alone.
         l.tracker->discardRecovery(*offered);
-        EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+        EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
 
         const auto later = l.relaunch().takeOrphanedMarker();
         ASSERT_TRUE(later);
@@ -455,12 +454,12 @@ TEST(TrackerCore, InterruptedSessionsBeyondTheWaitingOneAreOfferedInTurn)
 
     const auto offered = l.tracker->takeOrphanedMarker();
     ASSERT_EQ(offered->id(), first);
-    EXPECT_EQ(Launches::markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
-    EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), third);
+    EXPECT_EQ(l.markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
+    EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), third);
 
     l.tracker->discardRecovery(*offered);
-    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
-    EXPECT_EQ(Launches::markerIn(AppPaths::nextOrphanedSessionMarker())->id(), third);
+    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+    EXPECT_EQ(l.markerIn(AppPaths::nextOrphanedSessionMarker())->id(), third);
     EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
 
     for (const QUuid& id : { second, third }) {
@@ -483,11 +482,11 @@ TEST(TrackerCore, SecondInterruptedSessionThatCannotBeSetAsideWaitsWhereItLies)
 
     const auto offered = l.tracker->takeOrphanedMarker();
     ASSERT_EQ(offered->id(), first);
-    EXPECT_EQ(Launches::markerIn(AppPaths::openSessionMarker())->id(), second);
+    EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), second);
 
     // Settling the first gives it the file on offer.
     l.tracker->discardRecovery(*offered);
-    EXPECT_EQ(Launches::markerIn(AppPaths::orphanedSessionMarker())->id(), second);
+    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
     EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
     EXPECT_EQ(l.relaunch().takeOrphanedMarker()->id(), second);
 }
@@ -524,7 +523,7 @@ TEST(TrackerCore, EraseTakesEveryInterruptedSessionWithIt)
 
     // What erase everything does to the tracker and its files.
     l.tracker->discardOpenSessionForErase();
-    TrackerCore::drainPendingIO();
+    l.tracker->drainPendingIO();
     eraseData();
     EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
     EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));

@@ -2,7 +2,9 @@
 
 #include "platform/Preferences.h"
 #include "platform/linux/QProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/FakeProcessRunner.h"
+#include "support/FakeShortcutsTool.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,8 @@
 
 using namespace forvale;
 using namespace std::chrono_literals;
+using test::FakeShortcutsTool;
+using test::zombieChildren;
 
 namespace {
 
@@ -38,88 +42,6 @@ std::function<void(const QStringList&)> collect(Listing& listing)
         listing.names = names;
     };
 }
-
-// The children of this process that have exited but were never waited for.
-int zombieChildren()
-{
-    int zombies = 0;
-    const QString self = QString::number(::getpid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(0) == "Z" && QString::fromLatin1(fields.at(1)) == self)
-            ++zombies;
-    }
-    return zombies;
-}
-
-// A stand-in for the Shortcuts tool, written into the test's home. Every call leaves its arguments, NUL-separated,
-// in a file of its own under "calls"; "list" prints the file "list-output" and exits with the code in
-// "exit-code"; the file "hang" makes every call sleep until killed.
-class FakeShortcutsTool {
-public:
-    FakeShortcutsTool()
-        : m_dir(test::testHome() + QStringLiteral("/tool"))
-    {
-        QDir().mkpath(m_dir + QStringLiteral("/calls"));
-        QFile script(path());
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\n"
-                     "dir=$(dirname \"$0\")\n"
-                     "printf '%s\\0' \"$@\" > \"$dir/calls/$$.tmp\" && mv \"$dir/calls/$$.tmp\" \"$dir/calls/$$\"\n"
-                     "[ -e \"$dir/hang\" ] && exec sleep 30\n"
-                     "if [ \"$1\" = list ]; then\n"
-                     "  cat \"$dir/list-output\" 2>/dev/null\n"
-                     "  exit $(cat \"$dir/exit-code\" 2>/dev/null || echo 0)\n"
-                     "fi\n"
-                     "exit 0\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    QString path() const { return m_dir + QStringLiteral("/shortcuts"); }
-    void setListOutput(const QByteArray& output, int exitCode = 0) const
-    {
-        write(QStringLiteral("list-output"), output);
-        write(QStringLiteral("exit-code"), QByteArray::number(exitCode));
-    }
-    void hang() const { write(QStringLiteral("hang"), {}); }
-
-    // The argument lists of the finished calls.
-    QList<QStringList> calls() const
-    {
-        QList<QStringList> result;
-        const QDir calls(m_dir + QStringLiteral("/calls"));
-        for (const QString& name : calls.entryList({ QStringLiteral("[0-9]*") }, QDir::Files)) {
-            if (name.endsWith(QLatin1String(".tmp")))
-                continue;
-            QFile file(calls.filePath(name));
-            file.open(QIODevice::ReadOnly);
-            QByteArray bytes = file.readAll();
-            bytes.chop(1); // the terminator of the last argument
-            QStringList arguments;
-            for (const QByteArray& argument : bytes.split('\0'))
-                arguments.append(QString::fromUtf8(argument));
-            result.append(arguments);
-        }
-        return result;
-    }
-
-private:
-    void write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(m_dir + QLatin1Char('/') + name);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
-
-    QString m_dir;
-};
 
 class FocusLinkFake : public ::testing::Test {
 protected:
@@ -292,63 +214,4 @@ TEST(FocusLink, WithoutTheToolListsNothingAndRunsNothing)
     focus.listShortcuts(&context, collect(missing));
     ASSERT_TRUE(test::waitUntil([&] { return missing.delivered; }, 5000));
     EXPECT_TRUE(missing.names.isEmpty());
-}
-
-TEST(QProcessRunner, StopsAToolThatOutlivesItsTimeOut)
-{
-    FakeShortcutsTool tool;
-    tool.hang();
-    QProcessRunner runner;
-    runner.setToolPath(SystemTool::shortcuts, tool.path());
-    std::optional<ProcessResult> result;
-    QObject context;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    runner.run(SystemTool::shortcuts, { QStringLiteral("list") }, 300ms, &context,
-        [&](const ProcessResult& r) { result = r; });
-    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 5000));
-    EXPECT_LT(elapsed.elapsed(), 5000);
-    EXPECT_TRUE(result->started);
-    EXPECT_FALSE(result->exited);
-    EXPECT_FALSE(result->succeeded());
-    EXPECT_EQ(zombieChildren(), 0);
-}
-
-TEST(QProcessRunner, StopsAToolThatFloodsItsOutput)
-{
-    FakeShortcutsTool tool;
-    tool.setListOutput(QByteArray(64 * 1024, 'x'));
-    QProcessRunner runner;
-    runner.setToolPath(SystemTool::shortcuts, tool.path());
-    runner.setOutputLimit(1024);
-    std::optional<ProcessResult> result;
-    QObject context;
-    runner.run(SystemTool::shortcuts, { QStringLiteral("list") }, 5000ms, &context,
-        [&](const ProcessResult& r) { result = r; });
-    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 5000));
-    EXPECT_TRUE(result->outputTruncated);
-    EXPECT_LE(result->standardOutput.size(), 1024);
-    EXPECT_FALSE(result->succeeded());
-    EXPECT_EQ(zombieChildren(), 0);
-}
-
-TEST(QProcessRunner, GoingAwayStopsRunningToolsWithoutWaitingForThem)
-{
-    FakeShortcutsTool tool;
-    tool.hang();
-    bool delivered = false;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    {
-        QProcessRunner runner;
-        runner.setToolPath(SystemTool::shortcuts, tool.path());
-        QObject context;
-        runner.run(SystemTool::shortcuts, { QStringLiteral("list") }, 60000ms, &context,
-            [&](const ProcessResult&) { delivered = true; });
-        ASSERT_TRUE(test::waitUntil([&] { return !tool.calls().isEmpty(); }, 5000));
-    }
-    test::processEvents();
-    EXPECT_LT(elapsed.elapsed(), 5000);
-    EXPECT_FALSE(delivered);
-    EXPECT_EQ(zombieChildren(), 0);
 }

@@ -55,17 +55,25 @@ TEST(TrackerCore, SessionsChangedIsPostedOnceAfterTheCallReturns)
     EXPECT_EQ(deliveries, std::vector<bool> { true });
 }
 
-TEST(TrackerCore, DrainPendingIOWaitsForFileWorkQueuedBefore)
+TEST(TrackerCore, OwnsItsIOQueueAndFinishesItsWorkWhenDestroyed)
 {
-    EXPECT_EQ(TrackerCore::ioQueue().label(), QStringLiteral("org.forvale.tracker-io"));
     const QString marker = AppPaths::openSessionMarker();
     const QByteArray bytes(4 << 20, 'm');
     std::atomic<bool> ranOnQueue = false;
-    TrackerCore::ioQueue().async([&] {
-        ranOnQueue = TrackerCore::ioQueue().isCurrent();
-        (void)AppPaths::writeProtected(bytes, marker);
-    });
-    TrackerCore::drainPendingIO();
-    EXPECT_TRUE(ranOnQueue);
+    {
+        TrackerFixture f;
+        EXPECT_EQ(f.tracker.ioQueue().label(), QStringLiteral("org.forvale.tracker-io"));
+        f.tracker.ioQueue().async([&] {
+            ranOnQueue = f.tracker.ioQueue().isCurrent();
+            (void)AppPaths::writeProtected(bytes, marker);
+        });
+        f.tracker.drainPendingIO();
+        EXPECT_TRUE(ranOnQueue);
+        EXPECT_EQ(QFileInfo(marker).size(), bytes.size());
+        ASSERT_TRUE(QFile::remove(marker));
+
+        // Queued just before the tracker goes: taking it apart waits for the write.
+        f.tracker.ioQueue().async([&] { (void)AppPaths::writeProtected(bytes, marker); });
+    }
     EXPECT_EQ(QFileInfo(marker).size(), bytes.size());
 }

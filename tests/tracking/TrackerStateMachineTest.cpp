@@ -81,9 +81,9 @@ struct Rig {
     QDateTime at(qint64 seconds) const { return origin.addSecs(seconds); }
 };
 
-std::optional<OpenSessionMarker> markerOnDisk()
+std::optional<OpenSessionMarker> markerOnDisk(const TrackerCore& tracker)
 {
-    TrackerCore::drainPendingIO();
+    tracker.drainPendingIO();
     QFile file(AppPaths::openSessionMarker());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -116,7 +116,7 @@ TEST(TrackerCore, StartOpensARunningSessionAndAnnouncesIt)
     EXPECT_EQ(stateChanged.count(), 1);
     EXPECT_GE(changed.count(), 3); // skill, start, state
 
-    const auto marker = markerOnDisk();
+    const auto marker = markerOnDisk(r.tracker);
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->skillId(), QStringLiteral("building"));
     EXPECT_EQ(marker->startedAt(), r.clock.now());
@@ -202,7 +202,7 @@ TEST(TrackerCore, StartBackdatesOnlyMinutesTheIdleMonitorVouchesFor)
         EXPECT_EQ(r.tracker.startedAt(), now.addSecs(-60 * c.applied));
         // The backdated minutes count at once, and the marker written at the start already holds them.
         EXPECT_EQ(r.tracker.displayActiveSeconds(), 60 * c.applied);
-        const auto marker = markerOnDisk();
+        const auto marker = markerOnDisk(r.tracker);
         ASSERT_TRUE(marker);
         EXPECT_EQ(marker->activeSeconds(), 60 * c.applied);
         EXPECT_EQ(marker->startedAt(), now.addSecs(-60 * c.applied));
@@ -219,7 +219,7 @@ TEST(TrackerCore, StartRefusesASkillIdNoSessionCouldCarry)
     EXPECT_EQ(r.tracker.state(), TrackerState::idle);
     EXPECT_FALSE(r.tracker.isTicking());
     EXPECT_TRUE(r.started.empty());
-    EXPECT_FALSE(markerOnDisk());
+    EXPECT_FALSE(markerOnDisk(r.tracker));
 }
 
 TEST(TrackerCore, PauseIsClampedIntoTheRunningSegment)
@@ -246,7 +246,7 @@ TEST(TrackerCore, PauseIsClampedIntoTheRunningSegment)
         r.clock.advance(3600); // the paused stretch does not count
         EXPECT_EQ(r.tracker.displayActiveSeconds(), c.expectedActive);
         // The marker ends where the session paused.
-        const auto marker = markerOnDisk();
+        const auto marker = markerOnDisk(r.tracker);
         ASSERT_TRUE(marker);
         EXPECT_EQ(marker->activeSeconds(), c.expectedActive);
         EXPECT_EQ(marker->lastSeenAt(), r.tracker.startedAt()->addSecs(c.expectedActive));
@@ -293,7 +293,7 @@ TEST(TrackerCore, EventsOutsideTheirStateChangeNothing)
     EXPECT_EQ(r.tracker.stop(), std::nullopt);
     EXPECT_FALSE(r.tracker.applyBackfill(5));
     EXPECT_EQ(r.tracker.state(), TrackerState::idle);
-    EXPECT_FALSE(markerOnDisk());
+    EXPECT_FALSE(markerOnDisk(r.tracker));
 
     ASSERT_EQ(r.tracker.start(building, 0), 0);
     r.work(120);
@@ -306,14 +306,14 @@ TEST(TrackerCore, EventsOutsideTheirStateChangeNothing)
     r.clock.advance(60);
     r.tracker.pause(r.clock.now()); // already paused
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 120);
-    EXPECT_EQ(markerOnDisk()->lastSeenAt(), r.at(120));
+    EXPECT_EQ(markerOnDisk(r.tracker)->lastSeenAt(), r.at(120));
 }
 
 TEST(TrackerCore, StopLogsTheActiveTimeAndEndsAtTheStop)
 {
     Rig r;
     ASSERT_EQ(r.tracker.start(building, 0), 0);
-    const QUuid id = markerOnDisk()->id();
+    const QUuid id = markerOnDisk(r.tracker)->id();
     r.work(25 * 60);
     r.tracker.pause(r.clock.now());
     r.clock.advance(3600);
@@ -421,7 +421,7 @@ TEST(TrackerCore, IdlePauseComesAtTheFirstPollPastTheThreshold)
     r.away(1); // 780 s: the poll sees 180 s without input
     EXPECT_EQ(r.tracker.state(), TrackerState::paused);
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 600);
-    EXPECT_EQ(markerOnDisk()->lastSeenAt(), r.at(600));
+    EXPECT_EQ(markerOnDisk(r.tracker)->lastSeenAt(), r.at(600));
 }
 
 TEST(TrackerCore, BackfillMovesTheStartOnlyWhenTheWholeStretchWasActive)
@@ -458,7 +458,7 @@ TEST(TrackerCore, BackfillMovesTheStartOnlyWhenTheWholeStretchWasActive)
         const qint64 moved = c.applied ? 60 * c.minutes : 0;
         EXPECT_EQ(r.tracker.startedAt(), start.addSecs(-moved));
         EXPECT_EQ(r.tracker.displayActiveSeconds(), activeBefore + moved);
-        EXPECT_EQ(markerOnDisk()->startedAt(), start.addSecs(-moved));
+        EXPECT_EQ(markerOnDisk(r.tracker)->startedAt(), start.addSecs(-moved));
     }
 }
 
@@ -475,7 +475,7 @@ TEST(TrackerCore, BackfillKeepsAPausedSessionPausedAndCanRepeat)
     EXPECT_EQ(r.tracker.state(), TrackerState::paused);
     EXPECT_EQ(r.tracker.startedAt(), start.addSecs(-600));
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 720);
-    const auto marker = markerOnDisk();
+    const auto marker = markerOnDisk(r.tracker);
     EXPECT_EQ(marker->startedAt(), start.addSecs(-600));
     EXPECT_EQ(marker->activeSeconds(), 720);
     EXPECT_EQ(marker->lastSeenAt(), start.addSecs(120)); // still the pause point
@@ -489,7 +489,7 @@ TEST(TrackerCore, FailedAppendKeepsTheSessionOpenWithItsMarker)
 {
     Rig r;
     ASSERT_EQ(r.tracker.start(building, 0), 0);
-    const QUuid id = markerOnDisk()->id();
+    const QUuid id = markerOnDisk(r.tracker)->id();
     r.work(300);
     // A folder where the log should be: the line cannot be written, also for root.
     ASSERT_TRUE(QDir().mkpath(AppPaths::sessionsFile()));
@@ -500,20 +500,20 @@ TEST(TrackerCore, FailedAppendKeepsTheSessionOpenWithItsMarker)
     ASSERT_TRUE(r.tracker.storageError());
     EXPECT_TRUE(r.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours.")));
     EXPECT_TRUE(r.ended.empty());
-    ASSERT_TRUE(markerOnDisk());
-    EXPECT_EQ(markerOnDisk()->id(), id);
+    ASSERT_TRUE(markerOnDisk(r.tracker));
+    EXPECT_EQ(markerOnDisk(r.tracker)->id(), id);
 
     // Time goes on counting; once the disk is fixed the same session is logged.
     r.work(60);
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 360);
-    EXPECT_EQ(markerOnDisk()->activeSeconds(), 360); // the minute's rewrite goes on as before
+    EXPECT_EQ(markerOnDisk(r.tracker)->activeSeconds(), 360); // the minute's rewrite goes on as before
     ASSERT_TRUE(QDir(AppPaths::sessionsFile()).removeRecursively());
     const auto session = r.tracker.stop();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->id(), id);
     EXPECT_EQ(session->activeSeconds(), 360);
     EXPECT_EQ(r.tracker.storageError(), std::nullopt);
-    EXPECT_FALSE(markerOnDisk());
+    EXPECT_FALSE(markerOnDisk(r.tracker));
 }
 
 TEST(TrackerCore, MarkerIsRewrittenEverySixtiethTickAndAtEachChange)
@@ -522,7 +522,7 @@ TEST(TrackerCore, MarkerIsRewrittenEverySixtiethTickAndAtEachChange)
     ASSERT_EQ(r.tracker.start(building, 0), 0);
     // Which seconds of the session leave a new marker on disk.
     std::vector<qint64> writtenAt;
-    auto lastSeen = [] { return markerOnDisk()->lastSeenAt(); };
+    auto lastSeen = [&] { return markerOnDisk(r.tracker)->lastSeenAt(); };
     QDateTime previous = lastSeen();
     auto follow = [&] {
         if (const QDateTime seen = lastSeen(); seen != previous) {
@@ -545,7 +545,7 @@ TEST(TrackerCore, MarkerIsRewrittenEverySixtiethTickAndAtEachChange)
         follow();
     }
     EXPECT_EQ(writtenAt, (std::vector<qint64> { 60, 120, 150, 170, 230 }));
-    EXPECT_EQ(markerOnDisk()->activeSeconds(), 210);
+    EXPECT_EQ(markerOnDisk(r.tracker)->activeSeconds(), 210);
 }
 
 TEST(TrackerCore, MarkerWriteFailureIsReportedWhileTheSessionGoesOn)
@@ -554,7 +554,7 @@ TEST(TrackerCore, MarkerWriteFailureIsReportedWhileTheSessionGoesOn)
     // A folder with content where the marker goes: the protected write's rename fails, also for root.
     ASSERT_TRUE(QDir().mkpath(AppPaths::openSessionMarker() + QStringLiteral("/inside")));
     EXPECT_EQ(r.tracker.start(building, 0), 0); // the write is only queued
-    TrackerCore::drainPendingIO();
+    r.tracker.drainPendingIO();
     EXPECT_TRUE(test::waitUntil([&] { return r.tracker.storageError().has_value(); }));
     EXPECT_TRUE(r.tracker.storageError()->contains(QStringLiteral("open-session.json")));
     EXPECT_EQ(r.tracker.state(), TrackerState::running);
@@ -563,7 +563,7 @@ TEST(TrackerCore, MarkerWriteFailureIsReportedWhileTheSessionGoesOn)
     QSignalSpy changes(&r.tracker, &TrackerCore::storageErrorChanged);
     for (int i = 0; i < 150; ++i) {
         r.second(true);
-        TrackerCore::drainPendingIO();
+        r.tracker.drainPendingIO();
         test::processEvents();
         ASSERT_TRUE(r.tracker.storageError().has_value()) << "at " << r.elapsed() << " s";
     }
@@ -573,10 +573,10 @@ TEST(TrackerCore, MarkerWriteFailureIsReportedWhileTheSessionGoesOn)
     ASSERT_TRUE(QDir(AppPaths::openSessionMarker()).removeRecursively());
     EXPECT_TRUE(test::waitUntil([&] {
         r.second(true);
-        TrackerCore::drainPendingIO();
+        r.tracker.drainPendingIO();
         return !r.tracker.storageError().has_value();
     }));
-    EXPECT_TRUE(markerOnDisk());
+    EXPECT_TRUE(markerOnDisk(r.tracker));
 }
 
 TEST(TrackerCore, MinuteRefreshKeepsTheReasonAFailedStopIsStillUnsaved)
@@ -591,10 +591,10 @@ TEST(TrackerCore, MinuteRefreshKeepsTheReasonAFailedStopIsStillUnsaved)
 
     // The marker refreshes fine meanwhile; the session still is not in the log.
     r.work(90);
-    TrackerCore::drainPendingIO();
+    r.tracker.drainPendingIO();
     test::processEvents();
     EXPECT_EQ(r.tracker.storageError(), reason);
-    EXPECT_EQ(markerOnDisk()->activeSeconds(), 120);
+    EXPECT_EQ(markerOnDisk(r.tracker)->activeSeconds(), 120);
 }
 
 TEST(TrackerCore, SessionsBeyondSevenDaysEndWithinTheLimitAndAreLogged)
@@ -629,7 +629,7 @@ TEST(TrackerCore, SessionsBeyondSevenDaysEndWithinTheLimitAndAreLogged)
         EXPECT_GE(r.tracker.displayActiveSeconds(), 0);
 
         // The marker stays a valid record, so a crash now would still be recoverable.
-        const auto marker = markerOnDisk();
+        const auto marker = markerOnDisk(r.tracker);
         ASSERT_TRUE(marker);
         EXPECT_TRUE(SessionRules::isValid(*marker));
 
@@ -656,7 +656,7 @@ TEST(TrackerCore, DiscardForEraseLogsNothing)
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
     EXPECT_FALSE(r.tracker.isTicking());
     EXPECT_TRUE(r.ended.empty());
-    TrackerCore::drainPendingIO();
+    r.tracker.drainPendingIO();
     EXPECT_FALSE(QFileInfo::exists(AppPaths::sessionsFile()));
     EXPECT_EQ(r.tracker.stop(), std::nullopt);
 }
