@@ -1,6 +1,6 @@
 #include "ceremony/CeremonyPageConfig.h"
 
-#include "kit/ForvaleCopy.h"
+#include "tracking/ForvaleCopy.h"
 
 #include <QJsonDocument>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "dashboard/DashboardController.h"
 
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"

@@ -3,7 +3,7 @@
 #include "ceremony/RippleOverlayController.h"
 
 #include "ceremony/CeremonyOverlayWindow.h"
-#include "kit/ForvaleCopy.h"
+#include "tracking/ForvaleCopy.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeWorkspace.h"

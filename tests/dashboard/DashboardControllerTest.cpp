@@ -2,7 +2,7 @@
 
 #include "dashboard/DashPalette.h"
 #include "kit/Color.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"

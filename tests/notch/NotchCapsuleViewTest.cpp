@@ -231,7 +231,7 @@ TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
     EXPECT_EQ(view->skillLabel()->text(), QStringLiteral("DESIGN"));
     EXPECT_TRUE(view->isDotPulsing());
     ASSERT_TRUE(tracker.stop());
-    TrackerCore::drainPendingIO();
+    tracker.drainPendingIO();
 }
 
 TEST_F(NotchCapsuleViewTest, LeavingCollapsesHalfASecondAfterTheLastExit)

@@ -11,7 +11,7 @@
 #include "panel/NavRow.h"
 #include "panel/QuickLogView.h"
 #include "kit/DarkButton.h"
-#include "kit/DailyGoal.h"
+#include "tracking/DailyGoal.h"
 #include "settings/DataSection.h"
 #include "settings/FocusSection.h"
 #include "settings/PlainButton.h"
