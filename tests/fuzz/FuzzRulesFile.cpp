@@ -1,0 +1,50 @@
+// "auto-rules.json". A file that decodes is written back in one stable form: encoding what was decoded and decoding
+// that again gives the same state and the same bytes.
+#include "FuzzSupport.h"
+
+#include "automode/AutoRulesFile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace forvale;
+
+namespace {
+
+bool sameState(const AutoRulesFile::StoredState& a, const AutoRulesFile::StoredState& b)
+{
+    return a.rules == b.rules && a.seenApps == b.seenApps && a.automaticRuleBundleIds == b.automaticRuleBundleIds
+        && a.taxonomySeedVersion == b.taxonomySeedVersion;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const std::optional<AutoRulesFile::StoredState> decoded = AutoRulesFile::decode(input);
+    if (!decoded)
+        return 0;
+    fuzz::require(TrackerJson::isJsonText(input), "a text that is no JSON was decoded", input);
+    const std::optional<QByteArray> encoded = AutoRulesFile::encode(*decoded);
+    // Only a date no file can hold stops the encoding.
+    if (!encoded)
+        return 0;
+    const std::optional<AutoRulesFile::StoredState> again = AutoRulesFile::decode(*encoded);
+    fuzz::require(again.has_value(), "the written rules do not decode", input);
+    fuzz::require(again->rules == decoded->rules && again->automaticRuleBundleIds == decoded->automaticRuleBundleIds
+            && again->taxonomySeedVersion == decoded->taxonomySeedVersion
+            && again->seenApps.size() == decoded->seenApps.size(),
+        "the written rules decode as others", input);
+    for (qsizetype i = 0; i < again->seenApps.size(); ++i) {
+        const SeenApp& before = decoded->seenApps[i];
+        const SeenApp& after = again->seenApps[i];
+        fuzz::require(after.bundleId == before.bundleId && after.name == before.name
+                && fuzz::withinASecond(after.lastSeenAt, before.lastSeenAt),
+            "a seen application is written back as another", input);
+    }
+    const std::optional<QByteArray> twice = AutoRulesFile::encode(*again);
+    fuzz::require(twice == encoded, "the rules are not written in one stable form", input);
+    fuzz::require(sameState(*AutoRulesFile::decode(*twice), *again), "the stable form decodes otherwise", input);
+    return 0;
+}
