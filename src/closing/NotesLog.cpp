@@ -1,0 +1,175 @@
+#include "closing/NotesLog.h"
+
+#include "tracking/DashFormat.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace forvale {
+
+QString LogFilter::searchKey() const
+{
+    return NotesLog::searchForm(query.trimmed());
+}
+
+namespace NotesLog {
+
+QString searchForm(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toLower().normalized(QString::NormalizationForm_C);
+}
+
+QList<LogEntry> entries(std::span<const Session> sessions)
+{
+    QList<LogEntry> noted;
+    for (const Session& session : sessions) {
+        QString note = session.note().trimmed();
+        if (note.isEmpty())
+            continue;
+        LogEntry entry;
+        entry.id = session.id();
+        entry.skill = Skill::display(session.skillId());
+        entry.searchNote = searchForm(note);
+        entry.searchSkillName = searchForm(entry.skill.name());
+        entry.note = std::move(note);
+        entry.startedAt = session.startedAt();
+        entry.activeSeconds = session.activeSeconds();
+        entry.isManual = session.source() == Session::sourceManual;
+        noted.push_back(std::move(entry));
+    }
+    // The log runs by end: newest start first, keeping the log's order among equal starts.
+    std::stable_sort(
+        noted.begin(), noted.end(), [](const LogEntry& a, const LogEntry& b) { return a.startedAt > b.startedAt; });
+    return noted;
+}
+
+bool passes(const LogEntry& entry, const QString& searchKey, const std::optional<QString>& skillId)
+{
+    if (skillId && entry.skill.id() != *skillId)
+        return false;
+    return searchKey.isEmpty() || entry.searchNote.contains(searchKey) || entry.searchSkillName.contains(searchKey);
+}
+
+QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
+{
+    const QString key = filter.searchKey();
+    QList<qsizetype> shown;
+    shown.reserve(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (passes(all[i], key, filter.skillId))
+            shown.push_back(i);
+    }
+    return shown;
+}
+
+QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone)
+{
+    // Newest first, so the entries of one local day are one run.
+    QList<Day> grouped;
+    for (qsizetype index : visible) {
+        const QDate date = all[index].startedAt.toTimeZone(zone).date();
+        if (grouped.isEmpty() || grouped.last().date != date)
+            grouped.push_back(Day { date, {} });
+        grouped.last().entries.push_back(index);
+    }
+    return grouped;
+}
+
+QList<Skill> skillsWithNotes(const QList<LogEntry>& all)
+{
+    QList<Skill> skills;
+    QSet<QString> seen;
+    for (const LogEntry& entry : all) {
+        if (seen.contains(entry.skill.id()))
+            continue;
+        seen.insert(entry.skill.id());
+        skills.push_back(entry.skill);
+    }
+    return skills;
+}
+
+std::optional<QString> keptSkillFilter(const QList<LogEntry>& all, const std::optional<QString>& skillId)
+{
+    if (!skillId)
+        return std::nullopt;
+    const bool found
+        = std::any_of(all.cbegin(), all.cend(), [&](const LogEntry& entry) { return entry.skill.id() == *skillId; });
+    return found ? skillId : std::nullopt;
+}
+
+QString countWord(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("note") : QStringLiteral("notes");
+}
+
+QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style)
+{
+    qint64 seconds = 0;
+    for (qsizetype index : visible)
+        seconds += all[index].activeSeconds;
+    const QString duration = DashFormat::sessionDuration(seconds, style);
+    return QStringLiteral("Across ") + duration
+        + (isFiltering ? QStringLiteral(" of the work you filtered to.") : QStringLiteral(" of tracked work."));
+}
+
+namespace {
+
+// Names in the order of their Unicode scalar values once composed, case-sensitive and without locale.
+bool scalarLess(const QString& a, const QString& b)
+{
+    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(left.cbegin(), left.cend(), right.cbegin(), right.cend());
+}
+
+} // namespace
+
+QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, DurationStyle style)
+{
+    if (visible.isEmpty())
+        return QString();
+    const LogEntry* longest = nullptr;
+    QHash<QString, qsizetype> counts;
+    for (qsizetype index : visible) {
+        const LogEntry& entry = all[index];
+        // Among equally long sessions the first (newest) stays.
+        if (!longest || entry.activeSeconds > longest->activeSeconds)
+            longest = &entry;
+        ++counts[entry.skill.name()];
+    }
+    QString winner;
+    qsizetype best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best || (it.value() == best && scalarLess(it.key(), winner))) {
+            best = it.value();
+            winner = it.key();
+        }
+    }
+    return QStringLiteral("Longest noted session: ") + DashFormat::sessionDuration(longest->activeSeconds, style)
+        + QStringLiteral(". Most noted: ") + winner + QStringLiteral(".");
+}
+
+QString dayLabel(QDate date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale)
+{
+    const QDate today = now.toTimeZone(zone).date();
+    if (date == today)
+        return QStringLiteral("Today");
+    if (date == today.addDays(-1))
+        return QStringLiteral("Yesterday");
+    return locale.toString(
+        date, date.year() == today.year() ? QStringLiteral("ddd, MMM d") : QStringLiteral("MMM d, yyyy"));
+}
+
+std::optional<QString> noteToWrite(const QString& draft, const QString& storedNote)
+{
+    const QString trimmed = draft.trimmed();
+    if (trimmed == storedNote)
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace NotesLog
+
+} // namespace forvale

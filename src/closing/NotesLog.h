@@ -1,0 +1,91 @@
+#pragma once
+
+#include "tracking/DurationStyle.h"
+#include "tracking/Session.h"
+#include "tracking/Skill.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <optional>
+#include <span>
+
+namespace forvale {
+
+// One noted session as the notes window shows it.
+struct LogEntry {
+    QUuid id;
+    Skill skill; // `Skill::display` of the session's skill: also a deleted skill has a name and a colour
+    QString note; // trimmed, never empty
+    QDateTime startedAt;
+    qint64 activeSeconds = 0;
+    bool isManual = false; // the session's source is exactly "manual"
+
+    // The note and the skill's name as a search compares them (composed, lower-cased), worked out once per reload
+    // so a keystroke costs one substring test per note.
+    QString searchNote;
+    QString searchSkillName;
+};
+
+// The skill filter and the search of the notes window.
+struct LogFilter {
+    QString query;
+    std::optional<QString> skillId;
+
+    // The query as it is compared: trimmed, composed and lower-cased; empty matches everything.
+    QString searchKey() const;
+    bool isFiltering() const { return skillId.has_value() || !query.trimmed().isEmpty(); }
+};
+
+// What the notes window lists, worked out from the tracker's history without any widget: the noted sessions newest
+// first, what passes the filters, the day groups, the skills of the chips and the two summary sentences. Pure: the
+// caller passes "now", the time zone and the locale.
+namespace NotesLog {
+
+inline constexpr qsizetype maxNoteLength = 500; // user-perceived characters, as the log keeps them
+
+// The text as a search compares it: composed (NFC), lower-cased without locale rules, composed again.
+QString searchForm(const QString& text);
+
+// Every session with a note that is not blank, newest start first (sessions that started together keep the log's
+// order).
+QList<LogEntry> entries(std::span<const Session> sessions);
+
+bool passes(const LogEntry& entry, const QString& searchKey, const std::optional<QString>& skillId);
+// The indexes into `all` of the entries that pass, in the order of `all`.
+QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter);
+
+// One calendar day of visible entries, newest first.
+struct Day {
+    QDate date; // in the zone the days were grouped in
+    QList<qsizetype> entries; // indexes into the entries, newest first
+};
+// `visible` (newest first) grouped by the local day each entry started on.
+QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone);
+
+// The distinct skills of `all` in order of first appearance, so the chips follow the most recent note and never
+// move while the user searches.
+QList<Skill> skillsWithNotes(const QList<LogEntry>& all);
+// A filter whose skill has no note any more is dropped.
+std::optional<QString> keptSkillFilter(const QList<LogEntry>& all, const std::optional<QString>& skillId);
+
+QString countWord(qsizetype count); // "note" or "notes"
+QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style);
+// Empty when nothing is visible.
+QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, DurationStyle style);
+
+// "Today", "Yesterday", else the day as "ddd, MMM d" in the locale, with the year ("MMM d, yyyy") when it is not
+// this year's.
+QString dayLabel(QDate date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale);
+
+// What a commit writes: the trimmed draft, or none when it equals the note already stored.
+std::optional<QString> noteToWrite(const QString& draft, const QString& storedNote);
+
+} // namespace NotesLog
+
+} // namespace forvale

@@ -1,0 +1,239 @@
+#include "closing/NotesLog.h"
+
+#include "tracking/Session.h"
+#include "tracking/Skill.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QTimeZone berlin("Europe/Berlin");
+
+Session noted(const QString& skillId, const QDateTime& start, qint64 activeSeconds, const QString& note,
+    const QString& source = Session::sourceMacApp)
+{
+    return Session(QUuid::createUuid(), skillId, start, start.addSecs(activeSeconds), activeSeconds, note, source);
+}
+
+QDateTime at(int year, int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), berlin);
+}
+
+QStringList notesOf(const QList<LogEntry>& all, const QList<qsizetype>& indexes)
+{
+    QStringList notes;
+    for (qsizetype index : indexes)
+        notes.push_back(all[index].note);
+    return notes;
+}
+
+QString firstSkill()
+{
+    return Skill::all().at(0).id();
+}
+QString secondSkill()
+{
+    return Skill::all().at(1).id();
+}
+
+} // namespace
+
+TEST(NotesLog, KeepsNotedSessionsNewestStartFirstAndTrimmed)
+{
+    // In the log's order, by end.
+    const QList<Session> log = {
+        noted(firstSkill(), at(2026, 3, 2, 9), 600, u"  first\n"_s),
+        noted(firstSkill(), at(2026, 3, 2, 8), 7200, u"long, started earlier"_s, Session::sourceManual),
+        noted(firstSkill(), at(2026, 3, 2, 11), 60, u" \n\t "_s),
+        noted(secondSkill(), at(2026, 3, 2, 12), 60, QString()),
+        noted(secondSkill(), at(2026, 3, 2, 12), 60, u"same start, logged first"_s),
+        noted(firstSkill(), at(2026, 3, 2, 12), 60, u"same start, logged second"_s, u"Manual"_s),
+    };
+    const QList<LogEntry> all = NotesLog::entries(log);
+    QStringList notes;
+    for (const LogEntry& entry : all)
+        notes.push_back(entry.note);
+    EXPECT_EQ(notes,
+        (QStringList {
+            u"same start, logged first"_s, u"same start, logged second"_s, u"first"_s, u"long, started earlier"_s }));
+    EXPECT_FALSE(all[1].isManual); // the source compares exactly
+    EXPECT_TRUE(all[3].isManual);
+    EXPECT_EQ(all[2].id, log[0].id());
+}
+
+TEST(NotesLog, SkillGoneFromTheCatalogueKeepsItsReadableName)
+{
+    const QList<LogEntry> all
+        = NotesLog::entries(QList<Session> { noted(u"deep_work_gone"_s, at(2026, 3, 2, 9), 60, u"x"_s) });
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].skill.name(), u"Deep Work Gone"_s);
+    EXPECT_EQ(all[0].skill.hexRGB(), Skill::unknownHexRGB);
+}
+
+TEST(NotesLog, SearchAndSkillFilterMustBothPass)
+{
+    const QString first = Skill::all().at(0).name();
+    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+        noted(firstSkill(), at(2026, 3, 2, 9), 60, u"Shipped the Importer"_s),
+        noted(secondSkill(), at(2026, 3, 2, 10), 60, u"importer review"_s),
+        noted(secondSkill(), at(2026, 3, 2, 11), 60, u"Caf\u00E9 notes"_s),
+        noted(firstSkill(), at(2026, 3, 2, 12), 60, u"nothing to see"_s),
+    });
+    struct Row {
+        QString query;
+        std::optional<QString> skillId;
+        QStringList expected;
+    };
+    const std::vector<Row> rows = {
+        { QString(), std::nullopt,
+            { u"nothing to see"_s, u"Caf\u00E9 notes"_s, u"importer review"_s, u"Shipped the Importer"_s } },
+        // Blank queries filter nothing.
+        { u"  \n "_s, std::nullopt,
+            { u"nothing to see"_s, u"Caf\u00E9 notes"_s, u"importer review"_s, u"Shipped the Importer"_s } },
+        { u"IMPORTER"_s, std::nullopt, { u"importer review"_s, u"Shipped the Importer"_s } },
+        { u" importer "_s, secondSkill(), { u"importer review"_s } },
+        // The skill's name finds every note of that skill.
+        { first, std::nullopt, { u"nothing to see"_s, u"Shipped the Importer"_s } },
+        // A decomposed é finds the composed one.
+        { u"cafe\u0301"_s, std::nullopt, { u"Caf\u00E9 notes"_s } },
+        // No diacritic folding.
+        { u"cafe notes"_s, std::nullopt, {} },
+        { QString(), secondSkill(), { u"Caf\u00E9 notes"_s, u"importer review"_s } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.query.toStdString());
+        EXPECT_EQ(notesOf(all, NotesLog::visible(all, LogFilter { row.query, row.skillId })), row.expected);
+    }
+}
+
+TEST(NotesLog, FilteringMeansASkillOrAQueryWithText)
+{
+    EXPECT_FALSE((LogFilter { u" \n"_s, std::nullopt }).isFiltering());
+    EXPECT_TRUE((LogFilter { u"a"_s, std::nullopt }).isFiltering());
+    EXPECT_TRUE((LogFilter { QString(), u"building"_s }).isFiltering());
+}
+
+TEST(NotesLog, DaysFollowTheStartInTheGivenZone)
+{
+    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+        // Started at 23:59 and ended the next day: filed under the day it started.
+        noted(firstSkill(), at(2026, 3, 1, 23, 59), 3600, u"late"_s),
+        noted(firstSkill(), at(2026, 3, 2, 0, 30), 60, u"after midnight"_s),
+        noted(firstSkill(), at(2026, 3, 2, 9), 60, u"morning"_s),
+        noted(firstSkill(), at(2025, 12, 31, 23, 0), 60, u"new year's eve"_s),
+    });
+    const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
+    const QList<NotesLog::Day> days = NotesLog::days(all, shown, berlin);
+    ASSERT_EQ(days.size(), 3);
+    EXPECT_EQ(days[0].date, QDate(2026, 3, 2));
+    EXPECT_EQ(notesOf(all, days[0].entries), (QStringList { u"morning"_s, u"after midnight"_s }));
+    EXPECT_EQ(days[1].date, QDate(2026, 3, 1));
+    EXPECT_EQ(days[2].date, QDate(2025, 12, 31));
+
+    // The same moments in another zone fall on other days.
+    const QList<NotesLog::Day> utcDays = NotesLog::days(all, shown, QTimeZone::utc());
+    EXPECT_EQ(utcDays[0].date, QDate(2026, 3, 2));
+    EXPECT_EQ(notesOf(all, utcDays[0].entries), (QStringList { u"morning"_s }));
+    EXPECT_EQ(utcDays[1].date, QDate(2026, 3, 1));
+    EXPECT_EQ(notesOf(all, utcDays[1].entries), (QStringList { u"after midnight"_s, u"late"_s }));
+}
+
+TEST(NotesLog, DayLabels)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime now = at(2026, 1, 1, 0, 30);
+    struct Row {
+        QDate date;
+        const char* label;
+    };
+    const Row rows[] = {
+        { QDate(2026, 1, 1), "Today" },
+        { QDate(2025, 12, 31), "Yesterday" }, // across the year's end
+        { QDate(2025, 12, 30), "Dec 30, 2025" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NotesLog::dayLabel(row.date, now, berlin, english), QString::fromUtf8(row.label));
+
+    const QDateTime march = at(2026, 3, 4, 12);
+    EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, berlin, english), u"Mon, Mar 2"_s);
+    EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, berlin, QLocale(QLocale::German)), u"Mo., M\u00E4rz 2"_s);
+    // Today is the day in the zone given: at 00:30 in Berlin it is still yesterday in UTC.
+    EXPECT_EQ(NotesLog::dayLabel(QDate(2025, 12, 31), now, QTimeZone::utc(), english), u"Today"_s);
+}
+
+TEST(NotesLog, ChipsFollowTheMostRecentNoteOfEachSkill)
+{
+    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+        noted(firstSkill(), at(2026, 3, 2, 9), 60, u"a"_s),
+        noted(secondSkill(), at(2026, 3, 2, 10), 60, u"b"_s),
+        noted(firstSkill(), at(2026, 3, 2, 11), 60, u"c"_s),
+    });
+    const QList<Skill> skills = NotesLog::skillsWithNotes(all);
+    ASSERT_EQ(skills.size(), 2);
+    EXPECT_EQ(skills[0].id(), firstSkill());
+    EXPECT_EQ(skills[1].id(), secondSkill());
+
+    EXPECT_EQ(NotesLog::keptSkillFilter(all, secondSkill()), secondSkill());
+    EXPECT_EQ(NotesLog::keptSkillFilter(all, u"gone"_s), std::nullopt);
+    EXPECT_EQ(NotesLog::keptSkillFilter(all, std::nullopt), std::nullopt);
+}
+
+TEST(NotesLog, SummarySentences)
+{
+    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+        noted(u"zeta_skill"_s, at(2026, 3, 2, 9), 1800, u"one"_s),
+        noted(u"alpha_skill"_s, at(2026, 3, 2, 10), 3600, u"two"_s),
+        noted(u"zeta_skill"_s, at(2026, 3, 2, 11), 3600, u"three"_s),
+        noted(u"alpha_skill"_s, at(2026, 3, 2, 12), 600, u"four"_s),
+    });
+    const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
+    EXPECT_EQ(NotesLog::subtitle(all, shown, false, DurationStyle::natural), u"Across 2 h 40 min of tracked work."_s);
+    // Equal longest sessions: the newest wins. Equal counts: the name that sorts first.
+    EXPECT_EQ(NotesLog::footer(all, shown, DurationStyle::natural),
+        u"Longest noted session: 1 h. Most noted: Alpha Skill."_s);
+
+    const QList<qsizetype> none = NotesLog::visible(all, LogFilter { u"nothing like this"_s, std::nullopt });
+    EXPECT_EQ(
+        NotesLog::subtitle(all, none, true, DurationStyle::natural), u"Across 0 sec of the work you filtered to."_s);
+    EXPECT_EQ(NotesLog::footer(all, none, DurationStyle::natural), QString());
+
+    const QList<qsizetype> one = NotesLog::visible(all, LogFilter { u"four"_s, std::nullopt });
+    EXPECT_EQ(
+        NotesLog::footer(all, one, DurationStyle::clock), u"Longest noted session: 10:00. Most noted: Alpha Skill."_s);
+    EXPECT_EQ(NotesLog::countWord(1), u"note"_s);
+    EXPECT_EQ(NotesLog::countWord(0), u"notes"_s);
+    EXPECT_EQ(NotesLog::countWord(2), u"notes"_s);
+}
+
+TEST(NotesLog, TiedNamesCompareByCodePointNotByLocale)
+{
+    // A dictionary puts "\u00C9mile" before "Zeta"; by code point the accented capital comes after every ASCII letter.
+    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+        noted(u"\u00E9mile"_s, at(2026, 3, 2, 9), 60, u"one"_s),
+        noted(u"zeta"_s, at(2026, 3, 2, 10), 60, u"two"_s),
+    });
+    ASSERT_EQ(all[1].skill.name(), u"\u00C9mile"_s);
+    EXPECT_TRUE(NotesLog::footer(all, NotesLog::visible(all, LogFilter {}), DurationStyle::natural)
+                    .endsWith(u"Most noted: Zeta."_s));
+}
+
+TEST(NotesLog, CommitWritesOnlyAChangedTrimmedNote)
+{
+    struct Row {
+        QString draft;
+        QString stored;
+        std::optional<QString> written;
+    };
+    const Row rows[] = {
+        { u"  same \n"_s, u"same"_s, std::nullopt }, { u"changed"_s, u"same"_s, u"changed"_s },
+        { u"   "_s, u"same"_s, QString() }, // clears the note
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NotesLog::noteToWrite(row.draft, row.stored), row.written) << row.draft.toStdString();
+}
