@@ -66,14 +66,40 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
 
 QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone)
 {
-    // Newest first, so the entries of one local day are one run.
+    return days(startDays(all, zone), visible);
+}
+
+QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
+{
+    QList<QDate> dates;
+    dates.reserve(all.size());
+    for (const LogEntry& entry : all)
+        dates.push_back(entry.startedAt.toTimeZone(zone).date());
+    return dates;
+}
+
+QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible)
+{
+    // Newest first, so the entries of one local day are one run, except where a clock set back over midnight
+    // starts a day again: such a day still makes one group.
     QList<Day> grouped;
+    QHash<QDate, qsizetype> groupOf;
     for (qsizetype index : visible) {
-        const QDate date = all[index].startedAt.toTimeZone(zone).date();
-        if (grouped.isEmpty() || grouped.last().date != date)
-            grouped.push_back(Day { date, {} });
-        grouped.last().entries.push_back(index);
+        const QDate date = startDays[index];
+        if (!grouped.isEmpty() && grouped.last().date == date) {
+            grouped.last().entries.push_back(index);
+            continue;
+        }
+        const auto found = groupOf.constFind(date);
+        if (found != groupOf.cend()) {
+            grouped[*found].entries.push_back(index);
+            continue;
+        }
+        groupOf.insert(date, grouped.size());
+        grouped.push_back(Day { date, { index } });
     }
+    // Days newest first; the entries of each stay in the order of `visible`, newest first.
+    std::stable_sort(grouped.begin(), grouped.end(), [](const Day& a, const Day& b) { return a.date > b.date; });
     return grouped;
 }
 

@@ -47,8 +47,6 @@ struct LogFilter {
 // caller passes "now", the time zone and the locale.
 namespace NotesLog {
 
-inline constexpr qsizetype maxNoteLength = 500; // user-perceived characters, as the log keeps them
-
 // The text as a search compares it: composed (NFC), lower-cased without locale rules, composed again.
 QString searchForm(const QString& text);
 
@@ -67,6 +65,11 @@ struct Day {
 };
 // `visible` (newest first) grouped by the local day each entry started on.
 QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone);
+// The local day each entry of `all` started on, worked out once per reload so a keystroke groups without a
+// time-zone lookup per note.
+QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone);
+// The same grouping from those days.
+QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible);
 
 // The distinct skills of `all` in order of first appearance, so the chips follow the most recent note and never
 // move while the user searches.

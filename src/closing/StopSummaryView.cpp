@@ -1,5 +1,7 @@
 #include "closing/StopSummaryView.h"
 
+#include "closing/NoteLength.h"
+
 #include "closing/StopSummaryParts.h"
 #include "kit/Color.h"
 #include "kit/DarkButton.h"
@@ -284,11 +286,10 @@ void StopSummaryView::noteEdited()
 {
     if (m_cutting)
         return;
-    const QString text = m_field->text();
-    if (graphemeCount(text) > maxNoteLength) {
+    if (const std::optional<QString> cut = NoteLength::cut(m_field->text())) {
         // A paste past the limit keeps its beginning, cut between whole characters.
         m_cutting = true;
-        m_field->setText(leadingGraphemes(text, maxNoteLength));
+        m_field->setText(*cut);
         m_cutting = false;
     }
     refreshNoteState();
@@ -301,9 +302,9 @@ void StopSummaryView::refreshNoteState()
     const QString text = m_field->text();
     // White space is text here: there is something to clear.
     m_clearAction->setVisible(!text.isEmpty());
-    const qsizetype count = graphemeCount(text);
-    m_counter->setText(count >= counterFrom ? QString::number(count) + QStringLiteral("/500") : QString());
-    m_counter->setVisible(count >= counterFrom);
+    const QString counter = NoteLength::counterText(graphemeCount(text));
+    m_counter->setText(counter);
+    m_counter->setVisible(!counter.isEmpty());
     m_doneButton->setText(text.trimmed().isEmpty() ? QStringLiteral("Done") : QStringLiteral("Save note"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "closing/NoteLength.h"
 #include "kit/TopRightCard.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Session.h"
@@ -69,8 +70,8 @@ public:
     static constexpr int cardWidth = 380;
     static constexpr int innerMargin = 16;
     static constexpr int rowSpacing = 11;
-    static constexpr qsizetype maxNoteLength = 500; // user-perceived characters
-    static constexpr qsizetype counterFrom = 400;
+    static constexpr qsizetype maxNoteLength = NoteLength::maxLength; // user-perceived characters
+    static constexpr qsizetype counterFrom = NoteLength::counterFrom;
     static constexpr int glowHalfCycleMs = 1100;
 
     using Content = StopSummaryContent;

@@ -164,6 +164,7 @@ void AppDelegate::applicationDidFinishLaunching()
     registerWrappedWindow();
     registerWelcomeWindow();
     registerDashboardWindow();
+    registerNotesWindow();
     buildCommandCenter();
     buildStatusItem();
     joinCommandCenter();

@@ -162,6 +162,7 @@ private:
     void registerWrappedWindow();
     void registerWelcomeWindow();
     void registerDashboardWindow();
+    void registerNotesWindow();
     void joinCommandCenter();
     void refreshSkillSection();
     void queueFirstSurface();

@@ -1,0 +1,787 @@
+#include "closing/LogView.h"
+
+#include "closing/FilterChip.h"
+#include "closing/NoteRow.h"
+#include "closing/StopSummaryParts.h"
+#include "kit/Color.h"
+#include "kit/DarkButton.h"
+#include "kit/DarkDivider.h"
+#include "kit/DarkFieldWell.h"
+#include "kit/DarkSectionLabel.h"
+#include "kit/DarkTopStrip.h"
+#include "kit/DarkUI.h"
+#include "kit/PlainLabel.h"
+#include "kit/Surfaces.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "tracking/DashFormat.h"
+#include "tracking/TrackerCore.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale {
+
+// ---- NotesList
+
+namespace {
+
+constexpr int columnSpacing = 18; // between the header, the chips, the days and the footer
+constexpr int daySpacing = 9; // between a day's label and its cards, and between cards
+constexpr int scrollStep = 24;
+
+} // namespace
+
+NotesList::NotesList(LogView& view)
+    : QAbstractScrollArea(&view)
+    , m_view(view)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(scrollStep);
+    // The kit's thin glass bar, as on every dark scrolling page.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 56); border-radius: 3px; min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 90); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+
+void NotesList::setItems(std::vector<Item> items)
+{
+    m_items = std::move(items);
+    m_heights.assign(m_items.size(), 0);
+    m_measured.assign(m_items.size(), 0);
+    if (m_entryHeights.size() != static_cast<size_t>(m_view.m_all.size()))
+        m_entryHeights.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_heights[i] = estimate(m_items[i]);
+    recomputeTops();
+    layoutVisible();
+}
+
+void NotesList::forgetHeights()
+{
+    m_entryHeights.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+}
+
+QList<DarkSectionLabel*> NotesList::shownDayLabels() const
+{
+    return m_dayLabels.values();
+}
+
+void NotesList::scrollToEntry(const QUuid& id)
+{
+    const qsizetype entry = m_view.m_indexOf.value(id, -1);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Kind::entry && m_items[i].index == entry) {
+            verticalScrollBar()->setValue(m_tops[i]);
+            layoutVisible();
+            return;
+        }
+    }
+}
+
+int NotesList::contentWidth() const
+{
+    return std::max(0, viewport()->width() - 2 * sideInset);
+}
+
+int NotesList::estimate(const Item& item) const
+{
+    switch (item.kind) {
+    case Kind::entry: {
+        const int known = m_entryHeights[static_cast<size_t>(item.index)];
+        if (known >= 0)
+            return known;
+        // The note's length in average characters over the width of its lines: close enough until it shows.
+        static const QFontMetricsF metrics(DarkUI::font(14.5));
+        const qreal textWidth = std::max(40, rowWidth() - 2 * NoteRow::horizontalPadding);
+        qreal lines = 0;
+        for (const QStringView paragraph : QStringView(m_view.m_all[item.index].note).split(u'\n'))
+            lines += std::max(qreal(1), std::ceil(qreal(paragraph.size()) * metrics.averageCharWidth() / textWidth));
+        return static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * metrics.lineSpacing()));
+    }
+    case Kind::dayLabel:
+        return QFontMetrics(darkSectionLabelFont()).height();
+    case Kind::header:
+    case Kind::chips:
+    case Kind::nothingMatches:
+    case Kind::footer:
+        return 40;
+    }
+    return 0;
+}
+
+int NotesList::measure(const Item& item)
+{
+    switch (item.kind) {
+    case Kind::entry: {
+        const LogEntry& entry = m_view.m_all[item.index];
+        NoteRow* row = m_rows.value(entry.id);
+        if (!row) {
+            if (!m_measuringRow) {
+                m_measuringRow = m_view.makeRow();
+                m_measuringRow->hide();
+            }
+            row = m_measuringRow;
+            m_view.fillRow(*row, item.index);
+        }
+        const int height = row->heightForWidth(rowWidth());
+        // The card being edited changes with its draft: it is measured afresh each time.
+        if (entry.id != m_view.m_editingId)
+            m_entryHeights[static_cast<size_t>(item.index)] = height;
+        return height;
+    }
+    case Kind::dayLabel:
+        return QFontMetrics(darkSectionLabelFont()).height();
+    case Kind::header:
+        return m_view.m_header->heightForWidth(contentWidth());
+    case Kind::chips:
+        return m_view.m_chipsStrip->sizeHint().height();
+    case Kind::nothingMatches:
+        return m_view.m_nothing->heightForWidth(contentWidth());
+    case Kind::footer:
+        return m_view.m_footer->heightForWidth(contentWidth());
+    }
+    return 0;
+}
+
+void NotesList::recomputeTops()
+{
+    m_tops.resize(m_items.size());
+    int y = topInset;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (i > 0)
+            y += m_items[i].gapBefore;
+        m_tops[i] = y;
+        y += m_heights[i];
+    }
+    m_total = y + bottomInset;
+}
+
+NoteRow* NotesList::takeRow(const QUuid& id)
+{
+    if (NoteRow* row = m_rows.take(id))
+        return row;
+    if (!m_freeRows.isEmpty())
+        return m_freeRows.takeLast();
+    ++m_rowsMade;
+    NoteRow* row = m_view.makeRow();
+    connect(row, &NoteRow::heightChanged, this, [this, row] { rowHeightChanged(row); });
+    return row;
+}
+
+void NotesList::rowHeightChanged(NoteRow* row)
+{
+    if (row->isHidden() && !m_rows.values().contains(row))
+        return;
+    const qsizetype entry = m_view.m_indexOf.value(row->entryId(), -1);
+    if (entry < 0)
+        return;
+    m_entryHeights[static_cast<size_t>(entry)] = -1;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Kind::entry && m_items[i].index == entry)
+            m_measured[i] = 0;
+    }
+    layoutVisible();
+}
+
+void NotesList::layoutVisible()
+{
+    if (m_laying) {
+        m_layoutAgain = true;
+        return;
+    }
+    m_laying = true;
+    const int width = viewport()->width();
+    if (width != m_measuredWidth) {
+        // Every card wraps anew at another width.
+        m_measuredWidth = width;
+        forgetHeights();
+        std::fill(m_measured.begin(), m_measured.end(), 0);
+        for (size_t i = 0; i < m_items.size(); ++i)
+            m_heights[i] = estimate(m_items[i]);
+        recomputeTops();
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int viewHeight = viewport()->height();
+    int top = 0;
+    size_t first = 0;
+    size_t end = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        m_layoutAgain = false;
+        bar->setRange(0, std::max(0, m_total - viewHeight));
+        bar->setPageStep(viewHeight);
+        top = bar->value();
+        // The first item reaching below the top of the view.
+        first = static_cast<size_t>(std::distance(m_tops.begin(), std::upper_bound(m_tops.begin(), m_tops.end(), top)));
+        if (first > 0)
+            --first;
+        const int anchor = first < m_tops.size() ? m_tops[first] : 0;
+        bool changed = false;
+        end = first;
+        for (; end < m_items.size() && m_tops[end] < top + viewHeight; ++end) {
+            if (m_measured[end])
+                continue;
+            const int height = measure(m_items[end]);
+            m_measured[end] = 1;
+            if (height != m_heights[end]) {
+                m_heights[end] = height;
+                recomputeTops();
+                changed = true;
+            }
+        }
+        if (!changed && !m_layoutAgain)
+            break;
+        // Keep the first item where it was in the view while the heights above and in view settle.
+        if (first < m_tops.size()) {
+            bar->setRange(0, std::max(0, m_total - viewHeight));
+            const QSignalBlocker blocker(bar);
+            bar->setValue(std::clamp(top + m_tops[first] - anchor, 0, bar->maximum()));
+        }
+    }
+
+    // Place what is in view; hand the rest back to the pools.
+    QHash<QUuid, NoteRow*> rows;
+    QHash<qsizetype, DarkSectionLabel*> labels;
+    QSet<QWidget*> fixedShown;
+    const int x = sideInset;
+    for (size_t i = first; i < end; ++i) {
+        const Item& item = m_items[i];
+        const int y = m_tops[i] - top;
+        switch (item.kind) {
+        case Kind::entry: {
+            const QUuid id = m_view.m_all[item.index].id;
+            NoteRow* row = takeRow(id);
+            rows.insert(id, row);
+            row->setGeometry(x + cardIndent, y, rowWidth(), m_heights[i]);
+            row->show();
+            m_view.fillRow(*row, item.index);
+            break;
+        }
+        case Kind::dayLabel: {
+            DarkSectionLabel* label = m_dayLabels.take(item.index);
+            if (!label)
+                label = m_freeDayLabels.isEmpty() ? new DarkSectionLabel(QString(), viewport())
+                                                  : m_freeDayLabels.takeLast();
+            label->setText(m_view.dayLabel(m_view.m_days[item.index].date).toUpper());
+            label->setGeometry(x + cardIndent, y, rowWidth(), m_heights[i]);
+            label->show();
+            labels.insert(item.index, label);
+            break;
+        }
+        case Kind::header:
+        case Kind::chips:
+        case Kind::nothingMatches:
+        case Kind::footer: {
+            QWidget* widget = item.kind == Kind::header ? m_view.m_header
+                : item.kind == Kind::chips              ? static_cast<QWidget*>(m_view.m_chipsStrip)
+                : item.kind == Kind::nothingMatches     ? m_view.m_nothing
+                                                        : m_view.m_footer;
+            widget->setGeometry(x, y, contentWidth(), m_heights[i]);
+            widget->show();
+            fixedShown.insert(widget);
+            break;
+        }
+        }
+    }
+    for (NoteRow* row : std::as_const(m_rows)) {
+        row->hide();
+        m_freeRows.push_back(row);
+    }
+    m_rows = rows;
+    for (DarkSectionLabel* label : std::as_const(m_dayLabels)) {
+        label->hide();
+        m_freeDayLabels.push_back(label);
+    }
+    m_dayLabels = labels;
+    for (QWidget* widget :
+        { m_view.m_header, static_cast<QWidget*>(m_view.m_chipsStrip), m_view.m_nothing, m_view.m_footer }) {
+        if (!fixedShown.contains(widget))
+            widget->hide();
+    }
+    m_laying = false;
+    viewport()->update();
+    // A card that changed its height while it was placed (an editor opening) is placed once more.
+    if (m_layoutAgain && m_depth < 4) {
+        ++m_depth;
+        layoutVisible();
+        --m_depth;
+    }
+}
+
+void NotesList::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int top = verticalScrollBar()->value();
+    const int viewHeight = viewport()->height();
+    const qreal x = sideInset;
+    // Each day's timeline runs through its dots, from 20 below the top of its cards to their bottom, fading out.
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind != Kind::dayLabel)
+            continue;
+        size_t last = i + 1;
+        while (last + 1 < m_items.size() && m_items[last + 1].kind == Kind::entry)
+            ++last;
+        if (last >= m_items.size() || m_items[last].kind != Kind::entry)
+            continue;
+        const qreal columnTop = m_tops[i + 1] - top;
+        const qreal columnBottom = m_tops[last] + m_heights[last] - top;
+        if (columnBottom < 0 || columnTop > viewHeight) {
+            i = last;
+            continue;
+        }
+        const QRectF line(x + 4, columnTop + 20, 1, std::max<qreal>(0, columnBottom - columnTop - 20));
+        QLinearGradient fade(line.topLeft(), line.bottomLeft());
+        fade.setColorAt(0, DarkUI::hairline());
+        fade.setColorAt(0.82, DarkUI::hairline());
+        fade.setColorAt(1, DarkUI::clear());
+        painter.fillRect(line, fade);
+        for (size_t e = i + 1; e <= last; ++e) {
+            const qreal y = m_tops[e] - top;
+            if (y > viewHeight || y + m_heights[e] < 0)
+                continue;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colorFromHexRGB(m_view.m_all[m_items[e].index].skill.hexRGB()));
+            painter.drawEllipse(QRectF(x, y + 16, dotDiameter, dotDiameter));
+        }
+        i = last;
+    }
+}
+
+void NotesList::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    layoutVisible();
+}
+
+void NotesList::scrollContentsBy(int, int)
+{
+    layoutVisible();
+}
+
+// ---- LogView
+
+LogView::LogView(Services services, QWidget* parent)
+    : DarkWindowGlass(parent)
+    , m_services(std::move(services))
+{
+    setMinimumWidth(minimumWidth);
+    setFont(DarkUI::font(13));
+    m_pages = new QStackedLayout(this);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    buildEmptyState();
+    buildList();
+    m_pages->addWidget(m_emptyPage);
+    m_pages->addWidget(m_listPage);
+    m_services.notifications.observe(Notifications::sessionsChanged, this, [this] {
+        if (isVisible())
+            reload();
+    });
+    refresh();
+}
+
+LogView::~LogView() = default;
+
+void LogView::buildEmptyState()
+{
+    m_emptyPage = new QWidget(this);
+    m_emptyPage->setObjectName(QStringLiteral("emptyState"));
+    auto* outer = new QVBoxLayout(m_emptyPage);
+    outer->setContentsMargins(40, 40, 40, 40);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    QLabel* title = plainLabel(QStringLiteral("No notes yet"), DarkUI::font(20, QFont::DemiBold), DarkUI::white(1));
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    QLabel* body = plainLabel(QStringLiteral("When you stop a session, jot one line about what you did.\nThey collect "
+                                             "here, newest first."),
+        DarkUI::font(13), DarkUI::white(0.55));
+    body->setAlignment(Qt::AlignHCenter);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    outer->addLayout(column);
+    outer->addStretch(1);
+}
+
+void LogView::buildList()
+{
+    m_listPage = new QWidget(this);
+    auto* page = new QVBoxLayout(m_listPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto* stripContent = new QWidget;
+    auto* stripRow = new QHBoxLayout(stripContent);
+    stripRow->setContentsMargins(84, 0, 14, 0);
+    stripRow->setSpacing(8);
+    stripRow->addStretch(1);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(QStringLiteral("Search notes"));
+    m_search->setAccessibleName(QStringLiteral("Search notes"));
+    m_search->setFont(darkFieldFont());
+    QPalette searchPalette = m_search->palette();
+    searchPalette.setColor(QPalette::Text, DarkUI::white(0.96));
+    searchPalette.setColor(QPalette::PlaceholderText, DarkUI::white(0.38));
+    m_search->setPalette(searchPalette);
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == m_query)
+            return;
+        m_query = text;
+        refresh();
+    });
+    auto* well = new DarkFieldWell(m_search, 28);
+    well->setFixedWidth(searchWidth);
+    stripRow->addWidget(well, 0, Qt::AlignVCenter);
+    page->addWidget(new DarkTopStrip(stripHeight, stripContent));
+
+    m_list = new NotesList(*this);
+    page->addWidget(m_list, 1);
+    QWidget* canvas = m_list->viewport();
+
+    m_header = new QWidget(canvas);
+    auto* header = new QVBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(5);
+    auto* countRow = new QHBoxLayout;
+    countRow->setSpacing(7);
+    m_count = new TabularLabel(QString(), DarkUI::font(30, QFont::DemiBold), DarkUI::white(1), m_header);
+    m_count->setObjectName(QStringLiteral("count"));
+    countRow->addWidget(m_count, 0, Qt::AlignBaseline);
+    m_countWord = plainLabel(QString(), DarkUI::font(16, QFont::Medium), DarkUI::white(0.55), m_header);
+    countRow->addWidget(m_countWord, 0, Qt::AlignBottom);
+    countRow->addStretch(1);
+    header->addLayout(countRow);
+    m_subtitle = plainLabel(QString(), DarkUI::font(13), DarkUI::white(0.55), m_header);
+    m_subtitle->setWordWrap(true);
+    header->addWidget(m_subtitle);
+
+    m_chipsStrip = new QScrollArea(canvas);
+    m_chipsStrip->setFrameShape(QFrame::NoFrame);
+    m_chipsStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipsStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipsStrip->setWidgetResizable(false);
+    m_chipsStrip->setAutoFillBackground(false);
+    m_chipsStrip->viewport()->setAutoFillBackground(false);
+    m_chipsContent = new QWidget;
+    m_chipsContent->setAutoFillBackground(false);
+    m_chipsStrip->setWidget(m_chipsContent);
+
+    m_nothing = new QWidget(canvas);
+    m_nothing->setObjectName(QStringLiteral("nothingMatches"));
+    auto* nothing = new QVBoxLayout(m_nothing);
+    nothing->setContentsMargins(0, 0, 0, 0);
+    nothing->setSpacing(10);
+    nothing->addWidget(plainLabel(
+        QStringLiteral("Nothing matches that yet."), DarkUI::font(14, QFont::Medium), DarkUI::white(0.75), m_nothing));
+    m_clearFilters = new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Clear the filters"), m_nothing);
+    connect(m_clearFilters, &QPushButton::clicked, this, [this] { clearFilters(); });
+    nothing->addWidget(m_clearFilters, 0, Qt::AlignLeft);
+
+    m_footer = new QWidget(canvas);
+    auto* footer = new QVBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(0);
+    footer->addWidget(new DarkDivider(m_footer));
+    footer->addSpacing(11);
+    m_footerText = plainLabel(QString(), DarkUI::font(12), DarkUI::white(0.45), m_footer);
+    m_footerText->setWordWrap(true);
+    footer->addWidget(m_footerText);
+
+    for (QWidget* fixed : { m_header, static_cast<QWidget*>(m_chipsStrip), m_nothing, m_footer })
+        fixed->hide();
+}
+
+void LogView::reload()
+{
+    const SessionHistory history = m_services.tracker.allSessions();
+    m_all = NotesLog::entries(history.sessions());
+    m_startDays = NotesLog::startDays(m_all, zone());
+    m_indexOf.clear();
+    m_indexOf.reserve(m_all.size());
+    for (qsizetype i = 0; i < m_all.size(); ++i)
+        m_indexOf.insert(m_all[i].id, i);
+    m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+    m_skills = NotesLog::skillsWithNotes(m_all);
+    // A card's text, duration or skill may have changed under the same entry.
+    m_list->forgetHeights();
+    rebuildChips();
+    refresh();
+}
+
+void LogView::setQuery(const QString& query)
+{
+    // Through the field, so the field and the state never differ.
+    m_search->setText(query);
+}
+
+QList<LogEntry> LogView::visibleEntries() const
+{
+    QList<LogEntry> shown;
+    shown.reserve(m_visible.size());
+    for (qsizetype index : m_visible)
+        shown.push_back(m_all[index]);
+    return shown;
+}
+
+bool LogView::isFiltering() const
+{
+    return LogFilter { m_query, m_skillFilter }.isFiltering();
+}
+
+QString LogView::subtitleText() const
+{
+    return NotesLog::subtitle(m_all, m_visible, isFiltering(), style());
+}
+
+QString LogView::footerText() const
+{
+    return NotesLog::footer(m_all, m_visible, style());
+}
+
+QString LogView::dayLabel(QDate day) const
+{
+    return NotesLog::dayLabel(day, m_services.clock.now(), zone(), m_services.locale);
+}
+
+QString LogView::timeText(const LogEntry& entry) const
+{
+    return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), QLocale::ShortFormat);
+}
+
+void LogView::beginEdit(const QUuid& id)
+{
+    const LogEntry* shown = entry(id);
+    if (!shown)
+        return;
+    // Another edit's draft is dropped unsaved.
+    m_draft = shown->note;
+    m_editingId = id;
+    m_focusEditor = true;
+    m_failure.reset();
+    refresh();
+}
+
+void LogView::commitEdit(const QUuid& id)
+{
+    const LogEntry* shown = entry(id);
+    bool failed = false;
+    if (shown) {
+        if (const std::optional<QString> note = NotesLog::noteToWrite(m_draft, shown->note)) {
+            const QUuid sessionId = id;
+            const QString text = *note;
+            if (!m_services.tracker.updateNote(sessionId, text) && m_services.tracker.storageError()) {
+                // The write failed: the editor stays with its draft and says why, so nothing typed is lost.
+                failed = true;
+                m_failure = *m_services.tracker.storageError();
+            }
+        }
+    }
+    if (!failed) {
+        m_editingId.reset();
+        m_draft.clear();
+        m_failure.reset();
+    }
+    reload();
+}
+
+void LogView::cancelEdit()
+{
+    m_editingId.reset();
+    m_draft.clear();
+    m_failure.reset();
+    refresh();
+}
+
+void LogView::copyNote(const QUuid& id)
+{
+    const LogEntry* shown = entry(id);
+    if (!shown)
+        return;
+    const QString note = shown->note;
+    if (m_services.copyText) {
+        m_services.copyText(note);
+        return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(note);
+    }
+}
+
+void LogView::selectSkill(const std::optional<QString>& skillId)
+{
+    m_skillFilter = skillId;
+    for (FilterChip* chip : std::as_const(m_chips))
+        chip->setSelected(chip->property("skillId").toString() == skillId.value_or(QString()));
+    refresh();
+}
+
+void LogView::clearFilters()
+{
+    m_skillFilter.reset();
+    m_search->setText(QString());
+    selectSkill(std::nullopt);
+}
+
+bool LogView::isShowingEmptyState() const
+{
+    return m_pages->currentWidget() == m_emptyPage;
+}
+
+void LogView::showEvent(QShowEvent* event)
+{
+    DarkWindowGlass::showEvent(event);
+    if (!event->spontaneous())
+        reload();
+}
+
+bool LogView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape clears the search and leaves the field.
+        m_search->setText(QString());
+        m_search->clearFocus();
+        return true;
+    }
+    return DarkWindowGlass::eventFilter(watched, event);
+}
+
+void LogView::refresh()
+{
+    m_visible = NotesLog::visible(m_all, LogFilter { m_query, m_skillFilter });
+    m_days = NotesLog::days(m_startDays, m_visible);
+    if (m_all.isEmpty()) {
+        m_pages->setCurrentWidget(m_emptyPage);
+        return;
+    }
+    m_pages->setCurrentWidget(m_listPage);
+    m_count->setText(QString::number(m_visible.size()));
+    m_countWord->setText(NotesLog::countWord(m_visible.size()));
+    m_subtitle->setText(subtitleText());
+    m_footerText->setText(footerText());
+
+    std::vector<NotesList::Item> items;
+    items.reserve(static_cast<size_t>(m_visible.size() + m_days.size() + 3));
+    items.push_back({ NotesList::Kind::header, -1, 0 });
+    if (m_skills.size() >= 2)
+        items.push_back({ NotesList::Kind::chips, -1, columnSpacing });
+    if (m_days.isEmpty()) {
+        items.push_back({ NotesList::Kind::nothingMatches, -1, columnSpacing + 18 });
+    } else {
+        for (qsizetype d = 0; d < m_days.size(); ++d) {
+            items.push_back({ NotesList::Kind::dayLabel, d, columnSpacing });
+            for (qsizetype index : m_days[d].entries)
+                items.push_back({ NotesList::Kind::entry, index, daySpacing });
+        }
+        items.push_back({ NotesList::Kind::footer, -1, columnSpacing + 4 });
+    }
+    m_list->setItems(std::move(items));
+}
+
+void LogView::rebuildChips()
+{
+    qDeleteAll(m_chips);
+    m_chips.clear();
+    delete m_chipsContent->layout();
+    auto* row = new QHBoxLayout(m_chipsContent);
+    row->setContentsMargins(0, 1, 0, 1);
+    row->setSpacing(7);
+    auto* all = new FilterChip(
+        QStringLiteral("All"), DarkUI::accent(), false, !m_skillFilter, [this] { selectSkill(std::nullopt); },
+        m_chipsContent);
+    all->setProperty("skillId", QString());
+    m_chips.push_back(all);
+    for (const Skill& skill : std::as_const(m_skills)) {
+        const QString id = skill.id();
+        auto* chip = new FilterChip(
+            skill.name(), colorFromHexRGB(skill.hexRGB()), true, m_skillFilter == id,
+            [this, id] {
+                // A second click on the chosen skill clears the filter.
+                if (m_skillFilter == id)
+                    selectSkill(std::nullopt);
+                else
+                    selectSkill(id);
+            },
+            m_chipsContent);
+        chip->setProperty("skillId", id);
+        m_chips.push_back(chip);
+    }
+    for (FilterChip* chip : std::as_const(m_chips))
+        row->addWidget(chip);
+    m_chipsContent->adjustSize();
+    m_chipsStrip->setFixedHeight(m_chipsContent->sizeHint().height());
+}
+
+const LogEntry* LogView::entry(const QUuid& id) const
+{
+    const qsizetype index = m_indexOf.value(id, -1);
+    return index >= 0 ? &m_all[index] : nullptr;
+}
+
+QTimeZone LogView::zone() const
+{
+    return m_services.zone.value_or(QTimeZone::systemTimeZone());
+}
+
+DurationStyle LogView::style() const
+{
+    return DurationStyle::current(m_services.preferences);
+}
+
+NoteRow* LogView::makeRow()
+{
+    auto* row = new NoteRow({}, m_list->viewport());
+    // The card is reused for other entries: each action acts on the entry it shows when it is called.
+    NoteRowActions actions;
+    actions.onCopy = [this, row] { copyNote(row->entryId()); };
+    actions.onBeginEdit = [this, row] { beginEdit(row->entryId()); };
+    actions.onCommit = [this, row] { commitEdit(row->entryId()); };
+    actions.onCancel = [this] { cancelEdit(); };
+    actions.onDraftEdited = [this, row](const QString& text) {
+        if (m_editingId == row->entryId())
+            m_draft = text;
+    };
+    row->setActions(std::move(actions));
+    return row;
+}
+
+void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
+{
+    const LogEntry& shown = m_all[entryIndex];
+    row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
+    const bool editing = m_editingId == shown.id;
+    const bool focus = editing && m_focusEditor && row.isVisibleTo(m_list->viewport());
+    row.setEditing(editing, editing ? m_draft : QString(), focus);
+    if (focus)
+        m_focusEditor = false;
+    if (editing)
+        row.setFailure(m_failure.value_or(QString()));
+}
+
+} // namespace forvale

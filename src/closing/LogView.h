@@ -1,0 +1,246 @@
+#pragma once
+
+#include "closing/NotesLog.h"
+#include "kit/DarkWindowGlass.h"
+#include "tracking/DurationStyle.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+
+namespace forvale {
+
+class Clock;
+class DarkButton;
+class DarkSectionLabel;
+class FilterChip;
+class LogView;
+class NoteRow;
+class NotificationCenter;
+class Preferences;
+class TabularLabel;
+class TrackerCore;
+
+// The scrolling column of the notes window. Only what lies in view exists as widgets: note cards and day labels are
+// taken from a pool as they scroll into view and handed back as they leave, and a card's height is worked out the
+// first time it shows (an estimate from its length stands in until then), so a history of tens of thousands of
+// notes opens, filters and scrolls as fast as a short one. The dots and the day's timeline are painted behind the
+// cards.
+class NotesList final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class Kind { header, chips, nothingMatches, dayLabel, entry, footer };
+    struct Item {
+        Kind kind;
+        qsizetype index = -1; // the entry (into the view's entries) or the day (into its days)
+        int gapBefore = 0;
+    };
+
+    static constexpr int sideInset = 20;
+    static constexpr int topInset = 14;
+    static constexpr int bottomInset = 26;
+    static constexpr int dotDiameter = 9;
+    static constexpr int cardIndent = dotDiameter + 12; // the cards and day labels start after the dots
+
+    explicit NotesList(LogView& view);
+
+    // The items to show, after any change of what is visible.
+    void setItems(std::vector<Item> items);
+    // Every entry's height is worked out again (the entries or their texts changed).
+    void forgetHeights();
+    const std::vector<Item>& items() const { return m_items; }
+    // The card showing the entry, while it is in view.
+    NoteRow* rowFor(const QUuid& id) const { return m_rows.value(id); }
+    QList<NoteRow*> shownRows() const { return m_rows.values(); }
+    QList<DarkSectionLabel*> shownDayLabels() const;
+    // How many cards exist, in view or pooled.
+    qsizetype rowsMade() const { return m_rowsMade; }
+    // Scrolls until the entry's card is in view.
+    void scrollToEntry(const QUuid& id);
+    // The top of each item in the column, and the column's height.
+    int itemTop(qsizetype item) const { return m_tops[static_cast<size_t>(item)]; }
+    int contentHeight() const { return m_total; }
+
+    // Places the widgets for the current scroll position and size.
+    void layoutVisible();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    int contentWidth() const;
+    int rowWidth() const { return contentWidth() - cardIndent; }
+    int estimate(const Item& item) const;
+    int measure(const Item& item);
+    NoteRow* takeRow(const QUuid& id);
+    void recomputeTops();
+    void rowHeightChanged(NoteRow* row);
+
+    LogView& m_view;
+    std::vector<Item> m_items;
+    std::vector<int> m_heights;
+    std::vector<char> m_measured;
+    std::vector<int> m_tops;
+    int m_total = 0;
+    int m_measuredWidth = -1;
+    // Heights of the entries' cards at `m_measuredWidth`, by entry; -1 while unknown.
+    std::vector<int> m_entryHeights;
+    QHash<QUuid, NoteRow*> m_rows;
+    QList<NoteRow*> m_freeRows;
+    qsizetype m_rowsMade = 0;
+    NoteRow* m_measuringRow = nullptr;
+    QHash<qsizetype, DarkSectionLabel*> m_dayLabels;
+    QList<DarkSectionLabel*> m_freeDayLabels;
+    bool m_laying = false;
+    bool m_layoutAgain = false;
+    int m_depth = 0;
+};
+
+// The notes window's root: every logged session that carries a note, newest first, grouped by the day it started,
+// with a search over the notes and skill names, skill filter chips, copying and in-place editing. It keeps no file
+// of its own: it reads the tracker's history when it comes on screen and on every "OstrandSessionsChanged" while it
+// shows, and writes an edited note through the tracker. A note edit whose write fails stays open with its draft and
+// shows why under the editor. Names and notes are shown as plain text. Main thread only.
+class LogView final : public DarkWindowGlass {
+    Q_OBJECT
+public:
+    struct Services {
+        TrackerCore& tracker;
+        Preferences& preferences;
+        NotificationCenter& notifications;
+        const Clock& clock;
+        // Puts a note on the clipboard as plain text; the system clipboard when not given.
+        std::function<void(const QString&)> copyText = {};
+        // The zone days follow, and the locale of the times and day labels: the system's when not given.
+        std::optional<QTimeZone> zone = std::nullopt;
+        QLocale locale = QLocale::system();
+    };
+
+    static constexpr int minimumWidth = 380;
+    static constexpr int idealWidth = 520;
+    static constexpr int idealHeight = 620;
+    static constexpr int stripHeight = 46;
+    static constexpr int searchWidth = 210;
+
+    explicit LogView(Services services, QWidget* parent = nullptr);
+    ~LogView() override;
+
+    // Reads the tracker's history again; the query, the edit and its draft stay, a filter on a skill that has no
+    // note any more goes.
+    void reload();
+
+    // ---- State
+    const QList<LogEntry>& all() const { return m_all; }
+    QString query() const { return m_query; }
+    // Sets the search field's text, which filters at once.
+    void setQuery(const QString& query);
+    const std::optional<QString>& skillFilter() const { return m_skillFilter; }
+    const std::optional<QUuid>& editingId() const { return m_editingId; }
+    QString draft() const { return m_draft; }
+    // Why the last note edit could not be saved; none once an edit closes.
+    const std::optional<QString>& failure() const { return m_failure; }
+
+    // ---- What the state shows
+    const QList<qsizetype>& visible() const { return m_visible; }
+    QList<LogEntry> visibleEntries() const;
+    const QList<NotesLog::Day>& days() const { return m_days; }
+    const QList<Skill>& skillsWithNotes() const { return m_skills; }
+    bool isFiltering() const;
+    QString subtitleText() const;
+    QString footerText() const;
+    QString dayLabel(QDate day) const;
+    QString timeText(const LogEntry& entry) const;
+
+    // ---- What the rows and chips call
+    void beginEdit(const QUuid& id);
+    void commitEdit(const QUuid& id);
+    void cancelEdit();
+    void copyNote(const QUuid& id);
+    void selectSkill(const std::optional<QString>& skillId);
+    void clearFilters();
+
+    // ---- The parts, for tests
+    bool isShowingEmptyState() const;
+    QWidget* emptyState() const { return m_emptyPage; }
+    QLineEdit* searchField() const { return m_search; }
+    TabularLabel* countLabel() const { return m_count; }
+    QLabel* countWordLabel() const { return m_countWord; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    QWidget* chipsRow() const { return m_chipsStrip; }
+    QList<FilterChip*> chips() const { return m_chips; }
+    QWidget* nothingMatches() const { return m_nothing; }
+    DarkButton* clearFiltersButton() const { return m_clearFilters; }
+    QWidget* footer() const { return m_footer; }
+    QLabel* footerLabel() const { return m_footerText; }
+    NotesList* list() const { return m_list; }
+
+    QSize sizeHint() const override { return { idealWidth, idealHeight }; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class NotesList;
+
+    void buildEmptyState();
+    void buildList();
+    // Works out what is visible from the state and shows it.
+    void refresh();
+    void rebuildChips();
+    const LogEntry* entry(const QUuid& id) const;
+    QTimeZone zone() const;
+    DurationStyle style() const;
+    // The list's side: a new card, and a card filled with an entry.
+    NoteRow* makeRow();
+    void fillRow(NoteRow& row, qsizetype entryIndex);
+
+    Services m_services;
+    QList<LogEntry> m_all;
+    QList<QDate> m_startDays;
+    QHash<QUuid, qsizetype> m_indexOf;
+    QString m_query;
+    std::optional<QString> m_skillFilter;
+    std::optional<QUuid> m_editingId;
+    QString m_draft;
+    bool m_focusEditor = false; // the next card to show the editor takes the keyboard
+    std::optional<QString> m_failure;
+
+    QList<qsizetype> m_visible;
+    QList<NotesLog::Day> m_days;
+    QList<Skill> m_skills;
+
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_emptyPage = nullptr;
+    QWidget* m_listPage = nullptr;
+    QLineEdit* m_search = nullptr;
+    NotesList* m_list = nullptr;
+    QWidget* m_header = nullptr;
+    TabularLabel* m_count = nullptr;
+    QLabel* m_countWord = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QScrollArea* m_chipsStrip = nullptr;
+    QWidget* m_chipsContent = nullptr;
+    QList<FilterChip*> m_chips;
+    QWidget* m_nothing = nullptr;
+    DarkButton* m_clearFilters = nullptr;
+    QWidget* m_footer = nullptr;
+    QLabel* m_footerText = nullptr;
+};
+
+} // namespace forvale

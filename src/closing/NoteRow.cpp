@@ -1,0 +1,466 @@
+#include "closing/NoteRow.h"
+
+#include "closing/NoteLength.h"
+#include "closing/StopSummaryParts.h"
+#include "kit/Color.h"
+#include "kit/DarkFieldWell.h"
+#include "kit/DarkUI.h"
+#include "kit/PlainLabel.h"
+#include "kit/Shapes.h"
+#include "kit/Surfaces.h"
+#include "kit/Symbols.h"
+#include "kit/TabularText.h"
+#include "panel/ElidedLabel.h"
+#include "tracking/Session.h"
+
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale {
+
+NoteRowTrailing noteRowTrailing(bool copied, bool hovering, bool editing)
+{
+    if (copied)
+        return NoteRowTrailing::copied;
+    if (hovering && !editing)
+        return NoteRowTrailing::buttons;
+    return NoteRowTrailing::time;
+}
+
+// ---- NoteIconButton
+
+NoteIconButton::NoteIconButton(const QString& symbol, const QString& toolTip, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+{
+    setFixedSize(22, 22);
+    setToolTip(toolTip);
+    setAccessibleName(toolTip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void NoteIconButton::setOpacity(qreal opacity)
+{
+    if (qFuzzyCompare(opacity, m_opacity))
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void NoteIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
+    const QRectF bounds(rect());
+    const QPainterPath shape = continuousRoundedRect(bounds, 7);
+    painter.fillPath(shape, DarkUI::white(isDown() ? 0.14 : 0.09));
+    strokePath(painter, innerStrokeRoundedRect(bounds, 7, 1), DarkUI::hairline(), 1);
+    Symbols::paint(painter, m_symbol, bounds.center(), 10.5, DarkUI::white(0.75), QFont::DemiBold);
+}
+
+// ---- The end of the meta line
+
+namespace {
+
+QFont slotFont()
+{
+    return DarkUI::font(11);
+}
+
+const QString copiedText = QStringLiteral("Copied");
+
+} // namespace
+
+// 22 high: the time (or "Copied") drawn at its right edge, with the two buttons over it while they show.
+class NoteRow::TrailingSlot final : public QWidget {
+public:
+    explicit TrailingSlot(NoteRow& row)
+        : QWidget(&row)
+        , m_row(row)
+    {
+        setFont(slotFont());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const qreal time = TabularText::advance(font(), m_row.m_timeText);
+        const qreal copied = TabularText::advance(font(), copiedText);
+        const qreal width = std::max({ time, copied, qreal(22 + 4 + 22) });
+        return { static_cast<int>(std::ceil(width)), 22 };
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_row.m_editButton->move(width() - 22, 0);
+        m_row.m_copyButton->move(width() - 22 - 4 - 22, 0);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        switch (m_row.trailing()) {
+        case NoteRowTrailing::copied:
+            painter.setPen(DarkUI::white(0.7));
+            TabularText::draw(painter, QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, copiedText);
+            break;
+        case NoteRowTrailing::buttons:
+        case NoteRowTrailing::time: {
+            // The time gives way to the buttons as the pointer's fade runs.
+            const qreal shown = m_row.m_editing ? 1 : 1 - m_row.m_hoverProgress;
+            if (shown <= 0)
+                break;
+            painter.setOpacity(shown);
+            painter.setPen(DarkUI::white(0.35));
+            TabularText::draw(painter, QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, m_row.m_timeText);
+            break;
+        }
+        }
+    }
+
+private:
+    NoteRow& m_row;
+};
+
+// ---- The "Manual" tag
+
+namespace {
+
+class ManualTag final : public QWidget {
+public:
+    explicit ManualTag(QWidget* parent)
+        : QWidget(parent)
+    {
+        QFont tagFont = DarkUI::font(10, QFont::DemiBold);
+        tagFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        setFont(tagFont);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAccessibleName(text());
+    }
+    static QString text() { return QStringLiteral("Manual"); }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return { static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 12)),
+            static_cast<int>(std::ceil(metrics.height() + 4)) };
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.fillPath(capsule(QRectF(rect())), DarkUI::white(0.07));
+        painter.setFont(font());
+        painter.setPen(DarkUI::white(0.5));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+// ---- NoteRow
+
+NoteRow::NoteRow(NoteRowActions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+{
+    setAttribute(Qt::WA_Hover);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    layout->setSpacing(8);
+
+    auto* meta = new QHBoxLayout;
+    meta->setContentsMargins(0, 0, 0, 0);
+    meta->setSpacing(7);
+    m_skill = new ElidedLabel(QString(), this);
+    m_skill->setFont(DarkUI::font(12, QFont::DemiBold));
+    m_skill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    meta->addWidget(m_skill, 0, Qt::AlignVCenter);
+    m_separator = plainLabel(QStringLiteral("·"), DarkUI::font(13), DarkUI::white(0.3), this);
+    meta->addWidget(m_separator, 0, Qt::AlignVCenter);
+    m_duration = plainLabel(QString(), DarkUI::font(12), DarkUI::white(0.55), this);
+    meta->addWidget(m_duration, 0, Qt::AlignVCenter);
+    m_manual = new ManualTag(this);
+    meta->addWidget(m_manual, 0, Qt::AlignVCenter);
+    meta->addSpacing(8);
+    meta->addStretch(1);
+    m_slot = new TrailingSlot(*this);
+    m_copyButton = new NoteIconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy this note"), m_slot);
+    m_editButton = new NoteIconButton(QStringLiteral("pencil"), QStringLiteral("Edit this note"), m_slot);
+    m_copyButton->setObjectName(QStringLiteral("copyNote"));
+    m_editButton->setObjectName(QStringLiteral("editNote"));
+    connect(m_copyButton, &QAbstractButton::clicked, this, [this] { copyClicked(); });
+    connect(m_editButton, &QAbstractButton::clicked, this, [this] {
+        const std::function<void()> begin = m_actions.onBeginEdit;
+        if (begin)
+            begin();
+    });
+    meta->addWidget(m_slot, 0, Qt::AlignVCenter);
+    layout->addLayout(meta);
+
+    m_note = plainLabel(QString(), DarkUI::font(14.5), DarkUI::white(0.92), this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setWordWrap(true);
+    // Selecting only: editing starts from the edit button alone.
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_note->setCursor(Qt::IBeamCursor);
+    layout->addWidget(m_note);
+
+    m_editorBlock = new QWidget(this);
+    auto* block = new QVBoxLayout(m_editorBlock);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(8);
+    m_editor = new QTextEdit(m_editorBlock);
+    m_editor->setObjectName(QStringLiteral("noteEditor"));
+    m_editor->setAcceptRichText(false);
+    m_editor->setPlaceholderText(QStringLiteral("What moved forward"));
+    m_editor->setAccessibleName(QStringLiteral("Note"));
+    m_editor->setFont(darkFieldFont());
+    m_editor->document()->setDocumentMargin(0);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_editor->setTabChangesFocus(true);
+    QPalette editorPalette = m_editor->palette();
+    editorPalette.setColor(QPalette::Text, DarkUI::white(0.96));
+    editorPalette.setColor(QPalette::PlaceholderText, DarkUI::white(0.38));
+    m_editor->setPalette(editorPalette);
+    m_editor->installEventFilter(this);
+    connect(m_editor, &QTextEdit::textChanged, this, [this] { editorChanged(); });
+    m_well = new DarkFieldWell(m_editor, darkFieldWellDefaultMinHeight, DarkUI::accent(), m_editorBlock);
+    block->addWidget(m_well);
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setSpacing(8);
+    m_hint = plainLabel(QStringLiteral("Return saves. Esc cancels."), DarkUI::font(11), DarkUI::white(0.4), this);
+    hintRow->addWidget(m_hint, 1);
+    // The stop card's counter: it shows once the note nears what the log keeps.
+    m_counter = new TabularLabel(QString(), DarkUI::font(10), DarkUI::white(0.5), m_editorBlock);
+    m_counter->setObjectName(QStringLiteral("counter"));
+    m_counter->hide();
+    hintRow->addWidget(m_counter, 0, Qt::AlignVCenter);
+    block->addLayout(hintRow);
+    m_failure = plainLabel(QString(), DarkUI::font(11), DarkUI::danger(), m_editorBlock);
+    m_failure->setObjectName(QStringLiteral("failure"));
+    m_failure->setWordWrap(true);
+    m_failure->hide();
+    block->addWidget(m_failure);
+    m_editorBlock->hide();
+    layout->addWidget(m_editorBlock);
+
+    m_copiedTimer = new QTimer(this);
+    m_copiedTimer->setSingleShot(true);
+    m_copiedTimer->setInterval(copiedMs);
+    connect(m_copiedTimer, &QTimer::timeout, this, [this] {
+        m_copied = false;
+        refreshTrailing();
+    });
+
+    m_hoverAnimation = new QVariantAnimation(this);
+    m_hoverAnimation->setDuration(hoverAnimationMs);
+    m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hoverProgress = value.toReal();
+        refreshTrailing();
+    });
+    refreshTrailing();
+}
+
+void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText)
+{
+    if (entry.id != m_id) {
+        // Another note: the pointer and the copy confirmation were the last one's.
+        m_id = entry.id;
+        m_copiedTimer->stop();
+        m_copied = false;
+        m_hoverAnimation->stop();
+        m_hovering = false;
+        m_hoverProgress = 0;
+        m_failure->clear();
+        m_failure->hide();
+    }
+    m_skill->setText(entry.skill.name());
+    m_skill->setColor(glassLightened(colorFromHexRGB(entry.skill.hexRGB()), 0.45));
+    m_duration->setText(durationText);
+    m_manual->setVisible(entry.isManual);
+    m_note->setText(entry.note);
+    m_well->setAccent(colorFromHexRGB(entry.skill.hexRGB()));
+    if (timeText != m_timeText) {
+        m_timeText = timeText;
+        m_slot->updateGeometry();
+    }
+    refreshTrailing();
+}
+
+void NoteRow::setEditing(bool editing, const QString& draft, bool focus)
+{
+    const bool changed = editing != m_editing;
+    m_editing = editing;
+    if (editing && (changed || m_editor->toPlainText() != draft)) {
+        m_settingDraft = true;
+        m_editor->setPlainText(draft);
+        m_settingDraft = false;
+        m_editor->moveCursor(QTextCursor::End);
+        editorChanged();
+    }
+    m_note->setVisible(!editing);
+    m_editorBlock->setVisible(editing);
+    if (!editing) {
+        m_failure->clear();
+        m_failure->hide();
+    }
+    if (editing && focus)
+        m_editor->setFocus(Qt::OtherFocusReason);
+    refreshTrailing();
+    if (changed) {
+        fitEditor();
+        updateGeometry();
+        emit heightChanged();
+    }
+}
+
+void NoteRow::setFailure(const QString& failure)
+{
+    if (failure == m_failure->text() && m_failure->isVisible() == !failure.isEmpty())
+        return;
+    m_failure->setText(failure);
+    m_failure->setVisible(!failure.isEmpty());
+    updateGeometry();
+    emit heightChanged();
+}
+
+int NoteRow::heightForWidth(int width) const
+{
+    return layout()->heightForWidth(width);
+}
+
+void NoteRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintDarkCard(painter, QRectF(rect()));
+}
+
+void NoteRow::enterEvent(QEnterEvent* event)
+{
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void NoteRow::leaveEvent(QEvent* event)
+{
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+bool NoteRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        std::function<void()> action;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            action = m_actions.onCommit;
+        else if (key->key() == Qt::Key_Escape)
+            action = m_actions.onCancel;
+        else
+            return QWidget::eventFilter(watched, event);
+        if (action)
+            action();
+        return true;
+    }
+    if (watched == m_editor && event->type() == QEvent::Resize)
+        fitEditor();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoteRow::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_hoverAnimation->stop();
+    m_hoverAnimation->setStartValue(m_hoverProgress);
+    m_hoverAnimation->setEndValue(hovering ? 1.0 : 0.0);
+    m_hoverAnimation->start();
+    refreshTrailing();
+}
+
+void NoteRow::copyClicked()
+{
+    const std::function<void()> copy = m_actions.onCopy;
+    if (copy)
+        copy();
+    // Shown whatever the copy achieved; nothing cancels or extends it, and the buttons it hides cannot start another.
+    m_copied = true;
+    m_copiedTimer->start();
+    refreshTrailing();
+}
+
+void NoteRow::editorChanged()
+{
+    if (m_settingDraft)
+        return;
+    if (const std::optional<QString> cut = NoteLength::cut(m_editor->toPlainText())) {
+        // A paste past the limit keeps its beginning, cut between whole characters.
+        m_settingDraft = true;
+        m_editor->setPlainText(*cut);
+        m_settingDraft = false;
+        m_editor->moveCursor(QTextCursor::End);
+    }
+    const QString text = m_editor->toPlainText();
+    const QString counter = NoteLength::counterText(graphemeCount(text));
+    m_counter->setText(counter);
+    m_counter->setVisible(!counter.isEmpty());
+    fitEditor();
+    if (m_editing && m_actions.onDraftEdited)
+        m_actions.onDraftEdited(text);
+}
+
+void NoteRow::fitEditor()
+{
+    // From one line to six, scrolling past that.
+    const qreal line = QFontMetricsF(m_editor->font()).lineSpacing();
+    QTextDocument* document = m_editor->document();
+    document->setTextWidth(m_editor->viewport()->width());
+    const qreal content = std::clamp(document->size().height(), line, maxEditorLines * line);
+    const int height = static_cast<int>(std::ceil(content)) + 2 * m_editor->frameWidth();
+    if (height == m_editor->height() && m_editor->minimumHeight() == height)
+        return;
+    m_editor->setFixedHeight(height);
+    updateGeometry();
+    emit heightChanged();
+}
+
+void NoteRow::refreshTrailing()
+{
+    const NoteRowTrailing shown = trailing();
+    const bool buttons = shown == NoteRowTrailing::buttons
+        || (shown == NoteRowTrailing::time && !m_editing && !m_copied && m_hoverProgress > 0);
+    m_copyButton->setVisible(buttons);
+    m_editButton->setVisible(buttons);
+    m_copyButton->setOpacity(m_hoverProgress);
+    m_editButton->setOpacity(m_hoverProgress);
+    m_slot->update();
+}
+
+} // namespace forvale

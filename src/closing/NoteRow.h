@@ -1,0 +1,153 @@
+#pragma once
+
+#include "closing/NotesLog.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTextEdit;
+class QTimer;
+class QVariantAnimation;
+
+namespace forvale {
+
+class DarkFieldWell;
+class ElidedLabel;
+class TabularLabel;
+
+// What a note card hands back to the window; each is called on the main thread, and the window decides what
+// changes.
+struct NoteRowActions {
+    std::function<void()> onCopy;
+    std::function<void()> onBeginEdit;
+    std::function<void()> onCommit; // Return in the editor
+    std::function<void()> onCancel; // Escape in the editor
+    // The editor's text after every change: the window's draft follows it.
+    std::function<void(const QString&)> onDraftEdited;
+};
+
+// What the end of a card's meta line shows; the first that applies wins.
+enum class NoteRowTrailing {
+    copied, // "Copied" for a moment after a copy
+    buttons, // copy and edit, while the pointer is over a card at rest
+    time, // the session's start time
+};
+NoteRowTrailing noteRowTrailing(bool copied, bool hovering, bool editing);
+
+// A 22 × 22 glass square holding a symbol, without platform chrome (the card's copy and edit buttons).
+class NoteIconButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    NoteIconButton(const QString& symbol, const QString& toolTip, QWidget* parent = nullptr);
+    QString symbol() const { return m_symbol; }
+    // The buttons fade in and out with the pointer.
+    void setOpacity(qreal opacity);
+    QSize sizeHint() const override { return { 22, 22 }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    qreal m_opacity = 1;
+};
+
+// One note card of the notes window: the meta line (skill, duration, "Manual" for a typed-in entry, and at its end
+// the time, the copy and edit buttons or "Copied"), then the note as selectable plain text, or while the window
+// edits this note, the editor with its hint. The card keeps only its pointer and copy state; the window passes the
+// entry and the editing state in and receives every action through `NoteRowActions`. Cards are reused for other
+// entries as the list scrolls: a card given another entry starts afresh.
+class NoteRow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int copiedMs = 1400;
+    static constexpr int hoverAnimationMs = 130;
+    static constexpr int maxEditorLines = 6;
+    static constexpr int horizontalPadding = 14;
+    static constexpr int verticalPadding = 12;
+
+    explicit NoteRow(NoteRowActions actions, QWidget* parent = nullptr);
+    void setActions(NoteRowActions actions) { m_actions = std::move(actions); }
+
+    // Shows the entry, its start time and its duration as the window words them.
+    void setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText);
+    // While editing, the editor shows `draft` (taking the keyboard when `focus` is set) in place of the note.
+    void setEditing(bool editing, const QString& draft = QString(), bool focus = false);
+    // Why the last save failed, under the editor; empty shows nothing.
+    void setFailure(const QString& failure);
+
+    const QUuid& entryId() const { return m_id; }
+    bool isEditing() const { return m_editing; }
+    bool isHovering() const { return m_hovering; }
+    bool isCopied() const { return m_copied; }
+    NoteRowTrailing trailing() const { return noteRowTrailing(m_copied, m_hovering, m_editing); }
+    QString timeText() const { return m_timeText; }
+
+    ElidedLabel* skillLabel() const { return m_skill; }
+    QLabel* durationLabel() const { return m_duration; }
+    QWidget* manualTag() const { return m_manual; }
+    QLabel* noteLabel() const { return m_note; }
+    NoteIconButton* copyButton() const { return m_copyButton; }
+    NoteIconButton* editButton() const { return m_editButton; }
+    QTextEdit* editor() const { return m_editor; }
+    DarkFieldWell* editorWell() const { return m_well; }
+    QLabel* hintLabel() const { return m_hint; }
+    TabularLabel* counterLabel() const { return m_counter; }
+    QLabel* failureLabel() const { return m_failure; }
+    QTimer* copiedTimer() const { return m_copiedTimer; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // The card's height for its width may have changed (the editor grew, an error appeared).
+    void heightChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class TrailingSlot;
+
+    void setHovering(bool hovering);
+    void copyClicked();
+    void editorChanged();
+    void fitEditor();
+    void refreshTrailing();
+
+    NoteRowActions m_actions;
+    QUuid m_id;
+    QString m_timeText;
+    bool m_editing = false;
+    bool m_hovering = false;
+    bool m_copied = false;
+    bool m_settingDraft = false;
+    qreal m_hoverProgress = 0;
+
+    ElidedLabel* m_skill;
+    QLabel* m_separator;
+    QLabel* m_duration;
+    QWidget* m_manual;
+    TrailingSlot* m_slot;
+    NoteIconButton* m_copyButton;
+    NoteIconButton* m_editButton;
+    QLabel* m_note;
+    QWidget* m_editorBlock;
+    QTextEdit* m_editor;
+    DarkFieldWell* m_well;
+    QLabel* m_hint;
+    TabularLabel* m_counter;
+    QLabel* m_failure;
+    QTimer* m_copiedTimer;
+    QVariantAnimation* m_hoverAnimation;
+};
+
+} // namespace forvale

@@ -1,0 +1,437 @@
+#include "closing/LogView.h"
+
+#include "closing/FilterChip.h"
+#include "closing/NoteRow.h"
+#include "closing/StopSummaryParts.h"
+#include "panel/ElidedLabel.h"
+#include "kit/DarkButton.h"
+#include "kit/DarkSectionLabel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+#include "tracking/AppPaths.h"
+#include "tracking/TrackerCore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QTimeZone berlin("Europe/Berlin");
+// Now: Thursday 4 March 2026, 18:00 in Berlin.
+const QDateTime now(QDate(2026, 3, 4), QTime(18, 0), berlin);
+
+QDateTime at(int year, int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), berlin);
+}
+
+Session noted(const QString& skillId, const QDateTime& start, qint64 seconds, const QString& note,
+    const QString& source = Session::sourceMacApp)
+{
+    return Session(QUuid::createUuid(), skillId, start, start.addSecs(seconds), seconds, note, source);
+}
+
+QString skill(int i)
+{
+    return Skill::all().at(i).id();
+}
+
+// Cuts every file write short past a size, so a rewrite of the log fails the way a full disk fails it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+struct Window {
+    Window() { Skill::loadAll(tracker); }
+
+    void write(QList<Session> sessions)
+    {
+        // The log runs by end.
+        std::stable_sort(sessions.begin(), sessions.end(),
+            [](const Session& a, const Session& b) { return a.endedAt() < b.endedAt(); });
+        QByteArray bytes;
+        for (const Session& s : sessions)
+            bytes += *TrackerJson::encode(s) + '\n';
+        QDir().mkpath(AppPaths::supportDir());
+        ASSERT_FALSE(AppPaths::writeProtected(bytes, AppPaths::sessionsFile()));
+    }
+
+    LogView& open(int width = LogView::idealWidth, int height = LogView::idealHeight)
+    {
+        LogView::Services services { tracker, preferences, notifications, clock,
+            [this](const QString& text) { copied.push_back(text); }, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) };
+        view = std::make_unique<LogView>(std::move(services));
+        view->resize(width, height);
+        view->show();
+        test::processEvents();
+        return *view;
+    }
+
+    QStringList shownDayLabels() const
+    {
+        QList<DarkSectionLabel*> labels = view->list()->shownDayLabels();
+        std::sort(labels.begin(), labels.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        QStringList texts;
+        for (DarkSectionLabel* label : labels)
+            texts.push_back(label->text());
+        return texts;
+    }
+
+    QStringList visibleNotes() const
+    {
+        QStringList notes;
+        for (const LogEntry& entry : view->visibleEntries())
+            notes.push_back(entry.note);
+        return notes;
+    }
+
+    FilterChip* chip(const QString& title) const
+    {
+        for (FilterChip* c : view->chips())
+            if (c->title() == title)
+                return c;
+        return nullptr;
+    }
+
+    test::FakeClock clock { now };
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, preferences, notifications };
+    QStringList copied;
+    std::unique_ptr<LogView> view;
+};
+
+} // namespace
+
+TEST(LogView, SessionsWithoutANoteLeaveTheEmptyStateWithoutASearch)
+{
+    Window w;
+    w.write(
+        { noted(skill(0), at(2026, 3, 4, 9), 600, QString()), noted(skill(0), at(2026, 3, 4, 10), 600, u" \n "_s) });
+    LogView& view = w.open();
+    EXPECT_TRUE(view.isShowingEmptyState());
+    EXPECT_TRUE(view.emptyState()->isVisible());
+    EXPECT_FALSE(view.searchField()->isVisible());
+    const QList<QLabel*> labels = view.emptyState()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), u"No notes yet"_s);
+    EXPECT_EQ(labels[1]->text(),
+        u"When you stop a session, jot one line about what you did.\nThey collect here, newest first."_s);
+}
+
+TEST(LogView, GroupsByStartDayWithTheirLabels)
+{
+    Window w;
+    w.write({
+        noted(skill(0), at(2026, 3, 4, 9), 3600, u"  this morning \n"_s),
+        // Started before midnight, ended after it: the day it started.
+        noted(skill(1), at(2026, 3, 3, 23, 59), 1800, u"late one"_s),
+        noted(skill(0), at(2026, 3, 2, 10), 600, u"monday"_s, Session::sourceManual),
+        noted(skill(1), at(2025, 12, 31, 22), 1200, u"new year's eve"_s),
+    });
+    LogView& view = w.open(LogView::idealWidth, 2000);
+    EXPECT_FALSE(view.isShowingEmptyState());
+    EXPECT_EQ(w.shownDayLabels(), (QStringList { u"TODAY"_s, u"YESTERDAY"_s, u"MON, MAR 2"_s, u"DEC 31, 2025"_s }));
+    EXPECT_EQ(view.countLabel()->text(), u"4"_s);
+    EXPECT_EQ(view.countWordLabel()->text(), u"notes"_s);
+    EXPECT_EQ(view.subtitleLabel()->text(), u"Across 2 h of tracked work."_s);
+    EXPECT_TRUE(view.footer()->isVisible());
+    EXPECT_TRUE(view.footerLabel()->text().startsWith(u"Longest noted session: 1 h. Most noted: "_s));
+
+    const LogEntry first = view.visibleEntries().first();
+    EXPECT_EQ(first.note, u"this morning"_s);
+    NoteRow* row = view.list()->rowFor(first.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->noteLabel()->text(), u"this morning"_s);
+    EXPECT_EQ(QString(row->timeText()).replace(u"\u202F"_s, u" "_s), u"9:00 AM"_s);
+    EXPECT_FALSE(row->manualTag()->isVisibleTo(row));
+    NoteRow* manual = view.list()->rowFor(view.visibleEntries().at(2).id);
+    ASSERT_TRUE(manual);
+    EXPECT_TRUE(manual->manualTag()->isVisibleTo(manual));
+}
+
+TEST(LogView, SearchChipsAndTheNothingMatchesState)
+{
+    Window w;
+    const QString firstName = Skill::all().at(0).name();
+    w.write({
+        noted(skill(0), at(2026, 3, 4, 9), 600, u"Shipped the Importer"_s),
+        noted(skill(1), at(2026, 3, 4, 10), 1200, u"importer review"_s),
+        noted(skill(1), at(2026, 3, 4, 11), 60, u"lunch thoughts"_s),
+    });
+    LogView& view = w.open();
+    ASSERT_TRUE(view.chipsRow()->isVisible());
+    ASSERT_EQ(view.chips().size(), 3);
+    EXPECT_EQ(view.chips()[0]->title(), u"All"_s);
+    EXPECT_FALSE(view.chips()[0]->isDotted());
+    EXPECT_TRUE(view.chips()[0]->isSelected());
+    // The most recent note's skill first.
+    EXPECT_EQ(view.chips()[1]->title(), Skill::all().at(1).name());
+
+    // Keystroke by keystroke, whatever the case.
+    QTest::keyClicks(view.searchField(), u"IMP"_s);
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"importer review"_s, u"Shipped the Importer"_s }));
+    EXPECT_EQ(view.countLabel()->text(), u"2"_s);
+    EXPECT_EQ(view.subtitleLabel()->text(), u"Across 30 min of the work you filtered to."_s);
+
+    // A chip and a query must both pass.
+    w.chip(Skill::all().at(1).name())->click();
+    EXPECT_EQ(view.skillFilter(), skill(1));
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"importer review"_s }));
+    EXPECT_EQ(view.countWordLabel()->text(), u"note"_s);
+    // The chips do not change while filtering.
+    EXPECT_EQ(view.chips().size(), 3);
+    // A second click on the chosen chip clears it; so does "All".
+    w.chip(Skill::all().at(1).name())->click();
+    EXPECT_EQ(view.skillFilter(), std::nullopt);
+    w.chip(Skill::all().at(0).name())->click();
+    view.chips()[0]->click();
+    EXPECT_EQ(view.skillFilter(), std::nullopt);
+
+    // A skill's name finds its notes even where the text lacks it.
+    view.setQuery(firstName);
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"Shipped the Importer"_s }));
+
+    w.chip(Skill::all().at(1).name())->click();
+    EXPECT_TRUE(view.days().isEmpty());
+    EXPECT_TRUE(view.nothingMatches()->isVisible());
+    EXPECT_FALSE(view.footer()->isVisible());
+    EXPECT_EQ(view.countLabel()->text(), u"0"_s);
+    EXPECT_EQ(view.countWordLabel()->text(), u"notes"_s);
+    EXPECT_EQ(view.subtitleLabel()->text(), u"Across 0 sec of the work you filtered to."_s);
+    view.clearFiltersButton()->click();
+    EXPECT_EQ(view.query(), QString());
+    EXPECT_EQ(view.searchField()->text(), QString());
+    EXPECT_EQ(view.skillFilter(), std::nullopt);
+    EXPECT_EQ(view.visible().size(), 3);
+    EXPECT_FALSE(view.nothingMatches()->isVisible());
+}
+
+TEST(LogView, EscapeInTheSearchClearsItAndLeavesTheField)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"one"_s) });
+    LogView& view = w.open();
+    view.activateWindow();
+    view.searchField()->setFocus();
+    QTest::keyClicks(view.searchField(), u"zzz"_s);
+    EXPECT_TRUE(view.visible().isEmpty());
+    QTest::keyClick(view.searchField(), Qt::Key_Escape);
+    EXPECT_EQ(view.query(), QString());
+    EXPECT_FALSE(view.searchField()->hasFocus());
+    EXPECT_EQ(view.visible().size(), 1);
+    // One skill only: no chips.
+    EXPECT_FALSE(view.chipsRow()->isVisible());
+}
+
+TEST(LogView, EditsCommitCancelAndClear)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"  first \n"_s),
+        noted(skill(0), at(2026, 3, 4, 10), 600, u"second"_s) });
+    LogView& view = w.open();
+    const QUuid firstId = view.visibleEntries().at(1).id;
+    const QUuid secondId = view.visibleEntries().at(0).id;
+
+    NoteRow* row = view.list()->rowFor(firstId);
+    ASSERT_TRUE(row);
+    row->editButton()->click();
+    EXPECT_EQ(view.editingId(), firstId);
+    EXPECT_EQ(view.draft(), u"first"_s); // trimmed
+    ASSERT_TRUE(row->isEditing());
+    EXPECT_EQ(row->editor()->toPlainText(), u"first"_s);
+    EXPECT_EQ(row->hintLabel()->text(), u"Return saves. Esc cancels."_s);
+
+    // Unchanged: nothing written, the log keeps its spaces.
+    const QByteArray before = [] {
+        QFile f(AppPaths::sessionsFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    EXPECT_EQ(view.editingId(), std::nullopt);
+    QFile file(AppPaths::sessionsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    // Escape cancels.
+    row = view.list()->rowFor(firstId);
+    row->editButton()->click();
+    QTest::keyClicks(row->editor(), u" more"_s);
+    EXPECT_EQ(view.draft(), u"first more"_s);
+    QTest::keyClick(row->editor(), Qt::Key_Escape);
+    EXPECT_EQ(view.editingId(), std::nullopt);
+    EXPECT_EQ(view.draft(), QString());
+    EXPECT_EQ(view.visibleEntries().at(1).note, u"first"_s);
+
+    // Beginning another edit drops the first draft.
+    view.list()->rowFor(firstId)->editButton()->click();
+    QTest::keyClicks(view.list()->rowFor(firstId)->editor(), u" dropped"_s);
+    view.list()->rowFor(secondId)->editButton()->click();
+    EXPECT_EQ(view.editingId(), secondId);
+    EXPECT_EQ(view.draft(), u"second"_s);
+    EXPECT_FALSE(view.list()->rowFor(firstId)->isEditing());
+
+    // A changed note is written through the tracker and shows after the reload.
+    row = view.list()->rowFor(secondId);
+    row->editor()->setPlainText(u"second, <b>changed</b>  "_s);
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    EXPECT_EQ(view.editingId(), std::nullopt);
+    EXPECT_EQ(w.tracker.allSessions().last().note(), u"second, <b>changed</b>"_s);
+    row = view.list()->rowFor(secondId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->noteLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row->noteLabel()->text(), u"second, <b>changed</b>"_s);
+
+    // An empty draft clears the note: the card leaves.
+    row->editButton()->click();
+    row->editor()->clear();
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    EXPECT_EQ(view.visible().size(), 1);
+    EXPECT_EQ(view.list()->rowFor(secondId), nullptr);
+}
+
+TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"stored"_s) });
+    LogView& view = w.open();
+    const QUuid id = view.visibleEntries().first().id;
+    NoteRow* row = view.list()->rowFor(id);
+    row->editButton()->click();
+    row->editor()->setPlainText(u"a draft worth keeping"_s);
+    {
+        FileSizeLimit limit(16);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(w.tracker.storageError());
+    EXPECT_EQ(view.editingId(), id);
+    EXPECT_EQ(view.draft(), u"a draft worth keeping"_s);
+    EXPECT_EQ(view.failure(), w.tracker.storageError());
+    row = view.list()->rowFor(id);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isEditing());
+    EXPECT_EQ(row->editor()->toPlainText(), u"a draft worth keeping"_s);
+    EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
+    EXPECT_EQ(row->failureLabel()->text(), *w.tracker.storageError());
+    EXPECT_EQ(view.visibleEntries().first().note, u"stored"_s);
+
+    // Once the disk takes it, the same Return saves and the error goes.
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    EXPECT_EQ(view.editingId(), std::nullopt);
+    EXPECT_EQ(view.failure(), std::nullopt);
+    EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
+}
+
+TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"zero"_s), noted(skill(1), at(2026, 3, 4, 10), 600, u"one"_s) });
+    LogView& view = w.open();
+    w.chip(Skill::all().at(1).name())->click();
+    ASSERT_EQ(view.skillFilter(), skill(1));
+    view.setQuery(u"o"_s);
+
+    // The last note of the chosen skill goes elsewhere.
+    const QUuid gone = view.visibleEntries().first().id;
+    ASSERT_TRUE(w.tracker.updateNote(gone, QString()));
+    ASSERT_TRUE(test::waitUntil([&] { return view.all().size() == 1; }));
+    EXPECT_EQ(view.skillFilter(), std::nullopt);
+    EXPECT_EQ(view.query(), u"o"_s);
+    EXPECT_FALSE(view.chipsRow()->isVisible());
+
+    ASSERT_TRUE(w.tracker.logManual(skill(2), 30, u"typed in"_s));
+    ASSERT_TRUE(test::waitUntil([&] { return view.all().size() == 2; }));
+    EXPECT_TRUE(view.all().first().isManual);
+}
+
+TEST(LogView, CopiesTheTrimmedNoteAndConfirms)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"\n  copy me  "_s) });
+    LogView& view = w.open();
+    NoteRow* row = view.list()->rowFor(view.visibleEntries().first().id);
+    ASSERT_TRUE(row);
+    row->copyButton()->click();
+    EXPECT_EQ(w.copied, QStringList { u"copy me"_s });
+    EXPECT_EQ(row->trailing(), NoteRowTrailing::copied);
+    row->copiedTimer()->setInterval(1);
+    row->copiedTimer()->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !row->isCopied(); }));
+    EXPECT_EQ(row->trailing(), NoteRowTrailing::time);
+}
+
+TEST(LogView, NamesAndNotesWithMarkupShowAsPlainText)
+{
+    Window w;
+    w.write({ noted(u"<i>gone</i>"_s, at(2026, 3, 4, 9), 600, u"<b>bold</b> & <a href='x'>link</a>"_s),
+        noted(skill(0), at(2026, 3, 4, 10), 600, u"plain"_s) });
+    LogView& view = w.open();
+    const LogEntry marked = view.visibleEntries().at(1);
+    NoteRow* row = view.list()->rowFor(marked.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->noteLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row->noteLabel()->text(), u"<b>bold</b> & <a href='x'>link</a>"_s);
+    EXPECT_EQ(row->skillLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row->skillLabel()->text(), marked.skill.name());
+    EXPECT_NE(w.chip(marked.skill.name()), nullptr);
+}
+
+// Tens of thousands of notes: only the cards in view exist, and a keystroke filters them all.
+TEST(LogView, MakesCardsOnlyForWhatIsInView)
+{
+    Window w;
+    QList<Session> sessions;
+    for (int i = 0; i < 20000; ++i)
+        sessions.push_back(noted(skill(i % 3), now.addSecs(-3600LL * (i + 1)), 600,
+            i % 7 == 0 ? u"release notes %1"_s.arg(i) : u"note %1"_s.arg(i)));
+    w.write(sessions);
+    LogView& view = w.open();
+    ASSERT_EQ(view.all().size(), 20000);
+    EXPECT_LT(view.list()->rowsMade(), 40);
+    view.list()->verticalScrollBar()->setValue(view.list()->verticalScrollBar()->maximum());
+    EXPECT_LT(view.list()->rowsMade(), 60);
+    EXPECT_FALSE(view.list()->shownRows().isEmpty());
+    EXPECT_TRUE(view.footer()->isVisible());
+
+    QTest::keyClicks(view.searchField(), u"release"_s);
+    EXPECT_EQ(view.visible().size(), 2858);
+    EXPECT_LT(view.list()->rowsMade(), 60);
+}

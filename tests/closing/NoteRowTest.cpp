@@ -1,0 +1,229 @@
+#include "closing/FilterChip.h"
+#include "closing/NoteLength.h"
+#include "closing/NoteRow.h"
+
+#include "closing/StopSummaryParts.h"
+#include "kit/DarkUI.h"
+#include "support/TestEnvironment.h"
+#include "tracking/Skill.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+LogEntry entry(const QString& note, bool manual = false)
+{
+    LogEntry e;
+    e.id = QUuid::createUuid();
+    e.skill = Skill::all().at(0);
+    e.note = note;
+    e.startedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0));
+    e.activeSeconds = 600;
+    e.isManual = manual;
+    return e;
+}
+
+struct Card {
+    Card()
+    {
+        NoteRowActions actions;
+        actions.onCopy = [this] { ++copies; };
+        actions.onBeginEdit = [this] { ++begins; };
+        actions.onCommit = [this] { ++commits; };
+        actions.onCancel = [this] { ++cancels; };
+        actions.onDraftEdited = [this](const QString& text) { draft = text; };
+        row = std::make_unique<NoteRow>(std::move(actions));
+        row->setEntry(shown, u"9:00"_s, u"10 min"_s);
+        row->resize(400, row->heightForWidth(400));
+        row->show();
+    }
+    void hover(bool over)
+    {
+        if (over) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(row.get(), &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(row.get(), &leave);
+        }
+    }
+
+    LogEntry shown = entry(u"a note"_s);
+    int copies = 0;
+    int begins = 0;
+    int commits = 0;
+    int cancels = 0;
+    QString draft;
+    std::unique_ptr<NoteRow> row;
+};
+
+} // namespace
+
+TEST(NoteRow, TrailingSlotPriority)
+{
+    struct Case {
+        bool copied, hovering, editing;
+        NoteRowTrailing shows;
+    };
+    const Case cases[] = {
+        { true, true, false, NoteRowTrailing::copied },
+        { true, false, true, NoteRowTrailing::copied },
+        { false, true, false, NoteRowTrailing::buttons },
+        { false, true, true, NoteRowTrailing::time },
+        { false, false, false, NoteRowTrailing::time },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(noteRowTrailing(c.copied, c.hovering, c.editing), c.shows) << c.copied << c.hovering << c.editing;
+}
+
+TEST(NoteRow, PointerShowsTheButtonsOnlyAtRest)
+{
+    Card card;
+    EXPECT_FALSE(card.row->copyButton()->isVisible());
+    card.hover(true);
+    EXPECT_EQ(card.row->trailing(), NoteRowTrailing::buttons);
+    EXPECT_TRUE(card.row->copyButton()->isVisible());
+    EXPECT_EQ(card.row->copyButton()->toolTip(), u"Copy this note"_s);
+    EXPECT_EQ(card.row->editButton()->toolTip(), u"Edit this note"_s);
+    card.row->editButton()->click();
+    EXPECT_EQ(card.begins, 1);
+    // The window answers by opening the editor: the time stays, no buttons.
+    card.row->setEditing(true, u"a note"_s);
+    EXPECT_EQ(card.row->trailing(), NoteRowTrailing::time);
+    EXPECT_FALSE(card.row->copyButton()->isVisible());
+    card.row->setEditing(false);
+    card.hover(false);
+    EXPECT_EQ(card.row->trailing(), NoteRowTrailing::time);
+}
+
+TEST(NoteRow, ManualTagOnlyForTypedInEntries)
+{
+    Card card;
+    EXPECT_FALSE(card.row->manualTag()->isVisibleTo(card.row.get()));
+    card.row->setEntry(entry(u"typed"_s, true), u"9:00"_s, u"10 min"_s);
+    EXPECT_TRUE(card.row->manualTag()->isVisibleTo(card.row.get()));
+}
+
+TEST(NoteRow, AnotherEntryForgetsTheCopyConfirmation)
+{
+    Card card;
+    card.hover(true);
+    card.row->copyButton()->click();
+    EXPECT_EQ(card.copies, 1);
+    EXPECT_TRUE(card.row->isCopied());
+    EXPECT_FALSE(card.row->copyButton()->isVisible());
+    // Reused for another note as the list scrolls: the confirmation was the last note's.
+    card.row->setEntry(entry(u"other"_s), u"10:00"_s, u"1 min"_s);
+    EXPECT_FALSE(card.row->isCopied());
+    EXPECT_FALSE(card.row->copiedTimer()->isActive());
+    EXPECT_EQ(card.row->trailing(), NoteRowTrailing::time);
+}
+
+TEST(NoteRow, EditorKeysAndGrowth)
+{
+    Card card;
+    card.row->setEditing(true, u"draft"_s, true);
+    QTextEdit* editor = card.row->editor();
+    EXPECT_EQ(editor->placeholderText(), u"What moved forward"_s);
+    EXPECT_FALSE(card.row->noteLabel()->isVisibleTo(card.row.get()));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(card.commits, 1);
+    EXPECT_EQ(editor->toPlainText(), u"draft"_s); // Return adds no line
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(card.cancels, 1);
+
+    const int oneLine = editor->height();
+    editor->setPlainText(u"line\nline\nline"_s);
+    EXPECT_GT(editor->height(), oneLine);
+    editor->setPlainText(u"1\n2\n3\n4\n5\n6"_s);
+    const int sixLines = editor->height();
+    editor->setPlainText(u"1\n2\n3\n4\n5\n6\n7\n8\n9"_s);
+    EXPECT_EQ(editor->height(), sixLines);
+    EXPECT_EQ(card.draft, u"1\n2\n3\n4\n5\n6\n7\n8\n9"_s);
+}
+
+TEST(NoteRow, EditorKeepsFiveHundredWholeCharacters)
+{
+    Card card;
+    card.row->setEditing(true, QString());
+    const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s; // one character of five code points
+    // 499 letters, then a character that straddles the limit in code units.
+    card.row->editor()->setPlainText(QString(499, u'a') + family + u"bc"_s);
+    EXPECT_EQ(card.row->editor()->toPlainText(), QString(499, u'a') + family);
+    EXPECT_EQ(card.draft, QString(499, u'a') + family);
+    EXPECT_EQ(card.row->counterLabel()->text(), u"500/500"_s);
+    EXPECT_TRUE(card.row->counterLabel()->isVisibleTo(card.row.get()));
+    card.row->editor()->setPlainText(u"short"_s);
+    EXPECT_FALSE(card.row->counterLabel()->isVisibleTo(card.row.get()));
+}
+
+TEST(NoteLength, CounterAndCut)
+{
+    const struct {
+        qsizetype graphemes;
+        const char* counter;
+    } rows[] = { { 0, "" }, { 399, "" }, { 400, "400/500" }, { 500, "500/500" } };
+    for (const auto& row : rows)
+        EXPECT_EQ(NoteLength::counterText(row.graphemes), QString::fromUtf8(row.counter));
+
+    const QString flag = u"\U0001F1E9\U0001F1EA"_s; // one character of two surrogate pairs
+    EXPECT_EQ(NoteLength::cut(QString(500, u'a')), std::nullopt);
+    // 250 flags are 1000 code units but only 250 characters.
+    QString flags;
+    for (int i = 0; i < 250; ++i)
+        flags += flag;
+    EXPECT_EQ(NoteLength::cut(flags), std::nullopt);
+    QString many;
+    for (int i = 0; i < 501; ++i)
+        many += flag;
+    const std::optional<QString> cut = NoteLength::cut(many);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), 500 * 4);
+    EXPECT_TRUE(cut->endsWith(flag));
+}
+
+TEST(FilterChip, FillAndTitleFollowSelectionNotThePointer)
+{
+    const QColor tint(0x33, 0x99, 0xFF);
+    const struct {
+        bool selected;
+        bool hovering;
+        std::optional<QColor> selectedTint;
+        qreal titleOpacity;
+    } rows[] = {
+        { false, false, std::nullopt, 0.6 },
+        { false, true, std::nullopt, 0.6 },
+        { true, false, tint, 0.95 },
+        { true, true, tint, 0.95 },
+    };
+    for (const auto& row : rows) {
+        int clicks = 0;
+        FilterChip chip(u"Deep & <b>work</b>"_s, tint, true, row.selected, [&] { ++clicks; });
+        chip.show();
+        if (row.hovering) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QApplication::sendEvent(&chip, &enter);
+        }
+        EXPECT_EQ(chip.isHovering(), row.hovering);
+        EXPECT_EQ(chip.selectedTint(), row.selectedTint);
+        EXPECT_EQ(chip.titleColor(), DarkUI::white(row.titleOpacity));
+        // A title is never a shortcut or markup.
+        EXPECT_EQ(chip.text(), QString());
+        EXPECT_EQ(chip.title(), u"Deep & <b>work</b>"_s);
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        EXPECT_EQ(clicks, 1);
+    }
+    FilterChip plain(u"All"_s, tint, false, true, {});
+    FilterChip dotted(u"All"_s, tint, true, true, {});
+    EXPECT_EQ(dotted.sizeHint().width() - plain.sizeHint().width(),
+        static_cast<int>(FilterChip::dotDiameter + FilterChip::spacing));
+}
