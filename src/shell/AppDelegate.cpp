@@ -1,12 +1,14 @@
 #include "shell/AppDelegate.h"
 
 #include "automode/AutoSkillMonitor.h"
+#include "automode/TagPromptController.h"
 #include "closing/StopSummaryController.h"
 #include "ceremony/RippleOverlayController.h"
 #include "ceremony/web/CeremonyWebPage.h"
 #include "kit/CeremonyFonts.h"
 #include "kit/MotionClock.h"
 #include "notch/NotchStatusController.h"
+#include "notch/RetagToastController.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
 #include "platform/Clock.h"
@@ -90,28 +92,40 @@ AppDelegate::AppDelegate(
         m_controllers.ripple = m_ripple.get();
     }
     if (!m_controllers.notch) {
-        Workspace& workspace = m_services.workspace;
-        if (!m_motionClock)
-            m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
         const Preferences& preferences = m_services.preferences;
         m_notch = std::make_unique<NotchStatusController>(NotchStatusController::Services {
-            *m_motionClock, [&preferences] { return DurationStyle::current(preferences); } });
+            motionClock(), [&preferences] { return DurationStyle::current(preferences); } });
         m_controllers.notch = m_notch.get();
     }
-    if (!m_controllers.retagToast)
-        m_controllers.retagToast = &m_nullRetagToast;
+    if (!m_controllers.retagToast) {
+        m_retagToast = std::make_unique<RetagToastController>(
+            RetagToastController::Services { motionClock(), m_services.preferences, &m_services.workspace });
+        m_controllers.retagToast = m_retagToast.get();
+    }
     if (!m_controllers.stopSummary) {
         m_stopSummary = std::make_unique<StopSummaryController>(
             StopSummaryController::Services { m_services.preferences, m_services.workspace, m_services.notifications });
         m_controllers.stopSummary = m_stopSummary.get();
     }
-    if (!m_controllers.tagPrompt)
-        m_controllers.tagPrompt = &m_nullTagPrompt;
+    if (!m_controllers.tagPrompt) {
+        m_tagPrompt = std::make_unique<TagPromptController>(
+            TagPromptController::Services { motionClock(), &m_services.workspace });
+        m_controllers.tagPrompt = m_tagPrompt.get();
+    }
     if (!m_controllers.autoSkill) {
         m_autoSkill = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
             m_services.clock, m_services.preferences, m_services.workspace, m_services.idleSource });
         m_controllers.autoSkill = m_autoSkill.get();
     }
+}
+
+MotionClock& AppDelegate::motionClock()
+{
+    if (!m_motionClock) {
+        Workspace& workspace = m_services.workspace;
+        m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
+    }
+    return *m_motionClock;
 }
 
 AppDelegate::~AppDelegate()

@@ -33,10 +33,12 @@ class MainMenu;
 class NotchStatusController;
 class MotionClock;
 class SerialQueue;
+class RetagToastController;
 class RippleOverlayController;
 class ShutdownSignals;
 class StatusItemController;
 class StopSummaryController;
+class TagPromptController;
 class WindowRouter;
 struct CommandCenterState;
 
@@ -76,7 +78,8 @@ public:
     };
 
     // The controllers the model drives. Each one left null is the real controller where its subsystem exists (the
-    // ceremony's overlays, the stop card, Auto mode), else a do-nothing stand-in; either is owned by the delegate.
+    // ceremony's overlays, the stop card, Auto mode, its question cards and the retag toast), else a do-nothing
+    // stand-in; either is owned by the delegate.
     struct ModelControllers {
         AbstractRippleOverlayController* ripple = nullptr;
         AbstractNotchStatusController* notch = nullptr;
@@ -167,6 +170,8 @@ private:
     void refreshSkillSection();
     void queueFirstSurface();
     void endEventLoop();
+    // The clock of the interface's motion, made on first use.
+    MotionClock& motionClock();
 
     PlatformServices m_services;
     LaunchOptions m_options;
@@ -178,16 +183,17 @@ private:
     ModalPresenter m_modalPresenter;
 
     std::unique_ptr<RippleOverlayController> m_ripple; // the start ceremony and the collapse ripple
-    NullRetagToastController m_nullRetagToast;
     std::unique_ptr<StopSummaryController> m_stopSummary; // the card after each session
-    NullTagPromptController m_nullTagPrompt;
     std::unique_ptr<AutoSkillMonitor> m_autoSkill; // Auto mode
     ModelControllers m_controllers;
 
     std::unique_ptr<MainMenu> m_mainMenu;
-    // The recap's animation clock and the queues its figures and its notes sentence are worked out on.
+    // The clock of the interface's motion (the recap, the welcome, the toast, the question cards' time-out), and
+    // the queues the recap's figures and its notes sentence are worked out on.
     std::unique_ptr<MotionClock> m_motionClock;
     std::unique_ptr<NotchStatusController> m_notch; // the capsule at the top centre of the screen
+    std::unique_ptr<RetagToastController> m_retagToast; // the toast after a skill switch mid-session
+    std::unique_ptr<TagPromptController> m_tagPrompt; // Auto mode's question cards
     std::unique_ptr<SerialQueue> m_recapQueue;
     std::unique_ptr<SerialQueue> m_narrativeQueue;
     std::unique_ptr<ShutdownSignals> m_shutdownSignals;

@@ -1,0 +1,167 @@
+#include "automode/TagPromptController.h"
+
+#include "automode/TagPromptView.h"
+#include "kit/MotionClock.h"
+
+#include <QEvent>
+
+#include <utility>
+
+namespace forvale {
+
+TagPromptController::TagPromptController(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_slot(m_services.slot ? *m_services.slot : TopRightCardSlot::shared())
+{
+}
+
+TagPromptController::~TagPromptController()
+{
+    stopTimeout();
+    m_completion = nullptr;
+    if (TopRightCard* card = std::exchange(m_panel, nullptr)) {
+        card->removeEventFilter(this);
+        card->hide();
+        card->deleteLater();
+    }
+    m_slot.release(this);
+}
+
+bool TagPromptController::isTimingOut() const
+{
+    return m_autoDismissTimer && m_autoDismissTimer->isActive();
+}
+
+TopRightCard::Options TagPromptController::cardOptions() const
+{
+    TopRightCard::Options card;
+    card.workspace = m_services.workspace;
+    card.slot = &m_slot;
+    card.availableArea = m_services.availableArea;
+    return card;
+}
+
+bool TagPromptController::requestSlot()
+{
+    // A question still up goes first, answered with `dismiss`.
+    finish(Outcome::dismiss());
+    const QPointer<TagPromptController> self(this);
+    const bool granted = m_slot.request(this, TopRightCardSlot::Kind::prompt, [self] {
+        if (self)
+            self->finish(Outcome::dismiss());
+    });
+    if (granted)
+        ++m_grants;
+    return granted;
+}
+
+bool TagPromptController::show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
+    std::function<void(const Outcome&)> onResolve)
+{
+    if (!requestSlot())
+        return false;
+    m_completion = std::move(onResolve);
+
+    const QPointer<TagPromptController> self(this);
+    present(new TagPromptView(
+        appName, skills, isCounting, isBrowser,
+        [self] {
+            if (self)
+                self->stopTimeout();
+        },
+        [self](const Outcome& outcome) {
+            if (self)
+                self->finish(outcome);
+        },
+        cardOptions()));
+    return true;
+}
+
+bool TagPromptController::showCorrection(
+    const QString& appName, const Skill& skill, std::function<void(bool accepted)> onResolve)
+{
+    if (!requestSlot())
+        return false;
+    m_completion = [onResolve = std::move(onResolve)](const Outcome& outcome) {
+        if (onResolve)
+            onResolve(outcome.kind() == Outcome::Kind::tagged);
+    };
+
+    const QPointer<TagPromptController> self(this);
+    present(new CorrectionPromptView(
+        appName, skill,
+        [self, skillId = skill.id()] {
+            if (self)
+                self->finish(Outcome::tagged(skillId));
+        },
+        [self] {
+            if (self)
+                self->finish(Outcome::dismiss());
+        },
+        cardOptions()));
+    return true;
+}
+
+void TagPromptController::present(TopRightCard* card)
+{
+    m_panel = card;
+    if (!card->present()) {
+        // No screen to show it on: the caller already heard true, so it hears `dismiss` now.
+        finish(Outcome::dismiss());
+        return;
+    }
+    // A card closed or destroyed behind the controller's back still answers.
+    card->installEventFilter(this);
+    const QPointer<TagPromptController> self(this);
+    m_cardId = card;
+    connect(card, &QObject::destroyed, this, [self, card] {
+        if (!self || self->m_cardId != card)
+            return;
+        // Half destroyed: not to be hidden or deleted again.
+        self->m_panel = nullptr;
+        self->finish(Outcome::dismiss());
+    });
+    m_autoDismissTimer = m_services.clock.after(this, autoDismissDelay, [self] {
+        if (self)
+            self->finish(Outcome::dismiss());
+    });
+}
+
+bool TagPromptController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == m_panel.data())
+        finish(Outcome::dismiss());
+    return QObject::eventFilter(watched, event);
+}
+
+void TagPromptController::stopTimeout()
+{
+    if (MotionTimer* timer = std::exchange(m_autoDismissTimer, nullptr)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+}
+
+void TagPromptController::finish(const Outcome& outcome)
+{
+    stopTimeout();
+    m_cardId = nullptr;
+    if (TopRightCard* card = std::exchange(m_panel, nullptr)) {
+        // Later, not now: the card's own button may be what asked for this.
+        card->removeEventFilter(this);
+        card->hide();
+        card->deleteLater();
+    }
+    const quint64 grants = m_grants;
+    if (m_completion) {
+        // Taken before the call, so an answer that leads to another finish is not delivered twice.
+        const auto completion = std::exchange(m_completion, nullptr);
+        completion(outcome);
+    }
+    // An answer that asked a new question keeps the slot for it.
+    if (m_grants == grants)
+        m_slot.release(this);
+}
+
+} // namespace forvale

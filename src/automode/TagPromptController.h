@@ -1,0 +1,69 @@
+#pragma once
+
+#include "controllers/AbstractTagPromptController.h"
+#include "kit/TopRightCard.h"
+#include "kit/TopRightCardSlot.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace forvale {
+
+class MotionClock;
+class MotionTimer;
+class Workspace;
+
+// Puts Auto mode's two questions at the top right of the main screen, one card at a time, holding the corner as the
+// lowest kind of card, so the stop card and the recovery card always win. Each granted card's answer reaches its
+// caller exactly once, whatever ends it: an answer, the close button, the 15-second time-out (stopped, never
+// restarted, once the user acts on a tag card), a higher card taking the corner, a newer question, the window
+// closed from outside, or no screen to show it on (at once). A refused card shows nothing and never calls back.
+// Main thread only.
+class TagPromptController final : public QObject, public AbstractTagPromptController {
+    Q_OBJECT
+public:
+    static constexpr double autoDismissDelay = 15.0;
+
+    struct Services {
+        MotionClock& clock; // the time-out
+        const Workspace* workspace = nullptr; // compositing and every desktop; null: the card's defaults
+        TopRightCardSlot* slot = nullptr; // null: `TopRightCardSlot::shared()`
+        TopRightCard::AvailableArea availableArea = {}; // empty: the main screen's
+    };
+
+    explicit TagPromptController(Services services, QObject* parent = nullptr);
+    // Takes a card still up away without answering: nothing is left to hear it.
+    ~TagPromptController() override;
+
+    bool show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
+        std::function<void(const Outcome& outcome)> onResolve) override;
+    bool showCorrection(
+        const QString& appName, const Skill& skill, std::function<void(bool accepted)> onResolve) override;
+
+    // The card on screen, if any.
+    TopRightCard* panel() const { return m_panel; }
+    bool isTimingOut() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool requestSlot();
+    void present(TopRightCard* card);
+    void finish(const Outcome& outcome);
+    void stopTimeout();
+    TopRightCard::Options cardOptions() const;
+
+    Services m_services;
+    TopRightCardSlot& m_slot;
+    QPointer<TopRightCard> m_panel;
+    const QObject* m_cardId = nullptr; // the card on screen, known also while it is being destroyed
+    QPointer<MotionTimer> m_autoDismissTimer;
+    std::function<void(const Outcome&)> m_completion;
+    // Counts granted cards, so a card granted from inside an answer keeps the slot the answered card gives back.
+    quint64 m_grants = 0;
+};
+
+} // namespace forvale
