@@ -20,7 +20,7 @@ TagPromptController::~TagPromptController()
 {
     stopTimeout();
     m_completion = nullptr;
-    if (TopRightCard* card = std::exchange(m_panel, nullptr)) {
+    if (QWidget* card = std::exchange(m_panel, nullptr)) {
         card->removeEventFilter(this);
         card->hide();
         card->deleteLater();
@@ -130,7 +130,7 @@ void TagPromptController::present(TopRightCard* card)
 
 bool TagPromptController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && watched == m_panel.data())
+    if (event->type() == QEvent::Hide && watched == m_cardId)
         finish(Outcome::dismiss());
     return QObject::eventFilter(watched, event);
 }
@@ -147,7 +147,7 @@ void TagPromptController::finish(const Outcome& outcome)
 {
     stopTimeout();
     m_cardId = nullptr;
-    if (TopRightCard* card = std::exchange(m_panel, nullptr)) {
+    if (QWidget* card = std::exchange(m_panel, nullptr)) {
         // Later, not now: the card's own button may be what asked for this.
         card->removeEventFilter(this);
         card->hide();

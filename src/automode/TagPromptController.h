@@ -43,7 +43,7 @@ public:
         const QString& appName, const Skill& skill, std::function<void(bool accepted)> onResolve) override;
 
     // The card on screen, if any.
-    TopRightCard* panel() const { return m_panel; }
+    TopRightCard* panel() const { return qobject_cast<TopRightCard*>(m_panel.data()); }
     bool isTimingOut() const;
 
 protected:
@@ -58,8 +58,9 @@ private:
 
     Services m_services;
     TopRightCardSlot& m_slot;
-    QPointer<TopRightCard> m_panel;
-    const QObject* m_cardId = nullptr; // the card on screen, known also while it is being destroyed
+    // The card on screen, held as a plain widget: a window being destroyed is one, and may still be hidden here.
+    QPointer<QWidget> m_panel;
+    const QObject* m_cardId = nullptr; // the same card, known also once its pointer is cleared
     QPointer<MotionTimer> m_autoDismissTimer;
     std::function<void(const Outcome&)> m_completion;
     // Counts granted cards, so a card granted from inside an answer keeps the slot the answered card gives back.
