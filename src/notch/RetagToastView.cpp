@@ -9,6 +9,8 @@
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -78,6 +80,31 @@ QRectF capsuleRect(const QRectF& bounds)
     return bounds.adjusted(outerMargin, outerMargin, -outerMargin, -outerMargin);
 }
 
+// The shadow reaches further down than the margin leaves room for: it fades out across the bottom margin instead of
+// ending in a hard line at the window's edge.
+void paintClippedShadow(QPainter& painter, const QRectF& bounds, const QPainterPath& shape)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage layer((bounds.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return;
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QPainter shadow(&layer);
+    shadow.setRenderHint(QPainter::Antialiasing);
+    shadow.translate(-bounds.topLeft());
+    paintShadow(shadow, shape, DarkUI::black(0.45), 22, QPointF(0, 8));
+    const QRectF margin(
+        bounds.left(), bounds.bottom() - RetagToastLook::outerMargin, bounds.width(), RetagToastLook::outerMargin);
+    QLinearGradient fade(margin.topLeft(), margin.bottomLeft());
+    fade.setColorAt(0, DarkUI::black(1));
+    fade.setColorAt(1, DarkUI::clear());
+    shadow.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    shadow.fillRect(margin, fade);
+    shadow.end();
+    painter.drawImage(bounds.topLeft(), layer);
+}
+
 } // namespace
 
 QColor RetagToastLook::capsuleFill()
@@ -108,7 +135,7 @@ void paintRetagToast(QPainter& painter, const QRectF& bounds, const RetagToastCo
     const QRectF pill = capsuleRect(bounds);
     const QPainterPath shape = capsule(pill);
     if (translucent)
-        paintShadow(painter, shape, DarkUI::black(0.45), 22, QPointF(0, 8));
+        paintClippedShadow(painter, bounds, shape);
     QColor fill = capsuleFill();
     if (!translucent)
         fill.setAlphaF(1);
