@@ -3,7 +3,7 @@
 
 #include "ceremony/CeremonyFrameRenderer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -14,16 +14,17 @@ using namespace forvale;
 
 namespace {
 
-// Building a model draws its title with the font database, which needs an application object.
+// Building a model draws its title with the font database, which needs an application object; a widget one, since
+// the notes window's benchmark in the same run builds widgets.
 void ensureGuiApplication()
 {
-    static std::unique_ptr<QGuiApplication> application = [] {
+    static std::unique_ptr<QApplication> application = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "forvale_benchmarks";
         static char* argv[] = { name, nullptr };
-        return std::make_unique<QGuiApplication>(argc, argv);
+        return std::make_unique<QApplication>(argc, argv);
     }();
 }
 

@@ -115,11 +115,21 @@ int NotesList::estimate(const Item& item) const
             return known;
         // The note's length in average characters over the width of its lines: close enough until it shows.
         static const QFontMetricsF metrics(DarkUI::font(14.5));
-        const qreal textWidth = std::max(40, rowWidth() - 2 * NoteRow::horizontalPadding);
+        static const qreal charWidth = metrics.averageCharWidth();
+        static const qreal lineSpacing = metrics.lineSpacing();
+        const qreal perLine = std::max(qreal(1), std::max(40, rowWidth() - 2 * NoteRow::horizontalPadding) / charWidth);
         qreal lines = 0;
-        for (const QStringView paragraph : QStringView(m_view.m_all[item.index].note).split(u'\n'))
-            lines += std::max(qreal(1), std::ceil(qreal(paragraph.size()) * metrics.averageCharWidth() / textWidth));
-        return static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * metrics.lineSpacing()));
+        qsizetype run = 0;
+        for (const QChar c : m_view.m_all[item.index].note) {
+            if (c == u'\n') {
+                lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
+                run = 0;
+            } else {
+                ++run;
+            }
+        }
+        lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
+        return static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * lineSpacing));
     }
     case Kind::dayLabel:
         return QFontMetrics(darkSectionLabelFont()).height();

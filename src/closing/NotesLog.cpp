@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace forvale {
 
@@ -18,30 +20,57 @@ namespace NotesLog {
 
 QString searchForm(const QString& text)
 {
+    // Plain ASCII is already composed: lower-casing is all it needs.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     return text.normalized(QString::NormalizationForm_C).toLower().normalized(QString::NormalizationForm_C);
 }
 
 QList<LogEntry> entries(std::span<const Session> sessions)
 {
+    // The log runs by end: order the noted sessions newest start first, keeping the log's order among equal
+    // starts, by index, so the entries are built once in their place.
+    struct Noted {
+        qint64 start;
+        size_t index;
+    };
+    std::vector<Noted> order;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const QString& note = sessions[i].note();
+        const bool blank = std::all_of(note.cbegin(), note.cend(), [](QChar c) { return c.isSpace(); });
+        if (!blank)
+            order.push_back({ sessions[i].startedAt().toMSecsSinceEpoch(), i });
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Noted& a, const Noted& b) { return a.start > b.start; });
+
+    // A history names a handful of skills: each is looked up once.
+    struct Shown {
+        Skill skill;
+        QString searchName;
+    };
+    QHash<QString, Shown> skills;
     QList<LogEntry> noted;
-    for (const Session& session : sessions) {
-        QString note = session.note().trimmed();
-        if (note.isEmpty())
-            continue;
+    noted.reserve(static_cast<qsizetype>(order.size()));
+    for (const Noted& at : order) {
+        const Session& session = sessions[at.index];
+        auto skill = skills.constFind(session.skillId());
+        if (skill == skills.cend()) {
+            Skill shown = Skill::display(session.skillId());
+            const QString searchName = searchForm(shown.name());
+            skill = skills.insert(session.skillId(), Shown { std::move(shown), searchName });
+        }
         LogEntry entry;
         entry.id = session.id();
-        entry.skill = Skill::display(session.skillId());
-        entry.searchNote = searchForm(note);
-        entry.searchSkillName = searchForm(entry.skill.name());
-        entry.note = std::move(note);
+        entry.skill = skill->skill;
+        entry.note = session.note().trimmed();
+        entry.searchNote = searchForm(entry.note);
+        entry.searchSkillName = skill->searchName;
         entry.startedAt = session.startedAt();
         entry.activeSeconds = session.activeSeconds();
         entry.isManual = session.source() == Session::sourceManual;
         noted.push_back(std::move(entry));
     }
-    // The log runs by end: newest start first, keeping the log's order among equal starts.
-    std::stable_sort(
-        noted.begin(), noted.end(), [](const LogEntry& a, const LogEntry& b) { return a.startedAt > b.startedAt; });
     return noted;
 }
 
@@ -71,10 +100,35 @@ QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, con
 
 QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
 {
+    // The zone's offset holds between two of its transitions: it is looked up again only when an entry leaves the
+    // span the last lookup found, a few times per year of history rather than once per note.
+    constexpr qint64 msPerDay = 86400000;
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    qint64 spanStart = 1;
+    qint64 spanEnd = 0;
+    qint64 offsetMs = 0;
     QList<QDate> dates;
     dates.reserve(all.size());
-    for (const LogEntry& entry : all)
-        dates.push_back(entry.startedAt.toTimeZone(zone).date());
+    for (const LogEntry& entry : all) {
+        const qint64 ms = entry.startedAt.toMSecsSinceEpoch();
+        if (ms < spanStart || ms >= spanEnd) {
+            const QDateTime moment = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            offsetMs = qint64(zone.offsetFromUtc(moment)) * 1000;
+            spanStart = std::numeric_limits<qint64>::min();
+            spanEnd = std::numeric_limits<qint64>::max();
+            if (zone.hasTransitions()) {
+                const QTimeZone::OffsetData before = zone.previousTransition(moment.addMSecs(1));
+                const QTimeZone::OffsetData after = zone.nextTransition(moment);
+                if (before.atUtc.isValid())
+                    spanStart = before.atUtc.toMSecsSinceEpoch();
+                if (after.atUtc.isValid())
+                    spanEnd = after.atUtc.toMSecsSinceEpoch();
+            }
+        }
+        const qint64 local = ms + offsetMs;
+        const qint64 day = local / msPerDay - (local % msPerDay < 0 ? 1 : 0);
+        dates.push_back(QDate::fromJulianDay(day + unixEpochJulianDay));
+    }
     return dates;
 }
 

@@ -237,3 +237,30 @@ TEST(NotesLog, CommitWritesOnlyAChangedTrimmedNote)
     for (const Row& row : rows)
         EXPECT_EQ(NotesLog::noteToWrite(row.draft, row.stored), row.written) << row.draft.toStdString();
 }
+
+// The start days are worked out per span between the zone's transitions; they must agree with a lookup per moment
+// on both sides of every change, also in zones with half-hour and quarter-hour offsets.
+TEST(NotesLog, StartDaysAgreeWithTheZoneAcrossItsTransitions)
+{
+    const QList<QByteArray> zones
+        = { "Europe/Berlin", "Australia/Sydney", "Australia/Lord_Howe", "Asia/Kathmandu", "America/St_Johns", "UTC" };
+    for (const QByteArray& name : zones) {
+        SCOPED_TRACE(name.toStdString());
+        const QTimeZone zone(name);
+        ASSERT_TRUE(zone.isValid());
+        QList<Session> sessions;
+        // Every 47 minutes over a year, so starts fall on each side of midnight and of every change.
+        const QDateTime first(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
+        for (qint64 minutes = 0; minutes < 366 * 24 * 60; minutes += 47)
+            sessions.push_back(noted(firstSkill(), first.addSecs(minutes * 60), 60, u"n"_s));
+        const QList<LogEntry> all = NotesLog::entries(sessions);
+        const QList<QDate> days = NotesLog::startDays(all, zone);
+        ASSERT_EQ(days.size(), all.size());
+        qsizetype wrong = 0;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (days[i] != all[i].startedAt.toTimeZone(zone).date() && ++wrong < 4)
+                ADD_FAILURE() << all[i].startedAt.toString(Qt::ISODate).toStdString();
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}

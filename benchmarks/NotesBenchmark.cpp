@@ -1,0 +1,180 @@
+// The notes window over a long history: 100,000 sessions, about a third of them noted. Opening the window (reading
+// the tracker's history, working out the entries and laying out what is in view), one keystroke in the search and
+// one page of scrolling must each stay well under a frame budget a user would notice (100 ms).
+
+#include "closing/LogView.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "tracking/AppPaths.h"
+#include "tracking/TrackerCore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+using namespace forvale;
+
+namespace {
+
+const QDateTime notesNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
+
+class StillClock final : public Clock {
+public:
+    QDateTime now() const override { return notesNow; }
+};
+
+// A temporary home and a widget application; false when another benchmark made an application without widgets.
+bool prepare()
+{
+    static QTemporaryDir home;
+    static const bool done = [] {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }();
+    (void)done;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "forvale_benchmarks";
+        static char* argv[] = { name, nullptr };
+        static QApplication application(argc, argv);
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+const QStringList words = { QStringLiteral("shipped"), QStringLiteral("release"), QStringLiteral("importer"),
+    QStringLiteral("review"), QStringLiteral("fixed"), QStringLiteral("the"), QStringLiteral("flaky"),
+    QStringLiteral("tests"), QStringLiteral("café"), QStringLiteral("sketches"), QStringLiteral("for"),
+    QStringLiteral("onboarding"), QStringLiteral("notes"), QStringLiteral("draft") };
+
+// `count` sessions ending now, earliest first, a third with a note of 2 to 60 words.
+QByteArray generatedLog(qsizetype count)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<qint64> active(60, 3 * 3600);
+    std::uniform_int_distribution<qint64> gap(0, 4 * 3600);
+    std::uniform_int_distribution<qsizetype> skill(0, Skill::defaults().size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> length(2, 60);
+    std::uniform_int_distribution<qsizetype> word(0, words.size() - 1);
+    QList<Session> sessions;
+    sessions.reserve(count);
+    QDateTime end = notesNow;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint64 seconds = active(random);
+        QString note;
+        if (percent(random) < 33) {
+            const int n = length(random);
+            for (int w = 0; w < n; ++w)
+                note += (w ? QStringLiteral(" ") : QString()) + words.at(word(random));
+        }
+        const QString& source = percent(random) < 10 ? Session::sourceManual : Session::sourceMacApp;
+        sessions.append(Session(QUuid::createUuid(), Skill::defaults().at(skill(random)).id(), end.addSecs(-seconds),
+            end, seconds, note, source));
+        end = end.addSecs(-seconds - gap(random));
+    }
+    QByteArray log;
+    for (auto it = sessions.crbegin(); it != sessions.crend(); ++it)
+        log += *TrackerJson::encode(*it) + '\n';
+    return log;
+}
+
+struct Notes {
+    explicit Notes(benchmark::State& state)
+    {
+        static QHash<qsizetype, QByteArray> logs;
+        auto it = logs.find(state.range(0));
+        if (it == logs.end())
+            it = logs.insert(state.range(0), generatedLog(state.range(0)));
+        QDir().mkpath(AppPaths::supportDir());
+        if (AppPaths::writeProtected(*it, AppPaths::sessionsFile()))
+            state.SkipWithError("could not write the log");
+        Skill::loadAll(tracker);
+        // The tracker reads the whole log at launch; a window opened later finds it in memory.
+        (void)tracker.allSessions();
+    }
+
+    std::unique_ptr<LogView> open()
+    {
+        auto view = std::make_unique<LogView>(LogView::Services { tracker, preferences, notifications, clock });
+        view->resize(LogView::idealWidth, LogView::idealHeight);
+        view->show();
+        return view;
+    }
+
+    StillClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, preferences, notifications };
+};
+
+// The window comes on screen: a fresh view reads the history and lays out its first screen.
+void BM_NotesOpen(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    Notes n(state);
+    for (auto _ : state) {
+        std::unique_ptr<LogView> view = n.open();
+        benchmark::DoNotOptimize(view->visible().size());
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// One keystroke in the search: every note is tested, the days regrouped and the first screen laid out again.
+void BM_NotesSearchKeystroke(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    Notes n(state);
+    std::unique_ptr<LogView> view = n.open();
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        view->setQuery(longer ? QStringLiteral("rele") : QStringLiteral("rel"));
+        benchmark::DoNotOptimize(view->visible().size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// One page down through the list, wrapping to the top at the end: cards come from the pool and are measured once.
+void BM_NotesScrollPage(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    Notes n(state);
+    std::unique_ptr<LogView> view = n.open();
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        benchmark::DoNotOptimize(view->list()->shownRows().size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_NotesOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesScrollPage)->Arg(100000)->Unit(benchmark::kMillisecond);
