@@ -83,6 +83,9 @@ struct AppModelRig {
     std::vector<std::pair<QDateTime, std::function<void()>>> autoModeCountdowns;
     // A stop card of the caller's in place of the recording fake, for a model built afterwards.
     AbstractStopSummaryController* stopCard = nullptr;
+    // Question cards and a retag toast of the caller's in place of the recording fakes, for a model built afterwards.
+    AbstractTagPromptController* questionCards = nullptr;
+    AbstractRetagToastController* retagToast = nullptr;
     std::unique_ptr<AppModel> model;
 
     // Starts from no data and no preferences, also when a test builds several rigs.
@@ -114,9 +117,9 @@ struct AppModelRig {
             .processRunner = processRunner,
             .ripple = fakes.ripple,
             .notch = fakes.notch,
-            .retagToast = fakes.retagToast,
+            .retagToast = retagToast ? *retagToast : static_cast<AbstractRetagToastController&>(fakes.retagToast),
             .stopSummary = stopCard ? *stopCard : static_cast<AbstractStopSummaryController&>(fakes.stopSummary),
-            .tagPrompt = fakes.tagPrompt,
+            .tagPrompt = questionCards ? *questionCards : static_cast<AbstractTagPromptController&>(fakes.tagPrompt),
             .autoSkill = autoMode ? static_cast<AbstractAutoSkillMonitor&>(*autoMode) : fakes.autoSkill,
             .cardSlot = slot,
             .schedule =
