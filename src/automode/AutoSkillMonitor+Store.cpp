@@ -1,5 +1,7 @@
 #include "automode/AutoSkillMonitor.h"
 
+#include "automode/Logging.h"
+
 #include "automode/AutoSkillSeeds.h"
 #include "platform/Clock.h"
 #include "tracking/AppPaths.h"
@@ -131,6 +133,8 @@ AutoSkillMonitor::LoadedFile AutoSkillMonitor::readFile()
         } else {
             result.problem = read.error ? read.error->description : QFileInfo(path).fileName();
         }
+        qCWarning(lcAutomode, "Could not read the rules %s (%s); they are set aside", qUtf8Printable(path),
+            qUtf8Printable(result.problem));
         result.state = LoadedFile::State::unreadable;
         const AppPaths::SetAside aside = AppPaths::setAsideUnreadable(path, now);
         if (aside.error)

@@ -1,5 +1,7 @@
 #include "ceremony/RippleOverlayController.h"
 
+#include "ceremony/Logging.h"
+
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
@@ -169,8 +171,10 @@ CeremonyVariant RippleOverlayController::pickVariant()
 QList<QRect> RippleOverlayController::screenFrames() const
 {
     // Without a compositing manager the clear parts of an overlay would show black over the whole screen.
-    if (!m_workspace.hasCompositingManager())
+    if (!m_workspace.hasCompositingManager()) {
+        qCWarning(lcCeremony, "No compositing manager: the ceremony opens no overlay");
         return {};
+    }
     if (m_screenFrames)
         return m_screenFrames();
     QList<QRect> frames;

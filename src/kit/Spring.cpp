@@ -1,5 +1,7 @@
 #include "kit/Spring.h"
 
+#include "kit/Logging.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QVariantAnimation>
@@ -170,7 +172,7 @@ QEasingCurve Spring::easingCurve() const
         }
     }
     if (slot == slotCount) {
-        qWarning("Spring: more than %zu distinct springs; using an ease-out curve", slotCount);
+        qCWarning(lcKit, "Spring: more than %zu distinct springs; using an ease-out curve", slotCount);
         return QEasingCurve(QEasingCurve::OutCubic);
     }
     QEasingCurve curve;

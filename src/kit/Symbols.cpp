@@ -1,5 +1,7 @@
 #include "kit/Symbols.h"
 
+#include "kit/Logging.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QLineF>
@@ -493,7 +495,7 @@ void reportUnknown(const QString& name)
     if (reported.contains(name))
         return;
     reported.insert(name);
-    qDebug().noquote() << "Unknown symbol" << name << "- drawn as nothing";
+    qCWarning(lcKit, "Unknown symbol %s - drawn as nothing", qUtf8Printable(name));
 }
 
 } // namespace

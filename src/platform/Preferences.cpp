@@ -1,9 +1,13 @@
 #include "platform/Preferences.h"
 
+#include "platform/Logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,12 +20,20 @@ namespace {
 // flushed too. Otherwise a power loss can bring back the old file and, with it, a finished onboarding or migration.
 void syncFolderOf(const QString& filePath)
 {
-    const int fd
-        = ::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
+    const QString folder = QFileInfo(filePath).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)) {
+        qCWarning(lcPlatform, "Could not flush the folder %s: %s", qUtf8Printable(folder),
+            qUtf8Printable(qt_error_string(errno)));
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// What QSettings reports, in words.
+const char* statusText(QSettings::Status status)
+{
+    return status == QSettings::FormatError ? "the file is not in the settings format" : "access was denied";
 }
 
 } // namespace
@@ -34,7 +46,13 @@ Preferences::Preferences()
 Preferences::Preferences(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        qCWarning(lcPlatform, "Could not make the preferences folder %s", qUtf8Printable(folder));
+    if (m_settings->status() != QSettings::NoError) {
+        qCWarning(lcPlatform, "Could not read the preferences %s: %s", qUtf8Printable(filePath),
+            statusText(m_settings->status()));
+    }
 }
 
 Preferences::~Preferences() = default;
@@ -100,6 +118,10 @@ void Preferences::removeAll()
 void Preferences::sync()
 {
     m_settings->sync();
+    if (m_settings->status() != QSettings::NoError) {
+        qCWarning(lcPlatform, "Could not write the preferences %s: %s", qUtf8Printable(m_settings->fileName()),
+            statusText(m_settings->status()));
+    }
     syncFolderOf(m_settings->fileName());
 }
 

@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 
+#include "shell/Logging.h"
+
 #include "automode/AutoSkillMonitor.h"
 #include "automode/TagPromptController.h"
 #include "closing/StopSummaryController.h"
@@ -88,6 +90,8 @@ AppDelegate::AppDelegate(
             ripple.pageHost = *m_steps.ceremonyPage;
         else if (CeremonyWebPage::isAvailable())
             ripple.pageHost = &CeremonyWebPage::createView;
+        else
+            qCWarning(lcShell, "The ceremony page is not built in; the native ceremony stands in");
         m_ripple = std::make_unique<RippleOverlayController>(std::move(ripple));
         m_controllers.ripple = m_ripple.get();
     }

@@ -1,5 +1,7 @@
 #include "shell/AppInstaller.h"
 
+#include "shell/Logging.h"
+
 #include "platform/Alerts.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/Preferences.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,10 +32,12 @@ QString withApplicationsFolder(const QString& text)
 void syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)) {
+        qCWarning(lcShell, "Could not flush the folder %s: %s", qUtf8Printable(folder),
+            qUtf8Printable(qt_error_string(errno)));
+    }
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace
@@ -128,43 +133,53 @@ bool AppInstaller::offerMoveToApplicationsIfNeeded()
         return false;
     }
     // Putting the old image away is a courtesy; the move has happened either way.
-    QFile::moveToTrash(image);
+    if (!QFile::moveToTrash(image))
+        qCWarning(lcShell, "Could not move %s to the trash", qUtf8Printable(image));
     return true;
 }
 
 bool AppInstaller::installCopy(const QString& source, const QString& destination) const
 {
     const QString folder = applicationsFolder();
-    if (!QDir().mkpath(folder))
+    const auto failed = [](const QString& path, const QString& error) {
+        qCWarning(lcShell, "Could not copy the application to %s: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
+    };
+    if (!QDir().mkpath(folder))
+        return failed(folder, QStringLiteral("the folder cannot be made"));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return failed(destination, source + QStringLiteral(": ") + in.errorString());
 
     QTemporaryFile out(folder + QStringLiteral("/.") + QFileInfo(destination).fileName() + QStringLiteral(".XXXXXX"));
     if (!out.open())
-        return false;
+        return failed(out.fileTemplate(), out.errorString());
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(copyChunkSize);
         if (chunk.isEmpty())
             break;
         if (out.write(chunk) != chunk.size())
-            return false;
+            return failed(out.fileName(), out.errorString());
     }
-    if (in.error() != QFileDevice::NoError || !out.flush())
-        return false;
+    if (in.error() != QFileDevice::NoError)
+        return failed(destination, source + QStringLiteral(": ") + in.errorString());
+    if (!out.flush())
+        return failed(out.fileName(), out.errorString());
     const auto permissions
         = in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (!out.setPermissions(permissions) || ::fsync(out.handle()) != 0)
-        return false;
+    if (!out.setPermissions(permissions))
+        return failed(out.fileName(), out.errorString());
+    if (::fsync(out.handle()) != 0)
+        return failed(out.fileName(), qt_error_string(errno));
 
     // One rename replaces whatever is at the destination, so it is never missing and never half written.
     const QString temporary = out.fileName();
     out.setAutoRemove(false);
     out.close();
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+        const QString error = qt_error_string(errno);
         QFile::remove(temporary);
-        return false;
+        return failed(destination, error);
     }
     syncFolder(folder);
     return true;

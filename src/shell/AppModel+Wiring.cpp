@@ -1,5 +1,7 @@
 #include "shell/AppModel.h"
 
+#include "shell/Logging.h"
+
 #include "automode/AutoSkillMonitor.h"
 #include "kit/Color.h"
 #include "platform/Clock.h"
@@ -30,8 +32,11 @@ namespace {
 bool holdsMarker(const QString& path, const QUuid& id)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            qCWarning(lcShell, "Could not read %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
+    }
     const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(file.readAll());
     return marker && marker->id() == id;
 }

@@ -1,5 +1,7 @@
 #include "tracking/AppPaths.h"
 
+#include "tracking/Logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +81,42 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// The error's own words, without the file name it starts with: the warning names the whole path instead.
+QString reasonOf(const FileError& error, const QString& path)
+{
+    const QString prefix = QFileInfo(path).fileName() + QStringLiteral(": ");
+    return error.description.startsWith(prefix) ? error.description.sliced(prefix.size()) : error.description;
+}
+
+// Names the path and the failure only, never the bytes: they may hold the user's notes.
+void warnFailure(const char* operation, const QString& path, const FileError& error)
+{
+    qCWarning(
+        lcTracking, "Could not %s %s: %s", operation, qUtf8Printable(path), qUtf8Printable(reasonOf(error, path)));
+}
+
+std::optional<FileError> flushFolder(const QString& folder)
+{
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return FileError::fromErrno(errno, folder);
+    int code = 0;
+    // A file system that cannot flush a folder (EINVAL) has nothing more to offer; that is no failure.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        code = errno;
+    ::close(fd);
+    if (code != 0)
+        return FileError::fromErrno(code, folder);
+    return std::nullopt;
+}
+
+// The protected write, the append and the removal without their warnings, for the public calls that warn once
+// for the whole operation.
+std::optional<FileError> replaceProtected(const QByteArray& bytes, const QString& target);
+AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path);
+std::optional<FileError> removeEntry(const QString& path);
+AppPaths::FileRead readRegularFile(const QString& path);
+
 } // namespace
 
 FileError FileError::fromErrno(int code, const QString& path)
@@ -102,8 +140,12 @@ QString AppPaths::supportDir()
     if (!existsAt(folder)) {
         const QString oldFolder = base + QLatin1Char('/') + oldFolderName;
         // One move, once: after a failed move the new folder below exists, so this never runs again.
-        if (existsAt(oldFolder) && ::rename(nativePath(oldFolder).constData(), nativePath(folder).constData()) == 0)
-            (void)AppPaths::syncFolder(base);
+        if (existsAt(oldFolder)) {
+            if (::rename(nativePath(oldFolder).constData(), nativePath(folder).constData()) == 0)
+                (void)AppPaths::syncFolder(base);
+            else
+                warnFailure("move the old data folder to", folder, FileError::fromErrno(errno, oldFolder));
+        }
     }
     // The base may be shared with other programs and gets the usual modes; our own folder is private.
     QDir().mkpath(base);
@@ -175,9 +217,19 @@ AppPaths::WriteTarget AppPaths::resolveWriteTarget(const QString& path)
 
 std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const QString& target)
 {
+    std::optional<FileError> error = replaceProtected(bytes, target);
+    if (error)
+        warnFailure("write", target, *error);
+    return error;
+}
+
+namespace {
+
+std::optional<FileError> replaceProtected(const QByteArray& bytes, const QString& target)
+{
     if (auto error = makeFolders(QFileInfo(target).absolutePath(), 0700))
         return error;
-    const WriteTarget destination = resolveWriteTarget(target);
+    const AppPaths::WriteTarget destination = AppPaths::resolveWriteTarget(target);
     if (destination.error)
         return destination.error;
     const QFileInfo destinationInfo(destination.path);
@@ -204,14 +256,26 @@ std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const
         return failAndClean(errno, false);
     if (::rename(temporaryPath.constData(), nativePath(destination.path).constData()) != 0)
         return failAndClean(errno != 0 ? errno : EIO, false);
-    if (auto error = syncFolder(folder))
+    if (auto error = flushFolder(folder))
         return FileError { error->code, FileError::fromErrno(error->code, target).description };
     if (::chmod(nativePath(destination.path).constData(), 0600) != 0)
         return FileError::fromErrno(errno, target);
     return std::nullopt;
 }
 
+} // namespace
+
 AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path)
+{
+    AppendResult result = appendToEnd(bytes, path);
+    if (result.error)
+        warnFailure("append to", path, *result.error);
+    return result;
+}
+
+namespace {
+
+AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
 {
     const QByteArray native = nativePath(path);
     // Never blocks: a pipe in the log's place would otherwise wait for a reader for good.
@@ -220,7 +284,7 @@ AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QS
         const int code = errno;
         if (code == ENOENT) {
             // Made whole in one step: a crash or a full disk never leaves an empty log behind.
-            if (auto error = writeProtected(bytes, path))
+            if (auto error = replaceProtected(bytes, path))
                 return { -1, error };
             return { 0, std::nullopt };
         }
@@ -258,8 +322,21 @@ AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QS
     return { lengthBefore, std::nullopt };
 }
 
+} // namespace
+
 AppPaths::FileRead AppPaths::readDataFile(const QString& path)
 {
+    FileRead read = readRegularFile(path);
+    if (read.error)
+        warnFailure("read", path, *read.error);
+    return read;
+}
+
+namespace {
+
+AppPaths::FileRead readRegularFile(const QString& path)
+{
+    using FileRead = AppPaths::FileRead;
     // O_NONBLOCK: opening a pipe would otherwise wait for a writer for good; a regular file ignores the flag.
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -305,6 +382,8 @@ AppPaths::FileRead AppPaths::readDataFile(const QString& path)
     return { FileRead::Status::read, std::move(bytes), std::nullopt };
 }
 
+} // namespace
+
 std::optional<QByteArray> AppPaths::readWhole(const QString& path)
 {
     FileRead read = readDataFile(path);
@@ -315,6 +394,16 @@ std::optional<QByteArray> AppPaths::readWhole(const QString& path)
 
 std::optional<FileError> AppPaths::removeIfPresent(const QString& path)
 {
+    std::optional<FileError> error = removeEntry(path);
+    if (error)
+        warnFailure("remove", path, *error);
+    return error;
+}
+
+namespace {
+
+std::optional<FileError> removeEntry(const QString& path)
+{
     const QByteArray nativeName = nativePath(path);
     struct stat info { };
     if (::lstat(nativeName.constData(), &info) != 0)
@@ -324,10 +413,12 @@ std::optional<FileError> AppPaths::removeIfPresent(const QString& path)
         return FileError::notRegularFile(path, S_ISDIR(info.st_mode));
     if (::unlink(nativeName.constData()) != 0)
         return errno == ENOENT ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
-    if (auto error = syncFolder(QFileInfo(path).absolutePath()))
+    if (auto error = flushFolder(QFileInfo(path).absolutePath()))
         return FileError { error->code, FileError::fromErrno(error->code, path).description };
     return std::nullopt;
 }
+
+} // namespace
 
 AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDateTime& now)
 {
@@ -340,8 +431,11 @@ AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDate
     if (::rename(nativePath(path).constData(), nativePath(aside).constData()) != 0) {
         if (errno == ENOENT)
             return {}; // gone meanwhile: nothing left to protect
-        return { {}, FileError::fromErrno(errno, path) };
+        const FileError error = FileError::fromErrno(errno, path);
+        warnFailure("set aside the unreadable", path, error);
+        return { {}, error };
     }
+    qCWarning(lcTracking, "Set the unreadable %s aside as %s", qUtf8Printable(path), qUtf8Printable(aside));
     // Kept private like every data file; the bytes are safe even if this fails.
     if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
         ::chmod(nativePath(aside).constData(), 0600);
@@ -351,17 +445,10 @@ AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDate
 
 std::optional<FileError> AppPaths::syncFolder(const QString& folder)
 {
-    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return FileError::fromErrno(errno, folder);
-    int code = 0;
-    // A file system that cannot flush a folder (EINVAL) has nothing more to offer; that is no failure.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-        code = errno;
-    ::close(fd);
-    if (code != 0)
-        return FileError::fromErrno(code, folder);
-    return std::nullopt;
+    std::optional<FileError> error = flushFolder(folder);
+    if (error)
+        warnFailure("flush the folder", folder, *error);
+    return error;
 }
 
 QStringList AppPaths::leftoverTemporaryFiles()
@@ -398,14 +485,16 @@ void AppPaths::enforcePrivatePermissions()
     // Through a descriptor of the folder itself: a file standing at the folder's path keeps its mode.
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fchmod(fd, 0700);
+        if (::fchmod(fd, 0700) != 0)
+            warnFailure("make private the folder", folder, FileError::fromErrno(errno, folder));
         ::close(fd);
     }
     for (const QString& file : allDataFiles()) {
         struct stat info { };
         // Only our own regular files: a link would hand the mode change to whatever it points at.
-        if (::lstat(nativePath(file).constData(), &info) == 0 && S_ISREG(info.st_mode))
-            ::chmod(nativePath(file).constData(), 0600);
+        if (::lstat(nativePath(file).constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && ::chmod(nativePath(file).constData(), 0600) != 0)
+            warnFailure("make private", file, FileError::fromErrno(errno, file));
     }
     (void)removeIfPresent(folder + QLatin1Char('/') + syncQueueName);
 }
@@ -413,13 +502,18 @@ void AppPaths::enforcePrivatePermissions()
 std::optional<FileError> AppPaths::dataFolderProblem()
 {
     const QString folder = supportDir();
-    if (auto error = makeFolders(folder, 0700))
+    if (auto error = makeFolders(folder, 0700)) {
+        warnFailure("make the data folder", folder, *error);
         return error;
+    }
     const QByteArray probe = nativePath(folder + QStringLiteral("/.write-check.")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return FileError::fromErrno(errno, folder);
+    if (fd < 0) {
+        const FileError error = FileError::fromErrno(errno, folder);
+        warnFailure("create a file in", folder, error);
+        return error;
+    }
     ::close(fd);
     ::unlink(probe.constData());
     return std::nullopt;

@@ -114,6 +114,9 @@ public:
     // None when the data folder is a folder (made when missing) in which a file can be created; else why not
     // ("Forvale: Not a directory"). Creates and removes a hidden empty file.
     [[nodiscard]] static std::optional<FileError> dataFolderProblem();
+
+    // Every failure of the calls above is also logged as a warning in "forvale.tracking", naming the path and
+    // the error and never the bytes.
 };
 
 } // namespace forvale

@@ -1,5 +1,7 @@
 #include "tracking/SessionLog.h"
 
+#include "tracking/Logging.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,6 +50,12 @@ SessionLog::FileState stateAt(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     return stateOf(info);
+}
+
+// Names the log and what went wrong, never a line of it.
+void warnReadFailure(const QString& path, int code)
+{
+    qCWarning(lcTracking, "Could not read %s: %s", qUtf8Printable(path), qUtf8Printable(qt_error_string(code)));
 }
 
 bool sameTime(const timespec& a, const timespec& b)
@@ -124,9 +132,15 @@ void SessionLog::readWhole(const QString& file)
     Parsed parsed;
     const int fd = openForReading(file);
     struct stat info { };
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool isStated = fd >= 0 && ::fstat(fd, &info) == 0;
+    if (!isStated || !S_ISREG(info.st_mode)) {
+        const int code = errno;
         if (fd >= 0)
             ::close(fd);
+        if (isStated)
+            qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
+        else if (code != ENOENT && code != ENOTDIR)
+            warnReadFailure(file, code);
         // Nothing readable there: no sessions, until the file changes.
         replaceAll(std::move(parsed));
         m_state = FileState {};
@@ -139,6 +153,7 @@ void SessionLog::readWhole(const QString& file)
     const bool tailRead = complete && readAt(fd, tail.data(), tail.size(), readUpTo - tail.size(), got);
     ::close(fd);
     if (!complete) {
+        warnReadFailure(file, errno);
         // A read that failed part-way reads as no sessions, and the next call tries again.
         replaceAll(Parsed());
         return;
@@ -391,7 +406,9 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     if (result.error)
         return result.error;
     // The line is on disk at this point: a failure here must not make the caller log it again.
-    ::chmod(QFile::encodeName(file).constData(), 0600);
+    if (::chmod(QFile::encodeName(file).constData(), 0600) != 0)
+        qCWarning(
+            lcTracking, "Could not make private %s: %s", qUtf8Printable(file), qUtf8Printable(qt_error_string(errno)));
 
     const FileState after = stateAt(file);
     const bool onlyOurs = inStep && after.exists && result.lengthBefore == before.size
@@ -414,17 +431,23 @@ SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& 
     const QString file = AppPaths::sessionsFile();
     m_path = file;
     const int fd = openForReading(file);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? RewriteResult {}
-                                                   : RewriteResult { false, FileError::fromErrno(errno, file) };
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return {};
+        warnReadFailure(file, code);
+        return { false, FileError::fromErrno(code, file) };
+    }
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
+        warnReadFailure(file, code);
         return { false, FileError::fromErrno(code, file) };
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
+        qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
         return { false, notARegularFileError(file) };
     }
     QByteArray content(info.st_size, Qt::Uninitialized);
@@ -432,8 +455,10 @@ SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& 
     const bool read = readAt(fd, content.data(), content.size(), 0, got);
     const int readError = errno;
     ::close(fd);
-    if (!read)
+    if (!read) {
+        warnReadFailure(file, readError);
         return { false, FileError::fromErrno(readError, file) };
+    }
     content.truncate(got);
     FileState before = stateOf(info);
 

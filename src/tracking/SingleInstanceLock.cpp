@@ -1,6 +1,7 @@
 #include "tracking/SingleInstanceLock.h"
 
 #include "tracking/AppPaths.h"
+#include "tracking/Logging.h"
 
 #include <QFile>
 
@@ -18,8 +19,12 @@ bool SingleInstanceLock::acquire()
     const bool existed = ::access(path.constData(), F_OK) == 0;
     // Never blocks, whatever sits at the path; only a regular file serves as the lock.
     s_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (s_fd < 0)
+        qCWarning(lcTracking, "Could not open the instance lock %s: %s", path.constData(),
+            qUtf8Printable(qt_error_string(errno)));
     struct stat info { };
     if (s_fd >= 0 && (::fstat(s_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        qCWarning(lcTracking, "Could not use the instance lock %s: not a regular file", path.constData());
         ::close(s_fd);
         s_fd = -1;
     }

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
+#include "tracking/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,9 @@ QList<Skill> TrackerCore::loadSkills()
                                                                    : std::optional<QList<StoredSkill>>();
     if (!entries) {
         // Left as it is for now; the next save sets it aside before writing the catalogue.
+        if (read.state == SkillsFileRead::State::read)
+            qCWarning(lcTracking, "%s holds no catalogue that can be read; the built-in skills stand in",
+                qUtf8Printable(AppPaths::skillsFile()));
         m_skillsFileUnreadable = true;
         return Skill::defaults();
     }

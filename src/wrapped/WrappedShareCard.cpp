@@ -1,5 +1,7 @@
 #include "wrapped/WrappedShareCard.h"
 
+#include "wrapped/Logging.h"
+
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
@@ -323,21 +325,29 @@ std::optional<QByteArray> WrappedShareCard::renderPNG(const Content& content)
         return std::nullopt;
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || bytes.isEmpty())
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || bytes.isEmpty()) {
+        qCWarning(lcWrapped, "Could not encode the poster as PNG");
         return std::nullopt;
+    }
     return bytes;
 }
 
 bool WrappedShareCard::savePNG(const QString& path, const QByteArray& png)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto fail = [&] {
+        qCWarning(
+            lcWrapped, "Could not save the poster %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
     if (file.write(png) != png.size()) {
+        fail();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() || fail();
 }
 
 WrappedShareCard::WrappedShareCard(Content content, QWidget* parent)

@@ -7,18 +7,49 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace forvale::test {
 namespace {
 
 std::unique_ptr<QTemporaryDir> g_home;
+
+// What a test logs is held back and shown only when the test fails: a passing run stays quiet, and a failure comes
+// with every warning that led to it. Fatal messages are never held.
+QtMessageHandler g_printingHandler = nullptr;
+std::atomic<bool> g_isHolding = false;
+QMutex g_heldMutex;
+QStringList g_held;
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg && g_isHolding.load()) {
+        const QString line = qFormatLogMessage(type, context, text);
+        const QMutexLocker lock(&g_heldMutex);
+        g_held.append(line);
+        return;
+    }
+    if (g_printingHandler)
+        g_printingHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+QStringList takeHeldMessages()
+{
+    const QMutexLocker lock(&g_heldMutex);
+    return std::exchange(g_held, {});
+}
 
 // Gives every test a fresh home folder with its own data folder and preferences file, and the built-in skills
 // catalogue, whatever an earlier test loaded or changed.
@@ -33,10 +64,19 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener {
         qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
         forvale::Skill::resetToDefaults();
+        takeHeldMessages();
+        g_isHolding.store(true);
     }
-    void OnTestEnd(const ::testing::TestInfo&) override
+    void OnTestEnd(const ::testing::TestInfo& test) override
     {
         QCoreApplication::processEvents();
+        g_isHolding.store(false);
+        const QStringList held = takeHeldMessages();
+        if (test.result()->Failed() && !held.isEmpty()) {
+            std::fprintf(stderr, "Logged during %s.%s:\n", test.test_suite_name(), test.name());
+            for (const QString& line : held)
+                std::fprintf(stderr, "  %s\n", qPrintable(line));
+        }
         // Read-only folders made by a test must not stop the clean-up.
         if (g_home)
             QDir(g_home->path()).removeRecursively();
@@ -97,6 +137,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    forvale::test::g_printingHandler = qInstallMessageHandler(forvale::test::holdMessage);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Forvale"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,6 +2,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -513,4 +515,72 @@ TEST(AppPaths, PermissionPassTightensWhatExistsAndDropsTheSyncQueue)
     for (const QString& missing :
         { AppPaths::skillsFile(), AppPaths::autoRulesFile(), AppPaths::corruptSessionsFile() })
         EXPECT_FALSE(QFileInfo::exists(missing)) << qPrintable(missing);
+}
+
+TEST(AppPaths, EachFailedOperationLeavesOneWarningNamingThePathButNotTheBytes)
+{
+    const QByteArray privateBytes = "a note nobody else may read\n";
+    const auto folderAt = [](const QString& path) {
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    };
+    const struct {
+        const char* name;
+        // Sets the scene in an empty folder; the path to work on.
+        std::function<QString(const QString& folder)> prepare;
+        std::function<bool(const QString& path)> fails;
+        const char* reason; // empty: no failure and no warning
+    } cases[] = {
+        { "an append to a folder", [&](const QString& folder) { return folderAt(folder + u"/data.json"_s); },
+            [&](const QString& path) { return bool(AppPaths::appendDurably(privateBytes, path).error); },
+            "Is a directory" },
+        // The missing file is made by the protected write inside the append: still one warning, not two.
+        { "an append through a link that leads nowhere",
+            [](const QString& folder) {
+                EXPECT_TRUE(QFile::link(folder + u"/gone"_s, folder + u"/data.json"_s));
+                return folder + u"/data.json"_s;
+            },
+            [&](const QString& path) { return bool(AppPaths::appendDurably(privateBytes, path).error); },
+            "No such file or directory" },
+        { "a write below a file",
+            [](const QString& folder) {
+                writeFile(folder + u"/blocker"_s, "x");
+                return folder + u"/blocker/data.json"_s;
+            },
+            [&](const QString& path) { return bool(AppPaths::writeProtected(privateBytes, path)); },
+            "Not a directory" },
+        { "a read of a folder", [&](const QString& folder) { return folderAt(folder + u"/data.json"_s); },
+            [](const QString& path) { return bool(AppPaths::readDataFile(path).error); }, "Is a directory" },
+        { "a removal of a folder", [&](const QString& folder) { return folderAt(folder + u"/data.json"_s); },
+            [](const QString& path) { return bool(AppPaths::removeIfPresent(path)); }, "Is a directory" },
+        { "a read of a missing file", [](const QString& folder) { return folder + u"/data.json"_s; },
+            [](const QString& path) {
+                return AppPaths::readDataFile(path).status != AppPaths::FileRead::Status::missing;
+            },
+            "" },
+        { "a removal of a missing file", [](const QString& folder) { return folder + u"/data.json"_s; },
+            [](const QString& path) { return bool(AppPaths::removeIfPresent(path)); }, "" },
+        { "a write that succeeds", [](const QString& folder) { return folder + u"/data.json"_s; },
+            [&](const QString& path) { return bool(AppPaths::writeProtected(privateBytes, path)); }, "" },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.prepare(folderAt(AppPaths::supportDir() + u"/case-"_s + QString::number(index++)));
+        test::LogCapture log;
+        const bool failed = c.fails(path);
+        const QList<test::LogCapture::Message> warnings = log.warnings(QStringLiteral("forvale.tracking"));
+        EXPECT_EQ(log.messages().size(), warnings.size());
+        if (!*c.reason) {
+            EXPECT_FALSE(failed);
+            EXPECT_TRUE(warnings.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(failed);
+        ASSERT_EQ(warnings.size(), 1);
+        const QString text = warnings[0].text;
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"nobody else"_s)) << text.toStdString();
+    }
 }

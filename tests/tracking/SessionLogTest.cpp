@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -339,6 +340,19 @@ TEST(SessionLog, AFailedAppendReportsAndLeavesTheLog)
 
     EXPECT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);
+}
+
+TEST(SessionLog, AFailedAppendLeavesOneWarningNamingTheLogButNotTheNote)
+{
+    LogFixture f;
+    ASSERT_TRUE(QDir().mkpath(logPath())); // a folder where the log should be
+    test::LogCapture log;
+    EXPECT_FALSE(f.tracker.logManual(u"building"_s, 30, u"drafted the secret launch"_s));
+    const QList<test::LogCapture::Message> warnings = log.warnings(u"forvale.tracking"_s);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(warnings[0].text.contains(logPath())) << warnings[0].text.toStdString();
+    EXPECT_FALSE(warnings[0].text.contains(u"secret"_s)) << warnings[0].text.toStdString();
 }
 
 TEST(SessionLog, AnAppendCutShortLeavesNoFragment)

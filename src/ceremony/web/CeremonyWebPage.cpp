@@ -1,5 +1,7 @@
 #include "ceremony/web/CeremonyWebPage.h"
 
+#include "ceremony/web/Logging.h"
+
 #include "ceremony/CeremonyScriptBridge.h"
 
 #include <QCoreApplication>
@@ -51,15 +53,18 @@ protected:
         JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override
     {
         if (level == ErrorMessageLevel)
-            qWarning("ceremony page: %s (%s:%d)", qUtf8Printable(message), qUtf8Printable(source), line);
+            qCWarning(
+                lcCeremonyWeb, "ceremony page: %s (%s:%d)", qUtf8Printable(message), qUtf8Printable(source), line);
     }
 };
 
 QString resourceText(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCeremonyWeb, "Could not read %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return {};
+    }
     return QString::fromUtf8(file.readAll());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/FileManagerReveal.h"
 
+#include "platform/linux/Logging.h"
+
 #include "platform/Workspace.h"
 
 #include <QDBusConnection>
@@ -22,12 +24,16 @@ void revealInFileManager(const QDBusConnection& sessionBus, const QString& path,
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const auto openFolder = [absolute, done] {
-        const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
+        const QString folder = QFileInfo(absolute).absolutePath();
+        const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        if (!opened)
+            qCWarning(lcPlatformLinux, "No file manager opened the folder %s", qUtf8Printable(folder));
         if (done)
             done(opened ? std::nullopt : std::optional(Workspace::noFileManagerText(absolute)));
     };
     QDBusConnection bus = sessionBus;
     if (!bus.isConnected()) {
+        qCWarning(lcPlatformLinux, "No session bus: the file manager is asked to open the folder instead");
         openFolder();
         return;
     }
@@ -37,9 +43,11 @@ void revealInFileManager(const QDBusConnection& sessionBus, const QString& path,
     call << QStringList { QUrl::fromLocalFile(absolute).toString() } << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder, done] {
-        if (watcher->isError())
+        if (watcher->isError()) {
+            qCWarning(lcPlatformLinux, "The file manager could not show the file (%s); opening its folder instead",
+                qUtf8Printable(watcher->error().message()));
             openFolder();
-        else if (done)
+        } else if (done)
             done(std::nullopt);
         watcher->deleteLater();
     });

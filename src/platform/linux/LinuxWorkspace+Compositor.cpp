@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -19,8 +21,11 @@ bool LinuxWorkspace::hasCompositingManager() const
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.constData(), &screenNumber);
     const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owned(connection, xcb_disconnect);
-    if (xcb_connection_has_error(connection))
+    if (xcb_connection_has_error(connection)) {
+        qCWarning(lcPlatformLinux, "Cannot connect to the X display \"%s\" to look for a compositing manager",
+            display.constData());
         return false;
+    }
     // The compositing manager of screen n owns the selection _NET_WM_CM_Sn.
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
     const xcb_intern_atom_cookie_t atomCookie

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -47,8 +49,11 @@ void LinuxWorkspace::keepOnEveryDesktop(quintptr windowId) const
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.constData(), &screenNumber);
     const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owned(connection, xcb_disconnect);
-    if (xcb_connection_has_error(connection))
+    if (xcb_connection_has_error(connection)) {
+        qCWarning(lcPlatformLinux, "Cannot connect to the X display \"%s\" to keep a window on every desktop",
+            display.constData());
         return;
+    }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
         xcb_screen_next(&screens);

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxWorkspace+Frontmost.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -151,12 +153,15 @@ bool LinuxWorkspace::Frontmost::connect()
     // A server that went away is reconnected to on the next question.
     disconnect();
     const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
+    if (display.isEmpty()) {
+        reportUnavailable("DISPLAY is not set");
         return false;
+    }
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.constData(), &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
+        reportUnavailable("cannot connect to the X display");
         return false;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -164,6 +169,7 @@ bool LinuxWorkspace::Frontmost::connect()
         xcb_screen_next(&screens);
     if (screens.rem <= 0) {
         xcb_disconnect(connection);
+        reportUnavailable("the X display has no such screen");
         return false;
     }
     m_connection = connection;
@@ -197,7 +203,12 @@ LinuxWorkspace::Frontmost::Active LinuxWorkspace::Frontmost::active()
     const PropertyReply active
         = takeReply(m_connection, xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1));
     const std::optional<quint32> window = cardinal(active, XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_WINDOW_NONE)
+    if (!window) {
+        reportUnavailable("the window manager does not set _NET_ACTIVE_WINDOW");
+        return {};
+    }
+    m_reportedProblem.clear();
+    if (*window == XCB_WINDOW_NONE)
         return {};
 
     // Asked together, so one round trip answers all three.
@@ -290,12 +301,16 @@ bool LinuxWorkspace::Frontmost::watch(Announce announce)
         return true;
     stopWatching();
     const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
+    if (display.isEmpty()) {
+        qCWarning(lcPlatformLinux, "Changes of the frontmost application unavailable: DISPLAY is not set");
         return false;
+    }
     int screenNumber = 0;
     xcb_connection_t* events = xcb_connect(display.constData(), &screenNumber);
     if (xcb_connection_has_error(events)) {
         xcb_disconnect(events);
+        qCWarning(lcPlatformLinux, "Changes of the frontmost application unavailable: cannot connect to \"%s\"",
+            display.constData());
         return false;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(events));
@@ -303,6 +318,8 @@ bool LinuxWorkspace::Frontmost::watch(Announce announce)
         xcb_screen_next(&screens);
     if (screens.rem <= 0) {
         xcb_disconnect(events);
+        qCWarning(lcPlatformLinux, "Changes of the frontmost application unavailable: \"%s\" has no such screen",
+            display.constData());
         return false;
     }
     const char* name = "_NET_ACTIVE_WINDOW";
@@ -337,6 +354,7 @@ void LinuxWorkspace::Frontmost::readEvents()
     }
     if (xcb_connection_has_error(m_events)) {
         // The server went away; nothing more will come on this connection.
+        qCWarning(lcPlatformLinux, "Changes of the frontmost application unavailable: the X connection was lost");
         stopWatching();
         return;
     }
@@ -355,6 +373,14 @@ void LinuxWorkspace::Frontmost::announceIfChanged()
     m_announced = identity;
     if (m_announce)
         m_announce(frontmost);
+}
+
+void LinuxWorkspace::Frontmost::reportUnavailable(const char* problem)
+{
+    if (m_reportedProblem == problem)
+        return;
+    m_reportedProblem = problem;
+    qCWarning(lcPlatformLinux, "Frontmost application unavailable: %s", problem);
 }
 
 void LinuxWorkspace::Frontmost::stopWatching()

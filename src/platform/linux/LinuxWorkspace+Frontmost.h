@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSocketNotifier>
 #include <QString>
@@ -65,12 +66,15 @@ private:
     void readEvents();
     void stopWatching();
     void announceIfChanged();
+    // Warns once for each problem in a row, not at every question: Auto mode asks often.
+    void reportUnavailable(const char* problem);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_atom_t m_activeWindowAtom = XCB_ATOM_NONE;
     xcb_atom_t m_pidAtom = XCB_ATOM_NONE;
     std::optional<Applications> m_applications; // scanned on the first look-up
+    QByteArray m_reportedProblem; // the last problem warned of, until an answer comes again
 
     xcb_connection_t* m_events = nullptr;
     xcb_atom_t m_eventsActiveWindowAtom = XCB_ATOM_NONE;

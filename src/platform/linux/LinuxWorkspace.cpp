@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/Logging.h"
+
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/LinuxWorkspace+Frontmost.h"
 
@@ -21,12 +23,16 @@ LinuxWorkspace::LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConn
     // QtDBus delivers bus signals only to named slots. The screen savers publish their object under more than
     // one path (KDE has /ScreenSaver as well), so any path of the interface is heard.
     QDBusConnection system = systemBus;
+    if (!system.isConnected())
+        qCWarning(lcPlatformLinux, "No system bus: sleep is not heard of");
     if (system.isConnected()) {
         system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
             SLOT(loginPrepareForSleep(bool)));
     }
     QDBusConnection session = sessionBus;
+    if (!session.isConnected())
+        qCWarning(lcPlatformLinux, "No session bus: the screen saver is not heard of");
     if (session.isConnected()) {
         session.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
             QStringLiteral("ActiveChanged"), this, SLOT(freedesktopScreenSaverActiveChanged(bool)));
@@ -65,8 +71,11 @@ bool LinuxWorkspace::desktopReducesMotion() const
     // Asked on the main thread while something waits to animate, so a portal that is slow to start is not
     // waited for: animations then play as usual.
     const QDBusMessage reply = m_sessionBus.call(read, QDBus::Block, 300);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCWarning(lcPlatformLinux, "The settings portal did not answer (%s); animations play as usual",
+            qUtf8Printable(reply.errorMessage()));
         return false;
+    }
     // The portal wraps the value in a second variant.
     QVariant value = reply.arguments().constFirst();
     while (value.metaType() == QMetaType::fromType<QDBusVariant>())

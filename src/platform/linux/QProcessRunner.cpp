@@ -1,5 +1,7 @@
 #include "platform/linux/QProcessRunner.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QPointer>
@@ -19,6 +21,12 @@ void discardStandardStreams(QProcess& process, bool discardOutput)
     if (discardOutput)
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+void warnUnavailable(SystemTool tool, const QString& path)
+{
+    const char* name = tool == SystemTool::shortcuts ? "shortcuts" : "extended attributes";
+    qCWarning(lcPlatformLinux, "The %s tool is unavailable (no executable at \"%s\")", name, qUtf8Printable(path));
 }
 
 } // namespace
@@ -59,6 +67,8 @@ void QProcessRunner::run(SystemTool tool, const QStringList& arguments, std::chr
     const bool guarded = context != nullptr;
     QPointer<const QObject> target(context);
     const QString program = isAvailable(tool) ? toolPath(tool) : QString();
+    if (program.isEmpty())
+        warnUnavailable(tool, toolPath(tool));
     const qsizetype limit = m_outputLimit;
     m_workers.start([=, this, completion = std::move(completion)] {
         const ProcessResult result
@@ -75,8 +85,10 @@ void QProcessRunner::run(SystemTool tool, const QStringList& arguments, std::chr
 
 void QProcessRunner::launch(SystemTool tool, const QStringList& arguments)
 {
-    if (!isAvailable(tool))
+    if (!isAvailable(tool)) {
+        warnUnavailable(tool, toolPath(tool));
         return;
+    }
     const QString program = toolPath(tool);
     m_workers.start([program, arguments] {
         QProcess process;
@@ -84,7 +96,9 @@ void QProcessRunner::launch(SystemTool tool, const QStringList& arguments)
         process.setArguments(arguments);
         discardStandardStreams(process, true);
         // Detached, the tool is adopted by the system and reaped there; its fate is not ours to report.
-        process.startDetached();
+        if (!process.startDetached())
+            qCWarning(lcPlatformLinux, "Could not start %s: %s", qUtf8Printable(program),
+                qUtf8Printable(process.errorString()));
     });
 }
 
@@ -98,6 +112,8 @@ ProcessResult QProcessRunner::runAndWait(const QString& program, const QStringLi
     discardStandardStreams(process, false);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(startTimeoutMs)) {
+        qCWarning(
+            lcPlatformLinux, "Could not start %s: %s", qUtf8Printable(program), qUtf8Printable(process.errorString()));
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);

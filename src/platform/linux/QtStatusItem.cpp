@@ -1,5 +1,7 @@
 #include "platform/linux/QtStatusItem.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -99,6 +101,8 @@ void QtStatusItem::setToolTip(const QString& toolTip)
 
 void QtStatusItem::setVisible(bool visible)
 {
+    if (visible && !isAvailable())
+        qCWarning(lcPlatformLinux, "No system tray: the status item cannot be shown");
     m_icon.setVisible(visible);
 }
 

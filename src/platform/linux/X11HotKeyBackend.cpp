@@ -1,5 +1,7 @@
 #include "platform/linux/X11HotKeyBackend.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -123,6 +125,8 @@ int X11HotKeyBackend::installHandler(std::function<void()> onPress)
     xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
     if (const int error = xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
+        qCWarning(lcPlatformLinux, "Global hot key unavailable: no X display at \"%s\" (xcb error %d)",
+            display.isEmpty() ? qgetenv("DISPLAY").constData() : display.constData(), error);
         return error;
     }
 
@@ -209,7 +213,12 @@ HotKeyBackend::Registration X11HotKeyBackend::registerKey()
 
     if (result.outcome == Outcome::Registered) {
         m_isGrabbed = true;
+    } else if (result.outcome == Outcome::AlreadyUsed) {
+        qCWarning(lcPlatformLinux, "Global hot key unavailable: another application has grabbed it");
     } else {
+        qCWarning(lcPlatformLinux, "Global hot key unavailable: the X server refused the grab (error %d)", result.code);
+    }
+    if (result.outcome != Outcome::Registered) {
         // Some variants may have been granted; none stays behind.
         ungrab();
     }

@@ -1,5 +1,7 @@
 #include "platform/linux/X11IdleSource.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
@@ -40,20 +42,29 @@ X11IdleSource::X11IdleSource()
     auto connection = std::make_unique<Connection>();
     connection->display = qtDisplay();
     if (!connection->display) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            qCWarning(lcPlatformLinux, "Idle time unavailable: DISPLAY is not set");
             return;
+        }
         connection->display = XOpenDisplay(nullptr);
         connection->ownsDisplay = connection->display != nullptr;
     }
-    if (!connection->display)
+    if (!connection->display) {
+        qCWarning(
+            lcPlatformLinux, "Idle time unavailable: cannot open the X display \"%s\"", qgetenv("DISPLAY").constData());
         return;
+    }
     int eventBase = 0;
     int errorBase = 0;
-    if (!XScreenSaverQueryExtension(connection->display, &eventBase, &errorBase))
+    if (!XScreenSaverQueryExtension(connection->display, &eventBase, &errorBase)) {
+        qCWarning(lcPlatformLinux, "Idle time unavailable: the X server lacks the screen saver extension");
         return;
+    }
     connection->info = XScreenSaverAllocInfo();
-    if (!connection->info)
+    if (!connection->info) {
+        qCWarning(lcPlatformLinux, "Idle time unavailable: out of memory for the screen saver's answer");
         return;
+    }
     m_connection = std::move(connection);
 }
 

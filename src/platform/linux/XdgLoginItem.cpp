@@ -1,5 +1,7 @@
 #include "platform/linux/XdgLoginItem.h"
 
+#include "platform/linux/Logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -161,20 +163,33 @@ LoginItem::Status XdgLoginItem::status() const
 bool XdgLoginItem::registerItem()
 {
     const QString exec = execLine(m_executablePath, { QLatin1String(loginItemArgument) });
-    if (exec.isEmpty() || !QDir().mkpath(m_autostartFolder))
+    if (exec.isEmpty()) {
+        qCWarning(lcPlatformLinux, "Login item unavailable: the program path %s cannot be written into a desktop entry",
+            qUtf8Printable(m_executablePath));
         return false;
+    }
+    if (!QDir().mkpath(m_autostartFolder)) {
+        qCWarning(lcPlatformLinux, "Could not make the autostart folder %s", qUtf8Printable(m_autostartFolder));
+        return false;
+    }
     const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Forvale\nExec=") + exec
         + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     // Written beside and renamed over the old entry, so the desktop never reads half a file.
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
+    const auto fail = [&] {
+        qCWarning(lcPlatformLinux, "Could not write the autostart file %s: %s", qUtf8Printable(filePath()),
+            qUtf8Printable(file.errorString()));
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
     const QByteArray bytes = contents.toUtf8();
     if (file.write(bytes) != bytes.size()) {
+        fail();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() || fail();
 }
 
 bool XdgLoginItem::unregisterItem()
@@ -182,7 +197,13 @@ bool XdgLoginItem::unregisterItem()
     const QFileInfo info(filePath());
     if (!info.exists() && !info.isSymLink())
         return true;
-    return QFile::remove(filePath());
+    QFile file(filePath());
+    if (!file.remove()) {
+        qCWarning(lcPlatformLinux, "Could not remove the autostart file %s: %s", qUtf8Printable(filePath()),
+            qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace forvale

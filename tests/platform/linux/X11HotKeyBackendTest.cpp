@@ -1,6 +1,7 @@
 #include "platform/linux/X11HotKeyBackend.h"
 
 #include "XvfbServer.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace forvale;
 using Outcome = HotKeyBackend::Outcome;
@@ -161,8 +163,14 @@ TEST(X11HotKeyBackend, AGrabHeldByAnotherClientIsAlreadyUsedAndLeavesNothingBehi
 
     X11HotKeyBackend backend(server.display());
     ASSERT_EQ(backend.installHandler([] {}), 0);
+    std::optional<test::LogCapture> log(std::in_place);
     const HotKeyBackend::Registration refused = backend.registerKey();
     EXPECT_EQ(refused.outcome, Outcome::AlreadyUsed);
+    // One refusal, one warning, whatever number of variants were refused.
+    const QList<test::LogCapture::Message> warnings = log->warnings(QStringLiteral("forvale.platform.linux"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("another application"))) << warnings[0].text.toStdString();
+    log.reset();
     // The variants granted before the refusal were given back.
     EXPECT_TRUE(other->grab(altSuper | XCB_MOD_MASK_LOCK));
 

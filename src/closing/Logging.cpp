@@ -1,0 +1,7 @@
+#include "closing/Logging.h"
+
+namespace forvale {
+
+Q_LOGGING_CATEGORY(lcClosing, "forvale.closing", QtInfoMsg)
+
+} // namespace forvale

@@ -1,0 +1,7 @@
+#include "kit/Logging.h"
+
+namespace forvale {
+
+Q_LOGGING_CATEGORY(lcKit, "forvale.kit", QtInfoMsg)
+
+} // namespace forvale

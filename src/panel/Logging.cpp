@@ -1,0 +1,7 @@
+#include "panel/Logging.h"
+
+namespace forvale {
+
+Q_LOGGING_CATEGORY(lcPanel, "forvale.panel", QtInfoMsg)
+
+} // namespace forvale
