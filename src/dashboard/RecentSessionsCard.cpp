@@ -2,6 +2,7 @@
 
 #include "dashboard/SectionHeader.h"
 #include "kit/Color.h"
+#include "kit/ColorDot.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
@@ -13,7 +14,6 @@
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace forvale {
@@ -22,30 +22,6 @@ namespace {
 
 constexpr int endColumnWidth = 96;
 constexpr int dotSize = 6;
-
-// The skill's dot beside its name.
-class SkillDot : public QWidget {
-public:
-    SkillDot(const QColor& color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(dotSize, dotSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 ElidedLabel* elidedLabel(const QString& text, const QFont& font, const QColor& color, bool tabular, QWidget* parent)
 {
@@ -87,7 +63,7 @@ SessionGroupRow::SessionGroupRow(const SessionGroup& group, DurationStyle style,
     m_end = elidedLabel(sessionGroupEndText(group.endedAt), DarkUI::font(11.5), DarkUI::white(0.6), true, this);
     m_end->setFixedWidth(endColumnWidth);
     row->addWidget(m_end, 0, Qt::AlignVCenter);
-    row->addWidget(new SkillDot(colorFromHexRGB(skill.hexRGB()), this), 0, Qt::AlignVCenter);
+    row->addWidget(new ColorDot(colorFromHexRGB(skill.hexRGB()), dotSize, this), 0, Qt::AlignVCenter);
     m_name = elidedLabel(skill.name(), DarkUI::font(12), DarkUI::white(0.85), false, this);
     m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_name, 0, Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #include "shell/RecoveryNoticeView.h"
 
 #include "kit/Color.h"
+#include "kit/ColorDot.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
@@ -9,35 +10,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace forvale {
 namespace {
-
-// The skill's colour as a 9 × 9 filled circle.
-class SkillDot final : public QWidget {
-public:
-    SkillDot(const QColor& color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(9, 9);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -89,7 +65,7 @@ RecoveryNoticeView::RecoveryNoticeView(const RecoveryNotice& notice, std::functi
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* dot = new SkillDot(colorFromHexRGB(notice.skillHexRGB), this);
+    auto* dot = new ColorDot(colorFromHexRGB(notice.skillHexRGB), 9, this); // the skill's colour
     dot->setObjectName(QStringLiteral("skillDot"));
     header->addWidget(dot, 0, Qt::AlignVCenter);
     auto* title = makeLabel(titleText(), DarkUI::font(14, QFont::DemiBold), DarkUI::white(1), this);
