@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -68,6 +69,8 @@ void setUpScratchHome()
     static char name[] = "forvale-fuzz";
     static char* argv[] = { name, nullptr };
     new QCoreApplication(argc, argv);
+    // Damaged files are what the fuzzer feeds: their warnings would fill the output at nearly every input.
+    QLoggingCategory::setFilterRules(QStringLiteral("forvale.*.warning=false"));
 }
 
 void writeFile(const QString& path, QByteArrayView bytes)
