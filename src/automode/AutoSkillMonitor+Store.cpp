@@ -1,8 +1,7 @@
 #include "automode/AutoSkillMonitor.h"
 
-#include "automode/Logging.h"
-
 #include "automode/AutoSkillSeeds.h"
+#include "automode/Logging.h"
 #include "platform/Clock.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"

@@ -1,12 +1,11 @@
 #include "ceremony/RippleOverlayController.h"
 
-#include "ceremony/Logging.h"
-
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/CeremonyPageConfig.h"
 #include "ceremony/CeremonyScriptBridge.h"
+#include "ceremony/Logging.h"
 #include "ceremony/TimedOverlayView.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"

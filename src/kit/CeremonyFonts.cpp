@@ -1,6 +1,7 @@
 #include "kit/CeremonyFonts.h"
 
 #include "kit/DarkUI.h"
+#include "kit/Logging.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -28,9 +29,16 @@ bool registerBundledFonts()
 
 bool registerBundledFonts(const QString& resourcePath)
 {
-    if (!QFile::exists(resourcePath))
+    if (!QFile::exists(resourcePath)) {
+        qCWarning(
+            lcKit, "The title font %s is not built in; the heavy UI font stands in", qUtf8Printable(resourcePath));
         return false;
-    return QFontDatabase::addApplicationFont(resourcePath) >= 0;
+    }
+    if (QFontDatabase::addApplicationFont(resourcePath) < 0) {
+        qCWarning(lcKit, "Could not load the title font %s; the heavy UI font stands in", qUtf8Printable(resourcePath));
+        return false;
+    }
+    return true;
 }
 
 std::optional<QString> titleFamily()

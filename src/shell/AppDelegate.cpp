@@ -1,7 +1,5 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/Logging.h"
-
 #include "automode/AutoSkillMonitor.h"
 #include "automode/TagPromptController.h"
 #include "closing/StopSummaryController.h"
@@ -21,6 +19,7 @@
 #include "platform/Vocabulary.h"
 #include "platform/Workspace.h"
 #include "shell/AppModel.h"
+#include "shell/Logging.h"
 #include "shell/MainMenu.h"
 #include "shell/ShutdownSignals.h"
 #include "shell/StatusItemController.h"

@@ -1,11 +1,10 @@
 #include "shell/AppInstaller.h"
 
-#include "shell/Logging.h"
-
 #include "platform/Alerts.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/Preferences.h"
 #include "platform/Vocabulary.h"
+#include "shell/Logging.h"
 
 #include <QDir>
 #include <QFile>

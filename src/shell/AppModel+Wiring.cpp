@@ -1,7 +1,5 @@
 #include "shell/AppModel.h"
 
-#include "shell/Logging.h"
-
 #include "automode/AutoSkillMonitor.h"
 #include "kit/Color.h"
 #include "platform/Clock.h"
@@ -9,6 +7,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/Workspace.h"
 #include "shell/HotKey.h"
+#include "shell/Logging.h"
 #include "shell/RecoveryNoticeController.h"
 #include "tracking/DashFormat.h"
 #include "tracking/FocusLink.h"

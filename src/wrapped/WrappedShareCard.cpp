@@ -1,7 +1,5 @@
 #include "wrapped/WrappedShareCard.h"
 
-#include "wrapped/Logging.h"
-
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
@@ -9,6 +7,7 @@
 #include "kit/TabularText.h"
 #include "kit/WrappedFonts.h"
 #include "tracking/DashFormat.h"
+#include "wrapped/Logging.h"
 #include "wrapped/WrapPalette.h"
 
 #include <QBuffer>

@@ -1,8 +1,7 @@
 #include "ceremony/web/CeremonyWebPage.h"
 
-#include "ceremony/web/Logging.h"
-
 #include "ceremony/CeremonyScriptBridge.h"
+#include "ceremony/web/Logging.h"
 
 #include <QCoreApplication>
 #include <QFile>

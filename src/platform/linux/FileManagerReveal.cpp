@@ -1,8 +1,7 @@
 #include "platform/linux/FileManagerReveal.h"
 
-#include "platform/linux/Logging.h"
-
 #include "platform/Workspace.h"
+#include "platform/linux/Logging.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

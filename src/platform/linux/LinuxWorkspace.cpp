@@ -1,9 +1,8 @@
 #include "platform/linux/LinuxWorkspace.h"
 
-#include "platform/linux/Logging.h"
-
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/LinuxWorkspace+Frontmost.h"
+#include "platform/linux/Logging.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>
