@@ -56,6 +56,9 @@ NotesList::NotesList(LogView& view)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    // The labels on the list take the viewport's background role, and with it their text role: the window's, so
+    // their own text colours hold (the scroll area's Base role would draw them in the palette's Text).
+    viewport()->setBackgroundRole(QPalette::Window);
     verticalScrollBar()->setSingleStep(scrollStep);
     // The kit's thin glass bar, as on every dark scrolling page.
     verticalScrollBar()->setStyleSheet(QStringLiteral(

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -351,7 +352,9 @@ void NoteRow::setFailure(const QString& failure)
 
 int NoteRow::heightForWidth(int width) const
 {
-    return layout()->heightForWidth(width);
+    // While editing, nothing that wraps is shown: the layout then has no height for a width, only its size.
+    QLayout* column = layout();
+    return column->hasHeightForWidth() ? column->heightForWidth(width) : column->minimumSize().height();
 }
 
 void NoteRow::paintEvent(QPaintEvent*)

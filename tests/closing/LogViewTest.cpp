@@ -435,3 +435,30 @@ TEST(LogView, MakesCardsOnlyForWhatIsInView)
     EXPECT_EQ(view.visible().size(), 2858);
     EXPECT_LT(view.list()->rowsMade(), 60);
 }
+
+// The card being edited grows to hold its editor, and what follows moves down rather than under it.
+TEST(LogView, TheEditedCardMakesRoomForItsEditor)
+{
+    Window w;
+    w.write(
+        { noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s), noted(skill(1), at(2026, 3, 4, 10), 600, u"second"_s) });
+    LogView& view = w.open();
+    const QUuid topId = view.visibleEntries().at(0).id;
+    const QUuid nextId = view.visibleEntries().at(1).id;
+    NoteRow* top = view.list()->rowFor(topId);
+    const int restHeight = top->height();
+    top->editButton()->click();
+    test::processEvents();
+    top = view.list()->rowFor(topId);
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(top->editor()->isVisible());
+    EXPECT_GT(top->height(), restHeight);
+    EXPECT_GE(top->height(), top->heightForWidth(top->width()));
+    NoteRow* next = view.list()->rowFor(nextId);
+    ASSERT_TRUE(next);
+    EXPECT_GE(next->y(), top->geometry().bottom());
+    // The labels in the list draw with their own colours, not the palette's text colour.
+    EXPECT_EQ(view.subtitleLabel()->foregroundRole(), QPalette::WindowText);
+    EXPECT_EQ(next->durationLabel()->foregroundRole(), QPalette::WindowText);
+}
