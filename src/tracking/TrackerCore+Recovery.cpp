@@ -2,23 +2,36 @@
 
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
+#include "tracking/SessionLog.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace forvale {
 
 namespace {
 
-// Runs on the I/O queue. A missing or unreadable file is left alone; garbage, an invalid marker and one worth
-// under a minute are deleted, a failure to delete ignored.
-std::optional<OpenSessionMarker> readLeftOverMarker(const QString& path)
+// Whether a session is in the log already. A marker of one is a copy that a crash between the log's append and the
+// marker's removal left behind: the session is saved, and offering it again would only ask about it twice.
+using IsLogged = std::function<bool(const QUuid&)>;
+
+IsLogged loggedIn(const SessionHistory& history)
+{
+    return [history](const QUuid& id) {
+        return std::any_of(history.begin(), history.end(), [&](const Session& session) { return session.id() == id; });
+    };
+}
+
+// Runs on the I/O queue. A missing or unreadable file is left alone; garbage, an invalid marker, one worth under a
+// minute and one of a session already logged are deleted, a failure to delete ignored.
+std::optional<OpenSessionMarker> readLeftOverMarker(const QString& path, const IsLogged& isLogged)
 {
     const std::optional<QByteArray> bytes = AppPaths::readWhole(path);
     if (!bytes)
         return std::nullopt;
     std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(*bytes);
-    if (!marker || !TrackerCore::recoveryCandidate(*marker)) {
+    if (!marker || !TrackerCore::recoveryCandidate(*marker) || isLogged(marker->id())) {
         (void)AppPaths::removeIfPresent(path);
         return std::nullopt;
     }
@@ -62,10 +75,11 @@ struct ArrangedOrphans {
 // nothing is on offer, then each loose marker (left in the running session's marker file, or held in memory)
 // takes the next free file and only then leaves the marker file, so a session started later cannot overwrite
 // it. Copies left behind by a move that could not finish are recognised by id.
-ArrangedOrphans arrangeOrphans(const OrphanFiles& files, const QList<OpenSessionMarker>& loose)
+ArrangedOrphans arrangeOrphans(
+    const OrphanFiles& files, const QList<OpenSessionMarker>& loose, const IsLogged& isLogged)
 {
-    std::optional<OpenSessionMarker> offered = readLeftOverMarker(files.offered);
-    std::optional<OpenSessionMarker> waiting = readLeftOverMarker(files.waiting);
+    std::optional<OpenSessionMarker> offered = readLeftOverMarker(files.offered, isLogged);
+    std::optional<OpenSessionMarker> waiting = readLeftOverMarker(files.waiting, isLogged);
     if (offered && waiting && waiting->id() == offered->id()) {
         (void)AppPaths::removeIfPresent(files.waiting);
         waiting.reset();
@@ -86,7 +100,7 @@ ArrangedOrphans arrangeOrphans(const OrphanFiles& files, const QList<OpenSession
     const auto holds
         = [](const std::optional<OpenSessionMarker>& slot, const QUuid& id) { return slot && slot->id() == id; };
     for (const OpenSessionMarker& marker : loose) {
-        if (holds(offered, marker.id()) || holds(waiting, marker.id())) {
+        if (holds(offered, marker.id()) || holds(waiting, marker.id()) || isLogged(marker.id())) {
             (void)removeMarkerWithId(files.open, marker.id());
             continue;
         }
@@ -140,12 +154,13 @@ std::optional<OpenSessionMarker> TrackerCore::takeOrphanedMarker()
 
     // One card at a time: the earliest session is offered; a later one waits in its own file and moves up once
     // the earlier one is settled, to be offered at the next launch.
-    const ArrangedOrphans arranged = ioQueue().syncResult<ArrangedOrphans>([&] {
+    const ArrangedOrphans arranged = ioQueue().syncResult<ArrangedOrphans>([&, log = m_log] {
+        const IsLogged isLogged = loggedIn(log->history());
         if (openFileIsLeftOver) {
-            if (std::optional<OpenSessionMarker> left = readLeftOverMarker(files.open))
+            if (std::optional<OpenSessionMarker> left = readLeftOverMarker(files.open, isLogged))
                 loose.append(*left);
         }
-        return arrangeOrphans(files, loose);
+        return arrangeOrphans(files, loose, isLogged);
     });
     m_orphan = arranged.offered;
     m_unplacedOrphans = arranged.unplaced;
@@ -165,7 +180,7 @@ std::optional<FileError> TrackerCore::removeOrphanedMarker(const QUuid& id)
         std::optional<FileError> failure;
         QList<OpenSessionMarker> unplaced;
     };
-    const Outcome outcome = ioQueue().syncResult<Outcome>([&] {
+    const Outcome outcome = ioQueue().syncResult<Outcome>([&, log = m_log] {
         Outcome result { std::nullopt, loose };
         // Wherever it lies; by its id, so the running session's marker and any other session stay.
         for (const QString& path : { files.offered, files.waiting, files.open }) {
@@ -174,7 +189,7 @@ std::optional<FileError> TrackerCore::removeOrphanedMarker(const QUuid& id)
         }
         // The next one moves up, to be offered at the next launch.
         if (settlesOffer)
-            result.unplaced = arrangeOrphans(files, loose).unplaced;
+            result.unplaced = arrangeOrphans(files, loose, loggedIn(log->history())).unplaced;
         return result;
     });
     m_unplacedOrphans = outcome.unplaced;

@@ -1,8 +1,10 @@
 // "auto-rules.json". A file that decodes is written back in one stable form: encoding what was decoded and decoding
-// that again gives the same state and the same bytes.
+// that again gives the same state (as far as UTF-8 can hold its texts) and the same bytes.
 #include "FuzzSupport.h"
 
 #include "automode/AutoRulesFile.h"
+
+#include <QSet>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,30 @@
 using namespace forvale;
 
 namespace {
+
+// A text as UTF-8 can hold it: JSON's escapes can spell a lone surrogate, which no file of ours can carry, so it is
+// written as U+FFFD, once, and stays so.
+QString storable(const QString& text)
+{
+    return QString::fromUtf8(text.toUtf8());
+}
+
+AutoRulesFile::StoredState storable(const AutoRulesFile::StoredState& state)
+{
+    AutoRulesFile::StoredState result;
+    for (auto rule = state.rules.cbegin(); rule != state.rules.cend(); ++rule)
+        result.rules.insert(storable(rule.key()), storable(rule.value()));
+    for (const SeenApp& app : state.seenApps)
+        result.seenApps.append({ storable(app.bundleId), storable(app.name), app.lastSeenAt });
+    if (state.automaticRuleBundleIds) {
+        QSet<QString> ids;
+        for (const QString& id : *state.automaticRuleBundleIds)
+            ids.insert(storable(id));
+        result.automaticRuleBundleIds = ids;
+    }
+    result.taxonomySeedVersion = state.taxonomySeedVersion;
+    return result;
+}
 
 bool sameState(const AutoRulesFile::StoredState& a, const AutoRulesFile::StoredState& b)
 {
@@ -22,9 +48,10 @@ bool sameState(const AutoRulesFile::StoredState& a, const AutoRulesFile::StoredS
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const std::optional<AutoRulesFile::StoredState> decoded = AutoRulesFile::decode(input);
-    if (!decoded)
+    const std::optional<AutoRulesFile::StoredState> read = AutoRulesFile::decode(input);
+    if (!read)
         return 0;
+    const std::optional<AutoRulesFile::StoredState> decoded = storable(*read);
     fuzz::require(TrackerJson::isJsonText(input), "a text that is no JSON was decoded", input);
     const std::optional<QByteArray> encoded = AutoRulesFile::encode(*decoded);
     // Only a date no file can hold stops the encoding.

@@ -267,34 +267,41 @@ TEST(TrackerCore, RecoveringTheSameSessionLogsItOnce)
     EXPECT_EQ(l.tracker->allSessions().size(), 1);
 }
 
-TEST(TrackerCore, RecoveryOfASessionAlreadyLoggedOnlyDeletesTheMarker)
+TEST(TrackerCore, MarkerOfASessionAlreadyLoggedIsDeletedNotOffered)
 {
-    // A previous run logged the session, with a note since, but could not delete its marker.
-    Launches l;
-    const QDateTime start = l.clock.now();
-    const QUuid id = QUuid::createUuid();
-    writeFile(AppPaths::sessionsFile(),
-        *TrackerJson::encode(Session(id, QStringLiteral("building"), start, start.addSecs(900), 900,
-            QStringLiteral("kept"), Session::sourceMacApp))
-            + '\n');
-    writeFile(AppPaths::openSessionMarker(),
-        markerBytes(OpenSessionMarker(id, QStringLiteral("building"), start, 840, start.addSecs(840))));
-    const QByteArray logBefore = [] {
-        QFile file(AppPaths::sessionsFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    // A previous run logged the session, with a note since, but a crash came before its marker was deleted. Wherever
+    // the marker lies, the session is saved: it is not offered again, and the copy goes.
+    const struct {
+        const char* file;
+        QString path;
+    } places[] = {
+        { "the running session's marker", AppPaths::openSessionMarker() },
+        { "the offered one", AppPaths::orphanedSessionMarker() },
+        { "the waiting one", AppPaths::nextOrphanedSessionMarker() },
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.file);
+        Launches l;
+        const QDateTime start = l.clock.now();
+        const QUuid id = QUuid::createUuid();
+        writeFile(AppPaths::sessionsFile(),
+            *TrackerJson::encode(Session(id, QStringLiteral("building"), start, start.addSecs(900), 900,
+                QStringLiteral("kept"), Session::sourceMacApp))
+                + '\n');
+        const OpenSessionMarker marker(id, QStringLiteral("building"), start, 840, start.addSecs(840));
+        writeFile(place.path, markerBytes(marker));
+        const QByteArray logBefore = *AppPaths::readWhole(AppPaths::sessionsFile());
 
-    const auto marker = l.tracker->takeOrphanedMarker();
-    ASSERT_TRUE(marker);
-    const auto recovered = l.tracker->recoverSession(*marker);
-    ASSERT_TRUE(recovered);
-    EXPECT_EQ(recovered->note(), QStringLiteral("kept")); // the logged session, not the candidate
-    EXPECT_EQ(recovered->activeSeconds(), 900);
-    QFile log(AppPaths::sessionsFile());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll(), logBefore);
-    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
-    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+        EXPECT_FALSE(l.tracker->takeOrphanedMarker());
+        for (const auto& other : places)
+            EXPECT_FALSE(exists(other.path)) << other.file;
+        // A card still up from before (the marker in memory) keeps the logged session, not the candidate.
+        const auto recovered = l.tracker->recoverSession(marker);
+        ASSERT_TRUE(recovered);
+        EXPECT_EQ(recovered->note(), QStringLiteral("kept"));
+        EXPECT_EQ(recovered->activeSeconds(), 900);
+        EXPECT_EQ(*AppPaths::readWhole(AppPaths::sessionsFile()), logBefore);
+    }
 }
 
 TEST(TrackerCore, FailedRecoveryKeepsTheMarkerForAnotherAttempt)

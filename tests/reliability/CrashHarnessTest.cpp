@@ -1,0 +1,289 @@
+// The crash harness's driver. A child process (harness/CrashChild.cpp) works through a scripted sequence of every
+// write to the data folder; the preloaded shim (harness/CrashShim.cpp) counts the calls that change files there
+// and traces them. The child is then killed with SIGKILL at each of those calls in turn, on a fresh copy of the
+// seeded folder, and a fresh process reads everything back against the journal of what was reported saved.
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace forvale;
+
+namespace {
+
+struct Outcome {
+    bool crashed = false; // killed by a signal
+    int exitCode = -1;
+    QString output;
+};
+
+// The child in its own home: data and preferences under `root`.
+Outcome runChild(const QStringList& arguments, const QString& root, const QMap<QString, QString>& extra = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), root);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    for (auto value = extra.cbegin(); value != extra.cend(); ++value)
+        environment.insert(value.key(), value.value());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral(FORVALE_CRASH_CHILD), arguments);
+    Outcome outcome;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        outcome.output = QStringLiteral("(did not finish in a minute) ");
+    }
+    outcome.crashed = child.exitStatus() == QProcess::CrashExit;
+    outcome.exitCode = child.exitCode();
+    outcome.output += QString::fromLocal8Bit(child.readAll());
+    return outcome;
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QDirIterator entries(
+        from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString target = to + path.mid(from.size());
+        const bool ok = entries.fileInfo().isDir() ? QDir().mkpath(target) : QFile::copy(path, target);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A data folder and preferences as an earlier run left them, made once per test.
+QString seeded()
+{
+    const QString root = test::testHome() + QStringLiteral("/seed");
+    if (!QDir(root).exists()) {
+        const Outcome seed = runChild({ QStringLiteral("seed") }, root);
+        if (seed.crashed || seed.exitCode != 0)
+            ADD_FAILURE() << "the seed failed: " << seed.exitCode << ' ' << seed.output.toStdString();
+    }
+    return root;
+}
+
+// A fresh copy of the seed for one run.
+QString freshCopy(const QString& name)
+{
+    const QString root = test::testHome() + QLatin1Char('/') + name;
+    EXPECT_TRUE(copyTree(seeded(), root));
+    return root;
+}
+
+struct ScriptRun {
+    Outcome outcome;
+    QString root;
+    QString journal;
+    QStringList trace; // "<number> <thread> <call> <path> [<second path>]"
+};
+
+// The scripted sequence under the shim: traced, and killed at call `killAt` (0: never).
+ScriptRun runScript(const QString& name, long killAt)
+{
+    ScriptRun run;
+    run.root = freshCopy(name);
+    run.journal = run.root + QStringLiteral("/journal");
+    const QString trace = run.root + QStringLiteral("/trace");
+    run.outcome = runChild({ QStringLiteral("run"), run.journal }, run.root,
+        { { QStringLiteral("LD_PRELOAD"), QStringLiteral(FORVALE_CRASH_SHIM) },
+            { QStringLiteral("FORVALE_SHIM_DIR"), run.root + QStringLiteral("/data/Forvale") },
+            { QStringLiteral("FORVALE_SHIM_TRACE"), trace },
+            { QStringLiteral("FORVALE_SHIM_KILL_AT"), QString::number(killAt) } });
+    QFile file(trace);
+    if (file.open(QIODevice::ReadOnly))
+        run.trace = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+Outcome verify(const ScriptRun& run)
+{
+    return runChild({ QStringLiteral("verify"), run.journal }, run.root);
+}
+
+// The uninterrupted run, once per test process: how many calls there are to kill at.
+const ScriptRun& wholeRun()
+{
+    static const ScriptRun run = runScript(QStringLiteral("whole"), 0);
+    return run;
+}
+
+struct Call {
+    QString thread;
+    QString name;
+    QString path;
+    QString second;
+};
+
+Call parse(const QString& line)
+{
+    const QStringList words = line.split(u' ');
+    return { words.value(1), words.value(2), words.value(3), words.value(4) };
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// Where the trace breaks a durability promise: a file renamed into place before its bytes were synced, a rename or
+// a removal not followed by a sync of its folder before the thread's next change, an append not synced.
+QStringList durabilityFaults(const QStringList& trace)
+{
+    QStringList faults;
+    QList<Call> calls;
+    for (const QString& line : trace)
+        calls << parse(line);
+    const auto changesAnotherFile = [](const Call& call) {
+        return call.name == u"open" || call.name == u"rename" || call.name == u"unlink" || call.name == u"write"
+            || call.name == u"truncate";
+    };
+    // The calls of the same thread after `index`, up to the next change of another file: whether one syncs `path`.
+    const auto syncedAfter = [&](qsizetype index, const QString& path) {
+        for (qsizetype next = index + 1; next < calls.size(); ++next) {
+            const Call& call = calls[next];
+            if (call.thread != calls[index].thread)
+                continue;
+            if (call.name == u"fsync" && call.path == path)
+                return true;
+            if (changesAnotherFile(call) && call.path != path)
+                return false;
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const Call& call = calls[i];
+        if (call.name == u"rename") {
+            // The renamed file's last write on this thread came before a sync of it.
+            bool written = false;
+            bool synced = false;
+            for (qsizetype before = i - 1; before >= 0 && !written; --before) {
+                const Call& earlier = calls[before];
+                if (earlier.thread != call.thread || earlier.path != call.path)
+                    continue;
+                if (earlier.name == u"fsync")
+                    synced = true;
+                if (earlier.name == u"write")
+                    written = true;
+            }
+            if (!synced)
+                faults << QStringLiteral("renamed before its bytes were synced: ") + call.path;
+            if (!syncedAfter(i, folderOf(call.second)))
+                faults << QStringLiteral("its folder not synced after the rename: ") + call.second;
+        } else if (call.name == u"unlink" && !QFileInfo(call.path).fileName().startsWith(u".write-check.")
+            && !syncedAfter(i, folderOf(call.path))) {
+            // (The check that the folder takes a file removes its empty probe at once: nothing to keep.)
+            faults << QStringLiteral("its folder not synced after the removal: ") + call.path;
+        } else if (call.name == u"write" && call.path.endsWith(u"/sessions.jsonl") && !syncedAfter(i, call.path)) {
+            faults << QStringLiteral("an append not synced: ") + call.path;
+        }
+    }
+    return faults;
+}
+
+constexpr int shards = 4;
+
+} // namespace
+
+TEST(CrashHarness, TheWholeScriptRunsAndReadsBackAsReported)
+{
+    const ScriptRun& run = wholeRun();
+    ASSERT_FALSE(run.outcome.crashed) << run.outcome.output.toStdString();
+    ASSERT_EQ(run.outcome.exitCode, 0) << run.outcome.output.toStdString();
+    QFile journal(run.journal);
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(journal.readAll().endsWith("done\n"));
+    // Every kind of write is among the calls killed at.
+    const QString all = run.trace.join(u'\n');
+    for (const char* call : { " open ", " write ", " fsync ", " rename ", " unlink ", " chmod " })
+        EXPECT_TRUE(all.contains(QLatin1String(call))) << call;
+    std::cout << "[ figures  ] " << run.trace.size() << " write-related calls to kill at\n";
+
+    const Outcome verdict = verify(run);
+    EXPECT_FALSE(verdict.crashed);
+    EXPECT_EQ(verdict.exitCode, 0) << verdict.output.toStdString();
+}
+
+TEST(CrashHarness, EveryRewriteIsSyncedBeforeItsRenameAndItsFolderAfter)
+{
+    const ScriptRun& run = wholeRun();
+    ASSERT_EQ(run.outcome.exitCode, 0) << run.outcome.output.toStdString();
+    const qsizetype renames = std::count_if(
+        run.trace.cbegin(), run.trace.cend(), [](const QString& line) { return parse(line).name == u"rename"; });
+    EXPECT_GE(renames, 8) << "the script makes fewer protected rewrites than it should";
+    const QStringList faults = durabilityFaults(run.trace);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The check itself: a trace that renames an unsynced file, or leaves its folder unsynced, is caught.
+TEST(CrashHarness, TheDurabilityCheckCatchesAMissingSync)
+{
+    const QString good[] = {
+        QStringLiteral("1 7 open /d/.x.tmp"),
+        QStringLiteral("2 7 write /d/.x.tmp"),
+        QStringLiteral("3 7 fsync /d/.x.tmp"),
+        QStringLiteral("4 7 rename /d/.x.tmp /d/x"),
+        QStringLiteral("5 8 open /d/other"),
+        QStringLiteral("6 7 fsync /d"),
+        QStringLiteral("7 7 chmod /d/x"),
+    };
+    EXPECT_TRUE(durabilityFaults(QStringList(std::begin(good), std::end(good))).isEmpty());
+
+    QStringList unsyncedFile(std::begin(good), std::end(good));
+    unsyncedFile.removeAt(2);
+    EXPECT_EQ(durabilityFaults(unsyncedFile),
+        QStringList { QStringLiteral("renamed before its bytes were synced: /d/.x.tmp") });
+
+    QStringList unsyncedFolder(std::begin(good), std::end(good));
+    unsyncedFolder.insert(5, QStringLiteral("5 7 open /d/.y.tmp"));
+    EXPECT_EQ(durabilityFaults(unsyncedFolder),
+        QStringList { QStringLiteral("its folder not synced after the rename: /d/x") });
+
+    const QStringList unsyncedAppend
+        = { QStringLiteral("1 7 open /d/sessions.jsonl"), QStringLiteral("2 7 write /d/sessions.jsonl"),
+              QStringLiteral("3 7 unlink /d/open-session.json"), QStringLiteral("4 7 fsync /d") };
+    EXPECT_EQ(
+        durabilityFaults(unsyncedAppend), QStringList { QStringLiteral("an append not synced: /d/sessions.jsonl") });
+}
+
+class CrashHarnessKill : public ::testing::TestWithParam<int> { };
+
+TEST_P(CrashHarnessKill, KilledAtEachWriteLosesNothingReportedSaved)
+{
+    const ScriptRun& whole = wholeRun();
+    ASSERT_EQ(whole.outcome.exitCode, 0) << whole.outcome.output.toStdString();
+    const long calls = static_cast<long>(whole.trace.size());
+    int tried = 0;
+    for (long k = 1 + GetParam(); k <= calls; k += shards) {
+        SCOPED_TRACE(QStringLiteral("killed at call %1 of %2").arg(k).arg(calls).toStdString());
+        const ScriptRun run = runScript(QStringLiteral("kill-%1").arg(k), k);
+        ASSERT_TRUE(run.outcome.crashed) << "the child was not killed (it made fewer calls this time): "
+                                         << run.outcome.exitCode << ' ' << run.outcome.output.toStdString();
+        ASSERT_FALSE(run.trace.isEmpty());
+        EXPECT_EQ(parse(run.trace.last()).name, parse(whole.trace.value(k - 1)).name)
+            << "the calls came in another order than in the whole run";
+        const Outcome verdict = verify(run);
+        EXPECT_FALSE(verdict.crashed) << verdict.output.toStdString();
+        EXPECT_EQ(verdict.exitCode, 0) << run.trace.last().toStdString() << '\n' << verdict.output.toStdString();
+        QDir(run.root).removeRecursively();
+        ++tried;
+        if (HasFatalFailure())
+            return;
+    }
+    std::cout << "[ figures  ] " << tried << " kill points tried in this shard\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CrashHarnessKill, ::testing::Range(0, shards));

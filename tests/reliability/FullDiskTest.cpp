@@ -1,0 +1,144 @@
+// A full disk, as far as a writer can tell: with the file-size limit at zero every write of a byte fails (EFBIG).
+// Every writer of the data folder says so in its own words, and nothing already stored changes by a byte.
+#include "automode/AutoSkillMonitor.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "support/FakeClock.h"
+#include "support/FakeIdleSource.h"
+#include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
+#include "tracking/AppPaths.h"
+#include "tracking/Skill.h"
+#include "tracking/TrackerCore.h"
+
+#include <QDir>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every file of the data folder, hidden ones included, with its bytes.
+QMap<QString, QByteArray> snapshot()
+{
+    QMap<QString, QByteArray> files;
+    const QDir folder(AppPaths::supportDir());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, AppPaths::readWhole(folder.filePath(name)).value_or("(unreadable)"));
+    return files;
+}
+
+// No write of a byte succeeds while it lives; a write past the limit fails with EFBIG instead of a signal.
+class NoRoomLeft {
+public:
+    NoRoomLeft()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~NoRoomLeft()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    NoRoomLeft(const NoRoomLeft&) = delete;
+    NoRoomLeft& operator=(const NoRoomLeft&) = delete;
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+QString hoursError(const char* file)
+{
+    return TrackerCore::storageErrorText(FileError { EFBIG, QString::fromUtf8(file) + u": File too large"_s });
+}
+
+} // namespace
+
+TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    test::FakeWorkspace workspace;
+    test::FakeIdleSource idle(clock);
+    AutoSkillMonitor monitor({ clock, preferences, workspace, idle });
+
+    // What an earlier run stored: the catalogue, the rules, two sessions and an interrupted one on offer.
+    Skill::loadAll(tracker);
+    monitor.loadIfNeeded();
+    monitor.drainPendingIO();
+    ASSERT_TRUE(tracker.logManual(u"building"_s, 30, u"kept"_s));
+    clock.advance(3600);
+    ASSERT_TRUE(tracker.logManual(u"marketing"_s, 20, QString()));
+    const QUuid kept = tracker.allSessions().first().id();
+    const QDateTime start = clock.now().addSecs(-600);
+    const OpenSessionMarker interrupted(QUuid::createUuid(), u"building"_s, start, 300, start.addSecs(300));
+    ASSERT_FALSE(AppPaths::writeProtected(*TrackerJson::encode(interrupted), AppPaths::orphanedSessionMarker()));
+    ASSERT_TRUE(tracker.takeOrphanedMarker());
+    tracker.drainPendingIO();
+    const QMap<QString, QByteArray> before = snapshot();
+    ASSERT_EQ(before.size(), 4) << QStringList(before.keys()).join(u' ').toStdString();
+
+    NoRoomLeft full;
+    const auto settle = [&] {
+        tracker.drainPendingIO();
+        monitor.drainPendingIO();
+        test::processEvents();
+    };
+
+    // A session starts (the folder takes an empty file), but its marker cannot be written: the user learns it now.
+    ASSERT_TRUE(tracker.start(Skill::by(u"building"), 0));
+    settle();
+    EXPECT_EQ(tracker.storageError(), hoursError("open-session.json"));
+    clock.advance(120);
+    tracker.tick();
+    settle();
+    EXPECT_EQ(tracker.storageError(), hoursError("open-session.json"));
+
+    // A stop cannot log it: the session stays open, to be stopped again once there is room.
+    EXPECT_FALSE(tracker.stop());
+    EXPECT_EQ(tracker.storageError(), hoursError("sessions.jsonl"));
+    EXPECT_EQ(tracker.state(), TrackerCore::State::running);
+
+    const struct {
+        const char* writer;
+        std::function<bool()> write;
+    } logWriters[] = {
+        { "a typed-in session", [&] { return tracker.logManual(u"building"_s, 15, u"lost"_s); } },
+        { "a note", [&] { return tracker.updateNote(kept, u"changed"_s); } },
+        { "a deletion", [&] { return tracker.deleteSession(kept); } },
+        { "a recovery", [&] { return tracker.recoverSession(interrupted).has_value(); } },
+    };
+    for (const auto& writer : logWriters) {
+        SCOPED_TRACE(writer.writer);
+        tracker.clearStorageError();
+        EXPECT_FALSE(writer.write());
+        EXPECT_EQ(tracker.storageError(), hoursError("sessions.jsonl"));
+    }
+
+    QList<Skill> skills = Skill::all();
+    skills.append(Skill(u"writing"_s, u"Writing"_s, 0x30D158));
+    EXPECT_FALSE(tracker.saveSkills(skills));
+    ASSERT_TRUE(tracker.skillsSaveError());
+    EXPECT_EQ(tracker.skillsSaveError()->description, u"skills.json: File too large"_s);
+
+    monitor.setRule(u"org.gnome.gedit"_s, u"building"_s);
+    settle();
+    EXPECT_EQ(monitor.persistenceError(), u"Couldn\u2019t save Auto mode choices: auto-rules.json: File too large"_s);
+
+    // Nothing stored changed, and no half-written temporary file stayed behind.
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(AppPaths::leftoverTemporaryFiles().isEmpty());
+}
