@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto& clock = *new test::FakeClock;
     static auto& preferences = *new Preferences;
     static auto& notifications = *new NotificationCenter;
+    // One tracker for the run, as one launch after another would find the folder: each input is settled in turn.
+    static auto& tracker = *new TrackerCore(clock, preferences, notifications);
     const QByteArrayView input(data, static_cast<qsizetype>(size));
 
     const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(input);
@@ -53,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A launch that finds it: offered exactly when it is worth it, and a marker not offered is gone.
     const QString path = AppPaths::openSessionMarker();
     fuzz::writeFile(path, input);
-    TrackerCore tracker(clock, preferences, notifications);
     const std::optional<OpenSessionMarker> offered = tracker.takeOrphanedMarker();
     fuzz::require(offered.has_value() == candidate.has_value(), "a launch offered back another verdict", input);
     fuzz::require(!QFile::exists(path), "a marker left in the running session's place", input);

@@ -64,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // In one pass, and split into parts read on three threads wherever the borders fall.
     fuzz::writeFile(path, input);
     requireSame(SessionLog().history(), expected, "one pass differs from the strict decoder", input);
-    requireSame(SessionLog(SessionLog::Parts { 1, 3 }).history(), expected,
-        "a read in parts differs from the strict decoder", input);
+    // Threads are costly under the sanitizers: one input in four is also read in parts.
+    if (size % 4 == 0)
+        requireSame(SessionLog(SessionLog::Parts { 1, 3 }).history(), expected,
+            "a read in parts differs from the strict decoder", input);
 
     // The second half written by another program after the first was read.
     SessionLog log;

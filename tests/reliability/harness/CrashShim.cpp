@@ -36,6 +36,15 @@ long g_count = 0;
 std::once_flag g_setUp;
 std::recursive_mutex g_lock;
 
+// Writes "<first>" or "<first>/<second>" into a path buffer; an empty path when it does not fit.
+void makePath(char* out, const char* first, const char* second = nullptr)
+{
+    const int length
+        = second ? std::snprintf(out, maxPath, "%s/%s", first, second) : std::snprintf(out, maxPath, "%s", first);
+    if (length < 0 || static_cast<size_t>(length) >= maxPath)
+        out[0] = '\0';
+}
+
 template <typename Fn> Fn real(const char* name)
 {
     void* symbol = ::dlsym(RTLD_NEXT, name);
@@ -50,7 +59,7 @@ void setUp()
 {
     std::call_once(g_setUp, [] {
         if (const char* folder = std::getenv("FORVALE_SHIM_DIR")) {
-            std::snprintf(g_folder, sizeof g_folder, "%s", folder);
+            makePath(g_folder, folder);
             g_folderLength = std::strlen(g_folder);
         }
         if (const char* killAt = std::getenv("FORVALE_SHIM_KILL_AT"))
@@ -70,7 +79,7 @@ void absolutePath(int dirfd, const char* name, char* out)
         return;
     }
     if (name[0] == '/') {
-        std::snprintf(out, maxPath, "%s", name);
+        makePath(out, name);
         return;
     }
     char base[maxPath] = "";
@@ -78,9 +87,9 @@ void absolutePath(int dirfd, const char* name, char* out)
         if (!::getcwd(base, sizeof base))
             base[0] = '\0';
     } else if (dirfd >= 0 && dirfd < maxTrackedFd) {
-        std::snprintf(base, sizeof base, "%s", g_paths[dirfd]);
+        makePath(base, g_paths[dirfd]);
     }
-    std::snprintf(out, maxPath, "%s/%s", base, name);
+    makePath(out, base, name);
 }
 
 bool watched(const char* path)
@@ -131,7 +140,7 @@ void track(int fd, const char* path)
 {
     if (fd >= 0 && fd < maxTrackedFd) {
         std::lock_guard guard(g_lock);
-        std::snprintf(g_paths[fd], maxPath, "%s", path);
+        makePath(g_paths[fd], path);
     }
 }
 
