@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "onboarding/WelcomeView.h"
+#include "closing/LogView.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/ForvaleStateChipButton.h"
 #include "dashboard/RecentSessionsCard.h"
@@ -1187,4 +1188,38 @@ TEST_F(AppDelegateTest, DashboardOpensFromThePanelAndFollowsTheModel)
     test::processEvents();
     ManagedWindow* quickLog = app->router()->managedWindow(WindowKind::quickLog);
     EXPECT_TRUE(quickLog && quickLog->isOpen());
+}
+
+TEST_F(AppDelegateTest, NotesOpenFromThePanelAndShowANoteTypedInElsewhere)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    AppModel& model = *app->model();
+    EXPECT_FALSE(app->router()->missingWindows().contains(WindowKind::log));
+
+    NavRow* notesRow = nullptr;
+    for (NavRow* row : app->commandCenter()->view()->findChildren<NavRow*>()) {
+        if (row->title() == QStringLiteral("Notes"))
+            notesRow = row;
+    }
+    ASSERT_NE(notesRow, nullptr);
+    notesRow->click();
+    test::processEvents();
+
+    ManagedWindow* window = app->router()->managedWindow(WindowKind::log);
+    ASSERT_TRUE(window && window->isOpen());
+    EXPECT_EQ(window->window()->windowTitle(), QStringLiteral("Your notes"));
+    EXPECT_EQ(window->window()->size(), QSize(520, 620));
+    EXPECT_EQ(window->window()->minimumWidth(), 380);
+    auto* view = qobject_cast<LogView*>(window->rootView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isShowingEmptyState());
+
+    // A note typed in elsewhere reaches the open window through the tracker's notification.
+    ASSERT_TRUE(model.quickLog(model.skills().first().id(), 25, QStringLiteral("typed in")));
+    ASSERT_TRUE(test::waitUntil([&] { return view->all().size() == 1; }));
+    EXPECT_FALSE(view->isShowingEmptyState());
+    EXPECT_TRUE(view->all().first().isManual);
 }
