@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace forvale::fuzz {
 
@@ -55,16 +57,26 @@ void setUpScratchHome()
         return;
     done = true;
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    auto* home = new QTemporaryDir(base + QStringLiteral("/forvale-fuzz-XXXXXX"));
-    home->setAutoRemove(false);
-    static std::string homePath = QFile::encodeName(home->path()).toStdString();
+    // A run that ends on a broken property (or its time limit) leaves its folder behind: named after its process, it
+    // is cleared by the next run once that process is gone.
+    for (const QString& name : QDir(base).entryList({ QStringLiteral("forvale-fuzz-*") }, QDir::Dirs)) {
+        bool isNumber = false;
+        const qint64 pid = name.mid(13).toLongLong(&isNumber);
+        if (isNumber && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            QDir(base + QLatin1Char('/') + name).removeRecursively();
+    }
+    const QString homePath = base + QStringLiteral("/forvale-fuzz-") + QString::number(::getpid());
+    QDir(homePath).removeRecursively();
+    if (!QDir().mkpath(homePath))
+        std::abort();
+    static const std::string nativeHome = QFile::encodeName(homePath).toStdString();
     std::atexit([] {
         std::error_code ignored;
-        std::filesystem::remove_all(homePath, ignored);
+        std::filesystem::remove_all(nativeHome, ignored);
     });
-    qputenv("HOME", home->path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home->path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home->path() + QStringLiteral("/config")).toUtf8());
+    qputenv("HOME", homePath.toUtf8());
+    qputenv("XDG_DATA_HOME", (homePath + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (homePath + QStringLiteral("/config")).toUtf8());
     static int argc = 1;
     static char name[] = "forvale-fuzz";
     static char* argv[] = { name, nullptr };
