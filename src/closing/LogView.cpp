@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -583,7 +584,10 @@ QString LogView::dayLabel(QDate day) const
 
 QString LogView::timeText(const LogEntry& entry) const
 {
-    return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), QLocale::ShortFormat);
+    // A short time never shows seconds, though some locales' short form (the C locale's) has them.
+    QString format = m_services.locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), format);
 }
 
 void LogView::beginEdit(const QUuid& id)
@@ -599,6 +603,12 @@ void LogView::beginEdit(const QUuid& id)
     refresh();
 }
 
+bool LogView::isLogged(const QUuid& id)
+{
+    const SessionHistory history = m_services.tracker.allSessions();
+    return std::any_of(history.begin(), history.end(), [&](const Session& session) { return session.id() == id; });
+}
+
 void LogView::commitEdit(const QUuid& id)
 {
     const LogEntry* shown = entry(id);
@@ -607,8 +617,10 @@ void LogView::commitEdit(const QUuid& id)
         if (const std::optional<QString> note = NotesLog::noteToWrite(m_draft, shown->note)) {
             const QUuid sessionId = id;
             const QString text = *note;
-            if (!m_services.tracker.updateNote(sessionId, text) && m_services.tracker.storageError()) {
-                // The write failed: the editor stays with its draft and says why, so nothing typed is lost.
+            if (!m_services.tracker.updateNote(sessionId, text) && m_services.tracker.storageError()
+                && isLogged(sessionId)) {
+                // The write failed: the editor stays with its draft and says why, so nothing typed is lost. A
+                // session removed meanwhile is no failure (an older storage error may still stand): its card goes.
                 failed = true;
                 m_failure = *m_services.tracker.storageError();
             }

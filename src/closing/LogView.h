@@ -169,6 +169,8 @@ public:
     // ---- What the rows and chips call
     void beginEdit(const QUuid& id);
     void commitEdit(const QUuid& id);
+    // Whether the history still holds the session (a failed edit of a session removed meanwhile is no failure).
+    bool isLogged(const QUuid& id);
     void cancelEdit();
     void copyNote(const QUuid& id);
     void selectSkill(const std::optional<QString>& skillId);

@@ -92,11 +92,11 @@ struct Window {
         ASSERT_FALSE(AppPaths::writeProtected(bytes, AppPaths::sessionsFile()));
     }
 
-    LogView& open(int width = LogView::idealWidth, int height = LogView::idealHeight)
+    LogView& open(int width = LogView::idealWidth, int height = LogView::idealHeight,
+        const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
     {
         LogView::Services services { tracker, preferences, notifications, clock,
-            [this](const QString& text) { copied.push_back(text); }, berlin,
-            QLocale(QLocale::English, QLocale::UnitedStates) };
+            [this](const QString& text) { copied.push_back(text); }, berlin, locale };
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
         view->show();
@@ -185,6 +185,26 @@ TEST(LogView, GroupsByStartDayWithTheirLabels)
     NoteRow* manual = view.list()->rowFor(view.visibleEntries().at(2).id);
     ASSERT_TRUE(manual);
     EXPECT_TRUE(manual->manualTag()->isVisibleTo(manual));
+}
+
+TEST(LogView, CardTimesAreTheLocalesShortTimeWithoutSeconds)
+{
+    const struct {
+        QLocale locale;
+        QString shown;
+    } cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedStates), u"2:05 PM"_s },
+        { QLocale(QLocale::German, QLocale::Germany), u"14:05"_s },
+        { QLocale::c(), u"14:05"_s }, // whose own short form has seconds
+    };
+    for (const auto& c : cases) {
+        Window w;
+        w.write({ noted(skill(0), at(2026, 3, 4, 14, 5), 600, u"note"_s) });
+        LogView& view = w.open(LogView::idealWidth, LogView::idealHeight, c.locale);
+        NoteRow* row = view.list()->rowFor(view.visibleEntries().first().id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(QString(row->timeText()).replace(u"\u202F"_s, u" "_s), c.shown) << qPrintable(c.locale.name());
+    }
 }
 
 TEST(LogView, SearchChipsAndTheNothingMatchesState)
@@ -358,6 +378,31 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
     EXPECT_EQ(view.editingId(), std::nullopt);
     EXPECT_EQ(view.failure(), std::nullopt);
     EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
+}
+
+TEST(LogView, AnEditOfASessionRemovedElsewhereClosesDespiteAnOlderStorageError)
+{
+    Window w;
+    const Session kept = noted(skill(0), at(2026, 3, 4, 9), 600, u"kept"_s);
+    w.write({ kept, noted(skill(1), at(2026, 3, 4, 10), 600, u"to go"_s) });
+    LogView& view = w.open();
+    const QUuid id = view.visibleEntries().first().id;
+    NoteRow* row = view.list()->rowFor(id);
+    row->editButton()->click();
+    row->editor()->setPlainText(u"draft"_s);
+    {
+        FileSizeLimit limit(16);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(w.tracker.storageError());
+    ASSERT_EQ(view.editingId(), id);
+
+    // Another program removes the session; the tracker's old error still stands when Return is pressed again.
+    w.write({ kept });
+    QTest::keyClick(view.list()->rowFor(id)->editor(), Qt::Key_Return);
+    EXPECT_EQ(view.editingId(), std::nullopt);
+    EXPECT_EQ(view.failure(), std::nullopt);
+    EXPECT_EQ(view.list()->rowFor(id), nullptr);
 }
 
 TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)

@@ -1,34 +1,43 @@
 #include "support/LogCapture.h"
 
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 
-#include <atomic>
 #include <cstdio>
 
 namespace forvale::test {
 namespace {
 
-std::atomic<LogCapture*> g_capture = nullptr;
+// Held while a message is handled and while the capture is set or cleared, so a worker thread's message never
+// reaches a capture being destroyed. Recursive: a handler further down the chain may log again.
+QRecursiveMutex g_lock;
+LogCapture* g_capture = nullptr;
 
 } // namespace
 
 LogCapture::LogCapture(QString categoryPrefix)
     : m_prefix(std::move(categoryPrefix))
 {
-    Q_ASSERT(!g_capture.load());
-    g_capture.store(this);
+    {
+        const QMutexLocker lock(&g_lock);
+        Q_ASSERT(!g_capture);
+        g_capture = this;
+    }
     m_previous = qInstallMessageHandler(&LogCapture::handle);
 }
 
 LogCapture::~LogCapture()
 {
+    // The handler goes first, then the lock waits out any message still being handled.
     qInstallMessageHandler(m_previous);
-    g_capture.store(nullptr);
+    const QMutexLocker lock(&g_lock);
+    g_capture = nullptr;
 }
 
 void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    LogCapture* capture = g_capture.load();
+    const QMutexLocker handling(&g_lock);
+    LogCapture* capture = g_capture;
     const QString category = QString::fromUtf8(context.category ? context.category : "");
     if (capture && type != QtFatalMsg && category.startsWith(capture->m_prefix)) {
         const QMutexLocker lock(&capture->m_mutex);
