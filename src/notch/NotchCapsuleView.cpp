@@ -120,8 +120,13 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        const qreal radius = std::min({ m_radius, bounds.height(), bounds.width() / 2 });
+        painter.fillPath(outline(QRectF(rect()), m_radius), Qt::black);
+    }
+
+public:
+    static QPainterPath outline(const QRectF& bounds, qreal cornerRadius)
+    {
+        const qreal radius = std::min({ cornerRadius, bounds.height(), bounds.width() / 2 });
         QPainterPath path;
         path.moveTo(bounds.topLeft());
         path.lineTo(bounds.topRight());
@@ -130,7 +135,7 @@ protected:
         path.lineTo(bounds.left() + radius, bounds.bottom());
         path.quadTo(bounds.bottomLeft(), QPointF(bounds.left(), bounds.bottom() - radius));
         path.closeSubpath();
-        painter.fillPath(path, Qt::black);
+        return path;
     }
 
 private:
@@ -260,6 +265,15 @@ NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metric
         refreshLabel();
     // The first layout measures the lines, whatever text they hold now.
     layoutRow();
+    if (!m_services.compositing) {
+        m_pointerWatch = m_services.clock.createTimer(this, [this] {
+            if (m_isExpanded || !pointerIsInside())
+                return;
+            expand();
+            // The pointer may be gone before the grown window could tell it arrived.
+            scheduleCollapse(collapseDelay);
+        });
+    }
     reinstallHoverArea();
 
     m_frameTimer = m_services.clock.createTimer(this, [this] { stepMotion(); });
@@ -510,8 +524,58 @@ QRectF NotchCapsuleView::currentHoverRect() const
     return m_isExpanded ? m_capsuleFrame.united(m_metrics.hoverZone()) : m_metrics.hoverZone();
 }
 
+void NotchCapsuleView::setVisible(bool visible)
+{
+    if (m_services.compositing || !isWindow()) {
+        QWidget::setVisible(visible);
+        return;
+    }
+    m_wantsVisible = visible;
+    applyBareSurface();
+}
+
+bool NotchCapsuleView::isWatchingPointer() const
+{
+    return m_pointerWatch && m_pointerWatch->isActive();
+}
+
+QRegion NotchCapsuleView::drawnRegion() const
+{
+    if (m_capsuleView->isHidden())
+        return {};
+    const QRect bounds = m_displayedFrame.toAlignedRect();
+    if (bounds.isEmpty())
+        return {};
+    return QRegion(NotchCapsuleShape::outline(QRectF(bounds), m_metrics.bottomRadius()).toFillPolygon().toPolygon());
+}
+
+void NotchCapsuleView::applyBareSurface()
+{
+    // Without a compositing manager every clear pixel of the window would show black, so the window is only the
+    // capsule as drawn, and hidden while nothing is. The hover strip then lies outside it: while collapsed the
+    // pointer is looked for on a timer instead.
+    const QRegion drawn = drawnRegion();
+    if (!drawn.isEmpty())
+        setMask(drawn);
+    const bool shown = m_wantsVisible && !drawn.isEmpty();
+    if (shown != isVisible())
+        QWidget::setVisible(shown);
+    if (!m_pointerWatch)
+        return;
+    if (m_wantsVisible && !m_isExpanded) {
+        if (!m_pointerWatch->isActive())
+            m_pointerWatch->start(pointerWatchInterval, true);
+    } else {
+        m_pointerWatch->stop();
+    }
+}
+
 void NotchCapsuleView::reinstallHoverArea()
 {
+    if (!m_services.compositing) {
+        applyBareSurface();
+        return;
+    }
     // The input region is the hover region (and whatever of the capsule is still on screen while it moves): the
     // rest of the window lets every click through to the window beneath.
     QRectF region = currentHoverRect();
@@ -527,6 +591,8 @@ bool NotchCapsuleView::pointerIsInside() const
         point = m_services.pointerLocation(*this);
     else if (isVisible())
         point = QPointF(mapFromGlobal(QCursor::pos()));
+    else if (isWatchingPointer())
+        point = QPointF(QCursor::pos() - geometry().topLeft()); // a hidden window: its place as set
     return point && currentHoverRect().contains(*point);
 }
 
@@ -554,6 +620,8 @@ void NotchCapsuleView::setDisplayedFrame(const QRectF& frame)
 {
     m_displayedFrame = frame;
     m_capsuleView->setGeometry(frame.toAlignedRect());
+    if (!m_services.compositing)
+        applyBareSurface();
     update();
 }
 
@@ -636,6 +704,8 @@ void NotchCapsuleView::finishCollapse()
     if (!m_metrics.hasNotch())
         m_capsuleView->hide();
     m_shadowOpacity = 0;
+    if (!m_services.compositing)
+        applyBareSurface();
     update();
 }
 

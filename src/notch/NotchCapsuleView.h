@@ -55,6 +55,7 @@ public:
     static constexpr double fadeOutDuration = 0.28;
     static constexpr double retagFlashHold = 1.6;
     static constexpr qreal expandedShadowOpacity = 0.45;
+    static constexpr double pointerWatchInterval = 0.1; // without a compositor, while collapsed
 
     // What the capsule needs beyond its presentation: the clock behind every motion and timer, the duration style
     // at the moment of each refresh, and where the pointer is in the view's coordinates (none when unknown).
@@ -62,6 +63,8 @@ public:
         MotionClock& clock;
         std::function<DurationStyle()> durationStyle = [] { return DurationStyle(); };
         std::function<std::optional<QPointF>(const QWidget&)> pointerLocation = {};
+        // Whether a compositing manager blends the window's clear pixels over the desktop.
+        bool compositing = true;
     };
 
     NotchCapsuleView(Services services, const NotchMetrics& metrics, const TrackerCore* tracker, const Skill& skill,
@@ -106,6 +109,10 @@ public:
     int collapseSuspendCount() const { return m_collapseSuspendCount; }
     bool isCollapsePending() const;
     bool isFlashPending() const;
+    // Without a compositor: whether the pointer is being looked for in the hover strip.
+    bool isWatchingPointer() const;
+    // Without a compositor the window shows only the capsule as drawn, and hides while nothing is.
+    void setVisible(bool visible) override;
     // The region the pointer must be in: the hover zone, and the capsule too while expanded.
     QRectF currentHoverRect() const;
     // The capsule's frame as set (the end of any motion) and as shown at this moment.
@@ -177,6 +184,8 @@ private:
     void setDisplayedFrame(const QRectF& frame);
     void setRowOpacity(qreal opacity);
     void reinstallHoverArea();
+    QRegion drawnRegion() const;
+    void applyBareSurface();
     bool pointerIsInside() const;
     void startDotPulse();
     void stopDotPulse();
@@ -230,6 +239,8 @@ private:
     MotionTimer* m_flashWork = nullptr;
     MotionTimer* m_frameTimer = nullptr;
     MotionTimer* m_tickTimer = nullptr;
+    MotionTimer* m_pointerWatch = nullptr;
+    bool m_wantsVisible = false;
     int m_rowLayoutCount = 0;
 
     friend class NotchCapsuleRow;

@@ -3,6 +3,7 @@
 #include "kit/MotionClock.h"
 #include "notch/NotchCapsuleView.h"
 #include "notch/SkillChipLayout.h"
+#include "platform/Workspace.h"
 #include "tracking/TrackerCore.h"
 
 #include <QGuiApplication>
@@ -151,7 +152,8 @@ void NotchStatusController::present(PresentArgs args)
     }
     const NotchMetrics metrics(*screen, extraHeight);
 
-    NotchCapsuleView::Services services { m_services.clock, m_services.durationStyle, m_services.pointerLocation };
+    NotchCapsuleView::Services services { m_services.clock, m_services.durationStyle, m_services.pointerLocation,
+        !m_services.workspace || m_services.workspace->hasCompositingManager() };
     auto* view = new NotchCapsuleView(
         services, metrics, args.tracker.data(), args.skill, args.idlePrompt, std::move(layout), showAddRow);
     // A window of its own over everything, which the window manager neither places, decorates, lists nor

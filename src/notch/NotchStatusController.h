@@ -21,6 +21,7 @@ class MotionClock;
 class MotionTimer;
 class NotchCapsuleView;
 class TrackerCore;
+class Workspace;
 
 // Shows, retags, flashes and hides the one capsule at the top centre of the screen for the application model, and
 // rebuilds it where it belongs when the screens change. The capsule is its own window: always on top, never
@@ -47,6 +48,7 @@ public:
         std::function<ScreenList()> screens = {};
         // Passed to every capsule; empty: the real pointer.
         std::function<std::optional<QPointF>(const QWidget&)> pointerLocation = {};
+        const Workspace* workspace = nullptr; // whether a compositing manager runs; null: assume one does
     };
 
     // What a capsule was built from, kept to build an equal one after a screen change.

@@ -61,7 +61,7 @@ protected:
     {
         const NotchMetrics metrics(screen, extraHeight(layout, addRow && idlePrompt));
         NotchCapsuleView::Services services { motion, [] { return DurationStyle(DurationStyle::clock); },
-            [this](const QWidget&) { return pointer; } };
+            [this](const QWidget&) { return pointer; }, compositing };
         return std::make_unique<NotchCapsuleView>(
             services, metrics, tracker, skill, idlePrompt, std::move(layout), addRow);
     }
@@ -81,6 +81,7 @@ protected:
 
     test::FakeMotionClock motion;
     std::optional<QPointF> pointer;
+    bool compositing = true;
 };
 
 QRectF rowRect(const QWidget* widget)
@@ -378,6 +379,57 @@ TEST_F(NotchCapsuleViewTest, InputRegionIsTheHoverStripWhileCollapsedAndTheCapsu
         leave(*view);
         motion.advance(1);
         EXPECT_EQ(view->mask(), QRegion(strip));
+    }
+}
+
+TEST_F(NotchCapsuleViewTest, WithoutACompositorOnlyTheDrawnCapsuleShowsAndTheStripIsWatched)
+{
+    // Clear pixels show black without a compositor: the window is the capsule as drawn, or hidden.
+    compositing = false;
+    for (const NotchScreen& screen : { plainScreen(), notchedScreen() }) {
+        SCOPED_TRACE(screen.topInset > 0 ? "notched" : "plain");
+        pointer = QPointF(-50, 400);
+        auto view = make(nullptr, true, twoRowLayout(), true, screen);
+        view->show();
+        const bool notch = view->metrics().hasNotch();
+        EXPECT_EQ(view->isVisible(), notch) << "collapsed, only a notch is drawn";
+        if (notch) {
+            EXPECT_EQ(view->mask().boundingRect(), view->metrics().collapsedFrame().toAlignedRect());
+        }
+        EXPECT_TRUE(view->isWatchingPointer());
+        motion.advance(1);
+        EXPECT_FALSE(view->isExpanded());
+
+        // Under the notch or at the top of a plain screen: outside anything drawn, yet it opens the capsule.
+        pointer = view->metrics().hoverZone().bottomLeft() + QPointF(4, -2);
+        motion.advance(NotchCapsuleView::pointerWatchInterval);
+        EXPECT_TRUE(view->isExpanded());
+        motion.advanceInFrames(2);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_FALSE(view->isWatchingPointer());
+        const QRect capsule = view->capsuleFrame().toAlignedRect();
+        EXPECT_EQ(view->mask().boundingRect(), capsule) << "no shadow and no strip beyond the capsule";
+        EXPECT_FALSE(view->mask().contains(capsule.bottomLeft())) << "the rounded corner is cut out";
+        EXPECT_TRUE(view->mask().contains(view->metrics().hoverZone().toAlignedRect()));
+
+        leave(*view);
+        motion.advanceInFrames(2);
+        EXPECT_FALSE(view->isExpanded());
+        EXPECT_EQ(view->isVisible(), notch);
+        EXPECT_TRUE(view->isWatchingPointer());
+
+        // Opened by the watch and gone again before the grown window could report the pointer.
+        pointer = view->metrics().hoverZone().center();
+        motion.advance(NotchCapsuleView::pointerWatchInterval);
+        ASSERT_TRUE(view->isExpanded());
+        pointer = QPointF(-50, 400);
+        motion.advanceInFrames(2);
+        EXPECT_FALSE(view->isExpanded());
+        EXPECT_EQ(view->isVisible(), notch);
+
+        view->hide();
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_FALSE(view->isWatchingPointer());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
+#include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 #include "tracking/TrackerCore.h"
 
@@ -122,6 +123,33 @@ TEST_F(NotchStatusControllerTest, ShowsACollapsedCapsuleAtTheTopCentreThatNeverT
     capsule->expand();
     capsule->onStart();
     EXPECT_EQ(stops, 1);
+}
+
+TEST_F(NotchStatusControllerTest, WithoutACompositorTheCollapsedCapsuleHidesAndWatchesTheStrip)
+{
+    for (const bool composites : { true, false }) {
+        SCOPED_TRACE(composites ? "compositor" : "none");
+        test::FakeWorkspace workspace;
+        workspace.composites = composites;
+        std::optional<QPointF> pointer;
+        NotchStatusController own(NotchStatusController::Services { motion, [] { return DurationStyle(); },
+            [this] { return screens; }, [&pointer](const QWidget&) { return pointer; }, &workspace });
+        own.showIdlePrompt(
+            tracker, skills(3).value(0), skills(3), false, [] {}, [](const QString&) {}, noEdits());
+        NotchCapsuleView* capsule = own.capsule();
+        ASSERT_NE(capsule, nullptr);
+        EXPECT_EQ(capsule->isVisible(), composites) << "a bare window would show its clear strip black";
+        EXPECT_EQ(capsule->isWatchingPointer(), !composites);
+
+        // With a compositor the window's own enter event opens it; without one the watch does.
+        pointer = capsule->metrics().hoverZone().center();
+        motion.advance(NotchCapsuleView::pointerWatchInterval);
+        EXPECT_EQ(capsule->isExpanded(), !composites);
+        motion.advanceInFrames(1);
+        EXPECT_TRUE(capsule->isVisible());
+        own.hide();
+        motion.advanceInFrames(1);
+    }
 }
 
 TEST_F(NotchStatusControllerTest, NewSkillRowOnlyInTheIdlePromptBelowTheLimit)
