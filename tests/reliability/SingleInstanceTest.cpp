@@ -171,15 +171,24 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
     const qint64 launchSpan = launching.elapsed();
     EXPECT_LE(launchSpan, 50) << "the five copies did not start within 50 ms";
 
-    // Every copy puts up a window: the running one its panel, the others their alert.
+    // One copy holds the lock and every other puts up its alert. The running one need show nothing: on this bare
+    // server (no tray, no compositing manager) its collapsed capsule stays hidden until the pointer comes.
     const auto windowsOf = [&](const SpawnedCopy& copy) {
         return xdotool(server.display(), { u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(copy.pid()) })
             .split(u'\n', Qt::SkipEmptyParts);
     };
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            return std::all_of(copies.begin(), copies.end(),
-                [&](SpawnedCopy& copy) { return !copy.isRunning() || !windowsOf(copy).isEmpty(); });
+            int holders = 0;
+            for (SpawnedCopy& copy : copies) {
+                if (!copy.isRunning())
+                    continue;
+                if (holdsTheLock(copy.pid()))
+                    ++holders;
+                else if (windowsOf(copy).isEmpty())
+                    return false;
+            }
+            return holders == 1;
         },
         30000));
     std::vector<SpawnedCopy*> running;
