@@ -66,4 +66,9 @@ int zombieChildren()
     return zombies;
 }
 
+bool noZombieChildrenLeft()
+{
+    return waitUntil([] { return zombieChildren() == 0; }, 5000);
+}
+
 } // namespace forvale::test

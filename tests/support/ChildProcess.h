@@ -19,5 +19,8 @@ bool isRoot();
 
 // The children of this process that have exited but were never waited for.
 int zombieChildren();
+// Whether every exited child is waited for within a few seconds. A launcher reaps its helper child a moment after
+// the launched program may already have done its work, so a zombie only counts once it stays.
+bool noZombieChildrenLeft();
 
 } // namespace forvale::test

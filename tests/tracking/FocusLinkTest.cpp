@@ -20,7 +20,6 @@
 using namespace forvale;
 using namespace std::chrono_literals;
 using test::FakeShortcutsTool;
-using test::zombieChildren;
 
 namespace {
 
@@ -162,7 +161,7 @@ TEST(FocusLink, ListsThroughTheToolAndAnswersOnTheMainThread)
     ASSERT_TRUE(test::waitUntil([&] { return failed.delivered; }, 5000));
     EXPECT_TRUE(failed.onMainThread);
     EXPECT_TRUE(failed.names.isEmpty());
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_TRUE(test::noZombieChildrenLeft());
 }
 
 TEST(FocusLink, ANameIsOneArgumentAndNeverACommand)
@@ -188,7 +187,7 @@ TEST(FocusLink, ANameIsOneArgumentAndNeverACommand)
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFile::exists(test::testHome() + QStringLiteral("/tool/pwned")));
     // Launched runs are detached, so nothing is left for this process to reap.
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_TRUE(test::noZombieChildrenLeft());
 }
 
 TEST(FocusLink, WithoutTheToolListsNothingAndRunsNothing)

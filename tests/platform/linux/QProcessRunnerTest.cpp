@@ -13,7 +13,6 @@
 using namespace forvale;
 using namespace std::chrono_literals;
 using test::FakeShortcutsTool;
-using test::zombieChildren;
 
 // The runner against a stand-in tool written into the test's home.
 
@@ -34,7 +33,7 @@ TEST(QProcessRunner, StopsAToolThatOutlivesItsTimeOut)
     EXPECT_TRUE(result->started);
     EXPECT_FALSE(result->exited);
     EXPECT_FALSE(result->succeeded());
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_TRUE(test::noZombieChildrenLeft());
 }
 
 TEST(QProcessRunner, StopsAToolThatFloodsItsOutput)
@@ -52,7 +51,7 @@ TEST(QProcessRunner, StopsAToolThatFloodsItsOutput)
     EXPECT_TRUE(result->outputTruncated);
     EXPECT_LE(result->standardOutput.size(), 1024);
     EXPECT_FALSE(result->succeeded());
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_TRUE(test::noZombieChildrenLeft());
 }
 
 TEST(QProcessRunner, GoingAwayStopsRunningToolsWithoutWaitingForThem)
@@ -73,5 +72,5 @@ TEST(QProcessRunner, GoingAwayStopsRunningToolsWithoutWaitingForThem)
     test::processEvents();
     EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_FALSE(delivered);
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_TRUE(test::noZombieChildrenLeft());
 }
