@@ -70,9 +70,6 @@ AppModel::AppModel(Services services, QObject* parent)
     m_recovery->setWorkspace(&m_workspace);
     m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
     Skill::loadAll(*m_tracker);
-    // The history is read off the main thread while the rest of the launch goes on.
-    m_tracker->loadHistory();
-    connect(m_tracker, &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
 
     m_skills = Skill::all();
 
@@ -99,6 +96,10 @@ AppModel::AppModel(Services services, QObject* parent)
         QMetaObject::invokeMethod(
             this, [this, marker = *marker] { recoverAndNotify(marker); }, Qt::QueuedConnection);
     }
+    // The history is read off the main thread while the rest of the launch goes on; queued after the launch's own
+    // calls to the I/O queue, so none of them waits for it.
+    m_tracker->loadHistory();
+    connect(m_tracker, &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
     QMetaObject::invokeMethod(
         this, [this] { showIdleNotchPrompt(false); }, Qt::QueuedConnection);
 }

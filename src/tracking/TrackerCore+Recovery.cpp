@@ -16,10 +16,15 @@ namespace {
 // marker's removal left behind: the session is saved, and offering it again would only ask about it twice.
 using IsLogged = std::function<bool(const QUuid&)>;
 
-IsLogged loggedIn(const SessionHistory& history)
+// Reads the history only when a marker is there to check: after a clean exit there is none, and the launch need not
+// wait for the whole log.
+IsLogged loggedIn(const std::shared_ptr<SessionLog>& log)
 {
-    return [history](const QUuid& id) {
-        return std::any_of(history.begin(), history.end(), [&](const Session& session) { return session.id() == id; });
+    return [log, history = std::optional<SessionHistory>()](const QUuid& id) mutable {
+        if (!history)
+            history = log->history();
+        return std::any_of(
+            history->begin(), history->end(), [&](const Session& session) { return session.id() == id; });
     };
 }
 
@@ -155,7 +160,7 @@ std::optional<OpenSessionMarker> TrackerCore::takeOrphanedMarker()
     // One card at a time: the earliest session is offered; a later one waits in its own file and moves up once
     // the earlier one is settled, to be offered at the next launch.
     const ArrangedOrphans arranged = ioQueue().syncResult<ArrangedOrphans>([&, log = m_log] {
-        const IsLogged isLogged = loggedIn(log->history());
+        const IsLogged isLogged = loggedIn(log);
         if (openFileIsLeftOver) {
             if (std::optional<OpenSessionMarker> left = readLeftOverMarker(files.open, isLogged))
                 loose.append(*left);
@@ -189,7 +194,7 @@ std::optional<FileError> TrackerCore::removeOrphanedMarker(const QUuid& id)
         }
         // The next one moves up, to be offered at the next launch.
         if (settlesOffer)
-            result.unplaced = arrangeOrphans(files, loose, loggedIn(log->history())).unplaced;
+            result.unplaced = arrangeOrphans(files, loose, loggedIn(log)).unplaced;
         return result;
     });
     m_unplacedOrphans = outcome.unplaced;
