@@ -15,38 +15,6 @@ class QPainter;
 
 namespace forvale {
 
-// Text in one font and colour, wrapped at the widget's width and cut to at most `maxLines` lines (the last one ends
-// in an ellipsis when more was left), always as tall as its lines. Drawn as plain text, so an application's name is
-// shown exactly as given.
-class LineLimitedLabel final : public QWidget {
-    Q_OBJECT
-public:
-    LineLimitedLabel(
-        const QString& text, const QFont& font, const QColor& color, int maxLines, QWidget* parent = nullptr);
-
-    const QString& text() const { return m_text; }
-    int maxLines() const { return m_maxLines; }
-    // The lines shown at a width, after wrapping and cutting.
-    QStringList linesAt(qreal width) const;
-    // The baseline of the first line, from the top.
-    qreal firstBaseline() const;
-    qreal lineHeight() const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-    QFont m_font;
-    QColor m_color;
-    int m_maxLines;
-};
-
 // The buttons of the question cards, each drawn as plain text on its own shape with a pointing hand.
 class PromptButton final : public QPushButton {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "closing/StopSummaryParts.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/LineLimitedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

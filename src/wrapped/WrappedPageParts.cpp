@@ -4,6 +4,7 @@
 #include "kit/DarkUI.h"
 #include "kit/GlassBarFill.h"
 #include "kit/GlassBarTrack.h"
+#include "kit/LineLimitedLabel.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -200,46 +200,6 @@ void MilestoneDisc::paintEvent(QPaintEvent*)
         Qt::AlignCenter, QStringLiteral("hours"));
 }
 
-namespace {
-
-// At most two lines, the second ending in "…" when the text goes on.
-QString twoLines(const QString& text, const QFont& font, qreal width)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QString shown;
-    for (int line = 0; line < 2; ++line) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(width);
-        const QString part = text.mid(textLine.textStart(), textLine.textLength());
-        if (line == 1 && textLine.textStart() + textLine.textLength() < text.size())
-            shown += QFontMetricsF(font).elidedText(text.mid(textLine.textStart()), Qt::ElideRight, width);
-        else
-            shown += part;
-    }
-    layout.endLayout();
-    return shown;
-}
-
-class TwoLineLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-    QString full;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        const QString shown = twoLines(full, font(), width());
-        if (shown != text())
-            setText(shown);
-    }
-};
-
-} // namespace
-
 NoteHighlightCard::NoteHighlightCard(
     const QColor& color, const QString& skillName, const QString& day, const QString& note, QWidget* parent)
     : QWidget(parent)
@@ -263,13 +223,8 @@ NoteHighlightCard::NoteHighlightCard(
     header->addWidget(date);
     column->addLayout(header);
 
-    auto* label = new TwoLineLabel;
-    label->full = note;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(DarkUI::font(15, QFont::Medium));
-    setLabelColor(label, DarkUI::white(0.97));
-    label->setWordWrap(true);
-    label->setText(note);
+    // At most two lines, the second ending in "…" when the note goes on.
+    auto* label = new LineLimitedLabel(note, DarkUI::font(15, QFont::Medium), DarkUI::white(0.97), 2);
     label->setObjectName(QStringLiteral("noteText"));
     m_note = label;
     column->addWidget(label);

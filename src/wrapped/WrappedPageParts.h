@@ -11,6 +11,7 @@ class QLabel;
 namespace forvale {
 
 class GlassBarFill;
+class LineLimitedLabel;
 
 // A line of text filled with a gradient across it: top to bottom, or leading to trailing edge.
 class GradientText : public QWidget {
@@ -113,14 +114,14 @@ class NoteHighlightCard : public QWidget {
 public:
     NoteHighlightCard(const QColor& color, const QString& skillName, const QString& day, const QString& note,
         QWidget* parent = nullptr);
-    QLabel* noteLabel() const { return m_note; }
+    LineLimitedLabel* noteLabel() const { return m_note; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_color;
-    QLabel* m_note;
+    LineLimitedLabel* m_note;
 };
 
 } // namespace forvale

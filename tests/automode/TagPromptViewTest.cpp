@@ -1,6 +1,7 @@
 #include "automode/TagPromptView.h"
 
 #include "automode/TagPromptParts.h"
+#include "kit/LineLimitedLabel.h"
 #include "closing/StopSummaryParts.h"
 #include "kit/TopRightCardSlot.h"
 

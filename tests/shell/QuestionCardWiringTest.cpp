@@ -5,6 +5,7 @@
 #include "automode/TagPromptView.h"
 #include "closing/StopSummaryController.h"
 #include "kit/Color.h"
+#include "kit/LineLimitedLabel.h"
 #include "notch/RetagToastController.h"
 #include "support/FakeMotionClock.h"
 #include "tracking/DashFormat.h"

@@ -1,10 +1,12 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/LineLimitedLabel.h"
 #include "kit/Surfaces.h"
 #include "wrapped/EmptyWall.h"
 #include "wrapped/HourLabel.h"
 #include "wrapped/WrapPalette.h"
 #include "wrapped/WrappedCardChrome.h"
+#include "wrapped/WrappedPageParts.h"
 #include "wrapped/WrappedSurfaces.h"
 
 #include "kit/KitTestSupport.h"
@@ -122,4 +124,20 @@ TEST(HourLabel, WritesTheHourOnTheLocalesOwnClock)
     // An hour that makes no time of day is a plain number.
     EXPECT_EQ(hourLabel(24, QLocale(QStringLiteral("en_US"))), QStringLiteral("24"));
     EXPECT_EQ(hourLabel(-1, QLocale(QStringLiteral("de_DE"))), QStringLiteral("-1"));
+}
+
+TEST(NoteHighlightCard, ALongNoteStopsAtTwoLinesEndingInAnEllipsisAndMarkupStaysText)
+{
+    const QString note = QStringLiteral("<b>Shipped</b> the import dialog ").repeated(12);
+    NoteHighlightCard card(QColor(0x7A7AFF), QStringLiteral("Build"), QStringLiteral("Mon, Mar 2"), note);
+    card.resize(320, 200);
+    card.show();
+    const QStringList lines = card.noteLabel()->linesAt(card.noteLabel()->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("<b>Shipped</b>")));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\u2026")));
+
+    const NoteHighlightCard shortNote(
+        QColor(0x7A7AFF), QStringLiteral("Build"), QStringLiteral("Mon"), QStringLiteral("Done"));
+    EXPECT_EQ(shortNote.noteLabel()->linesAt(300), QStringList { QStringLiteral("Done") });
 }

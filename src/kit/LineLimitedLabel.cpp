@@ -1,0 +1,98 @@
+#include "kit/LineLimitedLabel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forvale {
+
+namespace {
+
+int ceilToInt(qreal value)
+{
+    return static_cast<int>(std::ceil(value - 1e-6));
+}
+
+} // namespace
+
+LineLimitedLabel::LineLimitedLabel(
+    const QString& text, const QFont& font, const QColor& color, int maxLines, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_font(font)
+    , m_color(color)
+    , m_maxLines(std::max(1, maxLines))
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+}
+
+QStringList LineLimitedLabel::linesAt(qreal width) const
+{
+    width = std::max<qreal>(width, 1);
+    QTextLayout layout(m_text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line allowed takes the rest of the text, cut with an ellipsis when it does not fit.
+            const QString rest = m_text.mid(line.textStart()).trimmed();
+            lines.append(QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+qreal LineLimitedLabel::lineHeight() const
+{
+    return QFontMetricsF(m_font).lineSpacing();
+}
+
+qreal LineLimitedLabel::firstBaseline() const
+{
+    return QFontMetricsF(m_font).ascent();
+}
+
+int LineLimitedLabel::heightForWidth(int width) const
+{
+    const qsizetype lines = std::max<qsizetype>(1, linesAt(width).size());
+    return ceilToInt(static_cast<qreal>(lines) * lineHeight());
+}
+
+QSize LineLimitedLabel::sizeHint() const
+{
+    const qreal natural = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    return { ceilToInt(natural), ceilToInt(lineHeight()) };
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const
+{
+    return { 0, ceilToInt(lineHeight()) };
+}
+
+void LineLimitedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(m_font);
+    painter.setPen(m_color);
+    qreal baseline = firstBaseline();
+    for (const QString& line : linesAt(width())) {
+        painter.drawText(QPointF(0, baseline), line);
+        baseline += lineHeight();
+    }
+}
+
+} // namespace forvale
