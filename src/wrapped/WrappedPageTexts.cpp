@@ -160,4 +160,9 @@ QString pageDay(const QDate& date, WrappedPeriod period)
     return period == WrappedPeriod::allTime ? yearDay(date) : shortDay(date);
 }
 
+QString weekdayPageDay(const QDate& date, WrappedPeriod period)
+{
+    return period == WrappedPeriod::allTime ? yearDay(date) : QLocale().toString(date, QStringLiteral("ddd, MMM d"));
+}
+
 } // namespace forvale::WrappedPageTexts

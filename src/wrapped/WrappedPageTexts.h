@@ -70,6 +70,8 @@ QString milestonesHeadline(int count, WrappedPeriod period);
 QString shortDay(const QDate& date);
 QString yearDay(const QDate& date);
 QString pageDay(const QDate& date, WrappedPeriod period);
+// The biggest day's date: "Mon, Mar 9", or "Mar 9, 2026" on the all-time recap.
+QString weekdayPageDay(const QDate& date, WrappedPeriod period);
 
 } // namespace WrappedPageTexts
 

@@ -266,10 +266,9 @@ QWidget* rhythm(const WrappedStats& stats, const WrappedPageEnvironment& environ
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(9);
     row->setAlignment(Qt::AlignTop);
-    const QString dayPattern
-        = stats.period == WrappedPeriod::allTime ? QStringLiteral("MMM d, yyyy") : QStringLiteral("EEE, MMM d");
     if (stats.biggestDay && stats.biggestDay->hours > 0) {
-        auto* subline = textLine(QLocale().toString(stats.biggestDay->day, dayPattern), 10.5, QFont::Medium, 0.68);
+        auto* subline = textLine(
+            WrappedPageTexts::weekdayPageDay(stats.biggestDay->day, stats.period), 10.5, QFont::Medium, 0.68);
         auto* box = new FactBox(QStringLiteral("BIGGEST DAY"),
             DashFormat::inlineHours(stats.biggestDay->hours, environment.style), tone, subline);
         row->addWidget(box, 1, Qt::AlignTop);

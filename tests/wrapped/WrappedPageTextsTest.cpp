@@ -81,5 +81,7 @@ TEST(WrappedPageTexts, MilestonesHeadlineAndDays)
     const QDate day(2026, 3, 9);
     EXPECT_EQ(pageDay(day, WrappedPeriod::week), QStringLiteral("Mar 9"));
     EXPECT_EQ(pageDay(day, WrappedPeriod::allTime), QStringLiteral("Mar 9, 2026"));
+    EXPECT_EQ(weekdayPageDay(day, WrappedPeriod::week), QStringLiteral("Mon, Mar 9"));
+    EXPECT_EQ(weekdayPageDay(day, WrappedPeriod::allTime), QStringLiteral("Mar 9, 2026"));
     QLocale::setDefault(QLocale::system());
 }
