@@ -5,6 +5,7 @@
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 #include "kit/Surfaces.h"
+#include "kit/TabularText.h"
 #include "tracking/DashFormat.h"
 
 #include <QFontMetricsF>
@@ -24,7 +25,6 @@ constexpr qreal nameMinimumWidth = 72;
 constexpr qreal nameMaximumWidth = 128;
 constexpr qreal nameIdealWidth = 112;
 constexpr qreal barReadableWidth = 48;
-constexpr qreal hoursWidth = 44;
 constexpr qreal shareWidth = 32;
 constexpr qreal barCornerRadius = 7;
 constexpr qreal floorHours = 0.001;
@@ -34,10 +34,6 @@ constexpr double shareRoundingSlack = 1e-9;
 QFont nameFont()
 {
     return DarkUI::font(12.5);
-}
-QFont hoursFont()
-{
-    return DarkUI::font(11.5, QFont::Medium);
 }
 QFont shareFont()
 {
@@ -96,7 +92,20 @@ qreal skillBarFillWidth(double hours, double topHours, qreal trackWidth)
     return std::max(skillBarMinimumFill, hours / topHours * trackWidth);
 }
 
-SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height)
+QFont skillHoursFont()
+{
+    return DarkUI::font(11.5, QFont::Medium);
+}
+
+qreal skillHoursColumnWidth(const QList<SkillTotal>& rows, DurationStyle style)
+{
+    qreal widest = skillHoursMinimumWidth;
+    for (const SkillTotal& row : rows)
+        widest = std::max(widest, TabularText::advance(skillHoursFont(), DashFormat::inlineHours(row.hours, style)));
+    return std::ceil(widest);
+}
+
+SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height, qreal hoursWidth)
 {
     const qreal fixed = hoursWidth + shareWidth + 3 * columnSpacing;
     const qreal free = std::max<qreal>(0, width - fixed);
@@ -118,7 +127,7 @@ SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height)
 
 qreal skillTotalRowHeight()
 {
-    const qreal text = std::max({ QFontMetricsF(nameFont()).height(), QFontMetricsF(hoursFont()).height(),
+    const qreal text = std::max({ QFontMetricsF(nameFont()).height(), QFontMetricsF(skillHoursFont()).height(),
         QFontMetricsF(shareFont()).height() });
     return std::ceil(std::max(skillRowBarHeight, text));
 }
@@ -135,7 +144,7 @@ void paintSkillTotalRow(QPainter& painter, const QRectF& rect, const SkillTotalR
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(rect.topLeft());
-    const SkillTotalRowLayout layout = skillTotalRowLayout(rect.width(), rect.height());
+    const SkillTotalRowLayout layout = skillTotalRowLayout(rect.width(), rect.height(), row.hoursWidth);
 
     drawText(painter, layout.name, nameFont(), DarkUI::white(0.9), row.total.skill.name(), Qt::AlignLeft);
 
@@ -144,8 +153,11 @@ void paintSkillTotalRow(QPainter& painter, const QRectF& rect, const SkillTotalR
     fill.setWidth(skillBarFillWidth(row.total.hours, row.topHours, layout.bar.width()));
     paintGlassBarFill(painter, fill, colorFromHexRGB(row.total.skill.hexRGB()), barCornerRadius);
 
-    drawText(painter, layout.hours, hoursFont(), DarkUI::white(0.7),
-        DashFormat::inlineHours(row.total.hours, row.style), Qt::AlignRight);
+    // The column is as wide as the widest figure, so the hours are never cut; their digits line up row by row.
+    painter.setFont(skillHoursFont());
+    painter.setPen(DarkUI::white(0.7));
+    TabularText::draw(
+        painter, layout.hours, Qt::AlignRight | Qt::AlignVCenter, DashFormat::inlineHours(row.total.hours, row.style));
     drawText(painter, layout.share, shareFont(), DarkUI::white(0.55), skillShareText(row.total.hours, row.totalHours),
         Qt::AlignRight);
     painter.restore();
@@ -171,14 +183,14 @@ void SkillTotalRow::setState(SkillTotalRowState state)
 QSize SkillTotalRow::sizeHint() const
 {
     // The ideal name column and a bar as wide again.
-    return { static_cast<int>(std::ceil(nameIdealWidth * 2 + hoursWidth + shareWidth + 3 * columnSpacing)),
+    return { static_cast<int>(std::ceil(nameIdealWidth * 2 + m_state.hoursWidth + shareWidth + 3 * columnSpacing)),
         static_cast<int>(skillTotalRowHeight()) };
 }
 
 QSize SkillTotalRow::minimumSizeHint() const
 {
-    return { static_cast<int>(
-                 std::ceil(nameMinimumWidth + skillBarMinimumFill + hoursWidth + shareWidth + 3 * columnSpacing)),
+    return { static_cast<int>(std::ceil(
+                 nameMinimumWidth + skillBarMinimumFill + m_state.hoursWidth + shareWidth + 3 * columnSpacing)),
         static_cast<int>(skillTotalRowHeight()) };
 }
 
@@ -208,12 +220,13 @@ void SkillTotalsCard::setTotals(const QList<SkillTotal>& totals, DurationStyle s
     const QList<SkillTotal> rows = skillTotalsRows(totals);
     const double top = skillTotalsTopHours(rows);
     const double all = skillTotalsTotalHours(totals);
+    const qreal hoursColumn = skillHoursColumnWidth(rows, style);
 
     // At most a catalogue's worth of rows: they are made again rather than matched.
     qDeleteAll(m_rows);
     m_rows.clear();
     for (const SkillTotal& total : rows) {
-        auto* row = new SkillTotalRow({ total, top, all, style }, this);
+        auto* row = new SkillTotalRow({ total, top, all, style, hoursColumn }, this);
         contentLayout()->addWidget(row);
         m_rows.append(row);
     }

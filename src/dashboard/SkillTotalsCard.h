@@ -4,6 +4,7 @@
 #include "tracking/DurationStyle.h"
 #include "tracking/Skill.h"
 
+#include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -35,8 +36,8 @@ inline constexpr qreal skillBarMinimumFill = 12;
 qreal skillBarFillWidth(double hours, double topHours, qreal trackWidth);
 
 // Where the parts of a row go on a row `width` wide: the name column (72 to 128: 112 while the bar keeps 48, half of
-// what the fixed columns leave when that is more), the bar taking the rest, the hours (44) and the share (32), 10
-// apart.
+// what the fixed columns leave when that is more), the bar taking the rest, the hours (`hoursWidth`) and the share
+// (32), 10 apart.
 struct SkillTotalRowLayout {
     QRectF name;
     QRectF bar;
@@ -44,7 +45,13 @@ struct SkillTotalRowLayout {
     QRectF share;
 };
 inline constexpr qreal skillRowBarHeight = 16;
-SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height);
+inline constexpr qreal skillHoursMinimumWidth = 44;
+SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height, qreal hoursWidth = skillHoursMinimumWidth);
+// The hours column of the card: 44, widened to the widest of the rows' hours in `style` so that no figure is cut
+// and the columns of every row line up.
+qreal skillHoursColumnWidth(const QList<SkillTotal>& rows, DurationStyle style);
+// The font of the hours, drawn with equal digits.
+QFont skillHoursFont();
 qreal skillTotalRowHeight();
 
 struct SkillTotalRowState {
@@ -52,6 +59,7 @@ struct SkillTotalRowState {
     double topHours = 0.001;
     double totalHours = 0.001;
     DurationStyle style;
+    qreal hoursWidth = skillHoursMinimumWidth;
     friend bool operator==(const SkillTotalRowState&, const SkillTotalRowState&) = default;
 };
 // "Design, 3.5 h, 40%".

@@ -5,9 +5,16 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forvale {
+
+namespace {
+
+constexpr qreal scaleStep = 0.02;
+
+} // namespace
 
 QString fittedText(
     const QFont& font, const QString& text, qreal width, qsizetype spanStart, qsizetype spanLength, bool tabularDigits)
@@ -81,11 +88,45 @@ void ElidedLabel::setElidesInTheMiddle(bool middle)
     refreshToolTip();
 }
 
+void ElidedLabel::setMinimumScale(qreal scale)
+{
+    m_minimumScale = std::clamp<qreal>(scale, 0.1, 1);
+    update();
+    refreshToolTip();
+}
+
+QFont ElidedLabel::shownFont() const
+{
+    const QFont full = font();
+    const qreal width = contentsRect().width();
+    const auto advance = [&](const QFont& candidate) {
+        return m_tabularDigits ? TabularText::advance(candidate, text())
+                               : QFontMetricsF(candidate).horizontalAdvance(text());
+    };
+    if (m_minimumScale >= 1 || advance(full) <= width)
+        return full;
+    const bool inPixels = full.pointSizeF() <= 0;
+    const qreal size = inPixels ? qreal(full.pixelSize()) : full.pointSizeF();
+    QFont candidate = full;
+    // Down in small steps to the largest size that fits; the smallest allowed when none does.
+    for (qreal scale = 1 - scaleStep; scale > m_minimumScale - scaleStep / 2; scale -= scaleStep) {
+        const qreal shrunk = size * std::max(scale, m_minimumScale);
+        if (inPixels)
+            candidate.setPixelSize(std::max(1, int(std::floor(shrunk))));
+        else
+            candidate.setPointSizeF(shrunk);
+        if (advance(candidate) <= width)
+            break;
+    }
+    return candidate;
+}
+
 QString ElidedLabel::shownText() const
 {
+    const QFont shown = shownFont();
     if (m_elidesInTheMiddle && m_spanLength == 0)
-        return QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-    return fittedText(font(), text(), contentsRect().width(), m_spanStart, m_spanLength, m_tabularDigits);
+        return QFontMetricsF(shown).elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    return fittedText(shown, text(), contentsRect().width(), m_spanStart, m_spanLength, m_tabularDigits);
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -107,7 +148,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font());
+    painter.setFont(shownFont());
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect area = contentsRect();
     const QString shown = shownText();

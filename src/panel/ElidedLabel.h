@@ -27,9 +27,13 @@ public:
     void setTabularDigits(bool tabular);
     // Cuts the middle instead of the end (without a span), so that both the start and the end stay readable.
     void setElidesInTheMiddle(bool middle);
+    // A text too wide first shrinks, down to this share of the font's size, and is cut only below that (1: never
+    // shrinks).
+    void setMinimumScale(qreal scale);
 
-    // What is drawn at the current width.
+    // What is drawn at the current width, and in which font.
     QString shownText() const;
+    QFont shownFont() const;
     bool isElided() const { return shownText() != text(); }
 
     QSize sizeHint() const override;
@@ -46,6 +50,7 @@ private:
     qsizetype m_spanLength = 0;
     bool m_tabularDigits = false;
     bool m_elidesInTheMiddle = false;
+    qreal m_minimumScale = 1;
     QString m_ownToolTip;
 };
 

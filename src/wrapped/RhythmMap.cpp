@@ -316,7 +316,11 @@ QWidget* RhythmMap::monthGrid()
         for (int d = 0; d < weeks.at(w).size(); ++d) {
             const auto& slot = weeks.at(w).at(d);
             if (!slot) {
-                line->addSpacing(28);
+                // A square of its own, so the layout's gap follows it as it follows a tile.
+                auto* blank = new QWidget;
+                blank->setObjectName(QStringLiteral("emptySlot"));
+                blank->setFixedSize(28, 28);
+                line->addWidget(blank);
                 continue;
             }
             auto* tile = new RhythmTile(*slot, m_values.accent, 28, 6.5, m_values.style);

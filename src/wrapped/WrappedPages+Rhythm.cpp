@@ -45,7 +45,7 @@ QWidget* hairlineRule()
 }
 
 // A fact of the rhythm page: its label, its value in the hero font and a small line under it, on a glass box at
-// least 88 high.
+// least 88 high. A long label shrinks to 80 % and a long value to 60 % before either is cut.
 class FactBox final : public QWidget {
 public:
     FactBox(const QString& label, const QString& value, const QColor& tint, QWidget* subline)
@@ -62,11 +62,13 @@ public:
         heading->setObjectName(QStringLiteral("factLabel"));
         heading->setFont(labelFont);
         heading->setColor(withOpacity(glassLightened(tint, 0.35), 0.95));
+        heading->setMinimumScale(0.8);
         column->addWidget(heading);
         auto* figure = new ElidedLabel(value);
         figure->setObjectName(QStringLiteral("factValue"));
         figure->setFont(WrappedFonts::hero(25));
         figure->setColor(Qt::white);
+        figure->setMinimumScale(0.6);
         column->addWidget(figure);
         column->addWidget(subline);
         column->addStretch(1);

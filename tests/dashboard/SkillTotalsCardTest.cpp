@@ -2,6 +2,8 @@
 
 #include "kit/Color.h"
 #include "kit/KitTestSupport.h"
+#include "kit/TabularText.h"
+#include "tracking/DashFormat.h"
 
 #include <QPainter>
 
@@ -165,4 +167,31 @@ TEST(SkillTotalsCard, RowDrawsTheTopSkillAcrossTheTrackAndASmallOneTwelveLong)
     const QImage small = rowImage(0.01);
     EXPECT_TRUE(isPink(small.pixelColor(int(layout.bar.left()) + 6, y)));
     EXPECT_FALSE(isPink(small.pixelColor(int(layout.bar.left()) + 16, y)));
+}
+
+TEST(SkillTotalsCard, HoursColumnWidensToTheWidestFigureOfTheStyleAndLinesUp)
+{
+    // 563 h 44 min of code and a few minutes of writing: the long figure of every style fits whole.
+    const QList<SkillTotal> totals { { code, 563.7333 }, { design, 0 }, { writing, 0.05 } };
+    for (const DurationStyle style : DurationStyle::allCases()) {
+        SCOPED_TRACE(style.rawValue().toStdString());
+        SkillTotalsCard card;
+        card.setTotals(totals, style);
+        ASSERT_EQ(card.rows().size(), 2);
+        const qreal column = card.rows().first()->state().hoursWidth;
+        EXPECT_GE(column, skillHoursMinimumWidth);
+        for (const SkillTotalRow* row : card.rows()) {
+            EXPECT_EQ(row->state().hoursWidth, column);
+            const QString figure = DashFormat::inlineHours(row->state().total.hours, style);
+            EXPECT_LE(TabularText::advance(skillHoursFont(), figure), column) << figure.toStdString();
+        }
+        // Every row puts its hours and share in the same place, the share at the row's end.
+        const SkillTotalRowLayout layout = skillTotalRowLayout(360, 20, column);
+        EXPECT_DOUBLE_EQ(layout.hours.width(), column);
+        EXPECT_DOUBLE_EQ(layout.share.right(), 360);
+        EXPECT_GE(layout.bar.width(), skillBarMinimumFill);
+    }
+    SkillTotalsCard small;
+    small.setTotals({ { code, 2.5 } }, DurationStyle::natural);
+    EXPECT_EQ(small.rows().first()->state().hoursWidth, skillHoursMinimumWidth);
 }

@@ -1,3 +1,5 @@
+#include "kit/DarkUI.h"
+#include "panel/ElidedLabel.h"
 #include "recap/WrappedStats.h"
 #include "wrapped/RhythmMap.h"
 #include "wrapped/StartRhythmChart.h"
@@ -9,10 +11,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace forvale;
@@ -150,5 +154,93 @@ TEST(WrappedPages, RhythmPageShowsTheWallOnWeeksOnlyAndFactsThatHold)
         EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("wallDot")).size(), c.shownDots);
         EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("pulseRing")).size(), c.shownDots > 0 ? 1 : 0);
         EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("factBox")).size(), c.longestBox ? 1 : 0);
+    }
+}
+
+TEST(WrappedPages, FactBoxesShrinkLongFiguresBeforeCuttingThem)
+{
+    test::FakeMotionClock clock;
+    WrappedStats stats;
+    stats.period = WrappedPeriod::month;
+    stats.sessionCount = 40;
+    stats.biggestDay = WrappedStats::DayHours { QDate(2026, 3, 9), 23.95 };
+    // 11 h 34 min, as long as a session that was left running over a working day.
+    stats.longest = test::sessionFrom(test::at(2026, 3, 10, 9), 41640);
+    stats.typicalStart = QStringLiteral("10:45 AM");
+    for (const DurationStyle style : DurationStyle::allCases()) {
+        SCOPED_TRACE(style.rawValue().toStdString());
+        const WrappedPageEnvironment environment { clock, style, test::mondayFirst(), QDate(2026, 3, 11) };
+        std::unique_ptr<QWidget> page(WrappedPages::rhythm(stats, environment));
+        // The recap's page area.
+        page->resize(408, 600);
+        page->show();
+        QCoreApplication::processEvents();
+        const QList<ElidedLabel*> labels = page->findChildren<ElidedLabel*>(QStringLiteral("factLabel"));
+        const QList<ElidedLabel*> values = page->findChildren<ElidedLabel*>(QStringLiteral("factValue"));
+        ASSERT_EQ(labels.size(), 3);
+        ASSERT_EQ(values.size(), 3);
+        for (const ElidedLabel* label : labels) {
+            EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+            EXPECT_GE(label->shownFont().pointSizeF(), label->font().pointSizeF() * 0.8 - 0.01);
+        }
+        for (const ElidedLabel* value : values) {
+            EXPECT_FALSE(value->isElided()) << value->text().toStdString();
+            EXPECT_GE(value->shownFont().pointSizeF(), value->font().pointSizeF() * 0.6 - 0.01);
+        }
+    }
+}
+
+TEST(ElidedLabel, ShrinksToItsMinimumScaleThenCuts)
+{
+    ElidedLabel label(QStringLiteral("LONGEST SESSION"));
+    label.setFont(DarkUI::font(20));
+    const qreal full = QFontMetricsF(label.font()).horizontalAdvance(label.text());
+    label.resize(int(full * 0.9), 30);
+    EXPECT_TRUE(label.isElided());
+    label.setMinimumScale(0.8);
+    EXPECT_FALSE(label.isElided());
+    EXPECT_LT(label.shownFont().pointSizeF(), label.font().pointSizeF());
+    EXPECT_GE(label.shownFont().pointSizeF(), label.font().pointSizeF() * 0.85);
+    label.resize(int(full * 0.5), 30);
+    EXPECT_TRUE(label.isElided());
+    EXPECT_NEAR(label.shownFont().pointSizeF(), label.font().pointSizeF() * 0.8, 0.01);
+    label.resize(int(full) + 2, 30);
+    EXPECT_EQ(label.shownFont(), label.font());
+}
+
+TEST(RhythmMap, MonthCalendarTilesStandUnderTheirWeekdayLetters)
+{
+    test::FakeMotionClock clock;
+    // March 2026 starts on a Sunday and ends on a Tuesday: six blanks open the first row of a Monday week, five close
+    // the last; a Sunday week has none before the 1st.
+    for (const LocaleCalendar& calendar : { test::mondayFirst(), test::sundayFirst() }) {
+        SCOPED_TRACE(calendar.firstWeekday());
+        RhythmMap::Values values;
+        values.period = WrappedPeriod::month;
+        values.calendar = calendar;
+        values.today = QDate(2026, 3, 11);
+        values.accent = Qt::red;
+        RhythmMap map(values, clock);
+        map.resize(368, 320);
+        map.show();
+        QCoreApplication::processEvents();
+        auto* grid = map.findChild<QWidget*>(QStringLiteral("monthGrid"));
+        ASSERT_NE(grid, nullptr);
+        QList<int> columns;
+        for (const QLabel* letter : grid->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            columns.append(letter->geometry().center().x());
+        std::sort(columns.begin(), columns.end());
+        ASSERT_EQ(columns.size(), 7);
+        const QList<RhythmTile*> tiles = grid->findChildren<RhythmTile*>();
+        ASSERT_EQ(tiles.size(), 31);
+        for (const RhythmTile* tile : tiles) {
+            const int column = (tile->day().date.dayOfWeek() - calendar.firstWeekday() + 8) % 7;
+            EXPECT_EQ(tile->geometry().center().x(), columns.at(column)) << tile->day().date.toString().toStdString();
+            EXPECT_EQ(tile->size(), QSize(28, 28));
+        }
+        // Blanks are squares of a tile's size, so every row holds seven slots.
+        for (const QWidget* blank : grid->findChildren<QWidget*>(QStringLiteral("emptySlot")))
+            EXPECT_EQ(blank->size(), QSize(28, 28));
+        EXPECT_EQ((tiles.size() + grid->findChildren<QWidget*>(QStringLiteral("emptySlot")).size()) % 7, 0);
     }
 }
