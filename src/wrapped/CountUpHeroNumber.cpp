@@ -155,8 +155,11 @@ void CountUpHeroNumber::frame()
 
 void CountUpHeroNumber::paintEvent(QPaintEvent*)
 {
+    // The widget keeps the room of the widest figure of the count; the figure drawn sits in its middle.
+    const StatValue figure = shownFigure();
+    const qreal width = heroNumberSize(figure, m_size).width();
     QPainter painter(this);
-    paintHeroNumber(painter, QRectF(rect()), shownFigure(), m_size, m_tint);
+    paintHeroNumber(painter, QRectF((this->width() - width) / 2, 0, width, height()), figure, m_size, m_tint);
 }
 
 } // namespace forvale

@@ -23,7 +23,8 @@ void paintHeroNumber(
     QPainter& painter, const QRectF& rect, const StatValue& figure, qreal size, const std::optional<QColor>& tint);
 
 // The hours figure that counts up from zero to its value over 0.8 s on an ease-out when it first comes on screen.
-// Reduce Motion, or no hours, shows the final figure at once; showing it again does not restart the count.
+// Reduce Motion, or no hours, shows the final figure at once; showing it again does not restart the count. The
+// widget is as wide as the widest figure of the count and draws each figure centred in it.
 // Assistive technology reads the final value from the start.
 class CountUpHeroNumber : public QWidget {
     Q_OBJECT

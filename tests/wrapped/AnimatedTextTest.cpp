@@ -4,7 +4,11 @@
 
 #include "support/FakeMotionClock.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -164,4 +168,33 @@ TEST(PersonaRevealName, NoTimerOutlivesTheWidget)
     reveal.reset();
     EXPECT_EQ(clock.activeTimers(), 0);
     clock.advance(2);
+}
+
+TEST(CountUpHeroNumber, DrawsAWholeFigureCentredInTheRoomOfTheCount)
+{
+    for (const double hours : { 8.0, 12.5, 0.4 }) {
+        SCOPED_TRACE(hours);
+        FakeMotionClock clock;
+        clock.reducesMotion = true;
+        CountUpHeroNumber number(hours, 60, std::nullopt, DurationStyle::natural, clock);
+        number.resize(number.sizeHint());
+        number.show();
+        ASSERT_TRUE(number.isDone());
+        QImage image(number.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        number.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, left);
+        // The ink's side margins differ by no more than the glyphs' own side bearings.
+        EXPECT_NEAR(left, image.width() - 1 - right, 6);
+    }
 }
