@@ -90,7 +90,7 @@ void paint(QPainter& painter, const QPointF& origin, const Values& values)
             paintTile(painter, tile, 5, day, values.accent);
             painter.setPen(DarkUI::white(day.isFuture ? 0.28 : 0.50));
             painter.drawText(QRectF(tile.center().x() - 11, 30 - 6, 22, 12), Qt::AlignCenter,
-                locale.dayName(Qt::DayOfWeek(day.date.dayOfWeek()), QLocale::NarrowFormat));
+                RhythmShape::weekdayName(locale, Qt::DayOfWeek(day.date.dayOfWeek()), QLocale::NarrowFormat));
         }
         break;
     }

@@ -130,7 +130,7 @@ void RhythmYearMap::paintEvent(QPaintEvent*)
             const int weekday = (m_calendar.firstWeekday() + 2 * k) % 7 + 1;
             const qreal centreY = y0 + 14 + pitch * (1.5 + 2 * k);
             painter.drawText(QRectF(0, centreY - 6, 26, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                locale.dayName(LocaleCalendar::qtFromWeekday(weekday), QLocale::ShortFormat));
+                RhythmShape::weekdayName(locale, LocaleCalendar::qtFromWeekday(weekday), QLocale::ShortFormat));
         }
         for (int w = first; w < end; ++w) {
             const GridWeek& week = m_weeks.weeks.at(w);
@@ -281,8 +281,8 @@ QWidget* RhythmMap::weekStrip()
         auto* tile = new RhythmTile(day, m_values.accent, 38, 8.5, m_values.style);
         cells->addWidget(tile, 0, Qt::AlignHCenter);
         popIn(tile, 0, 0.2 + 0.05 * i, 0.6, m_clock);
-        const QString letter
-            = m_values.calendar.locale().dayName(Qt::DayOfWeek(day.date.dayOfWeek()), QLocale::NarrowFormat);
+        const QString letter = RhythmShape::weekdayName(
+            m_values.calendar.locale(), Qt::DayOfWeek(day.date.dayOfWeek()), QLocale::NarrowFormat);
         cells->addWidget(
             plainLabel(letter, DarkUI::font(9.5, QFont::Medium), DarkUI::white(day.isFuture ? 0.30 : 0.55)), 0,
             Qt::AlignHCenter);

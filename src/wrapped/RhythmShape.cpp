@@ -111,9 +111,16 @@ QStringList headerLetters(const LocaleCalendar& calendar)
     QStringList letters;
     for (int i = 0; i < 7; ++i) {
         const int weekday = (calendar.firstWeekday() - 1 + i) % 7 + 1; // 1 = Sunday
-        letters << calendar.locale().dayName(LocaleCalendar::qtFromWeekday(weekday), QLocale::NarrowFormat);
+        letters << weekdayName(calendar.locale(), LocaleCalendar::qtFromWeekday(weekday), QLocale::NarrowFormat);
     }
     return letters;
+}
+
+QString weekdayName(const QLocale& locale, Qt::DayOfWeek day, QLocale::FormatType format)
+{
+    const QString name = locale.dayName(day, format);
+    const bool named = !name.isEmpty() && !name.front().isDigit() && locale.language() != QLocale::C;
+    return named ? name : QLocale(QLocale::English, QLocale::UnitedStates).dayName(day, format);
 }
 
 double brightness(const GridDay& day)

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QMap>
 #include <QStringList>
 
@@ -54,6 +55,9 @@ QList<GridWeek> yearMonths(int year, const DayHours& hours, const DayColors& col
 
 // The calendar's very short weekday names, from its first weekday.
 QStringList headerLetters(const LocaleCalendar& calendar);
+// A weekday's name in `locale`; in English where the locale has no day names of its own (the C locale numbers the
+// days "1" to "7").
+QString weekdayName(const QLocale& locale, Qt::DayOfWeek day, QLocale::FormatType format);
 
 // How bright a day is drawn: 0 in the future or under 30 seconds, then 0.35, 0.55 from half an hour, 0.78 from an
 // hour, 1 from two hours.

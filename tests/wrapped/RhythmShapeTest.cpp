@@ -148,6 +148,31 @@ TEST(RhythmShape, HeaderLettersStartOnTheFirstWeekday)
     EXPECT_EQ(sunday.at(1), QStringLiteral("M"));
 }
 
+TEST(RhythmShape, WeekdaysFallBackToEnglishWhereTheLocaleHasNoDayNames)
+{
+    // The C locale (a C.UTF-8 system) numbers its days; the letters and short names read in English instead.
+    const QLocale plain = QLocale::c();
+    EXPECT_EQ(headerLetters(LocaleCalendar(plain)).join(QString()), QStringLiteral("MTWTFSS"));
+    struct Case {
+        QLocale locale;
+        Qt::DayOfWeek day;
+        QLocale::FormatType format;
+        QString name;
+    };
+    const Case cases[] = {
+        { plain, Qt::Monday, QLocale::NarrowFormat, QStringLiteral("M") },
+        { plain, Qt::Sunday, QLocale::NarrowFormat, QStringLiteral("S") },
+        { plain, Qt::Wednesday, QLocale::ShortFormat, QStringLiteral("Wed") },
+        { QLocale(QLocale::German, QLocale::Germany), Qt::Wednesday, QLocale::ShortFormat,
+            QLocale(QLocale::German, QLocale::Germany).dayName(Qt::Wednesday, QLocale::ShortFormat) },
+        { QLocale(QLocale::French, QLocale::France), Qt::Thursday, QLocale::NarrowFormat, QStringLiteral("J") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(weekdayName(c.locale, c.day, c.format), c.name);
+    }
+}
+
 TEST(RhythmShape, BrightnessSteps)
 {
     struct Case {
