@@ -1,6 +1,5 @@
 #include "onboarding/WelcomeView.h"
 
-#include "controllers/AbstractRippleOverlayController.h"
 #include "kit/DarkUI.h"
 #include "kit/MotionClock.h"
 #include "kit/PlainLabel.h"
@@ -10,7 +9,6 @@
 #include "onboarding/WelcomeChrome.h"
 #include "onboarding/WelcomeText.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Preferences.h"
 #include "tracking/TrackerCore.h"
 
 #include <QGraphicsOpacityEffect>
@@ -240,10 +238,9 @@ void WelcomeView::bowOutForCeremony()
 {
     if (!m_hostWindow)
         return;
-    // No ceremony covers the screen: the window stays.
-    if (m_services.preferences.boolValue(AbstractRippleOverlayController::disabledDefaultsKey))
-        return;
-    if (m_services.motion.reduceMotion())
+    // No ceremony covers the screen (switched off, Reduce Motion, or no compositing manager to draw it): the window
+    // stays.
+    if (!m_model.ceremonyPlays || !m_model.ceremonyPlays())
         return;
     m_hostWindow->hide();
     if (m_returnCheck)

@@ -26,7 +26,6 @@ namespace forvale {
 class MotionClock;
 class MotionTimer;
 class NotificationCenter;
-class Preferences;
 class TrackerCore;
 class WelcomeGrid;
 
@@ -49,12 +48,13 @@ struct WelcomeModel {
     std::function<void()> discardPracticeSession;
     std::function<void(bool highlighted)> highlightStatusItem; // may be empty
     std::function<bool()> isHotKeyRegistered;
+    // A start ceremony will cover the screen when a session starts. Empty: none will.
+    std::function<bool()> ceremonyPlays;
 };
 
 // What the welcome reads besides the model. Each must outlive the view.
 struct WelcomeServices {
     const TrackerCore& tracker; // its state, followed from construction on
-    Preferences& preferences; // "ripple.disabled"
     NotificationCenter& notifications; // "OstrandStopSummaryResolved"
     MotionClock& motion; // Reduce Motion, the return after the ceremony, the sample cards' motion
 };

@@ -68,9 +68,9 @@ void AppDelegate::registerWelcomeWindow()
                     model->highlightStatusItem(highlighted);
             };
             welcome.isHotKeyRegistered = [model] { return model && model->hotKey().isRegistered(); };
+            welcome.ceremonyPlays = [model] { return model && model->ceremonyPlays(); };
 
-            auto* view = new WelcomeView(
-                WelcomeServices { model->tracker(), services.preferences, services.notifications, motion },
+            auto* view = new WelcomeView(WelcomeServices { model->tracker(), services.notifications, motion },
                 std::move(welcome), std::move(close));
             QObject::connect(model, &AppModel::skillsChanged, view, [view] { view->skillsChanged(); });
             return view;

@@ -130,8 +130,8 @@ void AppModel::wireTracker()
 
 bool AppModel::ceremonyPlays() const
 {
-    return !m_preferences.boolValue(AbstractRippleOverlayController::disabledDefaultsKey)
-        && !m_workspace.reduceMotion();
+    return !m_preferences.boolValue(AbstractRippleOverlayController::disabledDefaultsKey) && !m_workspace.reduceMotion()
+        && m_workspace.hasCompositingManager();
 }
 
 void AppModel::sessionStarted(const Skill& skill, StartReason reason)

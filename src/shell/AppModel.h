@@ -175,6 +175,10 @@ public:
     void refreshPanelState();
 
     // ---- Onboarding
+    // A start ceremony will cover the screen: it is switched on, Reduce Motion is off and a compositing manager can
+    // draw its translucent overlay (without one no overlay opens).
+    bool ceremonyPlays() const;
+
     bool needsWelcome() const;
     void markWelcomeDone();
     // The welcome's practice step is on screen: the next session to start from idle is the practice session, which
@@ -235,7 +239,6 @@ private:
     void showIdleNotchPrompt(bool flash);
     void hotKeyPressed();
     void after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step);
-    bool ceremonyPlays() const;
 
     Clock& m_clock;
     Preferences& m_preferences;

@@ -48,6 +48,7 @@ struct WelcomeRig {
     bool hotKeyRegistered = true;
     bool withHighlight = true;
     bool refuseAdds = false;
+    bool ceremonyPlays = true; // what the model answers: a start ceremony will cover the screen
     QStringList calls;
     std::unique_ptr<WelcomeHost> host;
     QPointer<WelcomeView> view;
@@ -107,6 +108,7 @@ struct WelcomeRig {
             };
         }
         m.isHotKeyRegistered = [this] { return hotKeyRegistered; };
+        m.ceremonyPlays = [this] { return ceremonyPlays; };
         return m;
     }
 
@@ -118,7 +120,7 @@ struct WelcomeRig {
         layout->setContentsMargins(0, 0, 0, 0);
         WelcomeHost* window = host.get();
         view = new WelcomeView(
-            WelcomeServices { tracker, preferences, notifications, motion }, model(), [window] { window->close(); });
+            WelcomeServices { tracker, notifications, motion }, model(), [window] { window->close(); });
         layout->addWidget(view);
         host->show();
         QCoreApplication::processEvents();

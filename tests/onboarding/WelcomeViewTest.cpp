@@ -278,19 +278,14 @@ TEST(WelcomeView, BowsOutForTheCeremonyAndReturnsWhileTheSessionRuns)
 
 TEST(WelcomeView, StaysOnScreenWhenNoCeremonyCoversIt)
 {
-    for (int variant = 0; variant < 2; ++variant) {
-        WelcomeRig rig;
-        if (variant == 0)
-            rig.preferences.setValue(AbstractRippleOverlayController::disabledDefaultsKey, true);
-        else
-            rig.motion.reducesMotion = true;
-        WelcomeView& view = rig.open();
-        rig.walkTo(2);
-        rig.toggle();
-        EXPECT_EQ(view.step(), 3) << variant;
-        EXPECT_TRUE(rig.hostVisible()) << variant;
-        EXPECT_FALSE(view.isReturnCheckPending()) << variant;
-    }
+    WelcomeRig rig;
+    rig.ceremonyPlays = false;
+    WelcomeView& view = rig.open();
+    rig.walkTo(2);
+    rig.toggle();
+    EXPECT_EQ(view.step(), 3);
+    EXPECT_TRUE(rig.hostVisible());
+    EXPECT_FALSE(view.isReturnCheckPending());
 }
 
 TEST(WelcomeView, AStopDuringTheCeremonyWaitsForTheStopCard)
@@ -683,7 +678,7 @@ TEST(WelcomeView, RenameDoesNothingBeforeTheWindowIsKnown)
 {
     WelcomeRig rig;
     auto view = std::make_unique<WelcomeView>(
-        WelcomeServices { rig.tracker, rig.preferences, rig.notifications, rig.motion }, rig.model(), [] {});
+        WelcomeServices { rig.tracker, rig.notifications, rig.motion }, rig.model(), [] {});
     view->beginRename(Skill::defaults().first());
     EXPECT_EQ(view->renameDialog(), nullptr);
 }

@@ -1113,6 +1113,9 @@ TEST_F(AppDelegateTest, FirstLaunchWalksTheWelcomeAndKeepsOnlyRealSessions)
     pressHotKey();
     EXPECT_EQ(view->step(), 3);
     EXPECT_EQ(app->model()->tracker().currentSkillId(), QStringLiteral("building"));
+    // No compositing manager here, so no ceremony opens: the window has nothing to make way for.
+    EXPECT_TRUE(view->window()->isVisible());
+    EXPECT_FALSE(view->isReturnCheckPending());
     clock.advance(90);
     pressHotKey();
     EXPECT_TRUE(view->waitingForStopCard());

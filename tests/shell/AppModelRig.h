@@ -97,6 +97,7 @@ struct AppModelRig {
         preferences.setValue(FocusLink::startShortcutKey, QStringLiteral("Focus start"));
         preferences.setValue(FocusLink::stopShortcutKey, QStringLiteral("Focus stop"));
         preferences.setValue(AppModel::onboardDoneKey, true);
+        workspace.composites = true; // a desktop that can draw the ceremony
     }
     ~AppModelRig()
     {

@@ -111,14 +111,18 @@ TEST(AppModelWiring, AutoStartPlaysTheQuickCeremonyAndFlashesSooner)
 
 TEST(AppModelWiring, WithoutACeremonyTheCapsuleFlashesAtOnce)
 {
-    for (const bool reduceMotion : { false, true }) {
-        SCOPED_TRACE(reduceMotion ? "Reduce Motion" : "ceremony off");
+    enum class Why { switchedOff, reduceMotion, noCompositingManager };
+    for (const Why why : { Why::switchedOff, Why::reduceMotion, Why::noCompositingManager }) {
+        SCOPED_TRACE(static_cast<int>(why));
         Rig rig;
-        if (reduceMotion)
+        if (why == Why::reduceMotion)
             rig.workspace.reducesMotion = true;
-        else
+        else if (why == Why::switchedOff)
             rig.preferences.setValue(AbstractRippleOverlayController::disabledDefaultsKey, true);
+        else
+            rig.workspace.composites = false; // no overlay can open
         AppModel& model = rig.launch();
+        EXPECT_FALSE(model.ceremonyPlays());
         model.toggleForvale();
         EXPECT_EQ(rig.logOf(QStringLiteral("notch")),
             QStringList({ QStringLiteral("notch.show(building, skills=6, flash=true)") }));
