@@ -1,6 +1,8 @@
 #include "kit/Shapes.h"
 
+#include <QCache>
 #include <QImage>
+#include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -169,22 +171,32 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QBrush& brush
     painter.restore();
 }
 
-void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, const QPointF& offset)
-{
-    if (shape.isEmpty() || color.alpha() == 0)
-        return;
-    const QTransform world = painter.worldTransform();
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal scale = std::max(qreal(0.01), std::sqrt(std::abs(world.determinant())) * dpr);
-    // A blur radius reads as about two standard deviations of the gaussian.
-    const qreal sigma = radius / 2.0 * scale;
-    const int pad = int(std::ceil(3.0 * sigma)) + 1;
-    const QRectF bounds = shape.boundingRect();
-    const int width = int(std::ceil(bounds.width() * scale)) + 2 * pad;
-    const int height = int(std::ceil(bounds.height() * scale)) + 2 * pad;
-    if (width <= 0 || height <= 0 || qint64(width) * height > 16'000'000)
-        return;
+namespace {
 
+// The blurred image of a shape, which depends only on the shape relative to its bounds, the colour, the blur and the
+// resolution: animations redraw the same shadow many times a second, so the blur is done once and kept.
+QByteArray shadowKey(const QPainterPath& shape, const QRectF& bounds, const QColor& color, qreal sigma, qreal scale)
+{
+    QByteArray key;
+    key.reserve(int(shape.elementCount()) * 9 + 24);
+    const auto put = [&key](qint64 value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    // Coordinates to 1/256 of a pixel: finer differences do not change a pixel of the blur.
+    const auto fixed = [](qreal value) { return qint64(std::llround(value * 256)); };
+    put(qint64(color.rgba64()));
+    put(fixed(sigma));
+    put(fixed(scale));
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        key.append(char(e.type));
+        put(fixed(e.x - bounds.left()));
+        put(fixed(e.y - bounds.top()));
+    }
+    return key;
+}
+
+QImage blurredShadow(const QPainterPath& shape, const QRectF& bounds, const QColor& color, qreal sigma, qreal scale,
+    int pad, int width, int height)
+{
     QImage mask(width, height, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
@@ -215,6 +227,66 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
         }
     }
     shadow.setDevicePixelRatio(scale);
+    return shadow;
+}
+
+// Kept by bytes: a window's worth of shadows, so a morphing shape (a new size every frame) pushes out only its own
+// older frames.
+constexpr qsizetype shadowCacheBytes = 12 * 1024 * 1024;
+
+struct ShadowCache {
+    QMutex mutex;
+    QCache<QByteArray, QImage> images { shadowCacheBytes };
+    ShadowCacheStats stats;
+};
+
+ShadowCache& shadowCache()
+{
+    static ShadowCache cache;
+    return cache;
+}
+
+} // namespace
+
+ShadowCacheStats shadowCacheStats()
+{
+    ShadowCache& cache = shadowCache();
+    const QMutexLocker lock(&cache.mutex);
+    return cache.stats;
+}
+
+void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, const QPointF& offset)
+{
+    if (shape.isEmpty() || color.alpha() == 0)
+        return;
+    const QTransform world = painter.worldTransform();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal scale = std::max(qreal(0.01), std::sqrt(std::abs(world.determinant())) * dpr);
+    // A blur radius reads as about two standard deviations of the gaussian.
+    const qreal sigma = radius / 2.0 * scale;
+    const int pad = int(std::ceil(3.0 * sigma)) + 1;
+    const QRectF bounds = shape.boundingRect();
+    const int width = int(std::ceil(bounds.width() * scale)) + 2 * pad;
+    const int height = int(std::ceil(bounds.height() * scale)) + 2 * pad;
+    if (width <= 0 || height <= 0 || qint64(width) * height > 16'000'000)
+        return;
+
+    const QByteArray key = shadowKey(shape, bounds, color, sigma, scale);
+    ShadowCache& cache = shadowCache();
+    QImage shadow;
+    {
+        const QMutexLocker lock(&cache.mutex);
+        if (const QImage* kept = cache.images.object(key)) {
+            shadow = *kept;
+            ++cache.stats.hits;
+        }
+    }
+    if (shadow.isNull()) {
+        shadow = blurredShadow(shape, bounds, color, sigma, scale, pad, width, height);
+        const QMutexLocker lock(&cache.mutex);
+        ++cache.stats.builds;
+        cache.images.insert(key, new QImage(shadow), std::max<qsizetype>(1, shadow.sizeInBytes()));
+    }
     painter.save();
     painter.drawImage(bounds.topLeft() + offset - QPointF(pad / scale, pad / scale), shadow);
     painter.restore();

@@ -25,7 +25,15 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QBrush& brush
 
 // A soft shadow of the shape: its silhouette in `color`, blurred with the given radius and moved by `offset`. Drawn
 // at the painter's resolution so it serves widgets and offscreen images alike.
+// The blurred image is kept for later calls with the same shape (wherever it lies), colour, radius and resolution.
 void paintShadow(
     QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, const QPointF& offset = {});
+
+// How many shadows were blurred and how many were served from those kept.
+struct ShadowCacheStats {
+    qint64 builds = 0;
+    qint64 hits = 0;
+};
+ShadowCacheStats shadowCacheStats();
 
 } // namespace forvale

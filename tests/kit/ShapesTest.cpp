@@ -48,3 +48,43 @@ TEST(Shapes, ShadowSpreadsAboutTheBlurRadiusAndFollowsTheOffset)
         = test::render(100, 100, Qt::black, [&](QPainter& p) { paintShadow(p, square, QColor(255, 0, 0, 0), 6); });
     EXPECT_EQ(none.pixelColor(50, 50), QColor(Qt::black));
 }
+
+TEST(Shapes, AShadowIsBlurredOnceAndServedAgainWhereverTheShapeLies)
+{
+    // A size no other test draws, so what this test counts is its own.
+    QPainterPath shape = continuousRoundedRect(QRectF(20, 20, 37.25, 23.5), 8);
+    const auto draw = [&](const QPainterPath& path, const QColor& color, qreal radius) {
+        return test::render(120, 100, Qt::black, [&](QPainter& p) { paintShadow(p, path, color, radius, { 0, 4 }); });
+    };
+    const ShadowCacheStats before = shadowCacheStats();
+    const QImage first = draw(shape, QColor(255, 0, 0), 9);
+    EXPECT_EQ(shadowCacheStats().builds, before.builds + 1);
+
+    // Moved by whole pixels: the same pixels, moved, and no second blur.
+    const QImage moved = draw(shape.translated(13, 7), QColor(255, 0, 0), 9);
+    EXPECT_EQ(shadowCacheStats().builds, before.builds + 1);
+    EXPECT_EQ(shadowCacheStats().hits, before.hits + 1);
+    for (const QPoint& at : { QPoint(40, 30), QPoint(22, 50), QPoint(60, 66), QPoint(12, 20) })
+        EXPECT_EQ(moved.pixel(at + QPoint(13, 7)), first.pixel(at)) << at.x() << "," << at.y();
+
+    // Anything that changes the pixels is a shadow of its own.
+    struct Case {
+        const char* what;
+        QPainterPath path;
+        QColor color;
+        qreal radius;
+    };
+    QPainterPath wider = continuousRoundedRect(QRectF(20, 20, 38.25, 23.5), 8);
+    const Case cases[] = {
+        { "another colour", shape, QColor(0, 0, 255), 9 },
+        { "another radius", shape, QColor(255, 0, 0), 4 },
+        { "another size", wider, QColor(255, 0, 0), 9 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 builds = shadowCacheStats().builds;
+        const QImage other = draw(c.path, c.color, c.radius);
+        EXPECT_EQ(shadowCacheStats().builds, builds + 1);
+        EXPECT_NE(other, first);
+    }
+}
