@@ -2,52 +2,11 @@
 
 #include "kit/MotionClock.h"
 
-#include <QGraphicsEffect>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace forvale {
-
-namespace {
-
-// Draws the incoming page moved in from the side and faded by the stack's progress.
-class PageInEffect final : public QGraphicsEffect {
-public:
-    explicit PageInEffect(WrappedPageStack* stack)
-        : m_stack(stack)
-    {
-    }
-
-    QRectF boundingRectFor(const QRectF& rect) const override
-    {
-        return rect.adjusted(-WrappedPageStack::insertionOffset, 0, WrappedPageStack::insertionOffset, 0);
-    }
-
-protected:
-    void draw(QPainter* painter) override
-    {
-        const double progress = m_stack ? m_stack->progress() : 1;
-        if (progress >= 1) {
-            drawSource(painter);
-            return;
-        }
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (pixmap.isNull())
-            return;
-        painter->save();
-        painter->setOpacity(painter->opacity() * std::clamp(progress, 0.0, 1.0));
-        painter->translate(m_stack->direction() * WrappedPageStack::insertionOffset * (1 - progress), 0);
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
-    }
-
-private:
-    QPointer<WrappedPageStack> m_stack;
-};
-
-} // namespace
 
 Spring WrappedPageStack::turnSpring()
 {
@@ -84,9 +43,8 @@ void WrappedPageStack::setPage(QWidget* page, int direction, bool animate)
     if (!page)
         return;
     page->setParent(this);
-    page->setGeometry(rect());
+    page->setGeometry(turns ? offstage() : rect());
     if (turns) {
-        page->setGraphicsEffect(new PageInEffect(this));
         m_turnStart = m_clock.now();
         m_frames = m_clock.createTimer(this, [this] { frame(); });
         m_frames->start(MotionClock::frameInterval, true);
@@ -100,8 +58,6 @@ void WrappedPageStack::frame()
         finishTurn();
         return;
     }
-    if (m_page && m_page->graphicsEffect())
-        m_page->graphicsEffect()->update();
     update();
 }
 
@@ -113,23 +69,31 @@ void WrappedPageStack::finishTurn()
     m_frames->deleteLater();
     m_frames = nullptr;
     m_outgoing = QPixmap();
-    // The page draws plainly again, so its own entrances and children paint as usual.
+    m_incoming = QPixmap();
+    // On stage again: the page draws itself.
     if (m_page)
-        m_page->setGraphicsEffect(nullptr);
+        m_page->setGeometry(rect());
     update();
+}
+
+QRect WrappedPageStack::offstage() const
+{
+    // Shown, so its entrances start, but outside the stack, so only the turn's drawing of it is seen.
+    return rect().translated(0, 2 * std::max(height(), 1) + 100);
 }
 
 void WrappedPageStack::resizeEvent(QResizeEvent*)
 {
     if (m_page)
-        m_page->setGeometry(rect());
+        m_page->setGeometry(m_frames ? offstage() : rect());
 }
 
 void WrappedPageStack::paintEvent(QPaintEvent*)
 {
     if (m_outgoing.isNull() || !m_frames)
         return;
-    const double p = std::clamp(progress(), 0.0, 1.0);
+    const double raw = progress();
+    const double p = std::clamp(raw, 0.0, 1.0);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(1 - p);
@@ -140,6 +104,22 @@ void WrappedPageStack::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     painter.translate(-centre);
     painter.drawPixmap(QPointF(0, 0), m_outgoing);
+    painter.resetTransform();
+
+    // The incoming page, with its entrances as they stand, drawn off screen and laid over the outgoing one: an
+    // effect on the page would nest with its pieces' own, which the painter cannot do.
+    if (!m_page)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(m_page->size()) * ratio).toSize();
+    if (m_incoming.size() != pixels)
+        m_incoming = QPixmap(pixels);
+    m_incoming.setDevicePixelRatio(ratio);
+    m_incoming.fill(Qt::transparent);
+    m_page->render(&m_incoming, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.setOpacity(p);
+    painter.translate(m_direction * insertionOffset * (1 - raw), 0);
+    painter.drawPixmap(QPointF(0, 0), m_incoming);
 }
 
 } // namespace forvale

@@ -40,10 +40,12 @@ protected:
 private:
     void frame();
     void finishTurn();
+    QRect offstage() const;
 
     MotionClock& m_clock;
     QPointer<QWidget> m_page;
     QPixmap m_outgoing;
+    QPixmap m_incoming;
     int m_direction = 1;
     double m_turnStart = 0;
     MotionTimer* m_frames = nullptr;

@@ -10,6 +10,7 @@
 #include "support/FakeLanguageModel.h"
 #include "support/FakeMotionClock.h"
 #include "support/FakeSavePanel.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -299,6 +300,38 @@ TEST(WrappedView, APageTurnSlidesUnlessMotionIsReduced)
         rig.motion.advanceInFrames(2);
         EXPECT_FALSE(view->pageStack()->isTurning());
     }
+}
+
+TEST(WrappedView, TurningEveryPageDrawsWithoutAPainterWarning)
+{
+    // Each page's pieces enter through their own drawing; a page turn that drew the page through another one
+    // nested them, which the painter refuses, and the pieces then never showed.
+    WrappedViewRig rig;
+    for (int day = 2; day <= 11; ++day) {
+        rig.addSession(at(2026, 3, day, 9), 3600 + 600 * day, QStringLiteral("shipped the importer"));
+        rig.addSession(at(2026, 3, day, 15), 1800, QStringLiteral("review"));
+    }
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::month));
+    const int pages = int(view->deck().cards().size());
+    ASSERT_GE(pages, 6);
+    test::LogCapture capture(QString {});
+    for (const int direction : { 1, -1 }) {
+        for (int turn = 1; turn < pages; ++turn) {
+            view->turn(direction);
+            for (int frame = 0; frame < 40; ++frame) {
+                rig.motion.advance(1.0 / 60);
+                view->repaint();
+            }
+            EXPECT_FALSE(view->pageStack()->isTurning());
+        }
+    }
+    QStringList painterWarnings;
+    for (const test::LogCapture::Message& message : capture.messages()) {
+        if (message.text.contains(QStringLiteral("Paint")))
+            painterWarnings << message.text;
+    }
+    EXPECT_TRUE(painterWarnings.isEmpty())
+        << painterWarnings.size() << " warnings, the first: " << painterWarnings.value(0).toStdString();
 }
 
 TEST(WrappedView, TheNotesSentenceArrivesForItsPeriodOnly)
