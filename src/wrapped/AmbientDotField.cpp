@@ -188,8 +188,41 @@ void AmbientDotField::follow()
 
 void AmbientDotField::frame()
 {
+    const double previous = m_frameTime;
     m_frameTime = m_clock.now();
-    update();
+    // Only where something moved: the glass, the cards and the texts elsewhere stay as they are on screen.
+    update(changedRegion(QSizeF(size()), previous, m_frameTime, !m_clock.reduceMotion()));
+}
+
+QRegion AmbientDotField::changedRegion(const QSizeF& size, double from, double to, bool withStar)
+{
+    QRegion region;
+    const auto add = [&region](const QPointF& centre, double radius) {
+        // A pixel more on each side for the antialiased edge.
+        const double reach = radius + 1;
+        region += QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    };
+    for (const Dot& dot : dots()) {
+        const double radius = dot.group != 0 ? 3 * dot.radius : dot.radius;
+        const QPointF a = position(dot, size, from);
+        const QPointF b = position(dot, size, to);
+        // A dot moves a fraction of a pixel a frame: one box holds both places.
+        const QPointF centre = (a + b) / 2;
+        add(centre, radius + std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())) / 2);
+    }
+    if (withStar) {
+        for (const double t : { from, to }) {
+            const std::optional<Star> star = shootingStar(size, t);
+            if (!star)
+                continue;
+            // The head's glow and the tail's twelve steps behind it.
+            const double back = 7.5 * 11 / lineLength;
+            const QPointF tail(star->head.x() - back, star->head.y() - slope * back);
+            const QRectF bounds = QRectF(tail, star->head).normalized().adjusted(-5, -5, 5, 5);
+            region += bounds.toAlignedRect();
+        }
+    }
+    return region;
 }
 
 void AmbientDotField::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 
@@ -52,6 +53,8 @@ public:
     // One frame at time `t`: the dots, then (unless left out) the star.
     static void paintField(QPainter& painter, const QSizeF& size, double t, bool withStar);
     static void drawShootingStar(QPainter& painter, const QSizeF& size, double t);
+    // What changes from the frame at `from` to the one at `to`: every dot's box at both moments, and the star's.
+    static QRegion changedRegion(const QSizeF& size, double from, double to, bool withStar);
 
     explicit AmbientDotField(MotionClock& clock, QWidget* parent = nullptr);
 

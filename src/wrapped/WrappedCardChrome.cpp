@@ -2,6 +2,7 @@
 
 #include "wrapped/WrappedSurfaces.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -26,13 +27,15 @@ WrappedCardChrome::WrappedCardChrome(std::optional<QColor> tint, QWidget* parent
 void WrappedCardChrome::setTint(std::optional<QColor> tint)
 {
     m_tint = std::move(tint);
+    m_surface.invalidate();
     update();
 }
 
-void WrappedCardChrome::paintEvent(QPaintEvent*)
+void WrappedCardChrome::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintWrappedCardChrome(painter, QRectF(rect()), m_tint);
+    m_surface.draw(painter, size(), event->rect(), devicePixelRatioF(),
+        [this](QPainter& surface, const QRectF& rect) { paintWrappedCardChrome(surface, rect, m_tint); });
 }
 
 } // namespace forvale

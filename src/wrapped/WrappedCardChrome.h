@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/SurfaceCache.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -19,12 +21,15 @@ public:
     QVBoxLayout* contentLayout() const { return m_content; }
     const std::optional<QColor>& tint() const { return m_tint; }
     void setTint(std::optional<QColor> tint);
+    const SurfaceCache& surface() const { return m_surface; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::optional<QColor> m_tint;
+    // Drawn once: the dots and entrances above it repaint small parts of it many times a second.
+    SurfaceCache m_surface;
     QVBoxLayout* m_content;
 };
 

@@ -2,6 +2,7 @@
 
 #include "wrapped/WrappedSurfaces.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace forvale {
@@ -16,13 +17,15 @@ WrappedGlass::WrappedGlass(std::optional<QColor> tint, QWidget* parent)
 void WrappedGlass::setTint(std::optional<QColor> tint)
 {
     m_tint = std::move(tint);
+    m_surface.invalidate();
     update();
 }
 
-void WrappedGlass::paintEvent(QPaintEvent*)
+void WrappedGlass::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintWrappedGlass(painter, QRectF(rect()), m_tint);
+    m_surface.draw(painter, size(), event->rect(), devicePixelRatioF(),
+        [this](QPainter& surface, const QRectF& rect) { paintWrappedGlass(surface, rect, m_tint); });
 }
 
 } // namespace forvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/SurfaceCache.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -15,12 +17,15 @@ public:
 
     const std::optional<QColor>& tint() const { return m_tint; }
     void setTint(std::optional<QColor> tint);
+    const SurfaceCache& surface() const { return m_surface; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::optional<QColor> m_tint;
+    // Drawn once: the dots and entrances above it repaint small parts of it many times a second.
+    SurfaceCache m_surface;
 };
 
 } // namespace forvale

@@ -158,3 +158,48 @@ TEST(AmbientDotField, PaintsTheColouredDotsWithHalosAndTheStarOnlyWhenAsked)
     const QColor halo = plain.pixelColor(inHalo.toPoint());
     EXPECT_TRUE(test::sameColor(halo, test::over(withOpacity(WrapPalette::violet(), alpha * 0.2), Qt::black), 4));
 }
+
+TEST(AmbientDotField, AFrameRedrawsOnlyWhereADotOrTheStarMoved)
+{
+    // Every pixel that changes from one frame to the next lies in the region the frame repaints, and that region
+    // is a small part of the window: the glass and the cards beneath stay as drawn.
+    const QSizeF size(460, 640);
+    const auto frameAt = [&](double t) {
+        return test::render(int(size.width()), int(size.height()), Qt::black,
+            [&](QPainter& painter) { AmbientDotField::paintField(painter, size, t, true); });
+    };
+    // A frame apart: without a star, during one and as it ends; and across a long pause (a window inactive).
+    const double star = windowWithStar(true);
+    const double noStar = windowWithStar(false);
+    const struct {
+        double from;
+        double to;
+    } cases[] = { { noStar + 3, noStar + 3 + 1.0 / 30 }, { star + 0.5, star + 0.5 + 1.0 / 30 },
+        { star + 1.08, star + 1.08 + 1.0 / 30 }, { 40.0, 47.3 } };
+    bool sawStar = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        sawStar = sawStar || AmbientDotField::shootingStar(size, c.from).has_value();
+        const QImage before = frameAt(c.from);
+        const QImage after = frameAt(c.to);
+        const QRegion region = AmbientDotField::changedRegion(size, c.from, c.to, true);
+        int changed = 0;
+        int outside = 0;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                if (before.pixel(x, y) == after.pixel(x, y))
+                    continue;
+                ++changed;
+                if (!region.contains(QPoint(x, y)))
+                    ++outside;
+            }
+        }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(outside, 0);
+        qint64 area = 0;
+        for (const QRect& rect : region)
+            area += qint64(rect.width()) * rect.height();
+        EXPECT_LT(area, size.width() * size.height() / 10);
+    }
+    EXPECT_TRUE(sawStar) << "one of the moments falls in a star's crossing";
+}
