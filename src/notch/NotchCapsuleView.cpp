@@ -6,8 +6,10 @@
 #include "kit/MotionClock.h"
 #include "kit/Shapes.h"
 #include "kit/Spring.h"
+#include "kit/TabularText.h"
 #include "notch/AddSkillRowView.h"
 #include "notch/SkillPickChipView.h"
+#include "platform/PointerZoneWatch.h"
 #include "tracking/DashFormat.h"
 #include "tracking/TrackerCore.h"
 
@@ -70,14 +72,38 @@ void setTextColor(QLabel& label, const QColor& color)
     label.setPalette(palette);
 }
 
+void setUpLabel(QLabel& label)
+{
+    label.setTextFormat(Qt::PlainText);
+    label.setWordWrap(false);
+    label.setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 QLabel* makeLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(false);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setUpLabel(*label);
     return label;
 }
+
+// The running time: its digits all take the same room, so the clock style does not shift as the seconds change.
+class TabularTimeLabel final : public QLabel {
+public:
+    explicit TabularTimeLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+        setUpLabel(*this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        TabularText::draw(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
 
 // A popover's window: closes when the user clicks elsewhere and tells its host once it has closed.
 class NotchEditPopover final : public QWidget {
@@ -267,11 +293,8 @@ NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metric
     layoutRow();
     if (!m_services.compositing) {
         m_pointerWatch = m_services.clock.createTimer(this, [this] {
-            if (m_isExpanded || !pointerIsInside())
-                return;
-            expand();
-            // The pointer may be gone before the grown window could tell it arrived.
-            scheduleCollapse(collapseDelay);
+            if (pointerIsInside())
+                pointerReachedStrip();
         });
     }
     reinstallHoverArea();
@@ -287,6 +310,8 @@ NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metric
 
 NotchCapsuleView::~NotchCapsuleView()
 {
+    if (m_isZoneWatched)
+        m_services.zoneWatch->stop(this);
     // The editor's close must not reach a capsule that is going.
     if (auto* popover = dynamic_cast<NotchEditPopover*>(m_editPopover.data()))
         popover->forgetHost();
@@ -336,7 +361,7 @@ void NotchCapsuleView::buildRow(const std::optional<SkillChipLayout>& chipLayout
     m_skillLabel->setFont(skillFont);
     setTextColor(*m_skillLabel, DarkUI::white(0.62));
 
-    m_timeLabel = makeLabel(m_rowView);
+    m_timeLabel = new TabularTimeLabel(m_rowView);
     m_timeLabel->setObjectName(QStringLiteral("time"));
     QFont timeFont = DarkUI::font(timeFontSize, QFont::DemiBold);
     timeFont.setStyleHint(QFont::SansSerif);
@@ -367,6 +392,12 @@ void NotchCapsuleView::applyDot()
     m_stopChip->update();
 }
 
+QRect NotchCapsuleView::dotRepaintRect() const
+{
+    // The pulse only shrinks the dot; a pixel more on each side for its antialiased edge.
+    return m_dotFrame.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 qreal NotchCapsuleView::dotOpacity() const
 {
     const qreal base = m_showsPaused ? 0.4 : 1.0;
@@ -383,6 +414,8 @@ qreal NotchCapsuleView::dotOpacity() const
 
 qreal NotchCapsuleView::textWidth(const QLabel& label)
 {
+    if (!label.text().isEmpty() && dynamic_cast<const TabularTimeLabel*>(&label))
+        return std::ceil(TabularText::advance(label.font(), label.text()) + 4);
     if (!label.text().isEmpty())
         return std::ceil(QFontMetricsF(label.font()).horizontalAdvance(label.text()) + 4);
     return std::ceil(label.sizeHint().width());
@@ -536,7 +569,51 @@ void NotchCapsuleView::setVisible(bool visible)
 
 bool NotchCapsuleView::isWatchingPointer() const
 {
+    return m_isZoneWatched || isPollingPointer();
+}
+
+bool NotchCapsuleView::isPollingPointer() const
+{
     return m_pointerWatch && m_pointerWatch->isActive();
+}
+
+QRect NotchCapsuleView::hoverZoneOnScreen() const
+{
+    const QRectF zone = m_metrics.hoverZone().translated(isWindow() ? QPointF(geometry().topLeft()) : QPointF());
+    const qreal ratio = devicePixelRatioF();
+    return QRectF(zone.topLeft() * ratio, zone.size() * ratio).toAlignedRect();
+}
+
+void NotchCapsuleView::followPointer(bool watching)
+{
+    if (!watching) {
+        if (m_isZoneWatched)
+            m_services.zoneWatch->stop(this);
+        m_isZoneWatched = false;
+        m_pointerWatch->stop();
+        return;
+    }
+    if (!m_isZoneWatched && m_services.zoneWatch) {
+        const QPointer<NotchCapsuleView> self(this);
+        m_isZoneWatched = m_services.zoneWatch->watch(this, hoverZoneOnScreen(), [self] {
+            if (self)
+                self->pointerReachedStrip();
+        });
+    }
+    // Polled only when the system cannot tell.
+    if (m_isZoneWatched)
+        m_pointerWatch->stop();
+    else if (!m_pointerWatch->isActive())
+        m_pointerWatch->start(pointerWatchInterval, true);
+}
+
+void NotchCapsuleView::pointerReachedStrip()
+{
+    if (m_isExpanded)
+        return;
+    expand();
+    // The pointer may be gone before the grown window could tell it arrived.
+    scheduleCollapse(collapseDelay);
 }
 
 QRegion NotchCapsuleView::drawnRegion() const
@@ -553,21 +630,15 @@ void NotchCapsuleView::applyBareSurface()
 {
     // Without a compositing manager every clear pixel of the window would show black, so the window is only the
     // capsule as drawn, and hidden while nothing is. The hover strip then lies outside it: while collapsed the
-    // pointer is looked for on a timer instead.
+    // pointer's arrival there is watched for separately.
     const QRegion drawn = drawnRegion();
     if (!drawn.isEmpty())
         setMask(drawn);
     const bool shown = m_wantsVisible && !drawn.isEmpty();
     if (shown != isVisible())
         QWidget::setVisible(shown);
-    if (!m_pointerWatch)
-        return;
-    if (m_wantsVisible && !m_isExpanded) {
-        if (!m_pointerWatch->isActive())
-            m_pointerWatch->start(pointerWatchInterval, true);
-    } else {
-        m_pointerWatch->stop();
-    }
+    if (m_pointerWatch)
+        followPointer(m_wantsVisible && !m_isExpanded);
 }
 
 void NotchCapsuleView::reinstallHoverArea()
@@ -591,7 +662,7 @@ bool NotchCapsuleView::pointerIsInside() const
         point = m_services.pointerLocation(*this);
     else if (isVisible())
         point = QPointF(mapFromGlobal(QCursor::pos()));
-    else if (isWatchingPointer())
+    else if (isPollingPointer())
         point = QPointF(QCursor::pos() - geometry().topLeft()); // a hidden window: its place as set
     return point && currentHoverRect().contains(*point);
 }
@@ -758,8 +829,9 @@ void NotchCapsuleView::stepMotion()
             return; // the completion may have taken the view down
         }
     }
+    // Only the dot pulses: the rest of the window (its shadow, the texts, the chips) stays as drawn.
     if (m_pulseStart)
-        m_rowView->update();
+        m_rowView->update(dotRepaintRect());
     if (!m_morph && !m_rowFade && !m_viewFade && !m_pulseStart)
         m_frameTimer->stop();
 }

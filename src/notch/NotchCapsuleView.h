@@ -23,6 +23,7 @@ namespace forvale {
 class AddSkillRowView;
 class MotionClock;
 class MotionTimer;
+class PointerZoneWatch;
 class SkillPickChipView;
 class TrackerCore;
 
@@ -65,6 +66,9 @@ public:
         std::function<std::optional<QPointF>(const QWidget&)> pointerLocation = {};
         // Whether a compositing manager blends the window's clear pixels over the desktop.
         bool compositing = true;
+        // Without a compositor: tells when the pointer reaches the hover strip; null, or unable to, and the pointer
+        // is looked for on a timer instead.
+        PointerZoneWatch* zoneWatch = nullptr;
     };
 
     NotchCapsuleView(Services services, const NotchMetrics& metrics, const TrackerCore* tracker, const Skill& skill,
@@ -109,8 +113,11 @@ public:
     int collapseSuspendCount() const { return m_collapseSuspendCount; }
     bool isCollapsePending() const;
     bool isFlashPending() const;
-    // Without a compositor: whether the pointer is being looked for in the hover strip.
+    // Without a compositor: whether the pointer is being looked for in the hover strip, and whether by a timer.
     bool isWatchingPointer() const;
+    bool isPollingPointer() const;
+    // The hover strip in the screen's pixels, as the zone watch is given it.
+    QRect hoverZoneOnScreen() const;
     // Without a compositor the window shows only the capsule as drawn, and hides while nothing is.
     void setVisible(bool visible) override;
     // The region the pointer must be in: the hover zone, and the capsule too while expanded.
@@ -127,6 +134,8 @@ public:
     qreal dotOpacity() const;
     // Frames in the row's coordinates (top left origin).
     QRectF dotFrame() const { return m_dotFrame; }
+    // What a frame of the pulse repaints, in the row's coordinates.
+    QRect dotRepaintRect() const;
     QLabel* skillLabel() const { return m_skillLabel; }
     QLabel* timeLabel() const { return m_timeLabel; }
     QWidget* stopChip() const { return m_stopChip; }
@@ -186,6 +195,8 @@ private:
     void reinstallHoverArea();
     QRegion drawnRegion() const;
     void applyBareSurface();
+    void followPointer(bool watching);
+    void pointerReachedStrip();
     bool pointerIsInside() const;
     void startDotPulse();
     void stopDotPulse();
@@ -240,6 +251,7 @@ private:
     MotionTimer* m_frameTimer = nullptr;
     MotionTimer* m_tickTimer = nullptr;
     MotionTimer* m_pointerWatch = nullptr;
+    bool m_isZoneWatched = false;
     bool m_wantsVisible = false;
     int m_rowLayoutCount = 0;
 

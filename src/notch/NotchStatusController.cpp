@@ -153,7 +153,7 @@ void NotchStatusController::present(PresentArgs args)
     const NotchMetrics metrics(*screen, extraHeight);
 
     NotchCapsuleView::Services services { m_services.clock, m_services.durationStyle, m_services.pointerLocation,
-        !m_services.workspace || m_services.workspace->hasCompositingManager() };
+        !m_services.workspace || m_services.workspace->hasCompositingManager(), m_services.zoneWatch };
     auto* view = new NotchCapsuleView(
         services, metrics, args.tracker.data(), args.skill, args.idlePrompt, std::move(layout), showAddRow);
     // A window of its own over everything, which the window manager neither places, decorates, lists nor

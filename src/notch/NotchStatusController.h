@@ -20,6 +20,7 @@ namespace forvale {
 class MotionClock;
 class MotionTimer;
 class NotchCapsuleView;
+class PointerZoneWatch;
 class TrackerCore;
 class Workspace;
 
@@ -49,6 +50,8 @@ public:
         // Passed to every capsule; empty: the real pointer.
         std::function<std::optional<QPointF>(const QWidget&)> pointerLocation = {};
         const Workspace* workspace = nullptr; // whether a compositing manager runs; null: assume one does
+        // Without a compositing manager: where the pointer reaches the hover strip; null: looked for on a timer.
+        PointerZoneWatch* zoneWatch = nullptr;
     };
 
     // What a capsule was built from, kept to build an equal one after a screen change.

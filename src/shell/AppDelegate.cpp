@@ -97,7 +97,8 @@ AppDelegate::AppDelegate(
     if (!m_controllers.notch) {
         const Preferences& preferences = m_services.preferences;
         m_notch = std::make_unique<NotchStatusController>(NotchStatusController::Services { motionClock(),
-            [&preferences] { return DurationStyle::current(preferences); }, {}, {}, &m_services.workspace });
+            [&preferences] { return DurationStyle::current(preferences); }, {}, {}, &m_services.workspace,
+            &m_services.pointerZoneWatch });
         m_controllers.notch = m_notch.get();
     }
     if (!m_controllers.retagToast) {

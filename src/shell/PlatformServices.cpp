@@ -13,6 +13,7 @@
 #include "platform/linux/UnavailableLanguageModel.h"
 #include "platform/linux/X11HotKeyBackend.h"
 #include "platform/linux/X11IdleSource.h"
+#include "platform/linux/X11PointerZoneWatch.h"
 #include "platform/linux/XdgLoginItem.h"
 
 namespace forvale {
@@ -30,6 +31,7 @@ LinuxPlatform::LinuxPlatform()
     , m_launcher(std::make_unique<DetachedApplicationLauncher>())
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
     , m_savePanel(std::make_unique<QtSavePanel>())
+    , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
 {
 }
 
@@ -53,6 +55,7 @@ PlatformServices LinuxPlatform::services()
         [] { return std::unique_ptr<StatusItem>(std::make_unique<QtStatusItem>()); },
         [](const QString& path) { revealInFileManager(path); },
         AppInstaller::Environment::current(),
+        *m_pointerZoneWatch,
     };
 }
 

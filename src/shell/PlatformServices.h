@@ -15,6 +15,7 @@ class IdleSource;
 class LanguageModel;
 class LoginItem;
 class NotificationCenter;
+class PointerZoneWatch;
 class Preferences;
 class ProcessRunner;
 class SavePanel;
@@ -45,6 +46,8 @@ struct PlatformServices {
     AppInstaller::RevealFile revealInFileManager;
     // Where the application runs, for the offer to move it.
     AppInstaller::Environment installerEnvironment;
+    // Where the pointer reaches the capsule's hover strip, on a desktop without a compositing manager.
+    PointerZoneWatch& pointerZoneWatch;
 };
 
 // The real adapters, built once by the entry point: X11 for idle time and the hot key, D-Bus for the desktop
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<ApplicationLauncher> m_launcher;
     std::unique_ptr<LanguageModel> m_languageModel;
     std::unique_ptr<SavePanel> m_savePanel;
+    std::unique_ptr<PointerZoneWatch> m_pointerZoneWatch;
 };
 
 } // namespace forvale

@@ -6,15 +6,19 @@
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
+#include "support/FakePointerZoneWatch.h"
 #include "support/TestEnvironment.h"
 #include "tracking/DashFormat.h"
 #include "tracking/TrackerCore.h"
+#include "kit/Shapes.h"
+#include "kit/TabularText.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,7 +65,7 @@ protected:
     {
         const NotchMetrics metrics(screen, extraHeight(layout, addRow && idlePrompt));
         NotchCapsuleView::Services services { motion, [] { return DurationStyle(DurationStyle::clock); },
-            [this](const QWidget&) { return pointer; }, compositing };
+            [this](const QWidget&) { return pointer; }, compositing, zoneWatch };
         return std::make_unique<NotchCapsuleView>(
             services, metrics, tracker, skill, idlePrompt, std::move(layout), addRow);
     }
@@ -82,6 +86,7 @@ protected:
     test::FakeMotionClock motion;
     std::optional<QPointF> pointer;
     bool compositing = true;
+    PointerZoneWatch* zoneWatch = nullptr;
 };
 
 QRectF rowRect(const QWidget* widget)
@@ -231,6 +236,104 @@ TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
     EXPECT_FALSE(view->showsPaused());
     EXPECT_EQ(view->skillLabel()->text(), QStringLiteral("DESIGN"));
     EXPECT_TRUE(view->isDotPulsing());
+    ASSERT_TRUE(tracker.stop());
+    tracker.drainPendingIO();
+}
+
+namespace {
+
+// Notes the area of every paint event a widget receives.
+class PaintRecorder final : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlurredAgain)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    ASSERT_TRUE(tracker.start(design, 0));
+    auto view = make(&tracker, false, twoRowLayout());
+    view->show();
+    enter(*view);
+    // The capsule grows and its row fades in; then only the pulse moves.
+    motion.advanceInFrames(1.5);
+    test::processEvents();
+    ASSERT_TRUE(view->isDotPulsing());
+
+    PaintRecorder window(view.get());
+    PaintRecorder row(view->rowWidget());
+    PaintRecorder time(view->timeLabel());
+    const qint64 builds = shadowCacheStats().builds;
+    for (int frame = 0; frame < 30; ++frame) {
+        motion.advance(1.0 / 60);
+        test::processEvents();
+    }
+    EXPECT_GT(row.count, 0);
+    const QRect dot = view->dotRepaintRect();
+    EXPECT_TRUE(dot.contains(view->dotFrame().toAlignedRect()));
+    EXPECT_EQ(row.painted.boundingRect().united(dot), dot) << "only the dot";
+    EXPECT_EQ(time.count, 0);
+    EXPECT_LE(window.painted.boundingRect().width(), dot.width()) << "the window under the dot only";
+    EXPECT_EQ(shadowCacheStats().builds, builds);
+    ASSERT_TRUE(tracker.stop());
+    tracker.drainPendingIO();
+}
+
+TEST_F(NotchCapsuleViewTest, TheRunningTimeTakesTheSameRoomWhateverItsDigits)
+{
+    // In the clock style the seconds change every second: with equal digits nothing beside them moves.
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    ASSERT_TRUE(tracker.start(design, 0));
+    auto view = make(&tracker, false);
+    view->expand();
+    QList<qreal> widths;
+    for (const qint64 seconds : { 11 * 60 + 11, 20 * 60, 48 * 60 + 8 }) {
+        clock.advance(seconds - tracker.displayActiveSeconds());
+        motion.advance(1.0);
+        const QString text = view->timeLabel()->text();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(NotchCapsuleView::textWidth(*view->timeLabel()),
+            std::ceil(TabularText::advance(view->timeLabel()->font(), text) + 4));
+        widths << NotchCapsuleView::textWidth(*view->timeLabel());
+    }
+    EXPECT_EQ(widths[0], widths[1]);
+    EXPECT_EQ(widths[1], widths[2]);
+
+    // Drawn as measured: the ones are drawn in the cell of the widest digit, not in their own narrow advance.
+    view->timeLabel()->setText(QStringLiteral("11:11"));
+    view->timeLabel()->resize(200, view->timeLabel()->height());
+    QImage ones(view->timeLabel()->size(), QImage::Format_ARGB32_Premultiplied);
+    ones.fill(Qt::black);
+    view->timeLabel()->render(&ones);
+    int rightmost = 0;
+    for (int x = 0; x < ones.width(); ++x)
+        for (int y = 0; y < ones.height(); ++y)
+            if (qGray(ones.pixel(x, y)) > 96)
+                rightmost = std::max(rightmost, x);
+    const qreal proportional = QFontMetricsF(view->timeLabel()->font()).horizontalAdvance(QStringLiteral("11:11"));
+    const qreal tabular = TabularText::advance(view->timeLabel()->font(), QStringLiteral("11:11"));
+    ASSERT_GT(tabular, proportional + 2) << "this font's ones are narrower than its widest digit";
+    EXPECT_GT(rightmost, proportional);
     ASSERT_TRUE(tracker.stop());
     tracker.drainPendingIO();
 }
@@ -431,6 +534,46 @@ TEST_F(NotchCapsuleViewTest, WithoutACompositorOnlyTheDrawnCapsuleShowsAndTheStr
         EXPECT_FALSE(view->isVisible());
         EXPECT_FALSE(view->isWatchingPointer());
     }
+}
+
+TEST_F(NotchCapsuleViewTest, WithoutACompositorTheStripIsWatchedBySystemEventsAndNothingRunsAtRest)
+{
+    compositing = false;
+    test::FakePointerZoneWatch watch;
+    zoneWatch = &watch;
+    pointer = QPointF(-50, 400);
+    auto view = make(nullptr, true, twoRowLayout(), true);
+    view->move(300, 0);
+    view->show();
+    ASSERT_TRUE(watch.isWatching());
+    EXPECT_TRUE(view->isWatchingPointer());
+    EXPECT_FALSE(view->isPollingPointer());
+    const QRect strip = view->metrics().hoverZone().translated(300, 0).toAlignedRect();
+    EXPECT_EQ(watch.zone, strip) << "the strip where it lies on the screen";
+    EXPECT_EQ(motion.activeTimers(), 0) << "at rest nothing wakes the application";
+
+    watch.enter();
+    EXPECT_TRUE(view->isExpanded());
+    EXPECT_FALSE(watch.isWatching()) << "the open capsule's own window sees the pointer";
+    motion.advanceInFrames(2);
+    EXPECT_FALSE(view->isExpanded()) << "gone before the grown window could tell it arrived";
+    EXPECT_TRUE(watch.isWatching());
+    EXPECT_EQ(motion.activeTimers(), 0);
+
+    // A capsule that goes lets the watch go with it, unless another one has taken it over.
+    auto next = make(nullptr, true);
+    next->show();
+    EXPECT_TRUE(watch.isWatching());
+    view.reset();
+    EXPECT_TRUE(watch.isWatching());
+    next->hide();
+    EXPECT_FALSE(watch.isWatching());
+
+    // A system that cannot tell: the pointer is looked for on the timer.
+    watch.available = false;
+    auto polled = make(nullptr, true);
+    polled->show();
+    EXPECT_TRUE(polled->isPollingPointer());
 }
 
 TEST_F(NotchCapsuleViewTest, ClicksDoNothingCollapsedAndStartOrPickExpanded)

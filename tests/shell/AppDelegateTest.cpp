@@ -37,6 +37,7 @@
 #include "support/FakeHotKeyBackend.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeLoginItem.h"
+#include "support/FakePointerZoneWatch.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeStatusItem.h"
 #include "support/FakeWorkspace.h"
@@ -197,7 +198,7 @@ protected:
                 statusItem = item.get();
                 return std::unique_ptr<StatusItem>(std::move(item));
             },
-            [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() } };
+            [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch };
 
         auto made = std::make_unique<AppDelegate>(std::move(services), options, steps, controllers);
         delegate = made.get();
@@ -258,6 +259,7 @@ protected:
     test::FakeApplicationLauncher launcher;
     test::FakeLanguageModel languageModel;
     test::FakeSavePanel savePanel;
+    test::FakePointerZoneWatch zoneWatch;
     RecordingNotch notch { fakes.notch, [this] { return snapshot(); } };
     std::function<bool()> offerMove = [this] {
         log.push_back(QStringLiteral("moveOffer") + snapshot());
@@ -314,7 +316,7 @@ TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
         PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
             loginItem, alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
-            AppInstaller::Environment { image, test::testHome() } },
+            AppInstaller::Environment { image, test::testHome() }, zoneWatch },
         AppDelegate::LaunchOptions {});
     delegate = app.get();
     app->terminate = [this] { ++terminateCalls; };
@@ -349,7 +351,7 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
         PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
             loginItem, alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
-            AppInstaller::Environment { image, test::testHome() } },
+            AppInstaller::Environment { image, test::testHome() }, zoneWatch },
         AppDelegate::LaunchOptions {});
     app->terminate = [this] { ++terminateCalls; };
     alerts.fake.answerNext(QStringLiteral("Not Now"));
@@ -533,7 +535,7 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
             PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
                 processRunner, item, alerts, launcher, languageModel, savePanel,
                 [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
-                [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() } };
+                [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch };
             AppDelegate::Steps steps;
             steps.acquireInstanceLock = [] { return true; };
             steps.registerTitleFont = [] {};
