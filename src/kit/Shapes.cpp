@@ -218,12 +218,13 @@ QImage blurredShadow(const QPainterPath& shape, const QRectF& bounds, const QCol
 
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
     const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
+    // Rounded to the nearest level; every value is at least 0, so adding a half and truncating rounds.
+    const auto level = [](float value) { return int(value * 255.0f + 0.5f); };
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const float coverage = std::clamp(alpha[size_t(y) * width + x], 0.0f, 1.0f) * a;
-            line[x] = qRgba(int(std::lround(r * coverage * 255)), int(std::lround(g * coverage * 255)),
-                int(std::lround(b * coverage * 255)), int(std::lround(coverage * 255)));
+            line[x] = qRgba(level(r * coverage), level(g * coverage), level(b * coverage), level(coverage));
         }
     }
     shadow.setDevicePixelRatio(scale);
@@ -255,40 +256,103 @@ ShadowCacheStats shadowCacheStats()
     return cache.stats;
 }
 
-void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, const QPointF& offset)
+namespace {
+
+// The painter's scale to device pixels, which the blur is done at.
+qreal deviceScale(const QPainter& painter)
 {
-    if (shape.isEmpty() || color.alpha() == 0)
-        return;
-    const QTransform world = painter.worldTransform();
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal scale = std::max(qreal(0.01), std::sqrt(std::abs(world.determinant())) * dpr);
+    return std::max(qreal(0.01), std::sqrt(std::abs(painter.worldTransform().determinant())) * dpr);
+}
+
+// The blurred image of the shape at this scale, from the cache when it was made before; null when too large.
+QImage cachedShadow(const QPainterPath& shape, const QColor& color, qreal radius, qreal scale, int& pad)
+{
     // A blur radius reads as about two standard deviations of the gaussian.
     const qreal sigma = radius / 2.0 * scale;
-    const int pad = int(std::ceil(3.0 * sigma)) + 1;
+    pad = int(std::ceil(3.0 * sigma)) + 1;
     const QRectF bounds = shape.boundingRect();
     const int width = int(std::ceil(bounds.width() * scale)) + 2 * pad;
     const int height = int(std::ceil(bounds.height() * scale)) + 2 * pad;
     if (width <= 0 || height <= 0 || qint64(width) * height > 16'000'000)
-        return;
+        return {};
 
     const QByteArray key = shadowKey(shape, bounds, color, sigma, scale);
     ShadowCache& cache = shadowCache();
-    QImage shadow;
     {
         const QMutexLocker lock(&cache.mutex);
         if (const QImage* kept = cache.images.object(key)) {
-            shadow = *kept;
             ++cache.stats.hits;
+            return *kept;
         }
     }
-    if (shadow.isNull()) {
-        shadow = blurredShadow(shape, bounds, color, sigma, scale, pad, width, height);
-        const QMutexLocker lock(&cache.mutex);
-        ++cache.stats.builds;
-        cache.images.insert(key, new QImage(shadow), std::max<qsizetype>(1, shadow.sizeInBytes()));
-    }
+    QImage shadow = blurredShadow(shape, bounds, color, sigma, scale, pad, width, height);
+    const QMutexLocker lock(&cache.mutex);
+    ++cache.stats.builds;
+    cache.images.insert(key, new QImage(shadow), std::max<qsizetype>(1, shadow.sizeInBytes()));
+    return shadow;
+}
+
+} // namespace
+
+void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, const QPointF& offset)
+{
+    if (shape.isEmpty() || color.alpha() == 0)
+        return;
+    const qreal scale = deviceScale(painter);
+    int pad = 0;
+    const QImage shadow = cachedShadow(shape, color, radius, scale, pad);
+    if (shadow.isNull())
+        return;
     painter.save();
-    painter.drawImage(bounds.topLeft() + offset - QPointF(pad / scale, pad / scale), shadow);
+    painter.drawImage(shape.boundingRect().topLeft() + offset - QPointF(pad / scale, pad / scale), shadow);
+    painter.restore();
+}
+
+void paintRoundedRectShadow(
+    QPainter& painter, const QRectF& rect, qreal cornerRadius, const QColor& color, qreal radius, const QPointF& offset)
+{
+    const QRectF r = rect.normalized();
+    if (r.isEmpty() || color.alpha() == 0)
+        return;
+    const qreal scale = deviceScale(painter);
+    // Away from the corners by more than the blur's reach, the shadow is the same all along each edge: one small
+    // rectangle is blurred, its corners drawn as they are and its middle stretched, so a rectangle that changes size
+    // on every frame of a motion needs no new blur.
+    const qreal corner = std::max(qreal(0), cornerRadius) * cornerReach;
+    const qreal reach = corner + 1.5 * radius + 1;
+    const QSizeF templateSize(2 * reach + 2, 2 * reach + 2);
+    if (r.width() <= templateSize.width() || r.height() <= templateSize.height() || scale < 1) {
+        paintShadow(painter, continuousRoundedRect(r, cornerRadius), color, radius, offset);
+        return;
+    }
+    int pad = 0;
+    const QImage shadow = cachedShadow(
+        continuousRoundedRect(QRectF(QPointF(0, 0), templateSize), cornerRadius), color, radius, scale, pad);
+    if (shadow.isNull())
+        return;
+    // In the image's pixels: the corner slices, and the band in the middle that is stretched.
+    const int slice = pad + int(std::ceil(reach * scale));
+    const int middleX = shadow.width() - 2 * slice;
+    const int middleY = shadow.height() - 2 * slice;
+    if (middleX < 1 || middleY < 1) {
+        paintShadow(painter, continuousRoundedRect(r, cornerRadius), color, radius, offset);
+        return;
+    }
+    const qreal s = slice / scale;
+    const QRectF target = r.translated(offset).adjusted(-pad / scale, -pad / scale, pad / scale, pad / scale);
+    const qreal xs[] = { target.left(), target.left() + s, target.right() - s, target.right() };
+    const qreal ys[] = { target.top(), target.top() + s, target.bottom() - s, target.bottom() };
+    const int sx[] = { 0, slice, slice + middleX, shadow.width() };
+    const int sy[] = { 0, slice, slice + middleY, shadow.height() };
+    painter.save();
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF to(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            const QRectF from(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1]));
+            painter.drawImage(to, shadow, from);
+        }
+    }
     painter.restore();
 }
 

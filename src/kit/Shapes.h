@@ -29,6 +29,12 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QBrush& brush
 void paintShadow(
     QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, const QPointF& offset = {});
 
+// The shadow of `continuousRoundedRect(rect, cornerRadius)`, made from one blur of a small rounded rectangle whose
+// middle is stretched: the same whatever the rectangle's size, so a rectangle that grows or shrinks is not blurred
+// again on every frame.
+void paintRoundedRectShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QColor& color,
+    qreal radius, const QPointF& offset = {});
+
 // How many shadows were blurred and how many were served from those kept.
 struct ShadowCacheStats {
     qint64 builds = 0;

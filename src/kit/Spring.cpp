@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -129,6 +130,23 @@ double Spring::velocity(double t) const
 }
 
 double Spring::settlingDuration() const
+{
+    // Asked on every frame of every motion and the same for the same spring: the scan below runs once per spring.
+    static QMutex mutex;
+    static std::map<std::array<double, 4>, double> known;
+    const std::array<double, 4> key { m_mass, m_stiffness, m_damping, m_initialVelocity };
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    const double duration = scanSettlingDuration();
+    const QMutexLocker lock(&mutex);
+    known.emplace(key, duration);
+    return duration;
+}
+
+double Spring::scanSettlingDuration() const
 {
     const double w = naturalFrequency();
     const double z = dampingRatio();

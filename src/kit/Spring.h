@@ -41,6 +41,7 @@ public:
 
 private:
     Spring(double mass, double stiffness, double damping, double initialVelocity);
+    double scanSettlingDuration() const;
 
     double m_mass;
     double m_stiffness;

@@ -948,8 +948,8 @@ void NotchCapsuleView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintShadow(painter, continuousRoundedRect(m_displayedFrame, m_metrics.bottomRadius()),
-        DarkUI::black(m_shadowOpacity), 9, QPointF(0, 4));
+    paintRoundedRectShadow(
+        painter, m_displayedFrame, m_metrics.bottomRadius(), DarkUI::black(m_shadowOpacity), 9, QPointF(0, 4));
 }
 
 // ---- Skill editing from the chips

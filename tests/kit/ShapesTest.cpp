@@ -88,3 +88,33 @@ TEST(Shapes, AShadowIsBlurredOnceAndServedAgainWhereverTheShapeLies)
         EXPECT_NE(other, first);
     }
 }
+
+TEST(Shapes, ARoundedRectShadowMatchesItsOwnBlurAtEverySizeFromOneBlur)
+{
+    // A capsule growing frame by frame: every size is drawn from the one blurred template, and looks as the
+    // shape's own blur does.
+    const QColor color(0, 0, 0, 115);
+    const qint64 builds = shadowCacheStats().builds;
+    for (const QSizeF& size : { QSizeF(180.5, 37), QSizeF(260, 64.25), QSizeF(331, 90) }) {
+        SCOPED_TRACE(size.width());
+        const QRectF rect(QPointF(24.5, 18), size);
+        const auto draw = [&](bool stretched) {
+            return test::render(400, 160, Qt::white, [&](QPainter& p) {
+                if (stretched)
+                    paintRoundedRectShadow(p, rect, 11, color, 9, { 0, 4 });
+                else
+                    paintShadow(p, continuousRoundedRect(rect, 11), color, 9, { 0, 4 });
+            });
+        };
+        const QImage stretched = draw(true);
+        const QImage own = draw(false);
+        int worst = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                worst = std::max(worst, std::abs(qGray(own.pixel(x, y)) - qGray(stretched.pixel(x, y))));
+        // The slices land on fractional positions a little differently from the one image: a few levels at most.
+        EXPECT_LE(worst, 6);
+    }
+    // Three sizes, their own blurs, and the template once.
+    EXPECT_EQ(shadowCacheStats().builds, builds + 3 + 1);
+}
