@@ -54,6 +54,7 @@ void AppDelegate::registerWrappedWindow()
                         services.preferences.setValue(LastWeekRecap::wrappedSeenKey(week->start, calendar), true);
                 },
                 services.notifications,
+                services.preferences,
                 services.languageModel,
                 clock,
                 [&recapQueue](std::function<void()> work) { recapQueue.async(std::move(work)); },

@@ -22,7 +22,7 @@ void WrappedStatsSource::setHistory(SessionHistory history)
 std::shared_ptr<const WrappedStats> WrappedStatsSource::stats(
     WrappedPeriod period, const WrappedStats::Context& context)
 {
-    const Key key { period, m_version, context.calendar.localDate(context.now) };
+    const Key key = keyFor(period, m_version, context);
     if (const auto found = m_ready.constFind(key); found != m_ready.constEnd())
         return *found;
     if (m_running.contains(key))
@@ -43,6 +43,15 @@ std::shared_ptr<const WrappedStats> WrappedStatsSource::stats(
             Qt::QueuedConnection);
     });
     return nullptr;
+}
+
+WrappedStatsSource::Key WrappedStatsSource::keyFor(
+    WrappedPeriod period, quint64 version, const WrappedStats::Context& context)
+{
+    const LocaleCalendar& calendar = context.calendar;
+    return Key { period, version, calendar.localDate(context.now), context.dailyGoalHours, context.durationStyle,
+        calendar.firstWeekday(), calendar.minimumDaysInFirstWeek(), calendar.timeZone().id(), calendar.locale().name(),
+        Skill::all() };
 }
 
 void WrappedStatsSource::deliver(const Key& key, std::shared_ptr<const WrappedStats> stats)

@@ -2,6 +2,7 @@
 
 #include "kit/MotionClock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
 #include "platform/SavePanel.h"
 #include "recap/NoteNarrative.h"
 #include "tracking/DashFormat.h"
@@ -81,6 +82,11 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
 
     connect(m_source, &WrappedStatsSource::ready, this, [this] { evaluate(); });
     m_services.notifications.observe(Notifications::sessionsChanged, this, [this] { reload(); });
+    // Nothing is computed for a window that has not read the history yet.
+    connect(&m_services.preferences, &Preferences::changed, this, [this] {
+        if (m_source->version() > 0)
+            evaluate();
+    });
 }
 
 WrappedView::~WrappedView()

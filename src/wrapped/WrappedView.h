@@ -18,6 +18,7 @@ class AmbientDotField;
 class LanguageModel;
 class MotionClock;
 class NotificationCenter;
+class Preferences;
 class SavePanel;
 class WrappedGlass;
 class WrappedPageStack;
@@ -34,6 +35,8 @@ struct WrappedServices {
     // Marks last week's recap as seen (its "wrapped.seen." key); run at every appearance.
     std::function<void()> markLastWeekSeen;
     NotificationCenter& notifications;
+    // Any change to them evaluates the figures again: the daily goal, for one, is read by the context.
+    Preferences& preferences;
     LanguageModel& languageModel;
     MotionClock& clock;
     // Run work off the main thread: the figures, and the model's sentence (which may take long).
@@ -48,7 +51,8 @@ struct WrappedServices {
 
 // The recap window's root: a fixed 440 × 660 dark view that shows one period's recap as a deck of pages, with the
 // period picker above and the pager below. It reads the tracker's history when it comes on screen and again at
-// every "OstrandSessionsChanged"; the figures are computed off the main thread, once per period, history and day.
+// every "OstrandSessionsChanged", and evaluates its figures again when a preference changes; the figures are computed
+// off the main thread, once for each period, history, day and context they read.
 // The first appearance picks the opening period (the one asked for; else last week when this week is empty and
 // last week is not) and every appearance marks last week's recap as seen.
 class WrappedView : public QWidget {

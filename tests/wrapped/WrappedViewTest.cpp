@@ -1,7 +1,9 @@
 #include "wrapped/WrappedView.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
 #include "recap/WrappedStats.h"
+#include "tracking/DailyGoal.h"
 #include "wrapped/WrappedPageStack.h"
 #include "wrapped/WrappedPager.h"
 #include "wrapped/WrappedPeriodPicker.h"
@@ -39,11 +41,13 @@ public:
     {
         WrappedServices services {
             [this] { return SessionHistory::of(history); },
-            [] {
-                return WrappedStats::Context { now, test::mondayFirst(), 2, DurationStyle::natural };
+            [this] {
+                return WrappedStats::Context { now, test::mondayFirst(), DailyGoal::hours(preferences),
+                    DurationStyle::natural };
             },
             [this] { ++seenMarks; },
             notifications,
+            preferences,
             model,
             motion,
             [this](std::function<void()> work) { computations.push_back(std::move(work)); },
@@ -99,6 +103,7 @@ public:
 
     std::vector<Session> history;
     NotificationCenter notifications;
+    Preferences preferences;
     test::FakeLanguageModel model;
     test::FakeMotionClock motion;
     test::FakeSavePanel savePanel;
@@ -116,6 +121,16 @@ QString labelText(QWidget* page, const QString& name)
 {
     auto* label = page ? page->findChild<QLabel*>(name) : nullptr;
     return label ? label->text() : QStringLiteral("<none>");
+}
+
+QStringList labelTexts(QWidget* page)
+{
+    QStringList texts;
+    if (page) {
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            texts << label->text();
+    }
+    return texts;
 }
 
 QStringList segmentTitles(const WrappedView& view)
@@ -236,6 +251,38 @@ TEST(WrappedView, FiguresAreComputedOffTheMainThreadOncePerPeriodAndHistory)
     rig.notifications.post(Notifications::sessionsChanged);
     rig.settle();
     EXPECT_EQ(rig.computationsRun, 4); // a new history: this week again
+}
+
+TEST(WrappedView, AGoalChangedWhileOpenRedrawsThePageShown)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 9, 8), 2 * 3600);
+    rig.addSession(at(2026, 3, 10, 8), 3600);
+    rig.addSession(at(2026, 3, 11, 8), 3600);
+    auto view = rig.open();
+    ASSERT_EQ(view->period(), WrappedPeriod::week);
+    EXPECT_EQ(view->stats()->goalHitDays, 1);
+    while (view->deck().currentCard() != WrappedCard::superlatives
+        && view->deck().index() + 1 < view->deck().cards().size())
+        view->turn(1);
+    ASSERT_EQ(view->deck().currentCard(), WrappedCard::superlatives);
+    EXPECT_TRUE(labelTexts(view->currentPage()).contains(QStringLiteral("You hit your daily goal once.")));
+
+    // Settings lowers the goal while the recap is on screen: the same history, other figures, the same page.
+    DailyGoal::setHours(rig.preferences, 1);
+    rig.settle();
+    EXPECT_EQ(view->stats()->goalHitDays, 3);
+    EXPECT_EQ(view->deck().currentCard(), WrappedCard::superlatives);
+    EXPECT_TRUE(labelTexts(view->currentPage()).contains(QStringLiteral("You hit your daily goal 3 times.")));
+
+    // Another period and back reads the goal as it is now, not figures kept from before.
+    DailyGoal::setHours(rig.preferences, 2);
+    rig.settle();
+    view->choosePeriod(WrappedPeriod::month);
+    rig.settle();
+    view->choosePeriod(WrappedPeriod::week);
+    rig.settle();
+    EXPECT_EQ(view->stats()->goalHitDays, 1);
 }
 
 TEST(WrappedView, AReloadKeepsThePageShownAndUpdatesItsFigures)

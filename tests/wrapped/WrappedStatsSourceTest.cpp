@@ -1,0 +1,114 @@
+#include "wrapped/WrappedStatsSource.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "tracking/TrackerCore.h"
+
+#include "recap/RecapFixtures.h"
+#include "support/FakeClock.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace forvale;
+using test::at;
+using test::sessionFrom;
+
+namespace {
+
+struct SourceRig {
+    explicit SourceRig(const QString& skillId = QStringLiteral("deep"))
+        : source([this](std::function<void()> work) { queued.push_back(std::move(work)); })
+    {
+        std::vector<Session> sessions { sessionFrom(at(2026, 3, 8, 9), 3 * 3600, skillId),
+            sessionFrom(at(2026, 3, 10, 9), 3600, skillId) };
+        source.setHistory(SessionHistory::of(sessions));
+    }
+
+    // Asks, runs what was started and asks again: the figures, and how many computations that took.
+    std::pair<std::shared_ptr<const WrappedStats>, int> ask(const WrappedStats::Context& context)
+    {
+        int runs = 0;
+        auto stats = source.stats(WrappedPeriod::week, context);
+        while (!queued.empty()) {
+            auto work = std::move(queued.front());
+            queued.pop_front();
+            work();
+            ++runs;
+        }
+        QCoreApplication::processEvents();
+        if (!stats)
+            stats = source.stats(WrappedPeriod::week, context);
+        return { stats, runs };
+    }
+
+    std::deque<std::function<void()>> queued;
+    WrappedStatsSource source;
+};
+
+const WrappedStats::Context base { at(2026, 3, 11, 12), test::mondayFirst(), 2, DurationStyle::natural };
+
+} // namespace
+
+// Whatever the figures read is part of what they are kept under: a change to any of it computes them afresh,
+// and asking again with nothing changed computes nothing.
+TEST(WrappedStatsSource, AnythingTheFiguresReadComputesThemAfresh)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WrappedStats::Context&)> change;
+        bool computesAfresh;
+        std::function<void(const WrappedStats&)> check;
+    };
+    const std::vector<Case> cases {
+        { "a later hour of the same day", [](auto& c) { c.now = c.now.addSecs(3600); }, false, nullptr },
+        { "the daily goal", [](auto& c) { c.dailyGoalHours = 1; }, true,
+            [](const WrappedStats& s) { EXPECT_EQ(s.goalHitDays, 1); } },
+        { "the duration style", [](auto& c) { c.durationStyle = DurationStyle::clock; }, true, nullptr },
+        { "the week start", [](auto& c) { c.calendar = test::sundayFirst(); }, true,
+            [](const WrappedStats& s) { EXPECT_EQ(s.sessionCount, 2); } },
+        { "the time zone", [](auto& c) { c.calendar = test::mondayFirst(test::berlinZone); }, true, nullptr },
+        { "the day", [](auto& c) { c.now = c.now.addDays(1); }, true, nullptr },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SourceRig rig;
+        const auto [first, firstRuns] = rig.ask(base);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(firstRuns, 1);
+        EXPECT_EQ(first->sessionCount, 1); // Monday-first: only the 10th is this week
+        EXPECT_EQ(first->goalHitDays, 0);
+
+        WrappedStats::Context changed = base;
+        entry.change(changed);
+        const auto [second, secondRuns] = rig.ask(changed);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(secondRuns, entry.computesAfresh ? 1 : 0);
+        if (entry.check)
+            entry.check(*second);
+    }
+}
+
+TEST(WrappedStatsSource, ARenamedSkillComputesTheFiguresAfresh)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, preferences, notifications };
+    Skill::loadAll(tracker);
+    SourceRig rig(QStringLiteral("building"));
+    const auto [first, firstRuns] = rig.ask(base);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->skillHours.size(), 1);
+    EXPECT_EQ(first->skillHours.first().skill.name(), QStringLiteral("Build"));
+
+    ASSERT_TRUE(Skill::update(tracker, u"building", u"Making", 0x7A78FF).has_value());
+    const auto [second, secondRuns] = rig.ask(base);
+    Skill::resetToDefaults();
+    EXPECT_EQ(secondRuns, 1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->skillHours.first().skill.name(), QStringLiteral("Making"));
+}
