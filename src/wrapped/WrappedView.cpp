@@ -345,10 +345,10 @@ void WrappedView::copyImage()
     }
     m_shareFeedback.reset();
     m_copied = true;
-    // Each copy turns the label back on its own; a change of period has already done so.
-    const int revision = m_summaryRevision + 1;
-    m_services.clock.after(this, copiedSeconds, [this, revision] {
-        if (m_copied && m_summaryRevision == revision) {
+    // Each copy turns the label back on its own, whatever redrew the page meanwhile; none is cancelled, so after
+    // two quick copies the label returns with the first.
+    m_services.clock.after(this, copiedSeconds, [this] {
+        if (m_copied) {
             m_copied = false;
             summaryChanged();
         }

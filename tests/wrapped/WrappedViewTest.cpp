@@ -474,6 +474,44 @@ TEST(WrappedView, CopyPutsThePosterOnTheClipboardAndSaysCopiedForAWhile)
     EXPECT_FALSE(view->isCopied());
 }
 
+// "Copied" goes back 1.6 s after a copy whatever happens on the page meanwhile: a save that finishes, or a second
+// copy (the label returns with the first).
+TEST(WrappedView, CopiedGoesBackOnTimeWhateverRedrawsThePage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WrappedViewRig&, WrappedView&)> atHalfASecond;
+    };
+    QTemporaryDir folder;
+    const std::vector<Case> cases {
+        { "a save finishing",
+            [&](WrappedViewRig& rig, WrappedView& view) {
+                view.saveImage();
+                rig.savePanel.answer(folder.filePath(QStringLiteral("wrapped-today.png")));
+            } },
+        { "a second copy", [](WrappedViewRig&, WrappedView& view) { view.copyImage(); } },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        WrappedViewRig rig;
+        rig.addSession(at(2026, 3, 11, 9), 3600);
+        auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+        while (view->deck().currentCard() != WrappedCard::summary)
+            view->turn(1);
+        const auto copyButton
+            = [&] { return view->currentPage()->findChild<QAbstractButton*>(QStringLiteral("copyImage"))->text(); };
+        view->copyImage();
+        rig.motion.advance(0.5);
+        entry.atHalfASecond(rig, *view);
+        EXPECT_EQ(copyButton(), QStringLiteral("Copied"));
+        rig.motion.advance(1.05);
+        EXPECT_TRUE(view->isCopied());
+        rig.motion.advance(0.1);
+        EXPECT_FALSE(view->isCopied());
+        EXPECT_EQ(copyButton(), QStringLiteral("Copy image"));
+    }
+}
+
 TEST(WrappedView, SaveOffersThePeriodsNameAndReportsAFolderItCannotWriteTo)
 {
     WrappedViewRig rig;
