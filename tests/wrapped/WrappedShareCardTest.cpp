@@ -7,10 +7,13 @@
 #include "recap/RecapFixtures.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace forvale;
 
@@ -175,4 +178,14 @@ TEST(WrappedShareCard, SavingReplacesAFileOnlyWhenTheWholeImageIsWritten)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("new image"));
     EXPECT_FALSE(WrappedShareCard::savePNG(folder.filePath(QStringLiteral("missing/wrapped.png")), QByteArray("x")));
+
+    // The image is written beside the chosen name and moved over it, so a name that is a pipe (which a plain write
+    // would wait on for ever) is replaced by the file instead of blocking the application.
+    const QString pipe = folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_TRUE(WrappedShareCard::savePNG(pipe, QByteArray("piped image")));
+    EXPECT_TRUE(QFileInfo(pipe).isFile());
+    QFile replaced(pipe);
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), QByteArray("piped image"));
 }

@@ -1,0 +1,221 @@
+#include "platform/linux/QtSavePanel.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QAbstractFileIconProvider>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace forvale;
+
+namespace {
+
+const SavePanel::Request posterRequest { QStringLiteral("wrapped-today.png"), QStringLiteral("PNG image"),
+    QStringLiteral("png") };
+
+QFileDialog* openDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// A session bus of the test's own, so no desktop service of the machine answers.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
+        if (m_daemon.waitForStarted() && test::waitUntil([this] { return m_daemon.canReadLine(); }, 5000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : std::as_const(m_names))
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+    bool isUp() const { return !m_address.isEmpty(); }
+    QDBusConnection connect(const QString& name)
+    {
+        m_names.append(name);
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_names;
+};
+
+} // namespace
+
+// A stand-in for the desktop's file chooser: keeps what it was asked and answers when the test says.
+class FakeFileChooser : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+public:
+    explicit FakeFileChooser(QDBusConnection bus)
+        : m_bus(std::move(bus))
+    {
+    }
+
+    void respond(uint code, const QStringList& uris)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        signal << code << QVariantMap { { QStringLiteral("uris"), uris } };
+        m_bus.send(signal);
+    }
+
+    QVariantMap options;
+    QString handle;
+    int calls = 0;
+
+public slots:
+    QDBusObjectPath SaveFile(const QString&, const QString&, const QVariantMap& given, const QDBusMessage& message)
+    {
+        ++calls;
+        options = given;
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        handle = QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + QLatin1Char('/')
+            + given.value(QStringLiteral("handle_token")).toString();
+        return QDBusObjectPath(handle);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+TEST(QtSavePanel, OpensInThePicturesFolderElseHomeNeverTheWorkingFolder)
+{
+    QTemporaryDir working;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    const QString pictures = QDir(test::testHome()).filePath(QStringLiteral("Pictures"));
+    QDir(pictures).removeRecursively();
+
+    for (const bool hasPictures : { false, true }) {
+        SCOPED_TRACE(hasPictures ? "with a pictures folder" : "without one");
+        if (hasPictures)
+            QDir().mkpath(pictures);
+        const QString expected = QFileInfo(hasPictures ? pictures : QDir::homePath()).canonicalFilePath();
+        EXPECT_EQ(QFileInfo(QtSavePanel::startFolder()).canonicalFilePath(), expected);
+        QFileDialog* dialog = QtSavePanel::makeFallbackDialog(posterRequest);
+        EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), expected);
+        EXPECT_NE(dialog->directory().absolutePath(), working.path());
+        delete dialog;
+    }
+    QDir::setCurrent(before);
+}
+
+// A file's type comes from its name: the dialog never opens a file it lists or that the user types, so a file that
+// never answers a read (/proc/kmsg) cannot stall it.
+TEST(QtSavePanel, TheFallbackDialogLooksAtNamesOnly)
+{
+    QTemporaryDir folder;
+    const QString unnamedImage = folder.filePath(QStringLiteral("poster"));
+    QFile file(unnamedImage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
+    file.close();
+
+    QFileDialog* dialog = QtSavePanel::makeFallbackDialog(posterRequest);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseCustomDirectoryIcons));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontResolveSymlinks));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("png"));
+    EXPECT_EQ(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1), QStringLiteral("wrapped-today.png"));
+
+    const QAbstractFileIconProvider* icons = dialog->iconProvider();
+    ASSERT_NE(icons, nullptr);
+    // The standard provider would read the bytes and call this a PNG image.
+    EXPECT_EQ(icons->type(QFileInfo(unnamedImage)), QStringLiteral("File"));
+    EXPECT_EQ(icons->type(QFileInfo(folder.filePath(QStringLiteral("named.png")))), QStringLiteral("PNG image"));
+    EXPECT_EQ(icons->type(QFileInfo(folder.path())), QStringLiteral("Folder"));
+    delete dialog;
+}
+
+TEST(QtSavePanel, WithoutAFileChooserOnTheBusTheBuiltInDialogOpens)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp());
+    QtSavePanel panel(bus.connect(QStringLiteral("saveClient")));
+    QObject context;
+    std::optional<std::optional<QString>> answer;
+    panel.begin(posterRequest, &context, [&](std::optional<QString> path) { answer = path; });
+    // Nothing opens or answers while the bus is asked.
+    EXPECT_EQ(openDialog(), nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return openDialog() != nullptr; }, 5000));
+    QFileDialog* dialog = openDialog();
+    dialog->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+}
+
+TEST(QtSavePanel, TheDesktopsFileChooserIsAskedAndItsAnswerComesBack)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp());
+    QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
+    FakeFileChooser chooser(desktop);
+    ASSERT_TRUE(desktop.registerObject(
+        QStringLiteral("/org/freedesktop/portal/desktop"), &chooser, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    QtSavePanel panel(bus.connect(QStringLiteral("saveClient")));
+    QDir().mkpath(QDir(test::testHome()).filePath(QStringLiteral("Pictures")));
+
+    struct Case {
+        const char* name;
+        uint code;
+        QStringList uris;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases {
+        { "saved", 0, { QStringLiteral("file:///tmp/out/wrapped%20today.png") },
+            QStringLiteral("/tmp/out/wrapped today.png") },
+        { "cancelled", 1, {}, std::nullopt },
+        { "ended otherwise", 2, {}, std::nullopt },
+        { "not a file", 0, { QStringLiteral("https://example.org/x.png") }, std::nullopt },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QObject context;
+        std::optional<std::optional<QString>> answer;
+        const int callsBefore = chooser.calls;
+        panel.begin(posterRequest, &context, [&](std::optional<QString> path) { answer = path; });
+        ASSERT_TRUE(test::waitUntil([&] { return chooser.calls > callsBefore; }, 5000));
+        EXPECT_EQ(
+            chooser.options.value(QStringLiteral("current_name")).toString(), QStringLiteral("wrapped-today.png"));
+        EXPECT_EQ(chooser.options.value(QStringLiteral("current_folder")).toByteArray(),
+            QFile::encodeName(QDir(test::testHome()).filePath(QStringLiteral("Pictures"))).append('\0'));
+        EXPECT_FALSE(chooser.options.value(QStringLiteral("modal")).toBool());
+        EXPECT_FALSE(answer.has_value());
+        chooser.respond(entry.code, entry.uris);
+        ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 5000));
+        EXPECT_EQ(*answer, entry.expected);
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+}
+
+#include "QtSavePanelTest.moc"
