@@ -241,21 +241,14 @@ void CommandCenterController::positionAtTopRight()
 void CommandCenterController::relayout()
 {
     const QSize content = m_view->sizeHint();
-    const QRect frame = m_panel->geometry();
-    if (content == frame.size())
+    if (content == m_panel->size())
         return;
-    // The panel grows or shrinks downwards; its top edge stays under the tray icon.
+    // Placed again from the icon, never from where the window system last said the panel is: a window manager
+    // that has just framed the panel reports it at its frame's origin for a moment, and the panel would follow
+    // that into the top-left corner. Under a tray at the top it grows downwards, above one at the bottom upwards.
     m_view->setGeometry(QRect(QPoint(0, 0), content));
-    m_panel->setGeometry(QRect(frame.topLeft(), content));
-
-    const QScreen* screen = m_panel->screen();
-    if (!screen)
-        screen = primaryScreen();
-    if (!screen)
-        return;
-    const QPointF origin
-        = CommandCenterPlacement::keptOnScreen(QRectF(m_panel->geometry()), QRectF(screen->availableGeometry()));
-    m_panel->move(toPixels(origin));
+    m_panel->resize(content);
+    reposition();
 }
 
 } // namespace forvale

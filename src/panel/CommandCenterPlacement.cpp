@@ -53,18 +53,4 @@ QPointF topRightOrigin(const QRectF& available, const QSizeF& size)
     return { x, y };
 }
 
-QPointF keptOnScreen(const QRectF& frame, const QRectF& available)
-{
-    qreal x = std::max(frame.left(), available.left() + margin);
-    x = std::min(x, available.right() - frame.width() - margin);
-    qreal y;
-    if (frame.height() <= available.height() - 2 * margin) {
-        y = std::min(frame.top(), available.bottom() - frame.height() - margin);
-        y = std::max(y, available.top() + margin);
-    } else {
-        y = available.bottom() - frame.height() - margin;
-    }
-    return { x, y };
-}
-
 } // namespace forvale::CommandCenterPlacement

@@ -31,8 +31,4 @@ std::optional<QPointF> anchoredOrigin(const QRectF& button, const QList<ScreenAr
 // top of the available area; a panel taller than the area keeps its bottom 8 above the area's bottom instead.
 QPointF topRightOrigin(const QRectF& available, const QSizeF& size);
 
-// A panel whose size changed is kept 8 inside the available area (left and top margins win); one taller than the
-// area keeps its bottom 8 above the area's bottom.
-QPointF keptOnScreen(const QRectF& frame, const QRectF& available);
-
 } // namespace forvale::CommandCenterPlacement

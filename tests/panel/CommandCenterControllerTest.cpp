@@ -564,7 +564,7 @@ TEST_F(CommandCenterControllerTest, UnderTheTrayIconWhenTheTrayTellsWhereItIs)
     EXPECT_FALSE(panel()->frameGeometry().intersects(anchor));
 }
 
-TEST_F(CommandCenterControllerTest, RelayoutGrowsDownwardsAndStaysOnScreen)
+TEST_F(CommandCenterControllerTest, RelayoutGrowsAwayFromTheIcon)
 {
     controller->show();
     const QRect before = panel()->geometry();
@@ -573,26 +573,51 @@ TEST_F(CommandCenterControllerTest, RelayoutGrowsDownwardsAndStaysOnScreen)
     test::processEvents();
     const QRect grown = panel()->geometry();
     EXPECT_GT(grown.height(), before.height());
-    EXPECT_EQ(grown.topLeft(), before.topLeft()) << "the top edge stays under the icon";
+    EXPECT_EQ(grown.topLeft(), before.topLeft()) << "the top edge stays below the tray";
     EXPECT_EQ(grown.size(), view()->size());
 
-    // Near the bottom, growing pushes the panel up only as far as the 8 margin asks.
+    // Above an icon at the bottom, growing keeps the bottom edge 4 above the icon.
     const QRect v = available();
+    anchor = QRect(v.x() + 300, v.y() + v.height() - 30, 24, 24);
     model.state.wrappedReady = false;
-    controller->stateChanged();
+    controller->show();
     test::processEvents();
-    const int shortHeight = panel()->height();
-    panel()->move(panel()->x(), v.y() + v.height() - shortHeight - 10);
     model.state.wrappedReady = true;
     controller->stateChanged();
     test::processEvents();
-    EXPECT_EQ(panel()->geometry().bottom() + 1, v.y() + v.height() - 8);
+    EXPECT_EQ(panel()->geometry().bottom() + 1, anchor.top() - 4);
 
     // No change in size moves nothing.
     const QPoint placed = panel()->pos();
     controller->relayout();
     EXPECT_EQ(panel()->pos(), placed);
     EXPECT_FALSE(model.calls.contains(QStringLiteral("unexpected relayout")));
+}
+
+// Launch, Esc, a session started by the hot key, 18 s, a click on the icon: the panel reopens at a new height, and
+// a window manager that has just framed it reports it at the frame's origin for a moment. Growing or shrinking then
+// must not carry it into the top-left corner.
+TEST_F(CommandCenterControllerTest, AResizeRightAfterOpeningStaysUnderTheIcon)
+{
+    const QRect v = available();
+    anchor = QRect(v.x() + v.width() - 23, v.y() + 1, 22, 22);
+    showActive();
+    const QPoint underIcon = panel()->pos();
+    QTest::keyClick(panel(), Qt::Key_Escape);
+    ASSERT_FALSE(controller->isVisible());
+
+    model.state.tracker = Tracker::running;
+    controller->stateChanged();
+    clock.advance(18);
+    model.state.wrappedReady = true;
+    controller->show();
+    EXPECT_EQ(panel()->pos(), underIcon);
+    panel()->move(v.topLeft()); // what the window system says for a moment
+    model.state.wrappedReady = false;
+    controller->stateChanged();
+    test::processEvents();
+    EXPECT_EQ(panel()->pos(), underIcon);
+    EXPECT_EQ(panel()->size(), view()->sizeHint());
 }
 
 TEST_F(CommandCenterControllerTest, LiveDurationComesFromTheStateWhileShown)

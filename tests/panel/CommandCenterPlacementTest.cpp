@@ -108,24 +108,3 @@ TEST(CommandCenterPlacement, FallbackCornerIsTopRightOfTheAvailableArea)
     // Taller than the area: the bottom stays 8 above the area's bottom.
     EXPECT_EQ(topRightOrigin(QRectF(0, 0, 800, 600), QSizeF(376, 700)), QPointF(412, 600 - 700 - 8));
 }
-
-TEST(CommandCenterPlacement, AResizedPanelIsKeptOnScreen)
-{
-    const QRectF available(0, 24, 1440, 876);
-    struct Case {
-        const char* name;
-        QRectF frame;
-        QPointF origin;
-    };
-    const Case cases[] = {
-        { "inside: unchanged", QRectF(400, 40, 376, 420), QPointF(400, 40) },
-        { "grew past the bottom: pushed up just enough", QRectF(400, 600, 376, 420), QPointF(400, 900 - 420 - 8) },
-        { "off the right edge", QRectF(1300, 40, 376, 420), QPointF(1440 - 376 - 8, 40) },
-        { "off the left edge", QRectF(-20, 40, 376, 420), QPointF(8, 40) },
-        { "above the top", QRectF(400, 0, 376, 420), QPointF(400, 32) },
-        { "taller than the area: bottom 8 above the bottom", QRectF(400, 28, 376, 870), QPointF(400, 900 - 870 - 8) },
-        { "exactly fits with the margins", QRectF(400, 600, 376, 860), QPointF(400, 32) },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(keptOnScreen(c.frame, available), c.origin) << c.name;
-}
