@@ -130,14 +130,17 @@ QWidget* FocusSection::buildLinkBlock(bool linked)
 {
     QVBoxLayout* column = nullptr;
     QWidget* block = SettingsRows::block(this, &column);
-    m_linkToggle = SettingsRows::toggleRow(QStringLiteral("Focus with sessions"), linked, block);
+    // Without the tool the switch could store a value and nothing more: it shows off, dimmed and out of reach,
+    // with the reason instead of directions to an application that is not there. The stored value is kept.
+    const bool available = m_focusLink.isAvailable();
+    m_linkToggle = SettingsRows::toggleRow(QStringLiteral("Focus with sessions"), available && linked, block);
     m_linkToggle->setObjectName(QStringLiteral("focusLinkToggle"));
+    m_linkToggle->setEnabled(available);
+    SettingsRows::setDimmed(m_linkToggle, !available);
     column->addWidget(m_linkToggle);
-    column->addWidget(SettingsRows::caption(
-        Vocabulary::adapt(QStringLiteral("Runs a Shortcut of yours when a session starts, and another when it stops. "
-                                         "Make them in the Shortcuts app with the Set Focus action; macOS does the "
-                                         "silencing, and Forvale never sees your notifications. Nothing is blocked.")),
-        block));
+    m_linkCaption = SettingsRows::caption(available ? linkCaptionText() : linkUnavailableText(), block);
+    m_linkCaption->setObjectName(QStringLiteral("focusLinkCaption"));
+    column->addWidget(m_linkCaption);
 
     m_shortcutRows = new QWidget(block);
     m_shortcutRows->setObjectName(QStringLiteral("shortcutRows"));
@@ -167,11 +170,25 @@ QWidget* FocusSection::buildLinkBlock(bool linked)
     rows->addLayout(openRow);
     column->addWidget(m_shortcutRows);
 
-    m_shortcutRows->setVisible(linked);
+    m_shortcutRows->setVisible(isFocusLinked());
     rebuildPickerMenus();
     updatePickerTitles();
     connect(m_linkToggle, &QAbstractButton::toggled, this, &FocusSection::focusLinkedChanged);
     return block;
+}
+
+QString FocusSection::linkCaptionText()
+{
+    return Vocabulary::adapt(
+        QStringLiteral("Runs a Shortcut of yours when a session starts, and another when it stops. "
+                       "Make them in the Shortcuts app with the Set Focus action; macOS does the "
+                       "silencing, and Forvale never sees your notifications. Nothing is blocked."));
+}
+
+QString FocusSection::linkUnavailableText()
+{
+    return QStringLiteral("Not available on ") + Vocabulary::systemName()
+        + QStringLiteral(": there is no Shortcuts app here for Forvale to run when a session starts or stops.");
 }
 
 QWidget* FocusSection::pickerRow(const QString& title, DarkMenuPicker** picker)

@@ -52,6 +52,12 @@ public:
     // Redraws the goal in the duration style stored now.
     void refreshGoalLabel();
 
+    // The caption under "Focus with sessions", and the sentence that replaces it where the system has no Shortcuts
+    // tool.
+    static QString linkCaptionText();
+    static QString linkUnavailableText();
+    QLabel* linkCaption() const { return m_linkCaption; }
+
     // "Auto-pause after 3 min" and the caption under the slider.
     static QString idleHeaderText(int minutes);
     static QString idleCaptionText(int minutes);
@@ -108,6 +114,7 @@ private:
     DarkMenuPicker* m_stopPicker = nullptr;
     DarkButton* m_openShortcuts = nullptr;
     QLabel* m_noShortcuts = nullptr;
+    QLabel* m_linkCaption = nullptr;
 };
 
 } // namespace forvale

@@ -17,6 +17,11 @@ FocusLink::FocusLink(const Preferences& preferences, ProcessRunner& runner)
 {
 }
 
+bool FocusLink::isAvailable() const
+{
+    return m_runner.isAvailable(SystemTool::shortcuts);
+}
+
 QStringList FocusLink::parseShortcutList(const QByteArray& output, bool* isValid)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

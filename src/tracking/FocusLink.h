@@ -25,6 +25,9 @@ public:
 
     FocusLink(const Preferences& preferences, ProcessRunner& runner);
 
+    // Whether this system has the Shortcuts tool at all; without it the link lists nothing and runs nothing.
+    bool isAvailable() const;
+
     // Lists the user's Shortcuts in the background; `completion` gets the names on the main thread, an empty list
     // on any failure, and is dropped once `context` is gone. Returns at once.
     void listShortcuts(const QObject* context, std::function<void(const QStringList&)> completion) const;

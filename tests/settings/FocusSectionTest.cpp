@@ -170,10 +170,10 @@ TEST(FocusSection, DisabledGoalChipsChangeNothing)
 TEST(FocusSection, LinkingWithNoShortcutsLeavesOnlyNone)
 {
     SettingsRig rig;
-    rig.runner.available = false; // no Shortcuts tool on this system
     rig.open();
     FocusSection& section = focus(rig);
     EXPECT_TRUE(section.shortcutRows()->isHidden());
+    EXPECT_EQ(section.linkCaption()->text(), FocusSection::linkCaptionText());
 
     section.linkToggle()->click();
     EXPECT_TRUE(rig.preferences.boolValue(FocusLink::enabledKey));
@@ -190,6 +190,38 @@ TEST(FocusSection, LinkingWithNoShortcutsLeavesOnlyNone)
         QStringLiteral("No Shortcuts found yet. Make one, then flip this off and on."));
     // Nothing here can open a Shortcuts application.
     EXPECT_TRUE(section.openShortcutsButton()->isHidden());
+}
+
+// Without the Shortcuts tool the block says why it cannot work, dimmed and out of reach, instead of offering a
+// switch and pickers that do nothing; a link stored on earlier is shown off and left as it was.
+TEST(FocusSection, WithoutTheShortcutsToolTheBlockIsUnavailable)
+{
+    for (const bool storedOn : { false, true }) {
+        SCOPED_TRACE(storedOn ? "stored on" : "stored off");
+        SettingsRig rig;
+        rig.runner.available = false;
+        rig.store(FocusLink::enabledKey, storedOn);
+        rig.open();
+        rig.view->resize(rig.view->sizeHint());
+        rig.view->show();
+        test::processEvents();
+        FocusSection& section = focus(rig);
+
+        EXPECT_FALSE(section.linkToggle()->isEnabled());
+        EXPECT_FALSE(section.isFocusLinked());
+        EXPECT_NE(section.linkToggle()->graphicsEffect(), nullptr) << "dimmed";
+        EXPECT_TRUE(section.shortcutRows()->isHidden());
+        EXPECT_EQ(section.linkCaption()->text(),
+            QStringLiteral("Not available on Linux: there is no Shortcuts app here for Forvale to run when a session "
+                           "starts or stops."));
+        EXPECT_FALSE(section.linkCaption()->isHidden());
+
+        // A click reaches nothing: no listing, no write.
+        QTest::mouseClick(section.linkToggle(), Qt::LeftButton);
+        EXPECT_TRUE(rig.runner.runs.isEmpty());
+        EXPECT_FALSE(rig.writes.contains(FocusLink::enabledKey));
+        EXPECT_EQ(rig.preferences.boolValue(FocusLink::enabledKey), storedOn);
+    }
 }
 
 TEST(FocusSection, PickersOfferTheListedNamesAndStoreEachChoiceUnderItsKey)
