@@ -236,8 +236,8 @@ QWidget* WelcomeView::notchStep()
 QWidget* WelcomeView::dashboardStep()
 {
     QWidget* column = tourStep(QStringLiteral("Your hours, one click away"),
-        QStringLiteral("The brick lives in your menu bar. Click it for the panel; your wall, your totals and your "
-                       "sessions are right there."),
+        Vocabulary::adapt(QStringLiteral("The brick lives in your menu bar. Click it for the panel; your wall, "
+                                         "your totals and your sessions are right there.")),
         dashboardSample(), 2, 7);
     column->setObjectName(QStringLiteral("dashboardStep"));
     return column;

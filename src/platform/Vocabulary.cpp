@@ -50,6 +50,11 @@ QString applicationsFolder()
     return QStringLiteral("Applications");
 }
 
+QString statusArea()
+{
+    return QStringLiteral("system tray");
+}
+
 QString adapt(const QString& designText)
 {
     // Longest forms first, so "⌥⌘B" is not taken apart by the single keycaps.
@@ -65,6 +70,7 @@ QString adapt(const QString& designText)
         { QStringLiteral("your Mac"), thisComputer() },
         { QStringLiteral("This Mac"), thisComputerTitle() },
         { QStringLiteral("Finder"), fileManager() },
+        { QStringLiteral("menu bar"), statusArea() },
         { QStringLiteral("macOS"), systemName() },
         { QStringLiteral("\u2318"), commandKey() },
         { QStringLiteral("\u2325"), optionKey() },

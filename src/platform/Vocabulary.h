@@ -17,8 +17,9 @@ QString settingsShortcut(); // "Ctrl+,"
 QString quitShortcut(); // "Ctrl+Q"
 QString systemName(); // "Linux"
 QString applicationsFolder(); // "Applications"
+QString statusArea(); // "system tray", where the brick sits
 
-// Replaces the design's platform words ("this Mac", "Finder", "⌥⌘B", "⌘D", "⌘,", "macOS", ...) with ours.
+// Replaces the design's platform words ("this Mac", "Finder", "menu bar", "⌥⌘B", "⌘D", "⌘,", "macOS", ...) with ours.
 QString adapt(const QString& designText);
 
 } // namespace forvale::Vocabulary

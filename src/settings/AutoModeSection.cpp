@@ -119,9 +119,10 @@ AutoModeSection::AutoModeSection(
     modeColumn->addWidget(SettingsRows::caption(
         QStringLiteral(
             "On from the first launch; this switch turns it off. Forvale notices which app is in front and files the "
-            "time under the right category on its own. It already knows the common tools: Claude, Codex and Xcode "
-            "count as Build, Figma as Design, Slack and Mail as Connections, Notion and Linear as Founder Ops, and "
-            "dozens more. Anything it does not recognize, it asks you about once, right when you are in it. Stay in "
+            "time under the right category on its own. It already knows the common tools: Zed, Sublime Text and "
+            "Android Studio count as Build, Blender as Design, Slack and Discord as Connections, Obsidian and Todoist "
+            "as Founder Ops, and dozens more. Anything it does not recognize, it asks you about once, right when you "
+            "are in it. Stay in "
             "a mapped app for about 45 seconds and a running session switches by itself. Every mapping is yours to "
             "change below."),
         modeRow));

@@ -4,7 +4,6 @@
 #include "dashboard/BrandToggle.h"
 #include "kit/DarkDivider.h"
 #include "platform/Preferences.h"
-#include "platform/Vocabulary.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsValues.h"
 
@@ -28,10 +27,10 @@ CeremonySection::CeremonySection(Preferences& preferences, const SettingsValues&
     m_ripple->setObjectName(QStringLiteral("rippleToggle"));
     rippleColumn->addWidget(m_ripple);
     rippleColumn->addWidget(SettingsRows::caption(
-        Vocabulary::adapt(QStringLiteral(
+        QStringLiteral(
             "Presenter mode: turn this off before a screen share and the ceremony never crashes your call. It's a "
-            "manual switch on purpose: macOS can only detect screen sharing through an API that itself triggers the "
-            "Screen Recording permission prompt, the exact pop-up this app promises never to show.")),
+            "manual switch on purpose: Linux gives no dependable sign that your screen is being shared, and Forvale "
+            "would rather ask you than guess and get it wrong."),
         rippleBlock));
     column->addWidget(rippleBlock);
     column->addWidget(new DarkDivider(this));

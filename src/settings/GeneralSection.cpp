@@ -61,9 +61,7 @@ QWidget* GeneralSection::buildLoginRow(bool on)
     m_loginToggle->setObjectName(QStringLiteral("loginToggle"));
     column->addWidget(m_loginToggle);
     column->addWidget(SettingsRows::caption(
-        Vocabulary::adapt(QStringLiteral("Registers with macOS as a login item (you'll see the standard "
-                                         "\"background item added\" notice once).")),
-        row));
+        QStringLiteral("Adds Forvale to your desktop's autostart list, so it starts each time you log in."), row));
     connect(m_loginToggle, &QAbstractButton::toggled, this, &GeneralSection::launchAtLoginChanged);
     return row;
 }

@@ -90,9 +90,10 @@ TEST(WelcomePracticeSteps, SentencesCarryTheProjectAndTheKeysArePlatformKeys)
             .contains(QStringLiteral("The clock is running on Guitar. Press Alt+Super+B again to stop. This one "
                                      "is practice, so it will not land on your wall.")));
     rig.walkTo(9);
-    EXPECT_TRUE(labelTexts(view.currentColumn())
-                    .contains(QStringLiteral("One press starts it, the same press ends it, and the brick in your menu "
-                                             "bar holds the rest. Your hours stay on this computer.")));
+    EXPECT_TRUE(
+        labelTexts(view.currentColumn())
+            .contains(QStringLiteral("One press starts it, the same press ends it, and the brick in your system "
+                                     "tray holds the rest. Your hours stay on this computer.")));
     EXPECT_EQ(view.currentColumn()->findChildren<WelcomeKeycap*>().size(), 3);
 }
 

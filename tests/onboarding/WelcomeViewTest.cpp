@@ -122,6 +122,30 @@ TEST(WelcomeView, EveryStepShowsItsOwnColumnAndTitle)
     }
 }
 
+// The tray is called what it is here, and no step speaks of the other system.
+TEST(WelcomeView, StepsNameThisSystemsTray)
+{
+    QStringList trayLines;
+    for (int step = 0; step <= 9; ++step) {
+        WelcomeRig rig;
+        rig.open();
+        rig.walkTo(step);
+        ASSERT_EQ(rig.view->step(), step);
+        for (QLabel* label : rig.view->currentColumn()->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            EXPECT_FALSE(text.contains(QStringLiteral("menu bar"))) << step << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("Mac"))) << step << ": " << text.toStdString();
+            if (text.contains(QStringLiteral("system tray")))
+                trayLines << text;
+        }
+    }
+    EXPECT_EQ(trayLines,
+        (QStringList { QStringLiteral("The brick lives in your system tray. Click it for the panel; your wall, your "
+                                      "totals and your sessions are right there."),
+            QStringLiteral("One press starts it, the same press ends it, and the brick in your system tray holds the "
+                           "rest. Your hours stay on this computer.") }));
+}
+
 TEST(WelcomeView, StepDotsMarkTheCurrentAndThePassedSteps)
 {
     struct Case {

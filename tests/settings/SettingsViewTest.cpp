@@ -87,3 +87,31 @@ TEST(SettingsView, CaptionsAreNeverCut)
     }
     EXPECT_GE(captions, 5);
 }
+
+// Every caption speaks of what happens on this system: nothing about the other system's services, permissions,
+// notices or applications that have no build here.
+TEST(SettingsView, CaptionsDescribeWhatThisSystemDoes)
+{
+    SettingsRig rig;
+    rig.runner.available = false;
+    SettingsView& view = rig.open();
+    QStringList texts;
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        texts << label->text();
+    for (const QWidget* widget : view.findChildren<QWidget*>())
+        texts << widget->toolTip();
+    const QString all = texts.join(u'\n');
+    for (const char* untrue : { "silencing", "Screen Recording", "permission", "background item", "login item", "Xcode",
+             "Mail ", "Codex", "menu bar", "Mac", "Finder" })
+        EXPECT_FALSE(all.contains(QLatin1String(untrue))) << untrue;
+
+    for (const QString& caption : {
+             QStringLiteral("Adds Forvale to your desktop's autostart list, so it starts each time you log in."),
+             QStringLiteral("Presenter mode: turn this off before a screen share and the ceremony never crashes "
+                            "your call. It's a manual switch on purpose: Linux gives no dependable sign that your "
+                            "screen is being shared, and Forvale would rather ask you than guess and get it wrong."),
+         })
+        EXPECT_TRUE(texts.contains(caption)) << caption.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Zed, Sublime Text and Android Studio count as Build, Blender as Design, "
+                                            "Slack and Discord as Connections, Obsidian and Todoist as Founder Ops")));
+}
