@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QMutex>
 
 // Resources of a static library have to be pulled in by name, outside any namespace.
 static void initTitleFontResource()
@@ -15,6 +16,23 @@ static void initTitleFontResource()
 }
 
 namespace forvale::CeremonyFonts {
+
+namespace {
+
+// Looking a family up asks fontconfig each time, and titles are drawn on every frame of some animations: the answer
+// is kept until the fonts the application registers change.
+struct FamilyCache {
+    QMutex mutex;
+    std::optional<std::optional<QString>> family;
+};
+
+FamilyCache& familyCache()
+{
+    static FamilyCache cache;
+    return cache;
+}
+
+} // namespace
 
 QString bundledTitleFontPath()
 {
@@ -34,7 +52,13 @@ bool registerBundledFonts(const QString& resourcePath)
             lcKit, "The title font %s is not built in; the heavy UI font stands in", qUtf8Printable(resourcePath));
         return false;
     }
-    if (QFontDatabase::addApplicationFont(resourcePath) < 0) {
+    const int added = QFontDatabase::addApplicationFont(resourcePath);
+    {
+        FamilyCache& cache = familyCache();
+        const QMutexLocker lock(&cache.mutex);
+        cache.family.reset();
+    }
+    if (added < 0) {
         qCWarning(lcKit, "Could not load the title font %s; the heavy UI font stands in", qUtf8Printable(resourcePath));
         return false;
     }
@@ -43,11 +67,18 @@ bool registerBundledFonts(const QString& resourcePath)
 
 std::optional<QString> titleFamily()
 {
-    for (const QString& name : { titlePostScriptName, titleFamilyName }) {
-        if (QFontDatabase::hasFamily(name))
-            return name;
+    FamilyCache& cache = familyCache();
+    const QMutexLocker lock(&cache.mutex);
+    if (!cache.family) {
+        cache.family.emplace();
+        for (const QString& name : { titlePostScriptName, titleFamilyName }) {
+            if (QFontDatabase::hasFamily(name)) {
+                *cache.family = name;
+                break;
+            }
+        }
     }
-    return std::nullopt;
+    return *cache.family;
 }
 
 QFont titleFont(qreal size)
