@@ -35,6 +35,10 @@ TEST_F(CeremonyFontsTest, MissingFontRegistersNothingAndFallsBackToTheHeavyUIFon
 TEST_F(CeremonyFontsTest, BundledFontIsFoundByItsNames)
 {
     EXPECT_EQ(CeremonyFonts::bundledTitleFontPath(), QStringLiteral(":/fonts/Jersey25-Regular.ttf"));
+    // Asked before the font is there: the answer kept must not outlive the registration.
+    if (!QFontDatabase::hasFamily(CeremonyFonts::titleFamilyName)) {
+        EXPECT_FALSE(CeremonyFonts::titleFamily().has_value());
+    }
     const bool registered = CeremonyFonts::registerBundledFonts();
     if (!QFile::exists(CeremonyFonts::bundledTitleFontPath())) {
         EXPECT_FALSE(registered);
