@@ -5,6 +5,7 @@
 
 #include "notch/NotchCapsuleView.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
 #include "recap/WrappedStats.h"
 #include "tracking/LocaleCalendar.h"
 #include "wrapped/AmbientDotField.h"
@@ -86,6 +87,7 @@ void BM_RecapIdleFrame(benchmark::State& state)
     const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
     const std::vector<Session> sessions = monthOfSessions(now);
     NotificationCenter notifications;
+    Preferences preferences;
     test::FakeLanguageModel model;
     model.available = false;
     test::FakeMotionClock motion;
@@ -95,7 +97,7 @@ void BM_RecapIdleFrame(benchmark::State& state)
             return WrappedStats::Context { now, LocaleCalendar(QLocale(QLocale::English), QTimeZone::utc()), 2,
                 DurationStyle::natural };
         },
-        [] {}, notifications, model, motion, [](std::function<void()> work) { work(); },
+        [] {}, notifications, preferences, model, motion, [](std::function<void()> work) { work(); },
         [](std::function<void()> work) { work(); }, savePanel, [](const QByteArray&) { return true; }, {} };
     WrappedView view(std::move(services), WrappedPeriod(WrappedPeriod::month));
     view.show();
