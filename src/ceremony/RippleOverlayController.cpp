@@ -4,6 +4,7 @@
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/CeremonyPageConfig.h"
+#include "ceremony/CeremonyPageHost.h"
 #include "ceremony/CeremonyScriptBridge.h"
 #include "ceremony/Logging.h"
 #include "ceremony/TimedOverlayView.h"
@@ -11,6 +12,7 @@
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -28,13 +30,27 @@ RippleOverlayController::RippleOverlayController(Services services, QObject* par
     , m_workspace(services.workspace)
     , m_screenFrames(std::move(services.screenFrames))
     , m_schedule(std::move(services.schedule))
-    , m_pageHost(std::move(services.pageHost))
+    , m_pageHost(services.pageHost)
 {
     m_preferences.registerDefaults({ { blackoutDefaultsKey, true } });
+    if (m_pageHost) {
+        m_pageHost->onMessage
+            = [this](int generation, int page, const QJsonValue& body) { pageMessage(generation, page, body); };
+        m_pageHost->onFailure = [this](int generation) {
+            qCWarning(lcCeremony, "The ceremony page's host went away");
+            pageFailed(generation);
+        };
+    }
 }
 
 RippleOverlayController::~RippleOverlayController()
 {
+    if (m_pageHost) {
+        m_pageHost->onMessage = nullptr;
+        m_pageHost->onFailure = nullptr;
+        if (m_pageShowing)
+            m_pageHost->kill();
+    }
     m_prepQueue.reset();
     for (const QPointer<CeremonyOverlayWindow>& window : std::exchange(m_windows, {}))
         delete window.data();
@@ -106,6 +122,13 @@ void RippleOverlayController::dismiss()
         window->hide();
         window->deleteLater();
     }
+    closePage();
+}
+
+void RippleOverlayController::closePage()
+{
+    if (std::exchange(m_pageShowing, false))
+        m_pageHost->close();
 }
 
 void RippleOverlayController::playWebCeremony(
@@ -113,18 +136,60 @@ void RippleOverlayController::playWebCeremony(
 {
     m_webViewCount = 0;
     m_webDoneCount = 0;
-    const QString script = CeremonyPageConfig::script(CeremonyPageConfig::configuration(
-        show, variant, hexRGB, skillName, CeremonyPreferences::isBlackout(m_preferences)));
-    for (const QRect& frame : screenFrames()) {
-        auto* bridge = new CeremonyScriptBridge(this, generation);
-        QWidget* view = m_pageHost(frame, script, bridge);
-        if (!view) {
-            delete bridge;
-            continue;
-        }
-        openOverlay(frame, view);
-        ++m_webViewCount;
+    m_pageBridges.clear();
+    m_pageShow = show;
+    m_pageVariant = variant;
+    m_pageSkillName = skillName;
+    const QList<QRect> frames = screenFrames();
+    if (frames.isEmpty())
+        return;
+    const QJsonObject configuration = CeremonyPageConfig::configuration(
+        show, variant, hexRGB, skillName, CeremonyPreferences::isBlackout(m_preferences));
+    QElapsedTimer handing;
+    handing.start();
+    const bool handed = m_pageHost->play(generation, frames, configuration);
+    qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
+    if (!handed) {
+        standIn(generation);
+        return;
     }
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation));
+    m_pageShowing = true;
+    m_webViewCount = static_cast<int>(frames.size());
+    after(pageDeadline, [generation](RippleOverlayController& controller) {
+        if (controller.m_generation != generation || !controller.m_pageShowing || controller.m_didRearmHardStop)
+            return;
+        qCWarning(lcCeremony, "The ceremony page did not begin in time; the native ceremony stands in");
+        controller.pageFailed(generation);
+    });
+}
+
+void RippleOverlayController::pageMessage(int generation, int page, const QJsonValue& body)
+{
+    if (generation != m_generation || page < 0 || static_cast<std::size_t>(page) >= m_pageBridges.size())
+        return;
+    m_pageBridges[static_cast<std::size_t>(page)]->postMessage(body);
+}
+
+void RippleOverlayController::pageFailed(int generation)
+{
+    if (generation != m_generation || !m_pageShowing)
+        return;
+    m_pageShowing = false;
+    m_webViewCount = 0;
+    // Gone at once: a page that begins late must not show over the native ceremony.
+    m_pageHost->kill();
+    // A page that had begun took its windows with it; there is nothing left to stand in for.
+    if (!m_didRearmHardStop)
+        standIn(generation);
+}
+
+void RippleOverlayController::standIn(int generation)
+{
+    // The quick and milestone forms exist only as pages.
+    if (m_pageShow.kind() == CeremonyShow::Kind::full)
+        prepareNativeCeremony(m_pageVariant, m_pageSkillName, generation);
 }
 
 void RippleOverlayController::pageStarted()
@@ -132,6 +197,7 @@ void RippleOverlayController::pageStarted()
     if (m_didRearmHardStop)
         return;
     m_didRearmHardStop = true;
+    qCDebug(lcCeremony, "The ceremony page began %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
     armHardStop(m_generation);
 }
 
@@ -238,6 +304,7 @@ void RippleOverlayController::showNativeCeremony(
             continue;
         openOverlay(frame, new CeremonyLayerView(std::move(renderers[i]), m_clock, m_playStart));
     }
+    qCDebug(lcCeremony, "The native ceremony opened %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
 }
 
 } // namespace forvale

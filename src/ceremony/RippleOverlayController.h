@@ -6,6 +6,7 @@
 #include "controllers/AbstractRippleOverlayController.h"
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@ namespace forvale {
 
 class CeremonyFrameRenderer;
 class CeremonyOverlayWindow;
+class CeremonyPageHost;
 class CeremonyScriptBridge;
 class Clock;
 class Preferences;
@@ -31,7 +33,8 @@ class Workspace;
 // hard stop of its show. Every delayed step carries the generation of its play, so a newer play makes the older
 // ones harmless. The native ceremony is prepared on the "ceremony-prep" queue; its time runs from the play, so a
 // slow preparation shortens what is seen rather than delaying it. When a page host is given, the start ceremonies
-// show the ceremony page instead, one page per screen, closed once every page has said it is done.
+// show the ceremony page instead, one page per screen, closed once every page has said it is done. A page that has
+// not begun within `pageDeadline`, or whose host fails first, is taken away and the native ceremony stands in.
 //
 // X11 draws a translucent window black without a compositing manager, so without one no overlay opens at all.
 // Main thread only.
@@ -44,11 +47,6 @@ public:
     // Runs `step` once after `delay` on the main thread.
     using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
-    // Makes the view that shows the ceremony page over `frame`, configured by `configScript` before the page's own
-    // scripts run, its messages going to `bridge`, which the view takes over. Null when no view could be made.
-    using PageHost
-        = std::function<QWidget*(const QRect& frame, const QString& configScript, CeremonyScriptBridge* bridge)>;
-
     struct Services {
         const Clock& clock;
         Preferences& preferences;
@@ -57,8 +55,9 @@ public:
         std::function<QList<QRect>()> screenFrames = {};
         // Empty: a single-shot timer owned by the controller.
         DelayScheduler schedule = {};
-        // Empty: the application has no ceremony page, and the native ceremony stands in.
-        PageHost pageHost = {};
+        // Null: the application has no ceremony page, and the native ceremony stands in. Must outlive the
+        // controller.
+        CeremonyPageHost* pageHost = nullptr;
     };
 
     explicit RippleOverlayController(Services services, QObject* parent = nullptr);
@@ -74,6 +73,8 @@ public:
     // How long the fade and the ripple keep their windows: their drawing plus a quarter of a second.
     static constexpr std::chrono::milliseconds fadeCloseDelay { 1150 };
     static constexpr std::chrono::milliseconds rippleCloseDelay { 850 };
+    // How long after the play the page may take to begin before the native ceremony stands in.
+    static constexpr std::chrono::milliseconds pageDeadline { 700 };
 
     // State, for the owner and for tests.
     const std::vector<QPointer<CeremonyOverlayWindow>>& windows() const { return m_windows; }
@@ -83,6 +84,8 @@ public:
     int webViewCount() const { return m_webViewCount; }
     int webDoneCount() const { return m_webDoneCount; }
     bool didRearmHardStop() const { return m_didRearmHardStop; }
+    // The page of the current play is handed to the host and was neither closed nor replaced.
+    bool isPageShowing() const { return m_pageShowing; }
 
     // The page of the current play began its animation: the first time, the hard stop counts again from now.
     void pageStarted();
@@ -98,6 +101,11 @@ private:
     void prepareNativeCeremony(CeremonyVariant variant, const std::optional<QString>& skillName, int generation);
     void playWebCeremony(CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
         const std::optional<QString>& skillName, int generation);
+    void pageMessage(int generation, int page, const QJsonValue& body);
+    // The page of play `generation` cannot show: it goes, and the native ceremony stands in for a full start.
+    void pageFailed(int generation);
+    void standIn(int generation);
+    void closePage();
     void showNativeCeremony(
         int generation, const QList<QRect>& frames, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers);
 
@@ -106,7 +114,7 @@ private:
     const Workspace& m_workspace;
     std::function<QList<QRect>()> m_screenFrames;
     DelayScheduler m_schedule;
-    PageHost m_pageHost;
+    CeremonyPageHost* m_pageHost;
 
     std::chrono::milliseconds m_hardStopCeiling { 3200 };
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
@@ -117,6 +125,13 @@ private:
     int m_webViewCount = 0;
     int m_webDoneCount = 0;
     bool m_didRearmHardStop = false;
+    bool m_pageShowing = false;
+    // What the page of the current play stands for, should the native ceremony have to stand in.
+    CeremonyShow m_pageShow = CeremonyShow::full();
+    CeremonyVariant m_pageVariant = CeremonyVariant::nova;
+    std::optional<QString> m_pageSkillName;
+    // One per page of the current play, by frame.
+    std::vector<std::unique_ptr<CeremonyScriptBridge>> m_pageBridges;
 
     // Declared last, so it is destroyed first: a preparation still running finishes while the rest is intact.
     std::unique_ptr<SerialQueue> m_prepQueue;

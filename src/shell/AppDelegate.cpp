@@ -4,7 +4,7 @@
 #include "automode/TagPromptController.h"
 #include "closing/StopSummaryController.h"
 #include "ceremony/RippleOverlayController.h"
-#include "ceremony/web/CeremonyWebPage.h"
+#include "ceremony/CeremonyHostProcess.h"
 #include "kit/CeremonyFonts.h"
 #include "kit/MotionClock.h"
 #include "notch/NotchStatusController.h"
@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QSessionManager>
@@ -85,12 +86,15 @@ AppDelegate::AppDelegate(
 {
     if (!m_controllers.ripple) {
         RippleOverlayController::Services ripple { m_services.clock, m_services.preferences, m_services.workspace };
-        if (m_steps.ceremonyPage)
+        if (m_steps.ceremonyPage) {
             ripple.pageHost = *m_steps.ceremonyPage;
-        else if (CeremonyWebPage::isAvailable())
-            ripple.pageHost = &CeremonyWebPage::createView;
-        else
-            qCWarning(lcShell, "The ceremony page is not built in; the native ceremony stands in");
+        } else if (const QString host = CeremonyHostProcess::programBesideApplication();
+                   QFileInfo(host).isExecutable()) {
+            m_ceremonyHost = std::make_unique<CeremonyHostProcess>(host);
+            ripple.pageHost = m_ceremonyHost.get();
+        } else {
+            qCWarning(lcShell, "The ceremony's host is not installed; the native ceremony stands in");
+        }
         m_ripple = std::make_unique<RippleOverlayController>(std::move(ripple));
         m_controllers.ripple = m_ripple.get();
     }

@@ -27,7 +27,8 @@ namespace forvale {
 
 class AppModel;
 class AutoSkillMonitor;
-class CeremonyScriptBridge;
+class CeremonyHostProcess;
+class CeremonyPageHost;
 class CommandCenterController;
 class MainMenu;
 class NotchStatusController;
@@ -72,9 +73,9 @@ public:
         std::function<bool()> offerMoveToApplications;
         std::function<bool()> acquireInstanceLock;
         std::function<void()> registerTitleFont;
-        // Makes the ceremony page's view for one screen (the web engine starts with the first). Unset: the page in
-        // a web view when the resources hold it; set but empty: no page, the native ceremony.
-        std::optional<std::function<QWidget*(const QRect&, const QString&, CeremonyScriptBridge*)>> ceremonyPage;
+        // Shows the ceremony page. Unset: the ceremony's host process beside the application, when it is there;
+        // set but null: no page, the native ceremony.
+        std::optional<CeremonyPageHost*> ceremonyPage;
     };
 
     // The controllers the model drives. Each one left null is the real controller where its subsystem exists (the
@@ -182,6 +183,7 @@ private:
     ForegroundActivation m_activation;
     ModalPresenter m_modalPresenter;
 
+    std::unique_ptr<CeremonyHostProcess> m_ceremonyHost; // before the ripple, which it must outlive
     std::unique_ptr<RippleOverlayController> m_ripple; // the start ceremony and the collapse ripple
     std::unique_ptr<StopSummaryController> m_stopSummary; // the card after each session
     std::unique_ptr<AutoSkillMonitor> m_autoSkill; // Auto mode

@@ -12,8 +12,6 @@ namespace forvale {
 
 int OstrandMain(int argc, char** argv)
 {
-    // The ceremony page's web views share their drawing context with the windows that show them.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));

@@ -1,4 +1,5 @@
 #include "ceremony/CeremonyPageConfig.h"
+#include "ceremony/CeremonyPageHost.h"
 #include "ceremony/CeremonyScriptBridge.h"
 #include "ceremony/RippleOverlayController.h"
 
@@ -7,6 +8,7 @@
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeWorkspace.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,16 +91,39 @@ TEST(CeremonyPageConfig, BytesThatAreNotUtf8GiveTheFallbackObject)
 const QRect leftScreen(0, 0, 800, 600);
 const QRect rightScreen(800, 0, 640, 480);
 
-// A controller with a page host on two screens; the pages are plain widgets, their messages posted by the test
-// through the bridges the host was handed. Delayed steps run when the test moves the clock past them.
+// A page host that records what it is asked; the test speaks for the pages through its callbacks.
+struct FakePageHost final : CeremonyPageHost {
+    struct Play {
+        int generation;
+        QList<QRect> frames;
+        QJsonObject configuration;
+    };
+    std::vector<Play> plays;
+    QStringList calls; // "play", "close", "kill", in order
+    bool refuses = false;
+
+    bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration) override
+    {
+        calls.append(QStringLiteral("play"));
+        if (refuses)
+            return false;
+        plays.push_back({ generation, frames, configuration });
+        return true;
+    }
+    void close() override { calls.append(QStringLiteral("close")); }
+    void kill() override { calls.append(QStringLiteral("kill")); }
+
+    void post(int page, const QJsonValue& body) { onMessage(plays.back().generation, page, body); }
+};
+
+// A controller with a page host on two screens. Delayed steps run when the test moves the clock past them.
 struct CeremonyPagePlay : ::testing::Test {
     FakeClock clock;
     Preferences preferences;
     FakeWorkspace workspace;
+    FakePageHost host;
     std::vector<std::pair<QDateTime, std::function<void()>>> pending;
     QDateTime began = clock.now();
-    QStringList scripts;
-    std::vector<QPointer<CeremonyScriptBridge>> bridges;
     std::unique_ptr<RippleOverlayController> controller;
 
     CeremonyPagePlay()
@@ -114,14 +139,7 @@ struct CeremonyPagePlay : ::testing::Test {
             [this](std::chrono::milliseconds delay, std::function<void()> step) {
                 pending.emplace_back(clock.now().addMSecs(delay.count()), std::move(step));
             },
-            [this](const QRect&, const QString& script, CeremonyScriptBridge* bridge) {
-                auto* page = new QWidget;
-                page->setObjectName(QStringLiteral("ceremonyPage"));
-                bridge->setParent(page);
-                scripts.append(script);
-                bridges.emplace_back(bridge);
-                return page;
-            },
+            &host,
         });
     }
 
@@ -143,32 +161,48 @@ struct CeremonyPagePlay : ::testing::Test {
         clock.set(target);
     }
 
-    static void post(CeremonyScriptBridge* bridge, const QJsonValue& body)
-    {
-        ASSERT_NE(bridge, nullptr);
-        bridge->postMessage(body);
-    }
     static QJsonObject message(const QString& type) { return QJsonObject { { QStringLiteral("type"), type } }; }
 
-    QString variantOfLastPage() const { return parsed(scripts.last()).value(QStringLiteral("variant")).toString(); }
+    QString variantOfLastPage() const
+    {
+        return host.plays.back().configuration.value(QStringLiteral("variant")).toString();
+    }
+
+    // The native ceremony's windows, once its preparation on its queue has come back.
+    bool waitForNativeWindows(std::size_t count)
+    {
+        return test::waitUntil([&] { return controller->windows().size() == count; }, 10000);
+    }
 };
 
 TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNot)
 {
     for (CeremonyShow show : { CeremonyShow::full(), CeremonyShow::quick(), CeremonyShow::milestone(2) }) {
         play(show);
-        ASSERT_EQ(controller->windows().size(), 2u);
-        EXPECT_EQ(controller->windows()[0]->content()->objectName(), QStringLiteral("ceremonyPage"));
-        EXPECT_EQ(controller->windows()[1]->geometry(), rightScreen);
+        ASSERT_FALSE(host.plays.empty());
+        EXPECT_EQ(host.plays.back().generation, controller->generation());
+        EXPECT_EQ(host.plays.back().frames, QList<QRect>({ leftScreen, rightScreen }));
         EXPECT_EQ(controller->webViewCount(), 2);
+        EXPECT_TRUE(controller->isPageShowing());
+        // The page's windows are the host's, not the application's.
+        EXPECT_TRUE(controller->windows().empty());
     }
-    // Both screens of one play get the same configuration.
-    EXPECT_EQ(scripts[scripts.size() - 1], scripts[scripts.size() - 2]);
-    EXPECT_EQ(parsed(scripts.last()).value(QStringLiteral("mode")).toString(), QStringLiteral("milestone"));
+    // The configuration goes over whole, as the page reads it.
+    const QJsonObject last = host.plays.back().configuration;
+    EXPECT_EQ(last.value(QStringLiteral("mode")).toString(), QStringLiteral("milestone"));
+    EXPECT_EQ(CeremonyPageConfig::script(last),
+        CeremonyPageConfig::script(CeremonyPageConfig::configuration(
+            CeremonyShow::milestone(2), CeremonyVariant::nova, 0x7A78FF, QStringLiteral("Design"), true)));
+    // Each new play closed the page of the one before.
+    EXPECT_EQ(host.calls,
+        QStringList({ QStringLiteral("play"), QStringLiteral("close"), QStringLiteral("play"), QStringLiteral("close"),
+            QStringLiteral("play") }));
 
-    const qsizetype pages = scripts.size();
+    const std::size_t plays = host.plays.size();
     play(CeremonyShow::collapse());
-    EXPECT_EQ(scripts.size(), pages);
+    EXPECT_EQ(host.plays.size(), plays);
+    EXPECT_EQ(host.calls.last(), QStringLiteral("close"));
+    EXPECT_FALSE(controller->isPageShowing());
     EXPECT_EQ(controller->windows()[0]->content()->objectName(), QStringLiteral("collapseRipple"));
 }
 
@@ -190,32 +224,35 @@ TEST_F(CeremonyPagePlay, FullStartsNeverRepeatAVariantAndOtherStartsShowNova)
 TEST_F(CeremonyPagePlay, ClosesWhenEveryPageIsDoneAndCountsOnePageOnce)
 {
     play(CeremonyShow::full());
-    post(bridges[0], message(QStringLiteral("done")));
+    host.post(0, message(QStringLiteral("started")));
+    host.post(0, message(QStringLiteral("done")));
     // A page repeating itself must not stand in for the other screen's page.
-    post(bridges[0], message(QStringLiteral("done")));
+    host.post(0, message(QStringLiteral("done")));
     EXPECT_EQ(controller->webDoneCount(), 1);
-    EXPECT_EQ(controller->windows().size(), 2u);
-    post(bridges[1], message(QStringLiteral("done")));
-    EXPECT_TRUE(controller->windows().empty());
+    EXPECT_TRUE(controller->isPageShowing());
+    host.post(1, message(QStringLiteral("done")));
+    EXPECT_FALSE(controller->isPageShowing());
+    EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("close") }));
 }
 
-TEST_F(CeremonyPagePlay, TheFirstStartedHoldsTheOverlayOneMoreCeilingOnce)
+TEST_F(CeremonyPagePlay, TheFirstStartedHoldsThePageOneMoreCeilingOnce)
 {
     play(CeremonyShow::quick()); // a 1.5 s ceiling
+    at(500);
+    host.post(0, message(QStringLiteral("started")));
     at(1000);
-    post(bridges[0], message(QStringLiteral("started")));
+    host.post(1, message(QStringLiteral("started")));
+    at(1999);
+    EXPECT_TRUE(controller->isPageShowing()) << "held until 1.5 s after the first started";
     at(2000);
-    post(bridges[1], message(QStringLiteral("started")));
-    at(2499);
-    EXPECT_EQ(controller->windows().size(), 2u) << "held until 1.5 s after the first started";
-    at(2500);
-    EXPECT_TRUE(controller->windows().empty()) << "the second started held nothing";
+    EXPECT_FALSE(controller->isPageShowing()) << "the second started held nothing";
+    EXPECT_EQ(host.calls.last(), QStringLiteral("close"));
 }
 
 TEST_F(CeremonyPagePlay, IgnoresWhatIsNotAMessageOfThisPlay)
 {
     play(CeremonyShow::full());
-    const QPointer<CeremonyScriptBridge> old = bridges[0];
+    const int first = controller->generation();
     const QJsonValue ignored[] = {
         QJsonValue(QStringLiteral("done")),
         QJsonValue(QJsonArray { QStringLiteral("done") }),
@@ -226,51 +263,99 @@ TEST_F(CeremonyPagePlay, IgnoresWhatIsNotAMessageOfThisPlay)
         message(QStringLiteral("DONE")),
     };
     for (const QJsonValue& body : ignored) {
-        post(bridges[0], body);
-        post(bridges[1], body);
+        host.post(0, body);
+        host.post(1, body);
     }
+    // A page the play does not have.
+    host.post(2, message(QStringLiteral("done")));
+    host.post(-1, message(QStringLiteral("done")));
     EXPECT_EQ(controller->webDoneCount(), 0);
     EXPECT_FALSE(controller->didRearmHardStop());
 
-    // A page of the earlier play speaks after a newer play began: the bridge outlives its closing window until
-    // the event loop takes it apart.
+    // A page of the earlier play speaks after a newer play began.
     play(CeremonyShow::full());
-    ASSERT_NE(old, nullptr);
-    old->postMessage(message(QStringLiteral("started")));
-    old->postMessage(message(QStringLiteral("done")));
+    host.onMessage(first, 0, message(QStringLiteral("started")));
+    host.onMessage(first, 0, message(QStringLiteral("done")));
+    host.onMessage(first, 1, message(QStringLiteral("done")));
+    host.onFailure(first);
     EXPECT_EQ(controller->webDoneCount(), 0);
     EXPECT_FALSE(controller->didRearmHardStop());
-    EXPECT_EQ(controller->windows().size(), 2u);
+    EXPECT_TRUE(controller->isPageShowing());
 
-    // And one that outlives its controller changes nothing.
-    const QPointer<CeremonyScriptBridge> current = bridges.back();
+    // Nor does anything reach a controller that is gone.
     controller.reset();
-    if (current)
-        current->postMessage(message(QStringLiteral("done")));
+    EXPECT_FALSE(host.onMessage);
+    EXPECT_FALSE(host.onFailure);
+    EXPECT_EQ(host.calls.last(), QStringLiteral("kill"));
 }
 
-TEST_F(CeremonyPagePlay, AHostThatMakesNoViewLeavesThatScreenOut)
+// The page has until its deadline to begin; a host that cannot show it, goes away first or is late leaves the
+// screen to the native ceremony for a full start, and to nothing for the others, which exist only as pages.
+TEST_F(CeremonyPagePlay, APageThatCannotBeginInTimeGivesWayToTheNativeCeremony)
 {
-    controller
-        = std::make_unique<RippleOverlayController>(RippleOverlayController::Services { clock, preferences, workspace,
-            [] {
-                return QList<QRect> { leftScreen, rightScreen };
-            },
-            [this](std::chrono::milliseconds delay, std::function<void()> step) {
-                pending.emplace_back(clock.now().addMSecs(delay.count()), std::move(step));
-            },
-            [this](const QRect& frame, const QString&, CeremonyScriptBridge* bridge) -> QWidget* {
-                if (frame == leftScreen)
-                    return nullptr;
-                auto* page = new QWidget;
-                bridge->setParent(page);
-                bridges.emplace_back(bridge);
-                return page;
-            } });
+    enum class Trouble { refused, failed, late };
+    const struct {
+        Trouble trouble;
+        CeremonyShow show;
+        std::size_t nativeWindows;
+    } cases[] = {
+        { Trouble::refused, CeremonyShow::full(), 2 },
+        { Trouble::failed, CeremonyShow::full(), 2 },
+        { Trouble::late, CeremonyShow::full(), 2 },
+        { Trouble::late, CeremonyShow::quick(), 0 },
+        { Trouble::failed, CeremonyShow::milestone(1), 0 },
+    };
+    qint64 now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.trouble) * 10 + static_cast<int>(c.show.kind()));
+        host.calls.clear();
+        host.refuses = c.trouble == Trouble::refused;
+        play(c.show);
+        if (c.trouble == Trouble::failed) {
+            at(now + 100);
+            host.onFailure(controller->generation());
+        } else if (c.trouble == Trouble::late) {
+            at(now + RippleOverlayController::pageDeadline.count() - 1);
+            EXPECT_TRUE(controller->isPageShowing());
+            EXPECT_EQ(host.calls.size(), 1);
+            at(now + RippleOverlayController::pageDeadline.count());
+        }
+        EXPECT_FALSE(controller->isPageShowing());
+        EXPECT_EQ(host.calls.last(), c.trouble == Trouble::refused ? QStringLiteral("play") : QStringLiteral("kill"));
+        if (c.nativeWindows > 0) {
+            ASSERT_TRUE(waitForNativeWindows(c.nativeWindows));
+            EXPECT_EQ(controller->windows()[0]->content()->objectName(), QStringLiteral("ceremonyLayers"));
+            // Its time is the play's: the capsule's flash after the ceremony does not wait for a late page.
+            at(now + RippleOverlayController::hardStopDelay(c.show).count());
+        }
+        test::processEvents();
+        EXPECT_TRUE(controller->windows().empty());
+        now += 5000;
+        at(now);
+    }
+}
+
+TEST_F(CeremonyPagePlay, APageThatBeganIsNotReplacedByTheNativeCeremony)
+{
     play(CeremonyShow::full());
-    EXPECT_EQ(controller->webViewCount(), 1);
-    post(bridges[0], message(QStringLiteral("done")));
+    at(300);
+    host.post(1, message(QStringLiteral("started")));
+    at(2000);
+    EXPECT_TRUE(controller->isPageShowing()) << "no deadline once the page began";
+    // Its host goes away mid-play: its windows went with it, and nothing stands in this late.
+    host.onFailure(controller->generation());
+    EXPECT_FALSE(controller->isPageShowing());
+    test::processEvents();
     EXPECT_TRUE(controller->windows().empty());
+    EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("kill") }));
+}
+
+TEST_F(CeremonyPagePlay, WithoutACompositingManagerThePageIsNotAsked)
+{
+    workspace.composites = false;
+    play(CeremonyShow::full());
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_FALSE(controller->isPageShowing());
 }
 
 } // namespace

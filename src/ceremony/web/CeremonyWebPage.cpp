@@ -1,6 +1,5 @@
 #include "ceremony/web/CeremonyWebPage.h"
 
-#include "ceremony/CeremonyScriptBridge.h"
 #include "ceremony/web/Logging.h"
 
 #include <QCoreApplication>
@@ -14,8 +13,6 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 static void initCeremonyPageResources()
 {
@@ -71,9 +68,6 @@ QString resourceText(const QString& path)
 QWebEngineProfile* profile()
 {
     static QWebEngineProfile* shared = [] {
-        // Chromium's sandbox refuses to run as root; it stays on for everyone else.
-        if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         auto* created = new QWebEngineProfile(QCoreApplication::instance());
         created->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         created->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -114,7 +108,7 @@ bool isAvailable()
     return QFile::exists(pagePath);
 }
 
-QWidget* createView(const QRect& frame, const QString& configScript, CeremonyScriptBridge* bridge)
+QWidget* createView(const QRect& frame, const QString& configScript, QObject* port)
 {
     if (!isAvailable())
         return nullptr;
@@ -127,8 +121,8 @@ QWidget* createView(const QRect& frame, const QString& configScript, CeremonyScr
         resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
             + resourceText(QStringLiteral(":/ceremony/bridge.js"))));
     auto* channel = new QWebChannel(page);
-    bridge->setParent(view);
-    channel->registerObject(QStringLiteral("ceremony"), bridge);
+    port->setParent(view);
+    channel->registerObject(QStringLiteral("ceremony"), port);
     page->setWebChannel(channel, QWebEngineScript::MainWorld);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);

@@ -8,10 +8,7 @@ class QWidget;
 
 namespace forvale {
 
-class CeremonyScriptBridge;
-
-// The ceremony page as the application carries it among its resources, shown in a web view of its own. The web
-// engine starts only when the first view is made, so a session start that never shows the page never pays for it.
+// The ceremony page as the ceremony's host carries it among its resources, shown in a web view of its own.
 namespace CeremonyWebPage {
 
 // Where the page lives among the resources.
@@ -20,9 +17,10 @@ QUrl pageUrl();
 bool isAvailable();
 
 // A view of the page for one screen: transparent wherever the page draws nothing, its configuration injected at
-// document creation into the main frame only, its messages going to `bridge` (which the view takes over). It loads
-// the page and nothing else: every other navigation is refused and nothing outside the resources is fetched.
-QWidget* createView(const QRect& frame, const QString& configScript, CeremonyScriptBridge* bridge);
+// document creation into the main frame only, its messages going to `port` (which the view takes over): an object
+// with an invokable `postMessage(QJsonValue)`. It loads the page and nothing else: every other navigation is refused
+// and nothing outside the resources is fetched.
+QWidget* createView(const QRect& frame, const QString& configScript, QObject* port);
 
 } // namespace CeremonyWebPage
 } // namespace forvale

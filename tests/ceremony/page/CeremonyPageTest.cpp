@@ -1,5 +1,6 @@
 #include "ceremony/RippleOverlayController.h"
-#include "ceremony/CeremonyScriptBridge.h"
+#include "ceremony/CeremonyHostProcess.h"
+#include "ceremony/CeremonyPageConfig.h"
 #include "ceremony/web/CeremonyWebPage.h"
 
 #include "ceremony/CeremonyOverlayWindow.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonValue>
 #include <QThread>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -48,56 +50,72 @@ QVariant evaluate(QWebEnginePage* page, const QString& script)
     return result;
 }
 
-// The real page in the real web engine, through the real bridge: it reads the configuration the controller
-// injected, says "started" (which holds the overlay past its first hard stop) and then "done" (which closes it).
-TEST(CeremonyPage, PlaysFromItsConfigurationAndReportsStartedAndDone)
+// What a page posts, dropped.
+class SilentPort final : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void postMessage(const QJsonValue&) { }
+};
+
+// A page on its own, loaded.
+std::unique_ptr<QWidget> loadedPage(const QString& script = QStringLiteral("window.__CEREMONY = {};"))
 {
-    ASSERT_TRUE(CeremonyWebPage::isAvailable());
+    std::unique_ptr<QWidget> view(CeremonyWebPage::createView(QRect(0, 0, 320, 240), script, new SilentPort));
+    bool loaded = false;
+    // Cut once loaded: a later navigation must not write to this function's finished frame.
+    const QMetaObject::Connection connection = QObject::connect(
+        qobject_cast<QWebEngineView*>(view.get()), &QWebEngineView::loadFinished, view.get(), [&] { loaded = true; });
+    EXPECT_TRUE(waitUntil([&] { return loaded; }, 60000));
+    QObject::disconnect(connection);
+    return view;
+}
+
+// The real page in the real web engine, in the real host process: the page says "started" (which holds the
+// overlay past its first hard stop) and then "done" (which closes it), and the host leaves once it is closed.
+TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
+{
     SystemClock clock;
     Preferences preferences;
     test::FakeWorkspace workspace;
     workspace.composites = true;
+    CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
     RippleOverlayController controller(RippleOverlayController::Services {
         clock,
         preferences,
         workspace,
         [] { return QList<QRect> { QRect(0, 0, 640, 480) }; },
-        // No hard stop ever comes due: on a loaded machine it could close the page before it is drawn, and here
-        // only the page may close it.
+        // No hard stop or deadline ever comes due: on a loaded machine they could close the page before it is
+        // drawn, and here only the page may close it.
         [](std::chrono::milliseconds, std::function<void()>) {},
-        &CeremonyWebPage::createView,
+        &host,
     });
 
     controller.play(CeremonyShow::full(), QColor(0x00, 0xFF, 0x00), 0x00FF00, QStringLiteral("Design"));
-    ASSERT_EQ(controller.windows().size(), 1u);
-    auto* view = qobject_cast<QWebEngineView*>(controller.windows().front()->content());
-    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(controller.windows().empty()) << "the page's windows are the host's";
+    ASSERT_TRUE(controller.isPageShowing());
+    ASSERT_TRUE(host.isRunning());
 
-    ASSERT_TRUE(waitUntil([&] { return controller.didRearmHardStop() || controller.windows().empty(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return controller.didRearmHardStop() || !host.isRunning(); }, 60000));
     EXPECT_TRUE(controller.didRearmHardStop()) << "the page never said it started";
-    if (!controller.windows().empty()) {
-        EXPECT_EQ(evaluate(view->page(), QStringLiteral("window.__CEREMONY.accent + ' ' + window.__CEREMONY.title"))
-                      .toString(),
-            QStringLiteral("#00FF00 You are in Design mode"));
-        EXPECT_EQ(evaluate(view->page(), QStringLiteral("typeof window.webkit.messageHandlers.ceremony.postMessage"))
-                      .toString(),
-            QStringLiteral("function"));
-    }
-
-    ASSERT_TRUE(waitUntil([&] { return controller.windows().empty(); }, 60000)) << "the page never said it was done";
+    ASSERT_TRUE(waitUntil([&] { return !controller.isPageShowing(); }, 60000)) << "the page never said it was done";
     EXPECT_EQ(controller.webDoneCount(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !host.isRunning(); }, 60000)) << "the host stayed after its play";
 }
 
-// A page on its own, loaded.
-std::unique_ptr<QWidget> loadedPage()
+// The configuration the host is given reaches the page as the page reads it, beside the bridge's shim.
+TEST(CeremonyPage, ReadsItsConfigurationBeforeItsOwnScripts)
 {
-    std::unique_ptr<QWidget> view(CeremonyWebPage::createView(
-        QRect(0, 0, 320, 240), QStringLiteral("window.__CEREMONY = {};"), new CeremonyScriptBridge(nullptr, 0)));
-    bool loaded = false;
-    QObject::connect(
-        qobject_cast<QWebEngineView*>(view.get()), &QWebEngineView::loadFinished, view.get(), [&] { loaded = true; });
-    EXPECT_TRUE(waitUntil([&] { return loaded; }, 60000));
-    return view;
+    const QString script = CeremonyPageConfig::script(CeremonyPageConfig::configuration(
+        CeremonyShow::full(), CeremonyVariant::rain, 0x00FF00, QStringLiteral("Design"), true));
+    const std::unique_ptr<QWidget> owner = loadedPage(script);
+    auto* view = qobject_cast<QWebEngineView*>(owner.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(
+        evaluate(view->page(), QStringLiteral("window.__CEREMONY.accent + ' ' + window.__CEREMONY.title")).toString(),
+        QStringLiteral("#00FF00 You are in Design mode"));
+    EXPECT_EQ(
+        evaluate(view->page(), QStringLiteral("typeof window.webkit.messageHandlers.ceremony.postMessage")).toString(),
+        QStringLiteral("function"));
 }
 
 TEST(CeremonyPage, RefusesEveryOtherAddress)
@@ -115,3 +133,5 @@ TEST(CeremonyPage, RefusesEveryOtherAddress)
 }
 
 } // namespace
+
+#include "CeremonyPageTest.moc"

@@ -1,3 +1,4 @@
+#include "ceremony/web/CeremonyHost.h"
 #include "platform/linux/XvfbServer.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The pages this test shows itself run as the host runs them.
+    forvale::CeremonyHost::prepareSandbox();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,94 @@
+// From handing a play to the ceremony's host to the page's first frame (its "started", sent from the first
+// animation frame): cold, a host started for the play, as every session start meets it; warm, a second play given
+// to a host that is already showing one. Needs an X display with a compositing manager, e.g. scripts/desktop's:
+//   DISPLAY=:42 build/benchmarks/forvale_benchmarks --benchmark_filter=ceremonyHost
+
+#include "ceremony/CeremonyHostProcess.h"
+#include "ceremony/CeremonyPageConfig.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace forvale;
+
+namespace {
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "forvale_benchmarks";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication application(argc, argv);
+}
+
+// Plays once on `host` and waits for its first frame; false when the host failed or took longer than 30 s.
+bool playUntilFirstFrame(CeremonyHostProcess& host, int generation)
+{
+    bool started = false;
+    bool failed = false;
+    host.onMessage = [&](int played, int, const QJsonValue& body) {
+        started = started
+            || (played == generation && body.toObject().value(QStringLiteral("type")) == QStringLiteral("started"));
+    };
+    host.onFailure = [&](int) { failed = true; };
+    const QJsonObject configuration = CeremonyPageConfig::configuration(
+        CeremonyShow::full(), CeremonyVariant::nova, 0x7A78FF, QStringLiteral("Design"), true);
+    if (!host.play(generation, { QRect(0, 0, 1440, 900) }, configuration))
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (!started && !failed && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return started;
+}
+
+void ceremonyHostFirstFrame(benchmark::State& state)
+{
+    ensureApplication();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display (DISPLAY)");
+        return;
+    }
+    // The host shows real windows, whatever platform this process uses.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const bool warm = state.range(0) == 1;
+    int generation = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = std::make_unique<CeremonyHostProcess>(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
+        if (warm && !playUntilFirstFrame(*host, ++generation)) {
+            state.SkipWithError("the host showed no first frame");
+            break;
+        }
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const bool shown = playUntilFirstFrame(*host, ++generation);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        host->kill();
+        if (!shown) {
+            state.SkipWithError("the host showed no first frame");
+            break;
+        }
+    }
+    if (platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", platform);
+    state.SetLabel(warm ? "warm" : "cold");
+}
+
+} // namespace
+
+BENCHMARK(ceremonyHostFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

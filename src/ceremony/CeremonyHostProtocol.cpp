@@ -1,0 +1,129 @@
+#include "ceremony/CeremonyHostProtocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+namespace forvale::CeremonyHostProtocol {
+namespace {
+
+const QString playKey = QStringLiteral("play");
+const QString framesKey = QStringLiteral("frames");
+const QString configurationKey = QStringLiteral("configuration");
+const QString closeKey = QStringLiteral("close");
+const QString pageKey = QStringLiteral("page");
+const QString messageKey = QStringLiteral("message");
+const QString closedKey = QStringLiteral("closed");
+
+QByteArray line(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// A whole number that fits an int, within [low, high].
+std::optional<int> whole(const QJsonValue& value, double low, double high)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number != std::floor(number) || number < low || number > high)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+constexpr double intMax = std::numeric_limits<int>::max();
+constexpr double intMin = std::numeric_limits<int>::min();
+
+std::optional<QRect> frame(const QJsonValue& value)
+{
+    const QJsonArray numbers = value.toArray();
+    if (!value.isArray() || numbers.size() != 4)
+        return std::nullopt;
+    // Screens are at most a few tens of thousands of pixels across and away from the origin.
+    constexpr double reach = 1 << 16;
+    const auto x = whole(numbers[0], -reach, reach);
+    const auto y = whole(numbers[1], -reach, reach);
+    const auto width = whole(numbers[2], 1, reach);
+    const auto height = whole(numbers[3], 1, reach);
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
+}
+
+} // namespace
+
+QByteArray playLine(int generation, const QList<QRect>& frames, const QJsonObject& configuration)
+{
+    QJsonArray list;
+    for (const QRect& rect : frames)
+        list.append(QJsonArray { rect.x(), rect.y(), rect.width(), rect.height() });
+    return line(QJsonObject { { playKey, generation }, { framesKey, list }, { configurationKey, configuration } });
+}
+
+QByteArray closeLine(int generation)
+{
+    return line(QJsonObject { { closeKey, generation } });
+}
+
+QByteArray messageLine(int generation, int page, const QJsonValue& message)
+{
+    return line(QJsonObject { { playKey, generation }, { pageKey, page }, { messageKey, message } });
+}
+
+QByteArray closedLine(int generation)
+{
+    return line(QJsonObject { { closedKey, generation } });
+}
+
+std::optional<Line> parse(const QByteArray& text)
+{
+    if (text.size() > maxLineLength)
+        return std::nullopt;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Line result;
+    if (object.contains(closeKey) || object.contains(closedKey)) {
+        const bool isClose = object.contains(closeKey);
+        const auto generation = whole(object.value(isClose ? closeKey : closedKey), intMin, intMax);
+        if (!generation || object.size() != 1)
+            return std::nullopt;
+        result.kind = isClose ? Line::Kind::close : Line::Kind::closed;
+        result.generation = *generation;
+        return result;
+    }
+    const auto generation = whole(object.value(playKey), intMin, intMax);
+    if (!generation)
+        return std::nullopt;
+    result.generation = *generation;
+    if (object.contains(messageKey)) {
+        const auto page = whole(object.value(pageKey), 0, maxFrames - 1);
+        if (!page)
+            return std::nullopt;
+        result.kind = Line::Kind::message;
+        result.page = *page;
+        result.message = object.value(messageKey);
+        return result;
+    }
+    const QJsonValue frames = object.value(framesKey);
+    if (!frames.isArray() || !object.value(configurationKey).isObject())
+        return std::nullopt;
+    const QJsonArray list = frames.toArray();
+    if (list.isEmpty() || list.size() > maxFrames)
+        return std::nullopt;
+    for (const QJsonValue& value : list) {
+        const std::optional<QRect> rect = frame(value);
+        if (!rect)
+            return std::nullopt;
+        result.frames.append(*rect);
+    }
+    result.kind = Line::Kind::play;
+    result.configuration = object.value(configurationKey).toObject();
+    return result;
+}
+
+} // namespace forvale::CeremonyHostProtocol

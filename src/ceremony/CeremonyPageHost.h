@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QRect>
+
+#include <functional>
+
+namespace forvale {
+
+// Shows the ceremony page, one page per screen, somewhere other than the application's own windows. Each play is
+// known by the controller's generation; what its pages post comes back through `onMessage`, and `onFailure` says
+// that a play can no longer show (its host could not start or went away). Main thread only.
+class CeremonyPageHost {
+public:
+    virtual ~CeremonyPageHost() = default;
+
+    // Shows the page over every frame (logical pixels), configured by `configuration`. False when no page can be
+    // shown at all; true does not yet mean that anything is on screen.
+    virtual bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration) = 0;
+    // Takes the pages off the screen: politely, and by force if they are still there shortly after.
+    virtual void close() = 0;
+    // Takes the pages off the screen now, whatever they are doing.
+    virtual void kill() = 0;
+
+    // A message the page over frame `page` of play `generation` posted, as it posted it.
+    std::function<void(int generation, int page, const QJsonValue& body)> onMessage;
+    // Play `generation` lost its host before it was closed.
+    std::function<void(int generation)> onFailure;
+};
+
+} // namespace forvale

@@ -1,0 +1,88 @@
+#include "ceremony/CeremonyHostProtocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using Line = CeremonyHostProtocol::Line;
+
+namespace {
+
+QByteArray withoutNewline(QByteArray line)
+{
+    EXPECT_TRUE(line.endsWith('\n'));
+    line.chop(1);
+    EXPECT_FALSE(line.contains('\n')) << "one line a message";
+    return line;
+}
+
+TEST(CeremonyHostProtocol, EachLineReadsBackAsWritten)
+{
+    const QList<QRect> frames { QRect(0, 0, 1440, 900), QRect(-1920, -200, 1920, 1080) };
+    // A title with a newline and a line separator stays on its line.
+    const QJsonObject configuration { { QStringLiteral("title"), QStringLiteral("You are in A\nB\u2028 mode") },
+        { QStringLiteral("milestone"), 3 } };
+    const auto play
+        = CeremonyHostProtocol::parse(withoutNewline(CeremonyHostProtocol::playLine(7, frames, configuration)));
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->kind, Line::Kind::play);
+    EXPECT_EQ(play->generation, 7);
+    EXPECT_EQ(play->frames, frames);
+    EXPECT_EQ(play->configuration, configuration);
+
+    const QJsonObject body { { QStringLiteral("type"), QStringLiteral("done") } };
+    const auto message = CeremonyHostProtocol::parse(withoutNewline(CeremonyHostProtocol::messageLine(8, 1, body)));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->kind, Line::Kind::message);
+    EXPECT_EQ(message->generation, 8);
+    EXPECT_EQ(message->page, 1);
+    EXPECT_EQ(message->message, QJsonValue(body));
+
+    for (const auto& [text, kind] : { std::pair { CeremonyHostProtocol::closeLine(9), Line::Kind::close },
+             std::pair { CeremonyHostProtocol::closedLine(9), Line::Kind::closed } }) {
+        const auto line = CeremonyHostProtocol::parse(withoutNewline(text));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->kind, kind);
+        EXPECT_EQ(line->generation, 9);
+    }
+}
+
+TEST(CeremonyHostProtocol, RefusesWhatIsNotOneOfItsLines)
+{
+    const QByteArray refused[] = {
+        "",
+        "not json",
+        "[1,2]",
+        "{}",
+        R"({"play":1})",
+        R"({"play":"1","frames":[[0,0,10,10]],"configuration":{}})",
+        R"({"play":1.5,"frames":[[0,0,10,10]],"configuration":{}})",
+        R"({"play":1e20,"frames":[[0,0,10,10]],"configuration":{}})",
+        R"({"play":1,"frames":[],"configuration":{}})",
+        R"({"play":1,"frames":[[0,0,10]],"configuration":{}})",
+        R"({"play":1,"frames":[[0,0,0,10]],"configuration":{}})",
+        R"({"play":1,"frames":[[0,0,10,1e9]],"configuration":{}})",
+        R"({"play":1,"frames":[[0,0,10,10]],"configuration":"window.x=1"})",
+        R"({"play":1,"page":16,"message":{}})",
+        R"({"play":1,"page":-1,"message":{}})",
+        R"({"play":1,"message":{}})",
+        R"({"close":1,"play":2})",
+        R"({"closed":"1"})",
+    };
+    for (const QByteArray& text : refused)
+        EXPECT_FALSE(CeremonyHostProtocol::parse(text)) << text.toStdString();
+
+    QJsonArray many;
+    for (int i = 0; i < 17; ++i)
+        many.append(QJsonArray { 0, 0, 10, 10 });
+    QByteArray tooMany = CeremonyHostProtocol::playLine(1, { QRect(0, 0, 10, 10) }, {});
+    tooMany.replace("[[0,0,10,10]]", QJsonDocument(many).toJson(QJsonDocument::Compact));
+    EXPECT_FALSE(CeremonyHostProtocol::parse(withoutNewline(tooMany)));
+    // Well-formed but longer than any line of ours.
+    const QByteArray tooLong = R"({"closed":1)" + QByteArray(CeremonyHostProtocol::maxLineLength, ' ') + "}";
+    EXPECT_FALSE(CeremonyHostProtocol::parse(tooLong));
+}
+
+} // namespace
