@@ -6,7 +6,7 @@
 #include "ceremony/CeremonyHostProcess.h"
 #include "ceremony/CeremonyPageConfig.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -20,14 +20,17 @@ using namespace forvale;
 
 namespace {
 
+// A widget application, as the other benchmarks of the run may need one; its own windows are never shown.
 void ensureApplication()
 {
     if (QCoreApplication::instance())
         return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "forvale_benchmarks";
     static char* argv[] = { name, nullptr };
-    static QCoreApplication application(argc, argv);
+    static QApplication application(argc, argv);
 }
 
 // Plays once on `host` and waits for its first frame; false when the host failed or took longer than 30 s.
