@@ -3,6 +3,8 @@
 #include "kit/Color.h"
 
 #include <QHash>
+#include <QLinearGradient>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
@@ -29,20 +31,17 @@ void useDesignCoordinates(QPainter& painter)
     painter.scale(1, -1);
 }
 
-void fillRoundedRect(QPainter& painter, const QRectF& rect, qreal radius)
+void fillRoundedRect(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, Qt::black);
+    painter.fillPath(path, color);
 }
 
-QImage drawBrick()
+// The bricks in the 18-point design square, in design coordinates.
+void paintBricks(QPainter& painter, const QColor& color)
 {
-    QImage image = blankImage();
-    QPainter painter(&image);
-    useDesignCoordinates(painter);
-
     struct Brick {
         qreal x, y, width, height, radius;
     };
@@ -52,14 +51,22 @@ QImage drawBrick()
         { 7.1, 5.9, 6.4, 3.2, 1.0 }, { 14.7, 5.9, 1.8, 3.2, 0.8 }, { 1.5, 10.3, 6.4, 3.2, 1.0 }, // top course
     };
     for (const Brick& brick : courses)
-        fillRoundedRect(painter, QRectF(brick.x, brick.y, brick.width, brick.height), brick.radius);
+        fillRoundedRect(painter, QRectF(brick.x, brick.y, brick.width, brick.height), brick.radius, color);
 
     // The brick being laid, tilted, at the top right.
     painter.save();
     painter.translate(12.6, 13.6);
     painter.rotate(26);
-    fillRoundedRect(painter, QRectF(-2.9, -1.6, 5.8, 3.2), 1.0);
+    fillRoundedRect(painter, QRectF(-2.9, -1.6, 5.8, 3.2), 1.0, color);
     painter.restore();
+}
+
+QImage drawBrick()
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    useDesignCoordinates(painter);
+    paintBricks(painter, Qt::black);
     return image;
 }
 
@@ -131,6 +138,43 @@ QImage statusDot(quint32 hexRGB, int phase, bool paused)
 qsizetype dotCacheSize()
 {
     return dotCache().size();
+}
+
+QImage applicationImage(int pixels)
+{
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A tile of the accent, lit from the top as the panel's buttons are, a little inside the image so that its
+    // edge is not cut at small sizes.
+    const qreal inset = pixels * 0.04;
+    const QRectF tile = QRectF(0, 0, pixels, pixels).adjusted(inset, inset, -inset, -inset);
+    const QColor tint = colorFromHexRGB(applicationTintRGB);
+    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
+    fill.setColorAt(0, glassLightened(tint, 0.15));
+    fill.setColorAt(1, tint);
+    const qreal radius = tile.width() * 0.225;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(tile, radius, radius);
+    // The bricks fill two thirds of the tile, centred.
+    const qreal side = tile.width() * 0.66;
+    painter.translate(tile.center().x() - side / 2, tile.center().y() + side / 2);
+    painter.scale(side / pointSize, -side / pointSize);
+    paintBricks(painter, Qt::white);
+    return image;
+}
+
+QIcon applicationIcon()
+{
+    static const QIcon icon = [] {
+        QIcon made;
+        for (const int pixels : applicationIconSizes)
+            made.addPixmap(QPixmap::fromImage(applicationImage(pixels)));
+        return made;
+    }();
+    return icon;
 }
 
 } // namespace forvale::MenuBarIcon

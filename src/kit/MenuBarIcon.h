@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QtGlobal>
 
@@ -22,5 +23,13 @@ QImage statusDot(quint32 hexRGB, int phase, bool paused);
 
 // The number of dot images drawn so far.
 qsizetype dotCacheSize();
+
+// The application's own icon: the bricks in white on a rounded tile of the accent (0x7A78FF). Used for the windows'
+// decorations, the poster, the panel's header and the autostart entry.
+inline constexpr quint32 applicationTintRGB = 0x7A78FF;
+inline constexpr int applicationIconSizes[] = { 16, 22, 24, 32, 48, 64, 128, 256 };
+QImage applicationImage(int pixels);
+// Every size above, drawn once per process (main thread only).
+QIcon applicationIcon();
 
 } // namespace forvale::MenuBarIcon

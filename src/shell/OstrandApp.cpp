@@ -1,5 +1,6 @@
 #include "shell/OstrandApp.h"
 
+#include "kit/MenuBarIcon.h"
 #include "shell/AppDelegate.h"
 #include "shell/PlatformServices.h"
 
@@ -16,6 +17,8 @@ int OstrandMain(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));
     QApplication::setDesktopFileName(QStringLiteral("forvale"));
+    // Every window's decoration, the poster and the autostart entry show this icon.
+    QApplication::setWindowIcon(MenuBarIcon::applicationIcon());
     // A status-item application: closing its last window does not end it; only a quit does.
     QApplication::setQuitOnLastWindowClosed(false);
 

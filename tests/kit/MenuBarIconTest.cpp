@@ -3,6 +3,7 @@
 #include "kit/Color.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -147,4 +148,28 @@ TEST(MenuBarIcon, DotsAreDrawnOncePerColourPhaseAndPause)
     MenuBarIcon::statusDot(colour + 1, 3, false);
     EXPECT_EQ(MenuBarIcon::dotCacheSize(), before + 3);
     EXPECT_NE(MenuBarIcon::statusDot(colour, 3, true).cacheKey(), first.cacheKey());
+}
+
+TEST(MenuBarIcon, ApplicationIconIsTheBricksInWhiteOnTheAccentAtEverySize)
+{
+    const QIcon icon = MenuBarIcon::applicationIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int pixels : MenuBarIcon::applicationIconSizes) {
+        SCOPED_TRACE(pixels);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(pixels, pixels)));
+        const QImage image = MenuBarIcon::applicationImage(pixels);
+        ASSERT_EQ(image.size(), QSize(pixels, pixels));
+        // Clear corners, the tile's colour at its edge, white bricks in its middle.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        const QColor edge = image.pixelColor(pixels / 2, int(pixels * 0.08));
+        EXPECT_GT(edge.blue(), edge.green() + 40);
+        int white = 0;
+        for (int y = 0; y < pixels; ++y) {
+            for (int x = 0; x < pixels; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                white += pixel.red() > 235 && pixel.green() > 235 && pixel.blue() > 235 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(white, pixels * pixels / 20);
+    }
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QHash>
 #include <QSaveFile>
 
@@ -98,13 +100,16 @@ QHash<QString, QString> desktopEntryKeys(const QByteArray& contents)
 } // namespace
 
 XdgLoginItem::XdgLoginItem()
-    : XdgLoginItem(currentExecutable(), defaultAutostartFolder())
+    : XdgLoginItem(
+        currentExecutable(), defaultAutostartFolder(), defaultIconThemeFolder(), QGuiApplication::windowIcon())
 {
 }
 
-XdgLoginItem::XdgLoginItem(QString executablePath, QString autostartFolder)
+XdgLoginItem::XdgLoginItem(QString executablePath, QString autostartFolder, QString iconThemeFolder, QIcon icon)
     : m_executablePath(std::move(executablePath))
     , m_autostartFolder(std::move(autostartFolder))
+    , m_iconThemeFolder(std::move(iconThemeFolder))
+    , m_icon(std::move(icon))
 {
 }
 
@@ -114,6 +119,41 @@ QString XdgLoginItem::defaultAutostartFolder()
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     const QString base = QDir::isAbsolutePath(configHome) ? configHome : QDir::homePath() + QStringLiteral("/.config");
     return QDir::cleanPath(base + QStringLiteral("/autostart"));
+}
+
+QString XdgLoginItem::defaultIconThemeFolder()
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = QDir::isAbsolutePath(dataHome) ? dataHome : QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/icons/hicolor"));
+}
+
+QStringList XdgLoginItem::iconPaths() const
+{
+    QStringList paths;
+    if (m_icon.isNull() || m_iconThemeFolder.isEmpty())
+        return paths;
+    for (const int size : iconSizes)
+        paths << QStringLiteral("%1/%2x%2/apps/%3.png").arg(m_iconThemeFolder).arg(size).arg(QLatin1String(iconName));
+    return paths;
+}
+
+bool XdgLoginItem::installIcon() const
+{
+    const QStringList paths = iconPaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const int size = iconSizes[i];
+        const QString& path = paths.at(i);
+        QSaveFile file(path);
+        const bool written = QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+            && m_icon.pixmap(QSize(size, size), 1.0).save(&file, "PNG") && file.commit();
+        if (!written) {
+            qCWarning(lcPlatformLinux, "Could not write the icon %s: %s", qUtf8Printable(path),
+                qUtf8Printable(file.errorString()));
+            return false;
+        }
+    }
+    return !paths.isEmpty();
 }
 
 QString XdgLoginItem::currentExecutable()
@@ -172,7 +212,9 @@ bool XdgLoginItem::registerItem()
         qCWarning(lcPlatformLinux, "Could not make the autostart folder %s", qUtf8Printable(m_autostartFolder));
         return false;
     }
-    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Forvale\nExec=") + exec
+    // Without its icon the entry still starts the application; the desktop then shows a generic one.
+    const QString icon = installIcon() ? QStringLiteral("\nIcon=") + QLatin1String(iconName) : QString();
+    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Forvale\nExec=") + exec + icon
         + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     // Written beside and renamed over the old entry, so the desktop never reads half a file.
     QSaveFile file(filePath());
@@ -194,6 +236,13 @@ bool XdgLoginItem::registerItem()
 
 bool XdgLoginItem::unregisterItem()
 {
+    // The icon is only the entry's; a file left behind is no failure of the switch.
+    for (const QString& path : iconPaths()) {
+        QFile icon(path);
+        if (icon.exists() && !icon.remove())
+            qCWarning(lcPlatformLinux, "Could not remove the icon %s: %s", qUtf8Printable(path),
+                qUtf8Printable(icon.errorString()));
+    }
     const QFileInfo info(filePath());
     if (!info.exists() && !info.isSymLink())
         return true;

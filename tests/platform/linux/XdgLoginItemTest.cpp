@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,43 @@ TEST(XdgLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
     EXPECT_TRUE(item.unregisterItem()); // nothing left to remove is no failure
 }
 
+TEST(XdgLoginItem, InstallsTheIconWithTheEntryAndNamesIt)
+{
+    QImage square(256, 256, QImage::Format_ARGB32);
+    square.fill(QColor(0x7A, 0x78, 0xFF));
+    const QIcon icon(QPixmap::fromImage(square));
+    const QString themeFolder = test::testDataHome() + QStringLiteral("/icons/hicolor");
+    XdgLoginItem item(QStringLiteral("/usr/bin/forvale"), autostartFolder(), themeFolder, icon);
+    ASSERT_TRUE(item.registerItem());
+    EXPECT_EQ(readFile(item.filePath()),
+        QByteArray("[Desktop Entry]\n"
+                   "Type=Application\n"
+                   "Name=Forvale\n"
+                   "Exec=\"/usr/bin/forvale\" --login-item\n"
+                   "Icon=forvale\n"
+                   "X-GNOME-Autostart-enabled=true\n"));
+    ASSERT_EQ(item.iconPaths().size(), 4);
+    for (const int size : XdgLoginItem::iconSizes) {
+        const QString path = themeFolder + QStringLiteral("/%1x%1/apps/forvale.png").arg(size);
+        EXPECT_TRUE(item.iconPaths().contains(path));
+        const QImage written(path);
+        EXPECT_EQ(written.size(), QSize(size, size)) << size;
+    }
+    ASSERT_TRUE(item.unregisterItem());
+    for (const QString& path : item.iconPaths())
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+
+    // An icon folder that cannot be made leaves the key out; the entry still starts the application.
+    const QString blocked = test::testDataHome() + QStringLiteral("/blocked");
+    ASSERT_TRUE(writeFile(blocked, "a file where the folder would go"));
+    XdgLoginItem withoutIcon(QStringLiteral("/usr/bin/forvale"), autostartFolder(), blocked, icon);
+    ASSERT_TRUE(withoutIcon.registerItem());
+    EXPECT_FALSE(readFile(withoutIcon.filePath()).contains("Icon="));
+    EXPECT_EQ(withoutIcon.status(), Status::enabled);
+    ASSERT_TRUE(withoutIcon.unregisterItem());
+    QFile::remove(blocked);
+}
+
 TEST(XdgLoginItem, StatusReadsTheEntryBack)
 {
     const struct {
@@ -219,6 +259,12 @@ TEST(XdgLoginItem, FindsTheAutostartFolderAndTheProgram)
     EXPECT_EQ(XdgLoginItem::defaultAutostartFolder(), QDir::homePath() + QStringLiteral("/.config/autostart"));
     qputenv("XDG_CONFIG_HOME", "relative/config");
     EXPECT_EQ(XdgLoginItem::defaultAutostartFolder(), QDir::homePath() + QStringLiteral("/.config/autostart"));
+
+    EnvironmentVariable dataHome("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/home/ann/data");
+    EXPECT_EQ(XdgLoginItem::defaultIconThemeFolder(), QStringLiteral("/home/ann/data/icons/hicolor"));
+    qputenv("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(XdgLoginItem::defaultIconThemeFolder(), QDir::homePath() + QStringLiteral("/.local/share/icons/hicolor"));
 
     qunsetenv("APPIMAGE");
     EXPECT_EQ(XdgLoginItem::currentExecutable(), QCoreApplication::applicationFilePath());
