@@ -80,6 +80,8 @@ QWidget* WelcomeView::modesStep()
     auto* scroll = new DarkScrollArea;
     scroll->setObjectName(QStringLiteral("modesScroll"));
     scroll->setContent(content);
+    // The grid stands a little apart from the sentence, on top of the column's own spacing.
+    layout->addSpacing(4);
     layout->addWidget(scroll, 1);
     layout->addWidget(footer(true, QStringLiteral("Continue"), true, [this] { setStep(2); }));
 

@@ -2,6 +2,7 @@
 // WelcomeView+Modes.cpp.
 #include "onboarding/WelcomeView.h"
 
+#include "kit/CentredLineEdit.h"
 #include "kit/DarkFieldWell.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
@@ -55,7 +56,8 @@ QWidget* WelcomeView::keycapRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addStretch(1);
-    for (const QString& glyph : { Vocabulary::commandKey(), Vocabulary::optionKey(), QStringLiteral("B") })
+    // The keys in the order the sentences name them ("Alt+Super+B").
+    for (const QString& glyph : Vocabulary::hotKeyLabel().split(u'+'))
         layout->addWidget(new WelcomeKeycap(glyph, row), 0, Qt::AlignVCenter);
     layout->addStretch(1);
     return row;
@@ -77,11 +79,10 @@ QWidget* WelcomeView::pickStep()
     sentence->setAlignment(Qt::AlignHCenter);
     layout->addWidget(sentence);
 
-    auto* field = new QLineEdit(m_productName);
+    auto* field = new CentredLineEdit(m_productName);
     field->setObjectName(QStringLiteral("projectField"));
     field->setAccessibleName(QStringLiteral("Project"));
     field->setPlaceholderText(QStringLiteral("my app, my degree, 10,000 hours of guitar"));
-    field->setAlignment(Qt::AlignHCenter);
     field->setFont(darkFieldFont());
     QPalette palette = field->palette();
     palette.setColor(QPalette::PlaceholderText, DarkUI::white(0.38));

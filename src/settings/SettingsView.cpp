@@ -53,9 +53,9 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     m_data = new DataSection(m_services.workspace, m_services.eraseAllData);
     column->addWidget(SettingsRows::section(QStringLiteral("DATA"), m_data, content));
 
-    // The footer stands two spacings and 2 of its own below the last card (a box layout puts no spacing beside a
-    // spacer).
-    column->addSpacing(2 * columnSpacing + 2);
+    // The footer stands two spacings and 2 of its own below the last card: the layout puts one spacing before it
+    // (a spacer item does not take the place of the spacing), the spacer the other and the 2.
+    column->addSpacing(columnSpacing + 2);
     m_footer = plainLabel(versionLine(), DarkUI::font(11), DarkUI::white(0.40), content);
     m_footer->setObjectName(QStringLiteral("versionLine"));
     m_footer->setAlignment(Qt::AlignHCenter);

@@ -82,7 +82,8 @@ TEST(WelcomePracticeSteps, SentencesCarryTheProjectAndTheKeysArePlatformKeys)
     QStringList glyphs;
     for (const WelcomeKeycap* key : view.currentColumn()->findChildren<WelcomeKeycap*>())
         glyphs.append(key->accessibleName());
-    EXPECT_EQ(glyphs, (QStringList { QStringLiteral("Super"), QStringLiteral("Alt"), QStringLiteral("B") }));
+    // In the order the sentences name them, "Alt+Super+B".
+    EXPECT_EQ(glyphs, (QStringList { QStringLiteral("Alt"), QStringLiteral("Super"), QStringLiteral("B") }));
 
     rig.walkTo(3);
     EXPECT_TRUE(

@@ -8,12 +8,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace forvale;
 using forvale::test::WelcomeRig;
@@ -740,3 +744,53 @@ TEST(WelcomeGrid, FitsColumnsOfTheLeastWidth)
 }
 
 } // namespace
+
+TEST(WelcomeView, TheProjectFieldShowsItsExampleWhileFocusedAndEmpty)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    QApplication::setActiveWindow(rig.host.get());
+    QCoreApplication::processEvents();
+    QLineEdit* field = projectField(view);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    // The example text's ink spreads over most of the field, where a bare cursor is one line in its middle.
+    const auto inkSpan = [field] {
+        QImage image(field->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        field->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).lightness() > 50) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return right - left;
+    };
+    const int width = QFontMetrics(field->font()).horizontalAdvance(field->placeholderText());
+    EXPECT_GT(inkSpan(), width * 3 / 4);
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    EXPECT_LT(inkSpan(), width / 3);
+}
+
+TEST(WelcomeView, TheModesGridStandsFourApartFromTheSentenceOnTopOfTheSpacing)
+{
+    WelcomeRig rig;
+    rig.open();
+    rig.walkTo(1);
+    QWidget* column = rig.view->currentColumn();
+    const QWidget* scroll = column->findChild<QWidget*>(QStringLiteral("modesScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QLabel* sentence = nullptr;
+    for (const QLabel* label : column->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Your hours sort into these.")))
+            sentence = label;
+    }
+    ASSERT_NE(sentence, nullptr);
+    EXPECT_EQ(scroll->geometry().top() - (sentence->geometry().bottom() + 1), 14 + 4);
+}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace forvale;
 using forvale::test::SettingsRig;
 
@@ -114,4 +116,22 @@ TEST(SettingsView, CaptionsDescribeWhatThisSystemDoes)
         EXPECT_TRUE(texts.contains(caption)) << caption.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Zed, Sublime Text and Android Studio count as Build, Blender as Design, "
                                             "Slack and Discord as Connections, Obsidian and Todoist as Founder Ops")));
+}
+
+TEST(SettingsView, TheFooterStandsTwoSpacingsAndTwoBelowTheDataCard)
+{
+    SettingsRig rig;
+    SettingsView& view = rig.open();
+    view.resize(480, 620);
+    view.show();
+    test::processEvents();
+    QWidget* column = view.findChild<QWidget*>(QStringLiteral("settingsColumn"));
+    ASSERT_NE(column, nullptr);
+    const QWidget* footer = view.findChild<QWidget*>(QStringLiteral("versionLine"));
+    ASSERT_NE(footer, nullptr);
+    int lastCardBottom = -1;
+    for (const QWidget* card : view.findChildren<QWidget*>(QStringLiteral("sectionCard")))
+        lastCardBottom = std::max(lastCardBottom, card->mapTo(column, QPoint(0, card->height())).y());
+    // 18 between the column's items, the zero-height item's own 18, and the footer's 2.
+    EXPECT_EQ(footer->mapTo(column, QPoint()).y() - lastCardBottom, 2 * 18 + 2);
 }
