@@ -18,7 +18,9 @@
 #include "tracking/DashFormat.h"
 #include "tracking/TrackerCore.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -45,6 +47,14 @@ namespace {
 constexpr int columnSpacing = 18; // between the header, the chips, the days and the footer
 constexpr int daySpacing = 9; // between a day's label and its cards, and between cards
 constexpr int scrollStep = 24;
+
+// A block's height at a width: its own answer when its height depends on the width, else its preferred height
+// (heightForWidth() answers -1 for a block of one-line labels and buttons).
+int blockHeight(const QWidget* block, int width)
+{
+    const int height = block->hasHeightForWidth() ? block->heightForWidth(width) : -1;
+    return height >= 0 ? height : block->sizeHint().height();
+}
 
 } // namespace
 
@@ -169,13 +179,13 @@ int NotesList::measure(const Item& item)
     case Kind::dayLabel:
         return QFontMetrics(darkSectionLabelFont()).height();
     case Kind::header:
-        return m_view.m_header->heightForWidth(contentWidth());
+        return blockHeight(m_view.m_header, contentWidth());
     case Kind::chips:
         return m_view.m_chipsStrip->sizeHint().height();
     case Kind::nothingMatches:
-        return m_view.m_nothing->heightForWidth(contentWidth());
+        return blockHeight(m_view.m_nothing, contentWidth());
     case Kind::footer:
-        return m_view.m_footer->heightForWidth(contentWidth());
+        return blockHeight(m_view.m_footer, contentWidth());
     }
     return 0;
 }
@@ -191,6 +201,14 @@ void NotesList::recomputeTops()
         y += m_heights[i];
     }
     m_total = y + bottomInset;
+}
+
+void NotesList::refreshHover()
+{
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    const bool inView = viewport()->underMouse() && viewport()->rect().contains(pointer);
+    for (NoteRow* row : std::as_const(m_rows))
+        row->setPointerInside(inView && row->geometry().contains(pointer));
 }
 
 NoteRow* NotesList::takeRow(const QUuid& id)
@@ -324,6 +342,7 @@ void NotesList::layoutVisible()
         m_freeRows.push_back(row);
     }
     m_rows = rows;
+    refreshHover();
     for (DarkSectionLabel* label : std::as_const(m_dayLabels)) {
         label->hide();
         m_freeDayLabels.push_back(label);
@@ -414,6 +433,9 @@ LogView::LogView(Services services, QWidget* parent)
             reload();
     });
     refresh();
+    // The window opens with the search at rest: the list takes the first focus, where the keys scroll it, instead
+    // of the first field of the window.
+    m_list->setFocus(Qt::OtherFocusReason);
 }
 
 LogView::~LogView() = default;
@@ -627,6 +649,7 @@ void LogView::commitEdit(const QUuid& id)
         }
     }
     if (!failed) {
+        keepFocusInTheList();
         m_editingId.reset();
         m_draft.clear();
         m_failure.reset();
@@ -634,8 +657,17 @@ void LogView::commitEdit(const QUuid& id)
     reload();
 }
 
+void LogView::keepFocusInTheList()
+{
+    // An editor about to close hands the focus to the list, not to the window's first field (the search).
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && m_list->isAncestorOf(focused))
+        m_list->setFocus(Qt::OtherFocusReason);
+}
+
 void LogView::cancelEdit()
 {
+    keepFocusInTheList();
     m_editingId.reset();
     m_draft.clear();
     m_failure.reset();

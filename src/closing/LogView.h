@@ -76,6 +76,9 @@ public:
 
     // Places the widgets for the current scroll position and size.
     void layoutVisible();
+    // Gives the hover look to the card under the pointer only: cards move under a still pointer as the list scrolls
+    // or reloads, and no enter or leave event tells them.
+    void refreshHover();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -201,6 +204,7 @@ private:
     friend class NotesList;
 
     void buildEmptyState();
+    void keepFocusInTheList();
     void buildList();
     // Works out what is visible from the state and shows it.
     void refresh();

@@ -352,9 +352,10 @@ void NoteRow::setFailure(const QString& failure)
 
 int NoteRow::heightForWidth(int width) const
 {
-    // While editing, nothing that wraps is shown: the layout then has no height for a width, only its size.
+    // While editing, nothing that wraps is shown: the layout then has no height for a width, only its size. Its
+    // preferred size, as its minimum takes the field well at its least height whatever the editor holds.
     QLayout* column = layout();
-    return column->hasHeightForWidth() ? column->heightForWidth(width) : column->minimumSize().height();
+    return column->hasHeightForWidth() ? column->heightForWidth(width) : column->sizeHint().height();
 }
 
 void NoteRow::paintEvent(QPaintEvent*)
@@ -380,8 +381,16 @@ bool NoteRow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (isReturn && (key->modifiers() & Qt::ShiftModifier)) {
+            // A new line of the note, as a plain line break (the editor's own would be a Unicode line separator).
+            QTextCursor cursor = m_editor->textCursor();
+            cursor.insertText(QStringLiteral("\n"));
+            m_editor->setTextCursor(cursor);
+            return true;
+        }
         std::function<void()> action;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        if (isReturn)
             action = m_actions.onCommit;
         else if (key->key() == Qt::Key_Escape)
             action = m_actions.onCancel;
@@ -434,9 +443,11 @@ void NoteRow::editorChanged()
     const QString counter = NoteLength::counterText(graphemeCount(text));
     m_counter->setText(counter);
     m_counter->setVisible(!counter.isEmpty());
-    fitEditor();
+    // The window learns the draft before the editor grows: a new height lays the list out again, which fills this
+    // card from the window's draft.
     if (m_editing && m_actions.onDraftEdited)
         m_actions.onDraftEdited(text);
+    fitEditor();
 }
 
 void NoteRow::fitEditor()
@@ -450,6 +461,14 @@ void NoteRow::fitEditor()
     if (height == m_editor->height() && m_editor->minimumHeight() == height)
         return;
     m_editor->setFixedHeight(height);
+    // The boxes around the editor cache their sizes until their own layout requests run; the list measures this
+    // card as soon as it hears of the change, so they are told now.
+    for (QWidget* level : { static_cast<QWidget*>(m_well), m_editorBlock }) {
+        if (QLayout* inner = level->layout())
+            inner->invalidate();
+        level->updateGeometry();
+    }
+    layout()->invalidate();
     updateGeometry();
     emit heightChanged();
 }

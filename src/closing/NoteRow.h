@@ -80,6 +80,8 @@ public:
     void setEditing(bool editing, const QString& draft = QString(), bool focus = false);
     // Why the last save failed, under the editor; empty shows nothing.
     void setFailure(const QString& failure);
+    // Whether the pointer rests on the card, for a list that moves cards under a still pointer.
+    void setPointerInside(bool inside) { setHovering(inside); }
 
     const QUuid& entryId() const { return m_id; }
     bool isEditing() const { return m_editing; }

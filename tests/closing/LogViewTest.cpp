@@ -13,7 +13,10 @@
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,6 +255,12 @@ TEST(LogView, SearchChipsAndTheNothingMatchesState)
     w.chip(Skill::all().at(1).name())->click();
     EXPECT_TRUE(view.days().isEmpty());
     EXPECT_TRUE(view.nothingMatches()->isVisible());
+    // Laid out at its own height, with its sentence and its button whole.
+    EXPECT_GE(view.nothingMatches()->height(), view.nothingMatches()->sizeHint().height());
+    EXPECT_GT(view.clearFiltersButton()->height(), 0);
+    EXPECT_TRUE(view.nothingMatches()->rect().contains(view.clearFiltersButton()->geometry()));
+    EXPECT_TRUE(view.list()->viewport()->rect().intersects(
+        QRect(view.nothingMatches()->mapTo(view.list()->viewport(), QPoint()), view.nothingMatches()->size())));
     EXPECT_FALSE(view.footer()->isVisible());
     EXPECT_EQ(view.countLabel()->text(), u"0"_s);
     EXPECT_EQ(view.countWordLabel()->text(), u"notes"_s);
@@ -506,4 +515,110 @@ TEST(LogView, TheEditedCardMakesRoomForItsEditor)
     // The labels in the list draw with their own colours, not the palette's text colour.
     EXPECT_EQ(view.subtitleLabel()->foregroundRole(), QPalette::WindowText);
     EXPECT_EQ(next->durationLabel()->foregroundRole(), QPalette::WindowText);
+}
+
+// The editor grows with its text, from one line to six, as the card around it does; Shift+Return adds a line and the
+// focus stays in the editor.
+TEST(LogView, TheNoteEditorGrowsWithItsTextAndShiftReturnAddsALine)
+{
+    Window w;
+    const QString longNote = QString(u"word "_s).repeated(99) + u"done"_s; // 499 characters
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"one"_s),
+        noted(skill(1), at(2026, 3, 4, 10), 600, u"first line\nsecond line"_s),
+        noted(skill(2), at(2026, 3, 4, 11), 600, longNote) });
+    LogView& view = w.open();
+    view.activateWindow();
+    test::processEvents();
+    struct Case {
+        int index;
+        int lines;
+    };
+    // Newest first: the long note, the two-line note, the one-line note.
+    const Case cases[] = { { 2, 1 }, { 1, 2 }, { 0, 6 } };
+    qreal lineSpacing = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const QUuid id = view.visibleEntries().at(c.index).id;
+        view.list()->scrollToEntry(id);
+        test::processEvents();
+        NoteRow* row = view.list()->rowFor(id);
+        ASSERT_TRUE(row);
+        row->editButton()->click();
+        test::processEvents();
+        row = view.list()->rowFor(id);
+        ASSERT_TRUE(row);
+        QTextEdit* editor = row->editor();
+        lineSpacing = QFontMetricsF(editor->font()).lineSpacing();
+        const qreal shown = editor->viewport()->height();
+        EXPECT_GE(shown, c.lines * lineSpacing - 1) << editor->toPlainText().toStdString();
+        EXPECT_LT(shown, (c.lines + 1) * lineSpacing);
+        // The card holds the whole editor.
+        EXPECT_GE(row->height(), editor->mapTo(row, QPoint(0, editor->height())).y());
+    }
+    // The one-line note, now being edited: Shift+Return starts a second line.
+    const QUuid id = view.visibleEntries().at(2).id;
+    view.list()->scrollToEntry(id);
+    view.list()->rowFor(id)->editButton()->click();
+    test::processEvents();
+    NoteRow* row = view.list()->rowFor(id);
+    QTextEdit* editor = row->editor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    const qreal before = editor->viewport()->height();
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor, u"more"_s);
+    test::processEvents();
+    EXPECT_TRUE(row->isEditing());
+    EXPECT_EQ(editor->toPlainText(), u"one\nmore"_s);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_GE(editor->viewport()->height(), before + lineSpacing - 1);
+    // Return alone saves both lines, and the focus stays in the list.
+    QTest::keyClick(editor, Qt::Key_Return);
+    test::processEvents();
+    EXPECT_FALSE(view.searchField()->hasFocus());
+    EXPECT_TRUE(view.list()->hasFocus());
+    EXPECT_TRUE(w.visibleNotes().contains(u"one\nmore"_s)) << w.visibleNotes().join(u'|').toStdString();
+}
+
+TEST(LogView, OpensWithTheSearchAtRestAndHoverFollowsTheScroll)
+{
+    Window w;
+    QList<Session> sessions;
+    for (int i = 0; i < 40; ++i)
+        sessions.push_back(noted(skill(i % 3), now.addSecs(-1800LL * (i + 1)), 600, u"note %1"_s.arg(i)));
+    w.write(sessions);
+    LogView& view = w.open();
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    test::processEvents();
+    EXPECT_FALSE(view.searchField()->hasFocus());
+
+    // The pointer rests over the list while it scrolls under it.
+    QWidget* viewport = view.list()->viewport();
+    const QPoint rest(viewport->width() / 2, viewport->height() / 2);
+    QCursor::setPos(viewport->mapToGlobal(rest));
+    QTest::mouseMove(viewport, rest);
+    test::processEvents();
+    const auto hovered = [&] {
+        QList<NoteRow*> rows;
+        for (NoteRow* row : view.list()->shownRows()) {
+            if (row->isHovering())
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    view.list()->layoutVisible();
+    ASSERT_EQ(hovered().size(), 1);
+    const QUuid first = hovered().front()->entryId();
+    view.list()->verticalScrollBar()->setValue(view.list()->verticalScrollBar()->value() + 400);
+    test::processEvents();
+    const QList<NoteRow*> after = hovered();
+    ASSERT_LE(after.size(), 1);
+    for (NoteRow* row : after) {
+        EXPECT_NE(row->entryId(), first);
+        EXPECT_TRUE(row->geometry().contains(rest));
+    }
+    if (NoteRow* old = view.list()->rowFor(first)) {
+        EXPECT_FALSE(old->isHovering());
+    }
 }
