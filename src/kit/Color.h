@@ -15,4 +15,16 @@ QColor glassLightened(const QColor& color, qreal fraction = 0.25);
 // "X at α": the colour with its opacity multiplied by `opacity`.
 QColor withOpacity(const QColor& color, qreal opacity);
 
+// `over` laid on the opaque `under` by its own opacity: the opaque colour the eye sees.
+QColor composited(const QColor& over, const QColor& under);
+// The relative luminance of an opaque sRGB colour, 0 (black) to 1 (white), and the contrast ratio of two such
+// colours, 1 to 21, as the web's accessibility guidelines define them.
+qreal relativeLuminance(const QColor& color);
+qreal contrastRatio(const QColor& a, const QColor& b);
+// What body text needs against its background.
+inline constexpr qreal readableContrast = 4.5;
+// The text colour for an opaque background: white where white reads at 4.5:1 or better, else black (which then
+// does).
+QColor readableTextOn(const QColor& background);
+
 } // namespace forvale

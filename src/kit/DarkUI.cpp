@@ -61,6 +61,39 @@ QString uiFontFamily()
     return family;
 }
 
+QColor textOn(const QColor& fill)
+{
+    return readableTextOn(composited(fill, base()));
+}
+
+QPalette windowPalette()
+{
+    QPalette palette;
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        const qreal text = group == QPalette::Disabled ? 0.4 : 1;
+        palette.setColor(group, QPalette::Window, base());
+        palette.setColor(group, QPalette::WindowText, white(text));
+        palette.setColor(group, QPalette::Base, base());
+        palette.setColor(group, QPalette::AlternateBase, composited(white(0.04), base()));
+        palette.setColor(group, QPalette::Text, white(text));
+        palette.setColor(group, QPalette::PlaceholderText, white(0.38));
+        palette.setColor(group, QPalette::Button, composited(white(0.10), base()));
+        palette.setColor(group, QPalette::ButtonText, white(text));
+        palette.setColor(group, QPalette::BrightText, white(1));
+        palette.setColor(group, QPalette::Highlight, accent());
+        palette.setColor(group, QPalette::HighlightedText, white(1));
+        palette.setColor(group, QPalette::ToolTipBase, composited(white(0.12), base()));
+        palette.setColor(group, QPalette::ToolTipText, white(1));
+        palette.setColor(group, QPalette::Light, composited(white(0.16), base()));
+        palette.setColor(group, QPalette::Midlight, composited(white(0.12), base()));
+        palette.setColor(group, QPalette::Mid, composited(white(0.08), base()));
+        palette.setColor(group, QPalette::Dark, black(1));
+        palette.setColor(group, QPalette::Shadow, black(1));
+        palette.setColor(group, QPalette::Link, glassLightened(accent(), 0.3));
+    }
+    return palette;
+}
+
 QFont font(qreal size, QFont::Weight weight)
 {
     QFont f(uiFontFamily());

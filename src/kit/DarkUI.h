@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 namespace forvale::DarkUI {
 
@@ -16,6 +17,13 @@ const QColor& danger(); // 0xFF6482, opaque: destructive button, error texts
 QColor white(qreal opacity);
 QColor black(qreal opacity);
 QColor clear();
+// The text colour for a fill laid on a dark window (the fill's own opacity counts): white where it reads at 4.5:1,
+// else black, so a name on a light skill colour (a yellow) stays readable.
+QColor textOn(const QColor& fill);
+
+// The palette of a dark window and of the standard dialogs it raises (message boxes): the base colour behind white
+// texts, with the accent for selections.
+QPalette windowPalette();
 
 // The UI font (Inter, else the default sans) at a design size. Design sizes are logical pixels, as every length of
 // the kit is, so a size of 12 gives text 12 pixels high on a 96 dpi surface.

@@ -43,7 +43,7 @@ void paintAddSkillButton(
         painter.fillPath(shape, DarkUI::white(0.06));
     }
     painter.setFont(titleFont());
-    painter.setPen(DarkUI::white(enabled ? 1.0 : 0.45));
+    painter.setPen(enabled ? DarkUI::textOn(withOpacity(color, 0.8)) : DarkUI::white(0.45));
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, title);
     if (enabled && hovering) {
         painter.setCompositionMode(QPainter::CompositionMode_Plus);

@@ -5,6 +5,7 @@
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
+#include "kit/TabularText.h"
 #include "panel/BackfillRow.h"
 #include "panel/CommandCenterText.h"
 #include "panel/ElidedLabel.h"
@@ -37,6 +38,11 @@ constexpr int outerMargin = 8;
 constexpr int cardPadding = 16;
 constexpr int sectionSpacing = 10;
 constexpr qreal cardCornerRadius = 20;
+// The header: the icon, the texts and the hot-key hint, 10 apart, the texts at least 8 from the hint.
+constexpr int headerWidth = CommandCenterView::panelWidth - 2 * outerMargin - 2 * cardPadding;
+constexpr int headerIconSize = 30;
+constexpr int headerSpacing = 10;
+constexpr int headerHintGap = 8;
 
 // The application's icon at 30 × 30; a drawn mark stands in while the application has none.
 class AppIconView : public QWidget {
@@ -45,7 +51,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("appIcon"));
-        setFixedSize(30, 30);
+        setFixedSize(headerIconSize, headerIconSize);
     }
 
 protected:
@@ -219,7 +225,7 @@ QWidget* CommandCenterView::buildHeader()
     header->setObjectName(QStringLiteral("header"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(headerSpacing);
 
     row->addWidget(new AppIconView(header), 0, Qt::AlignVCenter);
 
@@ -240,10 +246,11 @@ QWidget* CommandCenterView::buildHeader()
     row->addLayout(texts, 1);
 
     // The texts take what the hint leaves, at least 8 away from it.
-    row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    row->addSpacerItem(new QSpacerItem(headerHintGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* hint = new KeyCapsule(CommandCenterText::hotKeyHint(), header);
     hint->setObjectName(QStringLiteral("hotKeyHint"));
     row->addWidget(hint, 0, Qt::AlignVCenter);
+    m_hotKeyHint = hint;
     return header;
 }
 
@@ -348,7 +355,19 @@ void CommandCenterView::refreshLiveDuration()
     // The header and the control read the same count, so they never disagree.
     const CommandCenterText::Title title = CommandCenterText::headerTitle(m_state, seconds);
     m_title->setText(title.text, title.nameStart, title.nameLength);
+    fitHeader();
     m_primary->setTitle(CommandCenterText::primaryTitleParts(m_state, seconds));
+}
+
+void CommandCenterView::fitHeader()
+{
+    // The title is read whole wherever it can be: the hint gives way to it rather than push the skill's name out.
+    // Only a title too long for the whole row is cut, in its name, never in its duration.
+    const int room
+        = headerWidth - headerIconSize - 2 * headerSpacing - headerHintGap - m_hotKeyHint->sizeHint().width();
+    const bool fits = TabularText::advance(m_title->font(), m_title->text()) <= room;
+    if (m_hotKeyHint->isHidden() == fits)
+        m_hotKeyHint->setVisible(fits);
 }
 
 bool CommandCenterView::isLiveTicking() const

@@ -72,6 +72,7 @@ protected:
 
 private:
     QWidget* buildHeader();
+    void fitHeader();
     QWidget* buildNavRows();
     QWidget* buildFooter();
     void updateLiveTimer();
@@ -83,6 +84,7 @@ private:
     bool m_relayoutPending = false;
 
     ElidedLabel* m_title = nullptr;
+    QWidget* m_hotKeyHint = nullptr;
     QLabel* m_subtitle = nullptr;
     WrappedReadyRow* m_wrappedReadyRow = nullptr;
     QWidget* m_skillSection = nullptr;

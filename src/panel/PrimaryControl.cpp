@@ -138,10 +138,12 @@ void PrimaryControl::paintEvent(QPaintEvent*)
     if (isHovering())
         painter.fillPath(shape, DarkUI::white(0.05));
 
+    // On the skill's colour the texts take white or near-black, whichever reads against the middle of the fill.
+    const QColor ink = m_active ? QColor(Qt::white) : DarkUI::textOn(withOpacity(m_skillColor, 0.8));
     const QRectF content = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     const QRectF dot(content.left(), content.center().y() - dotSize / 2, dotSize, dotSize);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_active ? m_skillColor : DarkUI::white(0.92));
+    painter.setBrush(m_active ? m_skillColor : withOpacity(ink, 0.92));
     painter.drawEllipse(dot);
 
     const QString glyphText = CommandCenterText::returnGlyph();
@@ -149,11 +151,11 @@ void PrimaryControl::paintEvent(QPaintEvent*)
     const qreal glyphWidth = glyphMetrics.horizontalAdvance(glyphText);
     const QRectF glyphRect(content.right() - glyphWidth, content.top(), glyphWidth, content.height());
     painter.setFont(glyphFont());
-    painter.setPen(DarkUI::white(0.5));
+    painter.setPen(withOpacity(ink, 0.5));
     painter.drawText(glyphRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, glyphText);
 
     painter.setFont(titleFont());
-    painter.setPen(DarkUI::white(1));
+    painter.setPen(ink);
     TabularText::draw(painter, titleRect(), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 }
 

@@ -83,7 +83,8 @@ void paintSkillChip(
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(color, 0.74));
         painter.drawEllipse(badge);
-        Symbols::paint(painter, QStringLiteral("checkmark"), badge.center(), 8, DarkUI::white(0.78), QFont::Bold);
+        Symbols::paint(painter, QStringLiteral("checkmark"), badge.center(), 8,
+            withOpacity(DarkUI::textOn(withOpacity(color, 0.74)), 0.78), QFont::Bold);
     }
     painter.restore();
 }

@@ -1,5 +1,6 @@
 #include "shell/PlatformServices.h"
 
+#include "kit/DarkUI.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -27,7 +28,7 @@ LinuxPlatform::LinuxPlatform()
     , m_hotKeyBackend(std::make_unique<X11HotKeyBackend>())
     , m_processRunner(std::make_unique<QProcessRunner>())
     , m_loginItem(std::make_unique<XdgLoginItem>())
-    , m_alerts(std::make_unique<QtAlerts>())
+    , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette()))
     , m_launcher(std::make_unique<DetachedApplicationLauncher>())
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
     , m_savePanel(std::make_unique<QtSavePanel>())

@@ -69,3 +69,35 @@ TEST(Color, TokensHoldTheKitsValues)
     // "X at α" multiplies the opacity the colour already has.
     EXPECT_NEAR(withOpacity(DarkUI::hairline(), 0.5).alphaF(), 0.04, 1e-3);
 }
+
+TEST(Color, ContrastFollowsTheRelativeLuminanceOfBothColours)
+{
+    EXPECT_NEAR(relativeLuminance(Qt::white), 1, 1e-6);
+    EXPECT_NEAR(relativeLuminance(Qt::black), 0, 1e-6);
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21, 1e-6);
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21, 1e-6);
+    // Mid grey 0x777777 is the lightest grey that white text passes on.
+    EXPECT_NEAR(contrastRatio(Qt::white, colorFromHexRGB(0x777777)), 4.48, 0.01);
+    EXPECT_EQ(composited(withOpacity(Qt::white, 0.5), Qt::black).red(), 128);
+}
+
+TEST(Color, TextOnASkillColourReadsAtFourAndAHalfToOne)
+{
+    struct Case {
+        quint32 fill;
+        bool white;
+    };
+    const Case cases[] = {
+        { 0xFFD60A, false }, // the yellow skill
+        { 0x30D158, false }, // a light green
+        { 0x0A0A0F, true },
+        { 0x3A3A8C, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fill);
+        const QColor background = colorFromHexRGB(c.fill);
+        const QColor text = readableTextOn(background);
+        EXPECT_EQ(text == QColor(Qt::white), c.white);
+        EXPECT_GE(contrastRatio(text, background), readableContrast);
+    }
+}

@@ -1,3 +1,5 @@
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
 #include "panel/BackfillChip.h"
 #include "panel/BackfillRow.h"
 #include "panel/CommandCenterView.h"
@@ -6,6 +8,7 @@
 #include "panel/PrimaryControl.h"
 #include "panel/WrappedReadyRow.h"
 #include "support/TestEnvironment.h"
+#include "tracking/Skill.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -190,14 +194,14 @@ TEST_F(CommandCenterViewTest, LongTextsAreCutOnlyWhereTheyCanBeReadAgain)
 {
     showView();
     CommandCenterState state = stateOf(Tracker::running, 754);
-    state.skillName = QStringLiteral("Interdisciplinary RX"); // 20 characters
+    state.skillName = QStringLiteral("WWWWWWWWWWWWWWWWWWWW"); // 20 wide characters
     view->setLiveSecondsSource([] { return qint64(754); });
     view->setState(state);
     test::processEvents();
     auto* header = child<ElidedLabel>(QStringLiteral("headerTitle"));
-    EXPECT_EQ(title(), QStringLiteral("In Interdisciplinary RX mode · 12 min"));
+    EXPECT_EQ(title(), QStringLiteral("In WWWWWWWWWWWWWWWWWWWW mode · 12 min"));
     ASSERT_TRUE(header->isElided()) << header->width();
-    EXPECT_TRUE(header->shownText().startsWith(QStringLiteral("In Inter"))) << header->shownText().toStdString();
+    EXPECT_TRUE(header->shownText().startsWith(QStringLiteral("In W"))) << header->shownText().toStdString();
     EXPECT_TRUE(header->shownText().endsWith(QStringLiteral("… mode · 12 min"))) << header->shownText().toStdString();
     EXPECT_EQ(header->toolTip(), title());
 
@@ -244,17 +248,24 @@ TEST_F(CommandCenterViewTest, LongTextsAreCutOnlyWhereTheyCanBeReadAgain)
     EXPECT_GE(note->height(), 3 * note->fontMetrics().lineSpacing() - 2);
 }
 
-// Between the texts and the hot-key hint there are at least 8 points, however long the texts.
+// Between the texts and the hot-key hint there are at least 8 points; a title too long to stand beside the hint
+// takes the whole row instead.
 TEST_F(CommandCenterViewTest, HeaderKeepsItsSpacerBeforeTheHotKeyHint)
 {
-    CommandCenterState state = stateOf(Tracker::paused, 5000);
-    state.skillName = QStringLiteral("A name that is far too long for the header");
-    view->setState(state);
-    showView();
     const QWidget* hint = child<QWidget>(QStringLiteral("hotKeyHint"));
-    for (const char* name : { "headerTitle", "headerSubtitle" }) {
-        const QWidget* text = child<QWidget>(QLatin1String(name));
-        EXPECT_GE(hint->geometry().left() - (text->geometry().right() + 1), 8) << name;
+    for (const bool longName : { false, true }) {
+        CommandCenterState state = stateOf(longName ? Tracker::paused : Tracker::running, longName ? 5000 : 40);
+        if (longName)
+            state.skillName = QStringLiteral("A name that is far too long for the header");
+        view->setState(state);
+        showView();
+        EXPECT_EQ(hint->isVisible(), !longName);
+        const QWidget* header = child<QWidget>(QStringLiteral("header"));
+        for (const char* name : { "headerTitle", "headerSubtitle" }) {
+            const QWidget* text = child<QWidget>(QLatin1String(name));
+            const int end = longName ? header->width() : hint->geometry().left() - 8;
+            EXPECT_LE(text->geometry().right() + 1, end) << name;
+        }
     }
 }
 
@@ -538,4 +549,75 @@ TEST_F(CommandCenterViewTest, SectionsStandTenApartWithTwoMoreAboveTheCaptions)
     EXPECT_EQ(top("reviewCaption") - bottom("hairline"), 12);
     EXPECT_EQ(top("navRows") - bottom("reviewCaption"), 10);
     EXPECT_EQ(top("footer") - bottom("navRows"), 10);
+}
+
+// The hint never pushes the title out: it gives way whenever the title would not be whole beside it.
+TEST_F(CommandCenterViewTest, TheHotKeyHintGivesWayToTheWholeTitle)
+{
+    showView();
+    auto* header = child<ElidedLabel>(QStringLiteral("headerTitle"));
+    const QWidget* hint = child<QWidget>(QStringLiteral("hotKeyHint"));
+    struct Case {
+        const char* name;
+        qint64 seconds;
+        Tracker tracker;
+        const char* ending; // what a title too long for the whole row still ends with
+    };
+    const Case cases[] = {
+        { "Design", 40, Tracker::running, nullptr },
+        { "Founder", 40, Tracker::running, nullptr },
+        { "Customer calls", 5040, Tracker::running, nullptr },
+        { "Interdisciplinary RX", 754, Tracker::running, nullptr },
+        { "Interdisciplinary RX", 36000, Tracker::paused, "… · 10 h" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandCenterState state = stateOf(c.tracker, c.seconds);
+        state.skillName = QString::fromUtf8(c.name);
+        view->setLiveSecondsSource([seconds = c.seconds] { return seconds; });
+        view->setState(state);
+        view->resize(view->sizeHint());
+        test::processEvents();
+        if (c.ending) {
+            EXPECT_TRUE(header->shownText().endsWith(QString::fromUtf8(c.ending))) << header->shownText().toStdString();
+            EXPECT_FALSE(hint->isVisible());
+        } else {
+            EXPECT_FALSE(header->isElided()) << header->shownText().toStdString();
+        }
+        EXPECT_EQ(header->height(), header->sizeHint().height());
+        if (hint->isVisible()) {
+            EXPECT_GE(hint->geometry().left() - (header->geometry().right() + 1), 8);
+        }
+        EXPECT_LE(header->geometry().right(), view->findChild<QWidget*>(QStringLiteral("header"))->width());
+    }
+    // A short title keeps the hint beside it.
+    CommandCenterState idle = stateOf(Tracker::idle);
+    view->setState(idle);
+    test::processEvents();
+    EXPECT_TRUE(hint->isVisible());
+}
+
+// On every skill colour the idle control's title reads at 4.5:1: dark on the yellow, white on the darker colours.
+TEST_F(CommandCenterViewTest, TheIdleControlsTitleReadsOnEverySkillColour)
+{
+    for (const quint32 hex : Skill::palette()) {
+        SCOPED_TRACE(hex);
+        const QColor fill = withOpacity(colorFromHexRGB(hex), 0.8);
+        EXPECT_GE(contrastRatio(DarkUI::textOn(fill), composited(fill, DarkUI::base())), readableContrast);
+    }
+    CommandCenterState idle = stateOf(Tracker::idle);
+    idle.skillName = QStringLiteral("Founder");
+    idle.skillHexRGB = 0xFFD60A;
+    view->setState(idle);
+    showView();
+    PrimaryControl* control = primary();
+    QImage image(control->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(DarkUI::base());
+    control->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The title's ink is the darkest colour across the middle of the yellow control.
+    qreal darkest = 1;
+    const int middle = image.height() / 2;
+    for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+        darkest = std::min(darkest, relativeLuminance(image.pixelColor(x, middle)));
+    EXPECT_LT(darkest, 0.1);
 }

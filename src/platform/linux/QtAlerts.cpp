@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <utility>
 #include <vector>
 
 namespace forvale {
@@ -26,6 +27,11 @@ QMessageBox::Icon iconFor(Alert::Style style)
 
 } // namespace
 
+QtAlerts::QtAlerts(std::optional<QPalette> palette)
+    : m_palette(std::move(palette))
+{
+}
+
 int QtAlerts::run(const Alert& alert)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -37,9 +43,13 @@ int QtAlerts::run(const Alert& alert)
     return answer;
 }
 
-int QtAlerts::runOnMainThread(const Alert& alert)
+int QtAlerts::runOnMainThread(const Alert& alert) const
 {
     QMessageBox box;
+    if (m_palette) {
+        box.setPalette(*m_palette);
+        box.setAutoFillBackground(true);
+    }
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setIcon(iconFor(alert.style));
     // Names and paths inside the texts must never be read as markup.

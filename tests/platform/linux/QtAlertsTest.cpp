@@ -1,6 +1,8 @@
 #include "platform/linux/QtAlerts.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPalette>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -136,4 +138,30 @@ TEST(QtAlerts, AnAlertFromAnotherThreadRunsOnTheMainThread)
     worker.join();
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(shownOn, QThread::currentThreadId());
+}
+
+TEST(QtAlerts, ShowsTheBoxInTheGivenDarkPalette)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x0A, 0x0A, 0x0F));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x1F, 0x1F, 0x24));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    QtAlerts alerts(dark);
+    double meanLightness = 255;
+    QColor textColour;
+    whenShown([&](QMessageBox& box) {
+        textColour = box.palette().color(QPalette::WindowText);
+        const QImage shot = box.grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                sum += shot.pixelColor(x, y).lightness();
+        }
+        meanLightness = sum / (shot.width() * shot.height());
+        box.buttons().front()->click();
+    });
+    EXPECT_EQ(alerts.run(sampleAlert()), 0);
+    EXPECT_LT(meanLightness, 60);
+    EXPECT_EQ(textColour, QColor(Qt::white));
 }
