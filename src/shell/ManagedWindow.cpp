@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
@@ -22,8 +23,9 @@ class WindowFrame final : public QWidget {
 public:
     static constexpr int frameSettleMs = 400;
 
-    WindowFrame(std::function<void()> willClose, std::function<void()> frameSettled)
+    WindowFrame(std::function<void()> willClose, std::function<void()> frameSettled, bool closesOnKeys)
         : m_willClose(std::move(willClose))
+        , m_closesOnKeys(closesOnKeys)
     {
         m_settle.setSingleShot(true);
         m_settle.setInterval(frameSettleMs);
@@ -47,6 +49,19 @@ protected:
         QWidget::resizeEvent(event);
         m_settle.start();
     }
+    // Keys that no child took land here: a field's own Esc (clearing a search, cancelling an edit) comes first.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QKeyCombination key = event->keyCombination();
+        const bool closing = key == QKeyCombination(Qt::ControlModifier, Qt::Key_W)
+            || key == QKeyCombination(Qt::NoModifier, Qt::Key_Escape);
+        if (m_closesOnKeys && closing) {
+            event->accept();
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     // Presses that no child took land here: the window's background.
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -59,6 +74,7 @@ protected:
 
 private:
     std::function<void()> m_willClose;
+    bool m_closesOnKeys;
     QTimer m_settle;
 };
 
@@ -134,7 +150,8 @@ void ManagedWindow::build()
         [self] {
             if (self)
                 self->saveFrame();
-        });
+        },
+        m_configuration.closesOnKeys);
 
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;

@@ -31,6 +31,7 @@ public:
         int minContentWidth = 460; // a resizable window's smallest content width; its smallest height is 320
         std::optional<QSize> initialContentSize; // absent: the root view's own size
         std::optional<QString> frameAutosaveName; // absent: the frame is not kept
+        bool closesOnKeys = false; // Ctrl+W, and Esc that nothing inside took, close it as a desktop window
     };
 
     static constexpr int minContentHeight = 320;

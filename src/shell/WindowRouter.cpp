@@ -32,17 +32,18 @@ ManagedWindow::Configuration WindowRouter::configuration(WindowKind kind)
     switch (kind) {
     case WindowKind::dashboard:
         return { QStringLiteral("Your hours"), true, true, 380, QSize(612, 512),
-            QStringLiteral("Ostrand.dashboard.compact-overview.v2") };
+            QStringLiteral("Ostrand.dashboard.compact-overview.v2"), true };
     case WindowKind::wrapped:
-        return { QStringLiteral("Wrapped"), true, false, 460, std::nullopt, std::nullopt };
+        return { QStringLiteral("Wrapped"), true, false, 460, std::nullopt, std::nullopt, true };
     case WindowKind::log:
-        return { QStringLiteral("Your notes"), true, true, 380, QSize(520, 620), QStringLiteral("Ostrand.notes.v1") };
+        return { QStringLiteral("Your notes"), true, true, 380, QSize(520, 620), QStringLiteral("Ostrand.notes.v1"),
+            true };
     case WindowKind::quickLog:
         return { QStringLiteral("Quick Log"), true, false, 460, std::nullopt, std::nullopt };
     case WindowKind::welcome:
         return { QStringLiteral("Welcome"), true, false, 460, std::nullopt, std::nullopt };
     case WindowKind::settings:
-        return { QStringLiteral("Settings"), true, false, 460, QSize(480, 620), std::nullopt };
+        return { QStringLiteral("Settings"), true, false, 460, QSize(480, 620), std::nullopt, true };
     }
     return {};
 }

@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
@@ -263,4 +265,36 @@ TEST_F(WindowRouterTest, RegularApplicationExactlyWhileAWindowIsOpen)
     managed(WindowKind::log).close();
     EXPECT_EQ(activation.openWindowCount(), 0);
     EXPECT_FALSE(activation.isRegular());
+}
+
+TEST_F(WindowRouterTest, CtrlWAndEscapeCloseTheNotesDashboardRecapAndSettings)
+{
+    struct Row {
+        WindowKind kind;
+        bool closesOnKeys;
+    };
+    const Row rows[] = {
+        { WindowKind::dashboard, true },
+        { WindowKind::wrapped, true },
+        { WindowKind::log, true },
+        { WindowKind::settings, true },
+        // The welcome runs a practice session and the quick log has its own Cancel.
+        { WindowKind::welcome, false },
+        { WindowKind::quickLog, false },
+    };
+    for (const QKeyCombination key :
+        { QKeyCombination(Qt::ControlModifier, Qt::Key_W), QKeyCombination(Qt::NoModifier, Qt::Key_Escape) }) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(WindowRouter::configuration(row.kind).title.toStdString() + " "
+                + QKeySequence(key).toString().toStdString());
+            router->show(row.kind);
+            QWidget* root = managed(row.kind).rootView();
+            ASSERT_NE(root, nullptr);
+            // From the focused root view, the key travels up to the window as an unhandled key does.
+            QTest::keyClick(root, key.key(), key.keyboardModifiers());
+            EXPECT_EQ(managed(row.kind).isOpen(), !row.closesOnKeys);
+            managed(row.kind).close();
+            settle();
+        }
+    }
 }
