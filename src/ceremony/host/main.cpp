@@ -1,6 +1,7 @@
 #include "ceremony/web/CeremonyHost.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 int main(int argc, char** argv)
 {
     forvale::CeremonyHost::prepareSandbox();
+    // The engine's start-up report would go to the application's error output at every ceremony; QT_LOGGING_RULES
+    // still brings it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The web views share their drawing context with the windows that show them.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
