@@ -1,6 +1,7 @@
 #include "shell/ManagedWindow.h"
 
 #include "kit/DarkUI.h"
+#include "platform/FreedMemory.h"
 #include "platform/Preferences.h"
 #include "shell/ForegroundActivation.h"
 
@@ -205,8 +206,11 @@ void ManagedWindow::windowWillClose()
     QWidget* window = m_window;
     m_window = nullptr;
     m_root = nullptr;
-    // The root view and its state go with the window; later, since the close may come from inside the view.
+    // The root view and its state go with the window; later, since the close may come from inside the view. What
+    // they held then goes back to the system, on the turn after, once the window is entirely gone.
     window->hide();
+    connect(window, &QObject::destroyed, this,
+        [this] { QTimer::singleShot(0, this, [] { returnFreedMemoryToSystem(); }); });
     window->deleteLater();
     m_activation.windowDisappeared();
 }
