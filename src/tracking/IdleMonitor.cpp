@@ -23,11 +23,17 @@ double secondsBetween(const QDateTime& from, const QDateTime& to)
     return static_cast<double>(from.msecsTo(to)) / 1000.0;
 }
 
-// Whether input arrived between two readings and the absence it ended reached the threshold.
-bool idlePeriodEndedBetween(
+bool inputArrivedBetween(double earlierIdle, double laterIdle)
+{
+    return laterIdle + inputJitterSeconds < earlierIdle;
+}
+
+// Whether input arrived between two readings and the absence it ended may have reached the threshold: as long as
+// the earlier reading plus the time to the later one. Used to vouch for activity, where only proof counts.
+bool idlePeriodMayHaveEndedBetween(
     double earlierIdle, const QDateTime& earlierDate, double laterIdle, const QDateTime& laterDate, double threshold)
 {
-    if (laterIdle + inputJitterSeconds >= earlierIdle)
+    if (!inputArrivedBetween(earlierIdle, laterIdle))
         return false;
     return earlierIdle + std::max(0.0, secondsBetween(earlierDate, laterDate)) >= threshold;
 }
@@ -83,11 +89,13 @@ void IdleMonitor::poll()
     const QDateTime now = m_clock.now();
     const double threshold = thresholdSeconds();
 
-    // An absence that ended since the last poll: either the end of one the earlier polls reported, or one
-    // that began and ended between two polls (the process was not polling), reported as a begin and a resume.
+    // An absence that ended since the last poll, when a reading measured it at the threshold: the end of one the
+    // earlier polls reported (or of a display sleep), or one measured under a threshold lowered since, reported
+    // as a begin and a resume. An absence no reading measured that long is not one: when input came in between
+    // is unknown, and adding the time since the last poll would pause a user who never stopped.
     if (!m_samples.empty()) {
         const Sample& previous = m_samples.back();
-        if (idlePeriodEndedBetween(previous.idleSeconds, previous.date, idle, now, threshold)) {
+        if (inputArrivedBetween(previous.idleSeconds, idle) && previous.idleSeconds >= threshold) {
             const double gap = previous.idleSeconds + std::max(0.0, secondsBetween(previous.date, now));
             if (!m_isIdle)
                 beginIdle(gap);
@@ -152,7 +160,8 @@ bool IdleMonitor::wasActiveForLast(int minutes) const
         if (earlier) {
             if (sample.date < earlier->date)
                 return false;
-            if (idlePeriodEndedBetween(earlier->idleSeconds, earlier->date, sample.idleSeconds, sample.date, threshold))
+            if (idlePeriodMayHaveEndedBetween(
+                    earlier->idleSeconds, earlier->date, sample.idleSeconds, sample.date, threshold))
                 return false;
         }
         earlier = &sample;

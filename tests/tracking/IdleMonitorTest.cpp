@@ -106,11 +106,13 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
         { "input returns", 0, { { 0, 200 }, { 10, 2 }, { 10, 12 } }, { "began 200", "resumed" } },
         { "exactly at the threshold", 0, { { 0, 180 } }, { "began 180" } },
         { "just under the threshold", 0, { { 0, 179.9 } }, {} },
-        { "an absence that ended between two polls", 0, { { 0, 175 }, { 10, 1 } }, { "began 185", "resumed" } },
+        // The user may have come back right after the first poll: no reading saw 180 s without input.
+        { "an absence no poll measured at the threshold", 0, { { 0, 175 }, { 10, 1 } }, {} },
         { "a short absence between two polls", 0, { { 0, 100 }, { 10, 1 } }, {} },
+        { "input every 2 s under a 10 s threshold", 10, { { 0, 1.5 }, { 10, 0.2 }, { 11, 1.2 }, { 9, 0.4 } }, {} },
         { "a drop within half a second is no input", 0, { { 0, 200 }, { 10, 199.7 } }, { "began 200" } },
-        { "a long gap between polls while the process slept", 0, { { 0, 5 }, { 3600, 2 } },
-            { "began 3605", "resumed" } },
+        { "a long gap between polls, the user active at both", 0, { { 0, 5 }, { 3600, 2 } }, {} },
+        { "a long gap between polls, the user away at the second", 0, { { 0, 5 }, { 3600, 700 } }, { "began 700" } },
         { "the clock set back", 0, { { 0, 175 }, { -60, 1 } }, {} },
         { "a ten-second threshold", 10, { { 0, 3 }, { 10, 13 }, { 10, 0.5 } }, { "began 13", "resumed" } },
         { "a ten-minute threshold", 600, { { 0, 200 }, { 10, 590 }, { 10, 600 } }, { "began 600" } },
@@ -159,6 +161,13 @@ TEST(IdleMonitor, ThresholdChangeAppliesAtTheNextPoll)
     rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, 600);
     rig.pollAfter(10);
     EXPECT_EQ(rig.takeEvents(), (Events { "resumed" }));
+    // An absence measured before the threshold came down to it, which ended before the next poll, is reported
+    // then, from its last input.
+    rig.pollAfter(10, 300);
+    EXPECT_TRUE(rig.takeEvents().empty());
+    rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, 60);
+    rig.pollAfter(10, 2);
+    EXPECT_EQ(rig.takeEvents(), (Events { "began 310", "resumed" }));
 }
 
 TEST(IdleMonitor, StateChangesWithoutListeners)

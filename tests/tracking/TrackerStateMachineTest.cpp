@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace forvale;
@@ -35,7 +36,7 @@ struct Rig {
     test::FakeIdleSource idle { clock };
     test::FakeWorkspace workspace;
     IdleMonitor monitor { clock, preferences, idle, workspace };
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     QDateTime origin = clock.now();
     std::vector<std::pair<Skill, QDateTime>> started;
     std::vector<Session> ended;
@@ -422,6 +423,54 @@ TEST(TrackerCore, IdlePauseComesAtTheFirstPollPastTheThreshold)
     EXPECT_EQ(r.tracker.state(), TrackerState::paused);
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 600);
     EXPECT_EQ(markerOnDisk(r.tracker)->lastSeenAt(), r.at(600));
+}
+
+// Real polls come every 10 seconds give or take a second, so the same habits meet them at every phase. An absence
+// counts only once a reading has measured it at the threshold; then the session pauses as of the last input, and
+// resumes at the first poll that sees input again.
+TEST(TrackerCore, IdlePausesOnlyOnAnAbsenceMeasuredAtTheThreshold)
+{
+    const struct {
+        const char* what;
+        double threshold;
+        qint64 sessionMs;
+        bool (*inputAt)(qint64 ms);
+        qint64 activeAtLeast;
+        qint64 activeAtMost;
+    } cases[] = {
+        { "input every 2 s under a 10 s threshold", 10, 64000, [](qint64 ms) { return ms % 2000 == 0; }, 64, 64 },
+        { "55 s away under the 1-minute threshold", 60, 175000,
+            [](qint64 ms) { return ms <= 60000 || ms >= 115000; }, 175, 175 },
+        // Away 90 s: paused from the last input at 60 s, so at most the wait for the resuming poll is lost.
+        { "90 s away under the 1-minute threshold", 60, 210000,
+            [](qint64 ms) { return ms <= 60000 || ms >= 150000; }, 120 - 11, 120 },
+    };
+    for (const auto& c : cases) {
+        for (qint64 phaseMs = 0; phaseMs < 10000; phaseMs += 500) {
+            SCOPED_TRACE(std::string(c.what) + ", first poll at " + std::to_string(phaseMs) + " ms");
+            Rig r;
+            r.preferences.setValue(IdleMonitor::thresholdDefaultsKey, c.threshold);
+            ASSERT_EQ(r.tracker.start(building, 0), 0);
+            qint64 nextPollMs = phaseMs;
+            int polls = 0;
+            for (qint64 ms = 0; ms <= c.sessionMs; ms += 500) {
+                if (ms > 0)
+                    r.clock.advanceMs(500);
+                if (c.inputAt(ms) && ms % 1000 == 0)
+                    r.idle.userInput();
+                if (ms > 0 && ms % 1000 == 0 && r.tracker.isTicking())
+                    r.tracker.tick();
+                if (ms == nextPollMs) {
+                    r.monitor.poll();
+                    nextPollMs += ++polls % 2 ? 10000 : 11000; // a second late every other time
+                }
+            }
+            const auto session = r.tracker.stop();
+            ASSERT_TRUE(session);
+            EXPECT_GE(session->activeSeconds(), c.activeAtLeast);
+            EXPECT_LE(session->activeSeconds(), c.activeAtMost);
+        }
+    }
 }
 
 TEST(TrackerCore, BackfillMovesTheStartOnlyWhenTheWholeStretchWasActive)
