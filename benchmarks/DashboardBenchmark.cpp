@@ -25,8 +25,10 @@ namespace {
 
 const QDateTime benchmarkNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
 
-class FixedClock final : public Clock {
+// Its steady time follows its wall clock, which never goes back here.
+class FixedClock final : public Clock, public SteadyClock {
 public:
+    qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
     QDateTime now() const override { return m_now; }
     void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
 
@@ -97,7 +99,7 @@ struct Dashboard {
     FixedClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
 };
 
 DashboardController::Services services(Dashboard& d)

@@ -119,8 +119,10 @@ void useApplication()
     static QCoreApplication application(argc, argv);
 }
 
-class SteppingClock final : public Clock {
+// Its steady time follows its wall clock, which never goes back here.
+class SteppingClock final : public Clock, public SteadyClock {
 public:
+    qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
     QDateTime now() const override { return m_now; }
     void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
 
@@ -134,7 +136,7 @@ struct Tracker {
     SteppingClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
 };
 
 // What every cold reading of the log is measured against: the file's bytes read and split into lines, in the
@@ -185,7 +187,7 @@ void BM_AllSessionsCold(benchmark::State& state)
     NotificationCenter notifications;
     qsizetype read = 0;
     for (auto _ : state) {
-        auto tracker = std::make_unique<TrackerCore>(clock, preferences, notifications);
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
         SessionHistory sessions = tracker->allSessions();
         read = sessions.size();
         benchmark::DoNotOptimize(sessions.begin());

@@ -26,8 +26,10 @@ namespace {
 
 const QDateTime notesNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
 
-class StillClock final : public Clock {
+// Its steady time follows its wall clock, which never goes back here.
+class StillClock final : public Clock, public SteadyClock {
 public:
+    qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
     QDateTime now() const override { return notesNow; }
 };
 
@@ -116,7 +118,7 @@ struct Notes {
     StillClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
 };
 
 // The window comes on screen: a fresh view reads the history and lays out its first screen.

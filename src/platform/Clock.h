@@ -16,4 +16,13 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
+// Real time that only ever moves forward, for how long something lasted: setting the wall clock, a time sync or a
+// time-zone change never moves it. It runs on while the system sleeps, as the wall clock does.
+class SteadyClock {
+public:
+    virtual ~SteadyClock() = default;
+    // Milliseconds from an arbitrary origin; only differences mean anything.
+    virtual qint64 elapsedMs() const = 0;
+};
+
 } // namespace forvale

@@ -236,6 +236,7 @@ void AppDelegate::buildModel()
 {
     AppModel::Services services {
         m_services.clock,
+        m_services.steadyClock,
         m_services.preferences,
         m_services.notifications,
         m_services.idleSource,

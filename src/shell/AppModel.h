@@ -26,6 +26,7 @@
 namespace forvale {
 
 class Clock;
+class SteadyClock;
 class FocusLink;
 class HotKey;
 class HotKeyBackend;
@@ -80,6 +81,7 @@ public:
     // subsystems exist the composition root passes the do-nothing `Null…` objects.
     struct Services {
         Clock& clock;
+        SteadyClock& steadyClock;
         Preferences& preferences;
         NotificationCenter& notifications;
         IdleSource& idleSource;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/linux/BootTimeClock.h"
 #include "platform/linux/DetachedApplicationLauncher.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -21,6 +22,7 @@ namespace forvale {
 
 LinuxPlatform::LinuxPlatform()
     : m_clock(std::make_unique<SystemClock>())
+    , m_steadyClock(std::make_unique<BootTimeClock>())
     , m_preferences(std::make_unique<Preferences>())
     , m_notifications(std::make_unique<NotificationCenter>())
     , m_idleSource(std::make_unique<X11IdleSource>())
@@ -42,6 +44,7 @@ PlatformServices LinuxPlatform::services()
 {
     return PlatformServices {
         *m_clock,
+        *m_steadyClock,
         *m_preferences,
         *m_notifications,
         *m_idleSource,

@@ -10,6 +10,7 @@ namespace forvale {
 class Alerts;
 class ApplicationLauncher;
 class Clock;
+class SteadyClock;
 class HotKeyBackend;
 class IdleSource;
 class LanguageModel;
@@ -27,6 +28,8 @@ class Workspace;
 // the bundle and must outlive everything built from it.
 struct PlatformServices {
     Clock& clock;
+    // How long sessions last, whatever the wall clock does.
+    SteadyClock& steadyClock;
     Preferences& preferences;
     NotificationCenter& notifications;
     IdleSource& idleSource;
@@ -63,6 +66,7 @@ public:
 
 private:
     std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<SteadyClock> m_steadyClock;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<IdleSource> m_idleSource;

@@ -22,9 +22,9 @@ constexpr std::chrono::milliseconds tickInterval { 1000 };
 constexpr std::chrono::milliseconds tickTolerance { 200 };
 constexpr qint64 welcomeBackShownSeconds = 60;
 
-double secondsBetween(const QDateTime& from, const QDateTime& to)
+double secondsBetween(qint64 fromMs, qint64 toMs)
 {
-    return static_cast<double>(from.msecsTo(to)) / 1000.0;
+    return static_cast<double>(toMs - fromMs) / 1000.0;
 }
 
 } // namespace
@@ -33,7 +33,7 @@ double TrackerCore::currentActiveSeconds() const
 {
     double seconds = m_accumulatedSeconds;
     if (m_state == State::running && m_segmentStart)
-        seconds += secondsBetween(*m_segmentStart, m_clock.now());
+        seconds += secondsBetween(*m_segmentStart, m_steadyClock.elapsedMs());
     return seconds;
 }
 
@@ -61,10 +61,12 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
         && idleMonitor->wasActiveForLast(backfillMinutes))
         applied = backfillMinutes;
 
+    const qint64 nowMs = m_steadyClock.elapsedMs();
     m_sessionId = QUuid::createUuid();
     m_accumulatedSeconds = 60.0 * applied; // the backdated minutes count as active time
-    m_segmentStart = now;
-    m_lastKnownGoodAt = now;
+    m_startedAtMs = nowMs - 60'000 * qint64(applied);
+    m_segmentStart = nowMs;
+    m_lastKnownGoodAt = nowMs;
     publish(m_currentSkillId, std::optional<QString>(skill.id()), &TrackerCore::currentSkillIdChanged);
     publish(m_startedAt, std::optional<QDateTime>(now.addSecs(-60 * qint64(applied))), &TrackerCore::startedAtChanged);
     publish(m_state, State::running, &TrackerCore::stateChanged);
@@ -88,11 +90,13 @@ void TrackerCore::pause(const QDateTime& moment)
     if (m_state != State::running)
         return;
     if (m_segmentStart) {
-        const QDateTime now = m_clock.now();
-        const QDateTime asked = moment.isValid() ? moment : now;
+        // The moment is a wall-clock reading of this same turn (now, or the last input), so its distance from
+        // now holds whatever the clock did earlier in the session.
+        const qint64 nowMs = m_steadyClock.elapsedMs();
+        const qint64 backMs = moment.isValid() ? moment.msecsTo(m_clock.now()) : 0;
         // Within the running segment: a moment before it began adds nothing (an idle period reported right
-        // after a resume), one in the future counts as now, and a clock set back never takes time away.
-        const QDateTime pausePoint = std::max(std::min(asked, now), *m_segmentStart);
+        // after a resume), one in the future counts as now.
+        const qint64 pausePoint = std::max(std::min(nowMs - backMs, nowMs), *m_segmentStart);
         m_accumulatedSeconds += secondsBetween(*m_segmentStart, pausePoint);
         m_lastKnownGoodAt = pausePoint;
     }
@@ -109,9 +113,9 @@ void TrackerCore::resume()
     Q_ASSERT(isMainThread());
     if (m_state != State::paused)
         return;
-    const QDateTime now = m_clock.now();
+    const qint64 now = m_steadyClock.elapsedMs();
     if (m_lastKnownGoodAt) {
-        const qint64 gapMinutes = std::max<qint64>(0, m_lastKnownGoodAt->msecsTo(now) / 60000);
+        const qint64 gapMinutes = std::max<qint64>(0, (now - *m_lastKnownGoodAt) / 60000);
         m_welcomeBackShownAt = now;
         publish(m_welcomeBack,
             std::optional<QString>(
@@ -125,22 +129,20 @@ void TrackerCore::resume()
     startTicking();
 }
 
-TrackerCore::ClosedSpan TrackerCore::closedSpan(const QDateTime& end) const
+TrackerCore::ClosedSpan TrackerCore::closedSpan(qint64 endMs) const
 {
-    const QDateTime& start = *m_startedAt;
-    // No record may span more than seven days: a session left paused over a holiday, or one whose clock
-    // jumped, ends at the limit (at its pause point when that comes first) so that it can still be logged.
-    const QDateTime limit = start.addSecs(SessionRules::maxSeconds);
-    QDateTime endedAt = end;
-    if (endedAt > limit) {
-        endedAt = limit;
-        if (m_state == State::paused && m_lastKnownGoodAt && *m_lastKnownGoodAt < limit)
-            endedAt = *m_lastKnownGoodAt;
+    const qint64 startMs = m_startedAtMs.value_or(endMs);
+    // No record may span more than seven days: a session left paused over a holiday ends at the limit (at its
+    // pause point when that comes first) so that it can still be logged.
+    const qint64 limitMs = startMs + SessionRules::maxSeconds * 1000;
+    qint64 end = endMs;
+    if (end > limitMs) {
+        end = limitMs;
+        if (m_state == State::paused && m_lastKnownGoodAt && *m_lastKnownGoodAt < limitMs)
+            end = *m_lastKnownGoodAt;
     }
-    if (endedAt < start)
-        endedAt = start; // the clock was set back before the start
-    const qint64 span = start.msecsTo(endedAt) / 1000;
-    return { endedAt, std::min(displayActiveSeconds(), span) };
+    const qint64 spanMs = std::max<qint64>(0, end - startMs);
+    return { m_startedAt->addMSecs(spanMs), std::min(displayActiveSeconds(), spanMs / 1000) };
 }
 
 std::optional<Session> TrackerCore::stop(StopReason reason)
@@ -150,7 +152,7 @@ std::optional<Session> TrackerCore::stop(StopReason reason)
         return std::nullopt;
     if (!m_sessionId)
         m_sessionId = QUuid::createUuid();
-    const ClosedSpan span = closedSpan(m_clock.now());
+    const ClosedSpan span = closedSpan(m_steadyClock.elapsedMs());
     const Session session(*m_sessionId, *m_currentSkillId, *m_startedAt, span.endedAt, span.activeSeconds, QString(),
         Session::sourceMacApp);
 
@@ -169,7 +171,8 @@ bool TrackerCore::applyBackfill(int minutes)
     Q_ASSERT(isMainThread());
     if (m_state == State::idle || !m_startedAt || minutes < 1 || minutes > maxBackfillMinutes)
         return false;
-    const qint64 elapsedMinutes = std::max<qint64>(0, m_startedAt->msecsTo(m_clock.now()) / 60000);
+    const qint64 elapsedMs = m_steadyClock.elapsedMs() - m_startedAtMs.value_or(m_steadyClock.elapsedMs());
+    const qint64 elapsedMinutes = std::max<qint64>(0, elapsedMs / 60000);
     if (!idleMonitor)
         return false;
     // The whole stretch from the new start until now must have been active.
@@ -177,6 +180,8 @@ bool TrackerCore::applyBackfill(int minutes)
     if (!idleMonitor->wasActiveForLast(static_cast<int>(asked)))
         return false;
     m_accumulatedSeconds += 60.0 * minutes;
+    if (m_startedAtMs)
+        *m_startedAtMs -= 60'000 * qint64(minutes);
     publish(m_startedAt, std::optional<QDateTime>(m_startedAt->addSecs(-60 * qint64(minutes))),
         &TrackerCore::startedAtChanged);
     writeMarker();
@@ -188,6 +193,7 @@ void TrackerCore::resetToIdle()
     stopTicking();
     m_sessionId.reset();
     m_accumulatedSeconds = 0;
+    m_startedAtMs.reset();
     m_segmentStart.reset();
     m_lastKnownGoodAt.reset();
     m_welcomeBackShownAt.reset();
@@ -222,27 +228,26 @@ void TrackerCore::stopTicking()
 
 void TrackerCore::tick()
 {
-    const QDateTime now = m_clock.now();
+    const qint64 now = m_steadyClock.elapsedMs();
     if (m_state == State::running)
         m_lastKnownGoodAt = now;
-    if (m_welcomeBackShownAt && m_welcomeBackShownAt->msecsTo(now) >= welcomeBackShownSeconds * 1000) {
+    if (m_welcomeBackShownAt && now - *m_welcomeBackShownAt >= welcomeBackShownSeconds * 1000) {
         m_welcomeBackShownAt.reset();
         publish(m_welcomeBack, std::optional<QString>(), &TrackerCore::welcomeBackChanged);
     }
-    // A clock set back since the last write also writes: the snapshot on disk would otherwise wait for it.
-    const qint64 sinceWrite = m_markerWrittenAt ? m_markerWrittenAt->msecsTo(now) : -1;
-    if (sinceWrite < 0 || sinceWrite >= markerWriteIntervalSeconds * 1000)
+    if (!m_markerWrittenAt || now - *m_markerWrittenAt >= markerWriteIntervalSeconds * 1000)
         writeMarker(MarkerWrite::refresh);
 }
 
 bool TrackerCore::writeMarker(MarkerWrite kind)
 {
-    m_markerWrittenAt = m_clock.now();
+    m_markerWrittenAt = m_steadyClock.elapsedMs();
     if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
         return false;
     if (!m_sessionId)
         m_sessionId = QUuid::createUuid();
-    const ClosedSpan span = closedSpan(m_lastKnownGoodAt.value_or(m_clock.now()));
+    // Its last sign of life is dated from the start, like the record it would become.
+    const ClosedSpan span = closedSpan(m_lastKnownGoodAt.value_or(*m_markerWrittenAt));
     const OpenSessionMarker marker(*m_sessionId, *m_currentSkillId, *m_startedAt, span.activeSeconds, span.endedAt);
 
     const QString path = AppPaths::openSessionMarker();

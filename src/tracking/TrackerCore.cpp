@@ -12,10 +12,12 @@
 
 namespace forvale {
 
-TrackerCore::TrackerCore(Clock& clock, Preferences& preferences, NotificationCenter& notifications, QObject* parent)
+TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences,
+    NotificationCenter& notifications, QObject* parent)
     : QObject(parent)
     , m_log(std::make_shared<SessionLog>())
     , m_clock(clock)
+    , m_steadyClock(steadyClock)
     , m_preferences(preferences)
     , m_notifications(notifications)
     , m_ioQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-io")))

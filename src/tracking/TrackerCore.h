@@ -24,6 +24,7 @@ class QTimer;
 namespace forvale {
 
 class Clock;
+class SteadyClock;
 class NotificationCenter;
 class Preferences;
 class SerialQueue;
@@ -47,7 +48,10 @@ class TrackerCore final : public QObject {
     Q_OBJECT
 
 public:
-    TrackerCore(Clock& clock, Preferences& preferences, NotificationCenter& notifications, QObject* parent = nullptr);
+    // The wall clock dates a session's start; the steady clock measures everything after it, so setting the clock
+    // during a session neither adds time nor takes any away.
+    TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, NotificationCenter& notifications,
+        QObject* parent = nullptr);
     ~TrackerCore() override;
 
     // ---- Base: storage errors, I/O queue, notifications
@@ -111,8 +115,8 @@ public:
 
     using State = TrackerState;
     static constexpr int maxBackfillMinutes = 30;
-    // The running session's marker is rewritten at the first tick at least this long, by the clock, after the
-    // last write: a minute of ticks that come a little early must not leave it a second short.
+    // The running session's marker is rewritten at the first tick at least this long after the last write: a
+    // minute of ticks that come a little early must not leave it a second short.
     static constexpr qint64 markerWriteIntervalSeconds = 60;
 
     State state() const { return m_state; }
@@ -214,13 +218,13 @@ private:
     bool m_historyLoaded = false;
 
     // ---- StateMachine
-    // Where a closing or snapshotted session ends and how much of it was active: the given end, moved back
-    // into the seven days a record may span, never before the start, with the active time at most the span.
+    // Where a closing or snapshotted session ends and how much of it was active: the given steady moment, moved
+    // back into the seven days a record may span, dated from the start, with the active time at most the span.
     struct ClosedSpan {
         QDateTime endedAt;
         qint64 activeSeconds = 0;
     };
-    ClosedSpan closedSpan(const QDateTime& end) const;
+    ClosedSpan closedSpan(qint64 endMs) const;
     double currentActiveSeconds() const;
     // A change (start, pause, resume, backdating) or the minute's refresh of the running session.
     enum class MarkerWrite { change, refresh };
@@ -235,13 +239,16 @@ private:
     std::optional<QString> m_currentSkillId;
     std::optional<QDateTime> m_startedAt;
     std::optional<QString> m_welcomeBack;
-    std::optional<QDateTime> m_welcomeBackShownAt;
     std::optional<QUuid> m_sessionId;
     double m_accumulatedSeconds = 0; // finished segments plus backdated minutes
-    std::optional<QDateTime> m_segmentStart; // set only while running
-    std::optional<QDateTime> m_lastKnownGoodAt; // the marker's lastSeenAt
     QTimer* m_tickTimer = nullptr;
-    std::optional<QDateTime> m_markerWrittenAt; // when the last marker write was asked for
+    // Moments on the steady clock, in milliseconds. A record's span is the steady time from its (backdated) start,
+    // the active segments and the pauses between them, dated from the wall clock's start.
+    std::optional<qint64> m_startedAtMs; // the start, moved back with `m_startedAt`
+    std::optional<qint64> m_welcomeBackShownAt;
+    std::optional<qint64> m_segmentStart; // set only while running
+    std::optional<qint64> m_lastKnownGoodAt; // the marker's lastSeenAt
+    std::optional<qint64> m_markerWrittenAt; // when the last marker write was asked for
 
     // ---- Recovery
     // Deletes the marker of an interrupted session wherever it still lies, by its id, so that the running
@@ -262,6 +269,7 @@ private:
     }
 
     Clock& m_clock;
+    SteadyClock& m_steadyClock;
     Preferences& m_preferences;
     NotificationCenter& m_notifications;
     std::optional<QString> m_storageError;

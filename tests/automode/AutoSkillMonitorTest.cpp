@@ -110,7 +110,7 @@ struct MonitorRig {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
     std::vector<Delayed> delayed;

@@ -67,7 +67,7 @@ struct StoreFixture {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle;
     std::unique_ptr<AutoSkillMonitor> monitor

@@ -136,7 +136,7 @@ struct Window {
     test::FakeClock clock { now };
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     QStringList copied;
     std::unique_ptr<LogView> view;
 };

@@ -61,7 +61,7 @@ struct Dashboard {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     QString selected = u"design"_s;
     DashboardController controller { { tracker, preferences, notifications, clock, [this] { return selected; } } };
 

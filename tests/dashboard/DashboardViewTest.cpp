@@ -69,7 +69,7 @@ struct Window {
     test::FakeClock clock { evening };
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     QString selected = Skill::all().first().id();
     int toggles = 0;
     int quickLogs = 0;

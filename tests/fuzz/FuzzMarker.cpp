@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto& preferences = *new Preferences;
     static auto& notifications = *new NotificationCenter;
     // One tracker for the run, as one launch after another would find the folder: each input is settled in turn.
-    static auto& tracker = *new TrackerCore(clock, preferences, notifications);
+    static auto& tracker = *new TrackerCore(clock, clock, preferences, notifications);
     const QByteArrayView input(data, static_cast<qsizetype>(size));
 
     const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(input);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto& clock = *new test::FakeClock;
     static auto& preferences = *new Preferences;
     static auto& notifications = *new NotificationCenter;
-    static auto* tracker = new TrackerCore(clock, preferences, notifications);
+    static auto* tracker = new TrackerCore(clock, clock, preferences, notifications);
     const QByteArrayView input(data, static_cast<qsizetype>(size));
     const QString path = AppPaths::skillsFile();
 

@@ -199,7 +199,7 @@ TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     ASSERT_TRUE(tracker.start(design, 0));
 
     auto view = make(&tracker, false);
@@ -267,7 +267,7 @@ TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlu
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false, twoRowLayout());
     view->show();
@@ -302,7 +302,7 @@ TEST_F(NotchCapsuleViewTest, TheRunningTimeTakesTheSameRoomWhateverItsDigits)
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false);
     view->expand();

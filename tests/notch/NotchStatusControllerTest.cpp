@@ -45,7 +45,7 @@ AbstractNotchStatusController::SkillEditCallbacks noEdits()
 class NotchStatusControllerTest : public ::testing::Test {
 public:
     NotchStatusControllerTest()
-        : tracker(clock, preferences, notifications)
+        : tracker(clock, clock, preferences, notifications)
         , controller(NotchStatusController::Services { motion, [] { return DurationStyle(); },
               [this] { return screens; }, [this](const QWidget&) { return std::optional<QPointF>(); } })
     {

@@ -39,7 +39,7 @@ struct WelcomeRig {
     FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     FakeMotionClock motion;
     QList<Skill> skills = Skill::defaults().first(5);
     std::optional<QString> storedProjectName;

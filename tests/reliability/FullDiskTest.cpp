@@ -70,7 +70,7 @@ TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle(clock);
     AutoSkillMonitor monitor({ clock, preferences, workspace, idle });

@@ -190,7 +190,7 @@ protected:
         controllers.tagPrompt = &fakes.tagPrompt;
         controllers.autoSkill = &fakes.autoSkill;
 
-        PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
+        PlatformServices services { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
             processRunner, loginItem, alerts, launcher, languageModel, savePanel,
             [this, trayAvailable] {
                 log.push_back(QStringLiteral("statusItem.make") + snapshot());
@@ -313,8 +313,8 @@ TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
     file.close();
     offerMove = nullptr;
     auto app = std::make_unique<AppDelegate>(
-        PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
-            loginItem, alerts, launcher, languageModel, savePanel,
+        PlatformServices { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
+            processRunner, loginItem, alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() }, zoneWatch },
         AppDelegate::LaunchOptions {});
@@ -348,8 +348,8 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     auto app = std::make_unique<AppDelegate>(
-        PlatformServices { clock, preferences, notifications, idleSource, workspace, hotKeyBackend, processRunner,
-            loginItem, alerts, launcher, languageModel, savePanel,
+        PlatformServices { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
+            processRunner, loginItem, alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() }, zoneWatch },
         AppDelegate::LaunchOptions {});
@@ -532,7 +532,7 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
         // Launch twice: the second launch finds the flag and leaves the login item alone.
         for (int launch = 0; launch < 2; ++launch) {
             acquireLock = [] { return true; };
-            PlatformServices services { clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
+            PlatformServices services { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
                 processRunner, item, alerts, launcher, languageModel, savePanel,
                 [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
                 [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch };

@@ -110,6 +110,7 @@ struct AppModelRig {
     {
         model = std::make_unique<AppModel>(AppModel::Services {
             .clock = clock,
+            .steadyClock = clock,
             .preferences = preferences,
             .notifications = notifications,
             .idleSource = idleSource,

@@ -258,7 +258,7 @@ TEST_F(StatusItemControllerTest, FollowsTheTrackerOnALaterTurn)
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
 
     reduceMotion = true;
     item->setImage(QImage(), false);
@@ -288,7 +288,7 @@ TEST_F(StatusItemControllerTest, RecolouredSkillBreathesInItsNewColourAtTheNextS
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     Skill::loadAll(tracker);
     controller->follow(tracker);
 

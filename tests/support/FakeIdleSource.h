@@ -5,14 +5,14 @@
 
 namespace forvale::test {
 
-// An idle reading the test sets. Given a clock, the reading grows as the clock moves on from the last
-// input, the way the real one does; without one it stays at what was last set.
+// An idle reading the test sets. Given a clock, the reading grows as its steady time moves on from the last input,
+// the way the real one does (setting the wall clock does not change it); without one it stays at what was last set.
 class FakeIdleSource final : public IdleSource {
 public:
     FakeIdleSource() = default;
-    explicit FakeIdleSource(const Clock& clock)
+    explicit FakeIdleSource(const SteadyClock& clock)
         : m_clock(&clock)
-        , m_lastInputAt(clock.now())
+        , m_lastInputAtMs(clock.elapsedMs())
     {
     }
 
@@ -22,7 +22,7 @@ public:
             return 0;
         if (!m_clock)
             return m_seconds;
-        return static_cast<double>(m_lastInputAt.msecsTo(m_clock->now())) / 1000.0;
+        return static_cast<double>(m_clock->elapsedMs() - m_lastInputAtMs) / 1000.0;
     }
     bool isAvailable() const override { return m_available; }
 
@@ -31,15 +31,15 @@ public:
     {
         m_seconds = seconds;
         if (m_clock)
-            m_lastInputAt = m_clock->now().addMSecs(-static_cast<qint64>(seconds * 1000));
+            m_lastInputAtMs = m_clock->elapsedMs() - static_cast<qint64>(seconds * 1000);
     }
     // The user touched the keyboard or mouse just now.
     void userInput() { setIdleSeconds(0); }
     void setAvailable(bool available) { m_available = available; }
 
 private:
-    const Clock* m_clock = nullptr;
-    QDateTime m_lastInputAt;
+    const SteadyClock* m_clock = nullptr;
+    qint64 m_lastInputAtMs = 0;
     double m_seconds = 0;
     bool m_available = true;
 };

@@ -29,12 +29,12 @@ struct Launches {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    std::unique_ptr<TrackerCore> tracker = std::make_unique<TrackerCore>(clock, preferences, notifications);
+    std::unique_ptr<TrackerCore> tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
 
     TrackerCore& relaunch()
     {
         tracker.reset(); // finishes the tracker's queued file work
-        tracker = std::make_unique<TrackerCore>(clock, preferences, notifications);
+        tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
         return *tracker;
     }
     // Runs the current session for whole seconds, ticking as its timer would.

@@ -109,11 +109,11 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
         // The user may have come back right after the first poll: no reading saw 180 s without input.
         { "an absence no poll measured at the threshold", 0, { { 0, 175 }, { 10, 1 } }, {} },
         { "a short absence between two polls", 0, { { 0, 100 }, { 10, 1 } }, {} },
-        { "input every 2 s under a 10 s threshold", 10, { { 0, 1.5 }, { 10, 0.2 }, { 11, 1.2 }, { 9, 0.4 } }, {} },
         { "a drop within half a second is no input", 0, { { 0, 200 }, { 10, 199.7 } }, { "began 200" } },
         { "a long gap between polls, the user active at both", 0, { { 0, 5 }, { 3600, 2 } }, {} },
         { "a long gap between polls, the user away at the second", 0, { { 0, 5 }, { 3600, 700 } }, { "began 700" } },
         { "the clock set back", 0, { { 0, 175 }, { -60, 1 } }, {} },
+        { "input every 2 s under a 10 s threshold", 10, { { 0, 1.5 }, { 10, 0.2 }, { 11, 1.2 }, { 9, 0.4 } }, {} },
         { "a ten-second threshold", 10, { { 0, 3 }, { 10, 13 }, { 10, 0.5 } }, { "began 13", "resumed" } },
         { "a ten-minute threshold", 600, { { 0, 200 }, { 10, 590 }, { 10, 600 } }, { "began 600" } },
     };

@@ -30,7 +30,7 @@ struct Fixture {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
 };
 
 QDateTime at(int hour, int minute = 0)

@@ -34,7 +34,7 @@ struct LogFixture {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
 };
 
 QString logPath()

@@ -40,7 +40,7 @@ struct SkillFixture {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
 };
 
 QString skillsPath()

@@ -23,7 +23,7 @@ struct TrackerFixture {
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -439,11 +441,11 @@ TEST(TrackerCore, IdlePausesOnlyOnAnAbsenceMeasuredAtTheThreshold)
         qint64 activeAtMost;
     } cases[] = {
         { "input every 2 s under a 10 s threshold", 10, 64000, [](qint64 ms) { return ms % 2000 == 0; }, 64, 64 },
-        { "55 s away under the 1-minute threshold", 60, 175000,
-            [](qint64 ms) { return ms <= 60000 || ms >= 115000; }, 175, 175 },
+        { "55 s away under the 1-minute threshold", 60, 175000, [](qint64 ms) { return ms <= 60000 || ms >= 115000; },
+            175, 175 },
         // Away 90 s: paused from the last input at 60 s, so at most the wait for the resuming poll is lost.
-        { "90 s away under the 1-minute threshold", 60, 210000,
-            [](qint64 ms) { return ms <= 60000 || ms >= 150000; }, 120 - 11, 120 },
+        { "90 s away under the 1-minute threshold", 60, 210000, [](qint64 ms) { return ms <= 60000 || ms >= 150000; },
+            120 - 11, 120 },
     };
     for (const auto& c : cases) {
         for (qint64 phaseMs = 0; phaseMs < 10000; phaseMs += 500) {
@@ -653,15 +655,13 @@ TEST(TrackerCore, SessionsBeyondSevenDaysEndWithinTheLimitAndAreLogged)
         const char* what;
         qint64 runFor;
         bool pauseThen;
-        qint64 thenAdvance; // may be negative: the clock set back
+        qint64 thenAdvance;
         qint64 expectedEnd; // seconds after the start
         qint64 expectedActive;
     } cases[] = {
         { "paused over a holiday", 7200, true, 8 * 86400, 7200, 7200 },
         { "running for eight days", 8 * 86400, false, 0, week, week },
         { "running exactly seven days", week, false, 0, week, week },
-        { "clock set back before the start", 600, false, -3600, 0, 0 },
-        { "clock set back while paused", 600, true, -3600, 0, 0 },
     };
     qsizetype logged = 0;
     for (const auto& c : cases) {
@@ -710,16 +710,92 @@ TEST(TrackerCore, DiscardForEraseLogsNothing)
     EXPECT_EQ(r.tracker.stop(), std::nullopt);
 }
 
-TEST(TrackerCore, ActiveTimeNeverGoesBelowZeroWhenTheClockIsSetBack)
+// The wall clock only dates the start: the time after it is measured on the steady clock, so a clock set by hand,
+// by a time sync or by a time-zone change neither adds time nor takes any away, in the record nor in the marker a
+// crash would leave. A process frozen meanwhile (SIGSTOP) loses only the absence a poll measures after it.
+TEST(TrackerCore, WallClockChangesNeitherAddNorTakeAwayTime)
+{
+    enum Change { setClock, changeZone, freezeWhileAway, freezeWhileWorking };
+    const struct {
+        const char* what;
+        Change change;
+        qint64 jumpSeconds;
+        qint64 active; // of 60 s worked, the change, and 80 s worked
+        qint64 span;
+    } cases[] = {
+        { "set back an hour", setClock, -3600, 140, 140 },
+        { "set forward a day", setClock, 86400, 140, 140 },
+        { "set back before the start", setClock, -7 * 86400, 140, 140 },
+        { "another time zone", changeZone, 0, 140, 140 },
+        // The first poll after ten frozen minutes measures them, pausing as of the last input at 60 s; the poll
+        // at 670 s sees the input of 661 s and resumes.
+        { "frozen ten minutes while away", freezeWhileAway, 0, 60 + 70, 740 },
+        { "frozen ten minutes while working", freezeWhileWorking, 0, 740, 740 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        std::optional<test::ScopedEnvironment> zone;
+        ASSERT_EQ(r.tracker.start(building, 0), 0);
+        const QDateTime start = r.clock.now();
+        r.work(60);
+        switch (c.change) {
+        case setClock:
+            r.clock.jumpWallClock(c.jumpSeconds);
+            break;
+        case changeZone:
+            zone.emplace("TZ", "Pacific/Kiritimati");
+            break;
+        case freezeWhileAway:
+            r.clock.advance(600);
+            r.monitor.poll(); // the poll that fell due while frozen
+            break;
+        case freezeWhileWorking:
+            r.clock.advance(599);
+            r.idle.userInput();
+            r.clock.advance(1);
+            r.monitor.poll();
+            break;
+        }
+        r.work(80);
+
+        // What a crash now would offer: the marker written at the last whole minute, dated from the start.
+        const auto marker = markerOnDisk(r.tracker);
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->startedAt(), start);
+        EXPECT_LE(TrackerCore::recoverableSeconds(*marker), c.active);
+        EXPECT_GE(TrackerCore::recoverableSeconds(*marker), c.active - 60);
+        EXPECT_LE(start.secsTo(marker->lastSeenAt()), c.span);
+
+        EXPECT_EQ(r.tracker.displayActiveSeconds(), c.active);
+        const auto session = r.tracker.stop();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->startedAt(), start);
+        EXPECT_EQ(session->endedAt(), start.addSecs(c.span));
+        EXPECT_EQ(session->activeSeconds(), c.active);
+        const SessionHistory logged = r.tracker.allSessions();
+        const auto line
+            = std::find_if(logged.begin(), logged.end(), [&](const Session& s) { return s.id() == session->id(); });
+        ASSERT_NE(line, logged.end());
+        EXPECT_EQ(line->startedAt(), start);
+        EXPECT_EQ(line->endedAt(), start.addSecs(c.span));
+        EXPECT_EQ(line->activeSeconds(), c.active);
+    }
+}
+
+TEST(TrackerCore, PauseAndWelcomeBackFollowTheSteadyClock)
 {
     Rig r;
     ASSERT_EQ(r.tracker.start(building, 0), 0);
-    r.clock.advance(-7200);
-    EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
-    r.tracker.pause(r.clock.now());
-    EXPECT_EQ(r.tracker.displayActiveSeconds(), 0);
+    r.work(90);
+    // Paused as of 30 s ago, given on a wall clock set back an hour since the start.
+    r.clock.jumpWallClock(-3600);
+    r.tracker.pause(r.clock.now().addSecs(-30));
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 60);
+    r.clock.advance(7 * 60 + 30);
+    r.clock.jumpWallClock(86400);
     r.tracker.resume();
-    EXPECT_EQ(r.tracker.welcomeBack(), QStringLiteral("welcome back, paused 0m"));
+    EXPECT_EQ(r.tracker.welcomeBack(), QStringLiteral("welcome back, paused 8m"));
     r.clock.advance(90);
-    EXPECT_EQ(r.tracker.displayActiveSeconds(), 90);
+    EXPECT_EQ(r.tracker.displayActiveSeconds(), 150);
 }

@@ -97,7 +97,7 @@ TEST(WrappedStatsSource, ARenamedSkillComputesTheFiguresAfresh)
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     Skill::loadAll(tracker);
     SourceRig rig(QStringLiteral("building"));
     const auto [first, firstRuns] = rig.ask(base);

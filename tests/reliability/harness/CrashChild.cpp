@@ -128,7 +128,7 @@ struct Process {
     test::FakeClock clock { at(2, 9) };
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker { clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences, notifications };
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
     std::unique_ptr<AutoSkillMonitor> monitor;
