@@ -3,6 +3,7 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Easing.h"
+#include "kit/GlassBackground.h"
 #include "kit/MotionClock.h"
 #include "kit/Shapes.h"
 #include "kit/Spring.h"
@@ -113,6 +114,8 @@ public:
         , m_didClose(std::move(didClose))
     {
         setAttribute(Qt::WA_DeleteOnClose);
+        // The editor draws the whole glass: the window itself paints nothing (it was a light, opaque popup).
+        prepareGlassWindow(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }

@@ -1,12 +1,13 @@
 #include "notch/SkillPopoverEditor.h"
 
 #include "kit/Color.h"
-#include "kit/DarkButton.h"
 #include "kit/DarkFieldWell.h"
 #include "kit/DarkSectionLabel.h"
 #include "kit/DarkUI.h"
+#include "kit/Surfaces.h"
 #include "notch/NotchGlass.h"
 #include "notch/NotchMetrics.h"
+#include "notch/PopoverButton.h"
 #include "notch/SwatchButton.h"
 #include "panel/SkillEditorState.h"
 
@@ -40,9 +41,9 @@ QLabel* makeLabel(const QString& text, const QFont& font, qreal opacity, QWidget
 }
 
 // A button at least as wide as the design gives it, and wider when the UI font needs more room for its label.
-qreal buttonWidth(DarkButtonStyle style, const QString& label, qreal designWidth)
+qreal buttonWidth(PopoverButtonKind kind, const QString& label, qreal designWidth)
 {
-    return std::max(designWidth, std::ceil(darkButtonSize(style, label).width()));
+    return std::max(designWidth, popoverButtonSize(kind, label).width());
 }
 
 } // namespace
@@ -158,22 +159,18 @@ void SkillPopoverEditor::buildContents(const QList<quint32>& palette)
     if (hasName) {
         const bool adding = m_mode.kind == Mode::Kind::Add;
         const QString commitTitle = adding ? QStringLiteral("Create skill") : QStringLiteral("Save");
-        const qreal commitWidth = buttonWidth(DarkButtonStyle::Primary, commitTitle, adding ? 92 : 64);
-        m_commitButton = new DarkButton(DarkButtonStyle::Primary, commitTitle, this);
+        const qreal commitWidth = buttonWidth(PopoverButtonKind::Violet, commitTitle, adding ? 92 : 64);
+        m_commitButton = new PopoverButton(PopoverButtonKind::Violet, commitTitle, this);
         m_commitButton->setObjectName(QStringLiteral("commitButton"));
-        m_commitButton->setCursor(Qt::PointingHandCursor);
-        m_commitButton->setFocusPolicy(Qt::NoFocus);
         place(m_commitButton, QRectF(contentRight - commitWidth, buttonBottom, commitWidth, buttonHeight));
         connect(m_commitButton, &QAbstractButton::clicked, this, &SkillPopoverEditor::commit);
         m_commitButton->setEnabled(!trimmedName().isEmpty());
 
         const QString cancelTitle = QStringLiteral("Cancel");
-        m_cancelButton = new DarkButton(DarkButtonStyle::Secondary, cancelTitle, this);
+        m_cancelButton = new PopoverButton(PopoverButtonKind::Quiet, cancelTitle, this);
         m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-        m_cancelButton->setCursor(Qt::PointingHandCursor);
-        m_cancelButton->setFocusPolicy(Qt::NoFocus);
         place(m_cancelButton,
-            QRectF(contentLeft, buttonBottom, buttonWidth(DarkButtonStyle::Secondary, cancelTitle, 58), buttonHeight));
+            QRectF(contentLeft, buttonBottom, buttonWidth(PopoverButtonKind::Quiet, cancelTitle, 58), buttonHeight));
         connect(m_cancelButton, &QAbstractButton::clicked, this, &SkillPopoverEditor::cancel);
     }
 }
@@ -252,9 +249,11 @@ void SkillPopoverEditor::keyPressEvent(QKeyEvent* event)
 
 void SkillPopoverEditor::paintEvent(QPaintEvent*)
 {
-    // No behind-window blur on X11: the tint alone carries the popover's glass.
+    // No behind-window blur on X11: the dark glass is the kit's stand-in for the heads-up material, and the
+    // popover's own tint and sheen lie over it, so the window beneath never shows through light.
     QPainter painter(this);
     const QRectF bounds(rect());
+    paintDarkWindowGlass(painter, bounds);
     painter.fillRect(bounds, withOpacity(DarkUI::base(), 0.82));
     NotchGlass::paintSheen(painter, bounds, 0, 0.1);
 }

@@ -14,7 +14,7 @@ class QLineEdit;
 
 namespace forvale {
 
-class DarkButton;
+class PopoverButton;
 class DarkFieldWell;
 class SwatchButton;
 
@@ -62,8 +62,8 @@ public:
     quint32 selectedHex() const { return m_selectedHex; }
     // None in recolor mode.
     QLineEdit* nameField() const { return m_nameField; }
-    DarkButton* commitButton() const { return m_commitButton; }
-    DarkButton* cancelButton() const { return m_cancelButton; }
+    PopoverButton* commitButton() const { return m_commitButton; }
+    PopoverButton* cancelButton() const { return m_cancelButton; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* hintLabel() const { return m_hint; }
     const QList<SwatchButton*>& swatchViews() const { return m_swatchViews; }
@@ -93,8 +93,8 @@ private:
     QLabel* m_hint = nullptr;
     QLineEdit* m_nameField = nullptr;
     DarkFieldWell* m_fieldWell = nullptr;
-    DarkButton* m_commitButton = nullptr;
-    DarkButton* m_cancelButton = nullptr;
+    PopoverButton* m_commitButton = nullptr;
+    PopoverButton* m_cancelButton = nullptr;
     QList<SwatchButton*> m_swatchViews;
 };
 

@@ -1,6 +1,9 @@
 #include "notch/SkillPopoverEditor.h"
 
-#include "kit/DarkButton.h"
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+#include "kit/KitTestSupport.h"
+#include "notch/PopoverButton.h"
 #include "notch/SwatchButton.h"
 
 #include <QCoreApplication>
@@ -105,7 +108,7 @@ TEST(SkillPopoverEditor, LaysOutEachModeFromTheTop)
 TEST(SkillPopoverEditor, AddWaitsForANameThatIsNotBlank)
 {
     EditorUnderTest t(Mode::add());
-    DarkButton* create = t.editor.commitButton();
+    PopoverButton* create = t.editor.commitButton();
     EXPECT_EQ(create->text(), QStringLiteral("Create skill"));
     EXPECT_FALSE(create->isEnabled());
     t.pressReturn();
@@ -220,4 +223,45 @@ TEST(SkillPopoverEditor, ColourOutsideThePaletteRingsNothingUntilPicked)
     empty.type(QStringLiteral("Ops"));
     empty.pressReturn();
     EXPECT_EQ(empty.results.size(), 1);
+}
+
+TEST(SkillPopoverEditor, IsDarkGlassWithTheVioletAndQuietButtonsWhateverLiesBeneath)
+{
+    // Rendered over a white window: the glass must not let it through as a light popup, and the buttons keep the
+    // popover's own fills and texts.
+    EditorUnderTest t(Mode::add());
+    QImage image(t.editor.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    t.editor.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // Below the sheen, at the left edge: the tint over the glass, nearly the base colour.
+    const QColor glass = image.pixelColor(3, t.editor.height() - 60);
+    EXPECT_LT(glass.lightness(), 24) << glass.name().toStdString();
+
+    struct Case {
+        PopoverButtonKind kind;
+        bool enabled;
+        bool pressed;
+        qreal fillOpacity;
+        qreal labelOpacity;
+    };
+    const Case cases[] = {
+        { PopoverButtonKind::Violet, true, false, 0.95, 1.0 },
+        { PopoverButtonKind::Violet, true, true, 0.60, 1.0 },
+        { PopoverButtonKind::Violet, false, false, 0.24, 0.42 },
+        { PopoverButtonKind::Quiet, true, false, 0.07, 0.78 },
+    };
+    for (const Case& c : cases) {
+        const DarkButtonLook look = popoverButtonLook(c.kind, c.enabled, c.pressed);
+        EXPECT_NEAR(look.fill.alphaF(), c.fillOpacity, 0.005);
+        EXPECT_NEAR(look.labelColor.alphaF(), c.labelOpacity, 0.005);
+    }
+    EXPECT_EQ(popoverButtonLook(PopoverButtonKind::Quiet, true, false).font.pointSizeF(),
+        DarkUI::font(11.5, QFont::Medium).pointSizeF());
+
+    // The disabled "Create skill" as drawn: accent at 24 % over the glass, in the middle of its left edge.
+    const QRect create = t.editor.commitButton()->geometry();
+    const QColor drawn = image.pixelColor(create.left() + 3, create.center().y());
+    const QColor expected = test::over(withOpacity(DarkUI::accent(), 0.24), glass);
+    EXPECT_NEAR(drawn.red(), expected.red(), 4);
+    EXPECT_NEAR(drawn.blue(), expected.blue(), 4);
 }
