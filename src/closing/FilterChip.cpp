@@ -1,9 +1,11 @@
 #include "closing/FilterChip.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/DarkUI.h"
 #include "kit/Surfaces.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -111,6 +113,12 @@ void FilterChip::leaveEvent(QEvent* event)
     m_hovering = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void FilterChip::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace forvale

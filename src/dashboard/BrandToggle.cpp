@@ -1,9 +1,11 @@
 #include "dashboard/BrandToggle.h"
 
+#include "kit/ButtonKeys.h"
 #include "dashboard/BrandToggleStyle.h"
 #include "kit/DarkUI.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -108,6 +110,12 @@ void BrandToggle::updateAccessibility()
 {
     // Widgets carry no separate accessible value; the description holds it.
     setAccessibleDescription(BrandToggleStyle::accessibleValue(isChecked()));
+}
+
+void BrandToggle::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace forvale

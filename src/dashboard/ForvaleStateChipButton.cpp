@@ -1,5 +1,6 @@
 #include "dashboard/ForvaleStateChipButton.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "tracking/ForvaleCopy.h"
@@ -7,6 +8,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -159,6 +161,12 @@ void ForvaleStateChipButton::hideEvent(QHideEvent* event)
     // No leave event follows once the chip is hidden under the pointer.
     setHovering(false);
     QAbstractButton::hideEvent(event);
+}
+
+void ForvaleStateChipButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace forvale

@@ -1,10 +1,12 @@
 #include "kit/DarkButton.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -98,6 +100,12 @@ void DarkButton::paintEvent(QPaintEvent*)
 bool DarkButton::hitButton(const QPoint& pos) const
 {
     return continuousRoundedRect(rect(), darkButtonCornerRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+void DarkButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QPushButton::keyPressEvent(event);
 }
 
 } // namespace forvale

@@ -1,11 +1,13 @@
 #include "kit/StepChip.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
 #include "kit/TabularText.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -84,6 +86,12 @@ void StepChip::leaveEvent(QEvent* event)
     m_hovering = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void StepChip::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace forvale

@@ -1,8 +1,10 @@
 #include "settings/PlainButton.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/Symbols.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -75,6 +77,12 @@ void PlainButton::leaveEvent(QEvent* event)
     m_hovering = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void PlainButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace forvale

@@ -1,9 +1,11 @@
 #include "wrapped/WrappedPager.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/DarkUI.h"
 #include "kit/Symbols.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -124,6 +126,12 @@ void WrappedPager::paintEvent(QPaintEvent*)
         painter.setBrush(DarkUI::white(i == m_index ? 0.9 : 0.22));
         painter.drawEllipse(frames.at(i));
     }
+}
+
+void PagerChevron::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace forvale

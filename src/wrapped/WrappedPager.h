@@ -23,6 +23,7 @@ public:
     QSize sizeHint() const override { return QSize(diameter, diameter); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

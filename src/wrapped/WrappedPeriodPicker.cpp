@@ -1,5 +1,6 @@
 #include "wrapped/WrappedPeriodPicker.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
 #include "wrapped/WrapPalette.h"
@@ -7,6 +8,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
@@ -160,6 +162,12 @@ void WrappedPeriodPicker::paintEvent(QPaintEvent*)
     const QRectF area = QRectF(rect());
     painter.fillPath(capsule(area), DarkUI::white(0.06));
     strokePath(painter, innerStrokeCapsule(area, 1), WrapPalette::hairline(), 1);
+}
+
+void PeriodSegment::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace forvale

@@ -13,11 +13,14 @@
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace forvale;
@@ -187,4 +190,37 @@ TEST(DashboardView, WarningCardShowsTheTrackersMessage)
     DashboardView& view = w.open();
     ASSERT_TRUE(w.tracker.dataWarning());
     EXPECT_EQ(view.warningText(), *w.tracker.dataWarning());
+}
+
+// A focused button answers Return and Enter as it answers Space: Start building starts a session, the chip stops it.
+TEST(DashboardView, ReturnPressesTheFocusedButtonAsSpaceDoes)
+{
+    Window w;
+    DashboardView& view = w.open();
+    QApplication::setActiveWindow(&view);
+    struct Step {
+        std::function<QWidget*()> button;
+        Qt::Key key;
+        TrackerCore::State after;
+    };
+    const Step steps[] = {
+        { [&] { return view.header()->startButton(); }, Qt::Key_Return, TrackerCore::State::running },
+        { [&] { return view.header()->chip(); }, Qt::Key_Enter, TrackerCore::State::idle },
+        { [&] { return view.header()->startButton(); }, Qt::Key_Space, TrackerCore::State::running },
+    };
+    int toggles = 0;
+    for (const Step& step : steps) {
+        QWidget* button = step.button();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, step.key);
+        EXPECT_EQ(w.toggles, ++toggles);
+        EXPECT_EQ(w.tracker.state(), step.after);
+        test::processEvents();
+    }
+    // With a modifier the key is not the button's.
+    QWidget* chip = view.header()->chip();
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w.toggles, toggles);
 }

@@ -1,10 +1,13 @@
 #include "kit/Color.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
+#include "kit/StepChip.h"
 
 #include "KitTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,4 +100,27 @@ TEST(DarkButton, RendersItsFillAndIgnoresClicksOffItsRoundedCorners)
     EXPECT_EQ(clicked.count(), 0);
     QTest::mouseClick(&primary, Qt::LeftButton, {}, QPoint(3, 20));
     EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(DarkButton, ReturnAndEnterPressAFocusedButtonAsSpaceDoes)
+{
+    DarkButton button(DarkButtonStyle::Primary, QStringLiteral("Start building"));
+    StepChip chip(QStringLiteral("+5"));
+    for (QAbstractButton* target : { static_cast<QAbstractButton*>(&button), static_cast<QAbstractButton*>(&chip) }) {
+        SCOPED_TRACE(target->metaObject()->className());
+        QSignalSpy clicks(target, &QAbstractButton::clicked);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(target, Qt::Key_Space);
+        EXPECT_EQ(clicks.size(), 3);
+        // A held key presses once; a key with a modifier, or a disabled button, does nothing.
+        QTest::keyPress(target, Qt::Key_Return);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(target, &repeat);
+        QTest::keyRelease(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+        target->setEnabled(false);
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(clicks.size(), 4);
+    }
 }
