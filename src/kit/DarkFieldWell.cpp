@@ -45,13 +45,32 @@ DarkFieldWellLook darkFieldWellLook(bool focused, const QColor& accent)
     return { black(0.20), white(0.13), 1.0, clearOf(DarkUI::accent()) };
 }
 
-DarkFieldWellLook darkFieldWellLook(qreal focusProgress, const QColor& accent)
+namespace {
+
+DarkFieldWellLook between(const DarkFieldWellLook& off, const DarkFieldWellLook& on, qreal focusProgress)
 {
     const qreal t = std::clamp(focusProgress, qreal(0), qreal(1));
-    const DarkFieldWellLook off = darkFieldWellLook(false, accent);
-    const DarkFieldWellLook on = darkFieldWellLook(true, accent);
     return { mix(off.fill, on.fill, t), mix(off.ring, on.ring, t), off.ringWidth + (on.ringWidth - off.ringWidth) * t,
         mix(off.glow, on.glow, t) };
+}
+
+} // namespace
+
+DarkFieldWellLook darkFieldWellLook(qreal focusProgress, const QColor& accent)
+{
+    return between(darkFieldWellLook(false, accent), darkFieldWellLook(true, accent), focusProgress);
+}
+
+DarkFieldWellLook DarkFieldWell::currentLook() const
+{
+    return m_looks ? between(m_looks->first, m_looks->second, m_progress) : darkFieldWellLook(m_progress, m_accent);
+}
+
+void DarkFieldWell::setLooks(const DarkFieldWellLook& unfocused, const DarkFieldWellLook& focused)
+{
+    m_looks.emplace(unfocused, focused);
+    setProgress(m_progress);
+    update();
 }
 
 void paintDarkFieldWell(QPainter& painter, const QRectF& rect, const DarkFieldWellLook& look, bool withGlow)

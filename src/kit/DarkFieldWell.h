@@ -6,6 +6,9 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 #include "kit/DarkUI.h"
 
 class QGraphicsDropShadowEffect;
@@ -55,7 +58,9 @@ public:
     void setFocused(bool focused);
     // 0 unfocused to 1 focused; moves over `focusAnimationMs` after a change.
     qreal focusProgress() const { return m_progress; }
-    DarkFieldWellLook currentLook() const { return darkFieldWellLook(m_progress, m_accent); }
+    DarkFieldWellLook currentLook() const;
+    // Looks of its own in place of the kit's, unfocused and focused (the skill popover's field has its own).
+    void setLooks(const DarkFieldWellLook& unfocused, const DarkFieldWellLook& focused);
     QVariantAnimation* focusAnimation() const { return m_animation; }
 
 protected:
@@ -73,6 +78,7 @@ private:
     qreal m_progress = 0;
     QVariantAnimation* m_animation;
     QGraphicsDropShadowEffect* m_glow;
+    std::optional<std::pair<DarkFieldWellLook, DarkFieldWellLook>> m_looks;
 };
 
 } // namespace forvale

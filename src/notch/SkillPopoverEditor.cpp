@@ -136,6 +136,14 @@ void SkillPopoverEditor::buildContents(const QList<quint32>& palette)
         if (m_mode.kind == Mode::Kind::Rename && m_mode.skill)
             m_nameField->setText(m_mode.skill->name());
         m_fieldWell = new DarkFieldWell(m_nameField, 38, DarkUI::accent(), this);
+        // The popover's field: a quieter well than the windows', its ring turning to the accent at 70 % on focus.
+        const QColor noGlow = withOpacity(DarkUI::accent(), 0);
+        m_fieldWell->setLooks({ DarkUI::black(0.22), DarkUI::white(0.10), 1, noGlow },
+            { DarkUI::black(0.22), withOpacity(DarkUI::accent(), 0.70), 1, noGlow });
+        QPalette fieldPalette = m_nameField->palette();
+        fieldPalette.setColor(QPalette::Text, DarkUI::white(0.92));
+        fieldPalette.setColor(QPalette::PlaceholderText, DarkUI::white(0.40));
+        m_nameField->setPalette(fieldPalette);
         place(m_fieldWell, QRectF(contentLeft, y - 38, textWidth, 38));
         connect(m_nameField, &QLineEdit::textEdited, this, &SkillPopoverEditor::nameEdited);
         connect(m_nameField, &QLineEdit::returnPressed, this, &SkillPopoverEditor::commit);

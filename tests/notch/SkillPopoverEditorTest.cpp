@@ -1,6 +1,7 @@
 #include "notch/SkillPopoverEditor.h"
 
 #include "kit/Color.h"
+#include "kit/DarkFieldWell.h"
 #include "kit/DarkUI.h"
 #include "kit/KitTestSupport.h"
 #include "notch/PopoverButton.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -264,4 +266,27 @@ TEST(SkillPopoverEditor, IsDarkGlassWithTheVioletAndQuietButtonsWhateverLiesBene
     const QColor expected = test::over(withOpacity(DarkUI::accent(), 0.24), glass);
     EXPECT_NEAR(drawn.red(), expected.red(), 4);
     EXPECT_NEAR(drawn.blue(), expected.blue(), 4);
+}
+
+TEST(SkillPopoverEditor, TheNameFieldIsTheQuietWellWithAnAccentRingWhenFocused)
+{
+    EditorUnderTest t(Mode::rename(design));
+    auto* well = t.editor.findChild<DarkFieldWell*>();
+    ASSERT_NE(well, nullptr);
+    const struct {
+        bool focused;
+        qreal ringOpacity;
+    } cases[] = { { false, 0.10 }, { true, 0.70 } };
+    for (const auto& c : cases) {
+        well->setFocused(c.focused);
+        if (well->focusAnimation())
+            well->focusAnimation()->setCurrentTime(well->focusAnimation()->duration());
+        const DarkFieldWellLook look = well->currentLook();
+        EXPECT_NEAR(look.fill.alphaF(), 0.22, 0.005);
+        EXPECT_NEAR(look.ring.alphaF(), c.ringOpacity, 0.005);
+        EXPECT_EQ(look.ringWidth, 1);
+        EXPECT_EQ(look.glow.alpha(), 0);
+    }
+    EXPECT_NEAR(t.editor.nameField()->palette().color(QPalette::Text).alphaF(), 0.92, 0.005);
+    EXPECT_NEAR(t.editor.nameField()->palette().color(QPalette::PlaceholderText).alphaF(), 0.40, 0.005);
 }
