@@ -26,6 +26,8 @@ public:
     virtual void setVisible(bool visible) = 0;
     // Marks the item as the anchor of an open panel, where the tray can show that.
     virtual void setHighlighted(bool highlighted) = 0;
+    // A passing notice from the item (the desktop's notification), for a failure the user must learn at once.
+    virtual void showWarning(const QString& title, const QString& message) = 0;
 
     // The icon's rectangle on screen in global coordinates; empty when the tray does not say.
     virtual QRect geometry() const = 0;

@@ -287,6 +287,17 @@ void AppDelegate::buildStatusItem()
     });
     m_statusItem = std::move(controller);
 
+    // The hot key works with no window in sight: a stop it could not save is told at once, by the tray's
+    // notification, or by the panel (which shows the note) where there is no tray to give one.
+    connect(m_model.get(), &AppModel::hotKeyStopFailed, this, [this](const QString& text) {
+        if (m_commandCenter && m_commandCenter->isVisible())
+            return;
+        if (m_statusItem->item().isAvailable())
+            m_statusItem->item().showWarning(QStringLiteral("Forvale"), text);
+        else if (m_commandCenter)
+            m_commandCenter->show();
+    });
+
     // The cards of the corner keep off the icon.
     const QPointer<AppDelegate> self(this);
     TopRightCardSlot::shared().setTrayIconArea(

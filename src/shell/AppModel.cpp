@@ -101,8 +101,11 @@ void AppModel::toggle(StartReason startReason, StopReason stopReason)
     clearNote();
     if (!isTrackerIdle()) {
         // A session that could not be logged keeps running.
-        if (!m_tracker->stop(stopReason))
+        if (!m_tracker->stop(stopReason)) {
             setFailure(QStringLiteral("Couldn\u2019t save this session"));
+            if (stopReason == StopReason::hotKey && m_lastActionNote)
+                emit hotKeyStopFailed(m_lastActionNote->text);
+        }
         return;
     }
     if (!m_tracker->start(Skill::by(m_selectedSkillId), 0, startReason))

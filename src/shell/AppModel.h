@@ -208,6 +208,9 @@ signals:
     void lastActionNoteChanged();
     void wrappedReadyChanged();
     void backfillCoverageMinutesChanged();
+    // A stop asked by the hot key could not be saved and the session runs on. No window of ours need be in sight,
+    // so the user must learn it at once; `text` is the failure note the panel shows.
+    void hotKeyStopFailed(const QString& text);
 
 private:
     // ---- Published fields

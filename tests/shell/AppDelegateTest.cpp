@@ -777,6 +777,59 @@ TEST_F(AppDelegateTest, ReopenShowsTheCommandCenterAndNeverTogglesIt)
         2);
 }
 
+// The hot key is pressed with no window in sight: a stop it cannot save is told at once, in the panel's words.
+TEST_F(AppDelegateTest, HotKeyStopThatCannotBeSavedIsToldAtOnce)
+{
+    setOnboarded();
+    const struct {
+        const char* what;
+        bool tray;
+        bool panelOpen;
+        bool warned; // by the tray's notification
+        bool panelShown;
+    } cases[] = {
+        { "with a tray", true, false, true, false },
+        { "without a tray the panel opens", false, false, false, true },
+        { "the panel already open says it", true, true, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        acquireLock = [] { return true; }; // the process keeps the first launch's lock for good
+        auto app = makeDelegate(AppDelegate::LaunchOptions { true }, c.tray);
+        app->applicationDidFinishLaunching();
+        test::processEvents();
+        AppModel& model = *app->model();
+        hotKeyBackend.fake.press();
+        ASSERT_TRUE(test::waitUntil([&] { return model.tracker().state() == TrackerState::running; }));
+        clock.advance(90);
+        if (c.panelOpen)
+            app->commandCenter()->show();
+        // The log cannot be written (as on a full disk).
+        const QString blocker = AppPaths::sessionsFile() + QStringLiteral("/blocker");
+        ASSERT_TRUE(QDir().mkpath(blocker));
+
+        hotKeyBackend.fake.press();
+        ASSERT_TRUE(test::waitUntil([&] { return model.lastActionNote().has_value(); }));
+        EXPECT_EQ(model.tracker().state(), TrackerState::running);
+        const QString storageError = model.tracker().storageError().value_or(QString());
+        ASSERT_TRUE(storageError.startsWith(QStringLiteral("Couldn\u2019t save your hours.")))
+            << storageError.toStdString();
+        EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { storageError, AppModel::NoteKind::failure }));
+        EXPECT_EQ(statusItem->warnings(),
+            c.warned ? QStringList { QStringLiteral("Forvale\n") + storageError } : QStringList());
+        EXPECT_EQ(app->commandCenter()->isVisible(), c.panelShown);
+        EXPECT_EQ(app->commandCenter()->view()->state().lastActionNote, storageError);
+
+        // Once there is room the next press stops it, and nothing more is told.
+        ASSERT_TRUE(QDir(AppPaths::sessionsFile()).removeRecursively());
+        hotKeyBackend.fake.press();
+        ASSERT_TRUE(test::waitUntil([&] { return model.tracker().state() == TrackerState::idle; }));
+        EXPECT_EQ(statusItem->warnings().size(), c.warned ? 1 : 0);
+        app.reset();
+        QFile::remove(AppPaths::sessionsFile());
+    }
+}
+
 TEST_F(AppDelegateTest, WithoutATrayTheApplicationRunsAndTheHotKeyWorks)
 {
     setOnboarded();

@@ -3,6 +3,7 @@
 #include "platform/StatusItem.h"
 
 #include <QImage>
+#include <QStringList>
 
 namespace forvale::test {
 
@@ -25,6 +26,10 @@ public:
     void setToolTip(const QString& toolTip) override { m_toolTip = toolTip; }
     void setVisible(bool visible) override { m_visible = visible; }
     void setHighlighted(bool highlighted) override { m_highlighted = highlighted; }
+    void showWarning(const QString& title, const QString& message) override
+    {
+        m_warnings.push_back(title + QLatin1Char('\n') + message);
+    }
     QRect geometry() const override { return m_geometry; }
     bool isOccluded() const override { return m_occluded; }
 
@@ -34,6 +39,8 @@ public:
     const QString& toolTip() const { return m_toolTip; }
     bool isVisible() const { return m_visible; }
     bool isHighlighted() const { return m_highlighted; }
+    // Each warning shown, its title and message on two lines.
+    const QStringList& warnings() const { return m_warnings; }
 
     void setGeometry(const QRect& geometry) { m_geometry = geometry; }
     void click() { emit activated(); }
@@ -51,6 +58,7 @@ private:
     QString m_toolTip;
     bool m_visible = false;
     bool m_highlighted = false;
+    QStringList m_warnings;
     QRect m_geometry;
     bool m_occluded = false;
 };

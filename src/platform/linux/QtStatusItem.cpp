@@ -99,6 +99,12 @@ void QtStatusItem::setToolTip(const QString& toolTip)
     m_icon.setToolTip(toolTip);
 }
 
+void QtStatusItem::showWarning(const QString& title, const QString& message)
+{
+    // Through the desktop's notification service where Qt finds one, else a balloon by the icon.
+    m_icon.showMessage(title, message, QSystemTrayIcon::Warning);
+}
+
 void QtStatusItem::setVisible(bool visible)
 {
     if (visible && !isAvailable())

@@ -23,6 +23,7 @@ public:
     void setToolTip(const QString& toolTip) override;
     void setVisible(bool visible) override;
     void setHighlighted(bool highlighted) override;
+    void showWarning(const QString& title, const QString& message) override;
     // Where the tray shows the icon; empty until a tray has taken it in. On X it is asked of the server, as Qt
     // loses track of the icon's window once the tray reparents it.
     QRect geometry() const override;
