@@ -433,9 +433,6 @@ LogView::LogView(Services services, QWidget* parent)
             reload();
     });
     refresh();
-    // The window opens with the search at rest: the list takes the first focus, where the keys scroll it, instead
-    // of the first field of the window.
-    m_list->setFocus(Qt::OtherFocusReason);
 }
 
 LogView::~LogView() = default;
@@ -713,8 +710,14 @@ bool LogView::isShowingEmptyState() const
 void LogView::showEvent(QShowEvent* event)
 {
     DarkWindowGlass::showEvent(event);
-    if (!event->spontaneous())
-        reload();
+    if (event->spontaneous())
+        return;
+    reload();
+    // The window opens with the search at rest: the list takes the first focus, where the keys scroll it, instead
+    // of the window's first field. Set here, in the window the view was placed in (a new parent clears the focus).
+    if (!m_hasBeenShown && !m_listPage->isHidden())
+        m_list->setFocus(Qt::OtherFocusReason);
+    m_hasBeenShown = true;
 }
 
 bool LogView::eventFilter(QObject* watched, QEvent* event)

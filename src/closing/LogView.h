@@ -247,6 +247,7 @@ private:
     DarkButton* m_clearFilters = nullptr;
     QWidget* m_footer = nullptr;
     QLabel* m_footerText = nullptr;
+    bool m_hasBeenShown = false;
 };
 
 } // namespace forvale

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,23 @@ struct Window {
         test::processEvents();
         return *view;
     }
+    // As the window router shows it: made on its own, then placed in a window that is shown and activated.
+    LogView& openInWindow()
+    {
+        LogView::Services services { tracker, preferences, notifications, clock,
+            [this](const QString& text) { copied.push_back(text); }, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) };
+        host = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* made = new LogView(std::move(services));
+        layout->addWidget(made);
+        host->resize(LogView::idealWidth, LogView::idealHeight);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        test::processEvents();
+        return *made;
+    }
 
     QStringList shownDayLabels() const
     {
@@ -139,6 +157,7 @@ struct Window {
     TrackerCore tracker { clock, clock, preferences, notifications };
     QStringList copied;
     std::unique_ptr<LogView> view;
+    std::unique_ptr<QWidget> host;
 };
 
 } // namespace
@@ -587,11 +606,9 @@ TEST(LogView, OpensWithTheSearchAtRestAndHoverFollowsTheScroll)
     for (int i = 0; i < 40; ++i)
         sessions.push_back(noted(skill(i % 3), now.addSecs(-1800LL * (i + 1)), 600, u"note %1"_s.arg(i)));
     w.write(sessions);
-    LogView& view = w.open();
-    view.activateWindow();
-    QApplication::setActiveWindow(&view);
-    test::processEvents();
+    LogView& view = w.openInWindow();
     EXPECT_FALSE(view.searchField()->hasFocus());
+    EXPECT_TRUE(view.list()->hasFocus());
 
     // The pointer rests over the list while it scrolls under it.
     QWidget* viewport = view.list()->viewport();
