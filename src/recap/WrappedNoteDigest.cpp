@@ -140,7 +140,8 @@ Q_DECLARE_TYPEINFO(forvale::Note, Q_RELOCATABLE_TYPE);
 
 namespace forvale {
 
-std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(std::span<const Session> sessions)
+std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(
+    std::span<const Session> sessions, const QList<Skill>& skills)
 {
     QList<Note> notes;
     for (const Session& session : sessions) {
@@ -243,8 +244,8 @@ std::optional<WrappedNoteDigest> WrappedNoteDigest::compute(std::span<const Sess
             const QString folded = note.text.toLower().normalized(QString::NormalizationForm_C);
             if (!quoted.contains(folded)) {
                 quoted.insert(folded);
-                digest.highlights.append({ note.session->id(), note.text, Skill::display(note.session->skillId()),
-                    note.session->endedAt() });
+                digest.highlights.append({ note.session->id(), note.text,
+                    Skill::display(note.session->skillId(), skills), note.session->endedAt() });
             }
         }
     }

@@ -32,8 +32,10 @@ struct WrappedNoteDigest {
     QList<Highlight> highlights; // up to 4, newest first, no two alike in any letter case
     QStringList allNotes; // every tidied note, newest first, repeats included
 
-    // Tidies every note (white space collapsed to single blanks); none when no note survives.
-    static std::optional<WrappedNoteDigest> compute(std::span<const Session> sessions);
+    // Tidies every note (white space collapsed to single blanks); none when no note survives. The highlights'
+    // skills are shown from `skills`, a catalogue taken on the main thread.
+    static std::optional<WrappedNoteDigest> compute(
+        std::span<const Session> sessions, const QList<Skill>& skills = Skill::defaults());
 
     // One sentence about the notes: the themes, else how many moments they record.
     QString storyLine() const;

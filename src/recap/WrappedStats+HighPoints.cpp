@@ -79,7 +79,7 @@ QList<SuperlativeLine> WrappedStats::pickSuperlatives(const SuperlativeFacts& fa
         const qint64 seconds = facts.longest->activeSeconds();
         candidates.append({ QStringLiteral("timer"), violet,
             QStringLiteral("Longest session: ") + DashFormat::sessionDuration(seconds, style) + QStringLiteral(" of ")
-                + Skill::display(facts.longest->skillId()).name() + QStringLiteral("."),
+                + Skill::display(facts.longest->skillId(), facts.skills).name() + QStringLiteral("."),
             std::min(static_cast<double>(seconds) / 360.0 + 30.0, 90.0) });
     }
 

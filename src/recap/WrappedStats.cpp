@@ -21,18 +21,25 @@ double hoursOf(qint64 seconds)
     return static_cast<double>(seconds) / 3600.0;
 }
 
-// Skills as they can always be shown, looked up once per id: a history holds a handful of ids.
+// Skills as they can always be shown, looked up once per id in the catalogue the recap was asked with: a history
+// holds a handful of ids.
 class SkillLookup {
 public:
+    explicit SkillLookup(const QList<Skill>& catalogue)
+        : m_catalogue(catalogue)
+    {
+    }
+
     Skill display(const QString& id)
     {
         auto it = m_skills.constFind(id);
         if (it == m_skills.cend())
-            it = m_skills.insert(id, Skill::display(id));
+            it = m_skills.insert(id, Skill::display(id, m_catalogue));
         return *it;
     }
 
 private:
+    const QList<Skill>& m_catalogue;
     QHash<QString, Skill> m_skills;
 };
 
@@ -153,7 +160,7 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, std::span<const Session
     const QDateTime& now = context.now;
     const LocaleCalendar& calendar = context.calendar;
     LocalTimeReader local = calendar.reader();
-    SkillLookup skills;
+    SkillLookup skills(context.skills);
 
     // The range, then the counted sessions (those that count in totals as of now) with everything later steps
     // read of them, and the period's among them.
@@ -349,7 +356,7 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, std::span<const Session
 
     stats.typicalStart = typicalStartOfMinutes(startMinutes, calendar);
     stats.startRhythm = startRhythmOfMinutes(startMinutes);
-    stats.noteDigest = WrappedNoteDigest::compute(sessions);
+    stats.noteDigest = WrappedNoteDigest::compute(sessions, context.skills);
     stats.hourDots = Totals::hourDots(
         sessions, [&](const QString& skillId) { return static_cast<int>(skills.display(skillId).hexRGB()); }, now);
 
@@ -363,6 +370,7 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, std::span<const Session
             .biggestDayHours = stats.biggestDay ? stats.biggestDay->hours : 0,
             .longest = stats.longest,
             .weekRank = weekRank,
+            .skills = context.skills,
         },
         context.durationStyle);
 

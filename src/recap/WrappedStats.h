@@ -60,6 +60,7 @@ struct WrappedStats {
         double biggestDayHours = 0; // 0 without a biggest day
         std::optional<Session> longest = std::nullopt;
         std::optional<int> weekRank = std::nullopt; // 1 … 3 against earlier weeks, for this week and last week only
+        QList<Skill> skills = Skill::defaults(); // the catalogue the longest session's skill is named from
     };
 
     // Everything besides the sessions that a recap depends on.
@@ -68,6 +69,10 @@ struct WrappedStats {
         LocaleCalendar calendar;
         double dailyGoalHours = 2;
         DurationStyle durationStyle = DurationStyle::natural;
+        // The skills catalogue to name and colour skills from, as it stood when the recap was asked for: the recap
+        // is computed off the main thread, where the live catalogue, which the user may edit meanwhile, is never
+        // read. `WrappedStatsSource` takes it on the main thread.
+        QList<Skill> skills = Skill::defaults();
     };
 
     // Sessions are the counted sessions (those that count in totals as of now) that end within the period.

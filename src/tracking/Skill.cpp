@@ -116,7 +116,13 @@ Skill Skill::by(QStringView id)
 
 Skill Skill::display(QStringView id)
 {
-    for (const Skill& skill : catalogue()) {
+    Q_ASSERT(isMainThread());
+    return display(id, std::as_const(catalogue()));
+}
+
+Skill Skill::display(QStringView id, const QList<Skill>& catalogue)
+{
+    for (const Skill& skill : catalogue) {
         if (skill.id() == id)
             return skill;
     }

@@ -51,6 +51,9 @@ public:
     // A skill to show for any id, also one deleted long ago: the catalogue's, else the built-in definition,
     // else the id made readable ("deep_work" → "Deep Work") in grey.
     static Skill display(QStringView id);
+    // The same from a catalogue taken earlier: what work off the main thread reads, since only the main thread
+    // may touch the live catalogue while the user edits it.
+    static Skill display(QStringView id, const QList<Skill>& catalogue);
     // The first built-in, then older built-in, definition with exactly this id.
     static std::optional<Skill> seedDefinition(QStringView id);
 

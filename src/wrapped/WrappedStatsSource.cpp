@@ -31,9 +31,12 @@ std::shared_ptr<const WrappedStats> WrappedStatsSource::stats(
     // The work holds its own share of the history, so it may outlive this object; the answer comes back through
     // the application object, which outlives every window, and is dropped when this source is gone.
     QPointer<WrappedStatsSource> self(this);
-    m_runner([self, key, history = m_history, context] {
-        auto stats
-            = std::make_shared<const WrappedStats>(WrappedStats::compute(key.period, history.sessions(), context));
+    // The worker names skills from the catalogue as it is now, a copy of its own: the live one is the main
+    // thread's, which the user may edit while the figures are computed.
+    WrappedStats::Context asked = context;
+    asked.skills = key.skills;
+    m_runner([self, key, history = m_history, asked = std::move(asked)] {
+        auto stats = std::make_shared<const WrappedStats>(WrappedStats::compute(key.period, history.sessions(), asked));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, key, stats] {

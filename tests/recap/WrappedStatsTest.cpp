@@ -272,6 +272,41 @@ TEST(WrappedStats, CountsWhatTheHistoryHolds)
     EXPECT_EQ(today.closingLine(DurationStyle::natural), QStringLiteral("17.5 h across 2 sessions, led by Build."));
 }
 
+// The recap is computed off the main thread, so it names and colours skills from the catalogue it was asked with,
+// never from the live one the user may be editing meanwhile.
+TEST(WrappedStats, SkillsComeFromTheCatalogueItWasAskedWith)
+{
+    const QDateTime now = at(2026, 3, 4, 18);
+    const QString cooking = QStringLiteral("cooking");
+    const QList<Session> sessions {
+        endingAt(at(2026, 3, 4, 9), 2 * 3600, build, QStringLiteral("shipped the beta")),
+        endingAt(at(2026, 3, 4, 12), 1800, cooking, QStringLiteral("soup")),
+    };
+    WrappedStats::Context context { now, sundayFirst(), 24, DurationStyle::natural };
+    context.skills = { Skill(build, QStringLiteral("Shipping"), 0x123456, true),
+        Skill(cooking, QStringLiteral("Cooking"), 0x30D158) };
+    const WrappedStats stats = WrappedStats::compute(WrappedPeriod::today, sessions, context);
+
+    ASSERT_EQ(stats.skillHours.size(), 2);
+    EXPECT_EQ(stats.skillHours[0].skill, context.skills[0]);
+    EXPECT_EQ(stats.skillHours[1].skill, context.skills[1]);
+    EXPECT_EQ(stats.dayColors.value(QDate(2026, 3, 4)), 0x123456u);
+    ASSERT_FALSE(stats.hourDots.isEmpty());
+    EXPECT_EQ(stats.hourDots.first().hexRGB, 0x123456);
+    ASSERT_TRUE(stats.noteDigest);
+    ASSERT_EQ(stats.noteDigest->highlights.size(), 2);
+    EXPECT_EQ(stats.noteDigest->highlights[0].skill.name(), QStringLiteral("Cooking"));
+    EXPECT_EQ(stats.noteDigest->highlights[1].skill.name(), QStringLiteral("Shipping"));
+    EXPECT_EQ(lineStartingWith(stats, QStringLiteral("Longest session")),
+        QStringLiteral("Longest session: 2 h of Shipping."));
+    EXPECT_EQ(stats.closingLine(DurationStyle::natural), QStringLiteral("2.5 h across 2 sessions, led by Shipping."));
+
+    // Without a catalogue given, the built-in one names the skills; an unknown id is made readable in grey.
+    const WrappedStats plain = recap(WrappedPeriod::today, sessions, now);
+    EXPECT_EQ(plain.skillHours[0].skill.name(), QStringLiteral("Build"));
+    EXPECT_EQ(plain.skillHours[1].skill, Skill(cooking, QStringLiteral("Cooking"), Skill::unknownHexRGB));
+}
+
 TEST(WrappedStats, AnEmptyPeriodStillShowsTheDaysAround)
 {
     const QDateTime now = at(2026, 3, 4, 18);

@@ -2,16 +2,21 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/SerialQueue.h"
+#include "tracking/Skill.h"
 #include "tracking/TrackerCore.h"
 
 #include "recap/RecapFixtures.h"
 #include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 using namespace forvale;
 using test::at;
@@ -111,4 +116,56 @@ TEST(WrappedStatsSource, ARenamedSkillComputesTheFiguresAfresh)
     EXPECT_EQ(secondRuns, 1);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->skillHours.first().skill.name(), QStringLiteral("Making"));
+}
+
+// The recap runs on its own worker thread while the user edits skills on the main thread: the worker reads the
+// catalogue taken when the figures were asked for, never the live one. The run with ThreadSanitizer checks the
+// second half, where edits and computations overlap freely.
+TEST(WrappedStatsSource, AWorkerComputesFromTheCatalogueOfItsRequestWhileSkillsAreEdited)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker { clock, clock, preferences, notifications };
+    const Skill asked = Skill::all().constFirst();
+
+    SerialQueue queue(QStringLiteral("test-recap"));
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool isOpen = false;
+    // Nothing runs on the worker until the catalogue has changed after the request.
+    queue.async([&] {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return isOpen; });
+    });
+    WrappedStatsSource source([&queue](std::function<void()> work) { queue.async(std::move(work)); });
+    QList<WrappedPeriod> delivered;
+    QObject::connect(&source, &WrappedStatsSource::ready, [&](WrappedPeriod period) { delivered.append(period); });
+    source.setHistory(SessionHistory::of({ sessionFrom(at(2026, 3, 11, 9), 3600, asked.id(), 3600) }));
+    EXPECT_EQ(source.stats(WrappedPeriod::today, base), nullptr);
+
+    ASSERT_TRUE(Skill::update(tracker, asked.id(), u"Renamed", 0x123456));
+    ASSERT_TRUE(Skill::addCustom(tracker, u"Cooking", 0x30D158));
+    {
+        const std::lock_guard lock(mutex);
+        isOpen = true;
+    }
+    opened.notify_all();
+    // Every other period is asked for while skills come and go.
+    for (const WrappedPeriod period :
+        { WrappedPeriod::week, WrappedPeriod::month, WrappedPeriod::allTime, WrappedPeriod::lastWeek }) {
+        EXPECT_EQ(source.stats(period, base), nullptr);
+        ASSERT_TRUE(Skill::remove(tracker, Skill::all().constLast().id()));
+        ASSERT_TRUE(Skill::addCustom(tracker, u"Cooking", 0x30D158));
+    }
+    queue.drain();
+    ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 5; }));
+
+    // With the catalogue as it was when today's figures were asked for, they are the ones computed then.
+    ASSERT_TRUE(Skill::remove(tracker, Skill::all().constLast().id()));
+    ASSERT_TRUE(Skill::update(tracker, asked.id(), asked.name(), asked.hexRGB()));
+    const std::shared_ptr<const WrappedStats> today = source.stats(WrappedPeriod::today, base);
+    ASSERT_NE(today, nullptr);
+    ASSERT_EQ(today->skillHours.size(), 1);
+    EXPECT_EQ(today->skillHours[0].skill, asked);
 }
