@@ -50,7 +50,7 @@ TopRightCard::TopRightCard(Options options, QWidget* parent)
               ? (options.workspace->hasCompositingManager() ? CardSurface::translucent : CardSurface::opaque)
               : options.surface)
     , m_workspace(options.workspace)
-    , m_slot(options.slot ? *options.slot : TopRightCardSlot::shared())
+    , m_slot(options.slot ? options.slot : &TopRightCardSlot::shared())
     , m_availableArea(std::move(options.availableArea))
     , m_content(new QVBoxLayout(this))
 {
@@ -67,7 +67,7 @@ TopRightCard::TopRightCard(Options options, QWidget* parent)
     m_content->setContentsMargins(inset, inset, inset, inset);
 
     const QPointer<TopRightCard> self(this);
-    m_slot.observeObstacle(this, [self] {
+    m_slot->observeObstacle(this, [self] {
         if (self && self->isVisible())
             self->place();
     });
@@ -75,7 +75,8 @@ TopRightCard::TopRightCard(Options options, QWidget* parent)
 
 TopRightCard::~TopRightCard()
 {
-    m_slot.stopObservingObstacle(this);
+    if (m_slot)
+        m_slot->stopObservingObstacle(this);
 }
 
 std::optional<QRect> TopRightCard::primaryAvailableArea()
@@ -117,7 +118,10 @@ void TopRightCard::place()
     const std::optional<QRect> area = availableArea();
     if (!area)
         return;
-    move(topRightCardOrigin(*area, size(), m_slot.obstacle(), m_slot.trayIconArea()));
+    // Without its slot the card has no obstacle or tray icon to keep clear of.
+    const std::optional<QRect> obstacle = m_slot ? m_slot->obstacle() : std::nullopt;
+    const QRect trayIcon = m_slot ? m_slot->trayIconArea() : QRect();
+    move(topRightCardOrigin(*area, size(), obstacle, trayIcon));
 }
 
 void TopRightCard::fitToContent()

@@ -3,6 +3,7 @@
 #include "kit/TopRightCardSlot.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QWidget>
@@ -101,7 +102,8 @@ private:
     int m_cardWidth;
     CardSurface m_surface;
     const Workspace* m_workspace;
-    TopRightCardSlot& m_slot;
+    // Guarded: a card deleted later (`deleteLater`) may outlive the slot it was placed by.
+    QPointer<TopRightCardSlot> m_slot;
     AvailableArea m_availableArea;
     QVBoxLayout* m_content;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QRect>
 
 #include <functional>
@@ -18,8 +19,9 @@ namespace forvale {
 // composition root. Cards place themselves beside it (`topRightCardOrigin`) and follow it through the observers.
 //
 // Main thread only; `evict`, the queued closure and the observers run synchronously inside `request`, `release`
-// and `setObstacle`.
-class TopRightCardSlot {
+// and `setObstacle`. A QObject so that a card, whose window may be deleted later than its slot, can hold it by a
+// guarded pointer.
+class TopRightCardSlot : public QObject {
 public:
     // Ordered by priority; compared by raw value.
     enum class Kind : int {

@@ -1,7 +1,15 @@
 #include "kit/TopRightCardPlacement.h"
 
+#include "kit/TopRightCard.h"
+#include "kit/TopRightCardSlot.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace forvale;
@@ -73,4 +81,32 @@ TEST(TopRightCardPlacement, KeepsOffTheTrayIcon)
         EXPECT_EQ(origin, row.origin) << row.name;
         EXPECT_FALSE(QRect(origin, card).intersects(row.icon)) << row.name;
     }
+}
+
+// A card's window is deleted later than its owner lets it go, so it may outlive the slot that placed it: it then
+// keeps its place clear of nothing and, when deleted, leaves the slot's memory alone.
+TEST(TopRightCardPlacement, ACardOutlivesItsSlot)
+{
+    const QRect available(0, 24, 1440, 876);
+    const QRect panel(1052, 32, 376, 520);
+    auto slot = std::make_unique<TopRightCardSlot>();
+    slot->setObstacle(panel);
+    TopRightCard::Options options;
+    options.surface = CardSurface::opaque;
+    options.slot = slot.get();
+    options.availableArea = [available] { return std::optional<QRect>(available); };
+    const QPointer<TopRightCard> card = new TopRightCard(options);
+    card->resize(card->width(), 150);
+    card->place();
+    const QPoint aside = topRightCardOrigin(available, card->size(), panel, QRect());
+    EXPECT_EQ(card->pos(), aside);
+
+    slot.reset();
+    card->place();
+    const QPoint usual = topRightCardOrigin(available, card->size(), std::nullopt, QRect());
+    EXPECT_NE(usual, aside);
+    EXPECT_EQ(card->pos(), usual) << "nothing to keep clear of once the slot is gone";
+    card->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(card.isNull());
 }
