@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forvale {
@@ -104,7 +105,10 @@ bool DarkButton::hitButton(const QPoint& pos) const
 
 void DarkButton::keyPressEvent(QKeyEvent* event)
 {
-    if (!clickOnReturn(*this, event))
+    // Where a card names another button its default, Return is that button's wherever the focus is.
+    const bool anotherIsDefault = std::ranges::any_of(window()->findChildren<QPushButton*>(),
+        [this](const QPushButton* button) { return button != this && button->isDefault(); });
+    if (anotherIsDefault || !clickOnReturn(*this, event))
         QPushButton::keyPressEvent(event);
 }
 

@@ -87,6 +87,7 @@ RecoveryNoticeView::RecoveryNoticeView(const RecoveryNotice& notice, std::functi
     discard->setAccessibleDescription(QStringLiteral("Deletes the interrupted session without saving it"));
     auto* keep = new DarkButton(DarkButtonStyle::Primary, QStringLiteral("Keep"), this);
     keep->setObjectName(QStringLiteral("keep"));
+    keep->setDefault(true);
     keep->setAccessibleDescription(QStringLiteral("Saves the interrupted session to your local log"));
     buttons->addWidget(discard);
     buttons->addStretch(1);

@@ -124,3 +124,20 @@ TEST(DarkButton, ReturnAndEnterPressAFocusedButtonAsSpaceDoes)
         EXPECT_EQ(clicks.size(), 4);
     }
 }
+
+TEST(DarkButton, LeavesReturnToTheDefaultButtonOfItsWindow)
+{
+    QWidget card;
+    auto* other = new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Discard"), &card);
+    auto* chosen = new DarkButton(DarkButtonStyle::Primary, QStringLiteral("Keep"), &card);
+    chosen->setDefault(true);
+    QSignalSpy otherClicks(other, &QAbstractButton::clicked);
+    QSignalSpy chosenClicks(chosen, &QAbstractButton::clicked);
+
+    QTest::keyClick(other, Qt::Key_Return);
+    EXPECT_EQ(otherClicks.size(), 0);
+    QTest::keyClick(other, Qt::Key_Space);
+    EXPECT_EQ(otherClicks.size(), 1);
+    QTest::keyClick(chosen, Qt::Key_Return);
+    EXPECT_EQ(chosenClicks.size(), 1);
+}
