@@ -1,7 +1,7 @@
 #include "automode/TagPromptView.h"
 
 #include "automode/TagPromptParts.h"
-#include "closing/StopSummaryParts.h"
+#include "kit/CircleSymbolButton.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/LineLimitedLabel.h"

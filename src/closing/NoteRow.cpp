@@ -10,7 +10,7 @@
 #include "kit/Surfaces.h"
 #include "kit/Symbols.h"
 #include "kit/TabularText.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "tracking/Session.h"
 
 #include <QEasingCurve>

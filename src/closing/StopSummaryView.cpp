@@ -3,6 +3,7 @@
 #include "closing/NoteLength.h"
 
 #include "closing/StopSummaryParts.h"
+#include "kit/CircleSymbolButton.h"
 #include "kit/Color.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkFieldWell.h"

@@ -6,7 +6,7 @@
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "platform/Vocabulary.h"
 #include "tracking/DashFormat.h"
 #include "tracking/Skill.h"

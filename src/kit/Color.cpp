@@ -58,4 +58,9 @@ QColor readableTextOn(const QColor& background)
     return contrastRatio(light, background) >= readableContrast ? light : dark;
 }
 
+QString colorAccessibleLabel(quint32 hexRGB)
+{
+    return QStringLiteral("Color ") + QString::number(hexRGB, 16).rightJustified(6, QLatin1Char('0')).toUpper();
+}
+
 } // namespace forvale

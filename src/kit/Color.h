@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 #include <QtGlobal>
 
 namespace forvale {
@@ -26,5 +27,8 @@ inline constexpr qreal readableContrast = 4.5;
 // The text colour for an opaque background: white where white reads at 4.5:1 or better, else black (which then
 // does).
 QColor readableTextOn(const QColor& background);
+
+// "Color FF375F": a colour's accessible name, its six upper-case hexadecimal digits.
+QString colorAccessibleLabel(quint32 hexRGB);
 
 } // namespace forvale

@@ -104,4 +104,14 @@ QFont font(qreal size, QFont::Weight weight)
     return f;
 }
 
+QFont monospaced(qreal size, QFont::Weight weight)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Same conversion as the UI font: design sizes are logical pixels, points are taken at 96 dpi.
+    f.setPointSizeF(size * 0.75);
+    f.setWeight(weight);
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
 } // namespace forvale::DarkUI

@@ -28,6 +28,8 @@ QPalette windowPalette();
 // The UI font (Inter, else the default sans) at a design size. Design sizes are logical pixels, as every length of
 // the kit is, so a size of 12 gives text 12 pixels high on a 96 dpi surface.
 QFont font(qreal size, QFont::Weight weight = QFont::Normal);
+// The fixed-pitch font at a design size, for key hints.
+QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
 // The family `font` uses.
 QString uiFontFamily();
 

@@ -9,7 +9,7 @@
 #include "notch/NotchMetrics.h"
 #include "notch/PopoverButton.h"
 #include "notch/SwatchButton.h"
-#include "panel/SkillEditorState.h"
+#include "tracking/SkillEditorState.h"
 
 #include <QKeyEvent>
 #include <QLabel>

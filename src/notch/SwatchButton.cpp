@@ -3,7 +3,6 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
-#include "panel/SwatchDot.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,7 +29,7 @@ SwatchButton::SwatchButton(quint32 hexRGB, std::function<void(quint32)> onPick, 
 {
     resize(size, size);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(SwatchDot::accessibleLabel(hexRGB));
+    setAccessibleName(colorAccessibleLabel(hexRGB));
 }
 
 void SwatchButton::setRinged(bool ringed)

@@ -10,7 +10,7 @@
 #include "kit/TabularText.h"
 #include "kit/WrappedFonts.h"
 #include "platform/Vocabulary.h"
-#include "wrapped/Entrance.h"
+#include "kit/Entrance.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -3,7 +3,7 @@
 #include "kit/DarkUI.h"
 #include "panel/BackfillChip.h"
 #include "panel/CommandCenterText.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "panel/PanelStyle.h"
 
 #include <QHBoxLayout>

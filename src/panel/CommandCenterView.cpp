@@ -8,7 +8,7 @@
 #include "kit/TabularText.h"
 #include "panel/BackfillRow.h"
 #include "panel/CommandCenterText.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "panel/NavRow.h"
 #include "panel/PanelButton.h"
 #include "panel/PanelStyle.h"

@@ -3,7 +3,6 @@
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 
 namespace forvale::PanelStyle {
@@ -15,12 +14,7 @@ QFont font(qreal size, QFont::Weight weight)
 
 QFont monospaced(qreal size, QFont::Weight weight)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // Same conversion as the UI font: design sizes are logical pixels, points are taken at 96 dpi.
-    f.setPointSizeF(size * 0.75);
-    f.setWeight(weight);
-    f.setStyleHint(QFont::Monospace);
-    return f;
+    return DarkUI::monospaced(size, weight);
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)

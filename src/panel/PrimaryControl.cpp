@@ -5,7 +5,7 @@
 #include "kit/Shapes.h"
 #include "kit/TabularText.h"
 #include "panel/CommandCenterText.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "panel/PanelStyle.h"
 
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/SkillEditorState.h"
+#include "tracking/SkillEditorState.h"
 
 #include <QList>
 #include <QWidget>

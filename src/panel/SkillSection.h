@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panel/CommandCenterActions.h"
-#include "panel/SkillEditorState.h"
+#include "tracking/SkillEditorState.h"
 #include "tracking/Skill.h"
 
 #include <QList>

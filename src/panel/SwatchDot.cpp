@@ -55,7 +55,7 @@ void SwatchDot::setSelected(bool selected)
 
 QString SwatchDot::accessibleLabel(quint32 hexRGB)
 {
-    return QStringLiteral("Color ") + QString::number(hexRGB, 16).rightJustified(6, QLatin1Char('0')).toUpper();
+    return colorAccessibleLabel(hexRGB);
 }
 
 QPainterPath SwatchDot::hitShape() const

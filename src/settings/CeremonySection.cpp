@@ -1,7 +1,7 @@
 #include "settings/CeremonySection.h"
 
 #include "ceremony/CeremonyPreferences.h"
-#include "dashboard/BrandToggle.h"
+#include "kit/BrandToggle.h"
 #include "kit/DarkDivider.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsRows.h"

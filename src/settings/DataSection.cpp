@@ -5,7 +5,7 @@
 #include "kit/DarkDivider.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "platform/Vocabulary.h"
 #include "platform/Workspace.h"
 #include "settings/PlainButton.h"

@@ -1,6 +1,6 @@
 #include "settings/GeneralSection.h"
 
-#include "dashboard/BrandToggle.h"
+#include "kit/BrandToggle.h"
 #include "kit/Color.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkDivider.h"
@@ -8,7 +8,6 @@
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 #include "kit/Symbols.h"
-#include "panel/PanelStyle.h"
 #include "platform/LoginItem.h"
 #include "platform/Vocabulary.h"
 #include "settings/SettingsRows.h"
@@ -85,7 +84,7 @@ QWidget* GeneralSection::buildHotKeyRow()
         QStringLiteral("checkmark.circle.fill"), 12, successColor(), QFont::Normal, devicePixelRatioF()));
     active->addWidget(check, 0, Qt::AlignVCenter);
     m_hotKeyActiveText = plainLabel(Vocabulary::adapt(QStringLiteral("\u2325\u2318B \u00B7 active")),
-        PanelStyle::monospaced(12), successColor(), m_hotKeyActive);
+        DarkUI::monospaced(12), successColor(), m_hotKeyActive);
     active->addWidget(m_hotKeyActiveText, 0, Qt::AlignVCenter);
     line->addWidget(m_hotKeyActive, 0, Qt::AlignVCenter);
 

@@ -1,6 +1,6 @@
 #include "settings/SettingsRows.h"
 
-#include "dashboard/BrandToggle.h"
+#include "kit/BrandToggle.h"
 #include "kit/DarkCard.h"
 #include "kit/DarkSectionLabel.h"
 #include "kit/DarkUI.h"

@@ -5,7 +5,7 @@
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
 #include "tracking/DashFormat.h"
-#include "wrapped/Entrance.h"
+#include "kit/Entrance.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "kit/GlassBarFill.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
-#include "wrapped/Entrance.h"
+#include "kit/Entrance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

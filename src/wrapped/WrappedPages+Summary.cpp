@@ -6,7 +6,7 @@
 #include "kit/PlainLabel.h"
 #include "platform/Vocabulary.h"
 #include "recap/WrappedStats.h"
-#include "wrapped/Entrance.h"
+#include "kit/Entrance.h"
 #include "wrapped/WrappedShareCard.h"
 
 #include <QGuiApplication>

@@ -9,7 +9,7 @@
 #include "recap/WrappedStats.h"
 #include "wrapped/CountUpHeroNumber.h"
 #include "wrapped/EmptyWall.h"
-#include "wrapped/Entrance.h"
+#include "kit/Entrance.h"
 #include "wrapped/WrapPalette.h"
 #include "wrapped/WrappedCardChrome.h"
 #include "wrapped/WrappedDeck.h"

@@ -2,7 +2,7 @@
 
 #include "automode/TagPromptParts.h"
 #include "kit/LineLimitedLabel.h"
-#include "closing/StopSummaryParts.h"
+#include "kit/CircleSymbolButton.h"
 #include "kit/TopRightCardSlot.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "closing/FilterChip.h"
 #include "closing/NoteRow.h"
 #include "closing/StopSummaryParts.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkSectionLabel.h"
 #include "platform/NotificationCenter.h"

@@ -2,7 +2,7 @@
 
 #include "WelcomeRig.h"
 #include "support/FakeMotionClock.h"
-#include "wrapped/Entrance.h"
+#include "kit/Entrance.h"
 
 #include <QAbstractButton>
 #include <QImage>

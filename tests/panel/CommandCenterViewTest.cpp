@@ -3,7 +3,7 @@
 #include "panel/BackfillChip.h"
 #include "panel/BackfillRow.h"
 #include "panel/CommandCenterView.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "panel/NavRow.h"
 #include "panel/PrimaryControl.h"
 #include "panel/WrappedReadyRow.h"

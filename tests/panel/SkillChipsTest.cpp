@@ -7,7 +7,7 @@
 #include "panel/QuietTextButton.h"
 #include "panel/SkillChip.h"
 #include "panel/SkillEditor.h"
-#include "panel/SkillEditorState.h"
+#include "tracking/SkillEditorState.h"
 #include "panel/SkillSection.h"
 #include "panel/SwatchDot.h"
 #include "support/TestEnvironment.h"

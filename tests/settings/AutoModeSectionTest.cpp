@@ -1,10 +1,10 @@
 #include "settings/AutoModeSection.h"
 
 #include "automode/AutoSkillMonitor.h"
-#include "dashboard/BrandToggle.h"
+#include "kit/BrandToggle.h"
 #include "kit/DarkMenuPicker.h"
 #include "kit/DarkUI.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "settings/PlainButton.h"
 #include "settings/SettingsRig.h"
 #include "tracking/AppPaths.h"

@@ -1,7 +1,7 @@
 #include "settings/CeremonySection.h"
 
 #include "ceremony/CeremonyPreferences.h"
-#include "dashboard/BrandToggle.h"
+#include "kit/BrandToggle.h"
 #include "settings/SettingsRig.h"
 
 #include <QGraphicsOpacityEffect>

@@ -6,7 +6,7 @@
 #include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "settings/AutoModeSection.h"
 #include "settings/CeremonySection.h"
 #include "settings/FocusSection.h"

@@ -1,6 +1,6 @@
 #include "settings/GeneralSection.h"
 
-#include "dashboard/BrandToggle.h"
+#include "kit/BrandToggle.h"
 #include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkMenuPicker.h"

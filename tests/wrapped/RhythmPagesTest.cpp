@@ -1,5 +1,5 @@
 #include "kit/DarkUI.h"
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 #include "recap/WrappedStats.h"
 #include "wrapped/RhythmMap.h"
 #include "wrapped/StartRhythmChart.h"

@@ -1,4 +1,4 @@
-#include "wrapped/Entrance.h"
+#include "kit/Entrance.h"
 
 #include "kit/MotionClock.h"
 

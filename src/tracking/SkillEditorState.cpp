@@ -1,4 +1,4 @@
-#include "panel/SkillEditorState.h"
+#include "tracking/SkillEditorState.h"
 
 #include "tracking/Session.h"
 

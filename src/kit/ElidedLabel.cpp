@@ -1,4 +1,4 @@
-#include "panel/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 
 #include "kit/TabularText.h"
 

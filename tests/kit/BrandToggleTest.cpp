@@ -1,6 +1,5 @@
-#include "dashboard/BrandToggle.h"
-#include "dashboard/BrandToggleStyle.h"
-#include "dashboard/DashPalette.h"
+#include "kit/BrandToggle.h"
+#include "kit/BrandToggleStyle.h"
 #include "kit/DarkUI.h"
 
 #include "kit/KitTestSupport.h"
@@ -92,7 +91,7 @@ TEST(BrandToggle, RendersTheKnobAtEachEndOverAVioletOrDimTrack)
     EXPECT_TRUE(test::pixelNear(on, 35, 21, Qt::white, 3));
     // Where the knob is not, the track shows: white 0.14 off, violet on.
     EXPECT_TRUE(test::pixelNear(off, 39, 21, test::over(DarkUI::white(0.14), Qt::black), 3));
-    EXPECT_TRUE(test::pixelNear(on, 17, 21, DashPalette::violet(), 3));
+    EXPECT_TRUE(test::pixelNear(on, 17, 21, DarkUI::accent(), 3));
     // Only the switched-on track glows past its edge.
     EXPECT_TRUE(test::pixelNear(off, 28, 8, Qt::black, 0));
     EXPECT_GT(on.pixelColor(28, 8).blue(), 10);

@@ -1,6 +1,5 @@
-#include "dashboard/BrandToggleStyle.h"
+#include "kit/BrandToggleStyle.h"
 
-#include "dashboard/DashPalette.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Easing.h"
@@ -46,8 +45,8 @@ void paintSwitch(QPainter& painter, const QRectF& rect, qreal progress)
 
     const QPainterPath track = capsule(rect);
     if (t > 0)
-        paintShadow(painter, track, withOpacity(DashPalette::violet(), 0.5 * t), 5);
-    painter.fillPath(track, mix(DarkUI::white(0.14), DashPalette::violet(), t));
+        paintShadow(painter, track, withOpacity(DarkUI::accent(), 0.5 * t), 5);
+    painter.fillPath(track, mix(DarkUI::white(0.14), DarkUI::accent(), t));
     if (t < 1)
         strokePath(painter, innerStrokeCapsule(rect, 1), DarkUI::white(0.16 * (1 - t)), 1);
 

@@ -1,7 +1,7 @@
-#include "dashboard/BrandToggle.h"
+#include "kit/BrandToggle.h"
 
+#include "kit/BrandToggleStyle.h"
 #include "kit/ButtonKeys.h"
-#include "dashboard/BrandToggleStyle.h"
 #include "kit/DarkUI.h"
 
 #include <QHBoxLayout>

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "kit/Color.h"
+#include "notch/NotchMetrics.h"
+#include "panel/SkillChip.h"

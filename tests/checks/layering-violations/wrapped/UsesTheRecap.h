@@ -1,0 +1,4 @@
+#pragma once
+
+#include "onboarding/WelcomeView.h"
+#include "recap/WrappedStats.h"
