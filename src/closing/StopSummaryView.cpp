@@ -62,10 +62,14 @@ QHBoxLayout* row(int spacing)
 
 } // namespace
 
-StopSummaryResult StopSummaryResult::of(int newHours, int carrySeconds, bool isFirstSession, DurationStyle style)
+StopSummaryResult StopSummaryResult::of(
+    int newHours, int carrySeconds, bool isFirstSession, DurationStyle style, bool isPractice)
 {
     StopSummaryResult result;
-    if (isFirstSession) {
+    if (isPractice) {
+        result.kind = Kind::practice;
+        result.text = QStringLiteral("Practice only: not added to your wall");
+    } else if (isFirstSession) {
         result.kind = Kind::firstSession;
         result.text = QStringLiteral("Your first session is on the wall.");
     } else if (newHours >= 1) {
@@ -171,8 +175,9 @@ void StopSummaryView::buildDuration(const QString& skillName)
 
 void StopSummaryView::buildResult()
 {
-    const StopSummaryResult result = StopSummaryResult::of(
-        m_content.newHours, m_content.carrySeconds, m_content.isFirstSession, m_environment.durationStyle);
+    // The spotlighted card is the practice session's.
+    const StopSummaryResult result = StopSummaryResult::of(m_content.newHours, m_content.carrySeconds,
+        m_content.isFirstSession, m_environment.durationStyle, m_content.spotlightNote);
     auto* line = new QWidget(this);
     line->setObjectName(QStringLiteral("result"));
     QHBoxLayout* layout = row(result.kind == StopSummaryResult::Kind::carried ? 6 : 5);
@@ -193,6 +198,7 @@ void StopSummaryView::buildResult()
             Qt::AlignVCenter);
         break;
     case StopSummaryResult::Kind::added:
+    case StopSummaryResult::Kind::practice:
         layout->addWidget(
             plainLabel(result.text, DarkUI::font(12, QFont::Medium), DarkUI::white(0.72), line), 0, Qt::AlignVCenter);
         break;

@@ -28,6 +28,7 @@ struct StopSummaryResult {
         completedHours, // up to 12 dots and "Completed … on your wall"
         carried, // a partly filled dot and "… into your next dot"
         added, // "Added to your wall"
+        practice, // "Practice only: not added to your wall"
     };
     Kind kind = Kind::added;
     int dots = 0; // the filled dots drawn before the text
@@ -35,7 +36,9 @@ struct StopSummaryResult {
     QString text;
 
     static constexpr int maxDots = 12;
-    static StopSummaryResult of(int newHours, int carrySeconds, bool isFirstSession, DurationStyle style);
+    // A practice session is never logged, so nothing of the wall applies to it.
+    static StopSummaryResult of(
+        int newHours, int carrySeconds, bool isFirstSession, DurationStyle style, bool isPractice = false);
 };
 
 // The partly filled dot: a faint track and a wedge from 12 o'clock clockwise over `fraction` of the turn (none when

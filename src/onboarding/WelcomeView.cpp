@@ -197,6 +197,8 @@ void WelcomeView::stepAppeared(int step)
 
 void WelcomeView::stepDisappeared(int step)
 {
+    if (step == 2 && m_model.endPracticeStep)
+        m_model.endPracticeStep();
     if (step == 6) {
         m_brickGlow = false;
         if (m_menuBarMock)

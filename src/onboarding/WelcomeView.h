@@ -42,9 +42,11 @@ struct WelcomeModel {
     std::function<bool()> needsWelcome; // "onboard.done" is not set
     std::function<void()> markWelcomeDone;
     std::function<void()> toggleForvale;
-    // The next session started from idle is the practice session, which leaves the log again when it ends.
+    // The next session started from idle is the practice session, which never reaches the log.
     std::function<void()> beginPracticeSession;
-    // Stops the practice session, if it runs, without a stop card and removes it from the log.
+    // The practice step went off screen: later starts are real sessions.
+    std::function<void()> endPracticeStep;
+    // Stops the practice session, if it runs, without a stop card; it is not logged.
     std::function<void()> discardPracticeSession;
     std::function<void(bool highlighted)> highlightStatusItem; // may be empty
     std::function<bool()> isHotKeyRegistered;

@@ -59,6 +59,10 @@ void AppDelegate::registerWelcomeWindow()
                 if (model)
                     model->beginPracticeSession();
             };
+            welcome.endPracticeStep = [model] {
+                if (model)
+                    model->endPracticeStep();
+            };
             welcome.discardPracticeSession = [model] {
                 if (model)
                     model->discardPracticeSession();

@@ -26,6 +26,7 @@
 #include "kit/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "tracking/AppPaths.h"
+#include "tracking/SessionLog.h"
 #include "tracking/SingleInstanceLock.h"
 #include "tracking/TrackerCore.h"
 
@@ -211,8 +212,12 @@ bool AppDelegate::refuseSecondCopy()
     if (mayRun) {
         // With the lock held no other copy is writing, so every temporary file of ours is a crash's leftover (a
         // whole copy of the history, perhaps). Without a lock file another copy might be mid-write: they stay.
-        if (SingleInstanceLock::fd() >= 0)
+        // Likewise the log's last line, when it ends without its line feed, is an append a crash cut short; its
+        // session comes back from its marker.
+        if (SingleInstanceLock::fd() >= 0) {
             (void)AppPaths::removeLeftoverTemporaryFiles();
+            (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
+        }
         return false;
     }
     // No model, menu or status item exists in this process, so it reads and writes none of the data files.

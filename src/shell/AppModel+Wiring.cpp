@@ -7,7 +7,6 @@
 #include "platform/SerialQueue.h"
 #include "platform/Workspace.h"
 #include "shell/HotKey.h"
-#include "shell/Logging.h"
 #include "shell/RecoveryNoticeController.h"
 #include "tracking/DashFormat.h"
 #include "tracking/FocusLink.h"
@@ -15,7 +14,6 @@
 #include "tracking/Totals.h"
 #include "tracking/TrackerCore.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -24,23 +22,6 @@
 #include <utility>
 
 namespace forvale {
-
-namespace {
-
-// Runs on the tracker's I/O queue: whether the file holds the marker with this id.
-bool holdsMarker(const QString& path, const QUuid& id)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            qCWarning(lcShell, "Could not read %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        return false;
-    }
-    const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(file.readAll());
-    return marker && marker->id() == id;
-}
-
-} // namespace
 
 AppModel::AppModel(Services services, QObject* parent)
     : QObject(parent)
@@ -92,10 +73,10 @@ AppModel::AppModel(Services services, QObject* parent)
     m_hotKey->registerHotKey();
 
     // Queued in this order, so the recovery card comes before the idle card, and both before the first surface.
-    if (const std::optional<OpenSessionMarker> marker = m_tracker->takeOrphanedMarker()) {
-        QMetaObject::invokeMethod(
-            this, [this, marker = *marker] { recoverAndNotify(marker); }, Qt::QueuedConnection);
-    }
+    // Every interrupted session gets its card, one after another.
+    m_waitingRecoveries = m_tracker->takeOrphanedMarkers();
+    if (!m_waitingRecoveries.isEmpty())
+        QMetaObject::invokeMethod(this, &AppModel::offerNextRecovery, Qt::QueuedConnection);
     // The history is read off the main thread while the rest of the launch goes on; queued after the launch's own
     // calls to the I/O queue, so none of them waits for it.
     m_tracker->loadHistory();
@@ -139,8 +120,10 @@ void AppModel::sessionStarted(const Skill& skill, StartReason reason)
     const std::optional<QString> frontmost = m_workspace.frontmostApplicationId();
     m_sessionBundleId = frontmost && !frontmost->isEmpty() ? frontmost : std::nullopt;
 
-    if (const std::optional<QUuid> id = m_tracker->currentSessionId())
-        m_practice.sessionStarted(*id, reason);
+    if (const std::optional<QUuid> id = m_tracker->currentSessionId()) {
+        m_practice.sessionStarted(
+            *id, reason, m_tracker->isPracticeSession() ? SessionKind::practice : SessionKind::real);
+    }
     if (reason == StartReason::skillSwitch) {
         // A skill switch: the same work goes on under another skill, so only the capsule changes.
         m_notch.retag(skill, true);
@@ -188,8 +171,6 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
     const Skill shown = Skill::display(session.skillId());
     m_ripple.play(CeremonyShow::collapse(), colorFromHexRGB(shown.hexRGB()), shown.hexRGB(), std::nullopt);
 
-    if (isPractice)
-        (void)m_tracker->deleteSession(session.id());
     if (reason == StopReason::discardPractice) {
         showIdleNotchPrompt(false);
         return;
@@ -197,7 +178,7 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
     if (reason == StopReason::quit)
         return;
 
-    // Read after the deletion, so a practice session adds nothing.
+    // A practice session is not in the log, so it adds nothing.
     const SessionHistory all = m_tracker->allSessions();
     const QDateTime now = m_clock.now();
     showStopSummary(session, Totals::newHours(all, session.id(), now), Totals::carrySeconds(all, now), all.size() == 1,
@@ -216,7 +197,7 @@ void AppModel::showStopSummary(
         m_preferences.setValue(hotkeyHintShownKey, true);
 
     const QPointer<AppModel> self(this);
-    // The practice session has already left the log, so its note has nowhere to go.
+    // The practice session is not in the log, so its note has nowhere to go.
     m_stopSummary.show(session, newHours, carrySeconds, isFirstSession, showHotkeyHint, isPractice,
         [self, sessionId = session.id(), writesNote = !isPractice](const std::optional<QString>& note) {
             if (!self || !note || !writesNote)
@@ -320,6 +301,15 @@ void AppModel::offerRuleFromCorrection(const QString& chosenSkillId)
 
 // ---- Recovery of an interrupted session
 
+void AppModel::offerNextRecovery()
+{
+    while (!m_waitingRecoveries.isEmpty() && !m_offeredRecoveryId) {
+        const OpenSessionMarker marker = m_waitingRecoveries.takeFirst();
+        if (TrackerCore::recoveryCandidate(marker))
+            recoverAndNotify(marker);
+    }
+}
+
 void AppModel::recoverAndNotify(const OpenSessionMarker& marker)
 {
     const std::optional<Session> candidate = TrackerCore::recoveryCandidate(marker);
@@ -327,9 +317,14 @@ void AppModel::recoverAndNotify(const OpenSessionMarker& marker)
         return;
     const QString duration
         = DashFormat::sessionDuration(std::max<qint64>(60, candidate->activeSeconds()), m_preferences);
-    setNote(
-        QStringLiteral("Found ") + duration + QStringLiteral(" from the previous run \u00b7 choose Keep or Discard"),
-        NoteKind::question);
+    // A storage error (it could not be set aside, or an earlier card could not be kept) stays in sight; the card asks.
+    if (m_tracker->storageError()) {
+        setFailure(QString());
+    } else {
+        setNote(QStringLiteral("Found ") + duration
+                + QStringLiteral(" from the previous run \u00b7 choose Keep or Discard"),
+            NoteKind::question);
+    }
     m_offeredRecoveryId = marker.id();
 
     const QPointer<AppModel> self(this);
@@ -341,31 +336,27 @@ void AppModel::recoverAndNotify(const OpenSessionMarker& marker)
             self->m_offeredRecoveryId.reset();
             self->m_tracker->discardRecovery(marker);
             self->setNote(QStringLiteral("Discarded the recovered session"), NoteKind::success);
+            self->offerNextRecovery();
         },
         [self, marker, duration] {
             // After erase-everything the session must not come back into the emptied log.
             if (!self || !self->isRecoveryStillOnOffer(marker))
                 return;
-            if (!self->m_tracker->recoverSession(marker))
-                return; // the offer's note stays; the marker stays for another launch
             self->m_offeredRecoveryId.reset();
-            self->setNote(
-                QStringLiteral("Recovered ") + duration + QStringLiteral(" from the previous run"), NoteKind::success);
+            if (self->m_tracker->recoverSession(marker)) {
+                self->setNote(QStringLiteral("Recovered ") + duration + QStringLiteral(" from the previous run"),
+                    NoteKind::success);
+            } else {
+                // The marker stays for another launch; the next card comes anyway.
+                self->setFailure(QStringLiteral("Couldn\u2019t save the recovered session"));
+            }
+            self->offerNextRecovery();
         });
 }
 
 bool AppModel::isRecoveryStillOnOffer(const OpenSessionMarker& marker) const
 {
-    if (m_offeredRecoveryId != marker.id())
-        return false;
-    // Set aside on offer, still in the waiting file when it could not move up, or still where the crash left it when
-    // it could not be set aside. A running session's own marker carries another id.
-    const QStringList paths { AppPaths::orphanedSessionMarker(), AppPaths::nextOrphanedSessionMarker(),
-        AppPaths::openSessionMarker() };
-    const QUuid id = marker.id();
-    return m_tracker->ioQueue().syncResult<bool>([&] {
-        return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) { return holdsMarker(path, id); });
-    });
+    return m_offeredRecoveryId == marker.id() && m_tracker->isInterruptedSessionStored(marker.id());
 }
 
 // ---- The notch's idle card

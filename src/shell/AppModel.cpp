@@ -108,7 +108,7 @@ void AppModel::toggle(StartReason startReason, StopReason stopReason)
         }
         return;
     }
-    if (!m_tracker->start(Skill::by(m_selectedSkillId), 0, startReason))
+    if (!m_tracker->start(Skill::by(m_selectedSkillId), 0, startReason, m_practice.kindOfStart(startReason)))
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
 }
 
@@ -136,7 +136,9 @@ void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
         setFailure(QStringLiteral("Couldn\u2019t save before changing skill"));
         return;
     }
-    const bool started = m_tracker->start(Skill::by(id), 0, StartReason::skillSwitch).has_value();
+    const bool started
+        = m_tracker->start(Skill::by(id), 0, StartReason::skillSwitch, m_practice.kindOfStart(StartReason::skillSwitch))
+              .has_value();
     if (!started) {
         setFailure(QStringLiteral("Saved the previous session but couldn\u2019t start the new one"));
         // The old session is logged and nothing runs: finish it as a stop would, without its card.
@@ -260,7 +262,8 @@ void AppModel::startWithBackfill(int minutes)
                 NoteKind::refusal);
         return;
     }
-    const std::optional<int> applied = m_tracker->start(Skill::by(m_selectedSkillId), minutes, StartReason::user);
+    const std::optional<int> applied = m_tracker->start(
+        Skill::by(m_selectedSkillId), minutes, StartReason::user, m_practice.kindOfStart(StartReason::user));
     if (!applied)
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
     else if (*applied < minutes)
@@ -286,6 +289,7 @@ std::optional<QString> AppModel::eraseEverything()
     m_recovery->dismiss();
     m_cardSlot.forget(m_recovery);
     m_offeredRecoveryId.reset();
+    m_waitingRecoveries.clear();
 
     m_tracker->discardOpenSessionForErase();
     m_sessionBundleId.reset();
@@ -410,7 +414,12 @@ void AppModel::markWelcomeDone()
 
 void AppModel::beginPracticeSession()
 {
-    m_practice.arm(isTrackerIdle());
+    m_practice.arm();
+}
+
+void AppModel::endPracticeStep()
+{
+    m_practice.disarm();
 }
 
 void AppModel::discardPracticeSession()

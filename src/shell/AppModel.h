@@ -184,12 +184,13 @@ public:
     bool needsWelcome() const;
     void markWelcomeDone();
     // The welcome's practice step is on screen: the next session to start from idle is the practice session, which
-    // leaves the log again when it ends. A session already running is never taken for practice.
+    // never reaches the log. A session already running is never taken for practice; one started after it is.
     void beginPracticeSession();
+    // The practice step is off screen: later starts are real sessions.
+    void endPracticeStep();
     // The practice session's id while it runs.
     const std::optional<QUuid>& practiceSessionId() const { return m_practice.sessionId(); }
-    // Stops the running practice session without a stop card and removes it from the log; any other session is
-    // left running.
+    // Stops the running practice session without a stop card (it is not logged); any other session is left running.
     void discardPracticeSession();
     std::optional<QString> projectName() const;
     void setProjectName(const QString& name);
@@ -238,6 +239,8 @@ private:
         StopReason reason);
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
+    // Offers the next interrupted session waiting for its card, if any.
+    void offerNextRecovery();
     void recoverAndNotify(const OpenSessionMarker& marker);
     // The offered marker is still the one on disk; erase-everything or a settled offer makes it stale.
     bool isRecoveryStillOnOffer(const OpenSessionMarker& marker) const;
@@ -282,8 +285,9 @@ private:
     // The welcome's practice session; the onboarding takes it over when it comes.
     PracticeSession m_practice;
 
-    // The interrupted session on offer, until it is kept, discarded or erased.
+    // The interrupted session on offer, until it is kept, discarded or erased, and those whose cards come after it.
     std::optional<QUuid> m_offeredRecoveryId;
+    QList<OpenSessionMarker> m_waitingRecoveries;
 };
 
 } // namespace forvale

@@ -25,8 +25,7 @@ const QString markerName = QStringLiteral("open-session.json");
 const QString skillsName = QStringLiteral("skills.json");
 const QString autoRulesName = QStringLiteral("auto-rules.json");
 const QString corruptSessionsName = QStringLiteral("corrupt-sessions.jsonl");
-const QString orphanedMarkerName = QStringLiteral("orphaned-session.json");
-const QString nextOrphanedMarkerName = QStringLiteral("orphaned-session-next.json");
+const QString orphanedMarkerPrefix = QStringLiteral("orphaned-session");
 
 QByteArray nativePath(const QString& path)
 {
@@ -175,20 +174,29 @@ QString AppPaths::corruptSessionsFile()
     return supportDir() + QLatin1Char('/') + corruptSessionsName;
 }
 
-QString AppPaths::orphanedSessionMarker()
+QString AppPaths::orphanedSessionMarker(const QUuid& id)
 {
-    return supportDir() + QLatin1Char('/') + orphanedMarkerName;
+    return supportDir() + QLatin1Char('/') + orphanedMarkerPrefix + QLatin1Char('-') + id.toString(QUuid::WithoutBraces)
+        + QStringLiteral(".json");
 }
-QString AppPaths::nextOrphanedSessionMarker()
+
+QStringList AppPaths::orphanedSessionMarkers()
 {
-    return supportDir() + QLatin1Char('/') + nextOrphanedMarkerName;
+    const QString folder = supportDir();
+    QStringList files;
+    const QStringList names = QDir(folder).entryList(
+        { orphanedMarkerPrefix + QStringLiteral("*.json") }, QDir::Files | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        files.append(folder + QLatin1Char('/') + name);
+    return files;
 }
 
 QStringList AppPaths::allDataFiles()
 {
     const QString folder = supportDir() + QLatin1Char('/');
-    return { folder + sessionsName, folder + markerName, folder + skillsName, folder + autoRulesName,
-        folder + corruptSessionsName, folder + orphanedMarkerName, folder + nextOrphanedMarkerName };
+    return QStringList { folder + sessionsName, folder + markerName, folder + skillsName, folder + autoRulesName,
+        folder + corruptSessionsName }
+    + orphanedSessionMarkers();
 }
 
 AppPaths::WriteTarget AppPaths::resolveWriteTarget(const QString& path)
@@ -441,6 +449,17 @@ AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDate
         ::chmod(nativePath(aside).constData(), 0600);
     (void)syncFolder(QFileInfo(path).absolutePath());
     return { aside, std::nullopt };
+}
+
+std::optional<FileError> AppPaths::rename(const QString& from, const QString& to)
+{
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0) {
+        const FileError error = FileError::fromErrno(errno, to);
+        warnFailure("move into place", to, error);
+        return error;
+    }
+    (void)syncFolder(QFileInfo(to).absolutePath());
+    return std::nullopt;
 }
 
 std::optional<FileError> AppPaths::syncFolder(const QString& folder)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 
@@ -40,13 +41,13 @@ public:
     static QString skillsFile(); // "skills.json"
     static QString autoRulesFile(); // "auto-rules.json"
     static QString corruptSessionsFile(); // "corrupt-sessions.jsonl": reserved, never written
-    // "orphaned-session.json": an interrupted session on offer for recovery, kept apart from the running
-    // session's marker so that starting a new session cannot overwrite it.
-    static QString orphanedSessionMarker();
-    // "orphaned-session-next.json": a second interrupted session, found while the first was still on offer. It
-    // waits here, away from the running session's marker, until the first is settled.
-    static QString nextOrphanedSessionMarker();
-    // The seven data files above, in that order (not the lock file, not "sync-queue.json").
+    // "orphaned-session-<id>.json": an interrupted session kept for recovery under its own name until the user
+    // keeps or discards it, apart from the running session's marker so that no later session can overwrite it.
+    static QString orphanedSessionMarker(const QUuid& id);
+    // Every file of the folder holding an interrupted session ("orphaned-session*.json", also the names earlier
+    // versions used), by name.
+    static QStringList orphanedSessionMarkers();
+    // The five data files above, then every interrupted session's file (not the lock file, not "sync-queue.json").
     static QStringList allDataFiles();
 
     // Where a write to the data file at `path` lands: the path itself, or, for a symbolic link, the file it
@@ -98,6 +99,9 @@ public:
         std::optional<FileError> error;
     };
     static SetAside setAsideUnreadable(const QString& path, const QDateTime& now);
+    // Gives the file at `from` the name `to` in one step (replacing what is there) and flushes the folder. No byte is
+    // written, so it works on a full disk; a failure leaves both names as they were.
+    [[nodiscard]] static std::optional<FileError> rename(const QString& from, const QString& to);
     // Flushes a folder's entries to disk, so that a rename, creation or removal in it survives a power loss.
     [[nodiscard]] static std::optional<FileError> syncFolder(const QString& folder);
 

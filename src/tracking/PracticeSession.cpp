@@ -4,14 +4,19 @@
 
 namespace forvale {
 
-void PracticeSession::sessionStarted(const QUuid& sessionId, StartReason reason)
+SessionKind PracticeSession::kindOfStart(StartReason reason) const
 {
-    if (reason == StartReason::skillSwitch) {
-        if (std::exchange(m_continuesAfterSwitch, false))
-            m_sessionId = sessionId;
-        return;
-    }
-    if (std::exchange(m_isArmed, false))
+    const bool practice = reason == StartReason::skillSwitch ? m_continuesAfterSwitch : m_isArmed;
+    return practice ? SessionKind::practice : SessionKind::real;
+}
+
+void PracticeSession::sessionStarted(const QUuid& sessionId, StartReason reason, SessionKind kind)
+{
+    if (reason == StartReason::skillSwitch)
+        m_continuesAfterSwitch = false;
+    else if (kind == SessionKind::practice)
+        m_isArmed = false;
+    if (kind == SessionKind::practice)
         m_sessionId = sessionId;
 }
 

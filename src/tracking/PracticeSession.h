@@ -8,21 +8,23 @@
 
 namespace forvale {
 
-// Which session is the welcome's practice session: armed while the practice step is on screen, taken by the next
-// session that starts from idle, handed on across a skill switch to the session that continues it, and given up when
-// that session ends. Only the session named here is ever removed from the log as practice. Plain state, fed with the
-// tracker's start and end events; the onboarding owns it.
+// Which session is the welcome's practice session: armed while the practice step is on screen, decided for each
+// session as it starts (the next one to start from idle while armed), handed on across a skill switch to the session
+// that continues it, and given up when that session ends. Only the session named here is practice: the tracker keeps
+// it off the disk. Plain state, fed with the tracker's start and end events; the onboarding owns it.
 class PracticeSession {
 public:
-    // The practice step is on screen; `isTrackerIdle` false leaves it unarmed, since a session already running is
-    // never taken for practice.
-    void arm(bool isTrackerIdle) { m_isArmed = isTrackerIdle; }
+    // The practice step is on screen: the next session to start from idle is practice, also when another session
+    // still runs now and is stopped first.
+    void arm() { m_isArmed = true; }
     // The practice step is over: a later start is a real session. One already running stays practice.
     void disarm() { m_isArmed = false; }
     bool isArmed() const { return m_isArmed; }
 
-    // The tracker started the session `sessionId`.
-    void sessionStarted(const QUuid& sessionId, StartReason reason);
+    // What a session about to start for `reason` is, decided before the tracker starts it.
+    SessionKind kindOfStart(StartReason reason) const;
+    // The tracker started the session `sessionId` of that kind.
+    void sessionStarted(const QUuid& sessionId, StartReason reason, SessionKind kind);
     // The tracker ended the session `sessionId`; true when it was the practice session. After a skill switch the
     // session that continues it is practice in turn; any other end gives practice up.
     bool sessionEnded(const QUuid& sessionId, StopReason reason);

@@ -426,6 +426,50 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     return std::nullopt;
 }
 
+std::optional<FileError> SessionLog::removeTornEnd(const QString& path)
+{
+    // Longer than any line an append writes (a note is at most 2,000 characters): not a torn line of ours.
+    constexpr qsizetype longestTornLine = 64 * 1024;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
+    const auto finish = [fd, &path](std::optional<FileError> result) {
+        ::close(fd);
+        if (result)
+            qCWarning(lcTracking, "Could not check the end of %s: %s", qUtf8Printable(path),
+                qUtf8Printable(result->description));
+        return result;
+    };
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return finish(FileError::fromErrno(errno, path));
+    if (!S_ISREG(info.st_mode) || info.st_size == 0)
+        return finish(std::nullopt);
+    const off_t size = info.st_size;
+    const off_t from = std::max<off_t>(0, size - longestTornLine - 1);
+    QByteArray end(static_cast<qsizetype>(size - from), Qt::Uninitialized);
+    qsizetype got = 0;
+    errno = 0;
+    if (!readAt(fd, end.data(), end.size(), from, got) || got != end.size())
+        return finish(FileError::fromErrno(errno != 0 ? errno : EIO, path));
+    if (end.endsWith('\n'))
+        return finish(std::nullopt);
+    const qsizetype lastFeed = end.lastIndexOf('\n');
+    if (lastFeed < 0)
+        return finish(std::nullopt); // one long line, or the only one: not for us to cut
+    const QByteArrayView fragment = QByteArrayView(end).sliced(lastFeed + 1);
+    // A whole session missing only its line feed stays: the next append gives it one.
+    const std::optional<Session> whole = TrackerJson::decodeSession(fragment);
+    if (whole && SessionRules::isValid(*whole))
+        return finish(std::nullopt);
+    const off_t keep = from + lastFeed + 1;
+    if (::ftruncate(fd, keep) != 0 || ::fsync(fd) != 0)
+        return finish(FileError::fromErrno(errno, path));
+    qCWarning(lcTracking, "Removed the torn last %lld bytes of %s", static_cast<long long>(size - keep),
+        qUtf8Printable(path));
+    return finish(std::nullopt);
+}
+
 SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& transform)
 {
     const QString file = AppPaths::sessionsFile();

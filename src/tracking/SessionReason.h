@@ -11,6 +11,14 @@ enum class StartReason {
     skillSwitch, // the previous session goes on under another skill
 };
 
+// Whether a session is the welcome's practice: decided when it starts. A practice session never reaches the disk,
+// neither its marker while it runs nor a line of the log when it stops, so no crash at any moment can leave it on the
+// wall.
+enum class SessionKind {
+    real,
+    practice,
+};
+
 // Why a session ends, handed back with `sessionEnded` as for a start.
 enum class StopReason {
     user, // the panel or the capsule

@@ -4,7 +4,11 @@
 #include "platform/SerialQueue.h"
 #include "tracking/SessionLog.h"
 
+#include <QFileInfo>
+#include <QSet>
+
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <utility>
 
@@ -55,76 +59,75 @@ std::optional<FileError> removeMarkerWithId(const QString& path, const QUuid& id
     return AppPaths::removeIfPresent(path);
 }
 
-// Runs on the I/O queue: true once the file holds exactly this marker.
-bool storeMarker(const OpenSessionMarker& marker, const QString& path)
+// Runs on the I/O queue: true when the file holds the marker with this id.
+bool holdsMarker(const QString& path, const QUuid& id)
 {
-    const std::optional<QByteArray> bytes = TrackerJson::encode(marker);
-    return bytes && !AppPaths::writeProtected(*bytes, path);
+    const std::optional<QByteArray> bytes = AppPaths::readWhole(path);
+    if (!bytes)
+        return false;
+    const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(*bytes);
+    return marker && marker->id() == id;
 }
 
-// Where interrupted sessions lie: the one on offer, one waiting behind it, and the running session's marker
-// file, where a crash leaves them. Resolved on the main thread.
-struct OrphanFiles {
-    QString offered = AppPaths::orphanedSessionMarker();
-    QString waiting = AppPaths::nextOrphanedSessionMarker();
-    QString open = AppPaths::openSessionMarker();
-};
+// Runs on the I/O queue. Moves an interrupted session out of the running session's marker file into a file of its
+// own. A rename writes no byte, so it also works on a full disk; a link (the user's own, into a synced folder) is
+// not moved away from where it leads: its marker is copied, then removed.
+std::optional<FileError> setAside(const OpenSessionMarker& marker, const QString& openPath)
+{
+    const QString target = AppPaths::orphanedSessionMarker(marker.id());
+    if (!QFileInfo(openPath).isSymLink())
+        return AppPaths::rename(openPath, target);
+    const std::optional<QByteArray> bytes = TrackerJson::encode(marker);
+    if (!bytes)
+        return FileError::fromErrno(EINVAL, target);
+    if (auto error = AppPaths::writeProtected(*bytes, target))
+        return error;
+    (void)removeMarkerWithId(openPath, marker.id());
+    return std::nullopt;
+}
 
 struct ArrangedOrphans {
-    std::optional<OpenSessionMarker> offered;
-    // Loose markers no file could take; they stay in memory and wherever they still lie.
+    // Every interrupted session on disk, earliest first.
+    QList<OpenSessionMarker> offered;
+    // Those still lying in the running session's marker file, and why they could not be moved.
     QList<OpenSessionMarker> unplaced;
+    std::optional<FileError> failure;
 };
 
-// Runs on the I/O queue. Fills the two files for interrupted sessions in order: the waiting one moves up when
-// nothing is on offer, then each loose marker (left in the running session's marker file, or held in memory)
-// takes the next free file and only then leaves the marker file, so a session started later cannot overwrite
-// it. Copies left behind by a move that could not finish are recognised by id.
-ArrangedOrphans arrangeOrphans(
-    const OrphanFiles& files, const QList<OpenSessionMarker>& loose, const IsLogged& isLogged)
+// Runs on the I/O queue. Every interrupted session keeps a file of its own until the user answers for it; one left
+// in the running session's marker file (`openPath`, empty while a session runs there) moves to its own. A copy left
+// by an earlier move that could not finish is recognised by its id.
+ArrangedOrphans arrangeOrphans(const QString& openPath, const IsLogged& isLogged)
 {
-    std::optional<OpenSessionMarker> offered = readLeftOverMarker(files.offered, isLogged);
-    std::optional<OpenSessionMarker> waiting = readLeftOverMarker(files.waiting, isLogged);
-    if (offered && waiting && waiting->id() == offered->id()) {
-        (void)AppPaths::removeIfPresent(files.waiting);
-        waiting.reset();
-    }
-    bool offeredFileFree = !offered;
-    bool waitingFileFree = !waiting;
-    if (!offered && waiting) {
-        // Should the copy fail, it is offered from where it lies.
-        if (storeMarker(*waiting, files.offered)) {
-            (void)AppPaths::removeIfPresent(files.waiting);
-            waitingFileFree = true;
-        }
-        offeredFileFree = false;
-        offered = std::exchange(waiting, std::nullopt);
-    }
-
     ArrangedOrphans arranged;
-    const auto holds
-        = [](const std::optional<OpenSessionMarker>& slot, const QUuid& id) { return slot && slot->id() == id; };
-    for (const OpenSessionMarker& marker : loose) {
-        if (holds(offered, marker.id()) || holds(waiting, marker.id()) || isLogged(marker.id())) {
-            (void)removeMarkerWithId(files.open, marker.id());
+    QSet<QUuid> found;
+    for (const QString& path : AppPaths::orphanedSessionMarkers()) {
+        const std::optional<OpenSessionMarker> marker = readLeftOverMarker(path, isLogged);
+        if (!marker)
+            continue;
+        if (found.contains(marker->id())) {
+            (void)AppPaths::removeIfPresent(path);
             continue;
         }
-        if (std::any_of(arranged.unplaced.cbegin(), arranged.unplaced.cend(),
-                [&](const OpenSessionMarker& other) { return other.id() == marker.id(); }))
-            continue;
-        const bool toOffered = offeredFileFree;
-        if ((toOffered || waitingFileFree) && storeMarker(marker, toOffered ? files.offered : files.waiting)) {
-            (void)removeMarkerWithId(files.open, marker.id());
-            (toOffered ? offered : waiting) = marker;
-            (toOffered ? offeredFileFree : waitingFileFree) = false;
-        } else {
-            // The copy failed, or both files hold sessions still unanswered: the marker stays where it lies and
-            // in memory, and takes a file once one is free. Until then a session started meanwhile overwrites
-            // it on disk, so it is lost should the application quit before the first one is settled.
-            arranged.unplaced.append(marker);
+        found.insert(marker->id());
+        arranged.offered.append(*marker);
+    }
+    if (!openPath.isEmpty()) {
+        if (const std::optional<OpenSessionMarker> left = readLeftOverMarker(openPath, isLogged)) {
+            if (found.contains(left->id())) {
+                (void)removeMarkerWithId(openPath, left->id());
+            } else {
+                arranged.offered.append(*left);
+                // Should the move fail, it is offered from where it lies, and no session may start over it.
+                if (auto error = setAside(*left, openPath)) {
+                    arranged.unplaced.append(*left);
+                    arranged.failure = error;
+                }
+            }
         }
     }
-    arranged.offered = offered;
+    std::stable_sort(arranged.offered.begin(), arranged.offered.end(),
+        [](const OpenSessionMarker& a, const OpenSessionMarker& b) { return a.startedAt() < b.startedAt(); });
     return arranged;
 }
 
@@ -149,56 +152,67 @@ std::optional<Session> TrackerCore::recoveryCandidate(const OpenSessionMarker& m
         seconds, QString(), Session::sourceMacApp);
 }
 
-std::optional<OpenSessionMarker> TrackerCore::takeOrphanedMarker()
+QList<OpenSessionMarker> TrackerCore::takeOrphanedMarkers()
 {
     Q_ASSERT(isMainThread());
-    const OrphanFiles files;
     // While a session is open, "open-session.json" is its own marker, not a left-over.
-    const bool openFileIsLeftOver = m_state == State::idle;
-    QList<OpenSessionMarker> loose = m_unplacedOrphans;
+    const QString openPath = m_state == State::idle ? AppPaths::openSessionMarker() : QString();
+    const ArrangedOrphans arranged
+        = ioQueue().syncResult<ArrangedOrphans>([&, log = m_log] { return arrangeOrphans(openPath, loggedIn(log)); });
+    // While a session runs none can lie where its marker is: no session starts over one.
+    if (!openPath.isEmpty())
+        m_unplacedOrphans = arranged.unplaced;
+    if (arranged.failure)
+        noteStorageFailure(*arranged.failure);
+    return arranged.offered;
+}
 
-    // One card at a time: the earliest session is offered; a later one waits in its own file and moves up once
-    // the earlier one is settled, to be offered at the next launch.
-    const ArrangedOrphans arranged = ioQueue().syncResult<ArrangedOrphans>([&, log = m_log] {
-        const IsLogged isLogged = loggedIn(log);
-        if (openFileIsLeftOver) {
-            if (std::optional<OpenSessionMarker> left = readLeftOverMarker(files.open, isLogged))
-                loose.append(*left);
-        }
-        return arrangeOrphans(files, loose, isLogged);
-    });
-    m_orphan = arranged.offered;
+std::optional<OpenSessionMarker> TrackerCore::takeOrphanedMarker()
+{
+    const QList<OpenSessionMarker> markers = takeOrphanedMarkers();
+    if (markers.isEmpty())
+        return std::nullopt;
+    return markers.constFirst();
+}
+
+bool TrackerCore::placeUnplacedOrphans()
+{
+    if (m_unplacedOrphans.isEmpty())
+        return true;
+    // Only while idle: the marker file holds no running session's marker then.
+    const ArrangedOrphans arranged = ioQueue().syncResult<ArrangedOrphans>(
+        [open = AppPaths::openSessionMarker(), log = m_log] { return arrangeOrphans(open, loggedIn(log)); });
     m_unplacedOrphans = arranged.unplaced;
-    return m_orphan;
+    if (arranged.failure)
+        noteStorageFailure(*arranged.failure);
+    return m_unplacedOrphans.isEmpty();
+}
+
+bool TrackerCore::isInterruptedSessionStored(const QUuid& id) const
+{
+    Q_ASSERT(isMainThread());
+    return ioQueue().syncResult<bool>([&] {
+        QStringList paths = AppPaths::orphanedSessionMarkers();
+        // Still where the crash left it when it could not be set aside; a running session's marker has another id.
+        paths.append(AppPaths::openSessionMarker());
+        return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) { return holdsMarker(path, id); });
+    });
 }
 
 std::optional<FileError> TrackerCore::removeOrphanedMarker(const QUuid& id)
 {
-    const bool settlesOffer = m_orphan && m_orphan->id() == id;
-    if (settlesOffer)
-        m_orphan.reset();
-    QList<OpenSessionMarker> loose = m_unplacedOrphans;
-    loose.removeIf([&](const OpenSessionMarker& marker) { return marker.id() == id; });
-    const OrphanFiles files;
-
-    struct Outcome {
+    m_unplacedOrphans.removeIf([&](const OpenSessionMarker& marker) { return marker.id() == id; });
+    return ioQueue().syncResult<std::optional<FileError>>([&] {
         std::optional<FileError> failure;
-        QList<OpenSessionMarker> unplaced;
-    };
-    const Outcome outcome = ioQueue().syncResult<Outcome>([&, log = m_log] {
-        Outcome result { std::nullopt, loose };
-        // Wherever it lies; by its id, so the running session's marker and any other session stay.
-        for (const QString& path : { files.offered, files.waiting, files.open }) {
-            if (auto error = removeMarkerWithId(path, id); error && !result.failure)
-                result.failure = error;
+        QStringList paths = AppPaths::orphanedSessionMarkers();
+        paths.append(AppPaths::openSessionMarker());
+        // Wherever it lies; by its id, so the running session's marker and every other session stay.
+        for (const QString& path : std::as_const(paths)) {
+            if (auto error = removeMarkerWithId(path, id); error && !failure)
+                failure = error;
         }
-        // The next one moves up, to be offered at the next launch.
-        if (settlesOffer)
-            result.unplaced = arrangeOrphans(files, loose, loggedIn(log)).unplaced;
-        return result;
+        return failure;
     });
-    m_unplacedOrphans = outcome.unplaced;
-    return outcome.failure;
 }
 
 std::optional<Session> TrackerCore::recoverSession(const OpenSessionMarker& marker)

@@ -43,7 +43,7 @@ qint64 TrackerCore::displayActiveSeconds() const
     return seconds > 0 ? static_cast<qint64>(seconds) : 0;
 }
 
-std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, StartReason reason)
+std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, StartReason reason, SessionKind kind)
 {
     Q_ASSERT(isMainThread());
     if (m_state != State::idle)
@@ -55,6 +55,9 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
     // Its marker could never be written nor the session logged: it could not be stopped and would be lost.
     if (!checkDataFolder())
         return std::nullopt;
+    // Its marker would overwrite an interrupted session that could not be set aside.
+    if (!placeUnplacedOrphans())
+        return std::nullopt;
 
     int applied = 0;
     if (backfillMinutes >= 1 && backfillMinutes <= maxBackfillMinutes && idleMonitor
@@ -63,6 +66,7 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
 
     const qint64 nowMs = m_steadyClock.elapsedMs();
     m_sessionId = QUuid::createUuid();
+    m_kind = kind;
     m_accumulatedSeconds = 60.0 * applied; // the backdated minutes count as active time
     m_startedAtMs = nowMs - 60'000 * qint64(applied);
     m_segmentStart = nowMs;
@@ -156,11 +160,14 @@ std::optional<Session> TrackerCore::stop(StopReason reason)
     const Session session(*m_sessionId, *m_currentSkillId, *m_startedAt, span.endedAt, span.activeSeconds, QString(),
         Session::sourceMacApp);
 
-    // A session that could not be logged stays open, with its tick and marker, so no time is lost.
-    if (!appendToLog(session))
-        return std::nullopt;
-    if (auto error = removeMarker())
-        noteStorageFailure(*error);
+    // A session that could not be logged stays open, with its tick and marker, so no time is lost. Practice has
+    // neither line nor marker.
+    if (m_kind != SessionKind::practice) {
+        if (!appendToLog(session))
+            return std::nullopt;
+        if (auto error = removeMarker())
+            noteStorageFailure(*error);
+    }
     resetToIdle();
     emit sessionEnded(session, reason);
     return session;
@@ -192,6 +199,7 @@ void TrackerCore::resetToIdle()
 {
     stopTicking();
     m_sessionId.reset();
+    m_kind = SessionKind::real;
     m_accumulatedSeconds = 0;
     m_startedAtMs.reset();
     m_segmentStart.reset();
@@ -208,8 +216,7 @@ void TrackerCore::discardOpenSessionForErase()
 {
     Q_ASSERT(isMainThread());
     resetToIdle();
-    // Interrupted sessions go with the data: none may be written back by a later answer to its card.
-    m_orphan.reset();
+    // Interrupted sessions go with the data: none holds up the next start.
     m_unplacedOrphans.clear();
 }
 
@@ -244,6 +251,9 @@ bool TrackerCore::writeMarker(MarkerWrite kind)
     m_markerWrittenAt = m_steadyClock.elapsedMs();
     if (m_state == State::idle || !m_currentSkillId || !m_startedAt)
         return false;
+    // Nothing of practice goes to disk: a crash leaves nothing to offer back.
+    if (m_kind == SessionKind::practice)
+        return true;
     if (!m_sessionId)
         m_sessionId = QUuid::createUuid();
     // Its last sign of life is dated from the start, like the record it would become.

@@ -136,13 +136,16 @@ public:
     // Starts a session from idle, backdated by 1 to 30 minutes when the idle monitor confirms the user was
     // active all along. The minutes applied (0 when none), or nothing when no session started. The reason comes
     // back with `sessionStarted`.
-    std::optional<int> start(const Skill& skill, int backfillMinutes, StartReason reason = StartReason::user);
+    std::optional<int> start(const Skill& skill, int backfillMinutes, StartReason reason = StartReason::user,
+        SessionKind kind = SessionKind::real);
+    // Whether the running or paused session is the welcome's practice, which is never written to disk.
+    bool isPracticeSession() const { return m_kind == SessionKind::practice; }
     // Running to paused as of `moment`, kept within the running segment and no later than now.
     void pause(const QDateTime& moment);
     void resume();
     // Logs the running or paused session and returns to idle. Nothing when there was nothing to stop or the
     // session could not be logged: then it stays open, with its marker, and can be stopped again. The reason
-    // comes back with `sessionEnded`.
+    // comes back with `sessionEnded`. A practice session ends the same way but is not logged.
     std::optional<Session> stop(StopReason reason = StopReason::user);
     // Moves the current session's start back by 1 to 30 minutes when the idle monitor confirms the user was
     // active from the new start until now.
@@ -158,10 +161,15 @@ public:
     // A left-over marker is worth offering only when it gives back at least this many seconds.
     static constexpr qint64 minimumRecoverableSeconds = 60;
 
-    // The session an earlier run left open, when it is worth offering. It is set aside in its own file until
-    // the user keeps or discards it, so a session started meanwhile cannot overwrite it; a second one found
-    // while the first is unanswered waits in a file of its own and is offered at the launch after that.
+    // Every session an earlier run left open and worth offering, earliest start first. Each is set aside in a file
+    // of its own until the user keeps or discards it, so no session started meanwhile can overwrite it. One that
+    // cannot be moved there is offered from where it lies; the storage error says why, and no session starts
+    // until it is set aside or answered for.
+    QList<OpenSessionMarker> takeOrphanedMarkers();
+    // The first of them.
     std::optional<OpenSessionMarker> takeOrphanedMarker();
+    // Whether the interrupted session is still on disk, unanswered.
+    bool isInterruptedSessionStored(const QUuid& id) const;
     // The marker's active seconds, no more than its span, never below 0.
     static qint64 recoverableSeconds(const OpenSessionMarker& marker);
     // The session the marker would become, ending at its last sign of life; nothing when it is invalid or
@@ -236,6 +244,7 @@ private:
     void stopTicking();
 
     State m_state = State::idle;
+    SessionKind m_kind = SessionKind::real;
     std::optional<QString> m_currentSkillId;
     std::optional<QDateTime> m_startedAt;
     std::optional<QString> m_welcomeBack;
@@ -252,10 +261,12 @@ private:
 
     // ---- Recovery
     // Deletes the marker of an interrupted session wherever it still lies, by its id, so that the running
-    // session's marker is never touched. Settling the offered one moves the next one up.
+    // session's marker is never touched.
     std::optional<FileError> removeOrphanedMarker(const QUuid& id);
-    // The offered orphan, and any later one that could not be set aside in a file (kept here until a file is free).
-    std::optional<OpenSessionMarker> m_orphan;
+    // Sets aside the interrupted sessions still lying in the marker file; false, with the storage error, when one
+    // stays there.
+    bool placeUnplacedOrphans();
+    // Interrupted sessions that could not be moved out of the marker file, where a new session's marker would go.
     QList<OpenSessionMarker> m_unplacedOrphans;
 
     template <typename T> bool publish(T& field, T value, void (TrackerCore::*fieldChanged)())

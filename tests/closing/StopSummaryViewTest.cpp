@@ -121,6 +121,12 @@ TEST(StopSummaryResult, FirstMatchingRuleGivesTheLine)
         EXPECT_EQ(result.dots, row.dots);
         EXPECT_DOUBLE_EQ(result.fraction, row.fraction);
         EXPECT_EQ(result.text, QString::fromUtf8(row.text));
+        // Practice is never logged: whatever the numbers, the line says it stays off the wall.
+        const StopSummaryResult practice
+            = StopSummaryResult::of(row.newHours, row.carrySeconds, row.isFirstSession, row.style, true);
+        EXPECT_EQ(practice.kind, Kind::practice);
+        EXPECT_EQ(practice.dots, 0);
+        EXPECT_EQ(practice.text, u"Practice only: not added to your wall"_s);
     }
 }
 
@@ -327,6 +333,8 @@ TEST(StopSummaryView, SpotlightFocusesTheFieldOnTheNextTurnAndGlows)
     EXPECT_EQ(rig.text("privacy"), u"Notes save privately with each session, after this one."_s);
     EXPECT_EQ(rig.text("onboardingLine"),
         u"Try the note: one line about what you just did. This first one is just practice."_s);
+    // The practice session is not on the wall, and the card does not claim it is.
+    EXPECT_EQ(rig.card->findChild<QWidget*>(u"result"_s)->accessibleName(), u"Practice only: not added to your wall"_s);
 
     rig.card->present();
     // Not while it is being shown.

@@ -60,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(!QFile::exists(path), "a marker left in the running session's place", input);
     if (offered) {
         fuzz::require(offered->id() == marker->id(), "a launch offered another session", input);
-        fuzz::require(QFile::exists(AppPaths::orphanedSessionMarker()), "a session offered is not kept aside", input);
+        const QString aside = AppPaths::orphanedSessionMarker(offered->id());
+        fuzz::require(QFile::exists(aside), "a session offered is not kept aside", input);
         tracker.discardRecovery(*offered);
-        fuzz::require(!QFile::exists(AppPaths::orphanedSessionMarker()), "a discarded session stays", input);
+        fuzz::require(!QFile::exists(aside), "a discarded session stays", input);
     }
     return 0;
 }

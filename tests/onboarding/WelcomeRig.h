@@ -97,6 +97,7 @@ struct WelcomeRig {
             toggle();
         };
         m.beginPracticeSession = [this] { calls.append(QStringLiteral("beginPracticeSession")); };
+        m.endPracticeStep = [this] { calls.append(QStringLiteral("endPracticeStep")); };
         m.discardPracticeSession = [this] {
             calls.append(QStringLiteral("discardPracticeSession"));
             if (tracker.state() != TrackerState::idle)

@@ -283,6 +283,11 @@ TEST(WelcomeView, ThePracticeStepArmsThePracticeSession)
     EXPECT_FALSE(rig.calls.contains(QStringLiteral("beginPracticeSession")));
     rig.walkTo(2);
     EXPECT_EQ(rig.calls.count(QStringLiteral("beginPracticeSession")), 1);
+    EXPECT_FALSE(rig.calls.contains(QStringLiteral("endPracticeStep")));
+    // Leaving the step, here by the start of the practice session, ends it: later starts are real sessions.
+    rig.walkTo(3);
+    EXPECT_EQ(rig.calls.count(QStringLiteral("endPracticeStep")), 1);
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("endPracticeStep"));
 }
 
 TEST(WelcomeView, BowsOutForTheCeremonyAndReturnsWhileTheSessionRuns)

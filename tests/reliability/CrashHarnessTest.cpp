@@ -3,6 +3,8 @@
 // and traces them. The child is then killed with SIGKILL at each of those calls in turn, on a fresh copy of the
 // seeded folder, and a fresh process reads everything back against the journal of what was reported saved.
 #include "support/TestEnvironment.h"
+#include "tracking/Session.h"
+#include "tracking/SessionLog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +14,9 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <QMap>
+#include <QSet>
 
 #include <iostream>
 
@@ -179,7 +184,9 @@ QStringList durabilityFaults(const QStringList& trace)
                 if (earlier.name == u"write")
                     written = true;
             }
-            if (!synced)
+            // A file this process never wrote (an interrupted session's marker moved to its own name) has its
+            // bytes on disk already.
+            if (written && !synced)
                 faults << QStringLiteral("renamed before its bytes were synced: ") + call.path;
             if (!syncedAfter(i, folderOf(call.second)))
                 faults << QStringLiteral("its folder not synced after the rename: ") + call.second;
@@ -287,3 +294,97 @@ TEST_P(CrashHarnessKill, KilledAtEachWriteLosesNothingReportedSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrashHarnessKill, ::testing::Range(0, shards));
+
+// Fourteen crashes, one per launch, each after a session of a few minutes. Each launch is offered every interrupted
+// session still on disk, one card after another, and answers them by a rota of keep, discard and leaving the card
+// unanswered, so that up to four wait at once; a last launch answers the rest. Every session comes back at the first
+// launch after its crash, until it is answered, and ends kept (in the log once) or discarded (nowhere): none lost, none
+// twice.
+TEST(CrashHarness, ACampaignOfCrashesOffersEverySessionUntilTheUserAnswers)
+{
+    constexpr int crashes = 14;
+    const QString root = test::testHome() + QStringLiteral("/campaign");
+    const QString journalPath = root + QStringLiteral("/journal");
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (int launch = 0; launch <= crashes; ++launch) {
+        const bool last = launch == crashes;
+        QStringList arguments { QStringLiteral("campaign"), journalPath, QString::number(launch) };
+        if (last)
+            arguments << QStringLiteral("last");
+        const Outcome outcome = runChild(arguments, root);
+        ASSERT_EQ(outcome.crashed, !last) << "launch " << launch << ": " << outcome.output.toStdString();
+        if (last) {
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+        }
+    }
+
+    QFile journal(journalPath);
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    QMap<int, QString> crashedAt; // launch → session
+    QMap<int, QStringList> offeredAt; // launch → sessions, in card order
+    QStringList kept;
+    QStringList discarded;
+    QMap<int, QStringList> answeredAt; // launch → sessions kept or discarded there
+    for (const QString& line : QString::fromUtf8(journal.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList words = line.split(u' ');
+        if (words[0] == u"crashed")
+            crashedAt.insert(words[1].toInt(), words[2]);
+        else if (words[0] == u"offered")
+            offeredAt[words[1].toInt()].append(words[2]);
+        else if (words[0] == u"kept" || words[0] == u"discarded")
+            answeredAt[words[1].toInt()].append(words[2]);
+        if (words[0] == u"kept")
+            kept.append(words[2]);
+        else if (words[0] == u"discarded")
+            discarded.append(words[2]);
+    }
+    ASSERT_EQ(crashedAt.size(), crashes);
+
+    QSet<QString> answered;
+    for (int launch = 0; launch <= crashes; ++launch) {
+        const QStringList& offered = offeredAt.value(launch);
+        EXPECT_EQ(QSet<QString>(offered.cbegin(), offered.cend()).size(), offered.size())
+            << "a session offered twice at launch " << launch;
+        // Every session crashed and not yet answered, the newest among them; nothing answered comes back.
+        QSet<QString> expected;
+        for (int earlier = 0; earlier < launch; ++earlier)
+            expected.insert(crashedAt.value(earlier));
+        expected -= answered;
+        QStringList want(expected.cbegin(), expected.cend());
+        QStringList got = offered;
+        want.sort();
+        got.sort();
+        EXPECT_EQ(got.join(u' ').toStdString(), want.join(u' ').toStdString()) << "offered at launch " << launch;
+        for (const QString& id : answeredAt.value(launch)) {
+            EXPECT_TRUE(offered.contains(id)) << "answered without a card at launch " << launch;
+            answered.insert(id);
+        }
+    }
+    EXPECT_GE(offeredAt.value(crashes).size(), 4) << "the rota left several cards unanswered until the last launch";
+
+    // Each one answered once, and the log holds exactly the kept ones, once each; nothing is left on disk.
+    QSet<QString> all;
+    for (const QString& id : crashedAt)
+        all.insert(id);
+    EXPECT_EQ(kept.size() + discarded.size(), crashes);
+    EXPECT_EQ(QSet<QString>(kept.cbegin(), kept.cend()) + QSet<QString>(discarded.cbegin(), discarded.cend()), all);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_FALSE(discarded.isEmpty());
+    const QString folder = root + QStringLiteral("/data/Forvale");
+    QFile log(folder + QStringLiteral("/sessions.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList logged;
+    forEachLogLine(log.readAll(), [&](QByteArrayView line) {
+        const std::optional<Session> session = TrackerJson::decodeSession(line);
+        EXPECT_TRUE(session) << "an unreadable line: " << line.toByteArray().toStdString();
+        if (session)
+            logged.append(TrackerJson::uuidText(session->id()));
+        return true;
+    });
+    std::sort(logged.begin(), logged.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(logged, kept);
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("orphaned-session*") }, QDir::Files), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/open-session.json")));
+    QDir(root).removeRecursively();
+}

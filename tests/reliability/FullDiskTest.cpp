@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace forvale;
@@ -85,7 +87,8 @@ TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
     const QUuid kept = tracker.allSessions().first().id();
     const QDateTime start = clock.now().addSecs(-600);
     const OpenSessionMarker interrupted(QUuid::createUuid(), u"building"_s, start, 300, start.addSecs(300));
-    ASSERT_FALSE(AppPaths::writeProtected(*TrackerJson::encode(interrupted), AppPaths::orphanedSessionMarker()));
+    ASSERT_FALSE(
+        AppPaths::writeProtected(*TrackerJson::encode(interrupted), AppPaths::orphanedSessionMarker(interrupted.id())));
     ASSERT_TRUE(tracker.takeOrphanedMarker());
     tracker.drainPendingIO();
     const QMap<QString, QByteArray> before = snapshot();
@@ -141,4 +144,68 @@ TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
     // Nothing stored changed, and no half-written temporary file stayed behind.
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(AppPaths::leftoverTemporaryFiles().isEmpty());
+}
+
+// An interrupted session found at a launch on a full disk stays on disk until the user has answered its card,
+// whatever fails meanwhile: set aside under its own name (a rename needs no room), never written over by the next
+// session, offered again at the next launch, and logged once there is room.
+TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
+{
+    for (const bool blocked : { false, true }) {
+        SCOPED_TRACE(blocked ? "its own file's name taken as well" : "the disk full");
+        for (const QString& file : AppPaths::allDataFiles())
+            ASSERT_FALSE(AppPaths::removeIfPresent(file));
+        test::FakeClock clock;
+        Preferences preferences;
+        NotificationCenter notifications;
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        Skill::loadAll(*tracker);
+        const QDateTime start = clock.now().addSecs(-900);
+        const OpenSessionMarker interrupted(QUuid::createUuid(), u"building"_s, start, 300, start.addSecs(300));
+        const QByteArray bytes = *TrackerJson::encode(interrupted);
+        ASSERT_FALSE(AppPaths::writeProtected(bytes, AppPaths::openSessionMarker()));
+        const QString aside = AppPaths::orphanedSessionMarker(interrupted.id());
+        if (blocked) {
+            ASSERT_TRUE(QDir().mkpath(aside + u"/in-the-way"_s));
+        }
+        const QString lyingAt = blocked ? AppPaths::openSessionMarker() : aside;
+
+        std::optional<NoRoomLeft> full;
+        full.emplace();
+        const QList<OpenSessionMarker> offered = tracker->takeOrphanedMarkers();
+        ASSERT_EQ(offered.size(), 1);
+        EXPECT_EQ(offered[0].id(), interrupted.id());
+        EXPECT_EQ(AppPaths::readWhole(lyingAt), bytes);
+        if (blocked) {
+            // It could not be set aside: the user is told, in the storage error's words, and no session starts.
+            EXPECT_EQ(tracker->storageError(), TrackerCore::storageErrorText(FileError::fromErrno(EISDIR, aside)));
+            EXPECT_FALSE(tracker->start(Skill::by(u"building"), 0));
+        } else {
+            EXPECT_EQ(tracker->storageError(), std::nullopt);
+            // A session starts; its marker cannot be written, and it goes elsewhere anyway.
+            ASSERT_TRUE(tracker->start(Skill::by(u"building"), 0));
+            clock.advance(120);
+            tracker->tick();
+            tracker->drainPendingIO();
+        }
+        // Keeping it fails for want of room: it stays for another attempt.
+        EXPECT_FALSE(tracker->recoverSession(offered[0]));
+        EXPECT_EQ(tracker->storageError(), hoursError("sessions.jsonl"));
+        EXPECT_EQ(AppPaths::readWhole(lyingAt), bytes);
+
+        // Quit unanswered, relaunched with room again: offered again, and kept once.
+        tracker.reset();
+        full.reset();
+        if (blocked) {
+            ASSERT_TRUE(QDir(aside).removeRecursively());
+        }
+        tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        const QList<OpenSessionMarker> again = tracker->takeOrphanedMarkers();
+        ASSERT_EQ(again.size(), 1);
+        EXPECT_EQ(again[0].id(), interrupted.id());
+        ASSERT_TRUE(tracker->recoverSession(again[0]));
+        EXPECT_EQ(tracker->allSessions().size(), 1);
+        EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
+        EXPECT_TRUE(tracker->takeOrphanedMarkers().isEmpty());
+    }
 }

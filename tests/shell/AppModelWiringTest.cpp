@@ -1,8 +1,11 @@
 #include "AppModelRig.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace forvale;
 using namespace std::chrono_literals;
@@ -322,17 +325,52 @@ TEST(AppModelWiring, ASessionRunningBeforeThePracticeStepIsNeverPractice)
     EXPECT_EQ(rig.logged().size(), 2);
 }
 
-TEST(AppModelWiring, PracticeStepLeftWithoutASessionTakesNoLaterOne)
+// The welcome shown again while a session runs: that session stays real, and the one the user then starts from the
+// practice step is practice, as the step says, with a card that does not claim the wall.
+TEST(AppModelWiring, SessionStartedFromThePracticeStepAfterAnEarlierOneStopsIsPractice)
 {
     Rig rig;
     rig.preferences.setValue(AppModel::onboardDoneKey, false);
     AppModel& model = rig.launch();
+    model.toggleForvale();
+    rig.work(300);
     model.beginPracticeSession();
-    model.markWelcomeDone(); // "skip the welcome"
-    model.toggleForvale();
-    rig.work(60);
-    model.toggleForvale();
-    EXPECT_EQ(rig.logged().size(), 1);
+    rig.hotKeyBackend.press();
+    test::processEvents();
+    ASSERT_EQ(rig.logged().size(), 1);
+    rig.fakes.stopSummary.close(std::nullopt);
+
+    rig.hotKeyBackend.press();
+    test::processEvents();
+    ASSERT_TRUE(model.practiceSessionId());
+    EXPECT_TRUE(rig.tracker().isPracticeSession());
+    rig.work(90);
+    rig.clearLog();
+    rig.hotKeyBackend.press();
+    test::processEvents();
+    EXPECT_EQ(rig.logged().size(), 1) << "the practice session landed on the wall";
+    EXPECT_EQ(rig.logOf(QStringLiteral("stopSummary")).join(u'\n').toStdString(),
+        "stopSummary.show(building, 90s, newHours=0, carrySeconds=300, isFirstSession=true, showHotkeyHint=false, "
+        "spotlightNote=true)");
+}
+
+TEST(AppModelWiring, PracticeStepLeftWithoutASessionTakesNoLaterOne)
+{
+    for (const bool skipped : { true, false }) {
+        SCOPED_TRACE(skipped ? "the welcome skipped" : "the step moved on");
+        Rig rig;
+        rig.preferences.setValue(AppModel::onboardDoneKey, false);
+        AppModel& model = rig.launch();
+        model.beginPracticeSession();
+        if (skipped)
+            model.markWelcomeDone(); // "skip the welcome"
+        else
+            model.endPracticeStep(); // a running session's pause moved the welcome on
+        model.toggleForvale();
+        rig.work(60);
+        model.toggleForvale();
+        EXPECT_EQ(rig.logged().size(), 1);
+    }
 }
 
 TEST(AppModelWiring, DiscardingThePracticeSessionShowsTheIdleCardInsteadOfAStopCard)
@@ -437,6 +475,62 @@ TEST(AppModelWiring, MarkerWorthLessThanAMinuteIsNotOffered)
     EXPECT_FALSE(model.lastActionNote());
 }
 
+// Every interrupted session on disk gets its card at the launch, one after another, earliest first.
+TEST(AppModelWiring, EveryInterruptedSessionGetsItsCardOneAfterAnother)
+{
+    Rig rig;
+    QList<OpenSessionMarker> markers;
+    for (int i = 0; i < 3; ++i) {
+        markers.append(Rig::leaveMarker(rig.clock.now().addSecs(-3600 * (3 - i)), 600));
+        // The earlier two were set aside by earlier launches; the last is where its crash left it.
+        if (i < 2) {
+            ASSERT_TRUE(QFile::rename(AppPaths::openSessionMarker(), AppPaths::orphanedSessionMarker(markers[i].id())));
+        }
+    }
+    AppModel& model = rig.launch();
+    ASSERT_TRUE(model.recovery().isShown());
+    ASSERT_TRUE(rig.pressRecoveryButton("keep"));
+    ASSERT_EQ(rig.logged().size(), 1);
+    EXPECT_EQ(rig.logged()[0].id(), markers[0].id());
+
+    ASSERT_TRUE(model.recovery().isShown()) << "the second card";
+    ASSERT_TRUE(rig.pressRecoveryButton("discard"));
+    EXPECT_EQ(rig.logged().size(), 1);
+    EXPECT_FALSE(rig.tracker().isInterruptedSessionStored(markers[1].id()));
+
+    ASSERT_TRUE(model.recovery().isShown()) << "the third card";
+    EXPECT_TRUE(rig.tracker().isInterruptedSessionStored(markers[2].id()));
+    ASSERT_TRUE(rig.pressRecoveryButton("keep"));
+    ASSERT_EQ(rig.logged().size(), 2);
+    EXPECT_EQ(rig.logged()[1].id(), markers[2].id());
+    EXPECT_FALSE(model.recovery().isShown());
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
+}
+
+// An interrupted session that cannot be set aside in its own file is still offered; the storage error shows in the
+// panel's note, and no session starts over it until it is answered.
+TEST(AppModelWiring, AnInterruptedSessionThatCannotBeSetAsideBlocksStartsUntilAnswered)
+{
+    Rig rig;
+    const OpenSessionMarker marker = Rig::leaveMarker(rig.clock.now(), 600);
+    const QString aside = AppPaths::orphanedSessionMarker(marker.id());
+    ASSERT_TRUE(QDir().mkpath(aside + QStringLiteral("/in-the-way")));
+    AppModel& model = rig.launch();
+    ASSERT_TRUE(model.recovery().isShown());
+    const QString error = TrackerCore::storageErrorText(FileError::fromErrno(EISDIR, aside));
+    EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { error, Kind::failure }));
+
+    model.toggleForvale();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+    EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { error, Kind::failure }));
+    EXPECT_TRUE(rig.tracker().isInterruptedSessionStored(marker.id()));
+
+    ASSERT_TRUE(rig.pressRecoveryButton("keep"));
+    ASSERT_EQ(rig.logged().size(), 1);
+    model.toggleForvale();
+    EXPECT_EQ(rig.tracker().state(), TrackerCore::State::running);
+}
+
 TEST(AppModelWiring, KeepingTheRecoveryLogsTheSession)
 {
     Rig rig;
@@ -460,7 +554,7 @@ TEST(AppModelWiring, DiscardingTheRecoveryLogsNothing)
     EXPECT_EQ(model.lastActionNote(),
         (AppModel::ActionNote { QStringLiteral("Discarded the recovered session"), Kind::success }));
     EXPECT_TRUE(rig.logged().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(AppPaths::openSessionMarker()));
 }
 
@@ -471,7 +565,8 @@ TEST(AppModelWiring, KeepingARecoveryWhoseMarkerIsGoneLogsNothing)
     AppModel& model = rig.launch();
     ASSERT_TRUE(model.recovery().isShown());
     // Another launch settled the offer meanwhile, or the data was erased.
-    QFile::remove(AppPaths::orphanedSessionMarker());
+    for (const QString& file : AppPaths::orphanedSessionMarkers())
+        QFile::remove(file);
     QFile::remove(AppPaths::openSessionMarker());
 
     ASSERT_TRUE(rig.pressRecoveryButton("keep"));

@@ -82,15 +82,24 @@ TEST(AppPaths, DataFolderLivesInTheUserDataFolderAndComesBack)
     EXPECT_EQ(AppPaths::allDataFiles(),
         QStringList({ folder + QStringLiteral("/sessions.jsonl"), folder + QStringLiteral("/open-session.json"),
             folder + QStringLiteral("/skills.json"), folder + QStringLiteral("/auto-rules.json"),
-            folder + QStringLiteral("/corrupt-sessions.jsonl"), folder + QStringLiteral("/orphaned-session.json"),
-            folder + QStringLiteral("/orphaned-session-next.json") }));
+            folder + QStringLiteral("/corrupt-sessions.jsonl") }));
     EXPECT_EQ(AppPaths::sessionsFile(), AppPaths::allDataFiles().at(0));
     EXPECT_EQ(AppPaths::openSessionMarker(), AppPaths::allDataFiles().at(1));
     EXPECT_EQ(AppPaths::skillsFile(), AppPaths::allDataFiles().at(2));
     EXPECT_EQ(AppPaths::autoRulesFile(), AppPaths::allDataFiles().at(3));
     EXPECT_EQ(AppPaths::corruptSessionsFile(), AppPaths::allDataFiles().at(4));
-    EXPECT_EQ(AppPaths::orphanedSessionMarker(), AppPaths::allDataFiles().at(5));
-    EXPECT_EQ(AppPaths::nextOrphanedSessionMarker(), AppPaths::allDataFiles().at(6));
+    // Every interrupted session's file follows, whatever its name: erase everything takes them all.
+    const QUuid interrupted = QUuid::fromString(QStringLiteral("{0b5e2c1a-7d4f-4e6a-9c3b-2f1e0d9c8b7a}"));
+    EXPECT_EQ(AppPaths::orphanedSessionMarker(interrupted),
+        folder + QStringLiteral("/orphaned-session-0b5e2c1a-7d4f-4e6a-9c3b-2f1e0d9c8b7a.json"));
+    for (const QString& name : { QStringLiteral("orphaned-session.json"), QStringLiteral("orphaned-session-next.json"),
+             QStringLiteral("orphaned-session-0b5e2c1a-7d4f-4e6a-9c3b-2f1e0d9c8b7a.json"),
+             QStringLiteral(".orphaned-session-x.json.tmp"), QStringLiteral("orphaned-session.json.unreadable-1") })
+        ASSERT_FALSE(AppPaths::writeProtected("{}", folder + QLatin1Char('/') + name));
+    EXPECT_EQ(AppPaths::allDataFiles().mid(5),
+        QStringList({ folder + QStringLiteral("/orphaned-session-0b5e2c1a-7d4f-4e6a-9c3b-2f1e0d9c8b7a.json"),
+            folder + QStringLiteral("/orphaned-session-next.json"),
+            folder + QStringLiteral("/orphaned-session.json") }));
 
     // Nothing is cached: a folder deleted while running is back at the next access.
     ASSERT_TRUE(QDir(folder).removeRecursively());

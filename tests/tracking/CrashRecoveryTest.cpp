@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 using namespace forvale;
 
@@ -54,6 +58,24 @@ struct Launches {
         run(seconds);
         relaunch();
         return id;
+    }
+
+    // The ids of the interrupted sessions set aside in files of their own, in the order of `byId`.
+    QList<QUuid> setAside() const
+    {
+        QList<QUuid> ids;
+        for (const QString& path : AppPaths::orphanedSessionMarkers()) {
+            if (const auto marker = markerIn(path)) {
+                EXPECT_EQ(path, AppPaths::orphanedSessionMarker(marker->id())) << "kept under its own name";
+                ids.append(marker->id());
+            }
+        }
+        return byId(ids);
+    }
+    static QList<QUuid> byId(QList<QUuid> ids)
+    {
+        std::sort(ids.begin(), ids.end(), [](const QUuid& a, const QUuid& b) { return a.toString() < b.toString(); });
+        return ids;
     }
 
     std::optional<OpenSessionMarker> markerIn(const QString& path) const
@@ -119,7 +141,7 @@ TEST(TrackerCore, InterruptedSessionIsOfferedUpToItsLastMarkerWrite)
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].endedAt(), start.addSecs(120));
     EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
-    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
     EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
 }
 
@@ -157,7 +179,7 @@ TEST(TrackerCore, LeftOverMarkersNotWorthOfferingAreDeleted)
             EXPECT_EQ(TrackerCore::recoveryCandidate(*taken)->activeSeconds(), *c.offered);
         }
         // Kept until the user decides, set apart from the next session's marker; else gone.
-        EXPECT_EQ(exists(AppPaths::orphanedSessionMarker()), c.offered.has_value());
+        EXPECT_EQ(AppPaths::orphanedSessionMarkers().size(), c.offered ? 1 : 0);
         EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
         eraseData();
     }
@@ -168,7 +190,7 @@ TEST(TrackerCore, MissingOrUnreadableMarkerChangesNothing)
     Launches l;
     EXPECT_EQ(l.tracker->takeOrphanedMarker(), std::nullopt);
     EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
-    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
 
     // Something that cannot be read as a file is left where it is.
     ASSERT_TRUE(QDir().mkpath(AppPaths::openSessionMarker()));
@@ -273,11 +295,12 @@ TEST(TrackerCore, MarkerOfASessionAlreadyLoggedIsDeletedNotOffered)
     // the marker lies, the session is saved: it is not offered again, and the copy goes.
     const struct {
         const char* file;
-        QString path;
+        std::function<QString(const QUuid&)> path;
     } places[] = {
-        { "the running session's marker", AppPaths::openSessionMarker() },
-        { "the offered one", AppPaths::orphanedSessionMarker() },
-        { "the waiting one", AppPaths::nextOrphanedSessionMarker() },
+        { "the running session's marker", [](const QUuid&) { return AppPaths::openSessionMarker(); } },
+        { "its own file", [](const QUuid& id) { return AppPaths::orphanedSessionMarker(id); } },
+        { "a file of an earlier version",
+            [](const QUuid&) { return AppPaths::supportDir() + QStringLiteral("/orphaned-session-next.json"); } },
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.file);
@@ -289,12 +312,12 @@ TEST(TrackerCore, MarkerOfASessionAlreadyLoggedIsDeletedNotOffered)
                 QStringLiteral("kept"), Session::sourceMacApp))
                 + '\n');
         const OpenSessionMarker marker(id, QStringLiteral("building"), start, 840, start.addSecs(840));
-        writeFile(place.path, markerBytes(marker));
+        writeFile(place.path(id), markerBytes(marker));
         const QByteArray logBefore = *AppPaths::readWhole(AppPaths::sessionsFile());
 
         EXPECT_FALSE(l.tracker->takeOrphanedMarker());
-        for (const auto& other : places)
-            EXPECT_FALSE(exists(other.path)) << other.file;
+        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+        EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
         // A card still up from before (the marker in memory) keeps the logged session, not the candidate.
         const auto recovered = l.tracker->recoverSession(marker);
         ASSERT_TRUE(recovered);
@@ -314,7 +337,7 @@ TEST(TrackerCore, FailedRecoveryKeepsTheMarkerForAnotherAttempt)
 
     EXPECT_EQ(l.tracker->recoverSession(*marker), std::nullopt);
     EXPECT_TRUE(l.tracker->storageError());
-    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), id);
+    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker(id))->id(), id);
 
     // Offered again at the next launch, and logged once the disk is fixed.
     const auto again = l.relaunch().takeOrphanedMarker();
@@ -323,7 +346,7 @@ TEST(TrackerCore, FailedRecoveryKeepsTheMarkerForAnotherAttempt)
     ASSERT_TRUE(QDir(AppPaths::sessionsFile()).removeRecursively());
     ASSERT_TRUE(l.tracker->recoverSession(*again));
     EXPECT_EQ(l.tracker->storageError(), std::nullopt);
-    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
 }
 
 TEST(TrackerCore, DiscardDeletesTheMarkerAndLogsNothing)
@@ -333,7 +356,7 @@ TEST(TrackerCore, DiscardDeletesTheMarkerAndLogsNothing)
     const auto marker = l.tracker->takeOrphanedMarker();
     ASSERT_TRUE(marker);
     l.tracker->discardRecovery(*marker);
-    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
     EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
     EXPECT_FALSE(exists(AppPaths::sessionsFile()));
     l.tracker->discardRecovery(*marker); // already gone: nothing happens
@@ -356,7 +379,7 @@ TEST(TrackerCore, SessionStartedWhileARecoveryIsOnOfferKeepsBothApart)
         const QUuid running = l.markerIn(AppPaths::openSessionMarker())->id();
         l.run(120);
         EXPECT_EQ(l.tracker->takeOrphanedMarker()->id(), interrupted); // the running session is no left-over
-        EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), interrupted);
+        EXPECT_EQ(l.setAside(), QList<QUuid> { interrupted });
 
         if (keep) {
             const auto recovered = l.tracker->recoverSession(*marker);
@@ -365,7 +388,7 @@ TEST(TrackerCore, SessionStartedWhileARecoveryIsOnOfferKeepsBothApart)
         } else {
             l.tracker->discardRecovery(*marker);
         }
-        EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
+        EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
         ASSERT_TRUE(l.markerIn(AppPaths::openSessionMarker()));
         EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), running);
         EXPECT_EQ(l.tracker->state(), TrackerState::running);
@@ -378,166 +401,167 @@ TEST(TrackerCore, SessionStartedWhileARecoveryIsOnOfferKeepsBothApart)
     }
 }
 
-TEST(TrackerCore, TwoInterruptedSessionsAreOfferedOneLaunchAfterTheOther)
+TEST(TrackerCore, EveryInterruptedSessionIsKeptUnderItsOwnNameAndOfferedAtTheNextLaunch)
 {
+    // Five crashes in a row, no card answered: none waits a launch, none is lost behind the others.
     Launches l;
-    const QUuid first = l.crashAfter(300);
-    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first); // offered, left unanswered
-    ASSERT_EQ(l.tracker->start(building, 0), 0);
-    const QUuid second = l.markerIn(AppPaths::openSessionMarker())->id();
-    l.run(200);
-    l.relaunch(); // interrupted again
+    QList<QUuid> interrupted;
+    for (int crash = 0; crash < 5; ++crash) {
+        interrupted.append(l.crashAfter(100 + 60 * crash));
+        QList<QUuid> offered;
+        for (const OpenSessionMarker& marker : l.tracker->takeOrphanedMarkers())
+            offered.append(marker.id());
+        EXPECT_EQ(offered, interrupted) << "every one, earliest first, at the launch after its crash";
+        EXPECT_EQ(l.setAside(), Launches::byId(interrupted));
+        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+        EXPECT_EQ(l.tracker->storageError(), std::nullopt);
+    }
 
-    const auto offered = l.tracker->takeOrphanedMarker();
-    ASSERT_TRUE(offered);
-    EXPECT_EQ(offered->id(), first); // the older one first; the later one waits
-    ASSERT_EQ(l.tracker->start(building, 0), 0);
-    const QUuid third = l.markerIn(AppPaths::openSessionMarker())->id();
-    l.tracker->discardRecovery(*offered);
-    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
-    EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), third);
-
-    ASSERT_TRUE(l.tracker->stop());
-    const auto later = l.relaunch().takeOrphanedMarker();
-    ASSERT_TRUE(later);
-    EXPECT_EQ(later->id(), second);
-    EXPECT_EQ(TrackerCore::recoverableSeconds(*later), 180);
+    // Answered in turn: kept ones logged once, discarded ones gone, and nothing offered again.
+    const QList<OpenSessionMarker> markers = l.tracker->takeOrphanedMarkers();
+    ASSERT_EQ(markers.size(), 5);
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+        if (i % 2 == 0) {
+            ASSERT_TRUE(l.tracker->recoverSession(markers[i]));
+        } else {
+            l.tracker->discardRecovery(markers[i]);
+        }
+    }
+    const SessionHistory logged = l.tracker->allSessions();
+    ASSERT_EQ(logged.size(), 3);
+    for (const Session& session : logged)
+        EXPECT_TRUE(session.id() == interrupted[0] || session.id() == interrupted[2] || session.id() == interrupted[4]);
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
+    EXPECT_TRUE(l.relaunch().takeOrphanedMarkers().isEmpty());
 }
 
-TEST(TrackerCore, SecondInterruptedSessionOutlivesASessionRunBeforeTheFirstIsAnswered)
+TEST(TrackerCore, InterruptedSessionsInFilesOfAnEarlierVersionAreOfferedToo)
 {
-    for (const bool keep : { true, false }) {
-        SCOPED_TRACE(keep ? "first kept" : "first discarded");
+    Launches l;
+    const QDateTime start = l.clock.now().addSecs(-7200);
+    const OpenSessionMarker first(QUuid::createUuid(), QStringLiteral("building"), start, 600, start.addSecs(600));
+    const OpenSessionMarker second(
+        QUuid::createUuid(), QStringLiteral("building"), start.addSecs(1200), 300, start.addSecs(1500));
+    writeFile(AppPaths::supportDir() + QStringLiteral("/orphaned-session-next.json"), markerBytes(second));
+    writeFile(AppPaths::supportDir() + QStringLiteral("/orphaned-session.json"), markerBytes(first));
+    // A copy of the first under its own name, left by a move that could not finish.
+    writeFile(AppPaths::orphanedSessionMarker(first.id()), markerBytes(first));
+
+    const QList<OpenSessionMarker> offered = l.tracker->takeOrphanedMarkers();
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0].id(), first.id());
+    EXPECT_EQ(offered[1].id(), second.id());
+    EXPECT_EQ(AppPaths::orphanedSessionMarkers().size(), 2) << "the copy is gone";
+    l.tracker->discardRecovery(first);
+    ASSERT_TRUE(l.tracker->recoverSession(second));
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
+    EXPECT_EQ(l.tracker->allSessions().size(), 1);
+}
+
+// Whatever keeps an interrupted session from its own file, it stays where it lies until the user answers for it,
+// the storage error says why, and no session starts over it.
+TEST(TrackerCore, InterruptedSessionThatCannotBeSetAsideIsOfferedAndNeverOverwritten)
+{
+    for (const char* answer : { "keep", "discard", "room again" }) {
+        SCOPED_TRACE(answer);
         eraseData();
         Launches l;
-        const QUuid first = l.crashAfter(300);
-        ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first); // left unanswered
-        const QUuid second = l.crashAfter(200);
-
-        ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
-        // Set aside at once, not left where the next session's marker goes.
-        EXPECT_EQ(l.markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
-        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
-
-        // A session started and stopped in between, then a quit with the card still unanswered.
-        ASSERT_EQ(l.tracker->start(building, 0), 0);
-        l.run(90);
-        ASSERT_TRUE(l.tracker->stop());
-        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
-        l.relaunch();
+        const QUuid id = l.crashAfter(300);
+        const QByteArray left = *AppPaths::readWhole(AppPaths::openSessionMarker());
+        // Its own file's name is taken by something no rename can replace, also for root.
+        ASSERT_TRUE(QDir().mkpath(AppPaths::orphanedSessionMarker(id) + QStringLiteral("/in-the-way")));
 
         const auto offered = l.tracker->takeOrphanedMarker();
         ASSERT_TRUE(offered);
-        ASSERT_EQ(offered->id(), first);
-        if (keep)
+        EXPECT_EQ(offered->id(), id);
+        EXPECT_EQ(l.tracker->storageError(),
+            TrackerCore::storageErrorText(FileError::fromErrno(EISDIR, AppPaths::orphanedSessionMarker(id))));
+        EXPECT_EQ(*AppPaths::readWhole(AppPaths::openSessionMarker()), left);
+
+        // A new session would write its marker over it: refused, with the reason.
+        l.tracker->clearStorageError();
+        EXPECT_EQ(l.tracker->start(building, 0), std::nullopt);
+        EXPECT_EQ(l.tracker->state(), TrackerState::idle);
+        EXPECT_TRUE(l.tracker->storageError());
+        EXPECT_EQ(*AppPaths::readWhole(AppPaths::openSessionMarker()), left);
+        EXPECT_TRUE(l.tracker->isInterruptedSessionStored(id));
+
+        // Quit unanswered: offered again.
+        ASSERT_EQ(l.relaunch().takeOrphanedMarker()->id(), id);
+        if (std::string_view(answer) == "keep") {
             ASSERT_TRUE(l.tracker->recoverSession(*offered));
-        else
+            EXPECT_EQ(l.tracker->allSessions().size(), 1);
+        } else if (std::string_view(answer) == "discard") {
             l.tracker->discardRecovery(*offered);
-        EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
-        EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
-        // Settling the first again (a second press) leaves the moved-up one alone.
-        l.tracker->discardRecovery(*offered);
-        EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
-
-        const auto later = l.relaunch().takeOrphanedMarker();
-        ASSERT_TRUE(later);
-        EXPECT_EQ(later->id(), second);
-        EXPECT_EQ(TrackerCore::recoverableSeconds(*later), 180);
-        ASSERT_TRUE(l.tracker->recoverSession(*later));
-        EXPECT_EQ(l.tracker->allSessions().size(), keep ? 3 : 2); // the session in between, and the second
-        EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
+            EXPECT_TRUE(l.tracker->allSessions().isEmpty());
+        } else {
+            ASSERT_TRUE(QDir(AppPaths::orphanedSessionMarker(id)).removeRecursively());
+        }
+        // Now a session starts; one set aside at last is still offered, and the new one is apart from it.
+        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        const QUuid running = l.markerIn(AppPaths::openSessionMarker())->id();
+        EXPECT_NE(running, id);
+        EXPECT_EQ(l.tracker->isInterruptedSessionStored(id), std::string_view(answer) == "room again");
+        EXPECT_EQ(l.setAside(), std::string_view(answer) == "room again" ? QList<QUuid> { id } : QList<QUuid> {});
     }
-}
-
-TEST(TrackerCore, InterruptedSessionsBeyondTheWaitingOneAreOfferedInTurn)
-{
-    // Three crashes in a row with the first card never answered: the third finds both files taken.
-    Launches l;
-    const QUuid first = l.crashAfter(300);
-    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
-    const QUuid second = l.crashAfter(200);
-    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
-    const QUuid third = l.crashAfter(100);
-
-    const auto offered = l.tracker->takeOrphanedMarker();
-    ASSERT_EQ(offered->id(), first);
-    EXPECT_EQ(l.markerIn(AppPaths::nextOrphanedSessionMarker())->id(), second);
-    EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), third);
-
-    l.tracker->discardRecovery(*offered);
-    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
-    EXPECT_EQ(l.markerIn(AppPaths::nextOrphanedSessionMarker())->id(), third);
-    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
-
-    for (const QUuid& id : { second, third }) {
-        const auto next = l.relaunch().takeOrphanedMarker();
-        ASSERT_TRUE(next);
-        EXPECT_EQ(next->id(), id);
-        l.tracker->discardRecovery(*next);
-    }
-    EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
-}
-
-TEST(TrackerCore, SecondInterruptedSessionThatCannotBeSetAsideWaitsWhereItLies)
-{
-    Launches l;
-    const QUuid first = l.crashAfter(300);
-    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
-    const QUuid second = l.crashAfter(200);
-    // The waiting file cannot be written, also for root.
-    ASSERT_TRUE(QDir().mkpath(AppPaths::nextOrphanedSessionMarker() + QStringLiteral("/in-the-way")));
-
-    const auto offered = l.tracker->takeOrphanedMarker();
-    ASSERT_EQ(offered->id(), first);
-    EXPECT_EQ(l.markerIn(AppPaths::openSessionMarker())->id(), second);
-
-    // Settling the first gives it the file on offer.
-    l.tracker->discardRecovery(*offered);
-    EXPECT_EQ(l.markerIn(AppPaths::orphanedSessionMarker())->id(), second);
-    EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
-    EXPECT_EQ(l.relaunch().takeOrphanedMarker()->id(), second);
-}
-
-TEST(TrackerCore, WaitingSessionThatCannotMoveUpIsOfferedFromItsOwnFile)
-{
-    Launches l;
-    const QUuid first = l.crashAfter(300);
-    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
-    const QUuid second = l.crashAfter(200);
-    ASSERT_EQ(l.tracker->takeOrphanedMarker()->id(), first);
-    // The first was settled by a run that could not move the second up.
-    ASSERT_FALSE(AppPaths::removeIfPresent(AppPaths::orphanedSessionMarker()));
-    ASSERT_TRUE(QDir().mkpath(AppPaths::orphanedSessionMarker() + QStringLiteral("/in-the-way")));
-
-    const auto offered = l.relaunch().takeOrphanedMarker();
-    ASSERT_TRUE(offered);
-    EXPECT_EQ(offered->id(), second);
-    ASSERT_TRUE(l.tracker->recoverSession(*offered));
-    EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
-    EXPECT_EQ(l.tracker->allSessions().size(), 1);
 }
 
 TEST(TrackerCore, EraseTakesEveryInterruptedSessionWithIt)
 {
     Launches l;
-    ASSERT_EQ((l.crashAfter(300), l.tracker->takeOrphanedMarker()).has_value(), true);
-    ASSERT_EQ((l.crashAfter(200), l.tracker->takeOrphanedMarker()).has_value(), true);
-    l.crashAfter(100); // a third, held in memory beside the two files
-    const auto offered = l.tracker->takeOrphanedMarker();
-    ASSERT_TRUE(offered);
-    ASSERT_TRUE(exists(AppPaths::orphanedSessionMarker()));
-    ASSERT_TRUE(exists(AppPaths::nextOrphanedSessionMarker()));
+    for (const int seconds : { 300, 200, 100 }) {
+        l.crashAfter(seconds);
+        (void)l.tracker->takeOrphanedMarkers(); // as every launch does
+    }
+    const auto offered = l.tracker->takeOrphanedMarkers();
+    ASSERT_EQ(offered.size(), 3);
+    ASSERT_EQ(AppPaths::orphanedSessionMarkers().size(), 3);
 
     // What erase everything does to the tracker and its files.
     l.tracker->discardOpenSessionForErase();
     l.tracker->drainPendingIO();
     eraseData();
-    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
-    EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
 
-    // A late answer to the old card brings nothing back.
-    l.tracker->discardRecovery(*offered);
-    EXPECT_FALSE(exists(AppPaths::orphanedSessionMarker()));
-    EXPECT_FALSE(exists(AppPaths::nextOrphanedSessionMarker()));
-    EXPECT_EQ(l.relaunch().takeOrphanedMarker(), std::nullopt);
+    // A late answer to an old card brings nothing back.
+    l.tracker->discardRecovery(offered[0]);
+    EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
+    EXPECT_FALSE(l.tracker->isInterruptedSessionStored(offered[1].id()));
+    EXPECT_TRUE(l.relaunch().takeOrphanedMarkers().isEmpty());
+}
+
+// The welcome's practice session never reaches the disk, so no crash at any moment can leave it on the wall or offer it
+// back, and its stop logs nothing.
+TEST(TrackerCore, PracticeSessionNeverReachesTheDisk)
+{
+    for (const bool crashes : { true, false }) {
+        SCOPED_TRACE(crashes ? "crashed" : "stopped");
+        eraseData();
+        Launches l;
+        ASSERT_EQ(l.tracker->start(building, 0, StartReason::hotKey, SessionKind::practice), 0);
+        EXPECT_TRUE(l.tracker->isPracticeSession());
+        l.run(150);
+        l.tracker->pause(l.clock.now());
+        l.tracker->resume();
+        l.run(90);
+        l.tracker->drainPendingIO();
+        EXPECT_FALSE(exists(AppPaths::openSessionMarker()));
+        if (crashes) {
+            EXPECT_TRUE(l.relaunch().takeOrphanedMarkers().isEmpty());
+        } else {
+            const auto stopped = l.tracker->stop(StopReason::hotKey);
+            ASSERT_TRUE(stopped);
+            EXPECT_EQ(stopped->activeSeconds(), 240);
+            EXPECT_EQ(l.tracker->state(), TrackerState::idle);
+            EXPECT_FALSE(l.tracker->isPracticeSession());
+        }
+        EXPECT_FALSE(exists(AppPaths::sessionsFile()));
+        EXPECT_EQ(l.tracker->storageError(), std::nullopt);
+
+        // The next session is a real one again, with its marker.
+        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        EXPECT_TRUE(l.markerIn(AppPaths::openSessionMarker()));
+        ASSERT_TRUE(l.tracker->stop());
+        EXPECT_EQ(l.tracker->allSessions().size(), 1);
+    }
 }

@@ -11,8 +11,7 @@ namespace {
 // One event in the life of the practice step, with sessions named 1, 2, 3.
 struct Step {
     enum Kind {
-        armWhileIdle,
-        armWhileRunning,
+        arm,
         disarm,
         start,
         end,
@@ -43,7 +42,7 @@ QUuid idOf(int session)
 
 TEST(PracticeSession, FollowsThePracticeSessionThroughStartsSwitchesAndEnds)
 {
-    const Step arm { Step::armWhileIdle };
+    const Step arm { Step::arm };
     const struct {
         const char* what;
         std::vector<Step> steps;
@@ -52,9 +51,8 @@ TEST(PracticeSession, FollowsThePracticeSessionThroughStartsSwitchesAndEnds)
         { "the armed start is practice until it ends", { arm, started(1), ended(1, true) }, 0 },
         { "an Auto mode start from idle takes it too", { arm, started(1, StartReason::automatic) }, 1 },
         { "without the practice step nothing is practice", { started(1), ended(1, false) }, 0 },
-        // The step opened while a session ran: neither that session nor the next one is practice.
-        { "armed while a session runs", { { Step::armWhileRunning }, ended(1, false), started(2), ended(2, false) },
-            0 },
+        // The step opened while a session ran: that one is real, the next one started from the step is practice.
+        { "armed while a session runs", { arm, ended(1, false), started(2), ended(2, true) }, 0 },
         { "the arming is taken by one start only", { arm, started(1), ended(1, true), started(2), ended(2, false) },
             0 },
         { "disarmed before the start", { arm, { Step::disarm }, started(1), ended(1, false) }, 0 },
@@ -80,17 +78,14 @@ TEST(PracticeSession, FollowsThePracticeSessionThroughStartsSwitchesAndEnds)
         PracticeSession practice;
         for (const Step& step : row.steps) {
             switch (step.kind) {
-            case Step::armWhileIdle:
-                practice.arm(true);
-                break;
-            case Step::armWhileRunning:
-                practice.arm(false);
+            case Step::arm:
+                practice.arm();
                 break;
             case Step::disarm:
                 practice.disarm();
                 break;
             case Step::start:
-                practice.sessionStarted(idOf(step.session), step.startReason);
+                practice.sessionStarted(idOf(step.session), step.startReason, practice.kindOfStart(step.startReason));
                 break;
             case Step::end:
                 EXPECT_EQ(practice.sessionEnded(idOf(step.session), step.stopReason), step.endsPractice)
@@ -103,4 +98,20 @@ TEST(PracticeSession, FollowsThePracticeSessionThroughStartsSwitchesAndEnds)
         }
         EXPECT_EQ(practice.sessionId(), row.practiceAfter ? std::optional(idOf(row.practiceAfter)) : std::nullopt);
     }
+}
+
+// The kind is decided before the tracker starts the session: the practice step leaving the screen as the session
+// starts (the tracker's state moves the welcome on first) changes nothing.
+TEST(PracticeSession, KindIsDecidedBeforeTheStart)
+{
+    PracticeSession practice;
+    EXPECT_EQ(practice.kindOfStart(StartReason::hotKey), SessionKind::real);
+    practice.arm();
+    const SessionKind kind = practice.kindOfStart(StartReason::hotKey);
+    EXPECT_EQ(kind, SessionKind::practice);
+    EXPECT_EQ(practice.kindOfStart(StartReason::skillSwitch), SessionKind::real); // a real session's switch
+    practice.disarm();
+    practice.sessionStarted(idOf(1), StartReason::hotKey, kind);
+    EXPECT_EQ(practice.sessionId(), idOf(1));
+    EXPECT_EQ(practice.kindOfStart(StartReason::user), SessionKind::real);
 }

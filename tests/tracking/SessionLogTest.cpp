@@ -5,6 +5,7 @@
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "tracking/SessionLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -385,6 +386,46 @@ TEST(SessionLog, AnAppendAfterAnUnfinishedLineStartsOnItsOwnLine)
     ASSERT_EQ(sessions.size(), 2);
     EXPECT_EQ(sessions[1].source(), Session::sourceManual);
     EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
+}
+
+// At a launch holding the lock, the torn start of a line left by an append a crash cut short is cut off, so that it
+// does not stay an unreadable record for good; anything that could be more than that stays as it is.
+TEST(SessionLog, ATornEndIsCutOffAtLaunchAndNothingElse)
+{
+    const QByteArray first = line(session(at(7), at(8))) + '\n';
+    const QByteArray second = line(session(at(9), at(10)));
+    const struct {
+        const char* what;
+        QByteArray log;
+        QByteArray after; // empty: unchanged
+    } cases[] = {
+        { "the first bytes of a line", first + second.left(40), first },
+        { "all of a line but its last bytes", first + second.chopped(2), first },
+        { "one byte", first + "{", first },
+        { "a whole session without its line feed", first + second, {} },
+        { "a log that ends well", first + second + '\n', {} },
+        { "a fragment with no whole line before it", second.left(40), {} },
+        { "longer than any line of ours", first + QByteArray(70000, 'x'), {} },
+        { "an empty log", QByteArray(), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLog(c.log);
+        EXPECT_EQ(SessionLog::removeTornEnd(logPath()), std::nullopt);
+        EXPECT_EQ(readLog(), c.after.isEmpty() ? c.log : c.after);
+    }
+    ASSERT_TRUE(QFile::remove(logPath()));
+    EXPECT_EQ(SessionLog::removeTornEnd(logPath()), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(logPath()));
+
+    // The next append then reads back whole, with no warning left behind.
+    LogFixture f;
+    writeLog(first + second.left(40));
+    ASSERT_FALSE(SessionLog::removeTornEnd(logPath()));
+    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
+    EXPECT_EQ(f.tracker.allSessions().size(), 2);
+    EXPECT_EQ(f.tracker.allSessions().unreadableCount(), 0);
+    EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
 }
 
 TEST(SessionLog, AWrittenLineCountsEvenWhenTheModeCannotBeSet)

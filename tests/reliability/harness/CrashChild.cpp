@@ -1,9 +1,11 @@
 // The crash harness's child. "seed" lays out a data folder as an earlier run leaves it; "run <journal>" works
 // through a scripted sequence of everything that writes there (recovery keeps and discards, appends, note
-// rewrites, deletions, marker writes, a skills save and a rules save), noting in the journal, outside the data
-// folder, each step as it begins and once it is reported done; "verify <journal>" is the fresh process after a
-// crash: it reads everything back and checks it against what the journal says was reported. It prints each broken
-// promise and exits 1 when there is one.
+// rewrites, deletions, marker writes, a practice session, a skills save and a rules save), noting in the journal,
+// outside the data folder, each step as it begins and once it is reported done; "verify <journal>" is the fresh
+// process after a crash: it reads everything back and checks it against what the journal says was reported. It
+// prints each broken promise and exits 1 when there is one. "campaign <journal> <launch> <last>" is one launch of a
+// series: it answers the interrupted sessions it is offered by a fixed rota (keep, discard, leave unanswered), then
+// runs a session until it is killed; the last launch answers every one.
 #include "automode/AutoRulesFile.h"
 #include "automode/AutoSkillMonitor.h"
 #include "platform/NotificationCenter.h"
@@ -25,8 +27,10 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -156,7 +160,9 @@ int seed()
     for (const Session& session : seedSessions())
         log += *TrackerJson::encode(session) + '\n';
     if (!writeRaw(AppPaths::sessionsFile(), log)
-        || !writeRaw(AppPaths::orphanedSessionMarker(), *TrackerJson::encode(seedMarker(l0, 2)))
+        // Under the name an earlier version gave the one on offer.
+        || !writeRaw(
+            AppPaths::supportDir() + QStringLiteral("/orphaned-session.json"), *TrackerJson::encode(seedMarker(l0, 2)))
         || !writeRaw(AppPaths::openSessionMarker(), *TrackerJson::encode(seedMarker(l1, 3)))
         || !process.tracker.saveSkills(Skill::defaults()))
         return 2;
@@ -203,6 +209,7 @@ int run(const QString& journalPath)
     if (!SingleInstanceLock::acquire())
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
+    (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
     Skill::loadAll(tracker);
     (void)tracker.allSessions();
 
@@ -234,6 +241,19 @@ int run(const QString& journalPath)
     if (!tracker.stop())
         return 7;
     journal.note(QStringLiteral("end"));
+
+    // The welcome's practice session: started, ticking past a minute, paused, resumed and stopped.
+    process.clock.advance(30);
+    if (!tracker.start(Skill::by(u"building"), 0, StartReason::user, SessionKind::practice))
+        return 14;
+    journal.note(QStringLiteral("practice ") + idText(*tracker.currentSessionId()));
+    process.clock.advance(90);
+    tracker.tick();
+    tracker.pause(process.clock.now());
+    tracker.resume();
+    tracker.drainPendingIO();
+    if (!tracker.stop())
+        return 14;
 
     // A typed-in session, its note rewritten, and a session of the seed deleted.
     process.clock.advance(600);
@@ -309,6 +329,7 @@ struct Expectations {
     QSet<QUuid> interrupted; // a marker of a minute or more is on disk: offered or logged, not both
     QSet<QUuid> started; // its marker may be on disk, worth offering or not
     QSet<QUuid> discarded; // neither offered nor logged
+    QSet<QUuid> practice; // never logged, never offered
     QString skills;
     QString rules;
     std::optional<Step> inFlight; // begun, not reported done: the crash came during it
@@ -330,6 +351,8 @@ Expectations replay(const QStringList& lines)
             expected.rules = words.value(2);
         } else if (word == u"start") {
             expected.started.insert(QUuid::fromString(words.value(1)));
+        } else if (word == u"practice") {
+            expected.practice.insert(QUuid::fromString(words.value(1)));
         } else if (word == u"marker") {
             expected.interrupted.insert(QUuid::fromString(words.value(1)));
         } else if (word == u"begin") {
@@ -406,8 +429,8 @@ int verify(const QString& journalPath)
         return true;
     });
     verdict.check(unreadable <= 1, QStringLiteral("%1 unreadable lines").arg(unreadable));
-    for (const QString& path :
-        { AppPaths::openSessionMarker(), AppPaths::orphanedSessionMarker(), AppPaths::nextOrphanedSessionMarker() }) {
+    const QStringList markerFiles = AppPaths::orphanedSessionMarkers() << AppPaths::openSessionMarker();
+    for (const QString& path : markerFiles) {
         if (const std::optional<QByteArray> bytes = AppPaths::readWhole(path))
             verdict.check(
                 TrackerJson::decodeMarker(*bytes).has_value(), QStringLiteral("a marker that is not whole: ") + path);
@@ -427,8 +450,12 @@ int verify(const QString& journalPath)
     if (!SingleInstanceLock::acquire())
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
+    verdict.check(!SessionLog::removeTornEnd(AppPaths::sessionsFile()), QStringLiteral("the torn end stayed"));
     Skill::loadAll(tracker);
     const SessionHistory history = tracker.allSessions();
+    // A torn append is gone before anything else is appended: no unreadable record, no warning, for good.
+    verdict.check(history.unreadableCount() == 0 && !tracker.dataWarning(),
+        QStringLiteral("%1 unreadable lines after the launch").arg(history.unreadableCount()));
     QMap<QUuid, int> copies;
     for (const Session& session : history)
         ++copies[session.id()];
@@ -484,20 +511,83 @@ int verify(const QString& journalPath)
         verdict.check(!offered.contains(id), QStringLiteral("a discarded session is offered again: ") + idText(id));
         verdict.check(!noteOf(id), QStringLiteral("a discarded session is in the log: ") + idText(id));
     }
+    for (const QUuid& id : expected.practice) {
+        verdict.check(!noteOf(id), QStringLiteral("the practice session is in the log: ") + idText(id));
+        verdict.check(!offered.contains(id), QStringLiteral("the practice session is offered back: ") + idText(id));
+    }
     for (const QUuid& id : offered) {
         verdict.check(expected.interrupted.contains(id) || expected.started.contains(id)
                 || inFlight(QStringLiteral("discard"), id),
             QStringLiteral("a session offered back that nobody left open: ") + idText(id));
     }
 
-    // The next append repairs a torn end: its line reads, and nothing else changes.
+    // The next append reads back as one more session, and nothing else changes.
     process.clock.advance(3600);
     verdict.check(tracker.logManual(QStringLiteral("building"), 5, QStringLiteral("after")),
         QStringLiteral("the next append failed"));
     const SessionHistory after = tracker.allSessions();
-    verdict.check(after.size() == history.size() + 1 && after.unreadableCount() == history.unreadableCount(),
+    verdict.check(after.size() == history.size() + 1 && after.unreadableCount() == 0,
         QStringLiteral("the next append did not read back as one more session"));
     return verdict.failed() ? 1 : 0;
+}
+
+// ---- A campaign of crashes
+
+// One launch of the campaign. Its journal lines: "offered <launch> <id>", "kept <launch> <id>", "discarded <launch>
+// <id>", and
+// "crashed <launch> <id>" just before the kill.
+int campaign(const QString& journalPath, int launch, bool last)
+{
+    Process process;
+    process.clock.advance(7200 * qint64(launch));
+    // Cards shown at earlier launches: the rota goes on from there.
+    qsizetype card = 0;
+    QFile earlier(journalPath);
+    if (earlier.open(QIODevice::ReadOnly))
+        card = QString::fromUtf8(earlier.readAll()).count(QStringLiteral("offered "));
+    earlier.close();
+    Journal journal(journalPath);
+    TrackerCore& tracker = process.tracker;
+    if (!SingleInstanceLock::acquire())
+        return 3;
+    (void)AppPaths::removeLeftoverTemporaryFiles();
+    (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
+    Skill::loadAll(tracker);
+
+    const QList<OpenSessionMarker> offered = tracker.takeOrphanedMarkers();
+    for (const OpenSessionMarker& marker : offered)
+        journal.note(QStringLiteral("offered %1 ").arg(launch) + idText(marker.id()));
+    // The cards one after another, answered by a rota that leaves most unanswered, so that several wait at once.
+    enum Answer { keep, discard, none };
+    constexpr Answer rota[] = { none, keep, none, none, discard, none, none };
+    for (const OpenSessionMarker& marker : offered) {
+        const Answer answer = last ? (card % 2 == 0 ? keep : discard) : rota[card % std::size(rota)];
+        ++card;
+        if (answer == keep) {
+            if (!tracker.recoverSession(marker))
+                return 5;
+            journal.note(QStringLiteral("kept %1 ").arg(launch) + idText(marker.id()));
+        } else if (answer == discard) {
+            tracker.discardRecovery(marker);
+            journal.note(QStringLiteral("discarded %1 ").arg(launch) + idText(marker.id()));
+        } // else left unanswered: the user quits with the card up
+    }
+    if (last)
+        return 0;
+
+    // A session of a few minutes, its marker refreshed, then killed with the card of any unanswered one still up.
+    if (!tracker.start(Skill::by(u"building"), 0))
+        return 6;
+    const QUuid id = *tracker.currentSessionId();
+    for (int second = 0; second < 150; ++second) {
+        process.clock.advance(1);
+        tracker.tick();
+    }
+    tracker.drainPendingIO();
+    journal.note(QStringLiteral("crashed %1 ").arg(launch) + idText(id));
+    std::fflush(nullptr);
+    std::raise(SIGKILL);
+    return 7;
 }
 
 } // namespace
@@ -513,6 +603,9 @@ int main(int argc, char** argv)
         return run(arguments.value(2));
     if (mode == u"verify")
         return verify(arguments.value(2));
-    std::fprintf(stderr, "usage: %s seed | run <journal> | verify <journal>\n", argv[0]);
+    if (mode == u"campaign")
+        return campaign(arguments.value(2), arguments.value(3).toInt(), arguments.value(4) == u"last");
+    std::fprintf(
+        stderr, "usage: %s seed | run <journal> | verify <journal> | campaign <journal> <launch> [last]\n", argv[0]);
     return 2;
 }
