@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
 
@@ -15,6 +16,14 @@
 namespace forvale {
 
 namespace {
+
+// QString::fromUtf8 drops a leading byte order mark, which in a note is a character the user typed.
+QString noteText(QByteArrayView utf8)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
 
 qint64 storedDate(const QDateTime& date)
 {
@@ -47,6 +56,11 @@ Session Session::fromStored(QUuid id, QString skillId, qint64 startedAtMSecs, qi
     session.m_source = std::move(source);
     session.m_note = std::move(noteUtf8);
     return session;
+}
+
+QString Session::note() const
+{
+    return noteText(m_note);
 }
 
 Session Session::withNote(const QString& note) const
@@ -475,8 +489,16 @@ std::optional<QJsonValue> parse(QByteArrayView utf8)
 {
     if (!isJsonText(utf8))
         return std::nullopt;
+    // Qt's reader decodes each string with QString::fromUtf8, which drops a byte order mark at a string's start. The
+    // grammar holds, so every one past the text's own leading mark is inside a string, where its escape means the
+    // same and survives.
+    static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+    QByteArray bytes = utf8.toByteArray();
+    const qsizetype from = bytes.startsWith(byteOrderMark) ? 3 : 0;
+    for (qsizetype at = bytes.indexOf(byteOrderMark, from); at >= 0; at = bytes.indexOf(byteOrderMark, at + 6))
+        bytes.replace(at, 3, "\\ufeff");
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8.toByteArray(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || document.isNull())
         return std::nullopt;
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
@@ -687,7 +709,7 @@ bool isValidSpan(qint64 from, qint64 to)
 // UTF-8 never has fewer bytes than the text has user-perceived characters.
 bool noteFits(const QByteArray& utf8)
 {
-    return utf8.size() <= maxStoredNoteLength || graphemeCount(QString::fromUtf8(utf8)) <= maxStoredNoteLength;
+    return utf8.size() <= maxStoredNoteLength || graphemeCount(noteText(utf8)) <= maxStoredNoteLength;
 }
 
 } // namespace

@@ -45,7 +45,8 @@ public:
     qint64 startedAtMSecs() const { return m_startedAt; }
     qint64 endedAtMSecs() const { return m_endedAt; }
     qint64 activeSeconds() const { return m_activeSeconds; } // the only measure of time totals use
-    QString note() const { return QString::fromUtf8(m_note); } // empty when there is none
+    // Empty when there is none; a leading U+FEFF is the user's own character and stays.
+    QString note() const;
     const QByteArray& noteUtf8() const { return m_note; }
     bool hasNote() const { return !m_note.isEmpty(); }
     const QString& source() const { return m_source; }

@@ -1,6 +1,7 @@
 #include "tracking/Session.h"
 
 #include <QJsonArray>
+#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,12 @@ using namespace forvale;
 
 namespace {
 
+// Every character kept: QString::fromUtf8 would drop a leading byte order mark.
 QString text(const char* utf8)
 {
-    return QString::fromUtf8(utf8);
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8));
 }
 
 QString repeated(const char* unit, int times)
@@ -105,9 +109,16 @@ TEST(TrackerJson, NotesSurviveTheirOwnLineWhateverTheyHold)
         { "\x01vertical\v", R"("\u0001vertical\u000b")" },
         // Newlines of the log's other kinds would split the line on reading.
         { "next\u0085line\u2028para\u2029end", R"("next\u0085line\u2028para\u2029end")" },
+        // A byte order mark is a character like any other at the start of a note, and in the middle.
+        { "\uFEFFfirst", "\"\uFEFFfirst\"" },
+        { "\uFEFF", "\"\uFEFF\"" },
+        { "a\uFEFFb", "\"a\uFEFFb\"" },
     };
     for (const Case& c : cases) {
-        const auto line = TrackerJson::encode(exampleSession(text(c.note)));
+        const Session session = exampleSession(text(c.note));
+        EXPECT_EQ(session.note(), text(c.note));
+        EXPECT_EQ(session.noteUtf8(), QByteArray(c.note));
+        const auto line = TrackerJson::encode(session);
         ASSERT_TRUE(line) << c.note;
         EXPECT_TRUE(line->contains(QByteArray(R"("note":)") + c.written + ",")) << line->constData();
         const QByteArray log = *line + '\n' + *line + '\n';
