@@ -105,12 +105,20 @@ void AutoSkillMonitor::loadIfNeeded()
         reconcile(file.stored);
         break;
     case LoadedFile::State::unreadable:
-        // The rules in it are the user's: never seeded over. It was moved aside, or stays in place and every
-        // write first tries to move it; either way nothing is written until something changes.
-        setPersistenceError(readFailureText(
-            file.keptAs.isEmpty() ? file.problem : file.problem + QStringLiteral(" (kept as ") + file.keptAs + u')'));
+        // The rules in it are the user's: never written over. It was moved aside, or stays in place and every
+        // write first tries to move it. The fresh file starts as a first launch's would, and the notice stays
+        // until Settings has shown it: the saves that follow must not clear it unseen.
+        m_unseenReadFailure = readFailureText(
+            file.keptAs.isEmpty() ? file.problem : file.problem + QStringLiteral(" (kept as ") + file.keptAs + u')');
+        seed();
         break;
     }
+}
+
+void AutoSkillMonitor::persistenceErrorShown()
+{
+    if (m_unseenReadFailure && m_persistenceError == m_unseenReadFailure)
+        m_unseenReadFailure.reset();
 }
 
 AutoSkillMonitor::LoadedFile AutoSkillMonitor::readFile()
@@ -214,7 +222,7 @@ void AutoSkillMonitor::save()
         QMetaObject::invokeMethod(
             this, [this, generation, error] { saveFinished(generation, error); }, Qt::QueuedConnection);
     });
-    setPersistenceError(std::nullopt);
+    setPersistenceError(m_unseenReadFailure);
 }
 
 void AutoSkillMonitor::saveFinished(quint64 generation, const std::optional<FileError>& error)
@@ -223,8 +231,7 @@ void AutoSkillMonitor::saveFinished(quint64 generation, const std::optional<File
     // the file.
     if (generation != m_saveGeneration)
         return;
-    if (error)
-        setPersistenceError(saveFailureText(error->description));
+    setPersistenceError(error ? std::optional(saveFailureText(error->description)) : m_unseenReadFailure);
 }
 
 void AutoSkillMonitor::eraseAllData()
@@ -235,6 +242,7 @@ void AutoSkillMonitor::eraseAllData()
     forgetPromptMemory();
     // Nothing is read or seeded again in this process.
     m_loaded = true;
+    m_unseenReadFailure.reset();
     setRules({}, {});
     setSeenApps({});
     // Writes still queued say nothing about the file once it is gone.

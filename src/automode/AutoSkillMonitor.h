@@ -112,12 +112,17 @@ public:
     const QList<SeenApp>& seenApps() const { return m_seenApps; }
     // The bundle ids whose rule Auto mode made itself; always a subset of the rules' keys.
     const QSet<QString>& automaticRuleBundleIds() const { return m_automaticRuleBundleIds; }
-    // The last storage failure as the user reads it; none after each save request and a successful erase.
+    // The last storage failure as the user reads it; none after each save request and a successful erase, except
+    // that a file found unreadable stays announced until Settings has shown the notice.
     const std::optional<QString>& persistenceError() const { return m_persistenceError; }
+    // Settings has shown `persistenceError` to the user: a notice about the unreadable file may go with the next
+    // save.
+    void persistenceErrorShown();
 
     // Reads "auto-rules.json" the first time it is called and never again in this process: a readable file is
     // reconciled with the catalogue (and its automatic rules moved to the current skills once), a missing one
-    // is seeded from the built-in tables, and one that cannot be read is kept aside untouched.
+    // is seeded from the built-in tables, and one that cannot be read is kept aside untouched while a fresh file
+    // is seeded as at a first launch.
     void loadIfNeeded();
     // Empties the rules, the seen applications and the automatic marks and deletes the file now. Nothing is
     // read or seeded again in this process.
@@ -250,6 +255,8 @@ private:
     QList<SeenApp> m_seenApps;
     QSet<QString> m_automaticRuleBundleIds;
     std::optional<QString> m_persistenceError;
+    // Why the file could not be read at launch, until Settings has shown it.
+    std::optional<QString> m_unseenReadFailure;
     bool m_loaded = false;
     QDateTime m_lastTimestampSaveAt; // invalid: never, so the first one saves
     // Counts save requests, so only the newest write's outcome reaches `persistenceError`.

@@ -251,6 +251,20 @@ void AutoModeSection::refreshApps()
     const std::optional<QString> error = m_monitor ? m_monitor->persistenceError() : std::nullopt;
     m_persistenceError->setText(error.value_or(QString()));
     m_persistenceError->setVisible(error.has_value());
+    noteErrorSeen();
+}
+
+void AutoModeSection::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    noteErrorSeen();
+}
+
+void AutoModeSection::noteErrorSeen()
+{
+    // Visible only while the whole window is on screen.
+    if (m_monitor && m_persistenceError->isVisible())
+        m_monitor->persistenceErrorShown();
 }
 
 } // namespace forvale

@@ -78,8 +78,13 @@ public:
     QLabel* listCaption() const { return m_listCaption; }
     QLabel* persistenceErrorLabel() const { return m_persistenceError; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void autoModeChanged(bool on);
+    // Tells the monitor once the user can see its notice.
+    void noteErrorSeen();
 
     Preferences& m_preferences;
     AutoSkillMonitor* m_monitor;

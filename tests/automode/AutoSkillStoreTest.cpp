@@ -303,7 +303,7 @@ TEST(AutoSkillMonitor, MovesAutomaticRulesToBuildOnceWhereClassificationNowSaysS
     }
 }
 
-TEST(AutoSkillMonitor, KeepsAnUnreadableFileAsideInsteadOfSeedingOverIt)
+TEST(AutoSkillMonitor, KeepsAnUnreadableFileAsideAndSeedsAFreshOne)
 {
     struct Case {
         const char* what;
@@ -319,6 +319,11 @@ TEST(AutoSkillMonitor, KeepsAnUnreadableFileAsideInsteadOfSeedingOverIt)
             "auto-rules.json: The file is damaged" },
         { "a folder in its place", "", "auto-rules.json: Not a regular file" },
     };
+    QSet<QString> ids;
+    for (const Skill& skill : Skill::defaults())
+        ids.insert(skill.id());
+    const QMap<QString, QString> seeded = AutoSkillSeeds::rulesFor(ids);
+    ASSERT_FALSE(seeded.isEmpty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(AppPaths::supportDir()).removeRecursively();
@@ -329,13 +334,19 @@ TEST(AutoSkillMonitor, KeepsAnUnreadableFileAsideInsteadOfSeedingOverIt)
             writeRulesFile(c.bytes);
         f.relaunch();
         f.monitor->loadIfNeeded();
+        f.settle();
 
         const QString aside = rulesPath() + QStringLiteral(".unreadable-20260302T090000Z");
-        EXPECT_TRUE(f.monitor->rules().isEmpty());
-        EXPECT_EQ(f.monitor->persistenceError(),
-            QStringLiteral("Couldn\u2019t read Auto mode choices: ") + QString::fromUtf8(c.problem)
-                + QStringLiteral(" (kept as auto-rules.json.unreadable-20260302T090000Z)"));
-        EXPECT_FALSE(QFileInfo::exists(rulesPath()));
+        const QString notice = QStringLiteral("Couldn\u2019t read Auto mode choices: ") + QString::fromUtf8(c.problem)
+            + QStringLiteral(" (kept as auto-rules.json.unreadable-20260302T090000Z)");
+        // The fresh file starts as at a first launch: the built-in mappings, all of them automatic.
+        EXPECT_EQ(f.monitor->rules(), seeded);
+        EXPECT_EQ(f.monitor->automaticRuleBundleIds().size(), seeded.size());
+        QJsonObject written;
+        for (auto rule = seeded.cbegin(); rule != seeded.cend(); ++rule)
+            written.insert(rule.key(), rule.value());
+        EXPECT_EQ(rulesFileObject().value(u"rules").toObject(), written);
+        EXPECT_EQ(f.monitor->persistenceError(), notice);
         if (!c.bytes.isEmpty()) {
             QFile kept(aside);
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -344,13 +355,42 @@ TEST(AutoSkillMonitor, KeepsAnUnreadableFileAsideInsteadOfSeedingOverIt)
             EXPECT_TRUE(QFileInfo(aside).isDir());
         }
 
-        // The next change writes a fresh file and clears the notice; the kept copy stays.
+        // The saves that follow (the application in front is recorded at once) keep the notice until it is seen.
+        f.monitor->recordSeenApp(QStringLiteral("slack"), QStringLiteral("Slack"));
+        f.settle();
+        EXPECT_EQ(f.monitor->persistenceError(), notice);
+        f.monitor->persistenceErrorShown();
+        EXPECT_EQ(f.monitor->persistenceError(), notice) << "still on screen where it was shown";
         f.monitor->setRule(QStringLiteral("slack"), QStringLiteral("connections"));
         f.settle();
         EXPECT_EQ(f.monitor->persistenceError(), std::nullopt);
-        EXPECT_EQ(rulesFileObject().value(u"rules").toObject(), (QJsonObject { { u"slack"_s, u"connections"_s } }));
+        EXPECT_EQ(rulesFileObject().value(u"rules").toObject().value(u"slack"), u"connections"_s);
         EXPECT_TRUE(QFileInfo::exists(aside));
     }
+}
+
+TEST(AutoSkillMonitor, AFailedSaveAfterAnUnreadableFileShowsAndTheReadNoticeReturns)
+{
+    StoreFixture f;
+    writeRulesFile("not JSON");
+    f.relaunch();
+    f.monitor->loadIfNeeded();
+    f.settle();
+    const std::optional<QString> notice = f.monitor->persistenceError();
+    ASSERT_TRUE(notice);
+
+    // A save that fails says so; the unseen read notice comes back with the next save that works.
+    ASSERT_TRUE(QFile::remove(rulesPath()));
+    ASSERT_TRUE(QDir().mkpath(rulesPath() + QStringLiteral("/blocker")));
+    f.monitor->setRule(QStringLiteral("a"), QStringLiteral("ignore"));
+    f.settle();
+    EXPECT_EQ(f.monitor->persistenceError(),
+        QStringLiteral("Couldn\u2019t save Auto mode choices: auto-rules.json: Is a directory"));
+    f.monitor->persistenceErrorShown();
+    ASSERT_TRUE(QDir(rulesPath()).removeRecursively());
+    f.monitor->setRule(QStringLiteral("b"), QStringLiteral("ignore"));
+    f.settle();
+    EXPECT_EQ(f.monitor->persistenceError(), notice);
 }
 
 TEST(AutoSkillMonitor, ReadsTheFileOnlyOnce)

@@ -234,6 +234,37 @@ TEST(AutoModeSection, AFailedSaveIsShownInTheDangerColour)
     EXPECT_TRUE(section.persistenceErrorLabel()->isHidden());
 }
 
+TEST(AutoModeSection, AnUnreadableFilesNoticeStaysUntilTheSectionHasBeenOnScreen)
+{
+    SettingsRig rig;
+    {
+        QFile damaged(AppPaths::autoRulesFile());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("{\"rules\":");
+    }
+    rig.monitor->loadIfNeeded();
+    rig.monitor->recordSeenApp(QStringLiteral("gimp"), QStringLiteral("GIMP"));
+    rig.settle();
+    const std::optional<QString> notice = rig.monitor->persistenceError();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->startsWith(QStringLiteral("Couldn\u2019t read Auto mode choices: ")));
+
+    // Built but not yet on screen: the next save keeps the notice.
+    rig.open();
+    AutoModeSection& section = autoMode(rig);
+    choose(row(section, QStringLiteral("gimp")), QStringLiteral("Ignore"));
+    rig.settle();
+    EXPECT_EQ(section.persistenceErrorLabel()->text(), *notice);
+
+    rig.view->show();
+    EXPECT_TRUE(section.persistenceErrorLabel()->isVisible());
+    EXPECT_EQ(section.persistenceErrorLabel()->text(), *notice);
+    choose(row(section, QStringLiteral("gimp")), QStringLiteral("Not set"));
+    rig.settle();
+    EXPECT_EQ(rig.monitor->persistenceError(), std::nullopt);
+    EXPECT_TRUE(section.persistenceErrorLabel()->isHidden());
+}
+
 TEST(AutoModeSection, TheSwitchesSteerTheRunningMonitor)
 {
     SettingsRig rig;
