@@ -28,8 +28,8 @@ const QString lastSeenAt = QStringLiteral("lastSeenAt");
 const QString name = QStringLiteral("name");
 } // namespace Keys
 
-// The rules file is a few kilobytes; anything far larger is not ours.
-constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+// The rules file is a few kilobytes; anything larger than any stored file of ours is not ours.
+constexpr qint64 maxFileBytes = PrivateFile::maxBytes;
 
 std::optional<SeenApp> decodeSeenApp(const QJsonValue& value)
 {

@@ -38,48 +38,6 @@ bool existsAt(const QString& path)
     return ::stat(nativePath(path).constData(), &info) == 0;
 }
 
-bool isDirectory(const QString& path)
-{
-    struct stat info { };
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Creates the folder and any missing parents, each new one with the given mode.
-std::optional<FileError> makeFolders(const QString& folder, mode_t mode)
-{
-    if (isDirectory(folder))
-        return std::nullopt;
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (parent != folder) {
-        if (auto error = makeFolders(parent, mode))
-            return error;
-    }
-    if (::mkdir(nativePath(folder).constData(), mode) != 0) {
-        const int code = errno;
-        if (code == EEXIST && isDirectory(folder))
-            return std::nullopt; // made by someone else meanwhile
-        return FileError::fromErrno(code == EEXIST ? ENOTDIR : code, folder);
-    }
-    return std::nullopt;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // The error's own words, without the file name it starts with: the warning names the whole path instead.
 QString reasonOf(const FileError& error, const QString& path)
 {
@@ -94,41 +52,11 @@ void warnFailure(const char* operation, const QString& path, const FileError& er
         lcTracking, "Could not %s %s: %s", operation, qUtf8Printable(path), qUtf8Printable(reasonOf(error, path)));
 }
 
-std::optional<FileError> flushFolder(const QString& folder)
-{
-    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return FileError::fromErrno(errno, folder);
-    int code = 0;
-    // A file system that cannot flush a folder (EINVAL) has nothing more to offer; that is no failure.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-        code = errno;
-    ::close(fd);
-    if (code != 0)
-        return FileError::fromErrno(code, folder);
-    return std::nullopt;
-}
-
-// The protected write, the append and the removal without their warnings, for the public calls that warn once
-// for the whole operation.
-std::optional<FileError> replaceProtected(const QByteArray& bytes, const QString& target);
+// The append and the removal without their warnings, for the public calls that warn once for the whole operation.
 AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path);
 std::optional<FileError> removeEntry(const QString& path);
-AppPaths::FileRead readRegularFile(const QString& path);
 
 } // namespace
-
-FileError FileError::fromErrno(int code, const QString& path)
-{
-    return FileError { code, QFileInfo(path).fileName() + QStringLiteral(": ") + qt_error_string(code) };
-}
-
-FileError FileError::notRegularFile(const QString& path, bool isDirectory)
-{
-    if (isDirectory)
-        return fromErrno(EISDIR, path);
-    return FileError { EINVAL, QFileInfo(path).fileName() + QStringLiteral(": Not a regular file") };
-}
 
 QString AppPaths::supportDir()
 {
@@ -201,77 +129,16 @@ QStringList AppPaths::allDataFiles()
 
 AppPaths::WriteTarget AppPaths::resolveWriteTarget(const QString& path)
 {
-    struct stat info { };
-    if (::lstat(nativePath(path).constData(), &info) != 0) {
-        if (errno == ENOENT)
-            return { path, false, std::nullopt };
-        return { path, false, FileError::fromErrno(errno, path) };
-    }
-    QString resolved = path;
-    if (S_ISLNK(info.st_mode)) {
-        // Resolved once, here: every step of the write then works on the file the link leads to.
-        char* real = ::realpath(nativePath(path).constData(), nullptr);
-        if (!real)
-            return { path, false, FileError::fromErrno(errno, path) };
-        resolved = QFile::decodeName(real);
-        std::free(real);
-        if (::stat(nativePath(resolved).constData(), &info) != 0)
-            return { path, false, FileError::fromErrno(errno, path) };
-    }
-    if (!S_ISREG(info.st_mode))
-        return { path, true, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
-    return { resolved, true, std::nullopt };
+    return PrivateFile::resolveWriteTarget(path);
 }
 
 std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const QString& target)
 {
-    std::optional<FileError> error = replaceProtected(bytes, target);
+    std::optional<FileError> error = PrivateFile::writeProtected(bytes, target);
     if (error)
         warnFailure("write", target, *error);
     return error;
 }
-
-namespace {
-
-std::optional<FileError> replaceProtected(const QByteArray& bytes, const QString& target)
-{
-    if (auto error = makeFolders(QFileInfo(target).absolutePath(), 0700))
-        return error;
-    const AppPaths::WriteTarget destination = AppPaths::resolveWriteTarget(target);
-    if (destination.error)
-        return destination.error;
-    const QFileInfo destinationInfo(destination.path);
-    const QString folder = destinationInfo.absolutePath();
-
-    const QString temporary = folder + QStringLiteral("/.") + destinationInfo.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
-    const QByteArray temporaryPath = nativePath(temporary);
-    const int fd = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return FileError::fromErrno(errno, target);
-
-    auto failAndClean = [&](int code, bool closeFirst) {
-        if (closeFirst)
-            ::close(fd);
-        ::unlink(temporaryPath.constData());
-        return FileError::fromErrno(code, target);
-    };
-    if (!writeAll(fd, bytes))
-        return failAndClean(errno, true);
-    if (::fsync(fd) != 0)
-        return failAndClean(errno, true);
-    if (::close(fd) != 0)
-        return failAndClean(errno, false);
-    if (::rename(temporaryPath.constData(), nativePath(destination.path).constData()) != 0)
-        return failAndClean(errno != 0 ? errno : EIO, false);
-    if (auto error = flushFolder(folder))
-        return FileError { error->code, FileError::fromErrno(error->code, target).description };
-    if (::chmod(nativePath(destination.path).constData(), 0600) != 0)
-        return FileError::fromErrno(errno, target);
-    return std::nullopt;
-}
-
-} // namespace
 
 AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path)
 {
@@ -292,7 +159,7 @@ AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
         const int code = errno;
         if (code == ENOENT) {
             // Made whole in one step: a crash or a full disk never leaves an empty log behind.
-            if (auto error = replaceProtected(bytes, path))
+            if (auto error = PrivateFile::writeProtected(bytes, path))
                 return { -1, error };
             return { 0, std::nullopt };
         }
@@ -311,8 +178,14 @@ AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
         ::close(fd);
         return { -1, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
     }
+    // The user's own link is followed; a link to someone else's file is not written through.
+    struct stat entry { };
+    if (info.st_uid != ::geteuid() && ::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        ::close(fd);
+        return { -1, FileError::linkToOthersFile(path) };
+    }
     const qint64 lengthBefore = info.st_size;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!PrivateFile::writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int code = errno;
         // Nothing of a failed append may stay: a partial line would also spoil the next one.
         if (::ftruncate(fd, lengthBefore) == 0)
@@ -334,63 +207,11 @@ AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
 
 AppPaths::FileRead AppPaths::readDataFile(const QString& path)
 {
-    FileRead read = readRegularFile(path);
+    FileRead read = PrivateFile::read(path);
     if (read.error)
         warnFailure("read", path, *read.error);
     return read;
 }
-
-namespace {
-
-AppPaths::FileRead readRegularFile(const QString& path)
-{
-    using FileRead = AppPaths::FileRead;
-    // O_NONBLOCK: opening a pipe would otherwise wait for a writer for good; a regular file ignores the flag.
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        if (code == ENOENT) {
-            // A link that leads nowhere is there all the same, and not ours to replace.
-            struct stat info { };
-            if (::lstat(nativePath(path).constData(), &info) != 0)
-                return { FileRead::Status::missing, {}, std::nullopt };
-        }
-        // A socket cannot be opened at all.
-        if (code == ENXIO)
-            return { FileRead::Status::unreadable, {}, FileError::notRegularFile(path, false) };
-        return { FileRead::Status::unreadable, {}, FileError::fromErrno(code, path) };
-    }
-    struct stat info { };
-    if (::fstat(fd, &info) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return { FileRead::Status::unreadable, {}, FileError::fromErrno(code, path) };
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return { FileRead::Status::unreadable, {}, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
-    }
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            const int code = errno;
-            ::close(fd);
-            return { FileRead::Status::unreadable, {}, FileError::fromErrno(code, path) };
-        }
-        bytes.append(buffer, static_cast<qsizetype>(count));
-    }
-    ::close(fd);
-    return { FileRead::Status::read, std::move(bytes), std::nullopt };
-}
-
-} // namespace
 
 std::optional<QByteArray> AppPaths::readWhole(const QString& path)
 {
@@ -421,7 +242,7 @@ std::optional<FileError> removeEntry(const QString& path)
         return FileError::notRegularFile(path, S_ISDIR(info.st_mode));
     if (::unlink(nativeName.constData()) != 0)
         return errno == ENOENT ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
-    if (auto error = flushFolder(QFileInfo(path).absolutePath()))
+    if (auto error = PrivateFile::flushFolder(QFileInfo(path).absolutePath()))
         return FileError { error->code, FileError::fromErrno(error->code, path).description };
     return std::nullopt;
 }
@@ -430,25 +251,12 @@ std::optional<FileError> removeEntry(const QString& path)
 
 AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDateTime& now)
 {
-    const QString base
-        = path + QStringLiteral(".unreadable-") + now.toTimeZone(QTimeZone::utc()).toString(u"yyyyMMdd'T'HHmmss'Z'");
-    QString aside = base;
-    struct stat info { };
-    for (int suffix = 2; ::lstat(nativePath(aside).constData(), &info) == 0; ++suffix)
-        aside = base + QLatin1Char('-') + QString::number(suffix);
-    if (::rename(nativePath(path).constData(), nativePath(aside).constData()) != 0) {
-        if (errno == ENOENT)
-            return {}; // gone meanwhile: nothing left to protect
-        const FileError error = FileError::fromErrno(errno, path);
-        warnFailure("set aside the unreadable", path, error);
-        return { {}, error };
-    }
-    qCWarning(lcTracking, "Set the unreadable %s aside as %s", qUtf8Printable(path), qUtf8Printable(aside));
-    // Kept private like every data file; the bytes are safe even if this fails.
-    if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
-        ::chmod(nativePath(aside).constData(), 0600);
-    (void)syncFolder(QFileInfo(path).absolutePath());
-    return { aside, std::nullopt };
+    const SetAside aside = PrivateFile::setAside(path, now);
+    if (aside.error)
+        warnFailure("set aside the unreadable", path, *aside.error);
+    else if (!aside.path.isEmpty())
+        qCWarning(lcTracking, "Set the unreadable %s aside as %s", qUtf8Printable(path), qUtf8Printable(aside.path));
+    return aside;
 }
 
 std::optional<FileError> AppPaths::rename(const QString& from, const QString& to)
@@ -464,7 +272,7 @@ std::optional<FileError> AppPaths::rename(const QString& from, const QString& to
 
 std::optional<FileError> AppPaths::syncFolder(const QString& folder)
 {
-    std::optional<FileError> error = flushFolder(folder);
+    std::optional<FileError> error = PrivateFile::flushFolder(folder);
     if (error)
         warnFailure("flush the folder", folder, *error);
     return error;
@@ -521,7 +329,7 @@ void AppPaths::enforcePrivatePermissions()
 std::optional<FileError> AppPaths::dataFolderProblem()
 {
     const QString folder = supportDir();
-    if (auto error = makeFolders(folder, 0700)) {
+    if (auto error = PrivateFile::makeFolders(folder, 0700)) {
         warnFailure("make the data folder", folder, *error);
         return error;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,16 +12,6 @@
 #include <optional>
 
 namespace forvale {
-
-// A failed file operation: the errno and the description shown inside the tracker's storage error.
-struct FileError {
-    int code = 0;
-    QString description; // "sessions.jsonl: No space left on device"
-
-    static FileError fromErrno(int code, const QString& path);
-    // Something other than a regular file (a folder, a pipe, a socket, a device) where a data file belongs.
-    static FileError notRegularFile(const QString& path, bool isDirectory);
-};
 
 // The data folder, the names of the files in it, and the one protected write through which every stored
 // file is replaced. Paths are absolute and resolved afresh at every call, so a folder deleted while the
@@ -50,25 +42,21 @@ public:
     // The five data files above, then every interrupted session's file (not the lock file, not "sync-queue.json").
     static QStringList allDataFiles();
 
-    // Where a write to the data file at `path` lands: the path itself, or, for a symbolic link, the file it
-    // leads to, so that a linked file stays one file. An error, naming the file, when a link leads nowhere or
-    // something other than a regular file is there; such a thing is left alone.
-    struct WriteTarget {
-        QString path;
-        bool exists = false;
-        std::optional<FileError> error;
-    };
+    // Where a write to the data file at `path` lands (see PrivateFile): a link is followed only to a regular file of
+    // the user's own.
+    using WriteTarget = PrivateFile::WriteTarget;
     static WriteTarget resolveWriteTarget(const QString& path);
 
     // Replaces the target with exactly these bytes: a hidden temporary file beside it (0600), flushed to
     // disk, renamed over it, and the folder flushed too, so the new name survives a power loss. Missing
-    // folders are created 0700; a symbolic link keeps pointing at the file it leads to, which is replaced.
-    // Every failure removes the temporary file, and any failure before the rename leaves the target as it was.
+    // folders are created 0700; a symbolic link keeps pointing at the file it leads to, which is replaced (by one
+    // of its own mode) only when it is a regular file of the user's own. Every failure removes the temporary
+    // file, and any failure before the rename leaves the target as it was.
     [[nodiscard]] static std::optional<FileError> writeProtected(const QByteArray& bytes, const QString& target);
 
-    // Adds the bytes at the end of the file (opened with O_APPEND) and flushes them to disk. A missing file is
-    // created whole by the protected write, so it never exists half made. On failure the file is cut back to
-    // its length before the call, so a half-written line never stays.
+    // Adds the bytes at the end of the file (opened with O_APPEND; never through a link to another user's file) and
+    // flushes them to disk. A missing file is created whole by the protected write, so it never exists half made.
+    // On failure the file is cut back to its length before the call, so a half-written line never stays.
     struct AppendResult {
         qint64 lengthBefore = -1; // the file's length before the append; -1 when it could not be opened
         std::optional<FileError> error;
@@ -76,13 +64,9 @@ public:
     [[nodiscard]] static AppendResult appendDurably(const QByteArray& bytes, const QString& path);
 
     // What a read of a data file found. Files are opened without blocking and read only when they are regular
-    // files (or links to one): a pipe, socket, device or folder in their place is unreadable and left alone.
-    struct FileRead {
-        enum class Status { missing, unreadable, read };
-        Status status = Status::missing;
-        QByteArray bytes;
-        std::optional<FileError> error; // why it is unreadable
-    };
+    // files (or links to one) of at most `PrivateFile::maxBytes`: a pipe, socket, device or folder in their place,
+    // or a larger file, is unreadable and left alone. Not for the session log, which has no such limit.
+    using FileRead = PrivateFile::Read;
     static FileRead readDataFile(const QString& path);
     // The whole file, or nothing when it is missing or cannot be read.
     static std::optional<QByteArray> readWhole(const QString& path);
@@ -94,10 +78,7 @@ public:
     // Moves a file that could not be read out of the way, to "<name>.unreadable-<UTC time>" beside it (with "-2",
     // "-3", … when that name is taken), so the next write cannot replace it and the user can still recover it by
     // hand. The new name, or the failure; a file that is gone meanwhile needs no move (an empty name).
-    struct SetAside {
-        QString path;
-        std::optional<FileError> error;
-    };
+    using SetAside = PrivateFile::SetAside;
     static SetAside setAsideUnreadable(const QString& path, const QDateTime& now);
     // Gives the file at `from` the name `to` in one step (replacing what is there) and flushes the folder. No byte is
     // written, so it works on a full disk; a failure leaves both names as they were.

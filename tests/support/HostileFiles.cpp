@@ -1,14 +1,18 @@
 #include "support/HostileFiles.h"
 
+#include "support/ChildProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,7 +25,11 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
-const char* const deviceTarget = "/dev/zero";
+// The device node a link of the `device` kind leads to, beside the file.
+QString deviceTarget(const QString& path)
+{
+    return path + QStringLiteral(".device");
+}
 
 QByteArray linkTarget(const QString& path)
 {
@@ -64,10 +72,25 @@ const char* nameOf(Hostile kind)
         return "dangling link";
     case Hostile::linkToFile:
         return "link to a file";
+    case Hostile::linkToOthersFile:
+        return "link to another user's file";
     case Hostile::empty:
         return "empty file";
     }
     return "?";
+}
+
+bool canMake(Hostile kind)
+{
+    if ((kind != Hostile::device && kind != Hostile::linkToOthersFile) || isRoot())
+        return true;
+    static bool told[2] = { false, false };
+    bool& once = told[kind == Hostile::device ? 0 : 1];
+    if (!once) {
+        std::printf("Left out: %s in a file's place (only root can make one)\n", nameOf(kind));
+        once = true;
+    }
+    return false;
 }
 
 bool makeHostile(Hostile kind, const QString& path, const QByteArray& contents)
@@ -95,7 +118,9 @@ bool makeHostile(Hostile kind, const QString& path, const QByteArray& contents)
         return bound;
     }
     case Hostile::device:
-        return ::symlink(deviceTarget, at.constData()) == 0;
+        // The numbers of /dev/zero, on a node of the test's own.
+        return canMake(kind) && ::mknod(native(deviceTarget(path)).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0
+            && ::symlink(native(deviceTarget(path)).constData(), at.constData()) == 0;
     case Hostile::danglingLink:
         return ::symlink(native(danglingTarget(path)).constData(), at.constData()) == 0;
     case Hostile::linkToFile: {
@@ -105,6 +130,10 @@ bool makeHostile(Hostile kind, const QString& path, const QByteArray& contents)
         target.close();
         return ::symlink(native(fileTarget(path)).constData(), at.constData()) == 0;
     }
+    case Hostile::linkToOthersFile:
+        return canMake(kind) && makeHostile(Hostile::linkToFile, path, contents)
+            && ::chmod(native(fileTarget(path)).constData(), 0644) == 0
+            && ::chown(native(fileTarget(path)).constData(), unprivilegedId, unprivilegedId) == 0;
     case Hostile::empty: {
         QFile file(path);
         return file.open(QIODevice::WriteOnly);
@@ -144,13 +173,19 @@ bool isUntouched(Hostile kind, const QString& path)
     case Hostile::socket:
         return kindAt(path) == QStringLiteral("socket");
     case Hostile::device:
-        return kindAt(path) == QStringLiteral("link") && linkTarget(path) == deviceTarget;
+        return kindAt(path) == QStringLiteral("link") && linkTarget(path) == native(deviceTarget(path))
+            && kindAt(deviceTarget(path)) == QStringLiteral("device");
     case Hostile::danglingLink:
         return kindAt(path) == QStringLiteral("link") && linkTarget(path) == native(danglingTarget(path))
             && kindAt(danglingTarget(path)) == QStringLiteral("missing");
     case Hostile::linkToFile:
         return kindAt(path) == QStringLiteral("link") && linkTarget(path) == native(fileTarget(path))
             && kindAt(fileTarget(path)) == QStringLiteral("file");
+    case Hostile::linkToOthersFile: {
+        struct stat info { };
+        return isUntouched(Hostile::linkToFile, path) && ::stat(native(fileTarget(path)).constData(), &info) == 0
+            && info.st_uid == unprivilegedId && (info.st_mode & 07777) == 0644;
+    }
     case Hostile::empty:
         return kindAt(path) == QStringLiteral("file") && QFileInfo(path).size() == 0;
     }

@@ -364,6 +364,7 @@ TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
     const QString notRegular = QStringLiteral("skills.json: Not a regular file");
     const QString isFolder = QStringLiteral("skills.json: Is a directory");
     const QString leadsNowhere = QStringLiteral("skills.json: No such file or directory");
+    const QString othersFile = QStringLiteral("skills.json: Links to a file of another user");
     // The error each operation reports, or none where it works (through a link, on the file the link leads to).
     struct Case {
         Hostile kind;
@@ -376,12 +377,16 @@ TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
         { Hostile::device, notRegular, notRegular, notRegular, std::nullopt },
         { Hostile::danglingLink, leadsNowhere, leadsNowhere, leadsNowhere, std::nullopt },
         { Hostile::linkToFile, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
+        // Read, and the link itself removed, but never written through.
+        { Hostile::linkToOthersFile, std::nullopt, othersFile, othersFile, std::nullopt },
         { Hostile::empty, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
     };
     enum class Operation { read, write, append, remove };
     const test::HangGuard guard;
     int index = 0;
     for (const Case& c : cases) {
+        if (!test::canMake(c.kind))
+            continue;
         for (const Operation operation : { Operation::read, Operation::write, Operation::append, Operation::remove }) {
             const QString folder = test::testHome() + QStringLiteral("/hostile") + QString::number(index++);
             const QString path = folder + QStringLiteral("/skills.json");
@@ -389,7 +394,8 @@ TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
             QDir().mkpath(folder);
             ASSERT_TRUE(test::makeHostile(c.kind, path, "old\n")) << test::nameOf(c.kind);
             SCOPED_TRACE(std::string(test::nameOf(c.kind)) + ", operation " + std::to_string(int(operation)));
-            const QString written = c.kind == Hostile::linkToFile ? target : path;
+            const bool isLinkToFile = c.kind == Hostile::linkToFile || c.kind == Hostile::linkToOthersFile;
+            const QString written = isLinkToFile ? target : path;
 
             std::optional<FileError> error;
             std::optional<QString> expected;
@@ -434,10 +440,14 @@ TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
                 EXPECT_TRUE(test::isUntouched(c.kind, path)) << test::kindAt(path).toStdString();
             }
             // A link keeps leading to the file it led to; what it leads to is never removed with it.
-            if (c.kind == Hostile::linkToFile) {
+            if (isLinkToFile) {
                 EXPECT_EQ(test::kindAt(path),
                     operation == Operation::remove ? QStringLiteral("missing") : QStringLiteral("link"));
                 EXPECT_EQ(test::kindAt(target), QStringLiteral("file"));
+            }
+            if (c.kind == Hostile::linkToOthersFile) {
+                EXPECT_EQ(contentsOf(target), "old\n");
+                EXPECT_EQ(modeOf(target), 0644);
             }
             EXPECT_TRUE(leftovers(folder).isEmpty());
         }
