@@ -158,9 +158,19 @@ void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
     }
 }
 
+void AppModel::rereadStandInCatalogue()
+{
+    if (!Skill::rereadIfStandIn(*m_tracker))
+        return;
+    setSkills(Skill::all());
+    if (isTrackerIdle() && !catalogueHolds(m_selectedSkillId))
+        setSelectedSkillId(Skill::all().constFirst().id());
+}
+
 void AppModel::addSkill(QString name, quint32 hexRGB)
 {
     clearNote();
+    rereadStandInCatalogue();
     const QString key = Skill::comparisonKey(name);
     for (const Skill& skill : Skill::all()) {
         if (Skill::comparisonKey(skill.name()) != key)
@@ -195,6 +205,7 @@ void AppModel::addSkill(QString name, quint32 hexRGB)
 void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
 {
     clearNote();
+    rereadStandInCatalogue();
     const QString key = Skill::comparisonKey(name);
     for (const Skill& skill : Skill::all()) {
         // The skill itself may take another capitalisation of its own name.
@@ -226,6 +237,7 @@ void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
 
 void AppModel::deleteSkill(QString id)
 {
+    rereadStandInCatalogue();
     const QString name = Skill::by(id).name();
     const bool acceptable = Skill::all().size() > 1 && catalogueHolds(id);
     if (!Skill::remove(*m_tracker, id)) {

@@ -226,6 +226,9 @@ private:
     void storeSelection(QString id);
     bool isTrackerIdle() const;
     static bool catalogueHolds(QStringView id);
+    // Before any change to the skills: a catalogue that stood in for an unreadable skills file is read again, so the
+    // change applies to the user's own skills once they can be read (and is refused with the read's error if not).
+    void rereadStandInCatalogue();
 
     // ---- Wiring
     void wireIdle();

@@ -234,9 +234,19 @@ void Skill::loadAll(TrackerCore& tracker)
     catalogue() = tracker.loadSkills();
 }
 
+bool Skill::rereadIfStandIn(TrackerCore& tracker)
+{
+    Q_ASSERT(isMainThread());
+    if (!tracker.skillsAreStandIn())
+        return false;
+    catalogue() = tracker.loadSkills();
+    return true;
+}
+
 std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, quint32 hexRGB)
 {
     Q_ASSERT(isMainThread());
+    rereadIfStandIn(tracker);
     const QString cleaned = cleanedName(name);
     if (!isValidCleanedName(cleaned))
         return std::nullopt;
@@ -265,6 +275,7 @@ std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, qu
 std::optional<Skill> Skill::update(TrackerCore& tracker, QStringView id, QStringView name, quint32 hexRGB)
 {
     Q_ASSERT(isMainThread());
+    rereadIfStandIn(tracker);
     const QString cleaned = cleanedName(name);
     if (!isValidCleanedName(cleaned))
         return std::nullopt;
@@ -291,6 +302,7 @@ std::optional<Skill> Skill::update(TrackerCore& tracker, QStringView id, QString
 bool Skill::remove(TrackerCore& tracker, QStringView id)
 {
     Q_ASSERT(isMainThread());
+    rereadIfStandIn(tracker);
     QList<Skill>& skills = catalogue();
     if (skills.size() < 2)
         return false;

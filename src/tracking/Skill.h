@@ -72,6 +72,10 @@ public:
     // Replaces the catalogue with what the tracker loads from the skills file. The application model calls
     // it once at launch.
     static void loadAll(TrackerCore& tracker);
+    // Loads the catalogue again when the last load's is a stand-in for a skills file it could not read (see
+    // `TrackerCore::skillsAreStandIn`); true when it did. Called before every change, so the user's own skills
+    // come back once the folder can be read, and a stand-in is never saved over them.
+    static bool rereadIfStandIn(TrackerCore& tracker);
     // Adds a user skill at the end and saves; nothing when the name is empty or too long, the catalogue
     // is full, the name is taken, or the save failed.
     static std::optional<Skill> addCustom(TrackerCore& tracker, QStringView name, quint32 hexRGB);

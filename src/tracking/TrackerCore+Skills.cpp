@@ -30,9 +30,12 @@ FileError unencodableSkillsError()
 }
 
 struct SkillsFileRead {
-    enum class State { missing, unreadable, read };
+    // misplaced: something that is not a readable catalogue file stands there, and is set aside before a write;
+    // failed: the read itself failed, and what is on disk is unknown.
+    enum class State { missing, failed, misplaced, read };
     State state = State::missing;
     QByteArray bytes;
+    std::optional<FileError> error;
 };
 
 SkillsFileRead readSkillsFile()
@@ -40,13 +43,13 @@ SkillsFileRead readSkillsFile()
     AppPaths::FileRead read = AppPaths::readDataFile(AppPaths::skillsFile());
     switch (read.status) {
     case AppPaths::FileRead::Status::missing:
-        return { SkillsFileRead::State::missing, {} };
+        return { SkillsFileRead::State::missing, {}, std::nullopt };
     case AppPaths::FileRead::Status::unreadable:
-        return { SkillsFileRead::State::unreadable, {} };
+        return { read.misplaced ? SkillsFileRead::State::misplaced : SkillsFileRead::State::failed, {}, read.error };
     case AppPaths::FileRead::Status::read:
         break;
     }
-    return { SkillsFileRead::State::read, std::move(read.bytes) };
+    return { SkillsFileRead::State::read, std::move(read.bytes), std::nullopt };
 }
 
 // An entry as stored, before any check of its values.
@@ -134,11 +137,19 @@ QList<Skill> TrackerCore::loadSkills()
     Q_ASSERT(isMainThread());
     const SkillsFileRead read = ioQueue().syncResult<SkillsFileRead>(readSkillsFile);
     m_skillsFileUnreadable = false;
+    m_skillsReadError.reset();
     if (read.state == SkillsFileRead::State::missing) {
         const QList<Skill>& skills = Skill::defaults();
         if (saveSkills(skills))
             m_preferences.setValue(skillTaxonomyMigrationKey, currentSkillTaxonomyMigrationVersion);
+        else
+            m_skillsReadError = m_skillsSaveError; // no folder to look in, maybe: a file may turn up there yet
         return skills;
+    }
+    if (read.state == SkillsFileRead::State::failed) {
+        // The user's skills may well be there: the built-in ones stand in, and are never saved over them.
+        m_skillsReadError = read.error;
+        return Skill::defaults();
     }
     const auto entries = read.state == SkillsFileRead::State::read ? decodeSkillsFile(read.bytes)
                                                                    : std::optional<QList<StoredSkill>>();
@@ -169,6 +180,10 @@ QList<Skill> TrackerCore::loadSkills()
 bool TrackerCore::saveSkills(const QList<Skill>& skills)
 {
     Q_ASSERT(isMainThread());
+    if (m_skillsReadError) {
+        m_skillsSaveError = m_skillsReadError;
+        return false;
+    }
     QJsonArray array;
     for (const Skill& skill : skills) {
         array.append(QJsonObject {

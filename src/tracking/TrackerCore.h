@@ -83,8 +83,13 @@ public:
     // Reads, checks and migrates "skills.json"; never empty. What `Skill::loadAll` installs.
     QList<Skill> loadSkills();
     // Writes the list as the whole skills file; false when it could not be written, and `skillsSaveError` says
-    // why. The storage error is the log's and the marker's and is left alone either way.
+    // why. The storage error is the log's and the marker's and is left alone either way. Refused while the last
+    // load's catalogue is a stand-in: a list not read from the file is never written over it.
     bool saveSkills(const QList<Skill>& skills);
+    // Whether the last load could not read the skills file (the data folder unusable, a read that failed) or, at a
+    // first launch, could not write it: the catalogue it gave stands in for one that may still be on disk, so it is
+    // read again before any change (`Skill::rereadIfStandIn`).
+    bool skillsAreStandIn() const { return m_skillsReadError.has_value(); }
     // Why the last catalogue save failed ("skills.json: No space left on device"); none after one that worked.
     const std::optional<FileError>& skillsSaveError() const { return m_skillsSaveError; }
 
@@ -207,8 +212,11 @@ private:
     bool m_storageErrorIsMarkers = false;
 
     // ---- Skills
-    // Whether the last load found a skills file it could not read; the next save sets that file aside first.
+    // Whether the last load found something unreadable in the skills file's place (damaged, not a regular file,
+    // too large); the next save sets it aside first.
     bool m_skillsFileUnreadable = false;
+    // Why the last load's catalogue is a stand-in; none when it came from the file (or from no file at all).
+    std::optional<FileError> m_skillsReadError;
     std::optional<FileError> m_skillsSaveError;
 
     // ---- Log

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace forvale;
 using namespace Qt::StringLiterals;
@@ -479,4 +480,60 @@ TEST(Skill, SetAsideNeverOverwritesAnEarlierCopy)
     ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), "first");
     EXPECT_EQ(second.readAll(), "second");
+}
+
+TEST(Skill, ACatalogueNotReadFromDiskIsNeverWrittenOverTheFile)
+{
+    SkillFixture f;
+    const QByteArray mine = fileOf({ entry("writing", "Writing"), entry("building", "Build", 0x7A78FF, true) });
+    loadCatalogue(f, mine);
+    const QString folder = AppPaths::supportDir();
+    const QString away = folder + u".away"_s;
+    // The data folder unusable at launch: a plain file in its place.
+    ASSERT_TRUE(QDir().rename(folder, away));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    Skill::loadAll(f.tracker);
+    EXPECT_EQ(Skill::all(), Skill::defaults());
+    EXPECT_TRUE(f.tracker.skillsAreStandIn());
+
+    // An edit is refused with the read's error, not saved over the skills it could not read.
+    EXPECT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
+    ASSERT_TRUE(f.tracker.skillsSaveError());
+    EXPECT_EQ(f.tracker.skillsSaveError()->description, u"skills.json: Not a directory"_s);
+    EXPECT_FALSE(Skill::remove(f.tracker, u"marketing"));
+    EXPECT_EQ(Skill::all(), Skill::defaults());
+
+    // The folder is back: the next edit reads the user's skills first and applies to them.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(away, folder));
+    const std::optional<Skill> added = Skill::addCustom(f.tracker, u"Reading", 0x30D158);
+    ASSERT_TRUE(added);
+    EXPECT_FALSE(f.tracker.skillsAreStandIn());
+    EXPECT_EQ(ids(Skill::all()), (QStringList { u"writing"_s, u"building"_s, u"reading"_s }));
+    Skill::loadAll(f.tracker);
+    EXPECT_EQ(ids(Skill::all()), (QStringList { u"writing"_s, u"building"_s, u"reading"_s }));
+}
+
+TEST(Skill, AFirstLaunchThatCouldNotWriteTheDefaultsReadsAgainBeforeAnEdit)
+{
+    SkillFixture f;
+    const QString folder = AppPaths::supportDir();
+    const QString away = folder + u".away"_s;
+    ASSERT_TRUE(QDir().rename(folder, away));
+    // The data folder is a link to a drive not mounted yet: no file there, and none can be written.
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(folder + u".unmounted"_s).constData(), QFile::encodeName(folder).constData()), 0);
+    Skill::loadAll(f.tracker);
+    EXPECT_EQ(Skill::all(), Skill::defaults());
+    EXPECT_TRUE(f.tracker.skillsAreStandIn());
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(away, folder));
+    writeSkillsFile(fileOf({ entry("writing", "Writing"), entry("building", "Build", 0x7A78FF, true) }));
+
+    ASSERT_TRUE(Skill::update(f.tracker, u"writing", u"Essays", 0x30D158));
+    EXPECT_EQ(ids(Skill::all()), (QStringList { u"writing"_s, u"building"_s }));
+    EXPECT_TRUE(readSkillsFile().contains("Essays"));
 }
