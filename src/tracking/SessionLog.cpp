@@ -147,7 +147,7 @@ void SessionLog::readWhole(const QString& file)
         return;
     }
     off_t readUpTo = 0;
-    const bool complete = parseWholeFile(fd, info.st_size, parsed, readUpTo);
+    const bool complete = parseWholeFile(m_reader, fd, info.st_size, parsed, readUpTo);
     QByteArray tail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
     qsizetype got = 0;
     const bool tailRead = complete && readAt(fd, tail.data(), tail.size(), readUpTo - tail.size(), got);
@@ -165,6 +165,46 @@ void SessionLog::readWhole(const QString& file)
         m_state = state;
         m_tail = tail;
     }
+}
+
+SessionLog::FirstRead SessionLog::readFirst(const QString& file) const
+{
+    FirstRead result;
+    const int fd = openForReading(file);
+    struct stat info { };
+    // Anything but a regular file is the queue's own read to report.
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return result;
+    }
+    SessionLineReader reader; // the log's own is the queue's
+    Parsed parsed;
+    off_t readUpTo = 0;
+    const bool complete = parseWholeFile(reader, fd, info.st_size, parsed, readUpTo);
+    QByteArray tail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
+    qsizetype got = 0;
+    const bool tailRead = complete && readAt(fd, tail.data(), tail.size(), readUpTo - tail.size(), got);
+    ::close(fd);
+    if (!tailRead || got != tail.size())
+        return result;
+    FileState state = stateOf(info);
+    state.size = readUpTo;
+    result.sessions = std::move(parsed.sessions);
+    result.unreadable = parsed.unreadable;
+    result.state = state;
+    result.tail = std::move(tail);
+    return result;
+}
+
+void SessionLog::adopt(FirstRead read)
+{
+    if (!read.state || m_state || hasRead())
+        return;
+    replaceAll(Parsed { std::move(read.sessions), read.unreadable });
+    m_state = read.state;
+    m_tail = std::move(read.tail);
+    m_hasRead.store(true, std::memory_order_release);
 }
 
 bool SessionLog::readAppended(const QString& file, const FileState& now)
@@ -238,12 +278,12 @@ bool SessionLog::parseFile(SessionLineReader& reader, int fd, off_t offset, off_
     return true;
 }
 
-bool SessionLog::parseWholeFile(int fd, off_t size, Parsed& into, off_t& readUpTo)
+bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, Parsed& into, off_t& readUpTo) const
 {
     const unsigned threads
         = m_parts.threads > 0 ? m_parts.threads : std::clamp(std::thread::hardware_concurrency(), 1U, maxParseThreads);
     if (size < m_parts.from || threads == 1)
-        return parseFile(m_reader, fd, 0, size, into, readUpTo);
+        return parseFile(reader, fd, 0, size, into, readUpTo);
 
     // Each part starts where a line starts: after the first line feed at or past its share of the file.
     std::vector<off_t> starts { 0 };
@@ -277,8 +317,8 @@ bool SessionLog::parseWholeFile(int fd, off_t size, Parsed& into, off_t& readUpT
         std::vector<std::thread> workers;
         for (unsigned part = 0; part < threads; ++part) {
             workers.emplace_back([&, part] {
-                SessionLineReader reader; // one each: a reader is not shared between threads
-                complete[part] = parseFile(reader, fd, starts[part], starts[part + 1], parts[part], ends[part])
+                SessionLineReader partReader; // one each: a reader is not shared between threads
+                complete[part] = parseFile(partReader, fd, starts[part], starts[part + 1], parts[part], ends[part])
                     && ends[part] == starts[part + 1];
             });
         }
@@ -288,7 +328,7 @@ bool SessionLog::parseWholeFile(int fd, off_t size, Parsed& into, off_t& readUpT
     if (std::find(complete.begin(), complete.end(), 0) != complete.end()) {
         // The file changed under the read: one pass reads what is there now.
         into = Parsed();
-        return parseFile(m_reader, fd, 0, size, into, readUpTo);
+        return parseFile(reader, fd, 0, size, into, readUpTo);
     }
     size_t count = 0;
     for (const Parsed& part : parts)
@@ -405,8 +445,11 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     const AppPaths::AppendResult result = AppPaths::appendDurably(bytes, file);
     if (result.error)
         return result.error;
-    // The line is on disk at this point: a failure here must not make the caller log it again.
-    if (::chmod(QFile::encodeName(file).constData(), 0600) != 0)
+    // The line is on disk at this point: a failure here must not make the caller log it again. Only the log itself
+    // is made private, never a file a link leads to (the user's own, which keeps the mode the user gave it).
+    struct stat entry { };
+    if (::lstat(QFile::encodeName(file).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
+        && ::chmod(QFile::encodeName(file).constData(), 0600) != 0)
         qCWarning(
             lcTracking, "Could not make private %s: %s", qUtf8Printable(file), qUtf8Printable(qt_error_string(errno)));
 

@@ -80,6 +80,19 @@ public:
         bool operator==(const FileState& other) const;
     };
 
+    // The first read of the whole file, made on a thread of its own while the I/O queue goes on with its work, so
+    // that a start or a stop's append never waits behind a long log. It touches nothing of the log's but its
+    // settings; `adopt`, on the I/O queue, installs it unless a read there came first. The appends made meanwhile
+    // are read by the next call, as another program's would be.
+    struct FirstRead {
+        std::vector<Session> sessions;
+        qsizetype unreadable = 0;
+        std::optional<FileState> state; // none: nothing usable was read, and the next call reads
+        QByteArray tail;
+    };
+    FirstRead readFirst(const QString& path) const;
+    void adopt(FirstRead read);
+
 private:
     // The sessions of some complete lines, in file order.
     struct Parsed {
@@ -91,7 +104,7 @@ private:
     static bool parseFile(SessionLineReader& reader, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo);
     // The same for a whole file, a large one split at line feeds across a few threads; the result is the one a
     // single pass gives.
-    bool parseWholeFile(int fd, off_t size, Parsed& into, off_t& readUpTo);
+    bool parseWholeFile(SessionLineReader& reader, int fd, off_t size, Parsed& into, off_t& readUpTo) const;
 
     void readWhole(const QString& path);
     bool readAppended(const QString& path, const FileState& now);

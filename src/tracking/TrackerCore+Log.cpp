@@ -45,8 +45,7 @@ void TrackerCore::loadHistory()
 {
     Q_ASSERT(isMainThread());
     QPointer<TrackerCore> self(this);
-    ioQueue().async([self, log = m_log] {
-        (void)log->history();
+    auto announce = [self] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self] {
@@ -54,6 +53,19 @@ void TrackerCore::loadHistory()
                     self->markHistoryLoaded();
             },
             Qt::QueuedConnection);
+    };
+    // Read on a thread of its own, not on the I/O queue: a long log would hold up every call there (the hot key's
+    // start and stop among them) for as long as it takes to read.
+    if (!m_historyQueue)
+        m_historyQueue = std::make_unique<SerialQueue>(QStringLiteral("tracker-history"));
+    SerialQueue* io = m_ioQueue.get(); // outlives the history's queue, which is destroyed first
+    m_historyQueue->async([io, announce, log = m_log, file = AppPaths::sessionsFile()] {
+        SessionLog::FirstRead read = log->hasRead() ? SessionLog::FirstRead() : log->readFirst(file);
+        io->async([announce, log, read = std::move(read)]() mutable {
+            log->adopt(std::move(read));
+            (void)log->history(); // catches up with what was appended meanwhile, or reads what the first read could not
+            announce();
+        });
     });
 }
 
@@ -72,6 +84,9 @@ void TrackerCore::markHistoryLoaded()
 
 SessionHistory TrackerCore::allSessions()
 {
+    // A first read in progress is waited for rather than done again beside it.
+    if (m_historyQueue)
+        m_historyQueue->drain();
     const SessionHistory history = ioQueue().syncResult<SessionHistory>([log = m_log] { return log->history(); });
     markHistoryLoaded();
     const qsizetype unreadable = history.unreadableCount();

@@ -58,6 +58,8 @@ void TrackerCore::clearStorageError()
 
 void TrackerCore::drainPendingIO() const
 {
+    if (m_historyQueue)
+        m_historyQueue->drain();
     ioQueue().drain();
 }
 

@@ -103,8 +103,9 @@ public:
     // Served from the history held in memory and shared with every reader; one stat of the file per call tells
     // whether it must read anything (only lines appended by others, or the whole file after any other change).
     SessionHistory allSessions();
-    // Reads the log into memory on the I/O queue without waiting for it, so that later readers find it there.
-    // Called once at launch; `historyLoaded()` follows.
+    // Reads the log into memory without waiting for it, on a thread of its own so that no call on the I/O queue
+    // waits behind it, and hands it to the I/O queue, so that later readers find it there. Called once at launch;
+    // `historyLoaded()` follows.
     void loadHistory();
     // Whether the history is in memory (so that `allSessions()` waits for no read of the whole file).
     bool isHistoryLoaded() const;
@@ -293,8 +294,11 @@ private:
     NotificationCenter& m_notifications;
     std::optional<QString> m_storageError;
 
-    // Last, so that it is destroyed first: queued work finishes while everything it may reach is still there.
+    // At the end, so that it is destroyed before everything its queued work may reach.
     std::unique_ptr<SerialQueue> m_ioQueue;
+    // The first read of the log, off the I/O queue; made by `loadHistory`, and destroyed before the I/O queue its
+    // work hands the result to.
+    std::unique_ptr<SerialQueue> m_historyQueue;
 };
 
 } // namespace forvale
