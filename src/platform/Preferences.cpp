@@ -1,39 +1,97 @@
 #include "platform/Preferences.h"
 
 #include "platform/Logging.h"
+#include "platform/PrivateFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace forvale {
 
 namespace {
 
-// QSettings replaces its file by a rename after flushing it; the rename itself lasts only once the folder is
-// flushed too. Otherwise a power loss can bring back the old file and, with it, a finished onboarding or migration.
-void syncFolderOf(const QString& filePath)
+void warnFailure(const char* operation, const QString& path, const FileError& error)
 {
-    const QString folder = QFileInfo(filePath).absolutePath();
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)) {
-        qCWarning(lcPlatform, "Could not flush the folder %s: %s", qUtf8Printable(folder),
-            qUtf8Printable(qt_error_string(errno)));
+    qCWarning(lcPlatform, "Could not %s the preferences %s: %s", operation, qUtf8Printable(path),
+        qUtf8Printable(error.description));
+}
+
+// The folder holds nothing but the preferences: private like the data folder, also when an older version made it.
+void makePrivateFolder(const QString& folder)
+{
+    if (auto error = PrivateFile::makeFolders(folder, 0700)) {
+        warnFailure("make the folder of", folder, *error);
+        return;
     }
+    // Through a descriptor of the folder itself, never through a link.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info { };
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700
+        && ::fchmod(fd, 0700) != 0)
+        warnFailure("make private the folder of", folder, FileError::fromErrno(errno, folder));
     if (fd >= 0)
         ::close(fd);
 }
 
-// What QSettings reports, in words.
-const char* statusText(QSettings::Status status)
+// The settings format is Qt's own, which only QSettings reads and writes, and only as a file: it works on a private
+// scratch file beside the preferences, never on the preferences file itself. That file is thus never opened by a
+// call that can block, and QSettings' lock file is never waited for.
+std::unique_ptr<QTemporaryFile> scratchFile(const QString& filePath, const QByteArray& bytes)
 {
-    return status == QSettings::FormatError ? "the file is not in the settings format" : "access was denied";
+    auto scratch = std::make_unique<QTemporaryFile>(QFileInfo(filePath).absolutePath() + QStringLiteral("/.")
+        + QFileInfo(filePath).fileName() + QStringLiteral(".XXXXXX"));
+    if (!scratch->open() || scratch->write(bytes) != bytes.size() || !scratch->flush())
+        return nullptr;
+    scratch->close();
+    return scratch;
+}
+
+std::optional<QVariantMap> decode(const QString& filePath, const QByteArray& bytes)
+{
+    QVariantMap values;
+    if (bytes.isEmpty())
+        return values;
+    const auto scratch = scratchFile(filePath, bytes);
+    if (!scratch)
+        return std::nullopt;
+    const QSettings settings(scratch->fileName(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return std::nullopt;
+    for (const QString& key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+std::optional<QByteArray> encode(const QString& filePath, const QVariantMap& values)
+{
+    const auto scratch = scratchFile(filePath, {});
+    if (!scratch)
+        return std::nullopt;
+    {
+        QSettings settings(scratch->fileName(), QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return std::nullopt;
+    }
+    QFile written(scratch->fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return written.readAll();
 }
 
 } // namespace
@@ -44,15 +102,10 @@ Preferences::Preferences()
 }
 
 Preferences::Preferences(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_filePath(QFileInfo(filePath).absoluteFilePath())
 {
-    const QString folder = QFileInfo(filePath).absolutePath();
-    if (!QDir().mkpath(folder))
-        qCWarning(lcPlatform, "Could not make the preferences folder %s", qUtf8Printable(folder));
-    if (m_settings->status() != QSettings::NoError) {
-        qCWarning(lcPlatform, "Could not read the preferences %s: %s", qUtf8Printable(filePath),
-            statusText(m_settings->status()));
-    }
+    makePrivateFolder(QFileInfo(m_filePath).absolutePath());
+    load();
 }
 
 Preferences::~Preferences() = default;
@@ -65,13 +118,71 @@ QString Preferences::defaultFilePath()
 
 QString Preferences::filePath() const
 {
-    return m_settings->fileName();
+    return m_filePath;
+}
+
+void Preferences::load()
+{
+    // What the writes could not replace (a pipe, a device, a folder, a link that leads nowhere or to another user's
+    // file) is no preferences file either.
+    std::optional<FileError> problem = PrivateFile::resolveWriteTarget(m_filePath).error;
+    if (!problem) {
+        const PrivateFile::Read read = PrivateFile::read(m_filePath);
+        if (read.status == PrivateFile::Read::Status::missing)
+            return;
+        if (read.status == PrivateFile::Read::Status::read) {
+            if (std::optional<QVariantMap> values = decode(m_filePath, read.bytes)) {
+                m_values = std::move(*values);
+                return;
+            }
+            problem = FileError { EINVAL,
+                QFileInfo(m_filePath).fileName() + QStringLiteral(": Not in the settings format") };
+        } else {
+            problem = read.error;
+        }
+    }
+    if (problem)
+        warnFailure("read", m_filePath, *problem);
+    const PrivateFile::SetAside aside = PrivateFile::setAside(m_filePath, QDateTime::currentDateTimeUtc());
+    if (aside.error)
+        warnFailure("set aside", m_filePath, *aside.error);
+    else if (!aside.path.isEmpty())
+        qCWarning(lcPlatform, "Set the unreadable preferences %s aside as %s; the defaults stand",
+            qUtf8Printable(m_filePath), qUtf8Printable(aside.path));
+}
+
+void Preferences::change(const std::function<void(QVariantMap&)>& edit)
+{
+    // Another instance on the same file may have written since this one read it: its values stay. Only a file the
+    // write would replace is read; anything else is the write's to refuse.
+    if (!PrivateFile::resolveWriteTarget(m_filePath).error) {
+        const PrivateFile::Read read = PrivateFile::read(m_filePath);
+        if (read.status == PrivateFile::Read::Status::read) {
+            if (std::optional<QVariantMap> stored = decode(m_filePath, read.bytes))
+                m_values = std::move(*stored);
+        }
+    }
+    edit(m_values);
+    save();
+}
+
+void Preferences::save()
+{
+    const std::optional<QByteArray> bytes = encode(m_filePath, m_values);
+    if (!bytes) {
+        warnFailure("encode", m_filePath,
+            FileError { EIO, QFileInfo(m_filePath).fileName() + QStringLiteral(": The values could not be written") });
+        return;
+    }
+    if (auto error = PrivateFile::writeProtected(*bytes, m_filePath))
+        warnFailure("write", m_filePath, *error);
 }
 
 QVariant Preferences::value(const QString& key) const
 {
-    if (m_settings->contains(key))
-        return m_settings->value(key);
+    const auto stored = m_values.constFind(key);
+    if (stored != m_values.cend())
+        return *stored;
     return m_defaults.value(key);
 }
 
@@ -83,20 +194,24 @@ QVariant Preferences::value(const QString& key, const QVariant& fallback) const
 
 bool Preferences::contains(const QString& key) const
 {
-    return m_settings->contains(key);
+    return m_values.contains(key);
 }
 
 void Preferences::setValue(const QString& key, const QVariant& value)
 {
-    m_settings->setValue(key, value);
-    sync();
+    change([&](QVariantMap& values) { values.insert(key, value); });
     emit changed(key);
 }
 
 void Preferences::remove(const QString& key)
 {
-    m_settings->remove(key);
-    sync();
+    change([&](QVariantMap& values) {
+        // As QSettings did: a group's keys go with it.
+        values.remove(key);
+        const QString group = key + QLatin1Char('/');
+        for (auto it = values.begin(); it != values.end();)
+            it = it.key().startsWith(group) ? values.erase(it) : std::next(it);
+    });
     emit changed(key);
 }
 
@@ -108,21 +223,15 @@ void Preferences::registerDefaults(const QVariantMap& defaults)
 
 void Preferences::removeAll()
 {
-    const QStringList keys = m_settings->allKeys();
-    m_settings->clear();
-    sync();
+    const QStringList keys = m_values.keys();
+    change([](QVariantMap& values) { values.clear(); });
     for (const QString& key : keys)
         emit changed(key);
 }
 
 void Preferences::sync()
 {
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError) {
-        qCWarning(lcPlatform, "Could not write the preferences %s: %s", qUtf8Printable(m_settings->fileName()),
-            statusText(m_settings->status()));
-    }
-    syncFolderOf(m_settings->fileName());
+    save();
 }
 
 } // namespace forvale

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
-#include <memory>
+#include <functional>
 
 namespace forvale {
 
-// The user's preferences: an INI file under $XDG_CONFIG_HOME/Forvale/Forvale.conf with registered
-// defaults underneath. Values are read afresh at each use; every write announces its key.
+// The user's preferences: an INI file under $XDG_CONFIG_HOME/Forvale/Forvale.conf (the settings format Qt writes)
+// with registered defaults underneath. The file is read once, when the preferences are made, under the rules of the
+// data files: only a regular file (or the user's own link to one) of at most `PrivateFile::maxBytes`, opened without
+// blocking; anything else is set aside with a warning and the defaults stand. Every write replaces the whole file
+// through the protected write (folder 0700, file 0600) and announces its key; no lock file is ever waited for.
 class Preferences : public QObject {
     Q_OBJECT
 public:
@@ -34,13 +36,20 @@ public:
     void registerDefaults(const QVariantMap& defaults);
     // Removes every stored key of the domain (registered defaults stay).
     void removeAll();
+    // Writes the stored values to the file again.
     void sync();
 
 signals:
     void changed(const QString& key);
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    void load();
+    // Applies the edit to the stored values as the file holds them now, and writes them.
+    void change(const std::function<void(QVariantMap&)>& edit);
+    void save();
+
+    QString m_filePath;
+    QVariantMap m_values;
     QVariantMap m_defaults;
 };
 

@@ -361,10 +361,10 @@ TEST(AutoSkillMonitor, KeepsAnUnreadableFileAsideAndSeedsAFreshOne)
         EXPECT_EQ(f.monitor->persistenceError(), notice);
         f.monitor->persistenceErrorShown();
         EXPECT_EQ(f.monitor->persistenceError(), notice) << "still on screen where it was shown";
-        f.monitor->setRule(QStringLiteral("slack"), QStringLiteral("connections"));
+        f.monitor->setRule(QStringLiteral("slack"), QStringLiteral("ignore"));
         f.settle();
         EXPECT_EQ(f.monitor->persistenceError(), std::nullopt);
-        EXPECT_EQ(rulesFileObject().value(u"rules").toObject().value(u"slack"), u"connections"_s);
+        EXPECT_EQ(rulesFileObject().value(u"rules").toObject().value(u"slack"), u"ignore"_s);
         EXPECT_TRUE(QFileInfo::exists(aside));
     }
 }

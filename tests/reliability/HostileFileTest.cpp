@@ -1,0 +1,301 @@
+// What a hostile environment, a confused user or a crash can leave where the preferences and the catalogue belong:
+// the launch neither hangs nor reads a huge file whole, and no write goes through a link to another user's file.
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/PrivateFile.h"
+#include "support/ChildProcess.h"
+#include "support/FakeClock.h"
+#include "support/HostileFiles.h"
+#include "support/TestEnvironment.h"
+#include "tracking/AppPaths.h"
+#include "tracking/Skill.h"
+#include "tracking/TrackerCore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace forvale;
+
+namespace {
+
+const QString goalKey = QStringLiteral("goal.dailyHours");
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(native(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names in the folder that start with the file's name and ".unreadable-".
+QStringList setAsideNames(const QString& path)
+{
+    return QDir(QFileInfo(path).absolutePath())
+        .entryList({ QFileInfo(path).fileName() + QStringLiteral(".unreadable-*") },
+            QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// A file of the given size that costs no disk: a hole.
+bool makeSparse(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+// A fresh folder for each case, as the preferences' own folder.
+QString freshPreferencesPath(int index)
+{
+    const QString folder
+        = test::testHome() + QStringLiteral("/prefs") + QString::number(index) + QStringLiteral("/Forvale");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/Forvale.conf");
+}
+
+} // namespace
+
+TEST(HostilePreferences, AnythingButARegularFileOfTheUsersOwnIsSetAsideAndTheDefaultsStand)
+{
+    using test::Hostile;
+    const QByteArray stored = "[General]\ngoal.dailyHours=7\n";
+    struct Case {
+        Hostile kind;
+        bool isRead; // read as the preferences; otherwise set aside
+    };
+    const Case cases[] = {
+        { Hostile::fifo, false },
+        { Hostile::folder, false },
+        { Hostile::socket, false },
+        { Hostile::device, false },
+        { Hostile::danglingLink, false },
+        { Hostile::linkToFile, true },
+        { Hostile::linkToOthersFile, false },
+        { Hostile::empty, true },
+    };
+    const test::HangGuard guard;
+    int index = 0;
+    for (const Case& c : cases) {
+        if (!test::canMake(c.kind))
+            continue;
+        SCOPED_TRACE(test::nameOf(c.kind));
+        const QString path = freshPreferencesPath(index++);
+        const QString target = path + QStringLiteral(".target");
+        ASSERT_TRUE(test::makeHostile(c.kind, path, stored));
+        if (c.kind == Hostile::linkToFile) {
+            ASSERT_EQ(::chmod(native(target).constData(), 0644), 0);
+        }
+
+        Preferences prefs(path);
+        prefs.registerDefaults({ { goalKey, 4 } });
+        const bool isFile = c.kind == Hostile::linkToFile;
+        EXPECT_EQ(prefs.value(goalKey).toInt(), isFile ? 7 : 4);
+        EXPECT_EQ(setAsideNames(path).size(), c.isRead ? 0 : 1);
+        if (!c.isRead) {
+            EXPECT_EQ(test::kindAt(path), QStringLiteral("missing"));
+        }
+
+        prefs.setValue(goalKey, 6);
+        EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 6);
+        if (isFile) {
+            // The user's own link stays, and the file it leads to is replaced, its mode kept.
+            EXPECT_EQ(test::kindAt(path), QStringLiteral("link"));
+            EXPECT_EQ(modeOf(target), 0644);
+        } else {
+            EXPECT_EQ(test::kindAt(path), QStringLiteral("file"));
+            EXPECT_EQ(modeOf(path), 0600);
+        }
+        if (c.kind == Hostile::linkToOthersFile) {
+            EXPECT_EQ(contentsOf(target), stored);
+            EXPECT_EQ(modeOf(target), 0644);
+        }
+        if (c.kind == Hostile::device) {
+            EXPECT_EQ(test::kindAt(path + QStringLiteral(".device")), QStringLiteral("device"));
+        }
+    }
+}
+
+TEST(HostilePreferences, AnOversizedFileIsSetAsideUnread)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        { "larger than any stored file",
+            [](const QString& path) { return makeSparse(path, PrivateFile::maxBytes + 1); } },
+        { "a gibibyte", [](const QString& path) { return makeSparse(path, qint64(1) << 30); } },
+    };
+    int index = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = freshPreferencesPath(index++);
+        ASSERT_TRUE(c.make(path));
+        const qint64 size = QFileInfo(path).size();
+        Preferences prefs(path);
+        prefs.registerDefaults({ { goalKey, 4 } });
+        EXPECT_EQ(prefs.value(goalKey).toInt(), 4);
+        const QStringList aside = setAsideNames(path);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside.constFirst()).size(), size);
+        prefs.setValue(goalKey, 5);
+        EXPECT_LT(QFileInfo(path).size(), 100);
+    }
+}
+
+TEST(HostilePreferences, AStaleLockFileIsNeverWaitedFor)
+{
+    const QString path = freshPreferencesPath(200);
+    // What a crash in the middle of a write by the settings library leaves: an empty lock file, just made.
+    ASSERT_TRUE(QFile(path + QStringLiteral(".lock")).open(QIODevice::WriteOnly));
+    QElapsedTimer timer;
+    timer.start();
+    Preferences prefs(path);
+    prefs.setValue(goalKey, 3);
+    prefs.remove(goalKey);
+    prefs.setValue(goalKey, 2);
+    // The settings library would wait half a minute for the lock to grow stale.
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 2);
+}
+
+TEST(HostilePreferences, TheFolderIsPrivateAndTheFileOwnerOnly)
+{
+    const QString folder = test::testHome() + QStringLiteral("/modes/Forvale");
+    const QString path = folder + QStringLiteral("/Forvale.conf");
+    {
+        Preferences prefs(path);
+        prefs.setValue(QStringLiteral("project.name"), QStringLiteral("A private goal"));
+    }
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(path), 0600);
+
+    // A folder an older version made with the usual modes is made private too.
+    ASSERT_EQ(::chmod(native(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(native(path).constData(), 0644), 0);
+    Preferences again(path);
+    EXPECT_EQ(modeOf(folder), 0700);
+    again.setValue(QStringLiteral("project.name"), QStringLiteral("Another"));
+    EXPECT_EQ(modeOf(path), 0600);
+}
+
+TEST(HostileFiles, AnOversizedSkillsFileIsNotReadAndGoesAsideAtTheNextSave)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    ASSERT_TRUE(makeSparse(AppPaths::skillsFile(), qint64(1) << 30));
+
+    Skill::loadAll(tracker);
+    EXPECT_EQ(Skill::all(), Skill::defaults());
+    EXPECT_FALSE(tracker.skillsAreStandIn()) << "too large is unreadable, not unknown";
+    ASSERT_TRUE(Skill::addCustom(tracker, QStringLiteral("Writing"), 0xFF9F0A));
+    EXPECT_LT(QFileInfo(AppPaths::skillsFile()).size(), 4096);
+    const QStringList aside = setAsideNames(AppPaths::skillsFile());
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(AppPaths::supportDir() + QLatin1Char('/') + aside.constFirst()).size(), qint64(1) << 30);
+    ASSERT_TRUE(QFile::remove(AppPaths::supportDir() + QLatin1Char('/') + aside.constFirst()));
+}
+
+TEST(HostileFiles, NoWriteGoesThroughALinkToAnotherUsersFile)
+{
+    using test::Hostile;
+    if (!test::canMake(Hostile::linkToOthersFile))
+        return;
+    const QByteArray theirs = "not yours\n";
+    for (const QString& path : { AppPaths::sessionsFile(), AppPaths::skillsFile() }) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(test::makeHostile(Hostile::linkToOthersFile, path, theirs));
+        const QString target = path + QStringLiteral(".target");
+        EXPECT_TRUE(AppPaths::appendDurably("{}\n", path).error);
+        EXPECT_TRUE(AppPaths::writeProtected("{}\n", path));
+        AppPaths::enforcePrivatePermissions();
+        EXPECT_TRUE(test::isUntouched(Hostile::linkToOthersFile, path));
+        EXPECT_EQ(contentsOf(target), theirs);
+        EXPECT_EQ(modeOf(target), 0644);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::remove(target));
+    }
+}
+
+TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile)
+{
+    using test::Hostile;
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    Skill::loadAll(tracker);
+    const QString log = AppPaths::sessionsFile();
+    const QString target = log + QStringLiteral(".target");
+
+    // The user's own link, into a synced folder say: followed, and the file keeps the mode the user gave it.
+    ASSERT_TRUE(test::makeHostile(Hostile::linkToFile, log, QByteArray()));
+    ASSERT_EQ(::chmod(native(target).constData(), 0640), 0);
+    ASSERT_TRUE(tracker.logManual(QStringLiteral("building"), 30, QStringLiteral("linked")));
+    EXPECT_EQ(test::kindAt(log), QStringLiteral("link"));
+    EXPECT_TRUE(contentsOf(target).contains("linked"));
+    EXPECT_EQ(modeOf(target), 0640);
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::remove(target));
+
+    if (!test::canMake(Hostile::linkToOthersFile))
+        return;
+    const QByteArray theirs = "not yours\n";
+    ASSERT_TRUE(test::makeHostile(Hostile::linkToOthersFile, log, theirs));
+    EXPECT_FALSE(tracker.logManual(QStringLiteral("building"), 30, QStringLiteral("refused")));
+    ASSERT_TRUE(tracker.storageError());
+    EXPECT_TRUE(tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Links to a file of another user")));
+    EXPECT_EQ(contentsOf(target), theirs);
+    EXPECT_EQ(modeOf(target), 0644);
+}
+
+TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    NotificationCenter notifications;
+    TrackerCore tracker(clock, preferences, notifications);
+    Skill::loadAll(tracker);
+    // Some 70 MB: long enough to read that a call waiting for it would return after it.
+    const Session logged(QUuid::createUuid(), QStringLiteral("building"), clock.now().addSecs(-7200),
+        clock.now().addSecs(-3600), 3600, QStringLiteral("an hour of the long log"), Session::sourceMacApp);
+    const QByteArray line = *TrackerJson::encode(logged) + '\n';
+    constexpr int lines = 300000;
+    {
+        QFile log(AppPaths::sessionsFile());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        ASSERT_EQ(log.write(line.repeated(lines)), line.size() * lines);
+    }
+
+    tracker.loadHistory();
+    // The queue's own calls (a start's check of the folder, a stop's append) go ahead of the read.
+    EXPECT_TRUE(tracker.checkDataFolder());
+    ASSERT_TRUE(tracker.logManual(QStringLiteral("building"), 30, QStringLiteral("while reading")));
+    EXPECT_FALSE(tracker.isHistoryLoaded()) << "the append waited for the whole log";
+
+    // The history then holds every line, the one appended during the read too, once each.
+    const SessionHistory history = tracker.allSessions();
+    EXPECT_TRUE(tracker.isHistoryLoaded());
+    EXPECT_EQ(history.size(), lines + 1);
+    EXPECT_EQ(history.last().note(), QStringLiteral("while reading"));
+    ASSERT_TRUE(QFile::remove(AppPaths::sessionsFile()));
+}
