@@ -457,6 +457,41 @@ TEST(AppModel, CatalogueChangeThatCannotBeSavedSaysSo)
     EXPECT_EQ(Skill::all(), Skill::defaults());
 }
 
+TEST(AppModel, AnEditAfterALaunchWithoutTheDataFolderAppliesToTheUsersOwnSkills)
+{
+    Rig rig;
+    const QString folder = AppPaths::supportDir();
+    {
+        QFile skills(AppPaths::skillsFile());
+        ASSERT_TRUE(skills.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        skills.write(R"([{"builtin":false,"hexRGB":16750346,"id":"writing","name":"Writing"},)"
+                     R"({"builtin":true,"hexRGB":8026367,"id":"building","name":"Build"}])");
+    }
+    // Launched while a plain file stands where the data folder belongs: the built-in skills stand in.
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    AppModel& model = rig.launch();
+    EXPECT_EQ(model.skills(), Skill::defaults());
+
+    model.addSkill(QStringLiteral("Reading"), 0x30D158);
+    EXPECT_EQ(model.lastActionNote(),
+        (AppModel::ActionNote {
+            QStringLiteral("Couldn\u2019t save your modes (skills.json: Not a directory)"), Kind::failure }));
+
+    // The folder is back: the edit applies to the user's own skills, which the panel then lists.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    model.addSkill(QStringLiteral("Reading"), 0x30D158);
+    EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { QStringLiteral("Added Reading"), Kind::success }));
+    QStringList ids;
+    for (const Skill& skill : model.skills())
+        ids.append(skill.id());
+    EXPECT_EQ(ids, (QStringList { QStringLiteral("writing"), building, QStringLiteral("reading") }));
+}
+
 TEST(AppModel, BackdatedStartMovesTheStartBack)
 {
     Rig rig;
