@@ -172,10 +172,17 @@ SessionLog::FirstRead SessionLog::readFirst(const QString& file) const
     FirstRead result;
     const int fd = openForReading(file);
     struct stat info { };
-    // Anything but a regular file is the queue's own read to report.
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool isStated = fd >= 0 && ::fstat(fd, &info) == 0;
+    if (!isStated || !S_ISREG(info.st_mode)) {
+        const int code = errno;
         if (fd >= 0)
             ::close(fd);
+        if (isStated)
+            qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
+        else if (code != ENOENT && code != ENOTDIR)
+            warnReadFailure(file, code);
+        // As a read on the queue finds it: no sessions, until the file changes.
+        result.state = FileState {};
         return result;
     }
     SessionLineReader reader; // the log's own is the queue's

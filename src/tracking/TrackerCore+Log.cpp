@@ -62,8 +62,11 @@ void TrackerCore::loadHistory()
     m_historyQueue->async([io, announce, log = m_log, file = AppPaths::sessionsFile()] {
         SessionLog::FirstRead read = log->hasRead() ? SessionLog::FirstRead() : log->readFirst(file);
         io->async([announce, log, read = std::move(read)]() mutable {
+            // Lines appended meanwhile are read by the next call. Only a read that failed part-way is made again here.
+            const bool isUsable = read.state.has_value();
             log->adopt(std::move(read));
-            (void)log->history(); // catches up with what was appended meanwhile, or reads what the first read could not
+            if (!isUsable)
+                (void)log->history();
             announce();
         });
     });

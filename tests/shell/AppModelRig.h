@@ -147,6 +147,8 @@ struct AppModelRig {
     AppModel& launch()
     {
         build();
+        // The log's first read runs beside the launch; a test starts once it is in, as a user would a moment later.
+        tracker().drainPendingIO();
         processEvents();
         fakes.log.clear();
         return *model;
