@@ -201,7 +201,7 @@ TEST(HostileFiles, AnOversizedSkillsFileIsNotReadAndGoesAsideAtTheNextSave)
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     ASSERT_TRUE(makeSparse(AppPaths::skillsFile(), qint64(1) << 30));
 
     Skill::loadAll(tracker);
@@ -242,7 +242,7 @@ TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     Skill::loadAll(tracker);
     const QString log = AppPaths::sessionsFile();
     const QString target = log + QStringLiteral(".target");
@@ -273,7 +273,7 @@ TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)
     test::FakeClock clock;
     Preferences preferences;
     NotificationCenter notifications;
-    TrackerCore tracker(clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences, notifications);
     Skill::loadAll(tracker);
     // Some 70 MB: long enough to read that a call waiting for it would return after it.
     const Session logged(QUuid::createUuid(), QStringLiteral("building"), clock.now().addSecs(-7200),
