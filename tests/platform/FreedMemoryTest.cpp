@@ -31,6 +31,9 @@ TEST(FreedMemory, MemoryFreedUnderALiveBlockGoesBackToTheSystem)
 {
     if (residentAnonymousKb() < 0)
         GTEST_SKIP() << "no /proc/self/status here";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator stands in for the C library's and keeps freed memory itself";
+#endif
     // Many small blocks, as a window's model and cards are, with a few kept among them: what is freed lies in
     // holes between live blocks, which the allocator keeps unless told otherwise.
     constexpr size_t blockSize = 96;
