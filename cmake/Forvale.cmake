@@ -13,17 +13,53 @@ endfunction()
 
 # Test executables share the main in tests/support; each test runs in a fresh temporary
 # home, data folder and preferences file.
+# The plain tree lists every test case as a test of its own, for precise reports. The sanitizer trees run each
+# executable once, all its cases in one process, since starting Qt and a sanitizer's runtime costs far more than most
+# cases; gtest's report names the failing case, and a file of it is left in test-reports/.
+# Each label's executables are also gathered in a target, forvale_executables_<label>, so a tree builds only what it
+# runs. THREADS marks the executables whose tests run work on threads of their own: the ThreadSanitizer tree
+# (FORVALE_TSAN) builds and runs only those.
 function(forvale_test folder)
-    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS" "" "LIBS;LABELS" ${ARGN})
     string(REPLACE "/" "_" target "forvale_tests_${folder}")
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${target} ${sources})
+    forvale_test_sources(${target})
     target_link_libraries(${target} PRIVATE forvale_test_support ${ARG_LIBS})
     set(labels unit)
     if(ARG_LABELS)
         set(labels ${ARG_LABELS})
     endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(FORVALE_TSAN)
+        set(labels threads)
+        if(NOT ARG_THREADS)
+            return()
+        endif()
+    endif()
+    foreach(label IN LISTS labels)
+        forvale_label_target(${label} ${target})
+    endforeach()
+    if(FORVALE_SANITIZE OR FORVALE_TSAN)
+        add_test(NAME ${target}
+            COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${target}.xml)
+        set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            TIMEOUT 1500)
+    else()
+        gtest_discover_tests(${target}
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+endfunction()
+
+# Test code is compiled without optimisation and with line tables only: it runs once per build, so the time an
+# optimiser spends on it is never won back. The libraries it tests keep the tree's own flags.
+function(forvale_test_sources target)
+    target_compile_options(${target} PRIVATE -O0 -g1)
+endfunction()
+
+function(forvale_label_target label target)
+    if(NOT TARGET forvale_executables_${label})
+        add_custom_target(forvale_executables_${label})
+    endif()
+    add_dependencies(forvale_executables_${label} ${target})
 endfunction()
