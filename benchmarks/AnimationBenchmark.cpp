@@ -4,13 +4,14 @@
 // window costs a few per cent of a core.
 
 #include "notch/NotchCapsuleView.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "recap/WrappedStats.h"
 #include "tracking/LocaleCalendar.h"
+#include "tracking/TrackerCore.h"
 #include "wrapped/AmbientDotField.h"
 #include "wrapped/WrappedView.h"
 
+#include "support/FakeClock.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeMotionClock.h"
 #include "support/FakeSavePanel.h"
@@ -86,8 +87,9 @@ void BM_RecapIdleFrame(benchmark::State& state)
     }
     const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
     const std::vector<Session> sessions = monthOfSessions(now);
-    NotificationCenter notifications;
     Preferences preferences;
+    test::FakeClock clock;
+    TrackerCore tracker { clock, clock, preferences };
     test::FakeLanguageModel model;
     model.available = false;
     test::FakeMotionClock motion;
@@ -97,7 +99,7 @@ void BM_RecapIdleFrame(benchmark::State& state)
             return WrappedStats::Context { now, LocaleCalendar(QLocale(QLocale::English), QTimeZone::utc()), 2,
                 DurationStyle::natural };
         },
-        [] {}, notifications, preferences, model, motion, [](std::function<void()> work) { work(); },
+        [] {}, tracker, preferences, model, motion, [](std::function<void()> work) { work(); },
         [](std::function<void()> work) { work(); }, savePanel, [](const QByteArray&) { return true; }, {} };
     WrappedView view(std::move(services), WrappedPeriod(WrappedPeriod::month));
     view.show();

@@ -4,7 +4,6 @@
 
 #include "dashboard/DashboardController.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
@@ -98,13 +97,12 @@ struct Dashboard {
     }
     FixedClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
 };
 
 DashboardController::Services services(Dashboard& d)
 {
-    return { d.tracker, d.preferences, d.notifications, d.clock, [] { return Skill::all().first().id(); } };
+    return { d.tracker, d.preferences, d.clock, [] { return Skill::all().first().id(); } };
 }
 
 // The window comes on screen: a fresh controller reads the history and computes every figure.

@@ -2,7 +2,6 @@
 // same bytes, warm reads, an append beside appending and syncing the bare line, a stop with the stop card's figures,
 // and the heap the history holds. Every figure must stay linear in the number of sessions.
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/Clock.h"
 #include "tracking/SessionLineReader.h"
@@ -135,8 +134,7 @@ struct Tracker {
     Tracker() { Skill::loadAll(tracker); }
     SteppingClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
 };
 
 // What every cold reading of the log is measured against: the file's bytes read and split into lines, in the
@@ -184,10 +182,9 @@ void BM_AllSessionsCold(benchmark::State& state)
         return;
     SteppingClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
     qsizetype read = 0;
     for (auto _ : state) {
-        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
         SessionHistory sessions = tracker->allSessions();
         read = sessions.size();
         benchmark::DoNotOptimize(sessions.begin());

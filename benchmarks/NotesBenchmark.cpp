@@ -4,7 +4,6 @@
 
 #include "closing/LogView.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
@@ -109,7 +108,7 @@ struct Notes {
 
     std::unique_ptr<LogView> open()
     {
-        auto view = std::make_unique<LogView>(LogView::Services { tracker, preferences, notifications, clock });
+        auto view = std::make_unique<LogView>(LogView::Services { tracker, preferences, clock });
         view->resize(LogView::idealWidth, LogView::idealHeight);
         view->show();
         return view;
@@ -117,8 +116,7 @@ struct Notes {
 
     StillClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
 };
 
 // The window comes on screen: a fresh view reads the history and lays out its first screen.

@@ -13,7 +13,6 @@
 #include "kit/PlainLabel.h"
 #include "kit/Surfaces.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tracking/DashFormat.h"
 #include "tracking/TrackerCore.h"
@@ -428,7 +427,7 @@ LogView::LogView(Services services, QWidget* parent)
     buildList();
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_listPage);
-    m_services.notifications.observe(Notifications::sessionsChanged, this, [this] {
+    connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] {
         if (isVisible())
             reload();
     });

@@ -29,7 +29,6 @@ class DarkSectionLabel;
 class FilterChip;
 class LogView;
 class NoteRow;
-class NotificationCenter;
 class Preferences;
 class TabularLabel;
 class TrackerCore;
@@ -116,8 +115,8 @@ private:
 
 // The notes window's root: every logged session that carries a note, newest first, grouped by the day it started,
 // with a search over the notes and skill names, skill filter chips, copying and in-place editing. It keeps no file
-// of its own: it reads the tracker's history when it comes on screen and on every "OstrandSessionsChanged" while it
-// shows, and writes an edited note through the tracker. A note edit whose write fails stays open with its draft and
+// of its own: it reads the tracker's history when it comes on screen and on every `TrackerCore::sessionsChanged` while
+// it shows, and writes an edited note through the tracker. A note edit whose write fails stays open with its draft and
 // shows why under the editor. Names and notes are shown as plain text. Main thread only.
 class LogView final : public DarkWindowGlass {
     Q_OBJECT
@@ -125,7 +124,6 @@ public:
     struct Services {
         TrackerCore& tracker;
         Preferences& preferences;
-        NotificationCenter& notifications;
         const Clock& clock;
         // Puts a note on the clipboard as plain text; the system clipboard when not given.
         std::function<void(const QString&)> copyText = {};

@@ -1,6 +1,5 @@
 #include "closing/StopSummaryController.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 
@@ -128,7 +127,7 @@ void StopSummaryController::finish(const std::optional<QString>& note)
     m_slot.release(this);
 
     if (wasShown)
-        m_services.notifications.post(Notifications::stopSummaryResolved);
+        emit resolved();
 }
 
 } // namespace forvale

@@ -14,15 +14,14 @@
 
 namespace forvale {
 
-class NotificationCenter;
 class Preferences;
 class Workspace;
 
 // The card after each stopped session, at the top right of the main screen: one at a time, holding the corner as
 // the highest kind of card, closing by itself after 20 s (45 s when spotlighted for onboarding) unless the user
 // touches it, and handing the note back exactly once. Return, the footer button and the close button close it;
-// Escape, clicks elsewhere and switching applications do not. "OstrandStopSummaryResolved" is posted each time a
-// card that was on screen closes.
+// Escape, clicks elsewhere and switching applications do not. `resolved` is emitted each time a card that was on
+// screen closes.
 //
 // Nothing typed is dropped: a card that a newer card replaces, or that leaves at quit, hands back the note typed
 // into it. The automatic close can only find an empty note, since any change of the note stops it.
@@ -34,7 +33,6 @@ public:
     struct Services {
         const Preferences& preferences; // the duration style, read at each card
         const Workspace& workspace; // Reduce Motion and compositing, asked at each card
-        NotificationCenter& notifications;
         TopRightCardSlot* slot = nullptr; // null: `TopRightCardSlot::shared()`
         TopRightCard::AvailableArea availableArea = {}; // empty: the main screen's
         DelayScheduler schedule = {}; // empty: a precise single-shot timer owned by the controller
@@ -57,6 +55,10 @@ public:
 
     // The note as the caller receives it: trimmed of white space and line breaks, none when nothing is left.
     static std::optional<QString> deliveredNote(const QString& typed);
+
+signals:
+    // A card that was on screen closed.
+    void resolved();
 
 private:
     void finish(const std::optional<QString>& note);

@@ -2,7 +2,6 @@
 
 #include "tracking/DailyGoal.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/RepeatingTimer.h"
 #include "tracking/DashFormat.h"
@@ -41,7 +40,7 @@ DashboardController::DashboardController(Services services, QObject* parent)
     connect(&m_tracker, &TrackerCore::storageErrorChanged, this, &DashboardController::warningChanged);
     connect(&m_tracker, &TrackerCore::dataWarningChanged, this, &DashboardController::warningChanged);
     // A logged, edited or deleted session, and a new duration style, announce themselves this way.
-    services.notifications.observe(Notifications::sessionsChanged, this, [this] { load(); });
+    connect(&m_tracker, &TrackerCore::sessionsChanged, this, [this] { load(); });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
         if (key == DailyGoal::hoursKey || key == DurationStyle::defaultsKey)
             recompute();

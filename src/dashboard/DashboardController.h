@@ -21,7 +21,6 @@ class QTimer;
 namespace forvale {
 
 class Clock;
-class NotificationCenter;
 class Preferences;
 class TrackerCore;
 
@@ -35,17 +34,16 @@ struct DashboardChip {
 
 // The dashboard's model: keeps the history as last read and the figures computed from it, and says when either
 // or the live part (the hour in progress, the chip) changes. The history is read from the tracker when the window
-// comes on screen (`load`), when the tracker's state changes and on "OstrandSessionsChanged", never on a tick; the
-// figures are computed again without a read when the catalogue, the daily goal or the duration style change and
-// at the next local midnight, so a window left open overnight shows the new day. While a session runs or is
-// paused, a one-second tick moves the live part only. Main thread only.
+// comes on screen (`load`), when the tracker's state changes and on `TrackerCore::sessionsChanged`, never on a tick;
+// the figures are computed again without a read when the catalogue, the daily goal or the duration style change and at
+// the next local midnight, so a window left open overnight shows the new day. While a session runs or is paused, a
+// one-second tick moves the live part only. Main thread only.
 class DashboardController : public QObject {
     Q_OBJECT
 public:
     struct Services {
         TrackerCore& tracker;
         Preferences& preferences;
-        NotificationCenter& notifications;
         const Clock& clock;
         // The skill the next session starts with (the application model's selection).
         std::function<QString()> selectedSkillId;

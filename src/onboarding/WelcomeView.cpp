@@ -8,7 +8,6 @@
 #include "kit/WrappedFonts.h"
 #include "onboarding/WelcomeChrome.h"
 #include "onboarding/WelcomeText.h"
-#include "platform/NotificationCenter.h"
 #include "tracking/TrackerCore.h"
 
 #include <QGraphicsOpacityEffect>
@@ -79,10 +78,9 @@ WelcomeView::WelcomeView(WelcomeServices services, WelcomeModel model, std::func
     showColumn(buildColumn(m_step), false);
     stepAppeared(m_step);
 
-    // The tracker's state now, then every change; the stop card's close, whatever session it was about.
+    // The tracker's state now, then every change.
     connect(&m_services.tracker, &TrackerCore::stateChanged, this,
         [this] { trackerStateChanged(m_services.tracker.state()); });
-    m_services.notifications.observe(Notifications::stopSummaryResolved, this, [this] { stopSummaryResolved(); });
     trackerStateChanged(m_services.tracker.state());
 
     // The view is put in its window after it is built.

@@ -25,7 +25,6 @@ namespace forvale {
 
 class MotionClock;
 class MotionTimer;
-class NotificationCenter;
 class TrackerCore;
 class WelcomeGrid;
 
@@ -57,7 +56,6 @@ struct WelcomeModel {
 // What the welcome reads besides the model. Each must outlive the view.
 struct WelcomeServices {
     const TrackerCore& tracker; // its state, followed from construction on
-    NotificationCenter& notifications; // "OstrandStopSummaryResolved"
     MotionClock& motion; // Reduce Motion, the return after the ceremony, the sample cards' motion
 };
 
@@ -127,6 +125,8 @@ public:
 
     // The model published its catalogue again.
     void skillsChanged();
+    // The stop card closed, whatever session it was about.
+    void stopSummaryResolved();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -139,7 +139,6 @@ private:
     // ---- Flow
     void setStep(int step);
     void trackerStateChanged(TrackerState state);
-    void stopSummaryResolved();
     void bowOutForCeremony();
     void returnAfterCeremony();
     void captureHostWindow();

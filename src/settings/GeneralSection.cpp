@@ -29,11 +29,11 @@ QColor successColor()
 
 } // namespace
 
-GeneralSection::GeneralSection(Preferences& preferences, NotificationCenter& notifications, LoginItem& loginItem,
+GeneralSection::GeneralSection(Preferences& preferences, TrackerCore& tracker, LoginItem& loginItem,
     std::function<void()> replayWelcome, const SettingsValues& values, QWidget* parent)
     : QWidget(parent)
     , m_preferences(preferences)
-    , m_notifications(notifications)
+    , m_tracker(tracker)
     , m_loginItem(loginItem)
     , m_replayWelcome(std::move(replayWelcome))
     , m_durationStyle(values.durationStyle)
@@ -191,7 +191,7 @@ void GeneralSection::setDurationStyle(DurationStyle style)
     m_durationStyle = style;
     m_stylePicker->setTitle(stylePickerTitle(style));
     m_stylePicker->setAccessibleName(QStringLiteral("How durations are written"));
-    DurationStyle::adopt(style, m_preferences, m_notifications);
+    DurationStyle::adopt(style, m_preferences, m_tracker);
 }
 
 void GeneralSection::showWelcomeAgain()

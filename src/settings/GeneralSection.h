@@ -16,7 +16,7 @@ class BrandToggle;
 class DarkButton;
 class DarkMenuPicker;
 class LoginItem;
-class NotificationCenter;
+class TrackerCore;
 class Preferences;
 struct SettingsValues;
 
@@ -28,7 +28,7 @@ public:
     static constexpr int stylePickerWidth = 210;
 
     // `replayWelcome` marks onboarding as not done, lets the hot-key hint show again and asks for the welcome window.
-    GeneralSection(Preferences& preferences, NotificationCenter& notifications, LoginItem& loginItem,
+    GeneralSection(Preferences& preferences, TrackerCore& tracker, LoginItem& loginItem,
         std::function<void()> replayWelcome, const SettingsValues& values, QWidget* parent = nullptr);
 
     bool launchAtLogin() const;
@@ -70,7 +70,7 @@ private:
     void launchAtLoginChanged(bool on);
 
     Preferences& m_preferences;
-    NotificationCenter& m_notifications;
+    TrackerCore& m_tracker;
     LoginItem& m_loginItem;
     std::function<void()> m_replayWelcome;
     DurationStyle m_durationStyle;

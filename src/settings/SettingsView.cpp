@@ -8,7 +8,7 @@
 #include "settings/BuildInfo.h"
 #include "ceremony/CeremonyPreferences.h"
 #include "tracking/DailyGoal.h"
-#include "platform/NotificationCenter.h"
+#include "tracking/TrackerCore.h"
 #include "settings/AutoModeSection.h"
 #include "settings/CeremonySection.h"
 #include "settings/DataSection.h"
@@ -48,7 +48,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     m_autoMode = new AutoModeSection(m_services.preferences, m_services.autoSkill, values);
     column->addWidget(SettingsRows::section(QStringLiteral("AUTO MODE"), m_autoMode, content));
     m_general = new GeneralSection(
-        m_services.preferences, m_services.notifications, m_services.loginItem, m_services.replayWelcome, values);
+        m_services.preferences, m_services.tracker, m_services.loginItem, m_services.replayWelcome, values);
     column->addWidget(SettingsRows::section(QStringLiteral("GENERAL"), m_general, content));
     m_data = new DataSection(m_services.workspace, m_services.eraseAllData);
     column->addWidget(SettingsRows::section(QStringLiteral("DATA"), m_data, content));
@@ -68,7 +68,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
 
     connect(m_data, &DataSection::erased, this, &SettingsView::showErasedValues);
     // A new duration style reaches the goal's text too.
-    m_services.notifications.observe(Notifications::sessionsChanged, this, [this] { m_focus->refreshGoalLabel(); });
+    connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] { m_focus->refreshGoalLabel(); });
 }
 
 void SettingsView::showEvent(QShowEvent* event)

@@ -19,14 +19,14 @@ class FocusLink;
 class FocusSection;
 class GeneralSection;
 class LoginItem;
-class NotificationCenter;
+class TrackerCore;
 class Preferences;
 class Workspace;
 
 // What the Settings window works on. Each must outlive the view.
 struct SettingsServices {
     Preferences& preferences;
-    NotificationCenter& notifications;
+    TrackerCore& tracker; // its `sessionsChanged`, and told of a new duration style
     const FocusLink& focusLink;
     LoginItem& loginItem;
     Workspace& workspace;

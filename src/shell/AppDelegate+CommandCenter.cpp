@@ -9,7 +9,6 @@
 #include "panel/CommandCenterView.h"
 #include "panel/QuickLogView.h"
 #include "panel/SkillSection.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "shell/AppModel.h"
 #include "shell/StatusItemController.h"
@@ -179,8 +178,7 @@ void AppDelegate::joinCommandCenter()
     connect(model, &AppModel::changed, commandCenter, &CommandCenterController::stateChanged);
     connect(&tracker, &TrackerCore::changed, commandCenter, &CommandCenterController::stateChanged);
     // The duration style announces itself with the sessions.
-    m_services.notifications.observe(
-        Notifications::sessionsChanged, commandCenter, [commandCenter] { commandCenter->stateChanged(); });
+    connect(&tracker, &TrackerCore::sessionsChanged, commandCenter, &CommandCenterController::stateChanged);
 
     connect(model, &AppModel::skillsChanged, this, &AppDelegate::refreshSkillSection);
     connect(model, &AppModel::selectedSkillIdChanged, this, &AppDelegate::refreshSkillSection);

@@ -35,7 +35,6 @@ void AppDelegate::registerDashboardWindow()
             DashboardController::Services {
                 model->tracker(),
                 services.preferences,
-                services.notifications,
                 services.clock,
                 [model] { return model ? model->selectedSkillId() : QString(); },
             },

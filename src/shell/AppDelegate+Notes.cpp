@@ -14,8 +14,7 @@ void AppDelegate::registerNotesWindow()
     m_router->registerWindow(WindowKind::log, [model, &services](ManagedWindow::CloseAction) -> QWidget* {
         if (!model)
             return nullptr;
-        return new LogView(
-            LogView::Services { model->tracker(), services.preferences, services.notifications, services.clock });
+        return new LogView(LogView::Services { model->tracker(), services.preferences, services.clock });
     });
 }
 

@@ -2,7 +2,6 @@
 #include "shell/AppDelegate.h"
 
 #include "automode/AutoSkillMonitor.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
 #include "shell/AppModel.h"
@@ -23,16 +22,17 @@ void AppDelegate::registerSettingsWindow()
                 return nullptr;
             auto* view = new SettingsView(SettingsServices {
                 services.preferences,
-                services.notifications,
+                model->tracker(),
                 model->focusLink(),
                 services.loginItem,
                 services.workspace,
                 autoSkill.data(),
                 [model]() -> std::optional<QString> { return model ? model->eraseEverything() : std::nullopt; },
-                [&services] {
+                [model, &services] {
                     services.preferences.setValue(AppModel::onboardDoneKey, false);
                     services.preferences.setValue(AppModel::hotkeyHintShownKey, false);
-                    services.notifications.post(Notifications::showWelcome);
+                    if (model)
+                        emit model->welcomeRequested();
                 },
                 // Nothing on this system opens a Shortcuts application, so the view leaves its button out.
                 {},

@@ -1,6 +1,7 @@
 // The welcome window's side of the composition: the model's operations it runs and the catalogue it follows.
 #include "shell/AppDelegate.h"
 
+#include "closing/StopSummaryController.h"
 #include "kit/MotionClock.h"
 #include "onboarding/WelcomeView.h"
 #include "platform/Workspace.h"
@@ -13,14 +14,15 @@ namespace forvale {
 void AppDelegate::registerWelcomeWindow()
 {
     const QPointer<AppModel> model(m_model.get());
-    PlatformServices& services = m_services;
     if (!m_motionClock) {
         Workspace& workspace = m_services.workspace;
         m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
     }
     MotionClock& motion = *m_motionClock;
+    // Null when the caller passed a stop card of its own.
+    const QPointer<StopSummaryController> stopSummary(m_stopSummary.get());
     m_router->registerWindow(
-        WindowKind::welcome, [model, &services, &motion](ManagedWindow::CloseAction close) -> QWidget* {
+        WindowKind::welcome, [model, &motion, stopSummary](ManagedWindow::CloseAction close) -> QWidget* {
             if (!model)
                 return nullptr;
             WelcomeModel welcome;
@@ -74,8 +76,11 @@ void AppDelegate::registerWelcomeWindow()
             welcome.isHotKeyRegistered = [model] { return model && model->hotKey().isRegistered(); };
             welcome.ceremonyPlays = [model] { return model && model->ceremonyPlays(); };
 
-            auto* view = new WelcomeView(WelcomeServices { model->tracker(), services.notifications, motion },
-                std::move(welcome), std::move(close));
+            auto* view
+                = new WelcomeView(WelcomeServices { model->tracker(), motion }, std::move(welcome), std::move(close));
+            // The stop card's close brings the welcome back after its practice session.
+            if (StopSummaryController* card = stopSummary)
+                QObject::connect(card, &StopSummaryController::resolved, view, &WelcomeView::stopSummaryResolved);
             QObject::connect(model, &AppModel::skillsChanged, view, [view] { view->skillsChanged(); });
             return view;
         });

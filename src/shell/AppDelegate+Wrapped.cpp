@@ -53,7 +53,7 @@ void AppDelegate::registerWrappedWindow()
                     if (const auto week = LastWeekRecap::lastWeekInterval(now, calendar))
                         services.preferences.setValue(LastWeekRecap::wrappedSeenKey(week->start, calendar), true);
                 },
-                services.notifications,
+                model->tracker(),
                 services.preferences,
                 services.languageModel,
                 clock,

@@ -113,7 +113,7 @@ AppDelegate::AppDelegate(
     }
     if (!m_controllers.stopSummary) {
         m_stopSummary = std::make_unique<StopSummaryController>(
-            StopSummaryController::Services { m_services.preferences, m_services.workspace, m_services.notifications });
+            StopSummaryController::Services { m_services.preferences, m_services.workspace });
         m_controllers.stopSummary = m_stopSummary.get();
     }
     if (!m_controllers.tagPrompt) {
@@ -181,7 +181,8 @@ void AppDelegate::applicationDidFinishLaunching()
     registerLoginItemOnce();
 
     buildModel();
-    m_router = std::make_unique<WindowRouter>(m_services.preferences, m_services.notifications, m_activation);
+    m_router = std::make_unique<WindowRouter>(m_services.preferences, m_activation);
+    connect(m_model.get(), &AppModel::welcomeRequested, m_router.get(), &WindowRouter::showWelcomeLater);
     registerPanelWindows();
     registerSettingsWindow();
     registerWrappedWindow();
@@ -243,7 +244,6 @@ void AppDelegate::buildModel()
         m_services.clock,
         m_services.steadyClock,
         m_services.preferences,
-        m_services.notifications,
         m_services.idleSource,
         m_services.workspace,
         m_services.hotKeyBackend,

@@ -32,7 +32,6 @@ class HotKey;
 class HotKeyBackend;
 class IdleMonitor;
 class IdleSource;
-class NotificationCenter;
 class Preferences;
 class ProcessRunner;
 class RecoveryNoticeController;
@@ -83,7 +82,6 @@ public:
         Clock& clock;
         SteadyClock& steadyClock;
         Preferences& preferences;
-        NotificationCenter& notifications;
         IdleSource& idleSource;
         Workspace& workspace;
         HotKeyBackend& hotKeyBackend;
@@ -202,6 +200,8 @@ public:
     void flashIdleNotchIntroIfNeeded();
 
 signals:
+    // The welcome window is asked for (Settings' "replay" does), to open on a later turn.
+    void welcomeRequested();
     // After any published field changed.
     void changed();
     void selectedSkillIdChanged();
@@ -253,7 +253,6 @@ private:
 
     Clock& m_clock;
     Preferences& m_preferences;
-    NotificationCenter& m_notifications;
     Workspace& m_workspace;
     AbstractRippleOverlayController& m_ripple;
     AbstractNotchStatusController& m_notch;

@@ -2,7 +2,6 @@
 
 #include "kit/DarkUI.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/linux/BootTimeClock.h"
 #include "platform/linux/DetachedApplicationLauncher.h"
@@ -24,7 +23,6 @@ LinuxPlatform::LinuxPlatform()
     : m_clock(std::make_unique<SystemClock>())
     , m_steadyClock(std::make_unique<BootTimeClock>())
     , m_preferences(std::make_unique<Preferences>())
-    , m_notifications(std::make_unique<NotificationCenter>())
     , m_idleSource(std::make_unique<X11IdleSource>())
     , m_workspace(std::make_unique<LinuxWorkspace>())
     , m_hotKeyBackend(std::make_unique<X11HotKeyBackend>())
@@ -46,7 +44,6 @@ PlatformServices LinuxPlatform::services()
         *m_clock,
         *m_steadyClock,
         *m_preferences,
-        *m_notifications,
         *m_idleSource,
         *m_workspace,
         *m_hotKeyBackend,

@@ -15,7 +15,6 @@ class HotKeyBackend;
 class IdleSource;
 class LanguageModel;
 class LoginItem;
-class NotificationCenter;
 class PointerZoneWatch;
 class Preferences;
 class ProcessRunner;
@@ -31,7 +30,6 @@ struct PlatformServices {
     // How long sessions last, whatever the wall clock does.
     SteadyClock& steadyClock;
     Preferences& preferences;
-    NotificationCenter& notifications;
     IdleSource& idleSource;
     Workspace& workspace;
     HotKeyBackend& hotKeyBackend;
@@ -68,7 +66,6 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SteadyClock> m_steadyClock;
     std::unique_ptr<Preferences> m_preferences;
-    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<IdleSource> m_idleSource;
     std::unique_ptr<Workspace> m_workspace;
     std::unique_ptr<HotKeyBackend> m_hotKeyBackend;

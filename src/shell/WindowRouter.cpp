@@ -1,7 +1,5 @@
 #include "shell/WindowRouter.h"
 
-#include "platform/NotificationCenter.h"
-
 #include <QTimer>
 
 namespace forvale {
@@ -14,18 +12,20 @@ std::size_t indexOf(WindowKind kind)
 
 } // namespace
 
-WindowRouter::WindowRouter(
-    Preferences& preferences, NotificationCenter& notifications, ForegroundActivation& activation, QObject* parent)
+WindowRouter::WindowRouter(Preferences& preferences, ForegroundActivation& activation, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_activation(activation)
 {
-    // Posted from anywhere; the window opens on a later turn of the main loop.
-    notifications.observe(
-        Notifications::showWelcome, this, [this] { QTimer::singleShot(0, this, [this] { showWelcome(); }); });
 }
 
 WindowRouter::~WindowRouter() = default;
+
+void WindowRouter::showWelcomeLater()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { showWelcome(); }, Qt::QueuedConnection);
+}
 
 ManagedWindow::Configuration WindowRouter::configuration(WindowKind kind)
 {

@@ -13,7 +13,6 @@
 namespace forvale {
 
 class ForegroundActivation;
-class NotificationCenter;
 class Preferences;
 
 // The application's six ordinary windows.
@@ -28,16 +27,15 @@ enum class WindowKind {
 
 // Owns the ordinary windows and opens them on request. Each window's content comes from the subsystem that draws
 // it through `registerWindow`; a window nobody registered is missing, and opening it does nothing. The dashboard
-// and the recap are never both visible when opened through the router. "OstrandShowWelcome" opens the welcome
-// window on a later turn of the event loop.
+// and the recap are never both visible when opened through the router. `showWelcomeLater` opens the welcome window on
+// a later turn of the event loop.
 class WindowRouter : public QObject {
     Q_OBJECT
 public:
     static constexpr std::array<WindowKind, 6> allKinds { WindowKind::dashboard, WindowKind::wrapped, WindowKind::log,
         WindowKind::quickLog, WindowKind::welcome, WindowKind::settings };
 
-    WindowRouter(Preferences& preferences, NotificationCenter& notifications, ForegroundActivation& activation,
-        QObject* parent = nullptr);
+    WindowRouter(Preferences& preferences, ForegroundActivation& activation, QObject* parent = nullptr);
     ~WindowRouter() override;
 
     // The title, size rules and frame autosave name of each window.
@@ -58,6 +56,8 @@ public:
     void showLog();
     void showSettings();
     void showWelcome();
+    // Opens the welcome on a later turn of the main loop, also when called there; safe from any thread.
+    void showWelcomeLater();
     void show(WindowKind kind);
 
     // The period the recap opens on when its content is next built; its builder reads this.

@@ -1,6 +1,6 @@
 #include "tracking/DurationStyle.h"
 
-#include "platform/NotificationCenter.h"
+#include "tracking/TrackerCore.h"
 #include "platform/Preferences.h"
 #include "tracking/DashFormat.h"
 
@@ -66,10 +66,10 @@ DurationStyle DurationStyle::current(const Preferences& preferences)
     return fromRawValue(stored.toString()).value_or(natural);
 }
 
-void DurationStyle::adopt(DurationStyle style, Preferences& preferences, NotificationCenter& notifications)
+void DurationStyle::adopt(DurationStyle style, Preferences& preferences, TrackerCore& tracker)
 {
     preferences.setValue(defaultsKey, style.rawValue());
-    notifications.post(Notifications::sessionsChanged);
+    tracker.announceSessionsChanged();
 }
 
 } // namespace forvale

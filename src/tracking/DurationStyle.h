@@ -7,7 +7,7 @@
 
 namespace forvale {
 
-class NotificationCenter;
+class TrackerCore;
 class Preferences;
 
 // How lengths of time are printed everywhere. The choice is stored by its raw value (the case name) and read
@@ -36,7 +36,7 @@ public:
     // The stored style; missing, not text or unknown means natural.
     static DurationStyle current(const Preferences& preferences);
     // Stores the style, then tells every window showing durations to reload before returning.
-    static void adopt(DurationStyle style, Preferences& preferences, NotificationCenter& notifications);
+    static void adopt(DurationStyle style, Preferences& preferences, TrackerCore& tracker);
 
 private:
     Value m_value;

@@ -2,7 +2,6 @@
 
 #include "platform/MainThread.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "tracking/SessionLog.h"
@@ -12,14 +11,12 @@
 
 namespace forvale {
 
-TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences,
-    NotificationCenter& notifications, QObject* parent)
+TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, QObject* parent)
     : QObject(parent)
     , m_log(std::make_shared<SessionLog>())
     , m_clock(clock)
     , m_steadyClock(steadyClock)
     , m_preferences(preferences)
-    , m_notifications(notifications)
     , m_ioQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-io")))
 {
 }
@@ -65,7 +62,8 @@ void TrackerCore::drainPendingIO() const
 
 void TrackerCore::notifySessionsChanged()
 {
-    m_notifications.postQueued(Notifications::sessionsChanged);
+    QMetaObject::invokeMethod(
+        this, [this] { emit sessionsChanged(); }, Qt::QueuedConnection);
 }
 
 void TrackerCore::queueMarkerWrite(const QByteArray& bytes, const QString& path)

@@ -25,7 +25,6 @@ namespace forvale {
 
 class Clock;
 class SteadyClock;
-class NotificationCenter;
 class Preferences;
 class SerialQueue;
 class SessionLog;
@@ -50,8 +49,7 @@ class TrackerCore final : public QObject {
 public:
     // The wall clock dates a session's start; the steady clock measures everything after it, so setting the clock
     // during a session neither adds time nor takes any away.
-    TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, NotificationCenter& notifications,
-        QObject* parent = nullptr);
+    TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, QObject* parent = nullptr);
     ~TrackerCore() override;
 
     // ---- Base: storage errors, I/O queue, notifications
@@ -70,9 +68,11 @@ public:
     SerialQueue& ioQueue() const { return *m_ioQueue; }
     // Returns once everything queued on the I/O queue before the call has finished.
     void drainPendingIO() const;
-    // Posts "OstrandSessionsChanged" on a later turn of the main loop, also when called there, so observers
-    // reload after the current operation has returned.
+    // Emits `sessionsChanged` on a later turn of the main loop, also when called there, so windows reload after the
+    // current operation has returned.
     void notifySessionsChanged();
+    // Emits `sessionsChanged` now: what every window shows of the sessions changed (the duration style, for one).
+    void announceSessionsChanged() { emit sessionsChanged(); }
 
     // ---- Skills: the skills file
 
@@ -187,6 +187,8 @@ public:
     void discardRecovery(const OpenSessionMarker& marker);
 
 signals:
+    // The sessions, or how their durations read, changed: every window showing them reloads.
+    void sessionsChanged();
     // Once a session has started and its marker write is queued, with its (possibly backdated) start.
     void sessionStarted(const forvale::Skill& skill, const QDateTime& startedAt, forvale::StartReason reason);
     // Once a stopped session is in the log and the tracker is idle again.
@@ -291,7 +293,6 @@ private:
     Clock& m_clock;
     SteadyClock& m_steadyClock;
     Preferences& m_preferences;
-    NotificationCenter& m_notifications;
     std::optional<QString> m_storageError;
 
     // At the end, so that it is destroyed before everything its queued work may reach.

@@ -1,7 +1,7 @@
 #include "wrapped/WrappedView.h"
 
 #include "kit/MotionClock.h"
-#include "platform/NotificationCenter.h"
+#include "tracking/TrackerCore.h"
 #include "platform/Preferences.h"
 #include "platform/SavePanel.h"
 #include "recap/NoteNarrative.h"
@@ -81,7 +81,7 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
     column->addWidget(m_pager);
 
     connect(m_source, &WrappedStatsSource::ready, this, [this] { evaluate(); });
-    m_services.notifications.observe(Notifications::sessionsChanged, this, [this] { reload(); });
+    connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] { reload(); });
     // Nothing is computed for a window that has not read the history yet.
     connect(&m_services.preferences, &Preferences::changed, this, [this] {
         if (m_source->version() > 0)

@@ -17,7 +17,7 @@ namespace forvale {
 class AmbientDotField;
 class LanguageModel;
 class MotionClock;
-class NotificationCenter;
+class TrackerCore;
 class Preferences;
 class SavePanel;
 class WrappedGlass;
@@ -34,7 +34,7 @@ struct WrappedServices {
     std::function<WrappedStats::Context()> context;
     // Marks last week's recap as seen (its "wrapped.seen." key); run at every appearance.
     std::function<void()> markLastWeekSeen;
-    NotificationCenter& notifications;
+    const TrackerCore& tracker; // its `sessionsChanged` reloads the history
     // Any change to them evaluates the figures again: the daily goal, for one, is read by the context.
     Preferences& preferences;
     LanguageModel& languageModel;
@@ -51,10 +51,10 @@ struct WrappedServices {
 
 // The recap window's root: a fixed 440 × 660 dark view that shows one period's recap as a deck of pages, with the
 // period picker above and the pager below. It reads the tracker's history when it comes on screen and again at
-// every "OstrandSessionsChanged", and evaluates its figures again when a preference changes; the figures are computed
-// off the main thread, once for each period, history, day and context they read.
-// The first appearance picks the opening period (the one asked for; else last week when this week is empty and
-// last week is not) and every appearance marks last week's recap as seen.
+// every `TrackerCore::sessionsChanged`, and evaluates its figures again when a preference changes; the figures are
+// computed off the main thread, once for each period, history, day and context they read. The first appearance picks
+// the opening period (the one asked for; else last week when this week is empty and last week is not) and every
+// appearance marks last week's recap as seen.
 class WrappedView : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,5 @@
 #include "automode/AutoSkillMonitor.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
@@ -109,8 +108,7 @@ struct MonitorRig {
 
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
     std::vector<Delayed> delayed;

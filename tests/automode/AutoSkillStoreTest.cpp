@@ -1,7 +1,6 @@
 #include "automode/AutoSkillMonitor.h"
 
 #include "automode/AutoSkillSeeds.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
@@ -66,8 +65,7 @@ struct StoreFixture {
 
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle;
     std::unique_ptr<AutoSkillMonitor> monitor

@@ -6,7 +6,6 @@
 #include "kit/ElidedLabel.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkSectionLabel.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -99,7 +98,7 @@ struct Window {
     LogView& open(int width = LogView::idealWidth, int height = LogView::idealHeight,
         const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
     {
-        LogView::Services services { tracker, preferences, notifications, clock,
+        LogView::Services services { tracker, preferences, clock,
             [this](const QString& text) { copied.push_back(text); }, berlin, locale };
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
@@ -110,7 +109,7 @@ struct Window {
     // As the window router shows it: made on its own, then placed in a window that is shown and activated.
     LogView& openInWindow()
     {
-        LogView::Services services { tracker, preferences, notifications, clock,
+        LogView::Services services { tracker, preferences, clock,
             [this](const QString& text) { copied.push_back(text); }, berlin,
             QLocale(QLocale::English, QLocale::UnitedStates) };
         host = std::make_unique<QWidget>();
@@ -153,8 +152,7 @@ struct Window {
 
     test::FakeClock clock { now };
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     QStringList copied;
     std::unique_ptr<LogView> view;
     std::unique_ptr<QWidget> host;

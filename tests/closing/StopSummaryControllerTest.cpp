@@ -1,7 +1,6 @@
 #include "closing/StopSummaryController.h"
 
 #include "kit/TopRightCardSlot.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
@@ -43,7 +42,7 @@ public:
     {
         // The tray icon in the corner above where the card goes.
         slot.setTrayIconArea([] { return QRect(1417, 1, 22, 22); });
-        notifications.observe(Notifications::stopSummaryResolved, &notifications, [this] { ++resolvedPosts; });
+        QObject::connect(controller.get(), &StopSummaryController::resolved, [this] { ++resolvedPosts; });
     }
     ~StopSummaryControllerTest() override
     {
@@ -75,7 +74,6 @@ public:
 
     Preferences preferences;
     test::FakeWorkspace workspace;
-    NotificationCenter notifications;
     TopRightCardSlot slot;
     std::optional<QRect> screen = QRect(0, 24, 1440, 876);
     std::vector<Delayed> delayed;
@@ -84,7 +82,6 @@ public:
         = std::make_unique<StopSummaryController>(StopSummaryController::Services {
             preferences,
             workspace,
-            notifications,
             &slot,
             [this] { return screen; },
             [this](std::chrono::milliseconds delay, std::function<void()> step) {

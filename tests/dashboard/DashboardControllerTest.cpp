@@ -3,7 +3,6 @@
 #include "dashboard/DashPalette.h"
 #include "kit/Color.h"
 #include "tracking/DailyGoal.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -60,10 +59,9 @@ struct Dashboard {
     }
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     QString selected = u"design"_s;
-    DashboardController controller { { tracker, preferences, notifications, clock, [this] { return selected; } } };
+    DashboardController controller { { tracker, preferences, clock, [this] { return selected; } } };
 
     QString skillOfCatalogue(qsizetype i) const { return Skill::all().at(i).id(); }
 };
@@ -196,7 +194,7 @@ TEST(DashboardController, ReadsTheHistoryOnlyOnLoadStateChangesAndSessionsChange
     d.controller.tick();
     d.controller.recompute();
     EXPECT_EQ(d.controller.figures().sessionCount, 1);
-    d.notifications.post(Notifications::sessionsChanged);
+    d.tracker.announceSessionsChanged();
     EXPECT_EQ(d.controller.figures().sessionCount, 2);
 
     // A session typed in elsewhere is announced on a later turn and shows without reopening.

@@ -6,7 +6,6 @@
 #include "dashboard/SkillTotalsCard.h"
 #include "dashboard/StatBlock.h"
 #include "kit/DarkButton.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -61,8 +60,7 @@ struct Window {
         actions.openQuickLog = [this] { ++quickLogs; };
         actions.openWrapped = [this] { ++recaps; };
         view = std::make_unique<DashboardView>(
-            DashboardController::Services { tracker, preferences, notifications, clock, [this] { return selected; } },
-            actions);
+            DashboardController::Services { tracker, preferences, clock, [this] { return selected; } }, actions);
         view->resize(width, DashboardView::fixedHeight);
         view->show();
         test::processEvents();
@@ -71,8 +69,7 @@ struct Window {
 
     test::FakeClock clock { evening };
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     QString selected = Skill::all().first().id();
     int toggles = 0;
     int quickLogs = 0;

@@ -3,7 +3,6 @@
 // the launch's handling never leaves a marker it did not offer in the marker's place.
 #include "FuzzSupport.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "tracking/AppPaths.h"
@@ -22,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Never destroyed, like the application object (see setUpScratchHome).
     static auto& clock = *new test::FakeClock;
     static auto& preferences = *new Preferences;
-    static auto& notifications = *new NotificationCenter;
     // One tracker for the run, as one launch after another would find the folder: each input is settled in turn.
-    static auto& tracker = *new TrackerCore(clock, clock, preferences, notifications);
+    static auto& tracker = *new TrackerCore(clock, clock, preferences);
     const QByteArrayView input(data, static_cast<qsizetype>(size));
 
     const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(input);

@@ -3,7 +3,6 @@
 // byte for byte; and the catalogue saved back loads as itself.
 #include "FuzzSupport.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "tracking/AppPaths.h"
@@ -41,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Never destroyed, like the application object (see setUpScratchHome).
     static auto& clock = *new test::FakeClock;
     static auto& preferences = *new Preferences;
-    static auto& notifications = *new NotificationCenter;
-    static auto* tracker = new TrackerCore(clock, clock, preferences, notifications);
+    static auto* tracker = new TrackerCore(clock, clock, preferences);
     const QByteArrayView input(data, static_cast<qsizetype>(size));
     const QString path = AppPaths::skillsFile();
 

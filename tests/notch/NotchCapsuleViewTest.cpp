@@ -2,7 +2,6 @@
 
 #include "notch/AddSkillRowView.h"
 #include "notch/SkillPickChipView.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
@@ -198,8 +197,7 @@ TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     ASSERT_TRUE(tracker.start(design, 0));
 
     auto view = make(&tracker, false);
@@ -266,8 +264,7 @@ TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlu
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false, twoRowLayout());
     view->show();
@@ -301,8 +298,7 @@ TEST_F(NotchCapsuleViewTest, TheRunningTimeTakesTheSameRoomWhateverItsDigits)
     // In the clock style the seconds change every second: with equal digits nothing beside them moves.
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false);
     view->expand();

@@ -1,7 +1,6 @@
 #include "notch/NotchStatusController.h"
 
 #include "notch/NotchCapsuleView.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
@@ -45,7 +44,7 @@ AbstractNotchStatusController::SkillEditCallbacks noEdits()
 class NotchStatusControllerTest : public ::testing::Test {
 public:
     NotchStatusControllerTest()
-        : tracker(clock, clock, preferences, notifications)
+        : tracker(clock, clock, preferences)
         , controller(NotchStatusController::Services { motion, [] { return DurationStyle(); },
               [this] { return screens; }, [this](const QWidget&) { return std::optional<QPointF>(); } })
     {
@@ -67,7 +66,6 @@ public:
 
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
     TrackerCore tracker;
     test::FakeMotionClock motion;
     NotchStatusController::ScreenList screens { { plain(0) }, 0 };

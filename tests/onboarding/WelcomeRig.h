@@ -3,7 +3,6 @@
 #include "onboarding/WelcomeView.h"
 
 #include "controllers/AbstractRippleOverlayController.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
@@ -38,8 +37,7 @@ protected:
 struct WelcomeRig {
     FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     FakeMotionClock motion;
     QList<Skill> skills = Skill::defaults().first(5);
     std::optional<QString> storedProjectName;
@@ -120,8 +118,7 @@ struct WelcomeRig {
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
         WelcomeHost* window = host.get();
-        view = new WelcomeView(
-            WelcomeServices { tracker, notifications, motion }, model(), [window] { window->close(); });
+        view = new WelcomeView(WelcomeServices { tracker, motion }, model(), [window] { window->close(); });
         layout->addWidget(view);
         host->show();
         QCoreApplication::processEvents();

@@ -40,7 +40,7 @@ void WelcomeRig::walkTo(int step)
             break;
         case 3:
             toggle();
-            notifications.post(Notifications::stopSummaryResolved);
+            view->stopSummaryResolved();
             break;
         default:
             view->primaryButton()->click();
@@ -337,7 +337,7 @@ TEST(WelcomeView, AStopDuringTheCeremonyWaitsForTheStopCard)
     EXPECT_FALSE(rig.hostVisible());
     EXPECT_EQ(view.step(), 3);
 
-    rig.notifications.post(Notifications::stopSummaryResolved);
+    rig.view->stopSummaryResolved();
     EXPECT_EQ(view.step(), 4);
     EXPECT_FALSE(view.waitingForStopCard());
     EXPECT_TRUE(rig.hostVisible());
@@ -352,7 +352,7 @@ TEST(WelcomeView, StoppingAfterTheReturnHidesUntilTheStopCardCloses)
     rig.toggle();
     EXPECT_FALSE(rig.hostVisible());
     EXPECT_TRUE(view.waitingForStopCard());
-    rig.notifications.post(Notifications::stopSummaryResolved);
+    rig.view->stopSummaryResolved();
     EXPECT_EQ(view.step(), 4);
     EXPECT_TRUE(rig.hostVisible());
 }
@@ -390,7 +390,7 @@ TEST(WelcomeView, AStopCardNobodyWaitsForChangesNothing)
     WelcomeRig rig;
     WelcomeView& view = rig.open();
     rig.walkTo(3);
-    rig.notifications.post(Notifications::stopSummaryResolved);
+    rig.view->stopSummaryResolved();
     EXPECT_EQ(view.step(), 3);
     EXPECT_TRUE(rig.hostVisible());
 }
@@ -710,8 +710,7 @@ TEST(WelcomeView, RenamesThroughTheDialog)
 TEST(WelcomeView, RenameDoesNothingBeforeTheWindowIsKnown)
 {
     WelcomeRig rig;
-    auto view = std::make_unique<WelcomeView>(
-        WelcomeServices { rig.tracker, rig.notifications, rig.motion }, rig.model(), [] {});
+    auto view = std::make_unique<WelcomeView>(WelcomeServices { rig.tracker, rig.motion }, rig.model(), [] {});
     view->beginRename(Skill::defaults().first());
     EXPECT_EQ(view->renameDialog(), nullptr);
 }

@@ -1,4 +1,3 @@
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialQueue.h"
@@ -128,25 +127,6 @@ TEST(Preferences, StoredValuesWinOverDefaultsAndAnnounceTheirKey)
     prefs.removeAll();
     EXPECT_EQ(prefs.value(QStringLiteral("idle.thresholdSeconds")).toInt(), 180);
     EXPECT_FALSE(prefs.value(QStringLiteral("unknown")).isValid());
-}
-
-TEST(NotificationCenter, QueuedPostsRunOnALaterTurnAndStopWithTheirContext)
-{
-    NotificationCenter center;
-    int calls = 0;
-    auto context = std::make_unique<QObject>();
-    center.observe(Notifications::sessionsChanged, context.get(), [&] { ++calls; });
-    center.post(Notifications::showWelcome);
-    EXPECT_EQ(calls, 0);
-    center.post(Notifications::sessionsChanged);
-    EXPECT_EQ(calls, 1);
-    center.postQueued(Notifications::sessionsChanged);
-    EXPECT_EQ(calls, 1);
-    test::processEvents();
-    EXPECT_EQ(calls, 2);
-    context.reset();
-    center.post(Notifications::sessionsChanged);
-    EXPECT_EQ(calls, 2);
 }
 
 TEST(RepeatingTimer, NeverFiresOnCreationAndDiesWithItsOwner)

@@ -1,6 +1,5 @@
 // The wall clock set while a session runs, and the process killed afterwards: the interrupted session comes back
 // with the time that was worked, dated from its start, neither lost as "under a minute" nor a day long.
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -27,8 +26,7 @@ TEST(ClockChange, InterruptedSessionComesBackWithTheTimeWorked)
         SCOPED_TRACE(c.what);
         test::FakeClock clock;
         Preferences preferences;
-        NotificationCenter notifications;
-        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
         const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7A78FF);
         ASSERT_TRUE(tracker->start(building, 0));
         const QDateTime start = clock.now();
@@ -40,7 +38,7 @@ TEST(ClockChange, InterruptedSessionComesBackWithTheTimeWorked)
         }
         // Killed: only what it wrote is left. The marker was last written at two minutes.
         tracker.reset();
-        tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
         const auto offered = tracker->takeOrphanedMarker();
         ASSERT_TRUE(offered);
         EXPECT_EQ(TrackerCore::recoverableSeconds(*offered), 120);

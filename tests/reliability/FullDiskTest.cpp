@@ -1,7 +1,6 @@
 // A full disk, as far as a writer can tell: with the file-size limit at zero every write of a byte fails (EFBIG).
 // Every writer of the data folder says so in its own words, and nothing already stored changes by a byte.
 #include "automode/AutoSkillMonitor.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
@@ -71,8 +70,7 @@ TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle(clock);
     AutoSkillMonitor monitor({ clock, preferences, workspace, idle });
@@ -157,8 +155,7 @@ TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
             ASSERT_FALSE(AppPaths::removeIfPresent(file));
         test::FakeClock clock;
         Preferences preferences;
-        NotificationCenter notifications;
-        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
         Skill::loadAll(*tracker);
         const QDateTime start = clock.now().addSecs(-900);
         const OpenSessionMarker interrupted(QUuid::createUuid(), u"building"_s, start, 300, start.addSecs(300));
@@ -199,7 +196,7 @@ TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
         if (blocked) {
             ASSERT_TRUE(QDir(aside).removeRecursively());
         }
-        tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
         const QList<OpenSessionMarker> again = tracker->takeOrphanedMarkers();
         ASSERT_EQ(again.size(), 1);
         EXPECT_EQ(again[0].id(), interrupted.id());

@@ -1,6 +1,5 @@
 // What a hostile environment, a confused user or a crash can leave where the preferences and the catalogue belong:
 // the launch neither hangs nor reads a huge file whole, and no write goes through a link to another user's file.
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/PrivateFile.h"
 #include "support/ChildProcess.h"
@@ -200,8 +199,7 @@ TEST(HostileFiles, AnOversizedSkillsFileIsNotReadAndGoesAsideAtTheNextSave)
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     ASSERT_TRUE(makeSparse(AppPaths::skillsFile(), qint64(1) << 30));
 
     Skill::loadAll(tracker);
@@ -241,8 +239,7 @@ TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile
     using test::Hostile;
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     Skill::loadAll(tracker);
     const QString log = AppPaths::sessionsFile();
     const QString target = log + QStringLiteral(".target");
@@ -272,8 +269,7 @@ TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     Skill::loadAll(tracker);
     // Some 70 MB: long enough to read that a call waiting for it would return after it.
     const Session logged(QUuid::createUuid(), QStringLiteral("building"), clock.now().addSecs(-7200),

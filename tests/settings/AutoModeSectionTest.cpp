@@ -311,7 +311,7 @@ TEST(AutoModeSection, TheSwitchesSteerTheRunningMonitor)
 TEST(AutoModeSection, RowsShowTheCatalogueAsItIsNow)
 {
     SettingsRig rig;
-    TrackerCore tracker { rig.clock, rig.clock, rig.preferences, rig.notifications };
+    TrackerCore tracker { rig.clock, rig.clock, rig.preferences };
     Skill::loadAll(tracker);
     const std::optional<Skill> reading = Skill::addCustom(tracker, u"Reading", 0x30D158);
     ASSERT_TRUE(reading.has_value());

@@ -111,7 +111,7 @@ TEST(GeneralSection, PickingAnotherStyleStoresItAndTellsTheWindowsOnce)
 {
     SettingsRig rig;
     int posts = 0;
-    rig.notifications.observe(Notifications::sessionsChanged, &rig.notifications, [&posts] { ++posts; });
+    QObject::connect(&rig.tracker, &TrackerCore::sessionsChanged, [&posts] { ++posts; });
     rig.open();
     GeneralSection& section = general(rig);
     DarkMenuPicker* picker = section.stylePicker();

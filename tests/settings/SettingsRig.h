@@ -1,10 +1,10 @@
 #pragma once
 
 #include "automode/AutoSkillMonitor.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
 #include "support/FakeClock.h"
+#include "tracking/TrackerCore.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeLoginItem.h"
 #include "support/FakeProcessRunner.h"
@@ -30,11 +30,11 @@ namespace forvale::test {
 // from the moment the rig exists; `erase` and `replayWelcome` stand for the application's operations.
 struct SettingsRig {
     Preferences preferences;
-    NotificationCenter notifications;
     FakeProcessRunner runner;
     FocusLink focusLink { preferences, runner };
     FakeLoginItem loginItem;
     FakeClock clock;
+    TrackerCore tracker { clock, clock, preferences };
     FakeIdleSource idle;
     FakeWorkspace workspace;
     // Auto mode's countdowns, due at a time of the fake clock; `wait` runs them.
@@ -74,7 +74,7 @@ struct SettingsRig {
     {
         view = std::make_unique<SettingsView>(SettingsServices {
             preferences,
-            notifications,
+            tracker,
             focusLink,
             loginItem,
             workspace,

@@ -19,7 +19,6 @@
 #include "settings/GeneralSection.h"
 #include "settings/SettingsView.h"
 #include "panel/SkillChip.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "shell/AppModel.h"
 #include "shell/MainMenu.h"
@@ -55,6 +54,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -190,8 +190,8 @@ protected:
         controllers.tagPrompt = &fakes.tagPrompt;
         controllers.autoSkill = &fakes.autoSkill;
 
-        PlatformServices services { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-            processRunner, loginItem, alerts, launcher, languageModel, savePanel,
+        PlatformServices services { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner,
+            loginItem, alerts, launcher, languageModel, savePanel,
             [this, trayAvailable] {
                 log.push_back(QStringLiteral("statusItem.make") + snapshot());
                 auto item = std::make_unique<test::FakeStatusItem>(trayAvailable);
@@ -247,7 +247,6 @@ protected:
 
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
     test::FakeIdleSource idleSource { clock };
     test::FakeWorkspace workspace;
     test::FakeControllers fakes;
@@ -313,8 +312,8 @@ TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
     file.close();
     offerMove = nullptr;
     auto app = std::make_unique<AppDelegate>(
-        PlatformServices { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-            processRunner, loginItem, alerts, launcher, languageModel, savePanel,
+        PlatformServices { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
+            alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() }, zoneWatch },
         AppDelegate::LaunchOptions {});
@@ -348,8 +347,8 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     auto app = std::make_unique<AppDelegate>(
-        PlatformServices { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-            processRunner, loginItem, alerts, launcher, languageModel, savePanel,
+        PlatformServices { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
+            alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() }, zoneWatch },
         AppDelegate::LaunchOptions {});
@@ -532,8 +531,8 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
         // Launch twice: the second launch finds the flag and leaves the login item alone.
         for (int launch = 0; launch < 2; ++launch) {
             acquireLock = [] { return true; };
-            PlatformServices services { clock, clock, preferences, notifications, idleSource, workspace, hotKeyBackend,
-                processRunner, item, alerts, launcher, languageModel, savePanel,
+            PlatformServices services { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner,
+                item, alerts, launcher, languageModel, savePanel,
                 [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
                 [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch };
             AppDelegate::Steps steps;
@@ -939,8 +938,7 @@ TEST_F(AppDelegateTest, ShowingTheWelcomeAgainLeavesARunningSessionInTheLog)
     AppModel& model = *app->model();
     model.toggleForvale();
     ASSERT_EQ(model.tracker().state(), TrackerState::running);
-    int welcomeAsked = 0;
-    notifications.observe(Notifications::showWelcome, &notifications, [&welcomeAsked] { ++welcomeAsked; });
+    QSignalSpy welcomeAsked(&model, &AppModel::welcomeRequested);
 
     app->router()->showSettings();
     auto* view = qobject_cast<SettingsView*>(app->router()->managedWindow(WindowKind::settings)->rootView());
@@ -949,7 +947,12 @@ TEST_F(AppDelegateTest, ShowingTheWelcomeAgainLeavesARunningSessionInTheLog)
     EXPECT_FALSE(preferences.boolValue(AppModel::onboardDoneKey));
     EXPECT_TRUE(preferences.contains(AppModel::hotkeyHintShownKey));
     EXPECT_FALSE(preferences.boolValue(AppModel::hotkeyHintShownKey));
-    EXPECT_EQ(welcomeAsked, 1);
+    EXPECT_EQ(welcomeAsked.size(), 1);
+    // The router opens the welcome on a later turn.
+    EXPECT_EQ(app->router()->managedWindow(WindowKind::welcome), nullptr);
+    test::processEvents();
+    ASSERT_NE(app->router()->managedWindow(WindowKind::welcome), nullptr);
+    EXPECT_TRUE(app->router()->managedWindow(WindowKind::welcome)->isOpen());
 
     // Onboarding counts as not done now, yet the session that was running is no practice.
     clock.advance(600);
@@ -1176,7 +1179,7 @@ TEST_F(AppDelegateTest, FirstLaunchWalksTheWelcomeAndKeepsOnlyRealSessions)
     EXPECT_TRUE(view->waitingForStopCard());
     EXPECT_TRUE(logLines().isEmpty()) << "the practice session left the log";
     fakes.stopSummary.close(std::nullopt);
-    notifications.post(Notifications::stopSummaryResolved);
+    view->stopSummaryResolved(); // what the stop card signals when it closes
     ASSERT_EQ(view->step(), 4);
 
     for (int step = 5; step <= 9; ++step) {

@@ -3,7 +3,6 @@
 #include "shell/AppModel.h"
 
 #include "automode/AutoSkillMonitor.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/ProcessRunner.h"
 #include "shell/HotKey.h"
@@ -66,7 +65,6 @@ struct AppModelRig {
 
     FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
     FakeIdleSource idleSource { clock };
     FakeWorkspace workspace;
     FakeHotKeyBackend hotKeyBackend;
@@ -112,7 +110,6 @@ struct AppModelRig {
             .clock = clock,
             .steadyClock = clock,
             .preferences = preferences,
-            .notifications = notifications,
             .idleSource = idleSource,
             .workspace = workspace,
             .hotKeyBackend = hotKeyBackend,

@@ -532,7 +532,7 @@ TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
     rig.work(120);
     test::processEvents();
     rig.clearLog();
-    QSignalSpy reloads(&rig.notifications, &NotificationCenter::posted);
+    QSignalSpy reloads(&rig.tracker(), &TrackerCore::sessionsChanged);
     // What a crash in the middle of a rewrite leaves: a whole copy of the history under a temporary name.
     const QString leftover
         = AppPaths::supportDir() + QStringLiteral("/.sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp");
@@ -561,7 +561,7 @@ TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
             QStringLiteral("note: All local Forvale data was erased"),
         }));
     test::processEvents();
-    EXPECT_TRUE(reloads.contains(QVariantList { Notifications::sessionsChanged }));
+    EXPECT_FALSE(reloads.isEmpty());
 }
 
 TEST(AppModel, EraseWithoutALoginOfferWritesNoneBack)

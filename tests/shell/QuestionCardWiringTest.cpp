@@ -53,7 +53,6 @@ struct QuestionCardRig {
     StopSummaryController stopCard { StopSummaryController::Services {
         rig.preferences,
         rig.workspace,
-        rig.notifications,
         &rig.slot,
         [] { return std::optional(QRect(0, 24, 1440, 876)); },
         [this](std::chrono::milliseconds, std::function<void()> step) { autoCloses.push_back(std::move(step)); },

@@ -1,6 +1,5 @@
 #include "shell/RecoveryNoticeController.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "shell/RecoveryNoticeView.h"
 #include "kit/TopRightCardSlot.h"
@@ -69,8 +68,7 @@ protected:
 
 TEST_F(RecoveryNoticeControllerTest, NamesTheSkillAndTheActiveTime)
 {
-    NotificationCenter notifications;
-    DurationStyle::adopt(DurationStyle::clock, preferences, notifications);
+    preferences.setValue(DurationStyle::defaultsKey, DurationStyle(DurationStyle::clock).rawValue());
     showOffer(interrupted(skill.id(), 95));
     ASSERT_TRUE(controller->isShown());
 
@@ -103,9 +101,8 @@ TEST_F(RecoveryNoticeControllerTest, OffersLessThanAMinuteAsAMinute)
         { 20, DurationStyle::natural, "1 min" },
         { 5400, DurationStyle::natural, "1 h 30 min" },
     };
-    NotificationCenter notifications;
     for (const Row& row : rows) {
-        DurationStyle::adopt(row.style, preferences, notifications);
+        preferences.setValue(DurationStyle::defaultsKey, row.style.rawValue());
         showOffer(interrupted(skill.id(), row.activeSeconds));
         EXPECT_TRUE(message().contains(QStringLiteral("Keep %1 of ").arg(QString::fromUtf8(row.duration))))
             << row.activeSeconds << " s: " << message().toStdString();

@@ -1,6 +1,5 @@
 #include "shell/StatusItemController.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "kit/MenuBarIcon.h"
 #include "support/FakeClock.h"
@@ -257,8 +256,7 @@ TEST_F(StatusItemControllerTest, FollowsTheTrackerOnALaterTurn)
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
 
     reduceMotion = true;
     item->setImage(QImage(), false);
@@ -287,8 +285,7 @@ TEST_F(StatusItemControllerTest, RecolouredSkillBreathesInItsNewColourAtTheNextS
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker(clock, clock, preferences, notifications);
+    TrackerCore tracker(clock, clock, preferences);
     Skill::loadAll(tracker);
     controller->follow(tracker);
 

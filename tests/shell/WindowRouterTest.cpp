@@ -1,6 +1,5 @@
 #include "shell/WindowRouter.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "shell/ForegroundActivation.h"
 #include "support/TestEnvironment.h"
@@ -61,9 +60,8 @@ protected:
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     Preferences preferences;
-    NotificationCenter notifications;
     ForegroundActivation activation;
-    std::unique_ptr<WindowRouter> router = std::make_unique<WindowRouter>(preferences, notifications, activation);
+    std::unique_ptr<WindowRouter> router = std::make_unique<WindowRouter>(preferences, activation);
     std::map<WindowKind, int> builds;
     std::map<WindowKind, ManagedWindow::CloseAction> closeActions;
     std::vector<std::optional<WrappedPeriod>> periodsAtBuild;
@@ -216,7 +214,7 @@ TEST_F(WindowRouterTest, RecapRebuildsOnlyForAPeriod)
 
 TEST_F(WindowRouterTest, MissingWindowOpensNothingAndIsReported)
 {
-    router = std::make_unique<WindowRouter>(preferences, notifications, activation);
+    router = std::make_unique<WindowRouter>(preferences, activation);
     registerPlain(WindowKind::log);
     EXPECT_EQ(router->missingWindows(),
         (QList<WindowKind> { WindowKind::dashboard, WindowKind::wrapped, WindowKind::quickLog, WindowKind::welcome,
@@ -239,13 +237,13 @@ TEST_F(WindowRouterTest, MissingWindowOpensNothingAndIsReported)
 
 TEST_F(WindowRouterTest, WelcomeNotificationOpensOnALaterTurn)
 {
-    notifications.post(Notifications::showWelcome);
+    router->showWelcomeLater();
     EXPECT_EQ(router->managedWindow(WindowKind::welcome), nullptr);
     ASSERT_TRUE(test::waitUntil([this] { return builds[WindowKind::welcome] == 1; }));
     EXPECT_TRUE(managed(WindowKind::welcome).isOpen());
     closeActions[WindowKind::welcome]();
 
-    std::thread poster([this] { notifications.postQueued(Notifications::showWelcome); });
+    std::thread poster([this] { router->showWelcomeLater(); });
     poster.join();
     ASSERT_TRUE(test::waitUntil([this] { return builds[WindowKind::welcome] == 2; }));
     EXPECT_TRUE(builtOnMainThread);

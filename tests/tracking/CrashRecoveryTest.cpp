@@ -1,6 +1,5 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
@@ -32,13 +31,12 @@ const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7
 struct Launches {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    std::unique_ptr<TrackerCore> tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+    std::unique_ptr<TrackerCore> tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
 
     TrackerCore& relaunch()
     {
         tracker.reset(); // finishes the tracker's queued file work
-        tracker = std::make_unique<TrackerCore>(clock, clock, preferences, notifications);
+        tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
         return *tracker;
     }
     // Runs the current session for whole seconds, ticking as its timer would.

@@ -1,8 +1,9 @@
 #include "tracking/DashFormat.h"
 #include "tracking/DurationStyle.h"
+#include "tracking/TrackerCore.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "support/FakeClock.h"
 
 #include <QLocale>
 
@@ -61,13 +62,13 @@ TEST(DurationStyle, AnythingButAKnownNameReadsAsNatural)
 TEST(DurationStyle, AdoptStoresThenAnnouncesBeforeReturning)
 {
     Preferences prefs;
-    NotificationCenter center;
-    QObject observer;
+    test::FakeClock clock;
+    TrackerCore tracker { clock, clock, prefs };
     QList<DurationStyle> seenOnPost;
-    center.observe(
-        Notifications::sessionsChanged, &observer, [&] { seenOnPost.append(DurationStyle::current(prefs)); });
+    QObject::connect(
+        &tracker, &TrackerCore::sessionsChanged, [&] { seenOnPost.append(DurationStyle::current(prefs)); });
 
-    DurationStyle::adopt(DurationStyle::clock, prefs, center);
+    DurationStyle::adopt(DurationStyle::clock, prefs, tracker);
 
     ASSERT_EQ(seenOnPost.size(), 1); // posted synchronously, after the value was stored
     EXPECT_EQ(seenOnPost.first(), DurationStyle::clock);
@@ -78,9 +79,10 @@ TEST(DurationStyle, AdoptStoresThenAnnouncesBeforeReturning)
 TEST(DurationStyle, FormattersReadTheStoredStyleAtEachCall)
 {
     Preferences prefs;
-    NotificationCenter center;
+    test::FakeClock clock;
+    TrackerCore tracker { clock, clock, prefs };
     EXPECT_EQ(DashFormat::sessionDuration(3599, prefs), QStringLiteral("59 min"));
-    DurationStyle::adopt(DurationStyle::hoursMinutes, prefs, center);
+    DurationStyle::adopt(DurationStyle::hoursMinutes, prefs, tracker);
     EXPECT_EQ(DashFormat::sessionDuration(3599, prefs), QStringLiteral("1 h"));
     EXPECT_EQ(DashFormat::inlineHours(3.5, prefs), QStringLiteral("3 h 30 min"));
     prefs.setValue(DurationStyle::defaultsKey, QStringLiteral("clock"));

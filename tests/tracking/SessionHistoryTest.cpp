@@ -1,7 +1,6 @@
 #include "tracking/SessionLog.h"
 #include "tracking/TrackerCore.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/ChildProcess.h"
 #include "support/FakeClock.h"
@@ -29,8 +28,7 @@ struct Fixture {
 
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
 };
 
 QDateTime at(int hour, int minute = 0)

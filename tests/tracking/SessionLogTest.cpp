@@ -1,6 +1,5 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
@@ -34,8 +33,7 @@ struct LogFixture {
 
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
 };
 
 QString logPath()
@@ -548,7 +546,7 @@ TEST(SessionLog, EveryChangeIsAnnouncedOnceAfterTheCallReturns)
     int deliveries = 0;
     bool onMainThread = true;
     QObject context;
-    f.notifications.observe(Notifications::sessionsChanged, &context, [&] {
+    QObject::connect(&f.tracker, &TrackerCore::sessionsChanged, &context, [&] {
         ++deliveries;
         onMainThread = onMainThread && QThread::currentThread() == context.thread();
     });

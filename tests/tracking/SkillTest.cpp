@@ -1,6 +1,5 @@
 #include "tracking/Skill.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "tracking/TrackerCore.h"
@@ -40,8 +39,7 @@ struct SkillFixture {
 
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
 };
 
 QString skillsPath()

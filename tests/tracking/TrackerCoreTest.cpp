@@ -1,6 +1,5 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "support/FakeClock.h"
@@ -22,8 +21,7 @@ namespace {
 struct TrackerFixture {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
 };
 
 } // namespace
@@ -47,12 +45,21 @@ TEST(TrackerCore, SessionsChangedIsPostedOnceAfterTheCallReturns)
     TrackerFixture f;
     std::vector<bool> deliveries; // true when delivered on the main thread
     QObject context;
-    f.notifications.observe(Notifications::sessionsChanged, &context,
+    QObject::connect(&f.tracker, &TrackerCore::sessionsChanged, &context,
         [&] { deliveries.push_back(QThread::currentThread() == context.thread()); });
     f.tracker.notifySessionsChanged();
     EXPECT_TRUE(deliveries.empty());
     test::processEvents();
     EXPECT_EQ(deliveries, std::vector<bool> { true });
+
+    // A tracker gone before the later turn announces nothing.
+    auto gone = std::make_unique<TrackerCore>(f.clock, f.clock, f.preferences);
+    int announcements = 0;
+    QObject::connect(gone.get(), &TrackerCore::sessionsChanged, &context, [&] { ++announcements; });
+    gone->notifySessionsChanged();
+    gone.reset();
+    test::processEvents();
+    EXPECT_EQ(announcements, 0);
 }
 
 TEST(TrackerCore, OwnsItsIOQueueAndFinishesItsWorkWhenDestroyed)

@@ -1,6 +1,5 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
@@ -34,11 +33,10 @@ const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7
 struct Rig {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
     test::FakeIdleSource idle { clock };
     test::FakeWorkspace workspace;
     IdleMonitor monitor { clock, preferences, idle, workspace };
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     QDateTime origin = clock.now();
     std::vector<std::pair<Skill, QDateTime>> started;
     std::vector<Session> ended;

@@ -1,6 +1,5 @@
 #include "wrapped/WrappedStatsSource.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "tracking/Skill.h"
@@ -101,8 +100,7 @@ TEST(WrappedStatsSource, ARenamedSkillComputesTheFiguresAfresh)
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     Skill::loadAll(tracker);
     SourceRig rig(QStringLiteral("building"));
     const auto [first, firstRuns] = rig.ask(base);
@@ -125,8 +123,7 @@ TEST(WrappedStatsSource, AWorkerComputesFromTheCatalogueOfItsRequestWhileSkillsA
 {
     test::FakeClock clock;
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     const Skill asked = Skill::all().constFirst();
 
     SerialQueue queue(QStringLiteral("test-recap"));

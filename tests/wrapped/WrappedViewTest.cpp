@@ -1,6 +1,5 @@
 #include "wrapped/WrappedView.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "recap/WrappedStats.h"
 #include "tracking/DailyGoal.h"
@@ -10,6 +9,8 @@
 
 #include "recap/RecapFixtures.h"
 #include "support/FakeLanguageModel.h"
+#include "support/FakeClock.h"
+#include "tracking/TrackerCore.h"
 #include "support/FakeMotionClock.h"
 #include "support/FakeSavePanel.h"
 #include "support/LogCapture.h"
@@ -46,7 +47,7 @@ public:
                     DurationStyle::natural };
             },
             [this] { ++seenMarks; },
-            notifications,
+            tracker,
             preferences,
             model,
             motion,
@@ -102,8 +103,10 @@ public:
     }
 
     std::vector<Session> history;
-    NotificationCenter notifications;
     Preferences preferences;
+    // Only its announcement of changed sessions is used: the history is the rig's own.
+    test::FakeClock clock;
+    TrackerCore tracker { clock, clock, preferences };
     test::FakeLanguageModel model;
     test::FakeMotionClock motion;
     test::FakeSavePanel savePanel;
@@ -248,7 +251,7 @@ TEST(WrappedView, FiguresAreComputedOffTheMainThreadOncePerPeriodAndHistory)
     rig.settle();
     EXPECT_EQ(rig.computationsRun, 3); // month only; this week's figures were kept
 
-    rig.notifications.post(Notifications::sessionsChanged);
+    rig.tracker.announceSessionsChanged();
     rig.settle();
     EXPECT_EQ(rig.computationsRun, 4); // a new history: this week again
 }
@@ -300,7 +303,7 @@ TEST(WrappedView, AReloadKeepsThePageShownAndUpdatesItsFigures)
     // Notes arrive: a notes page appears before the summary, and the summary stays on screen.
     rig.addSession(at(2026, 3, 11, 10), 1800, QStringLiteral("Fixed the importer and its flaky tests"));
     rig.addSession(at(2026, 3, 11, 11), 1800, QStringLiteral("Shipped the new onboarding flow to beta"));
-    rig.notifications.post(Notifications::sessionsChanged);
+    rig.tracker.announceSessionsChanged();
     rig.settle();
     EXPECT_TRUE(view->deck().cards().contains(WrappedCard::notes));
     EXPECT_EQ(view->deck().currentCard(), WrappedCard::summary);
@@ -431,7 +434,7 @@ TEST(WrappedView, AChangedLogAsksForAFreshSentence)
 
     // A note edit keeps the count of sessions but changes what they say.
     rig.history.front() = rig.history.front().withNote(QStringLiteral("Rewrote the importer from scratch today"));
-    rig.notifications.post(Notifications::sessionsChanged);
+    rig.tracker.announceSessionsChanged();
     rig.settle();
     EXPECT_TRUE(view->narrative().sentence.value_or(QString()).endsWith(
         QStringLiteral("You rewrote the importer and shipped onboarding.")));

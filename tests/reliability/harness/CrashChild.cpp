@@ -8,7 +8,6 @@
 // runs a session until it is killed; the last launch answers every one.
 #include "automode/AutoRulesFile.h"
 #include "automode/AutoSkillMonitor.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
@@ -131,8 +130,7 @@ struct Process {
 
     test::FakeClock clock { at(2, 9) };
     Preferences preferences;
-    NotificationCenter notifications;
-    TrackerCore tracker { clock, clock, preferences, notifications };
+    TrackerCore tracker { clock, clock, preferences };
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
     std::unique_ptr<AutoSkillMonitor> monitor;
