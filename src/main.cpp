@@ -1,4 +1,4 @@
-#include "shell/OstrandApp.h"
+#include "composition/OstrandApp.h"
 
 int main(int argc, char** argv)
 {

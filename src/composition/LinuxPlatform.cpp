@@ -1,4 +1,4 @@
-#include "shell/PlatformServices.h"
+#include "composition/LinuxPlatform.h"
 
 #include "kit/DarkUI.h"
 #include "platform/Clock.h"

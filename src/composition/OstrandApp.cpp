@@ -1,8 +1,8 @@
-#include "shell/OstrandApp.h"
+#include "composition/OstrandApp.h"
 
+#include "composition/LinuxPlatform.h"
 #include "kit/MenuBarIcon.h"
 #include "shell/AppDelegate.h"
-#include "shell/PlatformServices.h"
 
 #include <QApplication>
 #include <QMetaObject>
