@@ -79,8 +79,7 @@ void CeremonyHostProcess::kill()
     process->disconnect(this);
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->kill();
-    m_buffer.clear();
-    m_skippingLongLine = false;
+    m_lines.clear();
 }
 
 bool CeremonyHostProcess::isRunning() const
@@ -122,21 +121,9 @@ void CeremonyHostProcess::readOutput()
 {
     if (!m_process)
         return;
-    m_buffer += m_process->readAllStandardOutput();
-    for (;;) {
-        const qsizetype end = m_buffer.indexOf('\n');
-        if (end < 0) {
-            if (m_buffer.size() > CeremonyHostProtocol::maxLineLength) {
-                m_buffer.clear();
-                m_skippingLongLine = true;
-            }
-            return;
-        }
-        const QByteArray text = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        if (std::exchange(m_skippingLongLine, false))
-            continue;
-        const std::optional<CeremonyHostProtocol::Line> line = CeremonyHostProtocol::parse(text);
+    m_lines.append(m_process->readAllStandardOutput());
+    while (const std::optional<QByteArray> text = m_lines.next()) {
+        const std::optional<CeremonyHostProtocol::Line> line = CeremonyHostProtocol::parse(*text);
         if (!line)
             continue;
         if (line->kind == CeremonyHostProtocol::Line::Kind::closed && line->generation == m_generation && !m_playing) {
@@ -158,8 +145,7 @@ void CeremonyHostProcess::processEnded(QProcess* process)
     m_process = nullptr;
     process->disconnect(this);
     process->deleteLater();
-    m_buffer.clear();
-    m_skippingLongLine = false;
+    m_lines.clear();
     m_closeDeadline.stop();
     if (std::exchange(m_playing, false) && onFailure)
         onFailure(m_generation);

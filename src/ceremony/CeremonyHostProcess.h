@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ceremony/CeremonyHostProtocol.h"
 #include "ceremony/CeremonyPageHost.h"
 
 #include <QByteArray>
@@ -49,8 +50,7 @@ private:
 
     QString m_program;
     QProcess* m_process = nullptr;
-    QByteArray m_buffer;
-    bool m_skippingLongLine = false;
+    CeremonyHostProtocol::LineSplitter m_lines;
     int m_generation = 0;
     bool m_playing = false; // a play was handed over and not closed since
     QTimer m_closeDeadline;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace forvale::CeremonyHostProtocol {
 namespace {
@@ -124,6 +125,30 @@ std::optional<Line> parse(const QByteArray& text)
     result.kind = Line::Kind::play;
     result.configuration = object.value(configurationKey).toObject();
     return result;
+}
+
+std::optional<QByteArray> LineSplitter::next()
+{
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (end < 0) {
+            if (m_buffer.size() > maxLineLength) {
+                m_buffer.clear();
+                m_skippingLongLine = true;
+            }
+            return std::nullopt;
+        }
+        QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        if (!std::exchange(m_skippingLongLine, false))
+            return line;
+    }
+}
+
+void LineSplitter::clear()
+{
+    m_buffer.clear();
+    m_skippingLongLine = false;
 }
 
 } // namespace forvale::CeremonyHostProtocol

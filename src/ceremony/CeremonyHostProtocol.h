@@ -41,5 +41,18 @@ QByteArray closedLine(int generation);
 // One line without its newline; nothing for anything that is not one of the four.
 std::optional<Line> parse(const QByteArray& line);
 
+// Cuts the bytes of a stream into lines, however they arrive; a line longer than maxLineLength is dropped whole.
+class LineSplitter {
+public:
+    void append(const QByteArray& bytes) { m_buffer += bytes; }
+    // The next whole line without its newline; nothing until more bytes have come.
+    std::optional<QByteArray> next();
+    void clear();
+
+private:
+    QByteArray m_buffer;
+    bool m_skippingLongLine = false;
+};
+
 } // namespace CeremonyHostProtocol
 } // namespace forvale

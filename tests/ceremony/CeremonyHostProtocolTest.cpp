@@ -86,3 +86,32 @@ TEST(CeremonyHostProtocol, RefusesWhatIsNotOneOfItsLines)
 }
 
 } // namespace
+
+TEST(CeremonyHostProtocol, SplitsLinesHoweverTheBytesArriveAndDropsAnOverlongOneWhole)
+{
+    CeremonyHostProtocol::LineSplitter lines;
+    QList<QByteArray> got;
+    const auto take = [&] {
+        while (const std::optional<QByteArray> line = lines.next())
+            got.append(*line);
+    };
+    lines.append("first\nsec");
+    take();
+    lines.append("ond\n\nthird");
+    take();
+    EXPECT_EQ(got, (QList<QByteArray> { "first", "second", "" }));
+
+    // An overlong line, arriving in pieces, goes whole: its end is not taken for a line of its own.
+    got.clear();
+    lines.append(QByteArray(CeremonyHostProtocol::maxLineLength, 'x'));
+    take();
+    lines.append("tail of the long line\nnext\n");
+    take();
+    EXPECT_EQ(got, (QList<QByteArray> { "next" }));
+
+    lines.append("half");
+    lines.clear();
+    lines.append("fresh\n");
+    take();
+    EXPECT_EQ(got, (QList<QByteArray> { "next", "fresh" }));
+}

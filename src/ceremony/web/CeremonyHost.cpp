@@ -80,21 +80,9 @@ void CeremonyHost::prepareSandbox()
 
 void CeremonyHost::receive(const QByteArray& bytes)
 {
-    m_buffer += bytes;
-    for (;;) {
-        const qsizetype end = m_buffer.indexOf('\n');
-        if (end < 0) {
-            if (m_buffer.size() > CeremonyHostProtocol::maxLineLength) {
-                m_buffer.clear();
-                m_skippingLongLine = true;
-            }
-            return;
-        }
-        const QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        if (!std::exchange(m_skippingLongLine, false))
-            handle(line);
-    }
+    m_lines.append(bytes);
+    while (const std::optional<QByteArray> line = m_lines.next())
+        handle(*line);
 }
 
 void CeremonyHost::inputEnded()

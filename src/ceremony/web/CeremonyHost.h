@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ceremony/CeremonyHostProtocol.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -48,8 +50,7 @@ private:
 
     std::function<void(const QByteArray&)> m_write;
     std::function<void()> m_leave;
-    QByteArray m_buffer;
-    bool m_skippingLongLine = false;
+    CeremonyHostProtocol::LineSplitter m_lines;
     int m_generation = 0;
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
     QTimer m_leaveTimer;
