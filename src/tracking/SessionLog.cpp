@@ -69,6 +69,24 @@ int openForReading(const QString& path)
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
+// The log opened for a whole read, or -1 when there is no regular file to read: anything else there is named in a
+// warning, a missing log (or folder) is not.
+int openLogForWholeRead(const QString& file, struct stat& info)
+{
+    const int fd = openForReading(file);
+    const bool isStated = fd >= 0 && ::fstat(fd, &info) == 0;
+    if (isStated && S_ISREG(info.st_mode))
+        return fd;
+    const int code = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (isStated)
+        qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
+    else if (code != ENOENT && code != ENOTDIR)
+        warnReadFailure(file, code);
+    return -1;
+}
+
 bool readAt(int fd, char* into, qsizetype length, off_t offset, qsizetype& got)
 {
     got = 0;
@@ -130,17 +148,9 @@ void SessionLog::readWhole(const QString& file)
     m_state.reset();
     m_tail.clear();
     Parsed parsed;
-    const int fd = openForReading(file);
     struct stat info { };
-    const bool isStated = fd >= 0 && ::fstat(fd, &info) == 0;
-    if (!isStated || !S_ISREG(info.st_mode)) {
-        const int code = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (isStated)
-            qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
-        else if (code != ENOENT && code != ENOTDIR)
-            warnReadFailure(file, code);
+    const int fd = openLogForWholeRead(file, info);
+    if (fd < 0) {
         // Nothing readable there: no sessions, until the file changes.
         replaceAll(std::move(parsed));
         m_state = FileState {};
@@ -170,17 +180,9 @@ void SessionLog::readWhole(const QString& file)
 SessionLog::FirstRead SessionLog::readFirst(const QString& file) const
 {
     FirstRead result;
-    const int fd = openForReading(file);
     struct stat info { };
-    const bool isStated = fd >= 0 && ::fstat(fd, &info) == 0;
-    if (!isStated || !S_ISREG(info.st_mode)) {
-        const int code = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (isStated)
-            qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
-        else if (code != ENOENT && code != ENOTDIR)
-            warnReadFailure(file, code);
+    const int fd = openLogForWholeRead(file, info);
+    if (fd < 0) {
         // As a read on the queue finds it: no sessions, until the file changes.
         result.state = FileState {};
         return result;
