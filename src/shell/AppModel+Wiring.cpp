@@ -49,9 +49,11 @@ AppModel::AppModel(Services services, QObject* parent)
     m_recovery = new RecoveryNoticeController(m_preferences, m_cardSlot, this);
     m_recovery->setWorkspace(&m_workspace);
     m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
-    Skill::loadAll(*m_tracker);
-
-    m_skills = Skill::all();
+    // The last child, so it is taken apart after everything that may still read it.
+    m_catalogue = new SkillCatalogue(this);
+    m_catalogue->install();
+    connect(m_catalogue, &SkillCatalogue::changed, this, [this] { setSkills(m_catalogue->skills()); });
+    m_catalogue->load(*m_tracker);
 
     AppPaths::enforcePrivatePermissions();
     // An unusable data folder shows as the storage error from the start, and refuses every start until mended.
@@ -59,7 +61,8 @@ AppModel::AppModel(Services services, QObject* parent)
 
     // A remembered skill deleted since falls back to the first one; nothing is written back.
     const QVariant lastUsed = m_preferences.value(TrackerCore::lastUsedSkillKey);
-    m_selectedSkillId = Skill::by(lastUsed.isValid() ? lastUsed.toString() : Skill::all().constFirst().id()).id();
+    m_selectedSkillId
+        = m_catalogue->by(lastUsed.isValid() ? lastUsed.toString() : m_catalogue->skills().constFirst().id()).id();
 
     wireIdle();
     wireTracker();
@@ -134,7 +137,7 @@ void AppModel::sessionStarted(const Skill& skill, StartReason reason)
     const QPointer<AppModel> self(this);
     // Without a ceremony covering the screen the capsule flashes open at once.
     m_notch.show(
-        *m_tracker, skill, Skill::all(), !plays,
+        *m_tracker, skill, m_catalogue->skills(), !plays,
         [self] {
             if (self)
                 (void)self->m_tracker->stop(StopReason::user);
@@ -167,7 +170,7 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
     m_focusLink->sessionEnded();
     m_notch.hide();
     // A deleted skill still has a colour.
-    const Skill shown = Skill::display(session.skillId());
+    const Skill shown = m_catalogue->display(session.skillId());
     m_ripple.play(CeremonyShow::collapse(), colorFromHexRGB(shown.hexRGB()), shown.hexRGB(), std::nullopt);
 
     if (reason == StopReason::discardPractice) {
@@ -238,35 +241,35 @@ void AppModel::wireAutoSkill()
 void AppModel::tagPromptSuggested(const QString& bundleId, const QString& appName)
 {
     const QPointer<AppModel> self(this);
-    const bool shown
-        = m_tagPrompt.show(appName, Skill::all(), !isTrackerIdle(), AutoSkillMonitor::isBrowser(bundleId, appName),
-            [self, bundleId](const AbstractTagPromptController::Outcome& outcome) {
-                if (!self)
-                    return;
-                AbstractAutoSkillMonitor& autoSkill = self->m_autoSkill;
-                switch (outcome.kind()) {
-                case AbstractTagPromptController::Outcome::Kind::ignore:
-                    autoSkill.setRule(bundleId, AbstractAutoSkillMonitor::ignoreRuling);
+    const bool shown = m_tagPrompt.show(appName, m_catalogue->skills(), !isTrackerIdle(),
+        AutoSkillMonitor::isBrowser(bundleId, appName),
+        [self, bundleId](const AbstractTagPromptController::Outcome& outcome) {
+            if (!self)
+                return;
+            AbstractAutoSkillMonitor& autoSkill = self->m_autoSkill;
+            switch (outcome.kind()) {
+            case AbstractTagPromptController::Outcome::Kind::ignore:
+                autoSkill.setRule(bundleId, AbstractAutoSkillMonitor::ignoreRuling);
+                break;
+            case AbstractTagPromptController::Outcome::Kind::dismiss:
+                break;
+            case AbstractTagPromptController::Outcome::Kind::tagged: {
+                const QString skillId = outcome.skillId();
+                // A skill deleted while the card was up gets no rule.
+                if (!self->catalogueHolds(skillId))
                     break;
-                case AbstractTagPromptController::Outcome::Kind::dismiss:
-                    break;
-                case AbstractTagPromptController::Outcome::Kind::tagged: {
-                    const QString skillId = outcome.skillId();
-                    // A skill deleted while the card was up gets no rule.
-                    if (!catalogueHolds(skillId))
-                        break;
-                    autoSkill.setRule(bundleId, skillId);
-                    if (!self->isTrackerIdle() && self->m_tracker->currentSkillId() != skillId) {
-                        self->selectSkill(skillId, SkillSelectionOrigin::automatic);
-                        // The session now belongs to the application just filed, whatever is in front.
-                        if (!self->isTrackerIdle())
-                            self->m_sessionBundleId = bundleId;
-                    }
-                    break;
+                autoSkill.setRule(bundleId, skillId);
+                if (!self->isTrackerIdle() && self->m_tracker->currentSkillId() != skillId) {
+                    self->selectSkill(skillId, SkillSelectionOrigin::automatic);
+                    // The session now belongs to the application just filed, whatever is in front.
+                    if (!self->isTrackerIdle())
+                        self->m_sessionBundleId = bundleId;
                 }
-                }
-                autoSkill.noteTagPromptResolved(bundleId);
-            });
+                break;
+            }
+            }
+            autoSkill.noteTagPromptResolved(bundleId);
+        });
     // Refused by the corner: the application may be asked again.
     if (!shown)
         m_autoSkill.forgetPromptOffer(bundleId);
@@ -287,7 +290,7 @@ void AppModel::offerRuleFromCorrection(const QString& chosenSkillId)
 
     const QPointer<AppModel> self(this);
     const bool shown = m_tagPrompt.showCorrection(
-        app->name, Skill::by(chosenSkillId), [self, bundleId = app->bundleId, chosenSkillId](bool accepted) {
+        app->name, m_catalogue->by(chosenSkillId), [self, bundleId = app->bundleId, chosenSkillId](bool accepted) {
             if (!self)
                 return;
             if (accepted)
@@ -383,7 +386,7 @@ void AppModel::showIdleNotchPrompt(bool flash)
         },
     };
     m_notch.showIdlePrompt(
-        *m_tracker, Skill::by(m_selectedSkillId), Skill::all(), false,
+        *m_tracker, m_catalogue->by(m_selectedSkillId), m_catalogue->skills(), false,
         [self] {
             if (self)
                 self->toggleForvale();

@@ -78,9 +78,9 @@ void AppModel::storeSelection(QString id)
     m_preferences.setValue(TrackerCore::lastUsedSkillKey, id);
 }
 
-bool AppModel::catalogueHolds(QStringView id)
+bool AppModel::catalogueHolds(QStringView id) const
 {
-    const QList<Skill>& skills = Skill::all();
+    const QList<Skill>& skills = m_catalogue->skills();
     return std::any_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == id; });
 }
 
@@ -108,7 +108,7 @@ void AppModel::toggle(StartReason startReason, StopReason stopReason)
         }
         return;
     }
-    if (!m_tracker->start(Skill::by(m_selectedSkillId), 0, startReason, m_practice.kindOfStart(startReason)))
+    if (!m_tracker->start(m_catalogue->by(m_selectedSkillId), 0, startReason, m_practice.kindOfStart(startReason)))
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
 }
 
@@ -123,7 +123,7 @@ void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
 
     if (isTrackerIdle()) {
         // The idle card shows the new selection.
-        m_notch.retag(Skill::by(id), false);
+        m_notch.retag(m_catalogue->by(id), false);
         return;
     }
     if (m_tracker->currentSkillId() == id)
@@ -136,9 +136,10 @@ void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
         setFailure(QStringLiteral("Couldn\u2019t save before changing skill"));
         return;
     }
-    const bool started
-        = m_tracker->start(Skill::by(id), 0, StartReason::skillSwitch, m_practice.kindOfStart(StartReason::skillSwitch))
-              .has_value();
+    const bool started = m_tracker
+                             ->start(m_catalogue->by(id), 0, StartReason::skillSwitch,
+                                 m_practice.kindOfStart(StartReason::skillSwitch))
+                             .has_value();
     if (!started) {
         setFailure(QStringLiteral("Saved the previous session but couldn\u2019t start the new one"));
         // The old session is logged and nothing runs: finish it as a stop would, without its card.
@@ -153,18 +154,17 @@ void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
     if (origin == SkillSelectionOrigin::human && !isTrackerIdle()) {
         m_autoSkill.noteManualSkillChoice();
         offerRuleFromCorrection(id);
-        const Skill left = Skill::display(logged->skillId());
+        const Skill left = m_catalogue->display(logged->skillId());
         m_retagToast.show(left.name(), colorFromHexRGB(left.hexRGB()), logged->activeSeconds());
     }
 }
 
 void AppModel::rereadStandInCatalogue()
 {
-    if (!Skill::rereadIfStandIn(*m_tracker))
+    if (!m_catalogue->rereadIfStandIn(*m_tracker))
         return;
-    setSkills(Skill::all());
     if (isTrackerIdle() && !catalogueHolds(m_selectedSkillId))
-        setSelectedSkillId(Skill::all().constFirst().id());
+        setSelectedSkillId(m_catalogue->skills().constFirst().id());
 }
 
 void AppModel::addSkill(QString name, quint32 hexRGB)
@@ -172,7 +172,7 @@ void AppModel::addSkill(QString name, quint32 hexRGB)
     clearNote();
     rereadStandInCatalogue();
     const QString key = Skill::comparisonKey(name);
-    for (const Skill& skill : Skill::all()) {
+    for (const Skill& skill : m_catalogue->skills()) {
         if (Skill::comparisonKey(skill.name()) != key)
             continue;
         if (isTrackerIdle())
@@ -181,8 +181,8 @@ void AppModel::addSkill(QString name, quint32 hexRGB)
         return;
     }
 
-    const bool acceptable = isAcceptableName(name) && Skill::all().size() < Skill::maxCount;
-    const std::optional<Skill> added = Skill::addCustom(*m_tracker, name, hexRGB);
+    const bool acceptable = isAcceptableName(name) && m_catalogue->skills().size() < Skill::maxCount;
+    const std::optional<Skill> added = m_catalogue->addCustom(*m_tracker, name, hexRGB);
     if (!added) {
         if (acceptable)
             setNote(catalogueSaveFailedText(m_tracker->skillsSaveError()), NoteKind::failure);
@@ -194,7 +194,6 @@ void AppModel::addSkill(QString name, quint32 hexRGB)
         return;
     }
 
-    setSkills(Skill::all());
     if (isTrackerIdle()) {
         storeSelection(added->id());
         showIdleNotchPrompt(false);
@@ -207,7 +206,7 @@ void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
     clearNote();
     rereadStandInCatalogue();
     const QString key = Skill::comparisonKey(name);
-    for (const Skill& skill : Skill::all()) {
+    for (const Skill& skill : m_catalogue->skills()) {
         // The skill itself may take another capitalisation of its own name.
         if (skill.id() != id && Skill::comparisonKey(skill.name()) == key) {
             setNote(QStringLiteral("That mode already exists"), NoteKind::refusal);
@@ -216,7 +215,7 @@ void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
     }
 
     const bool acceptable = isAcceptableName(name) && catalogueHolds(id);
-    const std::optional<Skill> updated = Skill::update(*m_tracker, id, name, hexRGB);
+    const std::optional<Skill> updated = m_catalogue->update(*m_tracker, id, name, hexRGB);
     if (!updated) {
         if (acceptable)
             setNote(catalogueSaveFailedText(m_tracker->skillsSaveError()), NoteKind::failure);
@@ -227,7 +226,6 @@ void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
         return;
     }
 
-    setSkills(Skill::all());
     if (m_tracker->currentSkillId() == id)
         m_notch.retag(*updated, true);
     else if (isTrackerIdle())
@@ -238,9 +236,9 @@ void AppModel::updateSkill(QString id, QString name, quint32 hexRGB)
 void AppModel::deleteSkill(QString id)
 {
     rereadStandInCatalogue();
-    const QString name = Skill::by(id).name();
-    const bool acceptable = Skill::all().size() > 1 && catalogueHolds(id);
-    if (!Skill::remove(*m_tracker, id)) {
+    const QString name = m_catalogue->by(id).name();
+    const bool acceptable = m_catalogue->skills().size() > 1 && catalogueHolds(id);
+    if (!m_catalogue->remove(*m_tracker, id)) {
         if (acceptable)
             setNote(catalogueSaveFailedText(m_tracker->skillsSaveError()), NoteKind::failure);
         else
@@ -248,12 +246,11 @@ void AppModel::deleteSkill(QString id)
         return;
     }
 
-    setSkills(Skill::all());
     m_autoSkill.removeRules(id);
     // A running session is logged under the deleted id and goes on under the first skill.
     bool switchFailed = false;
     if (m_selectedSkillId == id || m_tracker->currentSkillId() == id) {
-        selectSkill(Skill::all().constFirst().id(), SkillSelectionOrigin::automatic);
+        selectSkill(m_catalogue->skills().constFirst().id(), SkillSelectionOrigin::automatic);
         switchFailed = m_lastActionNote && m_lastActionNote->kind == NoteKind::failure;
     }
     if (isTrackerIdle())
@@ -275,7 +272,7 @@ void AppModel::startWithBackfill(int minutes)
         return;
     }
     const std::optional<int> applied = m_tracker->start(
-        Skill::by(m_selectedSkillId), minutes, StartReason::user, m_practice.kindOfStart(StartReason::user));
+        m_catalogue->by(m_selectedSkillId), minutes, StartReason::user, m_practice.kindOfStart(StartReason::user));
     if (!applied)
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
     else if (*applied < minutes)
@@ -330,9 +327,8 @@ std::optional<QString> AppModel::eraseEverything()
     if (wasLoginOfferMade)
         m_preferences.setValue(loginAutoRegisteredKey, loginOffer);
 
-    Skill::resetAfterErase(m_preferences);
-    setSkills(Skill::all());
-    setSelectedSkillId(Skill::all().constFirst().id());
+    m_catalogue->resetAfterErase(m_preferences);
+    setSelectedSkillId(m_catalogue->skills().constFirst().id());
 
     m_tracker->clearStorageError();
     m_autoSkill.refreshFromDefaults();

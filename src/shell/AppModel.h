@@ -12,6 +12,7 @@
 #include "tracking/Session.h"
 #include "tracking/SessionReason.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 
 #include <QList>
 #include <QObject>
@@ -146,6 +147,8 @@ public:
     const QString& selectedSkillId() const { return m_selectedSkillId; }
     // The catalogue as the windows show it.
     const QList<Skill>& skills() const { return m_skills; }
+    // The skills catalogue the running app reads and changes; `skills()` follows it.
+    SkillCatalogue& catalogue() const { return *m_catalogue; }
     // The outcome of the last operation; none when there is nothing to say.
     const std::optional<ActionNote>& lastActionNote() const { return m_lastActionNote; }
     // Last week's recap is ready and not yet seen.
@@ -225,7 +228,7 @@ private:
     // Selects without the rest of `selectSkill`, remembering the choice for the next launch.
     void storeSelection(QString id);
     bool isTrackerIdle() const;
-    static bool catalogueHolds(QStringView id);
+    bool catalogueHolds(QStringView id) const;
     // Before any change to the skills: a catalogue that stood in for an unreadable skills file is read again, so the
     // change applies to the user's own skills once they can be read (and is refused with the read's error if not).
     void rereadStandInCatalogue();
@@ -270,6 +273,7 @@ private:
     HotKey* m_hotKey = nullptr;
     RecoveryNoticeController* m_recovery = nullptr;
     std::unique_ptr<FocusLink> m_focusLink;
+    SkillCatalogue* m_catalogue = nullptr;
 
     // Bundle identifier of the application in front when the session started, or the one a question card just
     // filed the session under; none while idle.

@@ -1,9 +1,7 @@
 #include "tracking/Skill.h"
 
-#include "platform/MainThread.h"
-#include "platform/Preferences.h"
 #include "tracking/Session.h"
-#include "tracking/TrackerCore.h"
+#include "tracking/SkillCatalogue.h"
 
 #include <QHashFunctions>
 #include <QStringList>
@@ -14,13 +12,6 @@
 namespace forvale {
 
 namespace {
-
-// Only ever touched on the main thread; the built-in defaults until the skills file is loaded.
-QList<Skill>& catalogue()
-{
-    static QList<Skill> skills = Skill::defaults();
-    return skills;
-}
 
 // Letters and numbers in the Unicode sense, judged by the first code point of a user-perceived character
 // so that an accented letter written decomposed still counts as one letter.
@@ -44,11 +35,6 @@ template <typename Visit> void forEachGrapheme(QStringView text, Visit visit)
         visit(text.sliced(start, end - start));
         start = end;
     }
-}
-
-bool hasId(const QList<Skill>& skills, QStringView id)
-{
-    return std::any_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == id; });
 }
 
 } // namespace
@@ -101,23 +87,17 @@ const QList<quint32>& Skill::palette()
 
 const QList<Skill>& Skill::all()
 {
-    return catalogue();
+    return SkillCatalogue::current().skills();
 }
 
 Skill Skill::by(QStringView id)
 {
-    const QList<Skill>& skills = catalogue();
-    for (const Skill& skill : skills) {
-        if (skill.id() == id)
-            return skill;
-    }
-    return skills.first();
+    return SkillCatalogue::current().by(id);
 }
 
 Skill Skill::display(QStringView id)
 {
-    Q_ASSERT(isMainThread());
-    return display(id, std::as_const(catalogue()));
+    return SkillCatalogue::current().display(id);
 }
 
 Skill Skill::display(QStringView id, const QList<Skill>& catalogue)
@@ -230,107 +210,37 @@ QString Skill::idStem(QStringView cleanedName)
 
 void Skill::loadAll(TrackerCore& tracker)
 {
-    Q_ASSERT(isMainThread());
-    catalogue() = tracker.loadSkills();
+    SkillCatalogue::current().load(tracker);
 }
 
 bool Skill::rereadIfStandIn(TrackerCore& tracker)
 {
-    Q_ASSERT(isMainThread());
-    if (!tracker.skillsAreStandIn())
-        return false;
-    catalogue() = tracker.loadSkills();
-    return true;
+    return SkillCatalogue::current().rereadIfStandIn(tracker);
 }
 
 std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, quint32 hexRGB)
 {
-    Q_ASSERT(isMainThread());
-    rereadIfStandIn(tracker);
-    const QString cleaned = cleanedName(name);
-    if (!isValidCleanedName(cleaned))
-        return std::nullopt;
-    QList<Skill>& skills = catalogue();
-    if (skills.size() >= maxCount)
-        return std::nullopt;
-    const QString key = comparisonKey(cleaned);
-    for (const Skill& skill : skills) {
-        if (comparisonKey(skill.name()) == key)
-            return std::nullopt;
-    }
-    const QString stem = idStem(cleaned);
-    QString id = stem;
-    for (int suffix = 2; hasId(skills, id); ++suffix)
-        id = stem + QLatin1Char('_') + QString::number(suffix);
-
-    const Skill added(id, cleaned, hexRGB & colourMask, false);
-    skills.append(added);
-    if (!tracker.saveSkills(skills)) {
-        skills.removeLast();
-        return std::nullopt;
-    }
-    return added;
+    return SkillCatalogue::current().addCustom(tracker, name, hexRGB);
 }
 
 std::optional<Skill> Skill::update(TrackerCore& tracker, QStringView id, QStringView name, quint32 hexRGB)
 {
-    Q_ASSERT(isMainThread());
-    rereadIfStandIn(tracker);
-    const QString cleaned = cleanedName(name);
-    if (!isValidCleanedName(cleaned))
-        return std::nullopt;
-    QList<Skill>& skills = catalogue();
-    const QString key = comparisonKey(cleaned);
-    for (const Skill& skill : skills) {
-        if (skill.id() != id && comparisonKey(skill.name()) == key)
-            return std::nullopt;
-    }
-    const auto found = std::find_if(skills.begin(), skills.end(), [&](const Skill& skill) { return skill.id() == id; });
-    if (found == skills.end())
-        return std::nullopt;
-    const qsizetype index = found - skills.begin();
-    const Skill previous = *found;
-    const Skill updated(previous.id(), cleaned, hexRGB & colourMask, previous.builtin());
-    skills[index] = updated;
-    if (!tracker.saveSkills(skills)) {
-        skills[index] = previous;
-        return std::nullopt;
-    }
-    return updated;
+    return SkillCatalogue::current().update(tracker, id, name, hexRGB);
 }
 
 bool Skill::remove(TrackerCore& tracker, QStringView id)
 {
-    Q_ASSERT(isMainThread());
-    rereadIfStandIn(tracker);
-    QList<Skill>& skills = catalogue();
-    if (skills.size() < 2)
-        return false;
-    const auto found
-        = std::find_if(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == id; });
-    if (found == skills.cend())
-        return false;
-    const qsizetype index = found - skills.cbegin();
-    const QList<Skill> previous = skills;
-    skills.removeAt(index);
-    if (!tracker.saveSkills(skills)) {
-        skills = previous;
-        return false;
-    }
-    return true;
+    return SkillCatalogue::current().remove(tracker, id);
 }
 
 void Skill::resetAfterErase(Preferences& preferences)
 {
-    Q_ASSERT(isMainThread());
-    resetToDefaults();
-    preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, TrackerCore::currentSkillTaxonomyMigrationVersion);
+    SkillCatalogue::current().resetAfterErase(preferences);
 }
 
 void Skill::resetToDefaults()
 {
-    Q_ASSERT(isMainThread());
-    catalogue() = defaults();
+    SkillCatalogue::current().resetToDefaults();
 }
 
 } // namespace forvale

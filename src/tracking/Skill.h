@@ -14,11 +14,10 @@ class TrackerCore;
 // The category a session's time is filed under. Sessions refer to a skill only by its id, which never
 // changes once made. Equal when all four fields are.
 //
-// The catalogue, `Skill::all()`, is one process-wide ordered list: it holds the built-in defaults until the
-// application model loads the skills file through `Skill::loadAll(tracker)`, and from then on only the
-// operations below change it. Each of them saves the whole catalogue through the tracker and puts the
-// previous catalogue back when the save fails, so memory and file agree after every successful change.
-// Everything here runs on the main thread.
+// The catalogue is a `SkillCatalogue`, which the application model owns. The static catalogue functions
+// below only forward to `SkillCatalogue::current()`, for the readers not yet handed the model's catalogue;
+// new code takes a `SkillCatalogue` (or a copy of its list) instead. Everything here runs on the main thread,
+// except the value functions and `display` from a catalogue taken earlier.
 class Skill {
 public:
     static constexpr qsizetype maxCount = 8; // skills in the catalogue
@@ -44,7 +43,7 @@ public:
     // The ten colours the skill editors offer, in order.
     static const QList<quint32>& palette();
 
-    // ---- The catalogue: never empty, at most `maxCount` skills, ids unique.
+    // ---- The current catalogue (see `SkillCatalogue`): never empty, at most `maxCount` skills, ids unique.
     static const QList<Skill>& all();
     // The first skill with the id, else the first skill of the catalogue.
     static Skill by(QStringView id);

@@ -80,7 +80,7 @@ public:
     static constexpr int currentSkillTaxonomyMigrationVersion = 1;
     static inline const QString lastUsedSkillKey = QStringLiteral("skill.lastUsed");
 
-    // Reads, checks and migrates "skills.json"; never empty. What `Skill::loadAll` installs.
+    // Reads, checks and migrates "skills.json"; never empty. What `SkillCatalogue::load` installs.
     QList<Skill> loadSkills();
     // Writes the list as the whole skills file; false when it could not be written, and `skillsSaveError` says
     // why. The storage error is the log's and the marker's and is left alone either way. Refused while the last
@@ -88,7 +88,7 @@ public:
     bool saveSkills(const QList<Skill>& skills);
     // Whether the last load could not read the skills file (the data folder unusable, a read that failed) or, at a
     // first launch, could not write it: the catalogue it gave stands in for one that may still be on disk, so it is
-    // read again before any change (`Skill::rereadIfStandIn`).
+    // read again before any change (`SkillCatalogue::rereadIfStandIn`).
     bool skillsAreStandIn() const { return m_skillsReadError.has_value(); }
     // Why the last catalogue save failed ("skills.json: No space left on device"); none after one that worked.
     const std::optional<FileError>& skillsSaveError() const { return m_skillsSaveError; }

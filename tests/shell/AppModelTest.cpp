@@ -457,6 +457,24 @@ TEST(AppModel, CatalogueChangeThatCannotBeSavedSaysSo)
     EXPECT_EQ(Skill::all(), Skill::defaults());
 }
 
+TEST(AppModel, ItsCatalogueIsTheOneReadWhileItLivesAndItsSkillsFollowIt)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    QSignalSpy skillsChanged(&model, &AppModel::skillsChanged);
+
+    // A change made straight to the catalogue, as a window holding it would, reaches the model's list.
+    ASSERT_TRUE(model.catalogue().addCustom(model.tracker(), QStringLiteral("Reading"), 0x30D158));
+    EXPECT_EQ(skillsChanged.size(), 1);
+    EXPECT_EQ(model.skills(), model.catalogue().skills());
+    EXPECT_EQ(Skill::all(), model.catalogue().skills());
+    EXPECT_EQ(Skill::by(u"reading").name(), QStringLiteral("Reading"));
+
+    // Gone with the model: what is read then is the process's catalogue, untouched by the model's changes.
+    rig.model.reset();
+    EXPECT_EQ(Skill::all(), Skill::defaults());
+}
+
 TEST(AppModel, AnEditAfterALaunchWithoutTheDataFolderAppliesToTheUsersOwnSkills)
 {
     Rig rig;
