@@ -9,6 +9,8 @@
 #include "shell/HotKey.h"
 #include "shell/WindowRouter.h"
 
+#include <QPointer>
+
 namespace forvale {
 
 void AppDelegate::registerWelcomeWindow()
@@ -78,9 +80,17 @@ void AppDelegate::registerWelcomeWindow()
 
             auto* view
                 = new WelcomeView(WelcomeServices { model->tracker(), motion }, std::move(welcome), std::move(close));
-            // The stop card's close brings the welcome back after its practice session.
+            // The stop card's close brings the welcome back after its practice session. Looked at on a later turn:
+            // a card that the practice card replaces closes as that one comes up, and only a close that leaves no
+            // card on screen is the end of the practice card.
             if (StopSummaryController* card = stopSummary)
-                QObject::connect(card, &StopSummaryController::resolved, view, &WelcomeView::stopSummaryResolved);
+                QObject::connect(
+                    card, &StopSummaryController::resolved, view,
+                    [view, card = QPointer<StopSummaryController>(card)] {
+                        if (!card || !card->panel())
+                            view->stopSummaryResolved();
+                    },
+                    Qt::QueuedConnection);
             QObject::connect(model, &AppModel::skillsChanged, view, [view] { view->skillsChanged(); });
             return view;
         });

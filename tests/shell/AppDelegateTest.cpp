@@ -2,6 +2,7 @@
 
 #include "onboarding/WelcomeView.h"
 #include "closing/LogView.h"
+#include "closing/StopSummaryView.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/ForvaleStateChipButton.h"
 #include "dashboard/RecentSessionsCard.h"
@@ -169,8 +170,8 @@ public:
 // controllers' shared log, each with what the delegate had built by then.
 class AppDelegateTest : public ::testing::Test {
 protected:
-    std::unique_ptr<AppDelegate> makeDelegate(
-        AppDelegate::LaunchOptions options = {}, bool trayAvailable = true, bool realCeremony = false)
+    std::unique_ptr<AppDelegate> makeDelegate(AppDelegate::LaunchOptions options = {}, bool trayAvailable = true,
+        bool realCeremony = false, bool realStopCard = false)
     {
         AppDelegate::Steps steps;
         steps.offerMoveToApplications = offerMove;
@@ -186,7 +187,7 @@ protected:
         controllers.ripple = realCeremony ? nullptr : &fakes.ripple;
         controllers.notch = &notch;
         controllers.retagToast = &fakes.retagToast;
-        controllers.stopSummary = &fakes.stopSummary;
+        controllers.stopSummary = realStopCard ? nullptr : &fakes.stopSummary;
         controllers.tagPrompt = &fakes.tagPrompt;
         controllers.autoSkill = &fakes.autoSkill;
 
@@ -959,6 +960,60 @@ TEST_F(AppDelegateTest, ShowingTheWelcomeAgainLeavesARunningSessionInTheLog)
     model.toggleForvale();
     test::processEvents();
     EXPECT_EQ(logLines().size(), 1);
+}
+
+TEST_F(AppDelegateTest, TheWelcomeComesBackWhenThePracticeCardClosesNotTheCardItReplaced)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true }, true, false, true);
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    const auto pressHotKey = [&] {
+        hotKeyBackend.fake.press();
+        test::processEvents();
+    };
+    const auto shownCards = [] {
+        QList<StopSummaryView*> cards;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* card = qobject_cast<StopSummaryView*>(widget); card && card->isVisible())
+                cards.append(card);
+        }
+        return cards;
+    };
+
+    // A real session's card is still up when the practice session's card comes.
+    pressHotKey();
+    clock.advance(600);
+    pressHotKey();
+    ASSERT_EQ(shownCards().size(), 1);
+    app->router()->showSettings();
+    qobject_cast<SettingsView*>(app->router()->managedWindow(WindowKind::settings)->rootView())
+        ->generalSection()
+        ->welcomeButton()
+        ->click();
+    test::processEvents();
+    auto* view = qobject_cast<WelcomeView*>(app->router()->managedWindow(WindowKind::welcome)->rootView());
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(
+        view->currentColumn()->findChild<QLineEdit*>(QStringLiteral("projectField")), QStringLiteral("Guitar"));
+    view->primaryButton()->click();
+    view->primaryButton()->click();
+    ASSERT_EQ(view->step(), 2);
+    pressHotKey();
+    ASSERT_EQ(view->step(), 3);
+    clock.advance(90);
+    pressHotKey();
+    test::processEvents();
+
+    // The first card made way for the practice card: the welcome waits for the practice card itself.
+    const QList<StopSummaryView*> cards = shownCards();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(view->step(), 3);
+    EXPECT_TRUE(view->waitingForStopCard());
+    cards.front()->doneButton()->click();
+    test::processEvents();
+    EXPECT_EQ(view->step(), 4);
+    EXPECT_EQ(logLines().size(), 1) << "only the real session is logged";
 }
 
 TEST_F(AppDelegateTest, EraseFromSettingsDropsTheRunningSessionAndEveryDataFileButNothingElse)
