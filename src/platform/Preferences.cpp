@@ -59,20 +59,27 @@ std::unique_ptr<QTemporaryFile> scratchFile(const QString& filePath, const QByte
     return scratch;
 }
 
-std::optional<QVariantMap> decode(const QString& filePath, const QByteArray& bytes)
+// What the stored bytes hold. Without room for the scratch file nothing can be said of them (`isJudged` false):
+// that is no reason to take the file for damaged.
+struct Decoded {
+    std::optional<QVariantMap> values;
+    bool isJudged = true;
+};
+
+Decoded decode(const QString& filePath, const QByteArray& bytes)
 {
     QVariantMap values;
     if (bytes.isEmpty())
-        return values;
+        return { values };
     const auto scratch = scratchFile(filePath, bytes);
     if (!scratch)
-        return std::nullopt;
+        return { std::nullopt, false };
     const QSettings settings(scratch->fileName(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
-        return std::nullopt;
+        return {};
     for (const QString& key : settings.allKeys())
         values.insert(key, settings.value(key));
-    return values;
+    return { values };
 }
 
 std::optional<QByteArray> encode(const QString& filePath, const QVariantMap& values)
@@ -131,12 +138,23 @@ void Preferences::load()
         if (read.status == PrivateFile::Read::Status::missing)
             return;
         if (read.status == PrivateFile::Read::Status::read) {
-            if (std::optional<QVariantMap> values = decode(m_filePath, read.bytes)) {
-                m_values = std::move(*values);
+            Decoded decoded = decode(m_filePath, read.bytes);
+            if (decoded.values) {
+                m_values = std::move(*decoded.values);
+                return;
+            }
+            if (!decoded.isJudged) {
+                keepUnread(FileError {
+                    EIO, QFileInfo(m_filePath).fileName() + QStringLiteral(": No room to read the settings") });
                 return;
             }
             problem = FileError { EINVAL,
                 QFileInfo(m_filePath).fileName() + QStringLiteral(": Not in the settings format") };
+        } else if (!read.misplaced) {
+            // A read that failed (an input error, no descriptors left, no permission for now) says nothing of
+            // the file: it stays for the next try.
+            keepUnread(read.error.value_or(FileError::fromErrno(EIO, m_filePath)));
+            return;
         } else {
             problem = read.error;
         }
@@ -151,18 +169,38 @@ void Preferences::load()
             qUtf8Printable(m_filePath), qUtf8Printable(aside.path));
 }
 
+void Preferences::keepUnread(const FileError& error)
+{
+    warnFailure("read", m_filePath, error);
+    qCWarning(lcPlatform, "The preferences %s stay as they are until they can be read; the defaults stand",
+        qUtf8Printable(m_filePath));
+    m_isUnread = true;
+}
+
 void Preferences::change(const std::function<void(QVariantMap&)>& edit)
 {
     // Another instance on the same file may have written since this one read it: its values stay. Only a file the
     // write would replace is read; anything else is the write's to refuse.
+    bool isUnread = false;
     if (!PrivateFile::resolveWriteTarget(m_filePath).error) {
         const PrivateFile::Read read = PrivateFile::read(m_filePath);
         if (read.status == PrivateFile::Read::Status::read) {
-            if (std::optional<QVariantMap> stored = decode(m_filePath, read.bytes))
-                m_values = std::move(*stored);
+            if (Decoded stored = decode(m_filePath, read.bytes); stored.values)
+                m_values = std::move(*stored.values);
+            else
+                isUnread = m_isUnread || !stored.isJudged;
+        } else if (read.status == PrivateFile::Read::Status::unreadable) {
+            isUnread = m_isUnread || !read.misplaced;
         }
     }
+    m_isUnread = isUnread;
     edit(m_values);
+    // Preferences that could not be read are never written over: the change holds for this run only.
+    if (m_isUnread) {
+        qCWarning(lcPlatform, "Kept a change of the preferences %s in memory: the file could not be read",
+            qUtf8Printable(m_filePath));
+        return;
+    }
     save();
 }
 

@@ -1,9 +1,12 @@
 #include "tracking/SessionLog.h"
 
 #include "tracking/Logging.h"
+#include "platform/PrivateFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 #include <algorithm>
 #include <cerrno>
@@ -482,6 +485,9 @@ std::optional<FileError> SessionLog::removeTornEnd(const QString& path)
 {
     // Longer than any line an append writes (a note is at most 2,000 characters): not a torn line of ours.
     constexpr qsizetype longestTornLine = 64 * 1024;
+    // As every write: through a link only to a regular file of the user's own.
+    if (PrivateFile::resolveWriteTarget(path).error)
+        return std::nullopt;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
@@ -510,9 +516,16 @@ std::optional<FileError> SessionLog::removeTornEnd(const QString& path)
     if (lastFeed < 0)
         return finish(std::nullopt); // one long line, or the only one: not for us to cut
     const QByteArrayView fragment = QByteArrayView(end).sliced(lastFeed + 1);
-    // A whole session missing only its line feed stays: the next append gives it one.
-    const std::optional<Session> whole = TrackerJson::decodeSession(fragment);
-    if (whole && SessionRules::isValid(*whole))
+    // The reader breaks lines at more than a line feed: where it sees more than one piece here, or less than the
+    // whole of it, these are lines of their own, not the torn end of an append.
+    const QList<QByteArrayView> pieces = splitLogLines(fragment);
+    if (pieces.size() != 1 || pieces.constFirst().size() != fragment.size())
+        return finish(std::nullopt);
+    // Only a cut-off JSON text is torn. A whole one stays: a session missing only its line feed gets it from the
+    // next append, and anything else is an unreadable line, kept like every other.
+    QJsonParseError parsed {};
+    (void)QJsonDocument::fromJson(fragment.toByteArray(), &parsed);
+    if (parsed.error == QJsonParseError::NoError)
         return finish(std::nullopt);
     const off_t keep = from + lastFeed + 1;
     if (::ftruncate(fd, keep) != 0 || ::fsync(fd) != 0)

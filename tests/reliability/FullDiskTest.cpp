@@ -11,6 +11,7 @@
 #include "tracking/TrackerCore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -205,4 +206,38 @@ TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
         EXPECT_TRUE(AppPaths::orphanedSessionMarkers().isEmpty());
         EXPECT_TRUE(tracker->takeOrphanedMarkers().isEmpty());
     }
+}
+
+TEST(FullDisk, PreferencesThatCannotBeReadForWantOfRoomStayAndAreNeverWrittenOver)
+{
+    const QString folder = test::testHome() + u"/prefs-full/Forvale"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + u"/Forvale.conf"_s;
+    const QString goal = u"goal.dailyHours"_s;
+    Preferences(path).setValue(goal, 6);
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray bytes = stored.readAll();
+    stored.close();
+    const auto folderNames = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+
+    // Reading the settings format needs room for a scratch copy: without it the file is kept, not set aside.
+    std::optional<NoRoomLeft> full(std::in_place);
+    Preferences prefs(path);
+    prefs.registerDefaults({ { goal, 4 } });
+    EXPECT_EQ(prefs.value(goal).toInt(), 4);
+    prefs.setValue(u"ripple.disabled"_s, true);
+    EXPECT_TRUE(prefs.value(u"ripple.disabled"_s).toBool()) << "a change holds for the run";
+    full.reset();
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), bytes) << "never written over";
+    stored.close();
+    EXPECT_EQ(folderNames(), QStringList { u"Forvale.conf"_s });
+
+    // With room again the next change reads what the file holds and keeps it.
+    prefs.setValue(u"auto.enabled"_s, true);
+    EXPECT_EQ(prefs.value(goal).toInt(), 6);
+    Preferences reread(path);
+    EXPECT_EQ(reread.value(goal).toInt(), 6);
+    EXPECT_TRUE(reread.value(u"auto.enabled"_s).toBool());
 }

@@ -405,6 +405,13 @@ TEST(SessionLog, ATornEndIsCutOffAtLaunchAndNothingElse)
         { "a fragment with no whole line before it", second.left(40), {} },
         { "longer than any line of ours", first + QByteArray(70000, 'x'), {} },
         { "an empty log", QByteArray(), {} },
+        // The reader breaks lines at more than a line feed: whole sessions behind another break stay.
+        { "sessions parted by a carriage return", first + second + '\r' + second, {} },
+        { "a session ended by a line separator", first + second + "\xE2\x80\xA8", {} },
+        { "a session ended by a form feed", first + second + '\f', {} },
+        { "a torn line after a next-line character", first + second + "\xC2\x85" + second.left(40), {} },
+        // A whole JSON text is no torn append: a line typed in by hand that breaks a rule stays, unreadable.
+        { "a whole line that is no valid session", first + R"({"activeSeconds":-5})", {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
