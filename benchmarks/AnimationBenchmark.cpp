@@ -3,6 +3,7 @@
 // of a whole launch. A frame must stay far below the 33 ms the recap allows itself (2 ms is the aim) so an idle
 // window costs a few per cent of a core.
 
+#include "WidgetApplication.h"
 #include "notch/NotchCapsuleView.h"
 #include "platform/Preferences.h"
 #include "recap/WrappedStats.h"
@@ -36,20 +37,6 @@ using namespace forvale;
 
 namespace {
 
-// A widget application on the offscreen platform; false when another benchmark made an application without widgets.
-bool widgetApplication()
-{
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "forvale_benchmarks";
-        static char* argv[] = { name, nullptr };
-        static QApplication application(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
 void paintPending()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -81,7 +68,7 @@ std::vector<Session> monthOfSessions(const QDateTime& now)
 // moves, at 30 frames a second. One iteration is one of those frames, painted.
 void BM_RecapIdleFrame(benchmark::State& state)
 {
-    if (!widgetApplication()) {
+    if (!bench::widgetApplication()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Frame");
         return;
     }
@@ -123,7 +110,7 @@ void BM_RecapIdleFrame(benchmark::State& state)
 // iteration is one frame, painted.
 void BM_CapsuleHoverFrame(benchmark::State& state)
 {
-    if (!widgetApplication()) {
+    if (!bench::widgetApplication()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Frame");
         return;
     }

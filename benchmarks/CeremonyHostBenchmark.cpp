@@ -3,6 +3,7 @@
 // to a host that is already showing one. Needs an X display with a compositing manager, e.g. scripts/desktop's:
 //   DISPLAY=:42 build/benchmarks/forvale_benchmarks --benchmark_filter=ceremonyHost
 
+#include "WidgetApplication.h"
 #include "ceremony/CeremonyHostProcess.h"
 #include "ceremony/CeremonyPageConfig.h"
 
@@ -19,19 +20,6 @@
 using namespace forvale;
 
 namespace {
-
-// A widget application, as the other benchmarks of the run may need one; its own windows are never shown.
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "forvale_benchmarks";
-    static char* argv[] = { name, nullptr };
-    static QApplication application(argc, argv);
-}
 
 // Plays once on `host` and waits for its first frame; false when the host failed or took longer than 30 s.
 bool playUntilFirstFrame(CeremonyHostProcess& host, int generation)
@@ -57,7 +45,8 @@ bool playUntilFirstFrame(CeremonyHostProcess& host, int generation)
 
 void ceremonyHostFirstFrame(benchmark::State& state)
 {
-    ensureApplication();
+    // A widget application, as the other benchmarks of the run may need one; its own windows are never shown.
+    bench::widgetApplication();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("needs an X display (DISPLAY)");
         return;

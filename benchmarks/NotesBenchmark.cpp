@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
+#include "WidgetApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,18 +41,10 @@ bool prepare()
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
     }();
     (void)done;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "forvale_benchmarks";
-        static char* argv[] = { name, nullptr };
-        static QApplication application(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    return bench::widgetApplication();
 }
 
 const QStringList words = { QStringLiteral("shipped"), QStringLiteral("release"), QStringLiteral("importer"),
