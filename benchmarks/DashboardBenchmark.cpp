@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "tracking/AppPaths.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QCoreApplication>
@@ -91,18 +92,19 @@ struct Dashboard {
         QDir().mkpath(AppPaths::supportDir());
         if (AppPaths::writeProtected(*it, AppPaths::sessionsFile()))
             state.SkipWithError("could not write the log");
-        Skill::loadAll(tracker);
+        catalogue.load(tracker);
         // The tracker reads the whole log at launch; a window opened later finds it in memory.
         (void)tracker.allSessions();
     }
     FixedClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
 };
 
 DashboardController::Services services(Dashboard& d)
 {
-    return { d.tracker, d.preferences, d.clock, [] { return Skill::all().first().id(); } };
+    return { d.tracker, d.preferences, d.clock, d.catalogue, [] { return Skill::defaults().first().id(); } };
 }
 
 // The window comes on screen: a fresh controller reads the history and computes every figure.
@@ -137,7 +139,7 @@ void BM_DashboardTick(benchmark::State& state)
 {
     prepare();
     Dashboard d(state);
-    (void)d.tracker.start(Skill::all().first(), 0);
+    (void)d.tracker.start(d.catalogue.skills().first(), 0);
     DashboardController controller(services(d));
     controller.load();
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "tracking/SessionLineReader.h"
 #include "tracking/Totals.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QCoreApplication>
@@ -131,10 +132,11 @@ private:
 };
 
 struct Tracker {
-    Tracker() { Skill::loadAll(tracker); }
+    Tracker() { catalogue.load(tracker); }
     SteppingClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
 };
 
 // What every cold reading of the log is measured against: the file's bytes read and split into lines, in the
@@ -265,7 +267,7 @@ void BM_StopWithCardFigures(benchmark::State& state)
         return;
     Tracker t;
     (void)t.tracker.allSessions();
-    const Skill skill = Skill::by(QStringLiteral("building"));
+    const Skill skill = t.catalogue.by(QStringLiteral("building"));
     for (auto _ : state) {
         state.PauseTiming();
         t.clock.advance(3600);

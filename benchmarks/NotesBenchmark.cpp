@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "tracking/AppPaths.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 #include "WidgetApplication.h"
 
@@ -94,14 +95,14 @@ struct Notes {
         QDir().mkpath(AppPaths::supportDir());
         if (AppPaths::writeProtected(*it, AppPaths::sessionsFile()))
             state.SkipWithError("could not write the log");
-        Skill::loadAll(tracker);
+        catalogue.load(tracker);
         // The tracker reads the whole log at launch; a window opened later finds it in memory.
         (void)tracker.allSessions();
     }
 
     std::unique_ptr<LogView> open()
     {
-        auto view = std::make_unique<LogView>(LogView::Services { tracker, preferences, clock });
+        auto view = std::make_unique<LogView>(LogView::Services { tracker, preferences, clock, catalogue });
         view->resize(LogView::idealWidth, LogView::idealHeight);
         view->show();
         return view;
@@ -110,6 +111,7 @@ struct Notes {
     StillClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
 };
 
 // The window comes on screen: a fresh view reads the history and lays out its first screen.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tracking/Skill.h"
 #include "tracking/TrackerState.h"
 
 #include <QObject>
@@ -10,9 +11,9 @@
 
 namespace forvale {
 
-// What the application model asks of Auto mode: the model sets the session queries once and follows the signals,
-// through which Auto mode suggests what to do. Everything runs on the main thread. `AutoSkillMonitor` is the real
-// one; tests of the model pass a recording fake.
+// What the application model asks of Auto mode: the model sets the session and catalogue queries once and follows the
+// signals, through which Auto mode suggests what to do. Everything runs on the main thread. `AutoSkillMonitor` is the
+// real one; tests of the model pass a recording fake.
 class AbstractAutoSkillMonitor : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,11 @@ public:
     std::function<TrackerState()> sessionState;
     std::function<std::optional<QString>()> sessionSkillId;
     std::function<std::optional<QString>()> sessionBundleId;
+    // The skills catalogue as it is now, which rules point into and suggestions pick from.
+    std::function<QList<Skill>()> skillCatalogue;
+
+    // What `skillCatalogue` answers; the built-in skills while it is not set.
+    QList<Skill> skills() const { return skillCatalogue ? skillCatalogue() : Skill::defaults(); }
 
     // Starts when "auto.enabled" is true and not running, stops when it is false and running.
     virtual void refreshFromDefaults() = 0;

@@ -187,9 +187,4 @@ std::optional<QString> AutoSkillMonitor::suggestedSkillId(
     return std::nullopt;
 }
 
-std::optional<QString> AutoSkillMonitor::suggestedSkillId(const QString& bundleId, const QString& appName)
-{
-    return suggestedSkillId(bundleId, appName, Skill::all());
-}
-
 } // namespace forvale

@@ -32,10 +32,10 @@ QString readFailureText(const QString& description)
     return QStringLiteral("Couldn\u2019t read Auto mode choices: ") + description;
 }
 
-QSet<QString> catalogueIds()
+QSet<QString> idsOf(const QList<Skill>& skills)
 {
     QSet<QString> ids;
-    for (const Skill& skill : Skill::all())
+    for (const Skill& skill : skills)
         ids.insert(skill.id());
     return ids;
 }
@@ -164,14 +164,15 @@ void AutoSkillMonitor::reconcile(AutoRulesFile::StoredState stored)
 
     // Automatic rules made before "building" existed move to it, once, where classification now says so.
     const bool isMigrated = stored.taxonomySeedVersion.value_or(0) >= AutoRulesFile::currentTaxonomySeedVersion;
-    if (!isMigrated && catalogueIds().contains(buildingSkillId)) {
+    const QList<Skill> catalogue = skills();
+    if (!isMigrated && idsOf(catalogue).contains(buildingSkillId)) {
         QHash<QString, QString> names;
         for (const SeenApp& app : std::as_const(seenApps))
             names.insert(app.bundleId, app.name);
         for (const QString& bundleId : std::as_const(automatic)) {
             if (rules.value(bundleId) == ignoreRuling)
                 continue;
-            if (suggestedSkillId(bundleId, names.value(bundleId, bundleId)) == buildingSkillId)
+            if (suggestedSkillId(bundleId, names.value(bundleId, bundleId), catalogue) == buildingSkillId)
                 rules.insert(bundleId, buildingSkillId);
         }
     }
@@ -184,7 +185,7 @@ void AutoSkillMonitor::reconcile(AutoRulesFile::StoredState stored)
 
 void AutoSkillMonitor::seed()
 {
-    QMap<QString, QString> rules = AutoSkillSeeds::rulesFor(catalogueIds());
+    QMap<QString, QString> rules = AutoSkillSeeds::rulesFor(idsOf(skills()));
     QSet<QString> automatic = keysOf(rules);
     setRules(std::move(rules), std::move(automatic));
     setSeenApps({});
@@ -271,7 +272,7 @@ std::optional<QString> AutoSkillMonitor::ruling(const QString& bundleId)
     const auto stored = m_rules.constFind(bundleId);
     if (stored == m_rules.cend())
         return std::nullopt;
-    if (*stored == ignoreRuling || catalogueIds().contains(*stored))
+    if (*stored == ignoreRuling || idsOf(skills()).contains(*stored))
         return *stored;
     return std::nullopt;
 }

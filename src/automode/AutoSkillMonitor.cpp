@@ -120,7 +120,7 @@ void AutoSkillMonitor::handleActivation(const std::optional<RunningApplication>&
 
     std::optional<QString> ruling = this->ruling(bundleId);
     if (!ruling) {
-        ruling = suggestedSkillId(bundleId, name);
+        ruling = suggestedSkillId(bundleId, name, skills());
         if (!ruling) {
             considerTagPrompt(bundleId, name);
             return;

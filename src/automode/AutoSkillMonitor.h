@@ -100,8 +100,6 @@ public:
     // None for a browser, an application of no group, or a catalogue with nothing that fits.
     static std::optional<QString> suggestedSkillId(
         const QString& bundleId, const QString& appName, const QList<Skill>& catalogue);
-    // The same for the live catalogue, `Skill::all()`.
-    static std::optional<QString> suggestedSkillId(const QString& bundleId, const QString& appName);
 
     // ---- The stored rules (AutoSkillMonitor+Store.cpp)
 

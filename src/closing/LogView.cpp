@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "tracking/DashFormat.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QApplication>
@@ -551,7 +552,7 @@ void LogView::buildList()
 void LogView::reload()
 {
     const SessionHistory history = m_services.tracker.allSessions();
-    m_all = NotesLog::entries(history.sessions());
+    m_all = NotesLog::entries(history.sessions(), m_services.catalogue.skills());
     m_startDays = NotesLog::startDays(m_all, zone());
     m_indexOf.clear();
     m_indexOf.reserve(m_all.size());

@@ -31,6 +31,7 @@ class LogView;
 class NoteRow;
 class Preferences;
 class TabularLabel;
+class SkillCatalogue;
 class TrackerCore;
 
 // The scrolling column of the notes window. Only what lies in view exists as widgets: note cards and day labels are
@@ -125,6 +126,7 @@ public:
         TrackerCore& tracker;
         Preferences& preferences;
         const Clock& clock;
+        const SkillCatalogue& catalogue; // names and colours the notes' skills at each read of the history
         // Puts a note on the clipboard as plain text; the system clipboard when not given.
         std::function<void(const QString&)> copyText = {};
         // The zone days follow, and the locale of the times and day labels: the system's when not given.

@@ -27,7 +27,7 @@ QString searchForm(const QString& text)
     return text.normalized(QString::NormalizationForm_C).toLower().normalized(QString::NormalizationForm_C);
 }
 
-QList<LogEntry> entries(std::span<const Session> sessions)
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue)
 {
     // The log runs by end: order the noted sessions newest start first, keeping the log's order among equal
     // starts, by index, so the entries are built once in their place.
@@ -56,7 +56,7 @@ QList<LogEntry> entries(std::span<const Session> sessions)
         const Session& session = sessions[at.index];
         auto skill = skills.constFind(session.skillId());
         if (skill == skills.cend()) {
-            Skill shown = Skill::display(session.skillId());
+            Skill shown = Skill::display(session.skillId(), catalogue);
             const QString searchName = searchForm(shown.name());
             skill = skills.insert(session.skillId(), Shown { std::move(shown), searchName });
         }

@@ -51,8 +51,8 @@ namespace NotesLog {
 QString searchForm(const QString& text);
 
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
-// order).
-QList<LogEntry> entries(std::span<const Session> sessions);
+// order), its skill named and coloured from `catalogue`.
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
 
 bool passes(const LogEntry& entry, const QString& searchKey, const std::optional<QString>& skillId);
 // The indexes into `all` of the entries that pass, in the order of `all`.

@@ -41,8 +41,9 @@ std::optional<QString> StopSummaryController::typedNote() const
     return m_panel ? deliveredNote(m_panel->note()) : std::nullopt;
 }
 
-void StopSummaryController::show(const Session& session, int newHours, int carrySeconds, bool isFirstSession,
-    bool showHotkeyHint, bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose)
+void StopSummaryController::show(const Session& session, const Skill& skill, int newHours, int carrySeconds,
+    bool isFirstSession, bool showHotkeyHint, bool spotlightNote,
+    std::function<void(const std::optional<QString>& note)> onClose)
 {
     // A card still up closes now, keeping what was typed into it.
     finish(typedNote());
@@ -67,7 +68,8 @@ void StopSummaryController::show(const Session& session, int newHours, int carry
     const StopSummaryView::Environment environment { DurationStyle::current(m_services.preferences),
         m_services.workspace.reduceMotion() };
     auto* panel = new StopSummaryView(
-        StopSummaryView::Content { session, newHours, carrySeconds, isFirstSession, showHotkeyHint, spotlightNote },
+        StopSummaryView::Content {
+            session, skill, newHours, carrySeconds, isFirstSession, showHotkeyHint, spotlightNote },
         [self] {
             if (self)
                 self->disarm();

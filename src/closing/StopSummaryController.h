@@ -44,8 +44,9 @@ public:
     explicit StopSummaryController(Services services, QObject* parent = nullptr);
     ~StopSummaryController() override;
 
-    void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
-        bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose) override;
+    void show(const Session& session, const Skill& skill, int newHours, int carrySeconds, bool isFirstSession,
+        bool showHotkeyHint, bool spotlightNote,
+        std::function<void(const std::optional<QString>& note)> onClose) override;
     void closeSavingNote() override;
 
     // The card on screen, if any.

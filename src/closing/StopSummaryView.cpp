@@ -118,8 +118,7 @@ StopSummaryView::StopSummaryView(Content content, std::function<void()> onIntera
     , m_onDone(std::move(onDone))
 {
     setObjectName(QStringLiteral("stopSummary"));
-    // Also a skill deleted since has a name and a colour.
-    const Skill skill = Skill::display(m_content.session.skillId());
+    const Skill& skill = m_content.skill;
     m_skillColor = colorFromHexRGB(skill.hexRGB());
     contentLayout()->setSpacing(rowSpacing);
 

@@ -4,6 +4,7 @@
 #include "kit/TopRightCard.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Session.h"
+#include "tracking/Skill.h"
 
 #include <QColor>
 #include <QString>
@@ -48,6 +49,7 @@ void paintPartialDot(QPainter& painter, const QRectF& rect, double fraction, con
 // What the card shows of a stopped session.
 struct StopSummaryContent {
     Session session;
+    Skill skill; // the session's, as the catalogue shows it (also one deleted since)
     int newHours = 0;
     int carrySeconds = 0;
     bool isFirstSession = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tracking/Session.h"
+#include "tracking/Skill.h"
 
 #include <QString>
 
@@ -19,8 +20,9 @@ public:
     // collected towards the next dot (0 to 3599). `onClose` runs exactly once, when the card closes: with the
     // typed note trimmed of white space and line breaks, or with none when nothing but white space was typed (a card
     // that closes by itself was never touched). A card replaced by a newer one hands back what was typed into it.
-    virtual void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
-        bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose)
+    // `skill` is the session's skill as the catalogue shows it, also one deleted since.
+    virtual void show(const Session& session, const Skill& skill, int newHours, int carrySeconds, bool isFirstSession,
+        bool showHotkeyHint, bool spotlightNote, std::function<void(const std::optional<QString>& note)> onClose)
         = 0;
     // The application is quitting: a card still up closes, handing back what was typed into it.
     virtual void closeSavingNote() { }

@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/RepeatingTimer.h"
 #include "tracking/DashFormat.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QTimer>
@@ -26,6 +27,7 @@ DashboardController::DashboardController(Services services, QObject* parent)
     , m_tracker(services.tracker)
     , m_preferences(services.preferences)
     , m_clock(services.clock)
+    , m_catalogue(services.catalogue)
     , m_selectedSkillId(std::move(services.selectedSkillId))
     , m_calendar(std::move(services.calendar))
     , m_boundaryTimer(new QTimer(this))
@@ -61,7 +63,7 @@ void DashboardController::load()
 void DashboardController::recompute()
 {
     m_figures = DashboardFigures::compute(
-        m_sessions.sessions(), m_clock.now(), m_calendar, DailyGoal::hours(m_preferences), Skill::all());
+        m_sessions.sessions(), m_clock.now(), m_calendar, DailyGoal::hours(m_preferences), m_catalogue.skills());
     aimBoundaryTimer();
     emit figuresChanged();
     emit liveChanged();
@@ -97,7 +99,7 @@ HourWallState DashboardController::hourWall() const
 DashboardChip DashboardController::chip() const
 {
     const QString selected = m_selectedSkillId ? m_selectedSkillId() : QString();
-    return { Skill::by(m_tracker.currentSkillId().value_or(selected)),
+    return { m_catalogue.by(m_tracker.currentSkillId().value_or(selected)),
         DashFormat::sessionDuration(std::max<qint64>(0, m_tracker.displayActiveSeconds()), style()),
         m_tracker.state() == TrackerCore::State::paused };
 }

@@ -22,6 +22,7 @@ namespace forvale {
 
 class Clock;
 class Preferences;
+class SkillCatalogue;
 class TrackerCore;
 
 // What the dashboard's session state chip shows.
@@ -45,6 +46,7 @@ public:
         TrackerCore& tracker;
         Preferences& preferences;
         const Clock& clock;
+        const SkillCatalogue& catalogue; // read at each computation of the figures
         // The skill the next session starts with (the application model's selection).
         std::function<QString()> selectedSkillId;
         LocaleCalendar calendar = {};
@@ -107,6 +109,7 @@ private:
     TrackerCore& m_tracker;
     Preferences& m_preferences;
     const Clock& m_clock;
+    const SkillCatalogue& m_catalogue;
     std::function<QString()> m_selectedSkillId;
     LocaleCalendar m_calendar;
 

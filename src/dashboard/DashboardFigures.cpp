@@ -17,6 +17,7 @@ DashboardFigures DashboardFigures::compute(std::span<const Session> sessions, co
 {
     DashboardFigures figures;
     figures.goalHours = goalHours;
+    figures.catalogue = catalogue;
     figures.todayHours = Totals::hoursToday(sessions, now);
     figures.weekHours = Totals::hoursThisWeek(sessions, now, calendar);
     figures.allTimeHours = Totals::hoursAllTime(sessions, now);
@@ -32,10 +33,10 @@ DashboardFigures DashboardFigures::compute(std::span<const Session> sessions, co
 
     // A history holds a handful of skill ids, so each is looked up once.
     QHash<QString, int> colours;
-    const auto colourOf = [&colours](const QString& skillId) {
+    const auto colourOf = [&colours, &catalogue](const QString& skillId) {
         auto found = colours.constFind(skillId);
         if (found == colours.constEnd())
-            found = colours.insert(skillId, static_cast<int>(Skill::display(skillId).hexRGB()));
+            found = colours.insert(skillId, static_cast<int>(Skill::display(skillId, catalogue).hexRGB()));
         return *found;
     };
     const HourWallState wall = HourWallState::fromDots(Totals::hourDots(sessions, colourOf, now), 0, QColor());
@@ -85,10 +86,10 @@ QColor dashboardPartialHourColor(const DashboardFigures& figures, bool isIdle,
     const std::optional<QString>& currentSkillId, const QString& selectedSkillId)
 {
     if (!isIdle)
-        return colorFromHexRGB(Skill::by(currentSkillId.value_or(selectedSkillId)).hexRGB());
+        return colorFromHexRGB(Skill::by(currentSkillId.value_or(selectedSkillId), figures.catalogue).hexRGB());
     if (!figures.lastSkillId)
         return DashPalette::violet();
-    return colorFromHexRGB(Skill::display(*figures.lastSkillId).hexRGB());
+    return colorFromHexRGB(Skill::display(*figures.lastSkillId, figures.catalogue).hexRGB());
 }
 
 } // namespace forvale

@@ -32,6 +32,7 @@ struct DashboardFigures {
     double weekHours = 0;
     double allTimeHours = 0;
     double goalHours = 2; // the daily goal; the week's is seven times it
+    QList<Skill> catalogue = Skill::defaults(); // the skills these figures were computed with
     QList<SkillTotal> skillTotals; // one per catalogue skill, in catalogue order
     qsizetype dotCount = 0; // every completed hour
     QList<Totals::HourDot> newestDots; // the newest the wall can show, oldest first

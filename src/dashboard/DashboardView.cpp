@@ -57,7 +57,7 @@ DashboardHeader::DashboardHeader(const DashboardActions& actions, QWidget* paren
     : QWidget(parent)
     , m_title(plainLabel(QStringLiteral("Your hours"), DarkUI::font(20, QFont::DemiBold), Qt::white, this))
     , m_start(new DarkButton(DarkButtonStyle::Primary, QStringLiteral("Start building"), this))
-    , m_chip(new ForvaleStateChipButton(Skill::by(QString()), QString(), false, actions.toggleForvale, this))
+    , m_chip(new ForvaleStateChipButton(Skill::defaults().constFirst(), QString(), false, actions.toggleForvale, this))
     , m_logTime(new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Log time"), this))
     , m_wrapped(new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Wrapped"), this))
 {
@@ -68,6 +68,7 @@ DashboardHeader::DashboardHeader(const DashboardActions& actions, QWidget* paren
     connect(m_start, &QPushButton::clicked, this, [toggle = actions.toggleForvale] { run(toggle); });
     connect(m_logTime, &QPushButton::clicked, this, [open = actions.openQuickLog] { run(open); });
     connect(m_wrapped, &QPushButton::clicked, this, [open = actions.openWrapped] { run(open); });
+    // Hidden, with a stand-in skill, until the first `setChip`.
     m_chip->hide();
 }
 
@@ -293,7 +294,7 @@ void DashboardView::showFigures()
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles.at(i)->setState(states.at(static_cast<std::size_t>(i)));
     m_skills->setTotals(figures.skillTotals, style);
-    m_recent->setContent(figures.recentRuns, figures.sessionCount, figures.loggedSeconds, style);
+    m_recent->setContent(figures.recentRuns, figures.catalogue, figures.sessionCount, figures.loggedSeconds, style);
 }
 
 void DashboardView::showLive()

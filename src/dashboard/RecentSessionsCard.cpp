@@ -50,12 +50,10 @@ QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, Duratio
         + DashFormat::sessionDuration(totalSeconds, style);
 }
 
-SessionGroupRow::SessionGroupRow(const SessionGroup& group, DurationStyle style, QWidget* parent)
+SessionGroupRow::SessionGroupRow(const SessionGroup& group, const Skill& skill, DurationStyle style, QWidget* parent)
     : QWidget(parent)
     , m_group(group)
 {
-    // A run of a skill deleted since still has a name and a colour.
-    const Skill skill = Skill::display(group.skillId);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -137,22 +135,25 @@ RecentSessionsCard::RecentSessionsCard(std::function<void()> onStart, QWidget* p
     m_summary->hide();
 }
 
-void RecentSessionsCard::setContent(
-    const QList<SessionGroup>& groups, qsizetype totalCount, qint64 totalSeconds, DurationStyle style)
+void RecentSessionsCard::setContent(const QList<SessionGroup>& groups, const QList<Skill>& catalogue,
+    qsizetype totalCount, qint64 totalSeconds, DurationStyle style)
 {
     const QString summary = recentSessionsSummary(totalCount, totalSeconds, style);
     m_summary->setText(summary);
     m_summary->setVisible(!summary.isEmpty());
     arrangeHeading();
 
-    if (groups == m_groups && style == m_style && m_rows.size() == groups.size())
+    // A renamed or recoloured skill rebuilds the rows too.
+    if (groups == m_groups && catalogue == m_catalogue && style == m_style && m_rows.size() == groups.size())
         return;
     m_groups = groups;
+    m_catalogue = catalogue;
     m_style = style;
     qDeleteAll(m_rows);
     m_rows.clear();
     for (const SessionGroup& group : groups) {
-        auto* row = new SessionGroupRow(group, style, m_rowsBox);
+        // A run of a skill deleted since still has a name and a colour.
+        auto* row = new SessionGroupRow(group, Skill::display(group.skillId, catalogue), style, m_rowsBox);
         m_rowsBox->layout()->addWidget(row);
         m_rows.append(row);
     }

@@ -3,6 +3,7 @@
 #include "dashboard/DashboardCard.h"
 #include "dashboard/SessionGroup.h"
 #include "tracking/DurationStyle.h"
+#include "tracking/Skill.h"
 
 #include <QDateTime>
 #include <QList>
@@ -31,7 +32,8 @@ QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, Duratio
 class SessionGroupRow : public QWidget {
     Q_OBJECT
 public:
-    SessionGroupRow(const SessionGroup& group, DurationStyle style, QWidget* parent = nullptr);
+    // `skill` is the run's, as the catalogue shows it (also one deleted since).
+    SessionGroupRow(const SessionGroup& group, const Skill& skill, DurationStyle style, QWidget* parent = nullptr);
 
     const SessionGroup& group() const { return m_group; }
     QString endText() const;
@@ -55,8 +57,10 @@ class RecentSessionsCard : public DashboardCard {
 public:
     explicit RecentSessionsCard(std::function<void()> onStart, QWidget* parent = nullptr);
 
-    // `groups` already cut and ordered, newest first; `style` is read when the page is built.
-    void setContent(const QList<SessionGroup>& groups, qsizetype totalCount, qint64 totalSeconds, DurationStyle style);
+    // `groups` already cut and ordered, newest first, their skills named and coloured from `catalogue`; `style` is
+    // read when the page is built.
+    void setContent(const QList<SessionGroup>& groups, const QList<Skill>& catalogue, qsizetype totalCount,
+        qint64 totalSeconds, DurationStyle style);
 
     QString summaryText() const;
     // Whether the summary sits on the heading's line (else under it, when both do not fit the width).
@@ -73,6 +77,7 @@ private:
 
     std::function<void()> m_onStart;
     QList<SessionGroup> m_groups;
+    QList<Skill> m_catalogue;
     DurationStyle m_style;
     QBoxLayout* m_heading;
     SectionHeader* m_title;

@@ -269,6 +269,8 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, std::span<const Session
         if (!stats.longest || fact->session->activeSeconds() > stats.longest->activeSeconds())
             stats.longest = *fact->session;
     }
+    if (stats.longest)
+        stats.longestSkill = skills.display(stats.longest->skillId());
 
     std::optional<int> daysElapsed;
     if (start) {

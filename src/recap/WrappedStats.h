@@ -71,7 +71,7 @@ struct WrappedStats {
         DurationStyle durationStyle = DurationStyle::natural;
         // The skills catalogue to name and colour skills from, as it stood when the recap was asked for: the recap
         // is computed off the main thread, where the live catalogue, which the user may edit meanwhile, is never
-        // read. `WrappedStatsSource` takes it on the main thread.
+        // read. The window's owner copies it on the main thread.
         QList<Skill> skills = Skill::defaults();
     };
 
@@ -81,6 +81,7 @@ struct WrappedStats {
     double totalHours = 0;
     QList<SkillHours> skillHours; // most hours first, equal hours by skill id
     std::optional<Session> longest; // the first of the most active seconds
+    Skill longestSkill; // the longest session's skill, as it can always be shown
     std::optional<DayHours> biggestDay; // the later of equal days
     std::optional<QString> typicalStart;
     std::optional<StartRhythm> startRhythm;

@@ -62,20 +62,20 @@ AutoModeAppRow::AutoModeAppRow(AutoSkillMonitor& monitor, const QString& bundleI
     });
 }
 
-QString AutoModeAppRow::rulingTitle(const std::optional<QString>& ruling)
+QString AutoModeAppRow::rulingTitle(const std::optional<QString>& ruling, const QList<Skill>& catalogue)
 {
     if (!ruling)
         return QStringLiteral("Not set");
     if (*ruling == AutoSkillMonitor::ignoreRuling)
         return QStringLiteral("Ignore");
-    return Skill::by(*ruling).name();
+    return Skill::by(*ruling, catalogue).name();
 }
 
 void AutoModeAppRow::refresh(const QString& name)
 {
     m_name->setText(name);
     m_sparkles->setVisible(m_monitor.isAutomaticallyCategorized(m_bundleId));
-    m_picker->setTitle(rulingTitle(m_monitor.ruling(m_bundleId)));
+    m_picker->setTitle(rulingTitle(m_monitor.ruling(m_bundleId), m_monitor.skills()));
     m_picker->setAccessibleName(QStringLiteral("Skill for ") + name);
     m_forget->setToolTip(QStringLiteral("Forget ") + name + QStringLiteral(" and its category"));
     m_forget->setAccessibleName(QStringLiteral("Forget ") + name);
@@ -89,7 +89,7 @@ void AutoModeAppRow::fillMenu()
     AutoSkillMonitor* monitor = &m_monitor;
     m_picker->addItem(QStringLiteral("Not set"), [monitor, id] { monitor->setRule(id, std::nullopt); });
     menu->addSeparator();
-    for (const Skill& skill : Skill::all()) {
+    for (const Skill& skill : m_monitor.skills()) {
         const QString skillId = skill.id();
         m_picker->addItem(skill.name(), [monitor, id, skillId] { monitor->setRule(id, skillId); });
     }

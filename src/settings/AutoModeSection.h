@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tracking/Skill.h"
+
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -37,8 +39,8 @@ public:
     DarkMenuPicker* picker() const { return m_picker; }
     PlainButton* forgetButton() const { return m_forget; }
 
-    // "Not set", "Ignore" or the skill's name.
-    static QString rulingTitle(const std::optional<QString>& ruling);
+    // "Not set", "Ignore" or the name of the skill of `catalogue`.
+    static QString rulingTitle(const std::optional<QString>& ruling, const QList<Skill>& catalogue);
 
 private:
     // The catalogue as it is when the menu opens.

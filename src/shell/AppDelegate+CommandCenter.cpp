@@ -62,7 +62,7 @@ CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const 
     CommandCenterState state;
     state.tracker = panelTrackerState(tracker.state());
     // The session's skill while one runs, else the selection; either falls back to the catalogue's first skill.
-    const Skill skill = Skill::by(tracker.currentSkillId().value_or(model.selectedSkillId()));
+    const Skill skill = model.catalogue().by(tracker.currentSkillId().value_or(model.selectedSkillId()));
     state.skillName = skill.name();
     state.skillHexRGB = skill.hexRGB();
     state.activeSeconds = tracker.displayActiveSeconds();
@@ -207,7 +207,7 @@ void AppDelegate::registerPanelWindows()
         actions.storageError
             = [model] { return model ? model->tracker().storageError().value_or(QString()) : QString(); };
         actions.onClose = std::move(close);
-        const QList<Skill> skills = model ? model->skills() : Skill::all();
+        const QList<Skill> skills = model ? model->skills() : Skill::defaults();
         auto* view = new QuickLogView(skills, preferences.stringValue(TrackerCore::lastUsedSkillKey), actions);
         if (model)
             QObject::connect(

@@ -36,6 +36,7 @@ void AppDelegate::registerDashboardWindow()
                 model->tracker(),
                 services.preferences,
                 services.clock,
+                model->catalogue(),
                 [model] { return model ? model->selectedSkillId() : QString(); },
             },
             std::move(actions));

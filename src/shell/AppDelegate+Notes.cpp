@@ -14,7 +14,8 @@ void AppDelegate::registerNotesWindow()
     m_router->registerWindow(WindowKind::log, [model, &services](ManagedWindow::CloseAction) -> QWidget* {
         if (!model)
             return nullptr;
-        return new LogView(LogView::Services { model->tracker(), services.preferences, services.clock });
+        return new LogView(
+            LogView::Services { model->tracker(), services.preferences, services.clock, model->catalogue() });
     });
 }
 

@@ -43,9 +43,10 @@ void AppDelegate::registerWrappedWindow()
                 return nullptr;
             WrappedServices wrapped {
                 [model] { return model ? model->tracker().allSessions() : SessionHistory(); },
-                [&services] {
+                [model, &services] {
                     return WrappedStats::Context { services.clock.now(), LocaleCalendar(),
-                        DailyGoal::hours(services.preferences), DurationStyle::current(services.preferences) };
+                        DailyGoal::hours(services.preferences), DurationStyle::current(services.preferences),
+                        model ? model->catalogue().skills() : Skill::defaults() };
                 },
                 [&services] {
                     const QDateTime now = services.clock.now();

@@ -280,7 +280,7 @@ void AppDelegate::buildStatusItem()
     std::unique_ptr<StatusItem> item = m_services.makeStatusItem();
     auto controller
         = std::make_unique<StatusItemController>(std::move(item), [&workspace] { return workspace.reduceMotion(); });
-    controller->follow(m_model->tracker());
+    controller->follow(m_model->tracker(), m_model->catalogue());
 
     const QPointer<AppModel> model(m_model.get());
     const QPointer<CommandCenterController> commandCenter(m_commandCenter.get());

@@ -51,7 +51,7 @@ AppModel::AppModel(Services services, QObject* parent)
     m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
     // The last child, so it is taken apart after everything that may still read it.
     m_catalogue = new SkillCatalogue(this);
-    m_catalogue->install();
+    m_recovery->setCatalogue(m_catalogue);
     connect(m_catalogue, &SkillCatalogue::changed, this, [this] { setSkills(m_catalogue->skills()); });
     m_catalogue->load(*m_tracker);
 
@@ -200,7 +200,8 @@ void AppModel::showStopSummary(
 
     const QPointer<AppModel> self(this);
     // The practice session is not in the log, so its note has nowhere to go.
-    m_stopSummary.show(session, newHours, carrySeconds, isFirstSession, showHotkeyHint, isPractice,
+    m_stopSummary.show(session, m_catalogue->display(session.skillId()), newHours, carrySeconds, isFirstSession,
+        showHotkeyHint, isPractice,
         [self, sessionId = session.id(), writesNote = !isPractice](const std::optional<QString>& note) {
             if (!self || !note || !writesNote)
                 return;
@@ -222,6 +223,7 @@ void AppModel::wireAutoSkill()
             return std::nullopt;
         return self->m_sessionBundleId;
     };
+    m_autoSkill.skillCatalogue = [self] { return self ? self->m_catalogue->skills() : Skill::defaults(); };
     // By value: a handler may rebuild whatever the sender's arguments point into.
     connect(&m_autoSkill, &AbstractAutoSkillMonitor::retagSuggested, this, [this](QString skillId) {
         if (isTrackerIdle() || !catalogueHolds(skillId) || m_tracker->currentSkillId() == skillId)

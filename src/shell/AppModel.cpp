@@ -283,7 +283,7 @@ void AppModel::startWithBackfill(int minutes)
 bool AppModel::quickLog(QString skillId, int minutes, QString note)
 {
     const int clamped = std::clamp(minutes, 1, TrackerCore::maxManualMinutes);
-    if (!m_tracker->logManual(skillId, clamped, note)) {
+    if (!catalogueHolds(skillId) || !m_tracker->logManual(skillId, clamped, note)) {
         setFailure(QStringLiteral("Couldn\u2019t log that time"));
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include "tracking/DashFormat.h"
 #include "tracking/Session.h"
-#include "tracking/Skill.h"
 
 #include <algorithm>
 
@@ -61,7 +60,7 @@ void RecoveryNoticeController::show(
     };
 
     // Also a skill deleted since has a name and a colour to show.
-    const Skill skill = Skill::display(session.skillId());
+    const Skill skill = Skill::display(session.skillId(), m_catalogue ? m_catalogue->skills() : Skill::defaults());
     // A session shorter than a minute is offered as a minute.
     const RecoveryNotice notice { skill.name(), skill.hexRGB(),
         DashFormat::sessionDuration(std::max<qint64>(60, session.activeSeconds()), m_preferences) };

@@ -2,6 +2,7 @@
 
 #include "shell/RecoveryNoticeView.h"
 #include "kit/TopRightCardSlot.h"
+#include "tracking/SkillCatalogue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,11 +43,15 @@ public:
     // The desktop each card asks about compositing and keeps itself on every desktop through; none: a translucent
     // card, left to the window manager.
     void setWorkspace(const Workspace* workspace) { m_workspace = workspace; }
+    // The catalogue a session's skill is named and coloured from when its card is built; the built-in skills
+    // while none is set.
+    void setCatalogue(const SkillCatalogue* catalogue) { m_catalogue = catalogue; }
 
 private:
     const Preferences& m_preferences;
     TopRightCardSlot& m_slot;
     const Workspace* m_workspace = nullptr;
+    QPointer<const SkillCatalogue> m_catalogue;
     QPointer<RecoveryNoticeView> m_panel;
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/RepeatingTimer.h"
 #include "kit/MenuBarIcon.h"
-#include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QImage>
@@ -46,14 +46,15 @@ void StatusItemController::setSessionFace(TrackerState state, quint32 hexRGB)
     apply();
 }
 
-void StatusItemController::follow(const TrackerCore& tracker)
+void StatusItemController::follow(const TrackerCore& tracker, const SkillCatalogue& catalogue)
 {
     const QPointer<const TrackerCore> followed(&tracker);
-    m_currentHexRGB = [followed]() -> std::optional<quint32> {
-        if (!followed)
+    const QPointer<const SkillCatalogue> skills(&catalogue);
+    m_currentHexRGB = [followed, skills]() -> std::optional<quint32> {
+        if (!followed || !skills)
             return std::nullopt;
         // Without a current skill the catalogue's first gives the colour.
-        return Skill::by(followed->currentSkillId().value_or(QString())).hexRGB();
+        return skills->by(followed->currentSkillId().value_or(QString())).hexRGB();
     };
     const auto update = [this, followed] {
         if (followed)

@@ -14,6 +14,7 @@
 
 namespace forvale {
 
+class SkillCatalogue;
 class TrackerCore;
 
 // Owns the status item and shows the tracker on it: the bricks while idle, a dot in the skill's colour that
@@ -42,11 +43,11 @@ public:
     // every change of either; the owner connects this to the tracker. The colour is not used while idle. A new
     // colour during a running session shows at the next step of the breathing.
     void setSessionFace(TrackerState state, quint32 hexRGB = 0);
-    // Follows the tracker's state and current skill from now on: each change reaches `setSessionFace` on a later
-    // turn of the event loop, with the tracker's values of that moment; so does the first, without a change. Each
-    // step of the breathing also reads the skill's colour afresh, so a recoloured skill shows at the next step.
-    // The tool tip adds the tracker's storage error, while there is one, on a line under "Forvale".
-    void follow(const TrackerCore& tracker);
+    // Follows the tracker's state and current skill, coloured from `catalogue`, from now on: each change reaches
+    // `setSessionFace` on a later turn of the event loop, with the tracker's values of that moment; so does the first,
+    // without a change. Each step of the breathing also reads the skill's colour afresh, so a recoloured skill shows at
+    // the next step. The tool tip adds the tracker's storage error, while there is one, on a line under "Forvale".
+    void follow(const TrackerCore& tracker, const SkillCatalogue& catalogue);
 
     const std::function<void()>& onClick() const { return m_onClick; }
     void setOnClick(std::function<void()> onClick);

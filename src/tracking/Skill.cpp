@@ -1,7 +1,6 @@
 #include "tracking/Skill.h"
 
 #include "tracking/Session.h"
-#include "tracking/SkillCatalogue.h"
 
 #include <QHashFunctions>
 #include <QStringList>
@@ -85,19 +84,14 @@ const QList<quint32>& Skill::palette()
     return colours;
 }
 
-const QList<Skill>& Skill::all()
+Skill Skill::by(QStringView id, const QList<Skill>& catalogue)
 {
-    return SkillCatalogue::current().skills();
-}
-
-Skill Skill::by(QStringView id)
-{
-    return SkillCatalogue::current().by(id);
-}
-
-Skill Skill::display(QStringView id)
-{
-    return SkillCatalogue::current().display(id);
+    Q_ASSERT(!catalogue.isEmpty());
+    for (const Skill& skill : catalogue) {
+        if (skill.id() == id)
+            return skill;
+    }
+    return catalogue.first();
 }
 
 Skill Skill::display(QStringView id, const QList<Skill>& catalogue)
@@ -206,41 +200,6 @@ QString Skill::idStem(QStringView cleanedName)
         --end;
     stem = stem.sliced(begin, end - begin);
     return stem.isEmpty() ? QStringLiteral("skill") : stem;
-}
-
-void Skill::loadAll(TrackerCore& tracker)
-{
-    SkillCatalogue::current().load(tracker);
-}
-
-bool Skill::rereadIfStandIn(TrackerCore& tracker)
-{
-    return SkillCatalogue::current().rereadIfStandIn(tracker);
-}
-
-std::optional<Skill> Skill::addCustom(TrackerCore& tracker, QStringView name, quint32 hexRGB)
-{
-    return SkillCatalogue::current().addCustom(tracker, name, hexRGB);
-}
-
-std::optional<Skill> Skill::update(TrackerCore& tracker, QStringView id, QStringView name, quint32 hexRGB)
-{
-    return SkillCatalogue::current().update(tracker, id, name, hexRGB);
-}
-
-bool Skill::remove(TrackerCore& tracker, QStringView id)
-{
-    return SkillCatalogue::current().remove(tracker, id);
-}
-
-void Skill::resetAfterErase(Preferences& preferences)
-{
-    SkillCatalogue::current().resetAfterErase(preferences);
-}
-
-void Skill::resetToDefaults()
-{
-    SkillCatalogue::current().resetToDefaults();
 }
 
 } // namespace forvale

@@ -10,13 +10,6 @@ namespace forvale {
 
 namespace {
 
-// Installed catalogues, the last one current; only ever touched on the main thread.
-QList<SkillCatalogue*>& installed()
-{
-    static QList<SkillCatalogue*> catalogues;
-    return catalogues;
-}
-
 bool hasId(const QList<Skill>& skills, QStringView id)
 {
     return std::any_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == id; });
@@ -30,39 +23,11 @@ SkillCatalogue::SkillCatalogue(QObject* parent)
 {
 }
 
-SkillCatalogue::~SkillCatalogue()
-{
-    uninstall();
-}
-
-SkillCatalogue& SkillCatalogue::current()
-{
-    Q_ASSERT(isMainThread());
-    if (!installed().isEmpty())
-        return *installed().constLast();
-    static SkillCatalogue process;
-    return process;
-}
-
-void SkillCatalogue::install()
-{
-    Q_ASSERT(isMainThread());
-    installed().removeAll(this);
-    installed().append(this);
-}
-
-void SkillCatalogue::uninstall()
-{
-    installed().removeAll(this);
-}
+SkillCatalogue::~SkillCatalogue() = default;
 
 Skill SkillCatalogue::by(QStringView id) const
 {
-    for (const Skill& skill : m_skills) {
-        if (skill.id() == id)
-            return skill;
-    }
-    return m_skills.first();
+    return Skill::by(id, m_skills);
 }
 
 Skill SkillCatalogue::display(QStringView id) const

@@ -19,8 +19,7 @@ class TrackerCore;
 // fails, so memory and file agree after every successful change; `changed()` follows every change that took.
 // Main thread only: work elsewhere reads a copy of `skills()` taken before it starts.
 //
-// The application model owns the one the running app uses and installs it as `current()` while it lives; the
-// static `Skill` catalogue functions forward to `current()` for the readers not yet handed a catalogue of their own.
+// The application model owns the one the running app uses and hands it to whoever reads it.
 class SkillCatalogue final : public QObject {
     Q_OBJECT
 
@@ -51,20 +50,13 @@ public:
     // After erase-everything deleted the file and the preferences: the defaults in memory only, and the migration
     // marked done since they are already current.
     void resetAfterErase(Preferences& preferences);
-    // The built-in defaults in memory; nothing is read or written.
-    void resetToDefaults();
-
-    // The catalogue installed last and still alive, else one kept for the process (which tests, sharing one
-    // process, reset before each test).
-    static SkillCatalogue& current();
-    // Makes this catalogue `current()` until it is destroyed or uninstalled.
-    void install();
-    void uninstall();
 
 signals:
     void changed();
 
 private:
+    // The built-in defaults in memory; nothing is read or written.
+    void resetToDefaults();
     void replace(QList<Skill> skills);
 
     QList<Skill> m_skills;

@@ -124,9 +124,7 @@ bool TrackerCore::appendToLog(const Session& session)
 bool TrackerCore::logManual(const QString& skillId, int minutes, const QString& note)
 {
     Q_ASSERT(isMainThread());
-    const QList<Skill>& skills = Skill::all();
-    if (minutes < 1
-        || std::none_of(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == skillId; }))
+    if (minutes < 1 || !Skill::isValidId(skillId))
         return false;
     const qint64 seconds = 60LL * std::min(minutes, maxManualMinutes);
     const QDateTime now = m_clock.now();

@@ -111,7 +111,7 @@ public:
     bool isHistoryLoaded() const;
     static constexpr int maxManualMinutes = 960;
     // Logs a typed-in session of 1 to `maxManualMinutes` minutes ending now (more are cut to that); false for fewer
-    // minutes or an unknown skill.
+    // minutes or a malformed skill id. Whether the skill is in the catalogue is for the caller, who holds it.
     bool logManual(const QString& skillId, int minutes, const QString& note);
     // False, with nothing reported, when the session is not in the log.
     bool updateNote(const QUuid& sessionId, const QString& note);

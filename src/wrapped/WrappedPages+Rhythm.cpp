@@ -162,7 +162,7 @@ QWidget* longestSubline(const Session& longest, const WrappedStats& stats, const
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    const Skill skill = Skill::display(longest.skillId());
+    const Skill& skill = stats.longestSkill;
     auto* row = new QHBoxLayout;
     row->setSpacing(5);
     auto* dot = new GlassDot(colorFromHexRGB(skill.hexRGB()));

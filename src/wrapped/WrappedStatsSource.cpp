@@ -31,11 +31,8 @@ std::shared_ptr<const WrappedStats> WrappedStatsSource::stats(
     // The work holds its own share of the history, so it may outlive this object; the answer comes back through
     // the application object, which outlives every window, and is dropped when this source is gone.
     QPointer<WrappedStatsSource> self(this);
-    // The worker names skills from the catalogue as it is now, a copy of its own: the live one is the main
-    // thread's, which the user may edit while the figures are computed.
-    WrappedStats::Context asked = context;
-    asked.skills = key.skills;
-    m_runner([self, key, history = m_history, asked = std::move(asked)] {
+    // The context, catalogue included, is the worker's own copy.
+    m_runner([self, key, history = m_history, asked = context] {
         auto stats = std::make_shared<const WrappedStats>(WrappedStats::compute(key.period, history.sessions(), asked));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -54,7 +51,7 @@ WrappedStatsSource::Key WrappedStatsSource::keyFor(
     const LocaleCalendar& calendar = context.calendar;
     return Key { period, version, calendar.localDate(context.now), context.dailyGoalHours, context.durationStyle,
         calendar.firstWeekday(), calendar.minimumDaysInFirstWeek(), calendar.timeZone().id(), calendar.locale().name(),
-        Skill::all() };
+        context.skills };
 }
 
 void WrappedStatsSource::deliver(const Key& key, std::shared_ptr<const WrappedStats> stats)

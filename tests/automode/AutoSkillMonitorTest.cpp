@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ struct MonitorRig {
     {
         QDir(AppPaths::supportDir()).removeRecursively();
         preferences.removeAll();
-        Skill::loadAll(tracker);
+        catalogue.load(tracker);
         monitor = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
             clock,
             preferences,
@@ -58,6 +59,7 @@ struct MonitorRig {
         monitor->sessionState = [this] { return state; };
         monitor->sessionSkillId = [this] { return skillId; };
         monitor->sessionBundleId = [this] { return state == TrackerState::idle ? std::nullopt : sessionBundleId; };
+        monitor->skillCatalogue = [this] { return catalogue.skills(); };
         QObject::connect(monitor.get(), &AbstractAutoSkillMonitor::retagSuggested, monitor.get(),
             [this](const QString& skill) { log << u"retag("_s + skill + u')'; });
         QObject::connect(monitor.get(), &AbstractAutoSkillMonitor::autoStartSuggested, monitor.get(),
@@ -109,6 +111,7 @@ struct MonitorRig {
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
     std::vector<Delayed> delayed;

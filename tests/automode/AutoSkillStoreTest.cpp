@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QDir>
@@ -45,15 +46,22 @@ struct StoreFixture {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact));
         file.close();
-        Skill::loadAll(tracker);
-        EXPECT_EQ(Skill::all(), skills);
+        catalogue.load(tracker);
+        EXPECT_EQ(catalogue.skills(), skills);
     }
 
     void relaunch()
     {
         monitor.reset();
-        monitor
+        monitor = launched();
+    }
+
+    std::unique_ptr<AutoSkillMonitor> launched()
+    {
+        auto made
             = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services { clock, preferences, workspace, idle });
+        made->skillCatalogue = [this] { return catalogue.skills(); };
+        return made;
     }
 
     // Lets every queued write finish and report back.
@@ -66,10 +74,10 @@ struct StoreFixture {
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle;
-    std::unique_ptr<AutoSkillMonitor> monitor
-        = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services { clock, preferences, workspace, idle });
+    std::unique_ptr<AutoSkillMonitor> monitor = launched();
 };
 
 QString rulesPath()

@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ Session noted(const QString& skillId, const QDateTime& start, qint64 seconds, co
 
 QString skill(int i)
 {
-    return Skill::all().at(i).id();
+    return Skill::defaults().at(i).id();
 }
 
 // Cuts every file write short past a size, so a rewrite of the log fails the way a full disk fails it.
@@ -81,7 +82,7 @@ private:
 };
 
 struct Window {
-    Window() { Skill::loadAll(tracker); }
+    Window() { catalogue.load(tracker); }
 
     void write(QList<Session> sessions)
     {
@@ -98,7 +99,7 @@ struct Window {
     LogView& open(int width = LogView::idealWidth, int height = LogView::idealHeight,
         const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
     {
-        LogView::Services services { tracker, preferences, clock,
+        LogView::Services services { tracker, preferences, clock, catalogue,
             [this](const QString& text) { copied.push_back(text); }, berlin, locale };
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
@@ -109,7 +110,7 @@ struct Window {
     // As the window router shows it: made on its own, then placed in a window that is shown and activated.
     LogView& openInWindow()
     {
-        LogView::Services services { tracker, preferences, clock,
+        LogView::Services services { tracker, preferences, clock, catalogue,
             [this](const QString& text) { copied.push_back(text); }, berlin,
             QLocale(QLocale::English, QLocale::UnitedStates) };
         host = std::make_unique<QWidget>();
@@ -153,6 +154,7 @@ struct Window {
     test::FakeClock clock { now };
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
     QStringList copied;
     std::unique_ptr<LogView> view;
     std::unique_ptr<QWidget> host;
@@ -230,7 +232,7 @@ TEST(LogView, CardTimesAreTheLocalesShortTimeWithoutSeconds)
 TEST(LogView, SearchChipsAndTheNothingMatchesState)
 {
     Window w;
-    const QString firstName = Skill::all().at(0).name();
+    const QString firstName = Skill::defaults().at(0).name();
     w.write({
         noted(skill(0), at(2026, 3, 4, 9), 600, u"Shipped the Importer"_s),
         noted(skill(1), at(2026, 3, 4, 10), 1200, u"importer review"_s),
@@ -243,7 +245,7 @@ TEST(LogView, SearchChipsAndTheNothingMatchesState)
     EXPECT_FALSE(view.chips()[0]->isDotted());
     EXPECT_TRUE(view.chips()[0]->isSelected());
     // The most recent note's skill first.
-    EXPECT_EQ(view.chips()[1]->title(), Skill::all().at(1).name());
+    EXPECT_EQ(view.chips()[1]->title(), Skill::defaults().at(1).name());
 
     // Keystroke by keystroke, whatever the case.
     QTest::keyClicks(view.searchField(), u"IMP"_s);
@@ -252,16 +254,16 @@ TEST(LogView, SearchChipsAndTheNothingMatchesState)
     EXPECT_EQ(view.subtitleLabel()->text(), u"Across 30 min of the work you filtered to."_s);
 
     // A chip and a query must both pass.
-    w.chip(Skill::all().at(1).name())->click();
+    w.chip(Skill::defaults().at(1).name())->click();
     EXPECT_EQ(view.skillFilter(), skill(1));
     EXPECT_EQ(w.visibleNotes(), (QStringList { u"importer review"_s }));
     EXPECT_EQ(view.countWordLabel()->text(), u"note"_s);
     // The chips do not change while filtering.
     EXPECT_EQ(view.chips().size(), 3);
     // A second click on the chosen chip clears it; so does "All".
-    w.chip(Skill::all().at(1).name())->click();
+    w.chip(Skill::defaults().at(1).name())->click();
     EXPECT_EQ(view.skillFilter(), std::nullopt);
-    w.chip(Skill::all().at(0).name())->click();
+    w.chip(Skill::defaults().at(0).name())->click();
     view.chips()[0]->click();
     EXPECT_EQ(view.skillFilter(), std::nullopt);
 
@@ -269,7 +271,7 @@ TEST(LogView, SearchChipsAndTheNothingMatchesState)
     view.setQuery(firstName);
     EXPECT_EQ(w.visibleNotes(), (QStringList { u"Shipped the Importer"_s }));
 
-    w.chip(Skill::all().at(1).name())->click();
+    w.chip(Skill::defaults().at(1).name())->click();
     EXPECT_TRUE(view.days().isEmpty());
     EXPECT_TRUE(view.nothingMatches()->isVisible());
     // Laid out at its own height, with its sentence and its button whole.
@@ -436,7 +438,7 @@ TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)
     Window w;
     w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"zero"_s), noted(skill(1), at(2026, 3, 4, 10), 600, u"one"_s) });
     LogView& view = w.open();
-    w.chip(Skill::all().at(1).name())->click();
+    w.chip(Skill::defaults().at(1).name())->click();
     ASSERT_EQ(view.skillFilter(), skill(1));
     view.setQuery(u"o"_s);
 

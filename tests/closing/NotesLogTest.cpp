@@ -35,11 +35,17 @@ QStringList notesOf(const QList<LogEntry>& all, const QList<qsizetype>& indexes)
 
 QString firstSkill()
 {
-    return Skill::all().at(0).id();
+    return Skill::defaults().at(0).id();
 }
 QString secondSkill()
 {
-    return Skill::all().at(1).id();
+    return Skill::defaults().at(1).id();
+}
+
+// The entries as the window reads them, its skills named from the built-in catalogue.
+QList<LogEntry> entriesOf(std::span<const Session> sessions)
+{
+    return NotesLog::entries(sessions, Skill::defaults());
 }
 
 } // namespace
@@ -55,7 +61,7 @@ TEST(NotesLog, KeepsNotedSessionsNewestStartFirstAndTrimmed)
         noted(secondSkill(), at(2026, 3, 2, 12), 60, u"same start, logged first"_s),
         noted(firstSkill(), at(2026, 3, 2, 12), 60, u"same start, logged second"_s, u"Manual"_s),
     };
-    const QList<LogEntry> all = NotesLog::entries(log);
+    const QList<LogEntry> all = entriesOf(log);
     QStringList notes;
     for (const LogEntry& entry : all)
         notes.push_back(entry.note);
@@ -69,8 +75,7 @@ TEST(NotesLog, KeepsNotedSessionsNewestStartFirstAndTrimmed)
 
 TEST(NotesLog, SkillGoneFromTheCatalogueKeepsItsReadableName)
 {
-    const QList<LogEntry> all
-        = NotesLog::entries(QList<Session> { noted(u"deep_work_gone"_s, at(2026, 3, 2, 9), 60, u"x"_s) });
+    const QList<LogEntry> all = entriesOf(QList<Session> { noted(u"deep_work_gone"_s, at(2026, 3, 2, 9), 60, u"x"_s) });
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].skill.name(), u"Deep Work Gone"_s);
     EXPECT_EQ(all[0].skill.hexRGB(), Skill::unknownHexRGB);
@@ -78,8 +83,8 @@ TEST(NotesLog, SkillGoneFromTheCatalogueKeepsItsReadableName)
 
 TEST(NotesLog, SearchAndSkillFilterMustBothPass)
 {
-    const QString first = Skill::all().at(0).name();
-    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+    const QString first = Skill::defaults().at(0).name();
+    const QList<LogEntry> all = entriesOf(QList<Session> {
         noted(firstSkill(), at(2026, 3, 2, 9), 60, u"Shipped the Importer"_s),
         noted(secondSkill(), at(2026, 3, 2, 10), 60, u"importer review"_s),
         noted(secondSkill(), at(2026, 3, 2, 11), 60, u"Caf\u00E9 notes"_s),
@@ -121,7 +126,7 @@ TEST(NotesLog, FilteringMeansASkillOrAQueryWithText)
 
 TEST(NotesLog, DaysFollowTheStartInTheGivenZone)
 {
-    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+    const QList<LogEntry> all = entriesOf(QList<Session> {
         // Started at 23:59 and ended the next day: filed under the day it started.
         noted(firstSkill(), at(2026, 3, 1, 23, 59), 3600, u"late"_s),
         noted(firstSkill(), at(2026, 3, 2, 0, 30), 60, u"after midnight"_s),
@@ -169,7 +174,7 @@ TEST(NotesLog, DayLabels)
 
 TEST(NotesLog, ChipsFollowTheMostRecentNoteOfEachSkill)
 {
-    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+    const QList<LogEntry> all = entriesOf(QList<Session> {
         noted(firstSkill(), at(2026, 3, 2, 9), 60, u"a"_s),
         noted(secondSkill(), at(2026, 3, 2, 10), 60, u"b"_s),
         noted(firstSkill(), at(2026, 3, 2, 11), 60, u"c"_s),
@@ -186,7 +191,7 @@ TEST(NotesLog, ChipsFollowTheMostRecentNoteOfEachSkill)
 
 TEST(NotesLog, SummarySentences)
 {
-    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+    const QList<LogEntry> all = entriesOf(QList<Session> {
         noted(u"zeta_skill"_s, at(2026, 3, 2, 9), 1800, u"one"_s),
         noted(u"alpha_skill"_s, at(2026, 3, 2, 10), 3600, u"two"_s),
         noted(u"zeta_skill"_s, at(2026, 3, 2, 11), 3600, u"three"_s),
@@ -214,7 +219,7 @@ TEST(NotesLog, SummarySentences)
 TEST(NotesLog, TiedNamesCompareByCodePointNotByLocale)
 {
     // A dictionary puts "\u00C9mile" before "Zeta"; by code point the accented capital comes after every ASCII letter.
-    const QList<LogEntry> all = NotesLog::entries(QList<Session> {
+    const QList<LogEntry> all = entriesOf(QList<Session> {
         noted(u"\u00E9mile"_s, at(2026, 3, 2, 9), 60, u"one"_s),
         noted(u"zeta"_s, at(2026, 3, 2, 10), 60, u"two"_s),
     });
@@ -253,7 +258,7 @@ TEST(NotesLog, StartDaysAgreeWithTheZoneAcrossItsTransitions)
         const QDateTime first(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
         for (qint64 minutes = 0; minutes < 366 * 24 * 60; minutes += 47)
             sessions.push_back(noted(firstSkill(), first.addSecs(minutes * 60), 60, u"n"_s));
-        const QList<LogEntry> all = NotesLog::entries(sessions);
+        const QList<LogEntry> all = entriesOf(sessions);
         const QList<QDate> days = NotesLog::startDays(all, zone);
         ASSERT_EQ(days.size(), all.size());
         qsizetype wrong = 0;

@@ -26,7 +26,7 @@ namespace {
 Session finished(qint64 activeSeconds = 1500)
 {
     const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
-    return Session(QUuid::createUuid(), Skill::all().constFirst().id(), start, start.addSecs(activeSeconds + 30),
+    return Session(QUuid::createUuid(), Skill::defaults().constFirst().id(), start, start.addSecs(activeSeconds + 30),
         activeSeconds, QString(), Session::sourceMacApp);
 }
 
@@ -53,7 +53,7 @@ public:
     // Shows a card; `closes` records what its `onClose` receives, once per call.
     void showCard(std::vector<std::optional<QString>>& closes, bool spotlight = false)
     {
-        controller->show(finished(), 0, 1500, false, false, spotlight,
+        controller->show(finished(), Skill::defaults().constFirst(), 0, 1500, false, false, spotlight,
             [&closes](const std::optional<QString>& note) { closes.push_back(note); });
     }
     void runDelayed()

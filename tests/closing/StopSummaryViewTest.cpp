@@ -69,7 +69,8 @@ struct CardRig {
 StopSummaryContent plain(qint64 activeSeconds = 1500)
 {
     StopSummaryContent content;
-    content.session = finished(Skill::all().constFirst().id(), activeSeconds);
+    content.session = finished(Skill::defaults().constFirst().id(), activeSeconds);
+    content.skill = Skill::defaults().constFirst();
     return content;
 }
 
@@ -188,7 +189,7 @@ TEST(PartialDot, WedgeRunsClockwiseFromTwelve)
 
 TEST(StopSummaryView, ShowsTheSkillDurationAndTexts)
 {
-    const Skill skill = Skill::all().constFirst();
+    const Skill skill = Skill::defaults().constFirst();
     StopSummaryContent content = plain(5400);
     CardRig rig(content);
     EXPECT_EQ(rig.text("skillName"), skill.name().toUpper());
@@ -221,6 +222,7 @@ TEST(StopSummaryView, SkillGoneFromTheCatalogueShowsItsReadableName)
 {
     StopSummaryContent content = plain();
     content.session = finished(u"deep_work_gone"_s, 600);
+    content.skill = Skill::display(content.session.skillId(), Skill::defaults());
     CardRig rig(content);
     EXPECT_EQ(rig.text("skillName"), u"DEEP WORK GONE"_s);
     EXPECT_EQ(rig.card->skillColor(), colorFromHexRGB(Skill::unknownHexRGB));

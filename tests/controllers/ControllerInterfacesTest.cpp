@@ -37,7 +37,7 @@ TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
     fakes.notch.hide();
     fakes.ripple.play(CeremonyShow::collapse(), QColor(0x7A, 0x78, 0xFF), build.hexRGB(), std::nullopt);
     std::vector<std::optional<QString>> notes;
-    fakes.stopSummary.show(loggedSession(build.id(), 1800), 1, 1200, false, true, false,
+    fakes.stopSummary.show(loggedSession(build.id(), 1800), build, 1, 1200, false, true, false,
         [&](const std::optional<QString>& note) { notes.push_back(note); });
     fakes.retagToast.show(build.name(), QColor(0x7A, 0x78, 0xFF), 95);
     fakes.autoSkill.setRule(QStringLiteral("org.example.editor"), writing.id());

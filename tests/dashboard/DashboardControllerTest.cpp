@@ -2,6 +2,7 @@
 
 #include "dashboard/DashPalette.h"
 #include "kit/Color.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/DailyGoal.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
@@ -55,15 +56,16 @@ struct Dashboard {
     explicit Dashboard(const QDateTime& now = evening)
         : clock(now)
     {
-        Skill::loadAll(tracker);
+        catalogue.load(tracker);
     }
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
     QString selected = u"design"_s;
-    DashboardController controller { { tracker, preferences, clock, [this] { return selected; } } };
+    DashboardController controller { { tracker, preferences, clock, catalogue, [this] { return selected; } } };
 
-    QString skillOfCatalogue(qsizetype i) const { return Skill::all().at(i).id(); }
+    QString skillOfCatalogue(qsizetype i) const { return catalogue.skills().at(i).id(); }
 };
 
 } // namespace
@@ -95,7 +97,7 @@ TEST(DashboardController, EmptyHistoryInvitesOnEveryTileAndLightsNoDot)
     EXPECT_EQ(wall.partialColor, DashPalette::violet());
     EXPECT_TRUE(d.controller.figures().recentRuns.isEmpty());
     EXPECT_EQ(d.controller.figures().sessionCount, 0);
-    EXPECT_EQ(d.controller.figures().skillTotals.size(), Skill::all().size());
+    EXPECT_EQ(d.controller.figures().skillTotals.size(), d.catalogue.skills().size());
 }
 
 TEST(DashboardController, ThirtyMinutesTodayFillsTheTilesAndHalfTheFirstDot)
@@ -114,7 +116,7 @@ TEST(DashboardController, ThirtyMinutesTodayFillsTheTilesAndHalfTheFirstDot)
     const HourWallState wall = d.controller.hourWall();
     EXPECT_EQ(wall.dotCount, 0);
     EXPECT_DOUBLE_EQ(wall.partialFraction, 0.5);
-    EXPECT_EQ(wall.partialColor, colorFromHexRGB(Skill::all().at(1).hexRGB()));
+    EXPECT_EQ(wall.partialColor, colorFromHexRGB(d.catalogue.skills().at(1).hexRGB()));
     EXPECT_EQ(d.controller.figures().loggedSeconds, 1800);
     ASSERT_EQ(d.controller.figures().recentRuns.size(), 1);
     EXPECT_EQ(d.controller.figures().recentRuns.first().skillId, skill);
@@ -204,7 +206,7 @@ TEST(DashboardController, ReadsTheHistoryOnlyOnLoadStateChangesAndSessionsChange
     EXPECT_TRUE(d.controller.figures().recentRuns.first().allManual);
 
     // A stopped session is read when the tracker goes idle.
-    ASSERT_TRUE(d.tracker.start(Skill::all().first(), 0));
+    ASSERT_TRUE(d.tracker.start(d.catalogue.skills().first(), 0));
     d.clock.advance(900);
     ASSERT_TRUE(d.tracker.stop());
     EXPECT_EQ(d.controller.figures().sessionCount, 4);
@@ -221,7 +223,7 @@ TEST(DashboardController, TicksOnlyWhileASessionRunsOrIsPausedAndMovesOnlyTheLiv
     EXPECT_NEAR(d.controller.hourWall().partialFraction, 3000.0 / 3600, 1e-12);
 
     d.selected = d.skillOfCatalogue(2);
-    ASSERT_TRUE(d.tracker.start(Skill::all().at(2), 0));
+    ASSERT_TRUE(d.tracker.start(d.catalogue.skills().at(2), 0));
     EXPECT_TRUE(d.controller.isTicking());
     EXPECT_FALSE(d.controller.isIdle());
 
@@ -232,8 +234,8 @@ TEST(DashboardController, TicksOnlyWhileASessionRunsOrIsPausedAndMovesOnlyTheLiv
     EXPECT_EQ(figures.count(), 0);
     EXPECT_EQ(live.count(), 1);
     EXPECT_NEAR(d.controller.hourWall().partialFraction, 3300.0 / 3600, 1e-12);
-    EXPECT_EQ(d.controller.hourWall().partialColor, colorFromHexRGB(Skill::all().at(2).hexRGB()));
-    EXPECT_EQ(d.controller.chip().skill, Skill::all().at(2));
+    EXPECT_EQ(d.controller.hourWall().partialColor, colorFromHexRGB(d.catalogue.skills().at(2).hexRGB()));
+    EXPECT_EQ(d.controller.chip().skill, d.catalogue.skills().at(2));
     EXPECT_EQ(d.controller.chip().elapsed, u"5 min"_s);
     EXPECT_FALSE(d.controller.chip().paused);
 
@@ -251,7 +253,7 @@ TEST(DashboardController, TicksOnlyWhileASessionRunsOrIsPausedAndMovesOnlyTheLiv
     ASSERT_TRUE(d.tracker.stop());
     EXPECT_FALSE(d.controller.isTicking());
     EXPECT_EQ(d.controller.hourWall().dotCount, 2);
-    EXPECT_EQ(d.controller.hourWall().partialColor, colorFromHexRGB(Skill::all().at(2).hexRGB()));
+    EXPECT_EQ(d.controller.hourWall().partialColor, colorFromHexRGB(d.catalogue.skills().at(2).hexRGB()));
 }
 
 TEST(DashboardController, AWindowLeftOpenPastMidnightShowsTheNewDayWithoutReadingTheLog)

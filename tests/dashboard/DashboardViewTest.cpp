@@ -9,6 +9,7 @@
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
 
@@ -45,7 +46,7 @@ Session session(
 }
 
 struct Window {
-    Window() { Skill::loadAll(tracker); }
+    Window() { catalogue.load(tracker); }
     // The view, shown offscreen at a width.
     DashboardView& open(int width = DashboardView::idealWidth)
     {
@@ -53,14 +54,15 @@ struct Window {
         actions.toggleForvale = [this] {
             ++toggles;
             if (tracker.state() == TrackerCore::State::idle)
-                (void)tracker.start(Skill::by(selected), 0);
+                (void)tracker.start(catalogue.by(selected), 0);
             else
                 (void)tracker.stop();
         };
         actions.openQuickLog = [this] { ++quickLogs; };
         actions.openWrapped = [this] { ++recaps; };
         view = std::make_unique<DashboardView>(
-            DashboardController::Services { tracker, preferences, clock, [this] { return selected; } }, actions);
+            DashboardController::Services { tracker, preferences, clock, catalogue, [this] { return selected; } },
+            actions);
         view->resize(width, DashboardView::fixedHeight);
         view->show();
         test::processEvents();
@@ -70,7 +72,8 @@ struct Window {
     test::FakeClock clock { evening };
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
-    QString selected = Skill::all().first().id();
+    SkillCatalogue catalogue;
+    QString selected = Skill::defaults().first().id();
     int toggles = 0;
     int quickLogs = 0;
     int recaps = 0;
@@ -98,7 +101,7 @@ TEST(DashboardView, ANewUsersPageInvitesEverywhere)
 TEST(DashboardView, ReadsTheHistoryWhenItComesOnScreen)
 {
     Window w;
-    const QString skill = Skill::all().first().id();
+    const QString skill = w.catalogue.skills().first().id();
     writeLog({ session(skill, evening.addSecs(-7200), 5400),
         session(skill, evening.addSecs(-60), 1800, Session::sourceManual) });
     DashboardView& view = w.open();
@@ -128,7 +131,7 @@ TEST(DashboardView, HeaderAndCardsFollowTheWidth)
     for (const Case& c : cases) {
         Window w;
         if (c.running) {
-            ASSERT_TRUE(w.tracker.start(Skill::all().first(), 0));
+            ASSERT_TRUE(w.tracker.start(w.catalogue.skills().first(), 0));
         }
         DashboardView& view = w.open(c.width);
         DashboardHeader* header = view.header();

@@ -62,7 +62,7 @@ TEST(RecentSessionsCard, WithoutRunsOffersTheFirstSessionAndStartsItOnce)
 {
     int starts = 0;
     RecentSessionsCard card([&] { ++starts; });
-    card.setContent({}, 0, 0, DurationStyle::natural);
+    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural);
     EXPECT_TRUE(card.showsEmptyState());
     EXPECT_TRUE(card.summaryText().isEmpty());
     EXPECT_TRUE(card.rows().isEmpty());
@@ -84,7 +84,7 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
         run(u"design"_s, 1500, true, 10 * 60 + 30),
         run(u"gone_skill"_s, 600, false, 9 * 60 + 5),
     };
-    card.setContent(groups, 4, 5700, DurationStyle::natural);
+    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::natural);
     EXPECT_FALSE(card.showsEmptyState());
     EXPECT_EQ(card.summaryText(), QString::fromUtf8("4 sessions \u00B7 1 h 35 min"));
     ASSERT_EQ(card.rows().size(), 3);
@@ -114,9 +114,13 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
     EXPECT_EQ(card.rows().first()->endText(), sessionGroupEndText(groups.first().endedAt));
 
     // A new style redraws the durations; no runs bring the offer back.
-    card.setContent(groups, 4, 5700, DurationStyle::clock);
+    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::clock);
     EXPECT_EQ(card.rows().first()->durationText(), u"1:00:00"_s);
-    card.setContent({}, 0, 0, DurationStyle::natural);
+    // So does a skill renamed since, with the same runs.
+    card.setContent(groups, { Skill(u"design"_s, u"Craft"_s, 0x30D158) }, 4, 5700, DurationStyle::clock);
+    ASSERT_EQ(card.rows().size(), 3);
+    EXPECT_EQ(card.rows().at(1)->skillName(), u"Craft"_s);
+    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural);
     EXPECT_TRUE(card.showsEmptyState());
     EXPECT_TRUE(card.rows().isEmpty());
     EXPECT_TRUE(card.summaryText().isEmpty());
@@ -125,7 +129,8 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
 TEST(RecentSessionsCard, SummaryGoesUnderTheHeadingWholeWhenTheCardIsNarrow)
 {
     RecentSessionsCard card([] {});
-    card.setContent({ run(u"code"_s, 3600, false) }, 1002, 687 * 3600 + 42 * 60, DurationStyle::natural);
+    card.setContent(
+        { run(u"code"_s, 3600, false) }, Skill::defaults(), 1002, 687 * 3600 + 42 * 60, DurationStyle::natural);
     card.resize(560, 200);
     card.show();
     EXPECT_TRUE(card.summaryBesideHeading());

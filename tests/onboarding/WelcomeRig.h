@@ -135,7 +135,7 @@ struct WelcomeRig {
     void toggle()
     {
         if (tracker.state() == TrackerState::idle)
-            (void)tracker.start(Skill::by(selectedSkillId), 0);
+            (void)tracker.start(Skill::by(selectedSkillId, skills), 0);
         else
             (void)tracker.stop();
     }

@@ -89,7 +89,7 @@ TEST(WrappedNoteDigest, HighlightsAreTheNewestDistinctNotes)
     EXPECT_EQ(digest->highlights[0].text, QStringLiteral("five"));
     EXPECT_EQ(digest->highlights[0].sessionId, five.last().id());
     EXPECT_EQ(digest->highlights[0].endedAt, five.last().endedAt());
-    EXPECT_EQ(digest->highlights[0].skill, Skill::display(u"deep"));
+    EXPECT_EQ(digest->highlights[0].skill, Skill::display(u"deep", Skill::defaults()));
     EXPECT_EQ(digest->highlights[3].text, QStringLiteral("two"));
 
     const auto alike = WrappedNoteDigest::compute(notes({ u"Shipped it", u"SHIPPED IT", u"shipped  it" }));

@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QDir>
@@ -74,10 +75,12 @@ TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
     TrackerCore tracker(clock, clock, preferences);
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle(clock);
+    SkillCatalogue catalogue;
     AutoSkillMonitor monitor({ clock, preferences, workspace, idle });
+    monitor.skillCatalogue = [&catalogue] { return catalogue.skills(); };
 
     // What an earlier run stored: the catalogue, the rules, two sessions and an interrupted one on offer.
-    Skill::loadAll(tracker);
+    catalogue.load(tracker);
     monitor.loadIfNeeded();
     monitor.drainPendingIO();
     ASSERT_TRUE(tracker.logManual(u"building"_s, 30, u"kept"_s));
@@ -101,7 +104,7 @@ TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
     };
 
     // A session starts (the folder takes an empty file), but its marker cannot be written: the user learns it now.
-    ASSERT_TRUE(tracker.start(Skill::by(u"building"), 0));
+    ASSERT_TRUE(tracker.start(catalogue.by(u"building"), 0));
     settle();
     EXPECT_EQ(tracker.storageError(), hoursError("open-session.json"));
     clock.advance(120);
@@ -130,7 +133,7 @@ TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
         EXPECT_EQ(tracker.storageError(), hoursError("sessions.jsonl"));
     }
 
-    QList<Skill> skills = Skill::all();
+    QList<Skill> skills = catalogue.skills();
     skills.append(Skill(u"writing"_s, u"Writing"_s, 0x30D158));
     EXPECT_FALSE(tracker.saveSkills(skills));
     ASSERT_TRUE(tracker.skillsSaveError());
@@ -157,7 +160,8 @@ TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
         test::FakeClock clock;
         Preferences preferences;
         auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
-        Skill::loadAll(*tracker);
+        SkillCatalogue catalogue;
+        catalogue.load(*tracker);
         const QDateTime start = clock.now().addSecs(-900);
         const OpenSessionMarker interrupted(QUuid::createUuid(), u"building"_s, start, 300, start.addSecs(300));
         const QByteArray bytes = *TrackerJson::encode(interrupted);
@@ -177,11 +181,11 @@ TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
         if (blocked) {
             // It could not be set aside: the user is told, in the storage error's words, and no session starts.
             EXPECT_EQ(tracker->storageError(), TrackerCore::storageErrorText(FileError::fromErrno(EISDIR, aside)));
-            EXPECT_FALSE(tracker->start(Skill::by(u"building"), 0));
+            EXPECT_FALSE(tracker->start(catalogue.by(u"building"), 0));
         } else {
             EXPECT_EQ(tracker->storageError(), std::nullopt);
             // A session starts; its marker cannot be written, and it goes elsewhere anyway.
-            ASSERT_TRUE(tracker->start(Skill::by(u"building"), 0));
+            ASSERT_TRUE(tracker->start(catalogue.by(u"building"), 0));
             clock.advance(120);
             tracker->tick();
             tracker->drainPendingIO();

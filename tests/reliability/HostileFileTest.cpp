@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QDir>
@@ -200,12 +201,13 @@ TEST(HostileFiles, AnOversizedSkillsFileIsNotReadAndGoesAsideAtTheNextSave)
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker(clock, clock, preferences);
+    SkillCatalogue catalogue;
     ASSERT_TRUE(makeSparse(AppPaths::skillsFile(), qint64(1) << 30));
 
-    Skill::loadAll(tracker);
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    catalogue.load(tracker);
+    EXPECT_EQ(catalogue.skills(), Skill::defaults());
     EXPECT_FALSE(tracker.skillsAreStandIn()) << "too large is unreadable, not unknown";
-    ASSERT_TRUE(Skill::addCustom(tracker, QStringLiteral("Writing"), 0xFF9F0A));
+    ASSERT_TRUE(catalogue.addCustom(tracker, QStringLiteral("Writing"), 0xFF9F0A));
     EXPECT_LT(QFileInfo(AppPaths::skillsFile()).size(), 4096);
     const QStringList aside = setAsideNames(AppPaths::skillsFile());
     ASSERT_EQ(aside.size(), 1);
@@ -240,7 +242,6 @@ TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker(clock, clock, preferences);
-    Skill::loadAll(tracker);
     const QString log = AppPaths::sessionsFile();
     const QString target = log + QStringLiteral(".target");
 
@@ -270,7 +271,6 @@ TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker(clock, clock, preferences);
-    Skill::loadAll(tracker);
     // Some 70 MB: long enough to read that a call waiting for it would return after it.
     const Session logged(QUuid::createUuid(), QStringLiteral("building"), clock.now().addSecs(-7200),
         clock.now().addSecs(-3600), 3600, QStringLiteral("an hour of the long log"), Session::sourceMacApp);

@@ -130,7 +130,7 @@ TEST(AutoModeSection, ListsSeenApplicationsMostRecentFirstAndFollowsTheMonitor)
 
     // The seed tables file Slack under Connections, as Auto mode's own choice.
     AutoModeAppRow* slack = row(section, QStringLiteral("slack"));
-    EXPECT_EQ(slack->picker()->title(), Skill::by(QStringLiteral("connections")).name());
+    EXPECT_EQ(slack->picker()->title(), rig.catalogue.by(QStringLiteral("connections")).name());
     EXPECT_FALSE(slack->sparkles()->isHidden());
 
     // An application met while the window is open joins the list at the top.
@@ -152,7 +152,7 @@ TEST(AutoModeSection, PickerMenuOffersNotSetTheCatalogueAndIgnore)
         texts.append(action->isSeparator() ? QStringLiteral("—")
                                            : action->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     QStringList expected { QStringLiteral("Not set"), QStringLiteral("—") };
-    for (const Skill& skill : Skill::all())
+    for (const Skill& skill : rig.catalogue.skills())
         expected.append(skill.name());
     expected << QStringLiteral("—") << QStringLiteral("Ignore");
     EXPECT_EQ(texts, expected);
@@ -166,8 +166,8 @@ TEST(AutoModeSection, ChoicesEditTheRulesAndClearTheAutomaticMark)
     rig.settle();
     rig.open();
     AutoModeSection& section = autoMode(rig);
-    const QString connections = Skill::by(QStringLiteral("connections")).name();
-    const QString build = Skill::by(QStringLiteral("building")).name();
+    const QString connections = rig.catalogue.by(QStringLiteral("connections")).name();
+    const QString build = rig.catalogue.by(QStringLiteral("building")).name();
 
     // The skill it already has changes nothing: the mark stays.
     QSignalSpy rulesChanged(rig.monitor.get(), &AutoSkillMonitor::rulesChanged);
@@ -311,9 +311,9 @@ TEST(AutoModeSection, TheSwitchesSteerTheRunningMonitor)
 TEST(AutoModeSection, RowsShowTheCatalogueAsItIsNow)
 {
     SettingsRig rig;
-    TrackerCore tracker { rig.clock, rig.clock, rig.preferences };
-    Skill::loadAll(tracker);
-    const std::optional<Skill> reading = Skill::addCustom(tracker, u"Reading", 0x30D158);
+    TrackerCore& tracker = rig.tracker;
+    rig.catalogue.load(tracker);
+    const std::optional<Skill> reading = rig.catalogue.addCustom(tracker, u"Reading", 0x30D158);
     ASSERT_TRUE(reading.has_value());
     const QString reader = QStringLiteral("org.example.Reader");
     rig.monitor->recordSeenApp(reader, QStringLiteral("Reader"));
@@ -323,12 +323,12 @@ TEST(AutoModeSection, RowsShowTheCatalogueAsItIsNow)
     const auto title = [&] { return row(autoMode(rig), reader)->picker()->title(); };
     EXPECT_EQ(title(), QStringLiteral("Reading"));
 
-    ASSERT_TRUE(Skill::update(tracker, reading->id(), u"Study", 0x30D158).has_value());
+    ASSERT_TRUE(rig.catalogue.update(tracker, reading->id(), u"Study", 0x30D158).has_value());
     rig.view->skillsChanged();
     EXPECT_EQ(title(), QStringLiteral("Study"));
 
     // The rule stays stored, but names a skill that is gone.
-    ASSERT_TRUE(Skill::remove(tracker, reading->id()));
+    ASSERT_TRUE(rig.catalogue.remove(tracker, reading->id()));
     rig.view->skillsChanged();
     EXPECT_EQ(title(), QStringLiteral("Not set"));
     QMenu* menu = row(autoMode(rig), reader)->picker()->itemMenu();

@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
 #include "support/FakeClock.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeLoginItem.h"
@@ -35,6 +36,7 @@ struct SettingsRig {
     FakeLoginItem loginItem;
     FakeClock clock;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue; // the catalogue Auto mode reads
     FakeIdleSource idle;
     FakeWorkspace workspace;
     // Auto mode's countdowns, due at a time of the fake clock; `wait` runs them.
@@ -60,6 +62,7 @@ struct SettingsRig {
 
     SettingsRig()
     {
+        monitor->skillCatalogue = [this] { return catalogue.skills(); };
         QObject::connect(
             &preferences, &Preferences::changed, &preferences, [this](const QString& key) { writes.append(key); });
     }

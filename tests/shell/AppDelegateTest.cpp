@@ -858,7 +858,7 @@ TEST_F(AppDelegateTest, CommandCenterShowsTheModelAndTheTracker)
 
     CommandCenterState state = AppDelegate::commandCenterState(model, preferences);
     EXPECT_EQ(state.tracker, CommandCenterState::Tracker::idle);
-    EXPECT_EQ(state.skillName, Skill::by(model.selectedSkillId()).name());
+    EXPECT_EQ(state.skillName, model.catalogue().by(model.selectedSkillId()).name());
 
     model.addSkill(QStringLiteral("Ceramics"), 0x336699);
     state = AppDelegate::commandCenterState(model, preferences);

@@ -1,6 +1,11 @@
 #include "AppModelRig.h"
 
 #include "automode/AutoSkillMonitor.h"
+#include "shell/RecoveryNoticeController.h"
+#include "tracking/Session.h"
+
+#include <QLabel>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -54,4 +59,36 @@ TEST(AppModelAutoMode, AutoModeStartsMovesAndLearnsThroughTheModel)
     rig.workspace.activate(editor);
     rig.workWithAutoMode(60);
     EXPECT_EQ(rig.tracker().currentSkillId(), u"marketing"_s);
+}
+
+// The model's catalogue is the one its parts read: a skill renamed and one added show on the stop card and the
+// recovery card, and Auto mode can file applications under them.
+TEST(AppModelAutoMode, TheModelsCatalogueReachesTheCardsAndAutoMode)
+{
+    AppModelRig rig;
+    AutoSkillMonitor& monitor = rig.useRealAutoMode();
+    AppModel& model = rig.launch();
+    model.updateSkill(u"building"_s, u"Making"_s, 0x7A78FF);
+    model.addSkill(u"Reading"_s, 0x30D158);
+    ASSERT_EQ(model.catalogue().skills().constLast().id(), u"reading"_s);
+
+    model.selectSkill(u"building"_s, AppModel::SkillSelectionOrigin::human);
+    model.toggleForvale();
+    rig.work(90);
+    model.toggleForvale();
+    EXPECT_EQ(rig.fakes.stopSummary.lastSkill.name(), u"Making"_s);
+
+    monitor.setRule(editor.id, u"reading"_s);
+    EXPECT_EQ(monitor.ruling(editor.id), u"reading"_s);
+    EXPECT_EQ(monitor.skills(), model.catalogue().skills());
+
+    const QDateTime start = rig.clock.now().addSecs(-4000);
+    model.recovery().show(
+        Session(QUuid::createUuid(), u"reading"_s, start, start.addSecs(600), 600, QString(), Session::sourceMacApp),
+        [] {}, [] {});
+    ASSERT_NE(model.recovery().panel(), nullptr);
+    const auto* message = model.recovery().panel()->findChild<QLabel*>(u"message"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains(u" of Reading?"_s)) << message->text().toStdString();
+    model.recovery().dismiss();
 }

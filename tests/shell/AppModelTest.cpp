@@ -454,10 +454,10 @@ TEST(AppModel, CatalogueChangeThatCannotBeSavedSaysSo)
 
     // Nothing changed in memory either.
     EXPECT_EQ(model.skills(), Skill::defaults());
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    EXPECT_EQ(model.catalogue().skills(), Skill::defaults());
 }
 
-TEST(AppModel, ItsCatalogueIsTheOneReadWhileItLivesAndItsSkillsFollowIt)
+TEST(AppModel, ItsSkillsFollowItsCatalogue)
 {
     Rig rig;
     AppModel& model = rig.launch();
@@ -467,12 +467,7 @@ TEST(AppModel, ItsCatalogueIsTheOneReadWhileItLivesAndItsSkillsFollowIt)
     ASSERT_TRUE(model.catalogue().addCustom(model.tracker(), QStringLiteral("Reading"), 0x30D158));
     EXPECT_EQ(skillsChanged.size(), 1);
     EXPECT_EQ(model.skills(), model.catalogue().skills());
-    EXPECT_EQ(Skill::all(), model.catalogue().skills());
-    EXPECT_EQ(Skill::by(u"reading").name(), QStringLiteral("Reading"));
-
-    // Gone with the model: what is read then is the process's catalogue, untouched by the model's changes.
-    rig.model.reset();
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    EXPECT_EQ(model.catalogue().by(u"reading").name(), QStringLiteral("Reading"));
 }
 
 TEST(AppModel, AnEditAfterALaunchWithoutTheDataFolderAppliesToTheUsersOwnSkills)

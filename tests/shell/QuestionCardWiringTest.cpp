@@ -74,7 +74,7 @@ TEST(QuestionCardWiring, AChipFilesTheApplicationMovesTheSessionAndResolvesLast)
     rig.model->toggleForvale();
     rig.work(60);
     const QString running = rig.tracker().currentSkillId().value_or(QString());
-    const QString other = Skill::all().at(2).id();
+    const QString other = rig.model->catalogue().skills().at(2).id();
     ASSERT_NE(running, other);
     rig.clearLog();
 
@@ -82,7 +82,7 @@ TEST(QuestionCardWiring, AChipFilesTheApplicationMovesTheSessionAndResolvesLast)
     auto* view = qobject_cast<TagPromptView*>(card.cards.panel());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleLabel()->text(), u"Counting time in Zed"_s);
-    EXPECT_EQ(view->chipFlow()->chips().size(), Skill::all().size());
+    EXPECT_EQ(view->chipFlow()->chips().size(), rig.model->catalogue().skills().size());
     card.click(u"chip:"_s + other);
 
     EXPECT_EQ(rig.tracker().currentSkillId(), other);
@@ -132,8 +132,10 @@ TEST(QuestionCardWiring, AUserSwitchShowsTheToastWithTheTimeSavedToTheSkillLeft)
     test::AppModelRig& rig = card.rig;
     rig.model->toggleForvale();
     rig.work(90);
-    const Skill left = Skill::by(rig.tracker().currentSkillId().value_or(QString()));
-    const QString other = Skill::all().at(1).id() == left.id() ? Skill::all().at(2).id() : Skill::all().at(1).id();
+    const Skill left = rig.model->catalogue().by(rig.tracker().currentSkillId().value_or(QString()));
+    const QString other = rig.model->catalogue().skills().at(1).id() == left.id()
+        ? rig.model->catalogue().skills().at(2).id()
+        : rig.model->catalogue().skills().at(1).id();
 
     rig.model->selectSkill(other, AppModel::SkillSelectionOrigin::human);
     RetagToastView* toast = card.toast.panel();

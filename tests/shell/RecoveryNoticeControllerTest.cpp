@@ -54,7 +54,7 @@ protected:
             session, [this] { ++discards; }, [this] { ++keeps; });
     }
 
-    const Skill skill = Skill::all().constFirst();
+    const Skill skill = Skill::defaults().constFirst();
     Preferences preferences;
     TopRightCardSlot slot;
     std::unique_ptr<RecoveryNoticeController> controller
@@ -275,7 +275,7 @@ TEST_F(RecoveryNoticeControllerTest, ShowingAgainReplacesTheCard)
 {
     showOffer(interrupted(skill.id(), 95));
     const QPointer<QWidget> first = controller->panel();
-    const Skill other = Skill::all().constLast();
+    const Skill other = Skill::defaults().constLast();
     showOffer(interrupted(other.id(), 95));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());

@@ -6,6 +6,7 @@
 #include "support/FakeStatusItem.h"
 #include "support/TestEnvironment.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QCoreApplication>
@@ -257,15 +258,16 @@ TEST_F(StatusItemControllerTest, FollowsTheTrackerOnALaterTurn)
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker(clock, clock, preferences);
+    SkillCatalogue catalogue;
 
     reduceMotion = true;
     item->setImage(QImage(), false);
-    controller->follow(tracker);
+    controller->follow(tracker, catalogue);
     EXPECT_TRUE(item->image().isNull()) << "the first face comes on a later turn";
     test::processEvents();
     EXPECT_EQ(controller->face(), StatusItemController::Face::brick);
 
-    const Skill skill = Skill::all().constLast();
+    const Skill skill = catalogue.skills().constLast();
     ASSERT_TRUE(tracker.start(skill, 0));
     test::processEvents();
     EXPECT_EQ(controller->face(), StatusItemController::Face::stillDot);
@@ -286,17 +288,18 @@ TEST_F(StatusItemControllerTest, RecolouredSkillBreathesInItsNewColourAtTheNextS
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker(clock, clock, preferences);
-    Skill::loadAll(tracker);
-    controller->follow(tracker);
+    SkillCatalogue catalogue;
+    catalogue.load(tracker);
+    controller->follow(tracker, catalogue);
 
-    const Skill skill = Skill::all().constFirst();
+    const Skill skill = catalogue.skills().constFirst();
     ASSERT_TRUE(tracker.start(skill, 0));
     test::processEvents();
     ASSERT_EQ(controller->face(), StatusItemController::Face::breathingDot);
 
     // Neither the state nor the skill id changes: only the next step can show the new colour.
     const quint32 recoloured = skill.hexRGB() == red ? blue : red;
-    ASSERT_TRUE(Skill::update(tracker, skill.id(), skill.name(), recoloured));
+    ASSERT_TRUE(catalogue.update(tracker, skill.id(), skill.name(), recoloured));
     test::processEvents();
     firePulse();
     EXPECT_TRUE(shows(MenuBarIcon::statusDot(recoloured, controller->pulsePhase(), false)));

@@ -113,8 +113,8 @@ TEST(StopCardWiring, TheRecoveryCardStepsOutForTheStopCardAndComesBack)
     RecoveryNoticeController& recovery = stopCard.rig.model->recovery();
     const QDateTime start = stopCard.rig.clock.now().addSecs(-4000);
     recovery.show(
-        Session(QUuid::createUuid(), Skill::all().constFirst().id(), start, start.addSecs(900), 900, QString(),
-            Session::sourceMacApp),
+        Session(QUuid::createUuid(), stopCard.rig.model->catalogue().skills().constFirst().id(), start,
+            start.addSecs(900), 900, QString(), Session::sourceMacApp),
         [] {}, [] {});
     ASSERT_TRUE(recovery.isShown());
 

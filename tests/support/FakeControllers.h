@@ -47,8 +47,8 @@ public:
     {
     }
 
-    void show(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool showHotkeyHint,
-        bool spotlightNote, std::function<void(const std::optional<QString>&)> close) override
+    void show(const Session& session, const Skill& skill, int newHours, int carrySeconds, bool isFirstSession,
+        bool showHotkeyHint, bool spotlightNote, std::function<void(const std::optional<QString>&)> close) override
     {
         m_log.push_back(
             QStringLiteral("stopSummary.show(%1, %2s, newHours=%3, carrySeconds=%4, %5, %6, %7)")
@@ -59,6 +59,7 @@ public:
                 .arg(detail::flag("isFirstSession", isFirstSession), detail::flag("showHotkeyHint", showHotkeyHint),
                     detail::flag("spotlightNote", spotlightNote)));
         lastSession = session;
+        lastSkill = skill;
         onClose = std::move(close);
     }
 
@@ -70,6 +71,7 @@ public:
     }
 
     std::optional<Session> lastSession;
+    Skill lastSkill; // as the card would show it
     std::function<void(const std::optional<QString>&)> onClose;
 
 private:

@@ -1,7 +1,5 @@
 #include "support/TestEnvironment.h"
 
-#include "tracking/Skill.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,8 +49,7 @@ QStringList takeHeldMessages()
     return std::exchange(g_held, {});
 }
 
-// Gives every test a fresh home folder with its own data folder and preferences file, and the built-in skills
-// catalogue, whatever an earlier test loaded or changed.
+// Gives every test a fresh home folder with its own data folder and preferences file.
 class FreshHomeListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
@@ -63,7 +60,6 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener {
         qputenv("HOME", home.toUtf8());
         qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
-        forvale::Skill::resetToDefaults();
         takeHeldMessages();
         g_isHolding.store(true);
     }

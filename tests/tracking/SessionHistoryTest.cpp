@@ -24,8 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Fixture {
-    Fixture() { Skill::loadAll(tracker); }
-
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };

@@ -29,8 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct LogFixture {
-    LogFixture() { Skill::loadAll(tracker); }
-
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
@@ -321,7 +319,7 @@ TEST(SessionLog, ManualEntriesRefuseNothingToLogWithoutAnError)
     QSignalSpy changed(&f.tracker, &TrackerCore::changed);
     EXPECT_FALSE(f.tracker.logManual(u"building"_s, 0, {}));
     EXPECT_FALSE(f.tracker.logManual(u"building"_s, -5, {}));
-    EXPECT_FALSE(f.tracker.logManual(u"deep_work"_s, 30, {})); // not in the catalogue
+    EXPECT_FALSE(f.tracker.logManual(u"deep work!"_s, 30, {})); // no skill could have this id
     EXPECT_FALSE(QFileInfo::exists(logPath()));
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);
     EXPECT_EQ(changed.count(), 0);
@@ -539,8 +537,7 @@ TEST(SessionLog, ARewriteThatCannotSaveKeepsTheOldFile)
     }
     EXPECT_TRUE(f.tracker.storageError());
     EXPECT_EQ(readLog(), file);
-    EXPECT_EQ(QDir(AppPaths::supportDir()).entryList(QDir::Files | QDir::Hidden),
-        QStringList({ u"sessions.jsonl"_s, u"skills.json"_s }));
+    EXPECT_EQ(QDir(AppPaths::supportDir()).entryList(QDir::Files | QDir::Hidden), QStringList({ u"sessions.jsonl"_s }));
 
     EXPECT_TRUE(f.tracker.deleteSession(tooLong.id())); // dropping it needs no check
     EXPECT_EQ(f.tracker.storageError(), std::nullopt);

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 using namespace forvale;
 using namespace Qt::StringLiterals;
@@ -50,7 +49,6 @@ TEST(SkillCatalogue, TwoCataloguesShareNothing)
     ASSERT_TRUE(f.catalogue.remove(f.tracker, u"marketing"));
 
     EXPECT_EQ(other.skills(), Skill::defaults());
-    EXPECT_EQ(Skill::all(), Skill::defaults()); // the process's, which no one installed over
     EXPECT_EQ(f.catalogue.skills().size(), Skill::defaults().size());
     EXPECT_EQ(f.catalogue.skills().constLast().name(), u"Reading"_s);
     EXPECT_EQ(f.catalogue.by(u"marketing").id(), u"building"_s); // gone, so the first
@@ -110,24 +108,4 @@ TEST(SkillCatalogue, AnnouncesEveryChangeThatTookAndNoOther)
             ASSERT_TRUE(QDir(AppPaths::skillsFile()).removeRecursively());
         }
     }
-}
-
-TEST(SkillCatalogue, TheLastInstalledStillAliveIsCurrent)
-{
-    SkillCatalogue& process = SkillCatalogue::current();
-    auto first = std::make_unique<SkillCatalogue>();
-    auto second = std::make_unique<SkillCatalogue>();
-    first->install();
-    second->install();
-    EXPECT_EQ(&SkillCatalogue::current(), second.get());
-
-    // Taken apart out of order, the one left is current, then the process's again.
-    second.reset();
-    EXPECT_EQ(&SkillCatalogue::current(), first.get());
-    second = std::make_unique<SkillCatalogue>();
-    second->install();
-    first.reset();
-    EXPECT_EQ(&SkillCatalogue::current(), second.get());
-    second->uninstall();
-    EXPECT_EQ(&SkillCatalogue::current(), &process);
 }

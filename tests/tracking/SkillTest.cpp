@@ -1,4 +1,5 @@
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
@@ -40,6 +41,7 @@ struct SkillFixture {
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
 };
 
 QString skillsPath()
@@ -90,7 +92,7 @@ void loadCatalogue(SkillFixture& f, const QByteArray& file)
 {
     f.preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, 1);
     writeSkillsFile(file);
-    Skill::loadAll(f.tracker);
+    f.catalogue.load(f.tracker);
 }
 
 unsigned modeOf(const QString& path)
@@ -109,9 +111,9 @@ int migrationVersion(const Preferences& preferences)
 TEST(Skill, FirstLaunchWritesTheDefaultsAndMarksTheMigrationDone)
 {
     SkillFixture f;
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all(), Skill::defaults());
-    EXPECT_EQ(ids(Skill::all()),
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
+    EXPECT_EQ(ids(f.catalogue.skills()),
         QStringList({ u"building"_s, u"product_design"_s, u"marketing"_s, u"distribution"_s, u"founder_ops"_s,
             u"connections"_s }));
     const QByteArray file = readSkillsFile();
@@ -121,8 +123,8 @@ TEST(Skill, FirstLaunchWritesTheDefaultsAndMarksTheMigrationDone)
     EXPECT_EQ(migrationVersion(f.preferences), 1);
 
     // The file written reads back as the same catalogue.
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
 }
 
 TEST(Skill, LoadingKeepsOnlyValidEntries)
@@ -172,7 +174,7 @@ TEST(Skill, LoadingKeepsOnlyValidEntries)
         SCOPED_TRACE(c.what);
         SkillFixture f;
         loadCatalogue(f, c.file);
-        EXPECT_EQ(Skill::all(), c.expected.isEmpty() ? Skill::defaults() : c.expected);
+        EXPECT_EQ(f.catalogue.skills(), c.expected.isEmpty() ? Skill::defaults() : c.expected);
         EXPECT_EQ(readSkillsFile(), c.file); // loading never rewrites a file it could not use whole
         EXPECT_EQ(migrationVersion(f.preferences), 1);
     }
@@ -208,13 +210,13 @@ TEST(Skill, MigratesTheTaxonomyOnce)
         SCOPED_TRACE(c.what);
         SkillFixture f;
         writeSkillsFile(c.file);
-        Skill::loadAll(f.tracker);
-        EXPECT_EQ(Skill::all(), c.expected);
+        f.catalogue.load(f.tracker);
+        EXPECT_EQ(f.catalogue.skills(), c.expected);
         EXPECT_EQ(readSkillsFile() != c.file, c.rewritten);
         EXPECT_EQ(migrationVersion(f.preferences), 1);
         if (c.rewritten) {
-            Skill::loadAll(f.tracker);
-            EXPECT_EQ(Skill::all(), c.expected); // what was written reads back
+            f.catalogue.load(f.tracker);
+            EXPECT_EQ(f.catalogue.skills(), c.expected); // what was written reads back
         }
     }
 
@@ -225,14 +227,14 @@ TEST(Skill, MigratesTheTaxonomyOnce)
         eight << entry(id.toUtf8().constData(), (u"Skill "_s + id).toUtf8().constData());
     const QByteArray full = '[' + eight.join(',') + ']';
     writeSkillsFile(full);
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(ids(Skill::all()), eightIds());
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(ids(f.catalogue.skills()), eightIds());
     EXPECT_EQ(readSkillsFile(), full);
 
     // Once done, never again.
     SkillFixture g;
     loadCatalogue(g, fileOf({ entry("building", "Building", 0x64D2FF, true) }));
-    EXPECT_EQ(Skill::all(), QList<Skill>({ Skill(u"building"_s, u"Building"_s, 0x64D2FF, true) }));
+    EXPECT_EQ(g.catalogue.skills(), QList<Skill>({ Skill(u"building"_s, u"Building"_s, 0x64D2FF, true) }));
 }
 
 TEST(Skill, NamesAreCleanedComparedAndTurnedIntoIds)
@@ -283,27 +285,27 @@ TEST(Skill, NamesAreCleanedComparedAndTurnedIntoIds)
 TEST(Skill, AddingChecksTheNameAndMakesAUniqueId)
 {
     SkillFixture f;
-    Skill::loadAll(f.tracker);
+    f.catalogue.load(f.tracker);
 
-    const auto deepWork = Skill::addCustom(f.tracker, u"  Deep   Work ", 0xFF30D158);
+    const auto deepWork = f.catalogue.addCustom(f.tracker, u"  Deep   Work ", 0xFF30D158);
     ASSERT_TRUE(deepWork);
     EXPECT_EQ(*deepWork, Skill(u"deep_work"_s, u"Deep Work"_s, 0x30D158, false));
-    const auto dashed = Skill::addCustom(f.tracker, u"Deep-Work", 0x64D2FF);
+    const auto dashed = f.catalogue.addCustom(f.tracker, u"Deep-Work", 0x64D2FF);
     ASSERT_TRUE(dashed);
     EXPECT_EQ(dashed->id(), u"deep_work_2"_s);
-    EXPECT_EQ(Skill::all().size(), 8);
-    EXPECT_EQ(Skill::all().last(), *dashed);
+    EXPECT_EQ(f.catalogue.skills().size(), 8);
+    EXPECT_EQ(f.catalogue.skills().last(), *dashed);
 
     // Full: a ninth is refused whatever its name.
-    EXPECT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0));
+    EXPECT_FALSE(f.catalogue.addCustom(f.tracker, u"Reading", 0));
 
     // The file holds what memory holds.
-    const QList<Skill> inMemory = Skill::all();
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all(), inMemory);
+    const QList<Skill> inMemory = f.catalogue.skills();
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills(), inMemory);
 
-    ASSERT_TRUE(Skill::remove(f.tracker, u"deep_work_2"));
-    ASSERT_TRUE(Skill::remove(f.tracker, u"deep_work"));
+    ASSERT_TRUE(f.catalogue.remove(f.tracker, u"deep_work_2"));
+    ASSERT_TRUE(f.catalogue.remove(f.tracker, u"deep_work"));
     const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F"
                                              "\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6"); // one character
     const struct {
@@ -319,16 +321,16 @@ TEST(Skill, AddingChecksTheNameAndMakesAUniqueId)
     };
     for (const auto& name : names) {
         SCOPED_TRACE(name.name.toStdString());
-        const QList<Skill> before = Skill::all();
-        const auto added = Skill::addCustom(f.tracker, name.name, 0x7A78FF);
+        const QList<Skill> before = f.catalogue.skills();
+        const auto added = f.catalogue.addCustom(f.tracker, name.name, 0x7A78FF);
         EXPECT_EQ(added.has_value(), name.accepted);
         if (added) {
             EXPECT_EQ(added->id(), u"skill"_s); // an id of nothing but symbols
         } else {
-            EXPECT_EQ(Skill::all(), before);
+            EXPECT_EQ(f.catalogue.skills(), before);
         }
     }
-    const auto symbols = Skill::addCustom(f.tracker, u"!!!", 0x7A78FF);
+    const auto symbols = f.catalogue.addCustom(f.tracker, u"!!!", 0x7A78FF);
     ASSERT_TRUE(symbols);
     EXPECT_EQ(symbols->id(), u"skill_2"_s);
 }
@@ -336,71 +338,71 @@ TEST(Skill, AddingChecksTheNameAndMakesAUniqueId)
 TEST(Skill, UpdatingRenamesAndRecoloursInPlace)
 {
     SkillFixture f;
-    Skill::loadAll(f.tracker);
+    f.catalogue.load(f.tracker);
 
-    const auto renamed = Skill::update(f.tracker, u"marketing", u"  MARKETING ", 0xAB123456);
+    const auto renamed = f.catalogue.update(f.tracker, u"marketing", u"  MARKETING ", 0xAB123456);
     ASSERT_TRUE(renamed);
     EXPECT_EQ(*renamed, Skill(u"marketing"_s, u"MARKETING"_s, 0x123456, true));
-    EXPECT_EQ(Skill::all().at(2), *renamed);
+    EXPECT_EQ(f.catalogue.skills().at(2), *renamed);
 
-    const QList<Skill> before = Skill::all();
-    EXPECT_FALSE(Skill::update(f.tracker, u"marketing", u"design", 0)); // another skill's name
-    EXPECT_FALSE(Skill::update(f.tracker, u"marketing", u"", 0));
-    EXPECT_FALSE(Skill::update(f.tracker, u"marketing", u"Twenty-one characters", 0));
-    EXPECT_FALSE(Skill::update(f.tracker, u"nowhere", u"Nowhere", 0));
-    EXPECT_EQ(Skill::all(), before);
+    const QList<Skill> before = f.catalogue.skills();
+    EXPECT_FALSE(f.catalogue.update(f.tracker, u"marketing", u"design", 0)); // another skill's name
+    EXPECT_FALSE(f.catalogue.update(f.tracker, u"marketing", u"", 0));
+    EXPECT_FALSE(f.catalogue.update(f.tracker, u"marketing", u"Twenty-one characters", 0));
+    EXPECT_FALSE(f.catalogue.update(f.tracker, u"nowhere", u"Nowhere", 0));
+    EXPECT_EQ(f.catalogue.skills(), before);
 
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all(), before);
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills(), before);
 }
 
 TEST(Skill, DeletingNeverLeavesTheCatalogueEmpty)
 {
     SkillFixture f;
     loadCatalogue(f, fileOf({ entry("a", "A"), entry("b", "B") }));
-    EXPECT_FALSE(Skill::remove(f.tracker, u"unknown"));
-    EXPECT_TRUE(Skill::remove(f.tracker, u"a"));
-    EXPECT_EQ(ids(Skill::all()), QStringList({ u"b"_s }));
-    EXPECT_FALSE(Skill::remove(f.tracker, u"b"));
+    EXPECT_FALSE(f.catalogue.remove(f.tracker, u"unknown"));
+    EXPECT_TRUE(f.catalogue.remove(f.tracker, u"a"));
+    EXPECT_EQ(ids(f.catalogue.skills()), QStringList({ u"b"_s }));
+    EXPECT_FALSE(f.catalogue.remove(f.tracker, u"b"));
     EXPECT_EQ(readSkillsFile(), fileOf({ entry("b", "B") }));
 }
 
 TEST(Skill, AFailedSaveLeavesTheCatalogueAsItWas)
 {
     SkillFixture f;
-    Skill::loadAll(f.tracker);
-    const QList<Skill> before = Skill::all();
+    f.catalogue.load(f.tracker);
+    const QList<Skill> before = f.catalogue.skills();
     // A folder in the file's place makes every save fail, even for root.
     ASSERT_TRUE(QFile::remove(skillsPath()));
     ASSERT_TRUE(QDir().mkpath(skillsPath() + u"/blocker"_s));
 
-    EXPECT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
-    EXPECT_EQ(Skill::all(), before);
-    EXPECT_FALSE(Skill::update(f.tracker, u"marketing", u"Growth", 0x30D158));
-    EXPECT_EQ(Skill::all(), before);
-    EXPECT_FALSE(Skill::remove(f.tracker, u"marketing"));
-    EXPECT_EQ(Skill::all(), before);
+    EXPECT_FALSE(f.catalogue.addCustom(f.tracker, u"Reading", 0x30D158));
+    EXPECT_EQ(f.catalogue.skills(), before);
+    EXPECT_FALSE(f.catalogue.update(f.tracker, u"marketing", u"Growth", 0x30D158));
+    EXPECT_EQ(f.catalogue.skills(), before);
+    EXPECT_FALSE(f.catalogue.remove(f.tracker, u"marketing"));
+    EXPECT_EQ(f.catalogue.skills(), before);
     EXPECT_FALSE(f.tracker.saveSkills(before));
 
     ASSERT_TRUE(QDir(skillsPath()).removeRecursively());
-    EXPECT_TRUE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
+    EXPECT_TRUE(f.catalogue.addCustom(f.tracker, u"Reading", 0x30D158));
 }
 
 TEST(Skill, AFailedSaveSaysWhyAndLeavesTheStorageErrorToTheHours)
 {
     SkillFixture f;
-    Skill::loadAll(f.tracker);
+    f.catalogue.load(f.tracker);
     ASSERT_TRUE(QFile::remove(skillsPath()));
     ASSERT_TRUE(QDir().mkpath(skillsPath() + u"/blocker"_s));
 
-    ASSERT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
+    ASSERT_FALSE(f.catalogue.addCustom(f.tracker, u"Reading", 0x30D158));
     ASSERT_TRUE(f.tracker.skillsSaveError());
     EXPECT_EQ(f.tracker.skillsSaveError()->description, QStringLiteral("skills.json: Is a directory"));
     EXPECT_FALSE(f.tracker.storageError());
 
     // The next save that works clears it.
     ASSERT_TRUE(QDir(skillsPath()).removeRecursively());
-    ASSERT_TRUE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
+    ASSERT_TRUE(f.catalogue.addCustom(f.tracker, u"Reading", 0x30D158));
     EXPECT_FALSE(f.tracker.skillsSaveError());
 }
 
@@ -409,17 +411,18 @@ TEST(Skill, LooksUpAndDisplaysAnyId)
     SkillFixture f;
     loadCatalogue(f, fileOf({ entry("marketing", "Growth", 0x123456), entry("deep_work", "Focus") }));
 
-    EXPECT_EQ(Skill::by(u"deep_work").name(), u"Focus"_s);
-    EXPECT_EQ(Skill::by(u"gone").id(), u"marketing"_s); // the first skill
+    EXPECT_EQ(f.catalogue.by(u"deep_work").name(), u"Focus"_s);
+    EXPECT_EQ(f.catalogue.by(u"gone").id(), u"marketing"_s); // the first skill
 
-    EXPECT_EQ(Skill::display(u"marketing"), Skill(u"marketing"_s, u"Growth"_s, 0x123456, true));
-    EXPECT_EQ(Skill::display(u"writing"), Skill(u"writing"_s, u"Writing"_s, 0xFF9F0A, true));
-    EXPECT_EQ(Skill::display(u"product_design"), Skill(u"product_design"_s, u"Design"_s, 0xBF5AF2, true));
-    EXPECT_EQ(Skill::display(u"deep_focus_WORK"), Skill(u"deep_focus_WORK"_s, u"Deep Focus Work"_s, 0x8E8E93, false));
-    EXPECT_EQ(Skill::display(u"solo"), Skill(u"solo"_s, u"Solo"_s, 0x8E8E93, false));
+    EXPECT_EQ(f.catalogue.display(u"marketing"), Skill(u"marketing"_s, u"Growth"_s, 0x123456, true));
+    EXPECT_EQ(f.catalogue.display(u"writing"), Skill(u"writing"_s, u"Writing"_s, 0xFF9F0A, true));
+    EXPECT_EQ(f.catalogue.display(u"product_design"), Skill(u"product_design"_s, u"Design"_s, 0xBF5AF2, true));
+    EXPECT_EQ(
+        f.catalogue.display(u"deep_focus_WORK"), Skill(u"deep_focus_WORK"_s, u"Deep Focus Work"_s, 0x8E8E93, false));
+    EXPECT_EQ(f.catalogue.display(u"solo"), Skill(u"solo"_s, u"Solo"_s, 0x8E8E93, false));
     // An id from a hand-edited log may hold spaces; every word is capitalised all the same.
     EXPECT_EQ(
-        Skill::display(u"old client_CALLS"), Skill(u"old client_CALLS"_s, u"Old Client Calls"_s, 0x8E8E93, false));
+        f.catalogue.display(u"old client_CALLS"), Skill(u"old client_CALLS"_s, u"Old Client Calls"_s, 0x8E8E93, false));
 
     EXPECT_EQ(Skill::seedDefinition(u"product_design")->name(), u"Design"_s);
     EXPECT_EQ(Skill::seedDefinition(u"study")->hexRGB(), 0x30D158u);
@@ -433,8 +436,8 @@ TEST(Skill, ResetAfterEraseRestoresTheDefaultsInMemoryOnly)
     ASSERT_TRUE(QFile::remove(skillsPath()));
     f.preferences.removeAll();
 
-    Skill::resetAfterErase(f.preferences);
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    f.catalogue.resetAfterErase(f.preferences);
+    EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
     EXPECT_EQ(migrationVersion(f.preferences), 1);
     EXPECT_FALSE(QFileInfo::exists(skillsPath()));
 }
@@ -444,12 +447,12 @@ TEST(Skill, AnUnreadableFileIsSetAsideBeforeTheFirstSave)
     SkillFixture f;
     const QByteArray damaged = R"([{"builtin":true,"hexRGB":8026367,"id":"building","name":"Build"},{"id":"mine")";
     writeSkillsFile(damaged);
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
     EXPECT_EQ(readSkillsFile(), damaged);
 
-    ASSERT_TRUE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
-    ASSERT_TRUE(Skill::update(f.tracker, u"reading", u"Books", 0x30D158));
+    ASSERT_TRUE(f.catalogue.addCustom(f.tracker, u"Reading", 0x30D158));
+    ASSERT_TRUE(f.catalogue.update(f.tracker, u"reading", u"Books", 0x30D158));
 
     const QString aside = skillsPath() + u".unreadable-20260302T090000Z"_s;
     QFile kept(aside);
@@ -460,9 +463,9 @@ TEST(Skill, AnUnreadableFileIsSetAsideBeforeTheFirstSave)
     EXPECT_EQ(QDir(AppPaths::supportDir()).entryList({ u"skills.json.*"_s }, QDir::Files | QDir::Hidden),
         QStringList({ u"skills.json.unreadable-20260302T090000Z"_s }));
 
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all().size(), 7);
-    EXPECT_EQ(Skill::all().last(), Skill(u"reading"_s, u"Books"_s, 0x30D158));
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills().size(), 7);
+    EXPECT_EQ(f.catalogue.skills().last(), Skill(u"reading"_s, u"Books"_s, 0x30D158));
 }
 
 TEST(Skill, SetAsideNeverOverwritesAnEarlierCopy)
@@ -470,8 +473,8 @@ TEST(Skill, SetAsideNeverOverwritesAnEarlierCopy)
     SkillFixture f;
     for (const QByteArray& damaged : { QByteArray("first"), QByteArray("second") }) {
         writeSkillsFile(damaged);
-        Skill::loadAll(f.tracker);
-        ASSERT_TRUE(f.tracker.saveSkills(Skill::all()));
+        f.catalogue.load(f.tracker);
+        ASSERT_TRUE(f.tracker.saveSkills(f.catalogue.skills()));
     }
     QFile first(skillsPath() + u".unreadable-20260302T090000Z"_s);
     QFile second(skillsPath() + u".unreadable-20260302T090000Z-2"_s);
@@ -493,26 +496,26 @@ TEST(Skill, ACatalogueNotReadFromDiskIsNeverWrittenOverTheFile)
         QFile blocker(folder);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
     EXPECT_TRUE(f.tracker.skillsAreStandIn());
 
     // An edit is refused with the read's error, not saved over the skills it could not read.
-    EXPECT_FALSE(Skill::addCustom(f.tracker, u"Reading", 0x30D158));
+    EXPECT_FALSE(f.catalogue.addCustom(f.tracker, u"Reading", 0x30D158));
     ASSERT_TRUE(f.tracker.skillsSaveError());
     EXPECT_EQ(f.tracker.skillsSaveError()->description, u"skills.json: Not a directory"_s);
-    EXPECT_FALSE(Skill::remove(f.tracker, u"marketing"));
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    EXPECT_FALSE(f.catalogue.remove(f.tracker, u"marketing"));
+    EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
 
     // The folder is back: the next edit reads the user's skills first and applies to them.
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().rename(away, folder));
-    const std::optional<Skill> added = Skill::addCustom(f.tracker, u"Reading", 0x30D158);
+    const std::optional<Skill> added = f.catalogue.addCustom(f.tracker, u"Reading", 0x30D158);
     ASSERT_TRUE(added);
     EXPECT_FALSE(f.tracker.skillsAreStandIn());
-    EXPECT_EQ(ids(Skill::all()), (QStringList { u"writing"_s, u"building"_s, u"reading"_s }));
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(ids(Skill::all()), (QStringList { u"writing"_s, u"building"_s, u"reading"_s }));
+    EXPECT_EQ(ids(f.catalogue.skills()), (QStringList { u"writing"_s, u"building"_s, u"reading"_s }));
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(ids(f.catalogue.skills()), (QStringList { u"writing"_s, u"building"_s, u"reading"_s }));
 }
 
 TEST(Skill, AFirstLaunchThatCouldNotWriteTheDefaultsReadsAgainBeforeAnEdit)
@@ -524,14 +527,14 @@ TEST(Skill, AFirstLaunchThatCouldNotWriteTheDefaultsReadsAgainBeforeAnEdit)
     // The data folder is a link to a drive not mounted yet: no file there, and none can be written.
     ASSERT_EQ(
         ::symlink(QFile::encodeName(folder + u".unmounted"_s).constData(), QFile::encodeName(folder).constData()), 0);
-    Skill::loadAll(f.tracker);
-    EXPECT_EQ(Skill::all(), Skill::defaults());
+    f.catalogue.load(f.tracker);
+    EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
     EXPECT_TRUE(f.tracker.skillsAreStandIn());
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().rename(away, folder));
     writeSkillsFile(fileOf({ entry("writing", "Writing"), entry("building", "Build", 0x7A78FF, true) }));
 
-    ASSERT_TRUE(Skill::update(f.tracker, u"writing", u"Essays", 0x30D158));
-    EXPECT_EQ(ids(Skill::all()), (QStringList { u"writing"_s, u"building"_s }));
+    ASSERT_TRUE(f.catalogue.update(f.tracker, u"writing", u"Essays", 0x30D158));
+    EXPECT_EQ(ids(f.catalogue.skills()), (QStringList { u"writing"_s, u"building"_s }));
     EXPECT_TRUE(readSkillsFile().contains("Essays"));
 }

@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include "recap/RecapFixtures.h"
@@ -101,16 +102,22 @@ TEST(WrappedStatsSource, ARenamedSkillComputesTheFiguresAfresh)
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
-    Skill::loadAll(tracker);
+    SkillCatalogue catalogue;
+    catalogue.load(tracker);
+    // As the window asks: with the catalogue as it is at each request.
+    const auto asking = [&] {
+        WrappedStats::Context context = base;
+        context.skills = catalogue.skills();
+        return context;
+    };
     SourceRig rig(QStringLiteral("building"));
-    const auto [first, firstRuns] = rig.ask(base);
+    const auto [first, firstRuns] = rig.ask(asking());
     ASSERT_TRUE(first);
     ASSERT_EQ(first->skillHours.size(), 1);
     EXPECT_EQ(first->skillHours.first().skill.name(), QStringLiteral("Build"));
 
-    ASSERT_TRUE(Skill::update(tracker, u"building", u"Making", 0x7A78FF).has_value());
-    const auto [second, secondRuns] = rig.ask(base);
-    Skill::resetToDefaults();
+    ASSERT_TRUE(catalogue.update(tracker, u"building", u"Making", 0x7A78FF).has_value());
+    const auto [second, secondRuns] = rig.ask(asking());
     EXPECT_EQ(secondRuns, 1);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->skillHours.first().skill.name(), QStringLiteral("Making"));
@@ -124,7 +131,13 @@ TEST(WrappedStatsSource, AWorkerComputesFromTheCatalogueOfItsRequestWhileSkillsA
     test::FakeClock clock;
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
-    const Skill asked = Skill::all().constFirst();
+    SkillCatalogue catalogue;
+    const Skill asked = catalogue.skills().constFirst();
+    const auto asking = [&] {
+        WrappedStats::Context context = base;
+        context.skills = catalogue.skills();
+        return context;
+    };
 
     SerialQueue queue(QStringLiteral("test-recap"));
     std::mutex mutex;
@@ -139,10 +152,10 @@ TEST(WrappedStatsSource, AWorkerComputesFromTheCatalogueOfItsRequestWhileSkillsA
     QList<WrappedPeriod> delivered;
     QObject::connect(&source, &WrappedStatsSource::ready, [&](WrappedPeriod period) { delivered.append(period); });
     source.setHistory(SessionHistory::of({ sessionFrom(at(2026, 3, 11, 9), 3600, asked.id(), 3600) }));
-    EXPECT_EQ(source.stats(WrappedPeriod::today, base), nullptr);
+    EXPECT_EQ(source.stats(WrappedPeriod::today, asking()), nullptr);
 
-    ASSERT_TRUE(Skill::update(tracker, asked.id(), u"Renamed", 0x123456));
-    ASSERT_TRUE(Skill::addCustom(tracker, u"Cooking", 0x30D158));
+    ASSERT_TRUE(catalogue.update(tracker, asked.id(), u"Renamed", 0x123456));
+    ASSERT_TRUE(catalogue.addCustom(tracker, u"Cooking", 0x30D158));
     {
         const std::lock_guard lock(mutex);
         isOpen = true;
@@ -151,17 +164,17 @@ TEST(WrappedStatsSource, AWorkerComputesFromTheCatalogueOfItsRequestWhileSkillsA
     // Every other period is asked for while skills come and go.
     for (const WrappedPeriod period :
         { WrappedPeriod::week, WrappedPeriod::month, WrappedPeriod::allTime, WrappedPeriod::lastWeek }) {
-        EXPECT_EQ(source.stats(period, base), nullptr);
-        ASSERT_TRUE(Skill::remove(tracker, Skill::all().constLast().id()));
-        ASSERT_TRUE(Skill::addCustom(tracker, u"Cooking", 0x30D158));
+        EXPECT_EQ(source.stats(period, asking()), nullptr);
+        ASSERT_TRUE(catalogue.remove(tracker, catalogue.skills().constLast().id()));
+        ASSERT_TRUE(catalogue.addCustom(tracker, u"Cooking", 0x30D158));
     }
     queue.drain();
     ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 5; }));
 
     // With the catalogue as it was when today's figures were asked for, they are the ones computed then.
-    ASSERT_TRUE(Skill::remove(tracker, Skill::all().constLast().id()));
-    ASSERT_TRUE(Skill::update(tracker, asked.id(), asked.name(), asked.hexRGB()));
-    const std::shared_ptr<const WrappedStats> today = source.stats(WrappedPeriod::today, base);
+    ASSERT_TRUE(catalogue.remove(tracker, catalogue.skills().constLast().id()));
+    ASSERT_TRUE(catalogue.update(tracker, asked.id(), asked.name(), asked.hexRGB()));
+    const std::shared_ptr<const WrappedStats> today = source.stats(WrappedPeriod::today, asking());
     ASSERT_NE(today, nullptr);
     ASSERT_EQ(today->skillHours.size(), 1);
     EXPECT_EQ(today->skillHours[0].skill, asked);

@@ -16,6 +16,7 @@
 #include "tracking/SessionLog.h"
 #include "tracking/SingleInstanceLock.h"
 #include "tracking/Skill.h"
+#include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,7 @@ struct Process {
     test::FakeClock clock { at(2, 9) };
     Preferences preferences;
     TrackerCore tracker { clock, clock, preferences };
+    SkillCatalogue catalogue;
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
     std::unique_ptr<AutoSkillMonitor> monitor;
@@ -140,6 +142,7 @@ struct Process {
         if (!monitor) {
             monitor = std::make_unique<AutoSkillMonitor>(
                 AutoSkillMonitor::Services { clock, preferences, workspace, idle });
+            monitor->skillCatalogue = [this] { return catalogue.skills(); };
         }
         return *monitor;
     }
@@ -164,7 +167,7 @@ int seed()
         || !writeRaw(AppPaths::openSessionMarker(), *TrackerJson::encode(seedMarker(l1, 3)))
         || !process.tracker.saveSkills(Skill::defaults()))
         return 2;
-    Skill::loadAll(process.tracker);
+    process.catalogue.load(process.tracker);
     process.rules().loadIfNeeded();
     process.rules().drainPendingIO();
     return rulesFileState() ? 0 : 2;
@@ -208,7 +211,7 @@ int run(const QString& journalPath)
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
     (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
-    Skill::loadAll(tracker);
+    process.catalogue.load(tracker);
     (void)tracker.allSessions();
 
     // The session on offer is kept, the one behind it (offered next) discarded.
@@ -227,7 +230,7 @@ int run(const QString& journalPath)
     journal.note(QStringLiteral("end"));
 
     // A timed session: started, its marker refreshed after a minute and a half, stopped.
-    if (!tracker.start(Skill::by(u"building"), 0))
+    if (!tracker.start(process.catalogue.by(u"building"), 0))
         return 6;
     const QUuid first = *tracker.currentSessionId();
     journal.note(QStringLiteral("start ") + idText(first));
@@ -242,7 +245,7 @@ int run(const QString& journalPath)
 
     // The welcome's practice session: started, ticking past a minute, paused, resumed and stopped.
     process.clock.advance(30);
-    if (!tracker.start(Skill::by(u"building"), 0, StartReason::user, SessionKind::practice))
+    if (!tracker.start(process.catalogue.by(u"building"), 0, StartReason::user, SessionKind::practice))
         return 14;
     journal.note(QStringLiteral("practice ") + idText(*tracker.currentSessionId()));
     process.clock.advance(90);
@@ -275,7 +278,7 @@ int run(const QString& journalPath)
     journal.note(QStringLiteral("end"));
 
     // A new skill in the catalogue, and a rule for an application.
-    QList<Skill> skills = Skill::all();
+    QList<Skill> skills = process.catalogue.skills();
     skills << Skill(QStringLiteral("writing"), QStringLiteral("Writing"), 0x30D158);
     journal.note(QStringLiteral("begin skills ") + skillsState(skills));
     if (!tracker.saveSkills(skills))
@@ -298,7 +301,7 @@ int run(const QString& journalPath)
 
     // A second session, still running when the process ends.
     process.clock.advance(60);
-    if (!tracker.start(Skill::by(u"writing"), 0))
+    if (!tracker.start(process.catalogue.by(u"writing"), 0))
         return 13;
     const QUuid second = *tracker.currentSessionId();
     journal.note(QStringLiteral("start ") + idText(second));
@@ -449,7 +452,7 @@ int verify(const QString& journalPath)
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
     verdict.check(!SessionLog::removeTornEnd(AppPaths::sessionsFile()), QStringLiteral("the torn end stayed"));
-    Skill::loadAll(tracker);
+    process.catalogue.load(tracker);
     const SessionHistory history = tracker.allSessions();
     // A torn append is gone before anything else is appended: no unreadable record, no warning, for good.
     verdict.check(history.unreadableCount() == 0 && !tracker.dataWarning(),
@@ -550,7 +553,7 @@ int campaign(const QString& journalPath, int launch, bool last)
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
     (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
-    Skill::loadAll(tracker);
+    process.catalogue.load(tracker);
 
     const QList<OpenSessionMarker> offered = tracker.takeOrphanedMarkers();
     for (const OpenSessionMarker& marker : offered)
@@ -574,7 +577,7 @@ int campaign(const QString& journalPath, int launch, bool last)
         return 0;
 
     // A session of a few minutes, its marker refreshed, then killed with the card of any unanswered one still up.
-    if (!tracker.start(Skill::by(u"building"), 0))
+    if (!tracker.start(process.catalogue.by(u"building"), 0))
         return 6;
     const QUuid id = *tracker.currentSessionId();
     for (int second = 0; second < 150; ++second) {
