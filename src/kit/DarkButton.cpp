@@ -51,21 +51,27 @@ QSizeF darkButtonSize(DarkButtonStyle style, const QString& label)
         metrics.horizontalAdvance(label) + 2 * look.horizontalPadding, metrics.height() + 2 * look.verticalPadding);
 }
 
+void paintButtonLook(QPainter& painter, const QRectF& rect, const DarkButtonLook& look, const QString& label,
+    qreal cornerRadius, qreal textInset)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(rect, cornerRadius), look.fill);
+    if (look.border)
+        strokePath(painter, innerStrokeRoundedRect(rect, cornerRadius, 1), *look.border, 1);
+    painter.setFont(look.font);
+    painter.setPen(look.labelColor);
+    const QRectF textRect = rect.adjusted(textInset, 0, -textInset, 0);
+    const QString shown = QFontMetricsF(look.font).elidedText(label, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    painter.restore();
+}
+
 void paintDarkButton(
     QPainter& painter, const QRectF& rect, DarkButtonStyle style, const QString& label, bool enabled, bool pressed)
 {
     const DarkButtonLook look = darkButtonLook(style, enabled, pressed);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(continuousRoundedRect(rect, darkButtonCornerRadius), look.fill);
-    if (look.border)
-        strokePath(painter, innerStrokeRoundedRect(rect, darkButtonCornerRadius, 1), *look.border, 1);
-    painter.setFont(look.font);
-    painter.setPen(look.labelColor);
-    const QRectF textRect = rect.adjusted(look.horizontalPadding, 0, -look.horizontalPadding, 0);
-    const QString shown = QFontMetricsF(look.font).elidedText(label, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
-    painter.restore();
+    paintButtonLook(painter, rect, look, label, darkButtonCornerRadius, look.horizontalPadding);
 }
 
 DarkButton::DarkButton(DarkButtonStyle style, const QString& text, QWidget* parent)

@@ -27,6 +27,11 @@ struct DarkButtonLook {
 
 inline constexpr qreal darkButtonCornerRadius = 9;
 
+// Draws a button in `look`: the rounded fill, the inner stroke where the look has one, and the label centred on one
+// line, cut with an ellipsis within `textInset` of either side.
+void paintButtonLook(QPainter& painter, const QRectF& rect, const DarkButtonLook& look, const QString& label,
+    qreal cornerRadius, qreal textInset);
+
 // The look of a button in a state. There is no hover look; a disabled button looks the same pressed or not.
 DarkButtonLook darkButtonLook(DarkButtonStyle style, bool enabled, bool pressed);
 // The label's width plus the horizontal padding by one line of the label plus the vertical padding.

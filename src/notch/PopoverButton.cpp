@@ -2,7 +2,6 @@
 
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
-#include "kit/Shapes.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -43,15 +42,8 @@ void paintPopoverButton(
     QPainter& painter, const QRectF& rect, PopoverButtonKind kind, const QString& label, bool enabled, bool pressed)
 {
     const DarkButtonLook look = popoverButtonLook(kind, enabled, pressed);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(continuousRoundedRect(rect, popoverButtonCornerRadius), look.fill);
-    painter.setFont(look.font);
-    painter.setPen(look.labelColor);
-    const QRectF textRect = rect.adjusted(look.horizontalPadding / 2, 0, -look.horizontalPadding / 2, 0);
-    const QString shown = QFontMetricsF(look.font).elidedText(label, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
-    painter.restore();
+    // The label may use half the padding: the popover's buttons are narrow.
+    paintButtonLook(painter, rect, look, label, popoverButtonCornerRadius, look.horizontalPadding / 2);
 }
 
 PopoverButton::PopoverButton(PopoverButtonKind kind, const QString& text, QWidget* parent)
