@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringTokenizer>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -66,11 +68,43 @@ struct Decoded {
     bool isJudged = true;
 };
 
+// Whether the bytes are settings text as the settings format writes it: UTF-8 (a byte-order mark allowed) without
+// control characters but tabs and line ends, each line a section ("[General]"), a key=value pair, a comment (";" or
+// "#") or blank. The codec itself takes almost anything apart as best it can (4 KiB of random bytes come out as
+// some hundred keys), and the next write would put its re-encoding in the place of the original.
+bool isSettingsText(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return false;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']'))
+            continue;
+        if (const qsizetype equals = line.indexOf(u'='); equals > 0 && !line.first(equals).trimmed().isEmpty())
+            continue;
+        return false;
+    }
+    return true;
+}
+
 Decoded decode(const QString& filePath, const QByteArray& bytes)
 {
     QVariantMap values;
     if (bytes.isEmpty())
         return { values };
+    if (!isSettingsText(bytes))
+        return {};
     const auto scratch = scratchFile(filePath, bytes);
     if (!scratch)
         return { std::nullopt, false };

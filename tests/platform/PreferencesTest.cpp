@@ -1,0 +1,167 @@
+// The preferences file: what is read as settings text, what is set aside before the first write.
+#include "platform/Preferences.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QRect>
+#include <QSettings>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace forvale;
+
+namespace {
+
+const QString goalKey = QStringLiteral("goal.dailyHours");
+
+// A fresh folder for each case, as the preferences' own folder.
+QString freshPath(const QString& name)
+{
+    const QString folder = test::testHome() + QStringLiteral("/prefs-") + name + QStringLiteral("/Forvale");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/Forvale.conf");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The paths beside the file that start with its name and ".unreadable-".
+QStringList setAsidePaths(const QString& path)
+{
+    const QDir folder(QFileInfo(path).absolutePath());
+    QStringList paths;
+    for (const QString& name : folder.entryList({ QFileInfo(path).fileName() + QStringLiteral(".unreadable-*") },
+             QDir::AllEntries | QDir::Hidden | QDir::System))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+QByteArray randomBytes(int count)
+{
+    std::mt19937 generator(56);
+    std::uniform_int_distribution<int> byte(0, 255);
+    QByteArray bytes(count, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(byte(generator));
+    return bytes;
+}
+
+} // namespace
+
+TEST(PreferencesFile, OnlySettingsTextIsReadAndAnythingElseIsSetAsideWholeBeforeTheFirstWrite)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool isRead; // read as the preferences (the goal 7); otherwise set aside and the default 4 stands
+    };
+    const Case cases[] = {
+        { "as the application writes it", "[General]\ngoal.dailyHours=7\nonboard.done=true\n", true },
+        { "edited by hand: comments, blank lines, spaces around the pair",
+            "; mine\n# mine too\n\n[General]\n  goal.dailyHours = 7 \n\t \n", true },
+        { "a byte-order mark and CR LF line ends", "\xEF\xBB\xBF[General]\r\ngoal.dailyHours=7\r\n", true },
+        { "no section", "goal.dailyHours=7\n", true },
+        { "no line end at the end", "[General]\ngoal.dailyHours=7", true },
+        { "4 KiB of random bytes", randomBytes(4096), false },
+        { "not UTF-8", "[General]\ngoal.dailyHours=7\nproject.name=caf\xE9\n", false },
+        { "a UTF-8 sequence cut at the end", "[General]\ngoal.dailyHours=7\nproject.name=\xE2\x82", false },
+        { "a control character", "[General]\ngoal.dailyHours=7\nproject.name=\x1B[31mred\n", false },
+        { "a NUL", QByteArray("[General]\ngoal.dailyHours=7\n\0\n", 30), false },
+        { "a line that is no pair", "[General]\ngoal.dailyHours=7\na note to myself\n", false },
+        { "a pair without a key", "[General]\ngoal.dailyHours=7\n = 3\n", false },
+        { "another program's JSON", "{\n\"goal.dailyHours\": 7\n}\n", false },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = freshPath(QStringLiteral("text") + QString::number(index++));
+        ASSERT_TRUE(writeFile(path, c.bytes));
+
+        Preferences prefs(path);
+        prefs.registerDefaults({ { goalKey, 4 } });
+        EXPECT_EQ(prefs.value(goalKey).toInt(), c.isRead ? 7 : 4);
+        const QStringList aside = setAsidePaths(path);
+        EXPECT_EQ(aside.size(), c.isRead ? 0 : 1);
+        const bool isAside = !c.isRead && aside.size() == 1;
+        if (isAside) {
+            EXPECT_FALSE(QFileInfo::exists(path)) << "set aside before any write";
+            EXPECT_EQ(contentsOf(aside.constFirst()), c.bytes);
+        }
+
+        prefs.setValue(goalKey, 5);
+        prefs.sync();
+        EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 5);
+        if (isAside) {
+            EXPECT_EQ(contentsOf(aside.constFirst()), c.bytes) << "the original stays, byte for byte";
+        }
+    }
+}
+
+TEST(PreferencesFile, EverythingTheSettingsFormatWritesIsReadAsItReadsIt)
+{
+    QString everyCharacter;
+    for (char16_t c = 1; c < 0x300; ++c)
+        everyCharacter.append(QChar(c));
+    everyCharacter += QStringLiteral("\u2028\u00a0\U0001F3AF \"quoted\" \\ end");
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(static_cast<char>(b));
+    const QVariantMap written {
+        { QStringLiteral("project.name"), everyCharacter },
+        { QStringLiteral("punctuation"), QStringLiteral("a; b, c = d # e [f]") },
+        { QStringLiteral("spaces"), QStringLiteral("  at both ends  ") },
+        { QStringLiteral("empty"), QString() },
+        { QStringLiteral("Ostrand.notes.v1"), everyByte },
+        { QStringLiteral("list"), QStringList { QStringLiteral("a"), QStringLiteral("b, c"), QString() } },
+        { QStringLiteral("rect"), QRect(1, 2, 3, 4) },
+        { QStringLiteral("size"), QSize(5, 6) },
+        { QStringLiteral("point"), QPoint(-7, 8) },
+        { QStringLiteral("@at the start"), QStringLiteral("@ByteArray(not one)") },
+        { goalKey, 2.5 },
+        { QStringLiteral("onboard.done"), true },
+        { QStringLiteral("idle.thresholdSeconds"), 300 },
+        { QStringLiteral("wrapped.seen.2026-50"), true },
+        { QStringLiteral("a key with spaces, %, \u00fc, ; and = in it"), 1 },
+        { QStringLiteral("group/inner"), QStringLiteral("grouped") },
+    };
+    const QString path = freshPath(QStringLiteral("codec"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        ASSERT_EQ(settings.status(), QSettings::NoError);
+    }
+    const QSettings reader(path, QSettings::IniFormat);
+
+    Preferences prefs(path);
+    EXPECT_TRUE(setAsidePaths(path).isEmpty()) << contentsOf(path).toStdString();
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        EXPECT_EQ(prefs.value(it.key()), reader.value(it.key())) << it.key().toStdString();
+    EXPECT_EQ(prefs.value(QStringLiteral("project.name")).toString(), everyCharacter);
+    EXPECT_EQ(prefs.value(QStringLiteral("Ostrand.notes.v1")).toByteArray(), everyByte);
+
+    // What the preferences write is read again the same.
+    prefs.setValue(QStringLiteral("another"), 1);
+    prefs.sync();
+    Preferences again(path);
+    EXPECT_TRUE(setAsidePaths(path).isEmpty());
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        EXPECT_EQ(again.value(it.key()), reader.value(it.key())) << it.key().toStdString();
+}
