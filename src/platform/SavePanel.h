@@ -11,10 +11,13 @@ namespace forvale {
 // The system's save dialog, opened without blocking the window that asked.
 class SavePanel {
 public:
+    // Where the dialog opens: the user's folder for that kind of file when there is one, else home.
+    enum class Place { pictures, documents };
     struct Request {
         QString suggestedName; // a bare file name: any folder part is dropped
         QString typeName; // "PNG image"
         QString suffix; // "png": the only type offered, added when the user leaves it out
+        Place place = Place::pictures;
     };
     // The chosen path, or none when the user cancelled.
     using Completion = std::function<void(std::optional<QString> path)>;

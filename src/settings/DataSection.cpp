@@ -5,10 +5,12 @@
 #include "kit/DarkDivider.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
-#include "kit/ElidedLabel.h"
+#include "platform/PrivateFile.h"
+#include "platform/SavePanel.h"
 #include "platform/Vocabulary.h"
 #include "platform/Workspace.h"
 #include "settings/PlainButton.h"
+#include "settings/SelectableText.h"
 #include "settings/SettingsRows.h"
 #include "tracking/AppPaths.h"
 
@@ -19,6 +21,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <limits>
+
 namespace forvale {
 
 namespace {
@@ -28,11 +33,24 @@ QString exportFailureText(const QString& description)
     return QStringLiteral("Couldn't export: ") + description;
 }
 
+// Copies the log, as it is now, to the chosen file: a protected write, so the copy is the user's alone and a failed
+// write leaves what was there.
+std::optional<FileError> copyLog(const QString& log, const QString& destination)
+{
+    const PrivateFile::Read read = PrivateFile::read(log, std::numeric_limits<qint64>::max());
+    if (read.status == PrivateFile::Read::Status::missing)
+        return FileError::fromErrno(ENOENT, log);
+    if (read.status == PrivateFile::Read::Status::unreadable)
+        return read.error.value_or(FileError::fromErrno(EIO, log));
+    return AppPaths::writeProtected(read.bytes, destination);
+}
+
 } // namespace
 
-DataSection::DataSection(Workspace& workspace, EraseAllData eraseAllData, QWidget* parent)
+DataSection::DataSection(Workspace& workspace, SavePanel& savePanel, EraseAllData eraseAllData, QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
+    , m_savePanel(savePanel)
     , m_eraseAllData(std::move(eraseAllData))
 {
     setObjectName(QStringLiteral("dataRows"));
@@ -47,15 +65,32 @@ DataSection::DataSection(Workspace& workspace, EraseAllData eraseAllData, QWidge
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     m_exportButton->setToolTip(Vocabulary::adapt(QStringLiteral("Reveal the local session log in Finder")));
     exportLine->addWidget(m_exportButton, 0, Qt::AlignVCenter);
-    m_exportFeedbackLabel = new ElidedLabel(QString(), this);
+    m_exportFeedbackLabel = plainLabel(QString(), DarkUI::font(11), DarkUI::white(0.6), this);
     m_exportFeedbackLabel->setObjectName(QStringLiteral("exportFeedback"));
-    m_exportFeedbackLabel->setFont(DarkUI::font(11));
-    // A long reason keeps its start and its end, where a failure names the file.
-    m_exportFeedbackLabel->setElidesInTheMiddle(true);
+    // A reason is read whole: it wraps instead of being cut.
+    m_exportFeedbackLabel->setWordWrap(true);
+    m_exportFeedbackLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_exportFeedbackLabel->hide();
     exportLine->addWidget(m_exportFeedbackLabel, 1, Qt::AlignVCenter);
     exportLine->addStretch(0);
     column->addLayout(exportLine);
+
+    // The way on when no file manager shows the log: where it is, to select and copy, and a copy saved elsewhere.
+    m_logPlace = new QWidget(this);
+    m_logPlace->setObjectName(QStringLiteral("logPlace"));
+    auto* place = new QVBoxLayout(m_logPlace);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->setSpacing(6);
+    m_logPathText = new SelectableText(DarkUI::font(11), DarkUI::white(0.85), m_logPlace);
+    m_logPathText->setObjectName(QStringLiteral("logPath"));
+    m_logPathText->setAccessibleName(QStringLiteral("Where the session log is"));
+    place->addWidget(m_logPathText);
+    m_saveCopyButton = new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Save a copy\u2026"), m_logPlace);
+    m_saveCopyButton->setObjectName(QStringLiteral("saveCopyButton"));
+    m_saveCopyButton->setToolTip(QStringLiteral("Save a copy of the session log where you choose"));
+    place->addWidget(m_saveCopyButton, 0, Qt::AlignLeft);
+    m_logPlace->hide();
+    column->addWidget(m_logPlace);
     column->addWidget(SettingsRows::caption(QStringLiteral("Your whole log, one JSON line per session."), this));
 
     column->addSpacing(4);
@@ -105,6 +140,7 @@ DataSection::DataSection(Workspace& workspace, EraseAllData eraseAllData, QWidge
     m_escape->setEnabled(false);
 
     connect(m_exportButton, &QAbstractButton::clicked, this, &DataSection::exportData);
+    connect(m_saveCopyButton, &QAbstractButton::clicked, this, &DataSection::saveCopy);
     connect(m_eraseButton, &QAbstractButton::clicked, this, &DataSection::askToErase);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &DataSection::cancelErase);
     connect(m_escape, &QShortcut::activated, this, &DataSection::cancelErase);
@@ -118,6 +154,7 @@ void DataSection::exportData()
     if (!QFileInfo::exists(log)) {
         if (const std::optional<FileError> error = AppPaths::writeProtected(QByteArray(), log)) {
             setExportFeedback(exportFailureText(error->description), true);
+            showLogPlace(false);
             return;
         }
     }
@@ -130,7 +167,23 @@ void DataSection::exportData()
             self->setExportFeedback(exportFailureText(*failure), true);
         else
             self->setExportFeedback(Vocabulary::adapt(QStringLiteral("Revealed in Finder")), false);
+        self->showLogPlace(failure.has_value());
     });
+}
+
+void DataSection::saveCopy()
+{
+    const QPointer<DataSection> self(this);
+    m_savePanel.begin(SavePanel::Request { QStringLiteral("sessions.jsonl"), QStringLiteral("JSON Lines"),
+                          QStringLiteral("jsonl"), SavePanel::Place::documents },
+        this, [self](std::optional<QString> path) {
+            if (!self || !path)
+                return;
+            if (const std::optional<FileError> error = copyLog(AppPaths::sessionsFile(), *path))
+                self->setExportFeedback(QStringLiteral("Couldn't save a copy: ") + error->description, true);
+            else
+                self->setExportFeedback(QStringLiteral("Saved a copy to ") + *path, false);
+        });
 }
 
 void DataSection::setExportFeedback(const QString& text, bool failed)
@@ -138,8 +191,15 @@ void DataSection::setExportFeedback(const QString& text, bool failed)
     m_exportFeedback = text;
     m_exportFailed = failed;
     m_exportFeedbackLabel->setText(text);
-    m_exportFeedbackLabel->setColor(failed ? DarkUI::danger() : DarkUI::white(0.6));
+    setLabelColor(m_exportFeedbackLabel, failed ? DarkUI::danger() : DarkUI::white(0.6));
     m_exportFeedbackLabel->show();
+}
+
+void DataSection::showLogPlace(bool shown)
+{
+    if (shown)
+        m_logPathText->setText(QFileInfo(AppPaths::sessionsFile()).absoluteFilePath());
+    m_logPlace->setVisible(shown);
 }
 
 void DataSection::askToErase()

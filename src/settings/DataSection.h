@@ -12,22 +12,27 @@ class QShortcut;
 namespace forvale {
 
 class DarkButton;
-class ElidedLabel;
 class PlainButton;
+class SavePanel;
+class SelectableText;
 class Workspace;
 
 // The DATA card: "Export my data" shows the session log selected in the file manager (creating it empty when there
 // is none, never touching one that exists), and "Erase everything", confirmed in the card itself, runs the
-// application's erase. Each reports its outcome as a line that stays until the next try or the next opening.
+// application's erase. Each reports its outcome as text that stays until the next try or the next opening. Where no
+// file manager shows the log, the card shows where it is, selectable, and offers to save a copy where the user
+// chooses.
 class DataSection : public QWidget {
     Q_OBJECT
 public:
     // Erases every local file and preference: none on success, else the text to show.
     using EraseAllData = std::function<std::optional<QString>()>;
 
-    DataSection(Workspace& workspace, EraseAllData eraseAllData, QWidget* parent = nullptr);
+    DataSection(Workspace& workspace, SavePanel& savePanel, EraseAllData eraseAllData, QWidget* parent = nullptr);
 
     void exportData();
+    // Asks where to put a copy of the log, and copies it there (owner-only).
+    void saveCopy();
     // The inline confirmation, and its two answers.
     void askToErase();
     void cancelErase();
@@ -39,7 +44,11 @@ public:
     std::optional<QString> eraseStatus() const { return m_eraseStatus; }
 
     DarkButton* exportButton() const { return m_exportButton; }
-    ElidedLabel* exportFeedbackLabel() const { return m_exportFeedbackLabel; }
+    QLabel* exportFeedbackLabel() const { return m_exportFeedbackLabel; }
+    // Shown while the file manager could not show the log: its full path and "Save a copy…".
+    QWidget* logPlace() const { return m_logPlace; }
+    SelectableText* logPathText() const { return m_logPathText; }
+    DarkButton* saveCopyButton() const { return m_saveCopyButton; }
     PlainButton* eraseButton() const { return m_eraseButton; }
     QWidget* confirmationRow() const { return m_confirmationRow; }
     DarkButton* cancelButton() const { return m_cancelButton; }
@@ -52,9 +61,11 @@ signals:
 
 private:
     void setExportFeedback(const QString& text, bool failed);
+    void showLogPlace(bool shown);
     void setConfirmingErase(bool confirming);
 
     Workspace& m_workspace;
+    SavePanel& m_savePanel;
     EraseAllData m_eraseAllData;
     bool m_confirmingErase = false;
     std::optional<QString> m_exportFeedback;
@@ -62,7 +73,10 @@ private:
     std::optional<QString> m_eraseStatus;
 
     DarkButton* m_exportButton = nullptr;
-    ElidedLabel* m_exportFeedbackLabel = nullptr;
+    QLabel* m_exportFeedbackLabel = nullptr;
+    QWidget* m_logPlace = nullptr;
+    SelectableText* m_logPathText = nullptr;
+    DarkButton* m_saveCopyButton = nullptr;
     PlainButton* m_eraseButton = nullptr;
     QWidget* m_confirmationRow = nullptr;
     DarkButton* m_cancelButton = nullptr;

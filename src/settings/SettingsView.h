@@ -21,6 +21,7 @@ class GeneralSection;
 class LoginItem;
 class TrackerCore;
 class Preferences;
+class SavePanel;
 class Workspace;
 
 // What the Settings window works on. Each must outlive the view.
@@ -30,6 +31,8 @@ struct SettingsServices {
     const FocusLink& focusLink;
     LoginItem& loginItem;
     Workspace& workspace;
+    // The save dialog, for a copy of the log where no file manager shows it.
+    SavePanel& savePanel;
     // The application's Auto mode monitor; null where there is none, and the list of applications stays empty.
     AutoSkillMonitor* autoSkill = nullptr;
     // Erases every local file and preference: none on success, else the text to show.

@@ -26,6 +26,7 @@ void AppDelegate::registerSettingsWindow()
                 model->focusLink(),
                 services.loginItem,
                 services.workspace,
+                services.savePanel,
                 autoSkill.data(),
                 [model]() -> std::optional<QString> { return model ? model->eraseEverything() : std::nullopt; },
                 [model, &services] {

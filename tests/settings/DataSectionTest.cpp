@@ -6,20 +6,23 @@
 #include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
-#include "kit/ElidedLabel.h"
 #include "settings/AutoModeSection.h"
 #include "settings/CeremonySection.h"
 #include "settings/FocusSection.h"
 #include "settings/GeneralSection.h"
 #include "settings/PlainButton.h"
+#include "settings/SelectableText.h"
 #include "settings/SettingsRig.h"
 #include "tracking/AppPaths.h"
 #include "tracking/IdleMonitor.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,12 +81,6 @@ TEST(DataSection, ExportNeverTouchesAnExistingLogAndReportsAFailedReveal)
     EXPECT_EQ(section.exportFeedback(), QStringLiteral("Couldn't export: no file manager could show sessions.jsonl"));
     EXPECT_TRUE(section.exportFailed());
     EXPECT_EQ(textColor(section.exportFeedbackLabel()), DarkUI::danger());
-    // Too long for its line, it loses its middle: what failed and the file stay in view.
-    section.exportFeedbackLabel()->resize(160, section.exportFeedbackLabel()->height());
-    const QString shown = section.exportFeedbackLabel()->shownText();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Couldn"))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("jsonl"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
 
     // A later try that works replaces the failure and its colour.
     section.exportButton()->click();
@@ -95,6 +92,77 @@ TEST(DataSection, ExportNeverTouchesAnExistingLogAndReportsAFailedReveal)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("{\"id\":1}\n"));
     EXPECT_EQ(QFileInfo(log).lastModified(), modified);
+}
+
+// Where no file manager shows the log, the card says so in full, shows where the log is (selectable, so it can be
+// copied) and saves a copy where the user chooses; a reveal that works later takes the way out away again.
+TEST(DataSection, WithoutAFileManagerTheLogIsShownWhereItIsAndACopyCanBeSaved)
+{
+    SettingsRig rig;
+    const QString log = AppPaths::sessionsFile();
+    const QByteArray lines("{\"id\":1}\n{\"id\":2}\n");
+    ASSERT_FALSE(AppPaths::writeProtected(lines, log).has_value());
+    SettingsView& view = rig.open();
+    view.resize(480, 620);
+    view.show();
+    DataSection& section = data(rig);
+    EXPECT_TRUE(section.logPlace()->isHidden());
+
+    section.exportButton()->click();
+    rig.workspace.answerReveal(Workspace::noFileManagerText(log));
+    test::processEvents();
+    const QString failure = QStringLiteral("Couldn't export: no file manager could show sessions.jsonl");
+    EXPECT_EQ(section.exportFeedback(), failure);
+    // Whole, on as many lines as it needs beside the button.
+    QLabel* feedback = section.exportFeedbackLabel();
+    EXPECT_EQ(feedback->text(), failure);
+    EXPECT_TRUE(feedback->wordWrap());
+    EXPECT_GE(feedback->height(), feedback->heightForWidth(feedback->width()));
+    EXPECT_LE(feedback->geometry().right(), section.width());
+
+    ASSERT_TRUE(section.logPlace()->isVisible());
+    SelectableText* path = section.logPathText();
+    EXPECT_EQ(path->text(), QFileInfo(log).absoluteFilePath());
+    EXPECT_TRUE(path->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(path->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    // Narrower than the path: it breaks inside it and grows, and every character stays in view.
+    path->resize(120, path->heightForWidth(120));
+    EXPECT_GT(path->heightForWidth(120), path->heightForWidth(1000));
+    EXPECT_LE(path->document()->size().width(), 120);
+    path->selectAll();
+    path->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QFileInfo(log).absoluteFilePath());
+
+    // The copy: asked for in the documents folder, written whole and owner-only, the log untouched.
+    section.saveCopyButton()->click();
+    ASSERT_EQ(rig.savePanel.requests.size(), 1);
+    const SavePanel::Request& request = rig.savePanel.requests.constFirst();
+    EXPECT_EQ(request.suggestedName, QStringLiteral("sessions.jsonl"));
+    EXPECT_EQ(request.suffix, QStringLiteral("jsonl"));
+    EXPECT_EQ(request.place, SavePanel::Place::documents);
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("my-hours.jsonl"));
+    rig.savePanel.answer(copy);
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), lines);
+    EXPECT_EQ(QFileInfo(copy).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(section.exportFeedback(), QStringLiteral("Saved a copy to ") + copy);
+    EXPECT_FALSE(section.exportFailed());
+
+    // A place that cannot be written says why; a cancel says nothing new.
+    section.saveCopyButton()->click();
+    rig.savePanel.answer(QStringLiteral("/proc/forvale-copy.jsonl"));
+    EXPECT_TRUE(section.exportFailed());
+    EXPECT_TRUE(section.exportFeedback()->startsWith(QStringLiteral("Couldn't save a copy: ")));
+    const std::optional<QString> before = section.exportFeedback();
+    section.saveCopyButton()->click();
+    rig.savePanel.answer(std::nullopt);
+    EXPECT_EQ(section.exportFeedback(), before);
+
+    section.exportButton()->click();
+    rig.workspace.answerReveal();
+    EXPECT_TRUE(section.logPlace()->isHidden());
 }
 
 TEST(DataSection, ExportThatCannotCreateTheLogSaysWhyAndShowsNothing)

@@ -9,6 +9,7 @@
 #include "support/FakeIdleSource.h"
 #include "support/FakeLoginItem.h"
 #include "support/FakeProcessRunner.h"
+#include "support/FakeSavePanel.h"
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 #include "tracking/FocusLink.h"
@@ -39,6 +40,7 @@ struct SettingsRig {
     SkillCatalogue catalogue; // the catalogue Auto mode reads
     FakeIdleSource idle;
     FakeWorkspace workspace;
+    FakeSavePanel savePanel;
     // Auto mode's countdowns, due at a time of the fake clock; `wait` runs them.
     struct Countdown {
         QDateTime due;
@@ -81,6 +83,7 @@ struct SettingsRig {
             focusLink,
             loginItem,
             workspace,
+            savePanel,
             monitor.get(),
             [this] { return erase(); },
             [this] { ++welcomeReplays; },

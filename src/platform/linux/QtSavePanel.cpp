@@ -182,11 +182,12 @@ QtSavePanel::QtSavePanel(QDBusConnection bus)
     qDBusRegisterMetaType<PortalFilters>();
 }
 
-QString QtSavePanel::startFolder()
+QString QtSavePanel::startFolder(Place place)
 {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        return pictures;
+    const QString folder = QStandardPaths::writableLocation(
+        place == Place::documents ? QStandardPaths::DocumentsLocation : QStandardPaths::PicturesLocation);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
     return QDir::homePath();
 }
 
@@ -212,7 +213,7 @@ void QtSavePanel::begin(const Request& request, QObject* context, Completion don
         { QStringLiteral("handle_token"), token },
         { QStringLiteral("modal"), false },
         { QStringLiteral("current_name"), QFileInfo(request.suggestedName).fileName() },
-        { QStringLiteral("current_folder"), QFile::encodeName(startFolder()).append('\0') },
+        { QStringLiteral("current_folder"), QFile::encodeName(startFolder(request.place)).append('\0') },
         { QStringLiteral("filters"), QVariant::fromValue(PortalFilters { filter }) },
         { QStringLiteral("current_filter"), QVariant::fromValue(filter) },
     };
@@ -253,7 +254,7 @@ QFileDialog* QtSavePanel::makeFallbackDialog(const Request& request)
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.typeName + QStringLiteral(" (*.") + request.suffix + QLatin1Char(')'));
     dialog->setDefaultSuffix(request.suffix);
-    dialog->setDirectory(startFolder());
+    dialog->setDirectory(startFolder(request.place));
     dialog->selectFile(QFileInfo(request.suggestedName).fileName());
     return dialog;
 }

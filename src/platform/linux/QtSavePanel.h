@@ -18,8 +18,9 @@ public:
 
     void begin(const Request& request, QObject* context, Completion done) override;
 
-    // The folder the dialog opens in: the pictures folder when it exists, else home (never the working folder).
-    static QString startFolder();
+    // The folder the dialog opens in: the pictures (or documents) folder when it exists, else home (never the
+    // working folder).
+    static QString startFolder(Place place = Place::pictures);
     // The fallback dialog, set up but not shown; it deletes itself when closed.
     static QFileDialog* makeFallbackDialog(const Request& request);
 

@@ -104,24 +104,32 @@ private:
     QDBusConnection m_bus;
 };
 
-TEST(QtSavePanel, OpensInThePicturesFolderElseHomeNeverTheWorkingFolder)
+TEST(QtSavePanel, OpensInTheFolderForItsKindOfFileElseHomeNeverTheWorkingFolder)
 {
     QTemporaryDir working;
     const QString before = QDir::currentPath();
     QDir::setCurrent(working.path());
-    const QString pictures = QDir(test::testHome()).filePath(QStringLiteral("Pictures"));
-    QDir(pictures).removeRecursively();
-
-    for (const bool hasPictures : { false, true }) {
-        SCOPED_TRACE(hasPictures ? "with a pictures folder" : "without one");
-        if (hasPictures)
-            QDir().mkpath(pictures);
-        const QString expected = QFileInfo(hasPictures ? pictures : QDir::homePath()).canonicalFilePath();
-        EXPECT_EQ(QFileInfo(QtSavePanel::startFolder()).canonicalFilePath(), expected);
-        QFileDialog* dialog = QtSavePanel::makeFallbackDialog(posterRequest);
-        EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), expected);
-        EXPECT_NE(dialog->directory().absolutePath(), working.path());
-        delete dialog;
+    struct Case {
+        SavePanel::Place place;
+        const char* folderName;
+    };
+    for (const Case& kind :
+        { Case { SavePanel::Place::pictures, "Pictures" }, Case { SavePanel::Place::documents, "Documents" } }) {
+        const QString folder = QDir(test::testHome()).filePath(QString::fromLatin1(kind.folderName));
+        QDir(folder).removeRecursively();
+        SavePanel::Request request = posterRequest;
+        request.place = kind.place;
+        for (const bool hasFolder : { false, true }) {
+            SCOPED_TRACE(std::string(kind.folderName) + (hasFolder ? " there" : " missing"));
+            if (hasFolder)
+                QDir().mkpath(folder);
+            const QString expected = QFileInfo(hasFolder ? folder : QDir::homePath()).canonicalFilePath();
+            EXPECT_EQ(QFileInfo(QtSavePanel::startFolder(kind.place)).canonicalFilePath(), expected);
+            QFileDialog* dialog = QtSavePanel::makeFallbackDialog(request);
+            EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), expected);
+            EXPECT_NE(dialog->directory().absolutePath(), working.path());
+            delete dialog;
+        }
     }
     QDir::setCurrent(before);
 }
