@@ -26,7 +26,6 @@
 #include "kit/TopRightCardSlot.h"
 #include "shell/WindowRouter.h"
 #include "tracking/AppPaths.h"
-#include "tracking/SessionLog.h"
 #include "tracking/SingleInstanceLock.h"
 #include "tracking/TrackerCore.h"
 
@@ -212,13 +211,11 @@ bool AppDelegate::refuseSecondCopy()
     const bool mayRun = m_steps.acquireInstanceLock ? m_steps.acquireInstanceLock() : SingleInstanceLock::acquire();
     if (mayRun) {
         // With the lock held no other copy is writing, so every temporary file of ours is a crash's leftover (a
-        // whole copy of the history, perhaps). Without a lock file another copy might be mid-write: they stay.
-        // Likewise the log's last line, when it ends without its line feed, is an append a crash cut short; its
-        // session comes back from its marker.
-        if (SingleInstanceLock::fd() >= 0) {
+        // whole copy of the history, perhaps). Without a lock file another copy might be mid-write: they stay. The
+        // log itself is never cut: a last line without its line feed may be the user's, and stays, unreadable
+        // perhaps, while the next append starts a line of its own.
+        if (SingleInstanceLock::fd() >= 0)
             (void)AppPaths::removeLeftoverTemporaryFiles();
-            (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
-        }
         return false;
     }
     // No model, menu or status item exists in this process, so it reads and writes none of the data files.

@@ -1,12 +1,9 @@
 #include "tracking/SessionLog.h"
 
 #include "tracking/Logging.h"
-#include "platform/PrivateFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <algorithm>
 #include <cerrno>
@@ -479,60 +476,6 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
         ++m_unreadable;
     remember(after, bytes, !before.exists);
     return std::nullopt;
-}
-
-std::optional<FileError> SessionLog::removeTornEnd(const QString& path)
-{
-    // Longer than any line an append writes (a note is at most 2,000 characters): not a torn line of ours.
-    constexpr qsizetype longestTornLine = 64 * 1024;
-    // As every write: through a link only to a regular file of the user's own.
-    if (PrivateFile::resolveWriteTarget(path).error)
-        return std::nullopt;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional(FileError::fromErrno(errno, path));
-    const auto finish = [fd, &path](std::optional<FileError> result) {
-        ::close(fd);
-        if (result)
-            qCWarning(lcTracking, "Could not check the end of %s: %s", qUtf8Printable(path),
-                qUtf8Printable(result->description));
-        return result;
-    };
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
-        return finish(FileError::fromErrno(errno, path));
-    if (!S_ISREG(info.st_mode) || info.st_size == 0)
-        return finish(std::nullopt);
-    const off_t size = info.st_size;
-    const off_t from = std::max<off_t>(0, size - longestTornLine - 1);
-    QByteArray end(static_cast<qsizetype>(size - from), Qt::Uninitialized);
-    qsizetype got = 0;
-    errno = 0;
-    if (!readAt(fd, end.data(), end.size(), from, got) || got != end.size())
-        return finish(FileError::fromErrno(errno != 0 ? errno : EIO, path));
-    if (end.endsWith('\n'))
-        return finish(std::nullopt);
-    const qsizetype lastFeed = end.lastIndexOf('\n');
-    if (lastFeed < 0)
-        return finish(std::nullopt); // one long line, or the only one: not for us to cut
-    const QByteArrayView fragment = QByteArrayView(end).sliced(lastFeed + 1);
-    // The reader breaks lines at more than a line feed: where it sees more than one piece here, or less than the
-    // whole of it, these are lines of their own, not the torn end of an append.
-    const QList<QByteArrayView> pieces = splitLogLines(fragment);
-    if (pieces.size() != 1 || pieces.constFirst().size() != fragment.size())
-        return finish(std::nullopt);
-    // Only a cut-off JSON text is torn. A whole one stays: a session missing only its line feed gets it from the
-    // next append, and anything else is an unreadable line, kept like every other.
-    QJsonParseError parsed {};
-    (void)QJsonDocument::fromJson(fragment.toByteArray(), &parsed);
-    if (parsed.error == QJsonParseError::NoError)
-        return finish(std::nullopt);
-    const off_t keep = from + lastFeed + 1;
-    if (::ftruncate(fd, keep) != 0 || ::fsync(fd) != 0)
-        return finish(FileError::fromErrno(errno, path));
-    qCWarning(lcTracking, "Removed the torn last %lld bytes of %s", static_cast<long long>(size - keep),
-        qUtf8Printable(path));
-    return finish(std::nullopt);
 }
 
 SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& transform)

@@ -53,12 +53,6 @@ public:
     // as a fresh read of that line gives it, only once the line is on disk.
     [[nodiscard]] std::optional<FileError> append(const QByteArray& line);
 
-    // Cuts off the end of the log when it is the torn start of a line an append did not finish (no line feed, not a
-    // whole session, shorter than any session line and after at least one whole line), so that it does not stay
-    // an unreadable record for good. Only for the holder of the single-instance lock, before anything is appended:
-    // no other writer can be midway through its line. The session it began is still held by its marker.
-    [[nodiscard]] static std::optional<FileError> removeTornEnd(const QString& path);
-
     // Rewrites the log with every line that decodes to a session with this id replaced by the transform's
     // session, or left out when it gives none; every other line stays byte for byte. A replacement that breaks
     // the rules stops the rewrite before anything is written.

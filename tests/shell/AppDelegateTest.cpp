@@ -438,6 +438,54 @@ TEST_F(AppDelegateTest, LaunchClearsTemporaryFilesACrashLeftOnceTheLockIsHeld)
     EXPECT_TRUE(QFileInfo::exists(folder + usersOwn));
 }
 
+// A launch never takes a byte from the log, whatever its last line is: a line cut short by a crash, a session typed
+// in by hand that misses its closing brace, a line of another program's. It stays, counted as unreadable, and the
+// next session is appended on a line of its own.
+TEST_F(AppDelegateTest, LaunchLeavesTheLogsLastLineAsItIs)
+{
+    const QByteArray whole = R"({"activeSeconds":1500,"endedAt":"2026-03-04T10:00:00Z",)"
+                             R"("id":"5F1C2B9E-7A44-4C1B-9E0D-3B2A1C4D5E6F","note":"Outlined the intro",)"
+                             R"("skillId":"building","source":"mac_app","startedAt":"2026-03-04T09:30:00Z"})"
+                             "\n";
+    const QByteArray handTyped = R"({"activeSeconds":1200,"endedAt":"2026-03-05T10:00:00Z",)"
+                                 R"("id":"6F1C2B9E-7A44-4C1B-9E0D-3B2A1C4D5E6F","note":"typed by hand",)"
+                                 R"("skillId":"building","source":"manual","startedAt":"2026-03-05T09:40:00Z")";
+    const struct {
+        const char* what;
+        QByteArray tail;
+    } cases[] = {
+        { "the start of a line", whole.left(40) },
+        { "a hand-typed session without its closing brace", handTyped },
+        { "another program's line", "exported by another tool" },
+    };
+    // One lock per process: the later launches keep the first one's.
+    acquireLock = [] { return SingleInstanceLock::fd() >= 0 || SingleInstanceLock::acquire(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = whole + c.tail;
+        {
+            QFile file(AppPaths::sessionsFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(before), before.size());
+        }
+        setOnboarded();
+        auto app = makeDelegate();
+        app->applicationDidFinishLaunching();
+        ASSERT_EQ(app->outcome(), AppDelegate::LaunchOutcome::running);
+        ASSERT_GE(SingleInstanceLock::fd(), 0);
+        EXPECT_EQ(AppPaths::readWhole(AppPaths::sessionsFile()), before);
+        TrackerCore& tracker = app->model()->tracker();
+        EXPECT_EQ(tracker.allSessions().size(), 1);
+        EXPECT_EQ(tracker.allSessions().unreadableCount(), 1);
+
+        ASSERT_TRUE(tracker.logManual(QStringLiteral("building"), 5, {}));
+        EXPECT_TRUE(AppPaths::readWhole(AppPaths::sessionsFile()).value_or(QByteArray()).startsWith(before + '\n'));
+        EXPECT_EQ(tracker.allSessions().size(), 2);
+        EXPECT_EQ(tracker.allSessions().unreadableCount(), 1);
+        app.reset();
+    }
+}
+
 TEST_F(AppDelegateTest, FirstSurfaceDependsOnOnboardingAndHowTheLaunchCame)
 {
     struct Case {

@@ -384,53 +384,6 @@ TEST(SessionLog, AnAppendAfterAnUnfinishedLineStartsOnItsOwnLine)
     EXPECT_EQ(f.tracker.dataWarning(), oneUnreadable);
 }
 
-// At a launch holding the lock, the torn start of a line left by an append a crash cut short is cut off, so that it
-// does not stay an unreadable record for good; anything that could be more than that stays as it is.
-TEST(SessionLog, ATornEndIsCutOffAtLaunchAndNothingElse)
-{
-    const QByteArray first = line(session(at(7), at(8))) + '\n';
-    const QByteArray second = line(session(at(9), at(10)));
-    const struct {
-        const char* what;
-        QByteArray log;
-        QByteArray after; // empty: unchanged
-    } cases[] = {
-        { "the first bytes of a line", first + second.left(40), first },
-        { "all of a line but its last bytes", first + second.chopped(2), first },
-        { "one byte", first + "{", first },
-        { "a whole session without its line feed", first + second, {} },
-        { "a log that ends well", first + second + '\n', {} },
-        { "a fragment with no whole line before it", second.left(40), {} },
-        { "longer than any line of ours", first + QByteArray(70000, 'x'), {} },
-        { "an empty log", QByteArray(), {} },
-        // The reader breaks lines at more than a line feed: whole sessions behind another break stay.
-        { "sessions parted by a carriage return", first + second + '\r' + second, {} },
-        { "a session ended by a line separator", first + second + "\xE2\x80\xA8", {} },
-        { "a session ended by a form feed", first + second + '\f', {} },
-        { "a torn line after a next-line character", first + second + "\xC2\x85" + second.left(40), {} },
-        // A whole JSON text is no torn append: a line typed in by hand that breaks a rule stays, unreadable.
-        { "a whole line that is no valid session", first + R"({"activeSeconds":-5})", {} },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeLog(c.log);
-        EXPECT_EQ(SessionLog::removeTornEnd(logPath()), std::nullopt);
-        EXPECT_EQ(readLog(), c.after.isEmpty() ? c.log : c.after);
-    }
-    ASSERT_TRUE(QFile::remove(logPath()));
-    EXPECT_EQ(SessionLog::removeTornEnd(logPath()), std::nullopt);
-    EXPECT_FALSE(QFileInfo::exists(logPath()));
-
-    // The next append then reads back whole, with no warning left behind.
-    LogFixture f;
-    writeLog(first + second.left(40));
-    ASSERT_FALSE(SessionLog::removeTornEnd(logPath()));
-    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
-    EXPECT_EQ(f.tracker.allSessions().size(), 2);
-    EXPECT_EQ(f.tracker.allSessions().unreadableCount(), 0);
-    EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
-}
-
 TEST(SessionLog, AWrittenLineCountsEvenWhenTheModeCannotBeSet)
 {
     LogFixture f;

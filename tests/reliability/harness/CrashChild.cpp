@@ -13,7 +13,6 @@
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
 #include "tracking/AppPaths.h"
-#include "tracking/SessionLog.h"
 #include "tracking/SingleInstanceLock.h"
 #include "tracking/Skill.h"
 #include "tracking/SkillCatalogue.h"
@@ -210,7 +209,6 @@ int run(const QString& journalPath)
     if (!SingleInstanceLock::acquire())
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
-    (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
     process.catalogue.load(tracker);
     (void)tracker.allSessions();
 
@@ -451,12 +449,15 @@ int verify(const QString& journalPath)
     if (!SingleInstanceLock::acquire())
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
-    verdict.check(!SessionLog::removeTornEnd(AppPaths::sessionsFile()), QStringLiteral("the torn end stayed"));
     process.catalogue.load(tracker);
     const SessionHistory history = tracker.allSessions();
-    // A torn append is gone before anything else is appended: no unreadable record, no warning, for good.
-    verdict.check(history.unreadableCount() == 0 && !tracker.dataWarning(),
-        QStringLiteral("%1 unreadable lines after the launch").arg(history.unreadableCount()));
+    // The launch takes nothing from the log: a torn append stays, the one unreadable line, as the user's own would.
+    verdict.check(AppPaths::readWhole(AppPaths::sessionsFile()).value_or(QByteArray()) == log,
+        QStringLiteral("the launch changed the log"));
+    verdict.check(history.unreadableCount() == unreadable,
+        QStringLiteral("%1 unreadable lines after the launch, %2 before")
+            .arg(history.unreadableCount())
+            .arg(unreadable));
     QMap<QUuid, int> copies;
     for (const Session& session : history)
         ++copies[session.id()];
@@ -527,7 +528,8 @@ int verify(const QString& journalPath)
     verdict.check(tracker.logManual(QStringLiteral("building"), 5, QStringLiteral("after")),
         QStringLiteral("the next append failed"));
     const SessionHistory after = tracker.allSessions();
-    verdict.check(after.size() == history.size() + 1 && after.unreadableCount() == 0,
+    // It starts a line of its own: a torn line before it does not swallow it.
+    verdict.check(after.size() == history.size() + 1 && after.unreadableCount() == unreadable,
         QStringLiteral("the next append did not read back as one more session"));
     return verdict.failed() ? 1 : 0;
 }
@@ -552,7 +554,6 @@ int campaign(const QString& journalPath, int launch, bool last)
     if (!SingleInstanceLock::acquire())
         return 3;
     (void)AppPaths::removeLeftoverTemporaryFiles();
-    (void)SessionLog::removeTornEnd(AppPaths::sessionsFile());
     process.catalogue.load(tracker);
 
     const QList<OpenSessionMarker> offered = tracker.takeOrphanedMarkers();
