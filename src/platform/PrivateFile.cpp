@@ -26,6 +26,19 @@ bool isDirectory(const QString& path)
     return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether the resolved path lies in the folder (or below it) that the link at `linkPath` stands in.
+bool staysInItsFolder(const QString& linkPath, const QString& resolved)
+{
+    char* folder = ::realpath(nativePath(QFileInfo(linkPath).absolutePath()).constData(), nullptr);
+    if (!folder)
+        return false;
+    QString prefix = QFile::decodeName(folder);
+    std::free(folder);
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    return resolved.startsWith(prefix);
+}
+
 } // namespace
 
 FileError FileError::fromErrno(int code, const QString& path)
@@ -43,6 +56,12 @@ FileError FileError::notRegularFile(const QString& path, bool isDirectory)
 FileError FileError::linkToOthersFile(const QString& path)
 {
     return FileError { EPERM, QFileInfo(path).fileName() + QStringLiteral(": Links to a file of another user") };
+}
+
+FileError FileError::linkOutOfItsFolder(const QString& path)
+{
+    return FileError { EPERM,
+        QFileInfo(path).fileName() + QStringLiteral(": Links out of its folder, which is not followed as root") };
 }
 
 namespace PrivateFile {
@@ -115,9 +134,12 @@ WriteTarget resolveWriteTarget(const QString& path)
         std::free(real);
         if (::stat(nativePath(resolved).constData(), &info) != 0)
             return { path, false, FileError::fromErrno(errno, path) };
-        // The user's own link, into a synced folder say, is followed; a link to someone else's file is not.
+        // The user's own link, into a synced folder say, is followed; a link to someone else's file is not. Root
+        // owns every file of the system, so its links lead nowhere out of the folder they stand in.
         if (S_ISREG(info.st_mode) && info.st_uid != ::geteuid())
             return { path, true, FileError::linkToOthersFile(path) };
+        if (::geteuid() == 0 && !staysInItsFolder(path, resolved))
+            return { path, true, FileError::linkOutOfItsFolder(path) };
     }
     if (!S_ISREG(info.st_mode))
         return { path, true, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };

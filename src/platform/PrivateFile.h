@@ -20,6 +20,8 @@ struct FileError {
     static FileError notRegularFile(const QString& path, bool isDirectory);
     // A symbolic link to a file of another user: never written through.
     static FileError linkToOthersFile(const QString& path);
+    // A symbolic link out of the folder it stands in, met by a process running as root: never written through.
+    static FileError linkOutOfItsFolder(const QString& path);
 };
 
 // The rules for every file the application keeps for itself, the data files and the preferences alike. None of
@@ -45,7 +47,8 @@ Read read(const QString& path, qint64 limit = maxBytes);
 
 // Where a write to the file at `path` lands: the path itself, or, for a symbolic link, the file it leads to, so
 // that a linked file stays one file. An error, naming the file, when a link leads nowhere, to a file of another
-// user, or when something other than a regular file is there; such a thing is left alone.
+// user, or, for a process running as root (whose own files are every file of the system), out of the folder the
+// link stands in; or when something other than a regular file is there. Such a thing is left alone.
 struct WriteTarget {
     QString path;
     bool exists = false;

@@ -152,11 +152,17 @@ namespace {
 
 AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
 {
-    const QByteArray native = nativePath(path);
-    // Never blocks: a pipe in the log's place would otherwise wait for a reader for good.
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    // Through a link only where a rewrite would go too: to a regular file of the user's own (and, as root, in the
+    // link's own folder).
+    const PrivateFile::WriteTarget target = PrivateFile::resolveWriteTarget(path);
+    if (target.error)
+        return { -1, target.error };
+    const QByteArray native = nativePath(target.path);
+    // Never blocks: a pipe in the log's place meanwhile would otherwise wait for a reader for good.
+    const int fd
+        = target.exists ? ::open(native.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW) : -1;
     if (fd < 0) {
-        const int code = errno;
+        const int code = target.exists ? errno : ENOENT;
         if (code == ENOENT) {
             // Made whole in one step: a crash or a full disk never leaves an empty log behind.
             if (auto error = PrivateFile::writeProtected(bytes, path))
@@ -177,12 +183,6 @@ AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         return { -1, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
-    }
-    // The user's own link is followed; a link to someone else's file is not written through.
-    struct stat entry { };
-    if (info.st_uid != ::geteuid() && ::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        ::close(fd);
-        return { -1, FileError::linkToOthersFile(path) };
     }
     const qint64 lengthBefore = info.st_size;
     if (!PrivateFile::writeAll(fd, bytes) || ::fsync(fd) != 0) {

@@ -1,5 +1,7 @@
 #include "tracking/AppPaths.h"
 
+#include "platform/Preferences.h"
+
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
@@ -451,6 +453,85 @@ TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
             }
             EXPECT_TRUE(leftovers(folder).isEmpty());
         }
+    }
+}
+
+// Root owns every file of the system: its link in a file's place is written through only to a file in the link's
+// own folder, never to one anywhere else, which is left byte for byte. A user's link to a file of their own, in a
+// synced folder say, is followed wherever it leads.
+TEST(AppPaths, AsRootALinkLeadingOutOfItsFolderIsNeverWrittenThrough)
+{
+    const QString outside = test::testHome() + u"/elsewhere"_s;
+    const QString refused = u"sessions.jsonl: Links out of its folder, which is not followed as root"_s;
+    struct Operation {
+        const char* name;
+        std::function<std::optional<FileError>(const QString& path)> run;
+        QByteArray wrote; // what a followed link's file holds afterwards
+    };
+    const Operation operations[] = {
+        { "append", [](const QString& path) { return AppPaths::appendDurably("new\n", path).error; }, "old\nnew\n" },
+        { "protected write", [](const QString& path) { return AppPaths::writeProtected("new\n", path); }, "new\n" },
+    };
+    struct Case {
+        const char* what;
+        bool root;
+        QString folder; // where the link stands
+        QString target; // where it leads
+        bool followed;
+    };
+    const QString data = AppPaths::supportDir();
+    const Case cases[] = {
+        { "root, to a file elsewhere", true, data, outside + u"/decoy"_s, false },
+        { "root, to a file in a folder of its own folder", true, data, data + u"/synced/sessions.jsonl"_s, true },
+        { "a user, to a file of their own elsewhere", false, test::testHome() + u"/user/data"_s,
+            test::testHome() + u"/user/synced/sessions.jsonl"_s, true },
+    };
+    for (const Case& c : cases) {
+        if (c.root && !test::isRoot())
+            continue; // only root can be root
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(c.what) + ", " + operation.name);
+            const QString link = c.folder + u"/sessions.jsonl"_s;
+            QFile::remove(link);
+            writeFile(c.target, "old\n");
+            QDir().mkpath(c.folder);
+            ASSERT_EQ(::symlink(native(c.target).constData(), native(link).constData()), 0);
+            const auto run = [&] {
+                const std::optional<FileError> error = operation.run(link);
+                if (c.followed)
+                    return !error && contentsOf(c.target) == operation.wrote ? 0 : 1;
+                return error && error->description == refused && contentsOf(c.target) == "old\n" ? 0 : 1;
+            };
+            int outcome = 0;
+            if (c.root) {
+                outcome = run();
+            } else {
+                // The user's own folders and file, the link written by the user.
+                for (const QString& path :
+                    { c.folder, QFileInfo(c.target).absolutePath(), test::testHome() + u"/user"_s })
+                    ::chown(native(path).constData(), test::unprivilegedId, test::unprivilegedId);
+                ::chown(native(c.target).constData(), test::unprivilegedId, test::unprivilegedId);
+                ::lchown(native(link).constData(), test::unprivilegedId, test::unprivilegedId);
+                outcome = test::runUnprivileged(run);
+            }
+            EXPECT_EQ(outcome, 0);
+            EXPECT_EQ(QFile::symLinkTarget(link), c.target) << "the link itself changed";
+            EXPECT_TRUE(leftovers(c.folder).isEmpty());
+            EXPECT_TRUE(leftovers(QFileInfo(c.target).absolutePath()).isEmpty());
+        }
+    }
+
+    // The preferences go by the same rule.
+    if (test::isRoot()) {
+        const QString decoy = outside + u"/decoy.conf"_s;
+        writeFile(decoy, "[General]\nkept=1\n");
+        const QString preferencesFile = test::testConfigHome() + u"/Forvale/Forvale.conf"_s;
+        QDir().mkpath(QFileInfo(preferencesFile).absolutePath());
+        QFile::remove(preferencesFile);
+        ASSERT_EQ(::symlink(native(decoy).constData(), native(preferencesFile).constData()), 0);
+        Preferences preferences(preferencesFile);
+        preferences.setValue(u"goal.dailyHours"_s, 3);
+        EXPECT_EQ(contentsOf(decoy), "[General]\nkept=1\n");
     }
 }
 
