@@ -1,9 +1,12 @@
 #include "tracking/SingleInstanceLock.h"
 
+#include "platform/Preferences.h"
+#include "platform/PrivateFile.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Logging.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,26 +15,58 @@
 
 namespace forvale {
 
+namespace {
+
+enum class Outcome { held, heldElsewhere, unopenable };
+
+// Opens the lock file (made 0600 when missing) and takes its lock without waiting. Never blocks and never follows a
+// link, whatever sits at the path: only a regular file serves as the lock.
+Outcome take(const QString& path, int& fd)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info { };
+    const bool existed = ::lstat(native.constData(), &info) == 0;
+    fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        qCWarning(lcTracking, "Could not open the instance lock %s: %s", native.constData(),
+            qUtf8Printable(qt_error_string(errno)));
+        return Outcome::unopenable;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        qCWarning(lcTracking, "Could not use the instance lock %s: not a regular file", native.constData());
+        ::close(fd);
+        fd = -1;
+        return Outcome::unopenable;
+    }
+    if (!existed)
+        (void)AppPaths::syncFolder(QFileInfo(path).absolutePath());
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        fd = -1;
+        return Outcome::heldElsewhere;
+    }
+    return Outcome::held;
+}
+
+} // namespace
+
+QString SingleInstanceLock::configLockPath()
+{
+    return QFileInfo(Preferences::defaultFilePath()).absolutePath() + QLatin1Char('/') + AppPaths::instanceLockName;
+}
+
 bool SingleInstanceLock::acquire()
 {
-    const QString folder = AppPaths::supportDir();
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + AppPaths::instanceLockName);
-    const bool existed = ::access(path.constData(), F_OK) == 0;
-    // Never blocks, whatever sits at the path; only a regular file serves as the lock.
-    s_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (s_fd < 0)
-        qCWarning(lcTracking, "Could not open the instance lock %s: %s", path.constData(),
-            qUtf8Printable(qt_error_string(errno)));
-    struct stat info { };
-    if (s_fd >= 0 && (::fstat(s_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        qCWarning(lcTracking, "Could not use the instance lock %s: not a regular file", path.constData());
-        ::close(s_fd);
-        s_fd = -1;
-    }
-    if (s_fd >= 0 && !existed)
-        (void)AppPaths::syncFolder(folder);
-    if (s_fd >= 0 && ::flock(s_fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(s_fd);
+    // The data folder's lock first: an earlier version's copy holds that one alone.
+    if (take(AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName, s_fd) == Outcome::heldElsewhere)
+        return false;
+    // The configuration folder's stands when the data folder does not (a file in its place, no permission), so a
+    // copy that started then and one that starts once the folder is back still meet there.
+    const QString configLock = configLockPath();
+    (void)PrivateFile::makeFolders(QFileInfo(configLock).absolutePath(), 0700);
+    if (take(configLock, s_configFd) == Outcome::heldElsewhere) {
+        if (s_fd >= 0)
+            ::close(s_fd);
         s_fd = -1;
         return false;
     }
@@ -41,6 +76,11 @@ bool SingleInstanceLock::acquire()
 int SingleInstanceLock::fd()
 {
     return s_fd;
+}
+
+bool SingleInstanceLock::isHeld()
+{
+    return s_fd >= 0 || s_configFd >= 0;
 }
 
 } // namespace forvale

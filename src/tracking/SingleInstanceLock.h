@@ -1,22 +1,33 @@
 #pragma once
 
+#include <QString>
+
 namespace forvale {
 
-// Keeps a second copy of the application from opening the same data: an exclusive lock on ".instance.lock"
-// in the data folder, held until the process ends (the system releases it then; there is no release call).
+// Keeps a second copy of the application from opening the same data: an exclusive lock on ".instance.lock" in the
+// data folder, which is what earlier versions lock, and on one beside the preferences, in the configuration folder,
+// which stands whatever state the data folder is in. Each is taken when it can be opened; either one held by
+// another process means another copy is running. They are held until the process ends (the system releases them
+// then; there is no release call).
 class SingleInstanceLock {
 public:
     SingleInstanceLock() = delete;
 
-    // True when this process may go on: it holds the lock, or the lock file could not be opened at all.
-    // False when the lock cannot be taken, which counts as another copy running.
+    // True when this process may go on: it holds every lock it could open (or could open none at all). False when
+    // one of them is held elsewhere, which counts as another copy running; this process then holds none.
     static bool acquire();
 
-    // The lock file's descriptor while the lock is held, else -1.
+    // The data folder's lock file's descriptor while that lock is held, else -1.
     static int fd();
+    // Whether this process holds a lock at all: no other copy of this version runs.
+    static bool isHeld();
+
+    // ".instance.lock" in the configuration folder, beside the preferences.
+    static QString configLockPath();
 
 private:
     static inline int s_fd = -1;
+    static inline int s_configFd = -1;
 };
 
 } // namespace forvale

@@ -220,3 +220,55 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
     EXPECT_EQ(running.front()->exitCode(), 0);
     EXPECT_EQ(snapshot(), before);
 }
+
+// With a file where the data folder belongs, the data folder's lock cannot be opened: the one beside the preferences
+// still keeps a second copy out, and the first runs on.
+TEST(SingleInstance, WithAFileWhereTheDataFolderBelongsOneOfTwoCopiesRuns)
+{
+    FORVALE_REQUIRE_PROGRAMS(u"Xvfb"_s, u"xdotool"_s);
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start({ u"-noreset"_s })) << server.error().toStdString();
+    QDir().mkpath(test::testConfigHome() + u"/Forvale"_s);
+    QFile preferences(test::testConfigHome() + u"/Forvale/Forvale.conf"_s);
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write("[General]\nonboard.done=true\n");
+    preferences.close();
+    QDir(dataFolder()).removeRecursively();
+    QDir().mkpath(test::testDataHome());
+    QFile standIn(dataFolder());
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    ASSERT_EQ(standIn.write("not a folder\n"), 13);
+    standIn.close();
+
+    const QStringList environment = copyOfForvale(server.display())->processEnvironment().toStringList();
+    std::vector<SpawnedCopy> copies(2);
+    ASSERT_TRUE(copies[0].spawn(environment));
+    ASSERT_TRUE(test::waitUntil([&] { return !copies[0].isRunning() || holdsTheLock(copies[0].pid()); }, 20000));
+    ASSERT_TRUE(copies[0].isRunning());
+    ASSERT_TRUE(copies[1].spawn(environment));
+
+    // The second puts up its alert and leaves once it is answered; the first runs on.
+    QString alert;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (!copies[1].isRunning())
+                return true;
+            alert = xdotool(
+                server.display(), { u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(copies[1].pid()) });
+            return !alert.isEmpty();
+        },
+        30000));
+    ASSERT_TRUE(copies[1].isRunning()) << "the second copy left without its alert";
+    EXPECT_FALSE(holdsTheLock(copies[1].pid()));
+    xdotool(server.display(), { u"windowfocus"_s, u"--sync"_s, alert.split(u'\n').front() });
+    xdotool(server.display(), { u"key"_s, u"Return"_s });
+    ASSERT_TRUE(copies[1].waitForExit(20000)) << "the second copy did not leave after its alert";
+    EXPECT_EQ(copies[1].exitCode(), 0);
+    EXPECT_FALSE(copies[0].waitForExit(500)) << "the first copy left too";
+    EXPECT_TRUE(holdsTheLock(copies[0].pid()));
+
+    ::kill(static_cast<pid_t>(copies[0].pid()), SIGTERM);
+    ASSERT_TRUE(copies[0].waitForExit(20000));
+    EXPECT_EQ(copies[0].exitCode(), 0);
+    EXPECT_EQ(AppPaths::readWhole(dataFolder()), QByteArray("not a folder\n"));
+}

@@ -1,12 +1,17 @@
 #include "tracking/SingleInstanceLock.h"
 
 #include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +28,64 @@ QByteArray lockPath()
 int acquireInChild()
 {
     return test::runInChild([] { return SingleInstanceLock::acquire() ? 1 : 0; });
+}
+
+// A process that runs `body` and then lives on, holding whatever it took, until it is let go.
+class Holder {
+public:
+    explicit Holder(const std::function<bool()>& body)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const char took = body() ? 'y' : 'n';
+            char ignored = 0;
+            if (::write(ready[1], &took, 1) == 1 && ::read(release[0], &ignored, 1) >= 0) {
+                // Holds on until the test lets go.
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char took = 0;
+        m_took = ::read(ready[0], &took, 1) == 1 && took == 'y';
+        ::close(ready[0]);
+    }
+    ~Holder()
+    {
+        if (m_pid <= 0)
+            return;
+        ::close(m_release);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool took() const { return m_took; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_took = false;
+};
+
+// What an earlier version locks: the data folder's lock file alone.
+bool lockAsAnEarlierVersion()
+{
+    const int fd = ::open(lockPath().constData(), O_RDWR | O_CREAT, 0600);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+void replaceTheDataFolderWithAFile()
+{
+    ASSERT_TRUE(QDir(AppPaths::supportDir()).removeRecursively());
+    QFile file(test::testDataHome() + QStringLiteral("/Forvale"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
 } // namespace
@@ -79,4 +142,37 @@ TEST(SingleInstanceLock, UnopenableLockFileLetsStartUpContinue)
     ::chmod(folder.constData(), 0700);
     EXPECT_EQ(outcome, 0);
     EXPECT_NE(::access(lockPath().constData(), F_OK), 0);
+}
+
+// One copy runs whatever state the data folder is in: with a file in its place, and when it comes back while a copy
+// runs. A copy of an earlier version, which locks the data folder's file alone, and one of this version keep each
+// other out whenever the data folder is there.
+TEST(SingleInstanceLock, OneCopyRunsWhateverStateTheDataFolderIsIn)
+{
+    {
+        SCOPED_TRACE("a file where the data folder belongs");
+        replaceTheDataFolderWithAFile();
+        const Holder first([] { return SingleInstanceLock::acquire() && SingleInstanceLock::isHeld(); });
+        EXPECT_TRUE(first.took());
+        EXPECT_EQ(acquireInChild(), 0);
+
+        SCOPED_TRACE("the data folder back while that copy runs");
+        ASSERT_TRUE(QFile::remove(test::testDataHome() + QStringLiteral("/Forvale")));
+        ASSERT_TRUE(QDir().mkpath(AppPaths::supportDir()));
+        EXPECT_EQ(acquireInChild(), 0);
+    }
+    {
+        SCOPED_TRACE("an earlier version's copy running");
+        const Holder earlier(lockAsAnEarlierVersion);
+        ASSERT_TRUE(earlier.took());
+        EXPECT_EQ(acquireInChild(), 0);
+    }
+    {
+        SCOPED_TRACE("a copy of this version running");
+        const Holder current([] { return SingleInstanceLock::acquire() && SingleInstanceLock::fd() >= 0; });
+        ASSERT_TRUE(current.took());
+        EXPECT_FALSE(Holder(lockAsAnEarlierVersion).took());
+        EXPECT_EQ(acquireInChild(), 0);
+    }
+    EXPECT_EQ(acquireInChild(), 1);
 }
