@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -131,6 +132,50 @@ protected:
 
 private:
     std::function<void(QWidget*)> m_didClose;
+};
+
+// The capsule's tool tip, dark as the capsule is: a window of its own that takes neither clicks nor the focus.
+class NotchTip final : public QWidget {
+public:
+    static constexpr qreal padding = 8;
+    static constexpr qreal height = 24;
+
+    explicit NotchTip(QWidget* parent)
+        : QWidget(parent,
+            Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint
+                | Qt::NoDropShadowWindowHint)
+    {
+        setObjectName(QStringLiteral("capsuleTip"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFont(DarkUI::font(11));
+    }
+
+    void setText(const QString& text)
+    {
+        m_text = text;
+        const qreal width = QFontMetricsF(font()).horizontalAdvance(text) + 2 * padding;
+        resize(int(std::ceil(width)), int(height));
+        update();
+    }
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(DarkUI::white(0.14), 1));
+        painter.setBrush(composited(DarkUI::black(0.92), DarkUI::base()));
+        painter.drawRoundedRect(bounds, 7, 7);
+        painter.setPen(DarkUI::white(0.88));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    }
+
+private:
+    QString m_text;
 };
 
 } // namespace
@@ -354,6 +399,7 @@ void NotchCapsuleView::buildRow(const std::optional<SkillChipLayout>& chipLayout
             m_dividerView->setPalette(palette);
             m_addRowView = new AddSkillRowView(m_rowView);
             m_addRowView->setChipDelegate(this);
+            m_addRowView->installEventFilter(this);
         }
     }
 
@@ -746,6 +792,7 @@ void NotchCapsuleView::expand()
 
 void NotchCapsuleView::collapse()
 {
+    hideTip();
     if (!m_isExpanded)
         return;
     m_isExpanded = false;
@@ -927,11 +974,64 @@ void NotchCapsuleView::enterEvent(QEnterEvent* event)
 void NotchCapsuleView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    hideTip();
     scheduleCollapse(collapseDelay);
+}
+
+bool NotchCapsuleView::event(QEvent* event)
+{
+    // The capsule's own tip, for the capsule and any part of it without a tip of its own.
+    if (event->type() == QEvent::ToolTip) {
+        showTip(toolTip());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool NotchCapsuleView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A part's tip ("Add a skill") shows as the capsule's does, instead of the system's light one over the part.
+    if (event->type() == QEvent::ToolTip) {
+        auto* part = qobject_cast<QWidget*>(watched);
+        if (part && !part->toolTip().isEmpty()) {
+            showTip(part->toolTip());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPoint NotchCapsuleView::tipOrigin(const QRect& capsule, const QSize& tip)
+{
+    return { capsule.center().x() + 1 - tip.width() / 2, capsule.bottom() + 1 + tipGap };
+}
+
+void NotchCapsuleView::showTip(const QString& text)
+{
+    if (text.isEmpty() || !m_isExpanded || m_editPopover) {
+        hideTip();
+        return;
+    }
+    if (!m_tip)
+        m_tip = new NotchTip(this);
+    auto* tip = static_cast<NotchTip*>(m_tip.data());
+    tip->setText(text);
+    // Under the capsule, centred on it: clear of the round button and of every chip.
+    const QRect capsule(mapToGlobal(m_capsuleFrame.topLeft().toPoint()), m_capsuleFrame.size().toSize());
+    tip->move(tipOrigin(capsule, tip->size()));
+    tip->show();
+    tip->raise();
+}
+
+void NotchCapsuleView::hideTip()
+{
+    if (m_tip)
+        m_tip->hide();
 }
 
 void NotchCapsuleView::mousePressEvent(QMouseEvent* event)
 {
+    hideTip();
     // Collapsed, or outside the capsule: the click does nothing.
     if (!m_isExpanded || !m_capsuleFrame.contains(event->position())) {
         event->ignore();
@@ -984,6 +1084,15 @@ void NotchCapsuleView::chipRequestsDelete(const Skill& skill)
         Qt::QueuedConnection);
 }
 
+QPoint NotchCapsuleView::popoverOrigin(
+    const QRect& anchor, const QRect& capsule, const QSize& popover, const QRect& screen)
+{
+    int x = anchor.center().x() + 1 - popover.width() / 2;
+    if (screen.isValid())
+        x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - popover.width()));
+    return { x, std::max(anchor.bottom(), capsule.bottom()) + 1 + popoverGap };
+}
+
 SkillPopoverEditor* NotchCapsuleView::popoverEditor() const
 {
     return m_editPopover ? m_editPopover->findChild<SkillPopoverEditor*>() : nullptr;
@@ -1005,11 +1114,14 @@ void NotchCapsuleView::presentEditPopover(QWidget* anchor, const SkillPopoverEdi
     popover->layout()->addWidget(editor);
     popover->setFixedSize(SkillPopoverEditor::contentWidth, SkillPopoverEditor::contentHeight(mode.kind));
     pushCollapseSuspend();
+    hideTip();
     m_editPopover = popover;
-    // Under the anchor, centred on it.
+    // Centred on the anchor, below the capsule: clear of the chip or row it edits and of the rest of the capsule.
     if (anchor) {
-        const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        popover->move(below.x() - popover->width() / 2, below.y() + 4);
+        const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        const QRect capsule(mapToGlobal(m_capsuleFrame.topLeft().toPoint()), m_capsuleFrame.size().toSize());
+        const QScreen* where = screen();
+        popover->move(popoverOrigin(anchorRect, capsule, popover->size(), where ? where->geometry() : QRect()));
     }
     popover->show();
     const QPointer<QWidget> shown(popover);

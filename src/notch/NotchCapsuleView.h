@@ -57,6 +57,8 @@ public:
     static constexpr double retagFlashHold = 1.6;
     static constexpr qreal expandedShadowOpacity = 0.45;
     static constexpr double pointerWatchInterval = 0.1; // without a compositor, while collapsed
+    static constexpr int tipGap = 6; // between the capsule's lower edge and its tip
+    static constexpr int popoverGap = 6; // between the capsule's lower edge and the skill editor
 
     // What the capsule needs beyond its presentation: the clock behind every motion and timer, the duration style
     // at the moment of each refresh, and where the pointer is in the view's coordinates (none when unknown).
@@ -147,6 +149,12 @@ public:
     const QList<SkillPickChipView*>& chipViews() const { return m_chipViews; }
     QWidget* editPopover() const { return m_editPopover; }
     SkillPopoverEditor* popoverEditor() const;
+    // The capsule's tip while shown (dark, under the capsule), else null.
+    QWidget* tipWindow() const { return m_tip && m_tip->isVisible() ? m_tip.data() : nullptr; }
+    // Where a tip of `tip`'s size goes: centred under the capsule (screen coordinates).
+    static QPoint tipOrigin(const QRect& capsule, const QSize& tip);
+    // Where the skill editor goes: centred on its anchor, below both the anchor and the capsule, within the screen.
+    static QPoint popoverOrigin(const QRect& anchor, const QRect& capsule, const QSize& popover, const QRect& screen);
     // How many times the row was laid out; a refresh with nothing new leaves it alone.
     int rowLayoutCount() const { return m_rowLayoutCount; }
 
@@ -162,6 +170,8 @@ public:
     void refreshLabel();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -208,6 +218,8 @@ private:
     void editorDidFinish(const SkillPopoverEditor::Result& result);
     void popoverDidClose(QWidget* popover);
     void restylePlayRing();
+    void showTip(const QString& text);
+    void hideTip();
 
     Services m_services;
     NotchMetrics m_metrics;
@@ -222,6 +234,7 @@ private:
     AddSkillRowView* m_addRowView = nullptr;
     int m_collapseSuspendCount = 0;
     QPointer<QWidget> m_editPopover;
+    QPointer<QWidget> m_tip;
 
     QWidget* m_capsuleView = nullptr;
     QWidget* m_rowView = nullptr;

@@ -141,8 +141,10 @@ void SkillPickChipView::contextMenuEvent(QContextMenuEvent* event)
     connect(menu->addAction(QStringLiteral("Rename…")), &QAction::triggered, this, &SkillPickChipView::doRename);
     connect(menu->addAction(QStringLiteral("Change color…")), &QAction::triggered, this, &SkillPickChipView::doRecolor);
     menu->addSeparator();
-    connect(menu->addAction(menuText(QStringLiteral("Delete ") + m_skill.name())), &QAction::triggered, this,
-        &SkillPickChipView::doDelete);
+    // The delete runs at once, without a question; the danger colour is its warning, as in the panel's menu.
+    QAction* remove = menu->addAction(menuText(QStringLiteral("Delete ") + m_skill.name()));
+    setDestructiveAction(menu, remove);
+    connect(remove, &QAction::triggered, this, &SkillPickChipView::doDelete);
     connect(menu, &QMenu::aboutToHide, this, &SkillPickChipView::menuDidClose);
     m_menu = menu;
     delegate->pushCollapseSuspend();

@@ -127,6 +127,11 @@ void SkillPopoverEditor::buildContents(const QList<quint32>& palette)
     if (hasName) {
         auto* caption = new DarkSectionLabel(QStringLiteral("NAME"), this);
         place(caption, QRectF(contentLeft + 1, y - 12, 120, 12));
+        // How much of the limit the name takes, as the panel's editor counts it: a cut at the limit is no surprise.
+        m_counter = makeLabel(QString(), DarkUI::monospaced(9.5), 0.40, this);
+        m_counter->setObjectName(QStringLiteral("nameCounter"));
+        m_counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(m_counter, QRectF(contentRight - 80, y - 13, 80, 13));
         y -= 16;
         m_nameField = new QLineEdit(this);
         m_nameField->setObjectName(QStringLiteral("skillNameField"));
@@ -147,6 +152,7 @@ void SkillPopoverEditor::buildContents(const QList<quint32>& palette)
         place(m_fieldWell, QRectF(contentLeft, y - 38, textWidth, 38));
         connect(m_nameField, &QLineEdit::textEdited, this, &SkillPopoverEditor::nameEdited);
         connect(m_nameField, &QLineEdit::returnPressed, this, &SkillPopoverEditor::commit);
+        showCount();
         y -= 48;
     }
 
@@ -194,8 +200,16 @@ void SkillPopoverEditor::nameEdited(const QString& text)
     const QString limited = SkillEditorState::limitedName(text);
     if (limited != text)
         m_nameField->setText(limited);
+    showCount();
     if (m_commitButton)
         m_commitButton->setEnabled(!trimmedName().isEmpty());
+}
+
+void SkillPopoverEditor::showCount()
+{
+    SkillEditorState counted;
+    counted.editorName = m_nameField->text();
+    m_counter->setText(counted.counterText());
 }
 
 void SkillPopoverEditor::pickSwatch(quint32 hex)

@@ -66,6 +66,8 @@ public:
     PopoverButton* cancelButton() const { return m_cancelButton; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* hintLabel() const { return m_hint; }
+    // "9/20": the name's characters against the limit; none in recolor mode.
+    QLabel* counterLabel() const { return m_counter; }
     const QList<SwatchButton*>& swatchViews() const { return m_swatchViews; }
 
     // Return in the field, the primary button, and a swatch pick in recolor mode.
@@ -81,6 +83,7 @@ protected:
 private:
     void buildContents(const QList<quint32>& palette);
     void nameEdited(const QString& text);
+    void showCount();
     void pickSwatch(quint32 hex);
     void updateRings();
     void deliver(const Result& result);
@@ -92,6 +95,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;
     QLineEdit* m_nameField = nullptr;
+    QLabel* m_counter = nullptr;
     DarkFieldWell* m_fieldWell = nullptr;
     PopoverButton* m_commitButton = nullptr;
     PopoverButton* m_cancelButton = nullptr;

@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -693,4 +695,113 @@ TEST_F(NotchCapsuleViewTest, EditingReachesTheCallbacksOnALaterTurn)
     EXPECT_TRUE(added.isEmpty());
     test::processEvents();
     EXPECT_EQ(added, QStringList { QStringLiteral("Chess") });
+}
+
+namespace {
+
+QRect globalRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+// The editor never covers the capsule: opened from a chip of either row or from "New skill", it sits below the
+// capsule, centred on what asked for it, and inside the screen.
+TEST_F(NotchCapsuleViewTest, TheEditorOpensBelowTheCapsuleClearOfWhatItEdits)
+{
+    auto view = make(nullptr, true, twoRowLayout(), true);
+    view->editCallbacks = AbstractNotchStatusController::SkillEditCallbacks {
+        [](const QString&, const QString&, quint32) {},
+        [](const QString&) {},
+        [](const QString&, quint32) {},
+    };
+    view->setGeometry(QRect(QPoint(0, 0), view->metrics().windowSize().toSize()));
+    view->show();
+    enter(*view);
+    motion.advance(2);
+    const QRect capsule(
+        view->mapToGlobal(view->capsuleFrame().topLeft().toPoint()), view->capsuleFrame().size().toSize());
+
+    const struct {
+        const char* name;
+        QWidget* anchor;
+        bool add;
+    } cases[] = {
+        { "a chip of the first row", view->chipViews()[0], false },
+        { "a chip of the second row", view->chipViews()[2], false },
+        { "the New skill square", view->addRowView()->squareView(), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.add)
+            view->chipRequestsAdd(c.anchor);
+        else
+            view->chipRequestsRename(c.anchor, design);
+        QWidget* popover = view->editPopover();
+        ASSERT_NE(popover, nullptr);
+        const QRect shown = popover->geometry();
+        EXPECT_FALSE(shown.intersects(capsule)) << "over the capsule it would hide the rows it edits";
+        EXPECT_GT(shown.top(), capsule.bottom());
+        // Centred on the anchor unless the screen's edge holds it back.
+        const QRect screen = view->screen()->geometry();
+        if (shown.left() > screen.left() && shown.right() < screen.right())
+            EXPECT_LE(std::abs(shown.center().x() - globalRect(c.anchor).center().x()), 1);
+        else
+            EXPECT_TRUE(screen.contains(shown.topLeft()) && shown.right() <= screen.right());
+        view->popoverEditor()->cancel();
+    }
+
+    // At a screen's edge it stays on the screen.
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(284, 204);
+    EXPECT_EQ(NotchCapsuleView::popoverOrigin(QRect(2, 40, 26, 26), QRect(0, 0, 400, 180), size, screen),
+        QPoint(0, 180 + NotchCapsuleView::popoverGap));
+    EXPECT_EQ(NotchCapsuleView::popoverOrigin(QRect(1900, 40, 20, 26), QRect(1500, 0, 420, 120), size, screen).x(),
+        1920 - 284);
+}
+
+// The capsule's tip is dark and sits under the capsule, clear of the round button; "Add a skill" shows the same
+// way. Leaving or collapsing takes it away.
+TEST_F(NotchCapsuleViewTest, TheTipIsDarkAndClearOfTheButton)
+{
+    auto view = make(nullptr, true, twoRowLayout(), true);
+    view->setToolTip(QStringLiteral("Click a skill to start forvale"));
+    view->setGeometry(QRect(QPoint(0, 0), view->metrics().windowSize().toSize()));
+    view->show();
+    enter(*view);
+    motion.advance(2);
+    const QRect capsule(
+        view->mapToGlobal(view->capsuleFrame().topLeft().toPoint()), view->capsuleFrame().size().toSize());
+
+    const QPoint nearButton = view->stopChip()->mapTo(view.get(), QPoint(-4, 13));
+    QHelpEvent onCapsule(QEvent::ToolTip, nearButton, view->mapToGlobal(nearButton));
+    QCoreApplication::sendEvent(view.get(), &onCapsule);
+    EXPECT_FALSE(QToolTip::isVisible()) << "not the system's light tip";
+    QWidget* tip = view->tipWindow();
+    ASSERT_NE(tip, nullptr);
+    const QRect tipRect = tip->geometry();
+    EXPECT_FALSE(tipRect.intersects(globalRect(view->stopChip())));
+    EXPECT_FALSE(tipRect.intersects(capsule));
+    EXPECT_GE(tipRect.left(), capsule.left()) << "it does not stick out past the capsule";
+    EXPECT_LE(tipRect.right(), capsule.right());
+    EXPECT_EQ(tipRect.center().x(), capsule.center().x());
+    // Dark, with light text.
+    const QImage drawn = tip->grab().toImage();
+    EXPECT_LT(drawn.pixelColor(5, drawn.height() / 2).lightness(), 40);
+    int light = 0;
+    for (int x = 0; x < drawn.width(); ++x)
+        if (drawn.pixelColor(x, drawn.height() / 2).lightness() > 150)
+            ++light;
+    EXPECT_GT(light, 0);
+
+    const QPoint onRow = view->addRowView()->rect().center();
+    QHelpEvent onAddRow(QEvent::ToolTip, onRow, view->addRowView()->mapToGlobal(onRow));
+    QCoreApplication::sendEvent(view->addRowView(), &onAddRow);
+    EXPECT_FALSE(QToolTip::isVisible());
+    ASSERT_NE(view->tipWindow(), nullptr);
+    EXPECT_FALSE(view->tipWindow()->geometry().intersects(capsule));
+
+    leave(*view);
+    EXPECT_EQ(view->tipWindow(), nullptr);
 }

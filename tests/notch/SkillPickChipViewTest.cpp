@@ -1,6 +1,8 @@
 #include "notch/AddSkillRowView.h"
 #include "notch/SkillPickChipView.h"
 
+#include "kit/DarkMenu.h"
+
 #include "RecordingChipDelegate.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
@@ -75,6 +77,10 @@ TEST(SkillPickChipView, ContextMenuOffersEditsAndHoldsTheCapsuleOpen)
         EXPECT_EQ(actions[1]->text(), QStringLiteral("Change color…"));
         EXPECT_TRUE(actions[2]->isSeparator());
         EXPECT_EQ(actions[3]->text(), QStringLiteral("Delete Writing && Co")); // shown as "Delete Writing & Co"
+        // Red, as the panel's delete is; the other items are plain.
+        EXPECT_TRUE(isDestructiveAction(menu, actions[3]));
+        EXPECT_FALSE(isDestructiveAction(menu, actions[0]));
+        EXPECT_FALSE(isDestructiveAction(menu, actions[1]));
         EXPECT_EQ(delegate.calls, QStringList { QStringLiteral("push") });
 
         // As a menu does: it hides, then the chosen item runs; the hold is released a turn later.

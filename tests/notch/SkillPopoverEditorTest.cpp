@@ -147,17 +147,23 @@ TEST(SkillPopoverEditor, NameIsCutAtTheLimitInVisibleCharacters)
         const char* name;
         QString typed;
         QString kept;
+        QString counter;
     } cases[] = {
-        { "21 letters", QString(21, u'a'), QString(20, u'a') },
-        { "20 emoji", family.repeated(20), family.repeated(20) },
-        { "21 emoji", family.repeated(21), family.repeated(20) },
+        { "a few letters", QStringLiteral("Study"), QStringLiteral("Study"), QStringLiteral("5/20") },
+        { "21 letters", QString(21, u'a'), QString(20, u'a'), QStringLiteral("20/20") },
+        { "20 emoji", family.repeated(20), family.repeated(20), QStringLiteral("20/20") },
+        { "21 emoji", family.repeated(21), family.repeated(20), QStringLiteral("20/20") },
     };
     for (const auto& c : cases) {
         EditorUnderTest t(Mode::add());
+        ASSERT_NE(t.editor.counterLabel(), nullptr);
+        EXPECT_EQ(t.editor.counterLabel()->text(), QStringLiteral("0/20"));
         // A paste arrives as one edit.
         t.editor.nameField()->insert(c.typed);
         Q_EMIT t.editor.nameField()->textEdited(t.editor.nameField()->text());
         EXPECT_EQ(t.editor.nameField()->text(), c.kept) << c.name;
+        // The count says why a name stops growing.
+        EXPECT_EQ(t.editor.counterLabel()->text(), c.counter) << c.name;
         t.pressReturn();
         ASSERT_EQ(t.results.size(), 1) << c.name;
         EXPECT_EQ(t.results.first().name, c.kept) << c.name;
@@ -166,6 +172,11 @@ TEST(SkillPopoverEditor, NameIsCutAtTheLimitInVisibleCharacters)
     EditorUnderTest typing(Mode::add());
     typing.type(QString(25, u'b'));
     EXPECT_EQ(typing.editor.nameField()->text(), QString(20, u'b'));
+    EXPECT_EQ(typing.editor.counterLabel()->text(), QStringLiteral("20/20"));
+
+    // A rename counts the name it starts with; a recolour has no name and no count.
+    EXPECT_EQ(EditorUnderTest(Mode::rename(design)).editor.counterLabel()->text(), QStringLiteral("6/20"));
+    EXPECT_EQ(EditorUnderTest(Mode::recolor(design)).editor.counterLabel(), nullptr);
 }
 
 TEST(SkillPopoverEditor, RenameSavesTheTrimmedNameWithTheSkillsOwnColour)
