@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -42,13 +43,12 @@ std::optional<QRect> frame(const QJsonValue& value)
     const QJsonArray numbers = value.toArray();
     if (!value.isArray() || numbers.size() != 4)
         return std::nullopt;
-    // Screens are at most a few tens of thousands of pixels across and away from the origin.
-    constexpr double reach = 1 << 16;
-    const auto x = whole(numbers[0], -reach, reach);
-    const auto y = whole(numbers[1], -reach, reach);
-    const auto width = whole(numbers[2], 1, reach);
-    const auto height = whole(numbers[3], 1, reach);
-    if (!x || !y || !width || !height)
+    // Every edge within what an X window can have.
+    const auto x = whole(numbers[0], minCoordinate, maxCoordinate);
+    const auto y = whole(numbers[1], minCoordinate, maxCoordinate);
+    const auto width = whole(numbers[2], 1, maxCoordinate);
+    const auto height = whole(numbers[3], 1, maxCoordinate);
+    if (!x || !y || !width || !height || *x + *width - 1 > maxCoordinate || *y + *height - 1 > maxCoordinate)
         return std::nullopt;
     return QRect(*x, *y, *width, *height);
 }
@@ -127,27 +127,62 @@ std::optional<Line> parse(const QByteArray& text)
     return result;
 }
 
+QList<Placement> placePages(const QList<QRect>& frames, const QList<QRect>& screens)
+{
+    const auto area
+        = [](const QRect& rect) { return rect.isEmpty() ? qint64(0) : qint64(rect.width()) * rect.height(); };
+    QList<Placement> placed;
+    QList<qsizetype> taken;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        // The screen of which the frame covers the largest share: its own, for a frame that is a screen's.
+        qsizetype best = -1;
+        qint64 bestCovered = 0;
+        qint64 bestArea = 1;
+        for (qsizetype s = 0; s < screens.size(); ++s) {
+            const qint64 covered = area(frames[i].intersected(screens[s]));
+            if (covered > 0 && covered * bestArea > bestCovered * area(screens[s])) {
+                best = s;
+                bestCovered = covered;
+                bestArea = area(screens[s]);
+            }
+        }
+        if (best < 0 || taken.contains(best))
+            continue;
+        taken.append(best);
+        placed.append({ static_cast<int>(i), frames[i].intersected(screens[best]) });
+    }
+    return placed;
+}
+
 std::optional<QByteArray> LineSplitter::next()
 {
     for (;;) {
-        const qsizetype end = m_buffer.indexOf('\n');
+        // Only bytes not yet looked at are searched, and lines are taken from the front without moving the rest, so
+        // bytes arriving one at a time or many lines at once cost no more than one pass.
+        const qsizetype end = m_buffer.indexOf('\n', std::max(m_start, m_searched));
         if (end < 0) {
+            m_buffer.remove(0, m_start);
+            m_start = 0;
+            m_searched = m_buffer.size();
             if (m_buffer.size() > maxLineLength) {
                 m_buffer.clear();
+                m_searched = 0;
                 m_skippingLongLine = true;
             }
             return std::nullopt;
         }
-        QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        if (!std::exchange(m_skippingLongLine, false))
-            return line;
+        const qsizetype start = std::exchange(m_start, end + 1);
+        // The end of a line already dropped, or a whole line too long that came at once.
+        if (!std::exchange(m_skippingLongLine, false) && end - start <= maxLineLength)
+            return m_buffer.mid(start, end - start);
     }
 }
 
 void LineSplitter::clear()
 {
     m_buffer.clear();
+    m_start = 0;
+    m_searched = 0;
     m_skippingLongLine = false;
 }
 

@@ -22,6 +22,9 @@ namespace CeremonyHostProtocol {
 inline constexpr qsizetype maxLineLength = 64 * 1024;
 // At most this many frames a play: more screens than anyone has.
 inline constexpr qsizetype maxFrames = 16;
+// X keeps a window's edges within 16-bit coordinates and its sides below 32,768 pixels.
+inline constexpr int minCoordinate = -32768;
+inline constexpr int maxCoordinate = 32767;
 
 struct Line {
     enum class Kind { play, close, message, closed };
@@ -41,6 +44,16 @@ QByteArray closedLine(int generation);
 // One line without its newline; nothing for anything that is not one of the four.
 std::optional<Line> parse(const QByteArray& line);
 
+// Where a play's pages go: each frame cut to the screen of which it covers the largest share (the first of equals),
+// frames that cover no screen left out, and one page a screen, the first frame's. Each comes with the index of its
+// frame in the play, so its messages keep their page number.
+struct Placement {
+    int page = 0;
+    QRect frame;
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+QList<Placement> placePages(const QList<QRect>& frames, const QList<QRect>& screens);
+
 // Cuts the bytes of a stream into lines, however they arrive; a line longer than maxLineLength is dropped whole.
 class LineSplitter {
 public:
@@ -51,6 +64,8 @@ public:
 
 private:
     QByteArray m_buffer;
+    qsizetype m_start = 0; // where the next line begins; what lies before it is taken
+    qsizetype m_searched = 0; // m_buffer holds no newline before here
     bool m_skippingLongLine = false;
 };
 

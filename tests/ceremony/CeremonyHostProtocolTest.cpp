@@ -64,6 +64,11 @@ TEST(CeremonyHostProtocol, RefusesWhatIsNotOneOfItsLines)
         R"({"play":1,"frames":[[0,0,10]],"configuration":{}})",
         R"({"play":1,"frames":[[0,0,0,10]],"configuration":{}})",
         R"({"play":1,"frames":[[0,0,10,1e9]],"configuration":{}})",
+        // Beyond what an X window can be: a side of 32,768 or more, an edge past the 16-bit coordinates.
+        R"({"play":1,"frames":[[0,0,65536,65536]],"configuration":{}})",
+        R"({"play":1,"frames":[[0,0,32768,10]],"configuration":{}})",
+        R"({"play":1,"frames":[[32001,0,768,10]],"configuration":{}})",
+        R"({"play":1,"frames":[[0,-32769,10,10]],"configuration":{}})",
         R"({"play":1,"frames":[[0,0,10,10]],"configuration":"window.x=1"})",
         R"({"play":1,"page":16,"message":{}})",
         R"({"play":1,"page":-1,"message":{}})",
@@ -83,6 +88,38 @@ TEST(CeremonyHostProtocol, RefusesWhatIsNotOneOfItsLines)
     // Well-formed but longer than any line of ours.
     const QByteArray tooLong = R"({"closed":1)" + QByteArray(CeremonyHostProtocol::maxLineLength, ' ') + "}";
     EXPECT_FALSE(CeremonyHostProtocol::parse(tooLong));
+
+    // The largest frames X can have are taken.
+    const auto edges = CeremonyHostProtocol::parse(
+        R"({"play":1,"frames":[[-32768,-32768,32767,32767],[31999,0,768,32767]],"configuration":{}})");
+    ASSERT_TRUE(edges);
+    EXPECT_EQ(edges->frames, QList<QRect>({ QRect(-32768, -32768, 32767, 32767), QRect(31999, 0, 768, 32767) }));
+}
+
+// A play's pages: one a screen, each cut to the screen of which its frame covers the largest share, the frame's
+// index kept.
+TEST(CeremonyHostProtocol, PlacesOnePageAScreenWithinTheScreen)
+{
+    using Placement = CeremonyHostProtocol::Placement;
+    const QRect left(0, 0, 1440, 900);
+    const QRect right(1440, 0, 2560, 1440);
+    const struct {
+        const char* what;
+        QList<QRect> frames;
+        QList<Placement> placed;
+    } cases[] = {
+        { "the screens themselves", { left, right }, { { 0, left }, { 1, right } } },
+        { "frames far larger than the screen", { QRect(0, 0, 7680, 4320), QRect(0, 0, 7680, 4320) }, { { 0, left } } },
+        { "a frame across both, mostly on the right", { QRect(1000, 0, 3000, 900) },
+            { { 0, QRect(1440, 0, 2560, 900) } } },
+        { "a frame on no screen", { QRect(-5000, -5000, 100, 100), right }, { { 1, right } } },
+        { "the same screen twice", { right, left, right, left }, { { 0, right }, { 1, left } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CeremonyHostProtocol::placePages(c.frames, { left, right }), c.placed);
+    }
+    EXPECT_TRUE(CeremonyHostProtocol::placePages({ left }, {}).isEmpty());
 }
 
 } // namespace
@@ -109,9 +146,14 @@ TEST(CeremonyHostProtocol, SplitsLinesHoweverTheBytesArriveAndDropsAnOverlongOne
     take();
     EXPECT_EQ(got, (QList<QByteArray> { "next" }));
 
+    // As it does when it comes whole, with what follows it.
+    lines.append(QByteArray(CeremonyHostProtocol::maxLineLength + 1, 'y') + "\nafter\n");
+    take();
+    EXPECT_EQ(got, (QList<QByteArray> { "next", "after" }));
+
     lines.append("half");
     lines.clear();
     lines.append("fresh\n");
     take();
-    EXPECT_EQ(got, (QList<QByteArray> { "next", "fresh" }));
+    EXPECT_EQ(got, (QList<QByteArray> { "next", "after", "fresh" }));
 }

@@ -6,7 +6,9 @@
 #include "ceremony/web/CeremonyWebPage.h"
 #include "ceremony/web/Logging.h"
 
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QScreen>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -48,13 +50,22 @@ bool userNamespacesWork()
 
 } // namespace
 
-CeremonyHost::CeremonyHost(std::function<void(const QByteArray&)> write, std::function<void()> leave, QObject* parent)
+CeremonyHost::CeremonyHost(Services services, QObject* parent)
     : QObject(parent)
-    , m_write(std::move(write))
-    , m_leave(std::move(leave))
+    , m_services(std::move(services))
 {
+    if (!m_services.screens) {
+        m_services.screens = [] {
+            QList<QRect> frames;
+            for (const QScreen* screen : QGuiApplication::screens())
+                frames.append(screen->geometry());
+            return frames;
+        };
+    }
+    if (!m_services.createPage)
+        m_services.createPage = &CeremonyWebPage::createView;
     m_leaveTimer.setSingleShot(true);
-    connect(&m_leaveTimer, &QTimer::timeout, this, [this] { m_leave(); });
+    connect(&m_leaveTimer, &QTimer::timeout, this, [this] { m_services.leave(); });
     m_leaveTimer.start(firstPlayWait);
 }
 
@@ -83,12 +94,15 @@ void CeremonyHost::receive(const QByteArray& bytes)
     m_lines.append(bytes);
     while (const std::optional<QByteArray> line = m_lines.next())
         handle(*line);
+    if (m_pending)
+        open(*std::exchange(m_pending, std::nullopt));
 }
 
 void CeremonyHost::inputEnded()
 {
+    m_pending.reset();
     closeWindows();
-    m_leave();
+    m_services.leave();
 }
 
 void CeremonyHost::handle(const QByteArray& text)
@@ -100,13 +114,18 @@ void CeremonyHost::handle(const QByteArray& text)
     }
     switch (line->kind) {
     case CeremonyHostProtocol::Line::Kind::play:
-        play(line->generation, line->frames, line->configuration);
+        // The play before goes at once, before anything of this one opens.
+        m_leaveTimer.stop();
+        closeWindows();
+        m_generation = line->generation;
+        m_pending = Play { line->generation, line->frames, line->configuration };
         break;
     case CeremonyHostProtocol::Line::Kind::close:
         if (line->generation != m_generation)
             break;
+        m_pending.reset();
         closeWindows();
-        m_write(CeremonyHostProtocol::closedLine(line->generation));
+        m_services.write(CeremonyHostProtocol::closedLine(line->generation));
         m_leaveTimer.start(linger);
         break;
     case CeremonyHostProtocol::Line::Kind::message:
@@ -115,23 +134,22 @@ void CeremonyHost::handle(const QByteArray& text)
     }
 }
 
-void CeremonyHost::play(int generation, const QList<QRect>& frames, const QJsonObject& configuration)
+void CeremonyHost::open(const Play& play)
 {
-    m_leaveTimer.stop();
-    closeWindows();
-    m_generation = generation;
-    const QString script = CeremonyPageConfig::script(QJsonDocument(configuration).toJson(QJsonDocument::Compact));
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const int page = static_cast<int>(i);
+    const QString script = CeremonyPageConfig::script(QJsonDocument(play.configuration).toJson(QJsonDocument::Compact));
+    const int generation = play.generation;
+    for (const CeremonyHostProtocol::Placement& placement :
+        CeremonyHostProtocol::placePages(play.frames, m_services.screens())) {
+        const int page = placement.page;
         auto* port = new PagePort([this, generation, page](const QJsonValue& body) {
-            m_write(CeremonyHostProtocol::messageLine(generation, page, body));
+            m_services.write(CeremonyHostProtocol::messageLine(generation, page, body));
         });
-        QWidget* view = CeremonyWebPage::createView(frames[i], script, port);
+        QWidget* view = m_services.createPage(placement.frame, script, port);
         if (!view) {
             delete port;
             continue;
         }
-        auto* window = new CeremonyOverlayWindow(frames[i], view);
+        auto* window = new CeremonyOverlayWindow(placement.frame, view);
         window->show();
         m_windows.emplace_back(window);
     }
@@ -139,12 +157,10 @@ void CeremonyHost::play(int generation, const QList<QRect>& frames, const QJsonO
 
 void CeremonyHost::closeWindows()
 {
-    for (const QPointer<CeremonyOverlayWindow>& window : std::exchange(m_windows, {})) {
-        if (!window)
-            continue;
-        window->hide();
-        window->deleteLater();
-    }
+    // Taken apart now, not on a later turn: a page and its web processes are gone before the next play's open.
+    // Only ever called from the host's input or its own teardown, never from inside a page's call.
+    for (const QPointer<CeremonyOverlayWindow>& window : std::exchange(m_windows, {}))
+        delete window.data();
 }
 
 } // namespace forvale

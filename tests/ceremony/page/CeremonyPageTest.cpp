@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakeWorkspace.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,17 +27,7 @@ using namespace forvale;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::waitUntil;
 
 QVariant evaluate(QWebEnginePage* page, const QString& script)
 {

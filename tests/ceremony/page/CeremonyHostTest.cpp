@@ -1,0 +1,166 @@
+#include "ceremony/web/CeremonyHost.h"
+
+#include "ceremony/CeremonyHostProtocol.h"
+#include "ceremony/CeremonyOverlayWindow.h"
+#include "Wait.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace forvale;
+using test::waitUntil;
+
+namespace {
+
+const QRect leftScreen(0, 0, 1440, 900);
+const QRect rightScreen(1440, 0, 1280, 1024);
+
+// A host over two screens whose pages are plain widgets: what it opens, and how many of its pages live at once.
+struct HostRig {
+    QList<QByteArray> written;
+    int leaves = 0;
+    int pagesMade = 0;
+    int pagesAlive = 0;
+    int mostAlive = 0;
+    int aliveWhenMade = 0; // the most pages alive as a new one was made
+    std::unique_ptr<CeremonyHost> host;
+
+    HostRig()
+    {
+        host = std::make_unique<CeremonyHost>(CeremonyHost::Services {
+            [this](const QByteArray& line) { written.append(line); },
+            [this] { ++leaves; },
+            [] {
+                return QList<QRect> { leftScreen, rightScreen };
+            },
+            [this](const QRect&, const QString&, QObject* port) {
+                aliveWhenMade = std::max(aliveWhenMade, pagesAlive);
+                auto* page = new QWidget;
+                port->setParent(page);
+                ++pagesMade;
+                mostAlive = std::max(mostAlive, ++pagesAlive);
+                QObject::connect(page, &QObject::destroyed, [this] { --pagesAlive; });
+                return page;
+            },
+        });
+    }
+
+    QList<QRect> windowFrames() const
+    {
+        QList<QRect> frames;
+        for (const auto& window : host->windows())
+            frames.append(window ? window->geometry() : QRect());
+        return frames;
+    }
+};
+
+// Frames as large as the parser lets through, more of them than screens: one page a screen, none beyond it.
+TEST(CeremonyHost, OpensOnePageAScreenWithinTheScreen)
+{
+    HostRig rig;
+    const QRect huge(0, 0, 32767, 32767);
+    rig.host->receive(CeremonyHostProtocol::playLine(
+        1, { huge, QRect(0, 0, 7680, 4320), QRect(0, 0, 7680, 4320), QRect(1440, 0, 16384, 16384) }, {}));
+    EXPECT_EQ(rig.windowFrames(), QList<QRect>({ leftScreen, rightScreen }));
+    EXPECT_EQ(rig.pagesMade, 2);
+}
+
+// Plays in a row never pile up: of what arrives at once only the last opens, and each play's pages are gone
+// before the next one's are made.
+TEST(CeremonyHost, PlaysDoNotPileUp)
+{
+    HostRig rig;
+    QByteArray burst;
+    for (int generation = 1; generation <= 200; ++generation)
+        burst += CeremonyHostProtocol::playLine(generation, { leftScreen, rightScreen }, {});
+    rig.host->receive(burst);
+    EXPECT_EQ(rig.pagesMade, 2);
+    EXPECT_EQ(rig.pagesAlive, 2);
+
+    for (int generation = 201; generation <= 220; ++generation) {
+        rig.host->receive(CeremonyHostProtocol::playLine(generation, { leftScreen, rightScreen }, {}));
+        if (generation % 2)
+            rig.host->receive(CeremonyHostProtocol::closeLine(generation));
+    }
+    EXPECT_EQ(rig.mostAlive, 2);
+    EXPECT_EQ(rig.aliveWhenMade, 1) << "a play's second page is made beside its first, never beside an old one";
+    EXPECT_EQ(rig.windowFrames().size(), 2);
+
+    // A play closed in the same breath as it came opens nothing, and says it is closed.
+    rig.host->receive(CeremonyHostProtocol::playLine(221, { leftScreen }, {}) + CeremonyHostProtocol::closeLine(221));
+    EXPECT_EQ(rig.pagesAlive, 0);
+    EXPECT_EQ(rig.written.last(), CeremonyHostProtocol::closedLine(221));
+
+    rig.host->receive(CeremonyHostProtocol::playLine(222, { leftScreen }, {}));
+    rig.host->inputEnded();
+    EXPECT_EQ(rig.pagesAlive, 0);
+    EXPECT_EQ(rig.leaves, 1);
+}
+
+// Gone, or ended and not yet reaped by whoever inherited it.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end < 0 || text.mid(end + 2, 1) == "Z";
+}
+
+// The real host leaves soon after its input closes, even while it is busy bringing up the web engine for a play.
+TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
+{
+    QProcess host;
+    host.setProgram(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start();
+    ASSERT_TRUE(host.waitForStarted(10000));
+    host.write(CeremonyHostProtocol::playLine(1, { QRect(0, 0, 640, 480) }, {}));
+    ASSERT_TRUE(host.waitForBytesWritten(5000));
+    // Well into the engine's start.
+    waitUntil([] { return false; }, 300);
+    QElapsedTimer timer;
+    timer.start();
+    host.closeWriteChannel();
+    ASSERT_TRUE(host.waitForFinished(10000));
+    // Half a second is what it allows itself; a loaded machine may add to that.
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// A host whose application died leaves too, even when its input stays open (here a pipe it holds itself).
+TEST(CeremonyHostProcess, DiesWithItsParent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("input"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess parent;
+    parent.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("\"$0\" 0<>\"$1\" & echo $!; exec sleep 30"),
+            QStringLiteral(FORVALE_CEREMONY_HOST_PATH), fifo });
+    ASSERT_TRUE(waitUntil([&] { return parent.canReadLine(); }, 10000));
+    const qint64 pid = parent.readLine().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    // Long enough to be past the start of its main.
+    waitUntil([] { return false; }, 500);
+    ASSERT_FALSE(processGone(pid)) << "the host left by itself";
+    parent.kill();
+    ASSERT_TRUE(parent.waitForFinished(5000));
+    const bool gone = waitUntil([&] { return processGone(pid); }, 3000);
+    if (!gone)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_TRUE(gone);
+}
+
+} // namespace
