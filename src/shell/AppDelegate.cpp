@@ -62,7 +62,8 @@ Alert AppDelegate::unsavedSessionAlert(const QString& storageError)
     alert.text = QStringLiteral("Forvale couldn\u2019t save the running session");
     alert.informativeText = storageError
         + QStringLiteral("\n\nKeep Forvale running, free some space and stop the session again. If you quit now, "
-                         "the session is not saved to your history.");
+                         "the session is not in your history yet: the next time Forvale starts, it offers back the "
+                         "minutes it had saved of it, for you to keep or discard.");
     alert.buttons = QStringList { QStringLiteral("Keep Forvale Running"), QStringLiteral("Quit Anyway") };
     alert.style = Alert::Style::warning;
     return alert;

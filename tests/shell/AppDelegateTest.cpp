@@ -725,6 +725,11 @@ TEST_F(AppDelegateTest, QuitAsksFirstWhenTheRunningSessionCannotBeSaved)
             const Alert& asked = alerts.fake.shown().first();
             EXPECT_EQ(asked.text, QStringLiteral("Forvale couldn\u2019t save the running session"));
             EXPECT_TRUE(asked.informativeText.startsWith(storageError));
+            // Quitting loses nothing for good: the marker stays, and the next launch offers the session back.
+            EXPECT_TRUE(asked.informativeText.endsWith(
+                QStringLiteral("If you quit now, the session is not in your history yet: the next time Forvale "
+                               "starts, it offers back the minutes it had saved of it, for you to keep or discard.")))
+                << asked.informativeText.toStdString();
             EXPECT_EQ(
                 asked.buttons, QStringList({ QStringLiteral("Keep Forvale Running"), QStringLiteral("Quit Anyway") }));
         }
