@@ -59,6 +59,11 @@ QWidget* GeneralSection::buildLoginRow(bool on)
     m_loginToggle = SettingsRows::toggleRow(QStringLiteral("Launch at login"), on, row);
     m_loginToggle->setObjectName(QStringLiteral("loginToggle"));
     column->addWidget(m_loginToggle);
+    m_loginFailure = plainLabel(QString(), DarkUI::font(12), DarkUI::danger(), row);
+    m_loginFailure->setObjectName(QStringLiteral("loginFailure"));
+    m_loginFailure->setWordWrap(true);
+    m_loginFailure->hide();
+    column->addWidget(m_loginFailure);
     column->addWidget(SettingsRows::caption(
         QStringLiteral("Adds Forvale to your desktop's autostart list, so it starts each time you log in."), row));
     connect(m_loginToggle, &QAbstractButton::toggled, this, &GeneralSection::launchAtLoginChanged);
@@ -157,14 +162,22 @@ void GeneralSection::syncLaunchAtLogin()
 
 void GeneralSection::launchAtLoginChanged(bool on)
 {
-    if (on != m_loginItem.isEnabled()) {
-        // A refusal shows only as the switch settling back below.
+    // The switch settling on the real state below is no flip of the user's.
+    if (m_settlingLogin)
+        return;
+    if (on != m_loginItem.isEnabled())
         (void)(on ? m_loginItem.registerItem() : m_loginItem.unregisterItem());
-    }
-    // The switch ends on the real state; setting it runs this once more, which then finds nothing to do.
     const bool enabled = m_loginItem.isEnabled();
-    if (enabled != m_loginToggle->isChecked())
+    // A switch that only slid back would leave the user guessing: the line beside it says what did not happen.
+    m_loginFailure->setText(on
+            ? QStringLiteral("Couldn\u2019t add Forvale to your desktop\u2019s autostart list.")
+            : QStringLiteral("Couldn\u2019t remove Forvale from your desktop\u2019s autostart list."));
+    m_loginFailure->setVisible(enabled != on);
+    if (enabled != m_loginToggle->isChecked()) {
+        m_settlingLogin = true;
         m_loginToggle->setChecked(enabled);
+        m_settlingLogin = false;
+    }
 }
 
 void GeneralSection::setHotKeyStatus(bool isRegistered, const std::optional<QString>& registrationError)

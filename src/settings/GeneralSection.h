@@ -53,6 +53,8 @@ public:
     static QString styleMenuText(DurationStyle style);
 
     BrandToggle* loginToggle() const { return m_loginToggle; }
+    // Under the switch while the login item did not follow the user's last flip of it; hidden otherwise.
+    QLabel* loginFailure() const { return m_loginFailure; }
     QWidget* hotKeyRow() const { return m_hotKeyRow; }
     // The green status while the hot key is in force, the red text otherwise; one of them shows.
     QWidget* hotKeyActive() const { return m_hotKeyActive; }
@@ -77,6 +79,8 @@ private:
     bool m_welcomeReplayArmed = false;
 
     BrandToggle* m_loginToggle = nullptr;
+    QLabel* m_loginFailure = nullptr;
+    bool m_settlingLogin = false;
     QWidget* m_hotKeyRow = nullptr;
     QWidget* m_hotKeyActive = nullptr;
     QLabel* m_hotKeyActiveText = nullptr;

@@ -290,9 +290,9 @@ void AppDelegate::buildStatusItem()
     });
     m_statusItem = std::move(controller);
 
-    // The hot key works with no window in sight: a stop it could not save is told at once, by the tray's
-    // notification, or by the panel (which shows the note) where there is no tray to give one.
-    connect(m_model.get(), &AppModel::hotKeyStopFailed, this, [this](const QString& text) {
+    // The hot key and the capsule work with no window in sight: what they could not do is told at once, by the
+    // tray's notification, or by the panel (which shows the note) where there is no tray to give one.
+    connect(m_model.get(), &AppModel::failedOutOfSight, this, [this](const QString& text) {
         if (m_commandCenter && m_commandCenter->isVisible())
             return;
         if (m_statusItem->item().isAvailable())

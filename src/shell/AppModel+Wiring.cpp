@@ -136,15 +136,17 @@ void AppModel::sessionStarted(const Skill& skill, StartReason reason)
     const bool plays = ceremonyPlays();
     const QPointer<AppModel> self(this);
     // Without a ceremony covering the screen the capsule flashes open at once.
+    // The capsule's requests report as the panel's do, and are told at once since the panel may be closed.
     m_notch.show(
         *m_tracker, skill, m_catalogue->skills(), !plays,
         [self] {
-            if (self)
-                (void)self->m_tracker->stop(StopReason::user);
+            if (self && !self->isTrackerIdle())
+                self->askedOutOfSight([&model = *self] { model.toggleForvale(); });
         },
         [self](const QString& skillId) {
             if (self && !self->isTrackerIdle())
-                self->selectSkill(skillId, SkillSelectionOrigin::human);
+                self->askedOutOfSight(
+                    [&model = *self, skillId] { model.selectSkill(skillId, SkillSelectionOrigin::human); });
         });
 
     const bool isQuick = reason == StartReason::automatic;
@@ -376,29 +378,32 @@ void AppModel::showIdleNotchPrompt(bool flash)
     AbstractNotchStatusController::SkillEditCallbacks edit {
         [self](const QString& skillId, const QString& name, quint32 hexRGB) {
             if (self)
-                self->updateSkill(skillId, name, hexRGB);
+                self->askedOutOfSight(
+                    [&model = *self, skillId, name, hexRGB] { model.updateSkill(skillId, name, hexRGB); });
         },
         [self](const QString& skillId) {
             if (self)
-                self->deleteSkill(skillId);
+                self->askedOutOfSight([&model = *self, skillId] { model.deleteSkill(skillId); });
         },
         [self](const QString& name, quint32 hexRGB) {
             if (self)
-                self->addSkill(name, hexRGB);
+                self->askedOutOfSight([&model = *self, name, hexRGB] { model.addSkill(name, hexRGB); });
         },
     };
     m_notch.showIdlePrompt(
         *m_tracker, m_catalogue->by(m_selectedSkillId), m_catalogue->skills(), false,
         [self] {
             if (self)
-                self->toggleForvale();
+                self->askedOutOfSight([&model = *self] { model.toggleForvale(); });
         },
         // Picking a chip on the idle card starts that skill.
         [self](const QString& skillId) {
             if (!self || !self->isTrackerIdle())
                 return;
-            self->selectSkill(skillId, SkillSelectionOrigin::human);
-            self->toggleForvale();
+            self->askedOutOfSight([&model = *self, skillId] {
+                model.selectSkill(skillId, SkillSelectionOrigin::human);
+                model.toggleForvale();
+            });
         },
         std::move(edit));
 }
@@ -426,7 +431,15 @@ void AppModel::flashIdleNotchIntroIfNeeded()
 void AppModel::hotKeyPressed()
 {
     m_preferences.setValue(hotkeyHintShownKey, true);
-    toggle(StartReason::hotKey, StopReason::hotKey);
+    askedOutOfSight([this] { toggle(StartReason::hotKey, StopReason::hotKey); });
+}
+
+void AppModel::askedOutOfSight(const std::function<void()>& operation)
+{
+    const quint64 before = m_failuresNoted;
+    operation();
+    if (m_failuresNoted != before && m_lastActionNote)
+        emit failedOutOfSight(m_lastActionNote->text);
 }
 
 void AppModel::after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step)

@@ -60,6 +60,8 @@ void AppModel::setSkills(const QList<Skill>& skills)
 
 void AppModel::setLastActionNote(std::optional<ActionNote> note)
 {
+    if (note && (note->kind == NoteKind::failure || note->kind == NoteKind::partial))
+        ++m_failuresNoted;
     if (m_lastActionNote == note)
         return;
     m_lastActionNote = std::move(note);
@@ -101,11 +103,8 @@ void AppModel::toggle(StartReason startReason, StopReason stopReason)
     clearNote();
     if (!isTrackerIdle()) {
         // A session that could not be logged keeps running.
-        if (!m_tracker->stop(stopReason)) {
+        if (!m_tracker->stop(stopReason))
             setFailure(QStringLiteral("Couldn\u2019t save this session"));
-            if (stopReason == StopReason::hotKey && m_lastActionNote)
-                emit hotKeyStopFailed(m_lastActionNote->text);
-        }
         return;
     }
     if (!m_tracker->start(m_catalogue->by(m_selectedSkillId), 0, startReason, m_practice.kindOfStart(startReason)))

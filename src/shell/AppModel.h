@@ -212,9 +212,10 @@ signals:
     void lastActionNoteChanged();
     void wrappedReadyChanged();
     void backfillCoverageMinutesChanged();
-    // A stop asked by the hot key could not be saved and the session runs on. No window of ours need be in sight,
-    // so the user must learn it at once; `text` is the failure note the panel shows.
-    void hotKeyStopFailed(const QString& text);
+    // An operation asked for away from the panel (the hot key, the capsule) failed or was done only in part. No
+    // window of ours need be in sight, so the user must learn it at once; `text` is the failure note the panel
+    // shows.
+    void failedOutOfSight(const QString& text);
 
 private:
     // ---- Published fields
@@ -252,6 +253,8 @@ private:
     bool isRecoveryStillOnOffer(const OpenSessionMarker& marker) const;
     void showIdleNotchPrompt(bool flash);
     void hotKeyPressed();
+    // Runs an operation the user asked for away from the panel and tells its failure with `failedOutOfSight`.
+    void askedOutOfSight(const std::function<void()>& operation);
     void after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step);
 
     Clock& m_clock;
@@ -282,6 +285,8 @@ private:
     QString m_selectedSkillId;
     QList<Skill> m_skills;
     std::optional<ActionNote> m_lastActionNote;
+    // How many failure or partial notes were set, so that the same failure met twice is told twice.
+    quint64 m_failuresNoted = 0;
     bool m_wrappedReady = false;
     int m_backfillCoverageMinutes = 0;
 

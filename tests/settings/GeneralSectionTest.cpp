@@ -38,14 +38,19 @@ TEST(GeneralSection, LoginSwitchEndsOnWhatTheSystemReports)
         int registers;
         int unregisters;
         bool shownAfter;
+        const char* line; // beside the switch; none when the login item followed it
     };
+    const char* notAdded = "Couldn\u2019t add Forvale to your desktop\u2019s autostart list.";
     const Case cases[] = {
-        { "switched on", Status::notRegistered, true, Status::enabled, true, 1, 0, true },
-        { "held for the user's approval", Status::notRegistered, true, Status::notRegistered, true, 1, 0, false },
-        { "refused", Status::notRegistered, false, Status::enabled, true, 1, 0, false },
-        { "no login items on this system", Status::unavailable, false, Status::unavailable, true, 1, 0, false },
-        { "switched off", Status::enabled, true, Status::enabled, true, 0, 1, false },
-        { "could not be switched off", Status::enabled, true, Status::enabled, false, 0, 1, true },
+        { "switched on", Status::notRegistered, true, Status::enabled, true, 1, 0, true, nullptr },
+        { "held for the user's approval", Status::notRegistered, true, Status::notRegistered, true, 1, 0, false,
+            notAdded },
+        { "refused", Status::notRegistered, false, Status::enabled, true, 1, 0, false, notAdded },
+        { "no login items on this system", Status::unavailable, false, Status::unavailable, true, 1, 0, false,
+            notAdded },
+        { "switched off", Status::enabled, true, Status::enabled, true, 0, 1, false, nullptr },
+        { "could not be switched off", Status::enabled, true, Status::enabled, false, 0, 1, true,
+            "Couldn\u2019t remove Forvale from your desktop\u2019s autostart list." },
     };
     for (const Case& c : cases) {
         SettingsRig rig;
@@ -60,7 +65,19 @@ TEST(GeneralSection, LoginSwitchEndsOnWhatTheSystemReports)
         EXPECT_EQ(rig.loginItem.registerCalls(), c.registers) << c.name;
         EXPECT_EQ(rig.loginItem.unregisterCalls(), c.unregisters) << c.name;
         EXPECT_EQ(section.launchAtLogin(), c.shownAfter) << c.name;
+        EXPECT_EQ(section.loginFailure()->isVisibleTo(rig.view.get()), c.line != nullptr) << c.name;
+        if (c.line) {
+            EXPECT_EQ(section.loginFailure()->text(), QString::fromUtf8(c.line)) << c.name;
+        }
         EXPECT_TRUE(rig.writes.isEmpty()) << c.name;
+
+        // A flip the login item follows takes the line away.
+        rig.loginItem.registerSucceeds = rig.loginItem.unregisterSucceeds = true;
+        rig.loginItem.statusAfterRegister = Status::enabled;
+        if (c.initial != Status::unavailable) {
+            section.loginToggle()->click();
+            EXPECT_FALSE(section.loginFailure()->isVisibleTo(rig.view.get())) << c.name;
+        }
     }
 }
 

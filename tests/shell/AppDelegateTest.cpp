@@ -883,6 +883,68 @@ TEST_F(AppDelegateTest, HotKeyStopThatCannotBeSavedIsToldAtOnce)
     }
 }
 
+// The hot key and the capsule are used with no window of ours in sight: whatever they could not do is told at once
+// by the tray's notification, in the words the panel's header shows for it.
+TEST_F(AppDelegateTest, WhatTheHotKeyAndTheCapsuleCannotDoIsToldAtOnce)
+{
+    setOnboarded();
+    const QString folder = AppPaths::supportDir();
+    const QString blocker = AppPaths::sessionsFile() + QStringLiteral("/blocker");
+    enum class Trouble { unusableFolder, unwritableLog };
+    struct Case {
+        const char* what;
+        Trouble trouble;
+        bool running; // a session runs when the user asks
+        std::function<void(AppModel&)> ask;
+        TrackerState after;
+    };
+    const Case cases[] = {
+        { "a start by the hot key", Trouble::unusableFolder, false, [this](AppModel&) { hotKeyBackend.fake.press(); },
+            TrackerState::idle },
+        { "a start from the idle card", Trouble::unusableFolder, false, [this](AppModel&) { fakes.notch.onStart(); },
+            TrackerState::idle },
+        { "a stop from the capsule", Trouble::unwritableLog, true, [this](AppModel&) { fakes.notch.onStop(); },
+            TrackerState::running },
+        { "a switch from the capsule", Trouble::unwritableLog, true,
+            [this](AppModel& model) { fakes.notch.onPick(model.skills().at(1).id()); }, TrackerState::running },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        acquireLock = [] { return true; };
+        if (c.trouble == Trouble::unusableFolder) {
+            QDir(folder).removeRecursively();
+            QFile file(folder);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+        app->applicationDidFinishLaunching();
+        test::processEvents();
+        AppModel& model = *app->model();
+        if (c.running) {
+            model.toggleForvale();
+            ASSERT_EQ(model.tracker().state(), TrackerState::running);
+            clock.advance(90);
+            ASSERT_TRUE(QDir().mkpath(blocker));
+        }
+        ASSERT_FALSE(commandCenterVisible());
+
+        c.ask(model);
+        ASSERT_TRUE(test::waitUntil([&] { return !statusItem->warnings().isEmpty(); }));
+        EXPECT_EQ(model.tracker().state(), c.after);
+        const QString storageError = model.tracker().storageError().value_or(QString());
+        ASSERT_FALSE(storageError.isEmpty());
+        EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { storageError, AppModel::NoteKind::failure }));
+        EXPECT_EQ(statusItem->warnings(), QStringList { QStringLiteral("Forvale\n") + storageError });
+        EXPECT_EQ(app->commandCenter()->view()->state().lastActionNote, storageError);
+
+        app.reset();
+        QFile::remove(folder);
+        QDir(AppPaths::sessionsFile()).removeRecursively();
+        QFile::remove(AppPaths::sessionsFile());
+        QFile::remove(AppPaths::openSessionMarker());
+    }
+}
+
 TEST_F(AppDelegateTest, WithoutATrayTheApplicationRunsAndTheHotKeyWorks)
 {
     setOnboarded();
