@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -234,8 +235,7 @@ void StopSummaryView::buildNote()
     connect(m_clearAction, &QAction::triggered, m_field, &QLineEdit::clear);
     connect(m_field, &QLineEdit::textChanged, this, [this] { noteEdited(); });
     // Return in the field reaches the card, which closes on Return wherever it is pressed.
-    // Only a click (or the spotlight) puts the keyboard here: a card that comes to the front by itself must not
-    // count as touched.
+    // The card puts the keyboard here as it comes up; that alone is no touch, a click into the field is.
     m_field->setFocusPolicy(Qt::ClickFocus);
     m_field->installEventFilter(this);
     block->addWidget(well);
@@ -355,12 +355,29 @@ void StopSummaryView::keyPressEvent(QKeyEvent* event)
 
 bool StopSummaryView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field && event->type() == QEvent::FocusIn && !m_noteFocused) {
-        m_noteFocused = true;
-        if (m_onInteract)
-            m_onInteract();
-    } else if (watched == m_field && event->type() == QEvent::FocusOut) {
-        m_noteFocused = false;
+    if (watched == m_field) {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            // The keyboard the card takes by itself as it comes up is no touch; the user's click or Tab is.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+                || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+            m_noteFocused = true;
+            if (byUser && m_onInteract)
+                m_onInteract();
+            break;
+        }
+        case QEvent::FocusOut:
+            m_noteFocused = false;
+            break;
+        case QEvent::MouseButtonPress:
+            // A click into a field that already has the keyboard is a touch too.
+            if (m_onInteract)
+                m_onInteract();
+            break;
+        default:
+            break;
+        }
     }
     return TopRightCard::eventFilter(watched, event);
 }
@@ -368,20 +385,24 @@ bool StopSummaryView::eventFilter(QObject* watched, QEvent* event)
 void StopSummaryView::showEvent(QShowEvent* event)
 {
     TopRightCard::showEvent(event);
-    if (!m_content.spotlightNote || m_spotlightStarted)
+    if (m_keyboardTaken)
         return;
-    m_spotlightStarted = true;
+    m_keyboardTaken = true;
 
-    // The field takes the keyboard on the next turn, once the window is up to receive it.
+    // The user has just stopped the session: the card is the newest thing they caused, and Return is its button
+    // ("Press Return to save"), so it takes the keyboard on the next turn, once the window is up to receive it.
+    // Whatever window held the keyboard (the Command Center among them) no longer gets the Return meant for the
+    // card. A plain card still closes by itself unless the user types or clicks into it; a spotlighted card's
+    // focus is the point of it and counts as a touch.
     QTimer::singleShot(0, this, [this] {
         activateWindow();
         m_field->setFocus(Qt::OtherFocusReason);
-        if (!m_noteFocused) {
-            m_noteFocused = true;
-            if (m_onInteract)
-                m_onInteract();
-        }
+        if (m_content.spotlightNote && m_onInteract)
+            m_onInteract();
     });
+
+    if (!m_content.spotlightNote)
+        return;
 
     if (m_environment.reduceMotion) {
         m_glowLevel = 1;

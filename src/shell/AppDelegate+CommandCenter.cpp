@@ -175,6 +175,8 @@ void AppDelegate::joinCommandCenter()
             m_skillSection = SkillSection::install(*view);
     }
 
+    // Right after a stop, Return belongs to the stop card ("Press Return to save"), never to the panel's start.
+    connect(model, &AppModel::stopCardShown, commandCenter, &CommandCenterController::hide);
     connect(model, &AppModel::changed, commandCenter, &CommandCenterController::stateChanged);
     connect(&tracker, &TrackerCore::changed, commandCenter, &CommandCenterController::stateChanged);
     // The duration style announces itself with the sessions.

@@ -210,6 +210,7 @@ void AppModel::showStopSummary(
             if (!self->m_tracker->updateNote(sessionId, *note))
                 self->setFailure(QStringLiteral("The session was saved, but its note could not be added."));
         });
+    emit stopCardShown();
 }
 
 // ---- Auto mode

@@ -109,7 +109,7 @@ TEST(StopSummaryController, DeliversTheTrimmedNoteOrNone)
         EXPECT_EQ(StopSummaryController::deliveredNote(row.typed), row.delivered) << row.typed.toStdString();
 }
 
-TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerWithoutTakingTheFocus)
+TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerAndTakesTheKeyboardOnTheNextTurn)
 {
     std::vector<std::optional<QString>> closes;
     showCard(closes);
@@ -133,6 +133,10 @@ TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerWithoutTakin
     EXPECT_FALSE(card->isNoteFocused());
     ASSERT_EQ(delayed.size(), 1u);
     EXPECT_EQ(delayed[0].delay, std::chrono::milliseconds(20'000));
+    // On the next turn it takes the keyboard for its note, and still closes by itself unless the user touches it.
+    test::processEvents();
+    EXPECT_TRUE(card->isNoteFocused());
+    EXPECT_TRUE(controller->isCountingDown());
 }
 
 TEST_F(StopSummaryControllerTest, AsksToBeOnEveryDesktop)

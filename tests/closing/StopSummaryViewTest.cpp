@@ -8,6 +8,7 @@
 #include "tracking/Skill.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -316,15 +317,22 @@ TEST(StopSummaryView, EscapeAndOtherKeysDoNotClose)
     EXPECT_TRUE(rig.done.isEmpty());
 }
 
-TEST(StopSummaryView, PlainCardNeitherFocusesNorGlows)
+// The user has just stopped the session, so the card takes the keyboard for its note (Return saves it). That alone
+// is no touch: only the user's click or typing keeps a plain card from closing by itself. It does not glow.
+TEST(StopSummaryView, PlainCardTakesTheKeyboardWithoutCountingItAsATouch)
 {
     CardRig rig(plain());
     rig.card->present();
+    EXPECT_FALSE(rig.card->isNoteFocused()) << "not while it is being shown";
     test::processEvents();
-    EXPECT_FALSE(rig.card->isNoteFocused());
+    EXPECT_TRUE(rig.card->isNoteFocused());
+    EXPECT_EQ(QApplication::focusWidget(), rig.card->noteField());
     EXPECT_EQ(rig.interactions, 0);
     EXPECT_FALSE(rig.card->glowLevel().has_value());
     EXPECT_EQ(rig.card->glowAnimation(), nullptr);
+
+    QTest::mouseClick(rig.card->noteField(), Qt::LeftButton);
+    EXPECT_EQ(rig.interactions, 1);
 }
 
 TEST(StopSummaryView, SpotlightFocusesTheFieldOnTheNextTurnAndGlows)

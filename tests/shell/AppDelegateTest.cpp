@@ -963,6 +963,83 @@ TEST_F(AppDelegateTest, WithoutATrayTheApplicationRunsAndTheHotKeyWorks)
     EXPECT_EQ(logLines().size(), 1);
 }
 
+// At an ordinary launch the panel opens with the keyboard, and Return there starts a session. Whichever way a
+// session is stopped, and wherever the keyboard was, the stop card that comes up says "Press Return to save", and so
+// it is: what the user then types goes into the card, Return saves it as the session's note, and no new session
+// starts.
+TEST_F(AppDelegateTest, ReturnRightAfterAStopSavesTheNoteAndStartsNothing)
+{
+    setOnboarded();
+    struct Case {
+        const char* what;
+        bool inAnotherWindow; // else the panel has the keyboard
+        std::function<void(AppDelegate&)> stop;
+    };
+    const auto hotKey = [this](AppDelegate&) { hotKeyBackend.fake.press(); };
+    const Case cases[] = {
+        { "the hot key, with the panel open", false, hotKey },
+        { "the panel's control", false,
+            [](AppDelegate& app) { invokeAction(app.commandCenter()->view()->actions().toggleForvale); } },
+        { "the capsule, with the panel open", false, [this](AppDelegate&) { fakes.notch.onStop(); } },
+        { "the hot key, typing elsewhere", true, hotKey },
+    };
+    const auto shownCard = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* card = qobject_cast<StopSummaryView*>(widget); card && card->isVisible())
+                return card;
+        }
+        return static_cast<StopSummaryView*>(nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        acquireLock = [] { return true; };
+        auto app = makeDelegate({}, true, false, true);
+        app->applicationDidFinishLaunching();
+        test::processEvents();
+        ASSERT_TRUE(commandCenterVisible());
+        AppModel& model = *app->model();
+        hotKeyBackend.fake.press();
+        ASSERT_TRUE(test::waitUntil([&] { return model.tracker().state() == TrackerState::running; }));
+        clock.advance(600);
+        QLineEdit elsewhere;
+        QWidget* holder = app->commandCenter()->panel();
+        if (c.inAnotherWindow) {
+            app->commandCenter()->hide();
+            elsewhere.show();
+            holder = &elsewhere;
+        } else {
+            app->commandCenter()->show();
+        }
+        holder->activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == holder; }));
+
+        c.stop(*app);
+        ASSERT_TRUE(test::waitUntil([&] { return model.tracker().state() == TrackerState::idle; }));
+        ASSERT_NE(shownCard(), nullptr);
+        // The card is shown without taking the keyboard, as the window system does it: whatever held the keyboard
+        // and is still there keeps it, unless something takes it on purpose.
+        if (holder->isVisible())
+            holder->activateWindow();
+        test::processEvents();
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == shownCard()->noteField(); }));
+        EXPECT_FALSE(commandCenterVisible());
+
+        QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(keyboard, nullptr);
+        QTest::keyClicks(keyboard, QStringLiteral("Wired the parser"));
+        QTest::keyClick(keyboard, Qt::Key_Return);
+        test::processEvents();
+        EXPECT_EQ(model.tracker().state(), TrackerState::idle) << "Return started a session";
+        EXPECT_EQ(shownCard(), nullptr);
+        const SessionHistory logged = model.tracker().allSessions();
+        ASSERT_GE(logged.size(), 1);
+        EXPECT_EQ(logged[0].note(), QStringLiteral("Wired the parser"));
+        app.reset();
+        QFile::remove(AppPaths::sessionsFile());
+        QFile::remove(AppPaths::openSessionMarker());
+    }
+}
+
 TEST_F(AppDelegateTest, CommandCenterShowsTheModelAndTheTracker)
 {
     setOnboarded();
