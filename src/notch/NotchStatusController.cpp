@@ -169,7 +169,16 @@ void NotchStatusController::present(PresentArgs args)
     view->onStart = args.onTap;
     view->onPickSkill = args.onPick;
     view->editCallbacks = args.edit;
-    view->setToolTip(toolTip(args.idlePrompt, args.skills.size()));
+    // While nothing can be saved (a marker that cannot be written leaves the session without its crash
+    // protection) the capsule's tool tip says so under its own words, for as long as the error stands.
+    const auto showToolTip = [view, tracker = args.tracker, idlePrompt = args.idlePrompt, count = args.skills.size()] {
+        const std::optional<QString> error = tracker ? tracker->storageError() : std::nullopt;
+        const QString text = toolTip(idlePrompt, count);
+        view->setToolTip(error ? text + QLatin1Char('\n') + *error : text);
+    };
+    showToolTip();
+    if (args.tracker)
+        connect(args.tracker.data(), &TrackerCore::storageErrorChanged, view, showToolTip);
     view->show();
 
     m_capsule = view;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace forvale;
 
@@ -179,6 +181,41 @@ TEST_F(NotchStatusControllerTest, NewSkillRowOnlyInTheIdlePromptBelowTheLimit)
             controller.capsule()->metrics().capsuleHeight() - controller.capsule()->metrics().notchHeight()
                 - (c.skillCount > 0 && !c.addRow ? 6 : 0));
     }
+}
+
+// While the tracker cannot save (here: no byte can be written, so the running session has no marker), the capsule's
+// tool tip carries the storage error under its own words, for exactly as long as the error stands.
+TEST_F(NotchStatusControllerTest, TheToolTipCarriesTheStorageErrorWhileItStands)
+{
+    const QString own = QStringLiteral("Click a skill to switch. Click anywhere else to stop.");
+    rlimit previous {};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit noRoom = previous;
+    noRoom.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &noRoom);
+    ASSERT_TRUE(tracker.start(skills(3).value(0), 0).has_value());
+    showSession();
+    ASSERT_NE(controller.capsule(), nullptr);
+    EXPECT_EQ(controller.capsule()->toolTip(), own);
+    tracker.drainPendingIO();
+    test::processEvents();
+    const std::optional<QString> error = tracker.storageError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(controller.capsule()->toolTip(), own + QLatin1Char('\n') + *error);
+    // A capsule shown while the error stands says so from the first.
+    showSession();
+    EXPECT_EQ(controller.capsule()->toolTip(), own + QLatin1Char('\n') + *error);
+
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    clock.advance(60);
+    tracker.tick();
+    tracker.drainPendingIO();
+    test::processEvents();
+    EXPECT_EQ(tracker.storageError(), std::nullopt);
+    EXPECT_EQ(controller.capsule()->toolTip(), own);
+    (void)tracker.stop();
 }
 
 TEST_F(NotchStatusControllerTest, EachPresentationReplacesTheLastOne)

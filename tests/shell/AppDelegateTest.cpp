@@ -65,6 +65,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace forvale;
@@ -1391,6 +1392,58 @@ TEST_F(AppDelegateTest, UnusableDataFolderShowsItsErrorInThePanelAndTheToolTip)
     ASSERT_EQ(app->model()->tracker().state(), TrackerState::running);
     EXPECT_EQ(statusItem->toolTip(), QStringLiteral("Forvale"));
     EXPECT_EQ(app->commandCenter()->view()->state().lastActionNote, std::nullopt);
+}
+
+// A session started while no byte can be written runs without its crash-recovery marker: the storage error says so in
+// the panel's header and the tray's tool tip for as long as the marker cannot be written, and the minute's refresh
+// writes it, and takes the error away, as soon as there is room again.
+TEST_F(AppDelegateTest, ASessionStartedOnAFullDiskShowsTheStorageErrorUntilItsMarkerIsWritten)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    AppModel& model = *app->model();
+    TrackerCore& tracker = model.tracker();
+    const auto shown = [&] { return app->commandCenter()->view()->state().lastActionNote; };
+
+    rlimit previous {};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit noRoom = previous;
+    noRoom.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &noRoom);
+    model.toggleForvale();
+    ASSERT_EQ(tracker.state(), TrackerState::running);
+    for (const int seconds : { 1, 60, 60 }) {
+        clock.advance(seconds);
+        tracker.tick();
+        tracker.drainPendingIO();
+        test::processEvents();
+        EXPECT_FALSE(QFileInfo::exists(AppPaths::openSessionMarker()));
+        const std::optional<QString> error = tracker.storageError();
+        ASSERT_TRUE(error.has_value()) << "after " << seconds << " s";
+        EXPECT_TRUE(error->startsWith(QStringLiteral("Couldn\u2019t save your hours.")));
+        EXPECT_TRUE(error->contains(QStringLiteral("open-session.json"))) << error->toStdString();
+        EXPECT_EQ(shown(), error);
+        EXPECT_EQ(statusItem->toolTip(), QStringLiteral("Forvale\n") + *error);
+    }
+
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    clock.advance(30);
+    tracker.tick();
+    tracker.drainPendingIO();
+    test::processEvents();
+    EXPECT_TRUE(tracker.storageError().has_value()) << "cleared before the next write was known";
+    clock.advance(30);
+    tracker.tick();
+    tracker.drainPendingIO();
+    test::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(AppPaths::openSessionMarker()));
+    EXPECT_EQ(tracker.storageError(), std::nullopt);
+    EXPECT_EQ(shown(), std::nullopt);
+    EXPECT_EQ(statusItem->toolTip(), QStringLiteral("Forvale"));
 }
 
 // A new user's first launch: the welcome from its first step to its last, the practice session started and stopped
