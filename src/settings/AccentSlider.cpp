@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,17 @@ void AccentSlider::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     setSliderDown(false);
     event->accept();
+}
+
+void AccentSlider::wheelEvent(QWheelEvent* event)
+{
+    // A wheel turned over the slider while scrolling the window scrolls the window; only the slider with the
+    // keyboard takes the wheel as steps.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QSlider::wheelEvent(event);
 }
 
 } // namespace forvale

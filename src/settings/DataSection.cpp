@@ -14,6 +14,7 @@
 #include "settings/SettingsRows.h"
 #include "tracking/AppPaths.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -215,8 +216,15 @@ void DataSection::cancelErase()
 void DataSection::setConfirmingErase(bool confirming)
 {
     m_confirmingErase = confirming;
-    m_eraseButton->setVisible(!confirming);
-    m_confirmationRow->setVisible(confirming);
+    // What comes shows before what goes hides, and takes the keyboard from it: the keys stay where the user is
+    // instead of jumping to the window's first control.
+    QWidget* coming = confirming ? m_confirmationRow : m_eraseButton;
+    QWidget* going = confirming ? static_cast<QWidget*>(m_eraseButton) : m_confirmationRow;
+    QWidget* focused = QApplication::focusWidget();
+    coming->setVisible(true);
+    if (focused && (focused == going || going->isAncestorOf(focused)))
+        (confirming ? static_cast<QWidget*>(m_cancelButton) : m_eraseButton)->setFocus(Qt::TabFocusReason);
+    going->setVisible(false);
     m_escape->setEnabled(confirming);
 }
 

@@ -14,6 +14,7 @@
 #include "settings/DataSection.h"
 #include "settings/FocusSection.h"
 #include "settings/GeneralSection.h"
+#include "settings/SettingsKeyboard.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsValues.h"
 
@@ -65,6 +66,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     m_scrollArea = new DarkScrollArea(this);
     m_scrollArea->setContent(content);
     outer->addWidget(m_scrollArea, 1);
+    m_keyboard = new SettingsKeyboard(*this, *m_scrollArea, *content);
 
     connect(m_data, &DataSection::erased, this, &SettingsView::showErasedValues);
     // A new duration style reaches the goal's text too.
@@ -74,6 +76,10 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The window, not a control, holds the keyboard at first: nothing acts on a key the user did not aim, and the
+    // first Tab reaches the first control.
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
     // The login item may have been changed outside the application meanwhile.
     m_general->syncLaunchAtLogin();
 }

@@ -19,6 +19,7 @@ class FocusLink;
 class FocusSection;
 class GeneralSection;
 class LoginItem;
+class SettingsKeyboard;
 class TrackerCore;
 class Preferences;
 class SavePanel;
@@ -72,6 +73,7 @@ public:
     DataSection* dataSection() const { return m_data; }
     DarkScrollArea* scrollArea() const { return m_scrollArea; }
     QLabel* footer() const { return m_footer; }
+    SettingsKeyboard* keyboard() const { return m_keyboard; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,6 +91,7 @@ private:
     GeneralSection* m_general = nullptr;
     DataSection* m_data = nullptr;
     QLabel* m_footer = nullptr;
+    SettingsKeyboard* m_keyboard = nullptr;
 };
 
 } // namespace forvale

@@ -1,0 +1,241 @@
+#include "settings/SettingsKeyboard.h"
+
+#include "kit/BrandToggle.h"
+#include "kit/Color.h"
+#include "kit/DarkButton.h"
+#include "kit/DarkMenuPicker.h"
+#include "kit/DarkUI.h"
+#include "kit/Shapes.h"
+#include "kit/StepChip.h"
+#include "settings/AccentSlider.h"
+#include "settings/PlainButton.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+namespace forvale {
+
+namespace {
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// Keys that open a menu picker's menu, besides Space: Return and Enter as for every button here, and the arrows
+// and Alt+Down (F4) of a pop-up menu button.
+bool opensMenu(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_F4:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Down:
+        return modifiers == Qt::NoModifier || modifiers == Qt::AltModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SettingsFocusRing::SettingsFocusRing(QWidget* content)
+    : QWidget(content)
+{
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(content->rect());
+}
+
+QPainterPath SettingsFocusRing::shapeOf(const QWidget& control, qreal grow)
+{
+    const QRectF bounds(control.rect());
+    if (const auto* slider = qobject_cast<const AccentSlider*>(&control)) {
+        const QRectF knob = accentSliderKnob(bounds, slider->position()).adjusted(-grow, -grow, grow, grow);
+        QPainterPath path;
+        path.addEllipse(knob);
+        return path;
+    }
+    if (const auto* toggle = qobject_cast<const BrandToggle*>(&control)) {
+        const QRectF track = toggle->switchRect().adjusted(-grow, -grow, grow, grow);
+        return roundedRect(track, track.height() / 2);
+    }
+    if (qobject_cast<const StepChip*>(&control))
+        return capsule(bounds.adjusted(-grow, -grow, grow, grow));
+    if (qobject_cast<const DarkButton*>(&control) || qobject_cast<const DarkMenuPicker*>(&control))
+        return roundedRect(bounds.adjusted(-grow, -grow, grow, grow), darkButtonCornerRadius + grow);
+    if (const auto* plain = qobject_cast<const PlainButton*>(&control)) {
+        if (!plain->symbolName().isEmpty())
+            return roundedRect(bounds.adjusted(-grow, -grow, grow, grow), 6 + grow);
+    }
+    // Text without a shape of its own (a text button, selectable text): a little room around it.
+    return roundedRect(bounds.adjusted(-4 - grow, -2 - grow, 4 + grow, 2 + grow), 5 + grow);
+}
+
+QPainterPath SettingsFocusRing::ringPath() const
+{
+    if (!m_shown || !m_target || !m_target->isVisible() || !parentWidget()->isAncestorOf(m_target))
+        return {};
+    const QPoint offset = m_target->mapTo(parentWidget(), QPoint(0, 0)) - pos();
+    return shapeOf(*m_target, gap).translated(offset);
+}
+
+void SettingsFocusRing::setTarget(QWidget* target)
+{
+    m_target = target;
+    refresh();
+}
+
+void SettingsFocusRing::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    refresh();
+}
+
+void SettingsFocusRing::refresh()
+{
+    const QRect now = ringPath().boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    update(m_lastRect.united(now));
+    m_lastRect = ringPath().isEmpty() ? QRect() : now;
+}
+
+void SettingsFocusRing::paintEvent(QPaintEvent*)
+{
+    const QPainterPath ring = ringPath();
+    if (ring.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(DarkUI::accent(), 0.92), width));
+    painter.drawPath(ring);
+}
+
+SettingsKeyboard::SettingsKeyboard(QWidget& view, QScrollArea& scrollArea, QWidget& content)
+    : QObject(&view)
+    , m_view(view)
+    , m_scrollArea(scrollArea)
+    , m_content(content)
+    , m_ring(new SettingsFocusRing(&content))
+{
+    // The window holds the keyboard while no control does: the first Tab reaches the first control, and a click
+    // on anything that does not take the keyboard gives it back to the window.
+    m_view.setFocusPolicy(Qt::ClickFocus);
+    m_scrollArea.setFocusPolicy(Qt::NoFocus);
+    m_scrollArea.viewport()->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* control : m_content.findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(control))
+            control->setFocusPolicy(Qt::TabFocus);
+    }
+    m_view.installEventFilter(this);
+    m_content.installEventFilter(this);
+    m_ring->raise();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+}
+
+bool SettingsKeyboard::isInColumn(const QWidget* widget) const
+{
+    return widget && m_content.isAncestorOf(widget);
+}
+
+void SettingsKeyboard::focusChanged(QWidget* now)
+{
+    // A click moved the keyboard (to the slider, or back to the window): the pointer is in use, not the keys.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        m_ring->setShown(false);
+    if (!isInColumn(now)) {
+        follow(nullptr);
+        return;
+    }
+    // Buttons added later (the applications' rows) take the keyboard by Tab only, as the first ones do.
+    if (qobject_cast<QAbstractButton*>(now) && now->focusPolicy() != Qt::TabFocus)
+        now->setFocusPolicy(Qt::TabFocus);
+    follow(now);
+    bringIntoView(now);
+    // A control that has just come out (the erase confirmation) is placed by its layout a turn later.
+    const QPointer<QWidget> target(now);
+    QMetaObject::invokeMethod(
+        this,
+        [this, target] {
+            if (target && target == m_ring->target())
+                bringIntoView(target);
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsKeyboard::follow(QWidget* target)
+{
+    for (const QPointer<QWidget>& watched : std::as_const(m_watched)) {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    m_watched.clear();
+    if (auto* slider = qobject_cast<QAbstractSlider*>(m_ring->target()))
+        disconnect(slider, nullptr, m_ring, nullptr);
+    m_ring->setTarget(target);
+    if (!target)
+        return;
+    // The control and the blocks around it: any of them moving moves the ring.
+    for (QWidget* widget = target; widget && widget != &m_content; widget = widget->parentWidget()) {
+        widget->installEventFilter(this);
+        m_watched.append(widget);
+    }
+    if (auto* slider = qobject_cast<QAbstractSlider*>(target))
+        connect(slider, &QAbstractSlider::valueChanged, m_ring, &SettingsFocusRing::refresh);
+}
+
+void SettingsKeyboard::bringIntoView(QWidget* control)
+{
+    const int margin = scrollMargin;
+    m_scrollArea.ensureWidgetVisible(control, margin, margin);
+    m_ring->refresh();
+}
+
+bool SettingsKeyboard::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Only the control with the keyboard (or the window) hears keys; any key shows where the keyboard is.
+        auto* key = static_cast<QKeyEvent*>(event);
+        m_ring->setShown(true);
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control != m_ring->target())
+            break;
+        // A key reaches a control scrolled out of sight: it comes into view before it acts.
+        bringIntoView(control);
+        if (auto* picker = qobject_cast<DarkMenuPicker*>(control); picker && opensMenu(*key)) {
+            if (!key->isAutoRepeat())
+                picker->showMenu();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == &m_content) {
+            m_ring->setGeometry(m_content.rect());
+            m_ring->raise();
+        }
+        m_ring->refresh();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace forvale
