@@ -2,14 +2,18 @@
 
 #include "platform/Logging.h"
 #include "platform/PrivateFile.h"
+#include "platform/SerialQueue.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringTokenizer>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <cerrno>
 #include <functional>
@@ -142,14 +146,26 @@ Preferences::Preferences()
 {
 }
 
-Preferences::Preferences(const QString& filePath)
+Preferences::Preferences(const QString& filePath, DelayScheduler schedule)
     : m_filePath(QFileInfo(filePath).absoluteFilePath())
+    , m_schedule(std::move(schedule))
 {
     makePrivateFolder(QFileInfo(m_filePath).absolutePath());
     load();
+    if (!m_schedule) {
+        m_writeTimer = new QTimer(this);
+        m_writeTimer->setSingleShot(true);
+        m_writeTimer->setInterval(writeDelay);
+        connect(m_writeTimer, &QTimer::timeout, this, [this] { write(false); });
+    }
 }
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences()
+{
+    write(false);
+    // Finishes what is queued, then joins.
+    m_queue.reset();
+}
 
 QString Preferences::defaultFilePath()
 {
@@ -211,36 +227,93 @@ void Preferences::keepUnread(const FileError& error)
     m_isUnread = true;
 }
 
-void Preferences::change(const std::function<void(QVariantMap&)>& edit)
+void Preferences::apply(const Edit& edit, QVariantMap& values)
 {
-    // Another instance on the same file may have written since this one read it: its values stay. Only a file the
-    // write would replace is read; anything else is the write's to refuse.
-    bool isUnread = false;
-    if (!PrivateFile::resolveWriteTarget(m_filePath).error) {
-        const PrivateFile::Read read = PrivateFile::read(m_filePath);
-        if (read.status == PrivateFile::Read::Status::read) {
-            if (Decoded stored = decode(m_filePath, read.bytes); stored.values)
-                m_values = std::move(*stored.values);
-            else
-                isUnread = m_isUnread || !stored.isJudged;
-        } else if (read.status == PrivateFile::Read::Status::unreadable) {
-            isUnread = m_isUnread || !read.misplaced;
-        }
-    }
-    m_isUnread = isUnread;
-    edit(m_values);
-    // Preferences that could not be read are never written over: the change holds for this run only.
-    if (m_isUnread) {
-        qCWarning(lcPlatform, "Kept a change of the preferences %s in memory: the file could not be read",
-            qUtf8Printable(m_filePath));
+    switch (edit.kind) {
+    case Edit::Kind::set:
+        values.insert(edit.key, edit.value);
+        return;
+    case Edit::Kind::remove: {
+        // As QSettings did: a group's keys go with it.
+        values.remove(edit.key);
+        const QString group = edit.key + QLatin1Char('/');
+        for (auto it = values.begin(); it != values.end();)
+            it = it.key().startsWith(group) ? values.erase(it) : std::next(it);
         return;
     }
-    save();
+    case Edit::Kind::clear:
+        values.clear();
+        return;
+    }
 }
 
-void Preferences::save()
+void Preferences::change(Edit edit)
 {
-    const std::optional<QByteArray> bytes = encode(m_filePath, m_values);
+    apply(edit, m_values);
+    if (m_isUnread)
+        m_unreadEdits.append(std::move(edit));
+    writeSoon();
+}
+
+void Preferences::writeSoon()
+{
+    m_isDirty = true;
+    const quint64 change = ++m_changeCount;
+    if (m_writeTimer) {
+        m_writeTimer->start();
+        return;
+    }
+    m_schedule(writeDelay, [self = QPointer<Preferences>(this), change] {
+        // Only the last change of a burst writes.
+        if (self && self->m_changeCount == change)
+            self->write(false);
+    });
+}
+
+void Preferences::write(bool wait)
+{
+    if (m_writeTimer)
+        m_writeTimer->stop();
+    if (!m_isDirty) {
+        if (wait && m_queue)
+            m_queue->drain();
+        return;
+    }
+    m_isDirty = false;
+    const quint64 generation = m_generation.load();
+    if (!m_isUnread) {
+        auto work = [this, values = m_values, generation] {
+            if (generation == m_generation.load())
+                store(values);
+        };
+        if (wait)
+            queue().sync(work);
+        else
+            queue().async(std::move(work));
+        return;
+    }
+    // Preferences that could not be read are never written over: the changes wait until the file reads again.
+    const qsizetype made = m_unreadEdits.size();
+    auto work = [this, edits = m_unreadEdits, generation]() -> std::optional<QVariantMap> {
+        if (generation != m_generation.load())
+            return std::nullopt;
+        return readAgainAndStore(edits);
+    };
+    if (wait) {
+        if (const std::optional<QVariantMap> stored = queue().syncResult<std::optional<QVariantMap>>(work))
+            adopt(*stored, made);
+        return;
+    }
+    queue().async([this, work = std::move(work), made] {
+        if (std::optional<QVariantMap> stored = work())
+            QMetaObject::invokeMethod(
+                this, [this, stored = std::move(*stored), made] { adopt(stored, made); }, Qt::QueuedConnection);
+    });
+}
+
+void Preferences::store(const QVariantMap& values) const
+{
+    const std::optional<QByteArray> bytes = encode(m_filePath, values);
     if (!bytes) {
         warnFailure("encode", m_filePath,
             FileError { EIO, QFileInfo(m_filePath).fileName() + QStringLiteral(": The values could not be written") });
@@ -248,6 +321,57 @@ void Preferences::save()
     }
     if (auto error = PrivateFile::writeProtected(*bytes, m_filePath))
         warnFailure("write", m_filePath, *error);
+}
+
+std::optional<QVariantMap> Preferences::readAgainAndStore(const Edits& edits) const
+{
+    // Only a file the write would replace is read; anything else is the write's to refuse, and stays.
+    std::optional<QVariantMap> stored;
+    if (!PrivateFile::resolveWriteTarget(m_filePath).error) {
+        const PrivateFile::Read read = PrivateFile::read(m_filePath);
+        if (read.status == PrivateFile::Read::Status::missing)
+            stored.emplace();
+        else if (read.status == PrivateFile::Read::Status::read)
+            stored = decode(m_filePath, read.bytes).values;
+    }
+    if (!stored) {
+        qCWarning(lcPlatform, "Kept a change of the preferences %s in memory: the file could not be read",
+            qUtf8Printable(m_filePath));
+        return std::nullopt;
+    }
+    QVariantMap values = *stored;
+    for (const Edit& edit : edits)
+        apply(edit, values);
+    store(values);
+    return stored;
+}
+
+void Preferences::adopt(const QVariantMap& stored, qsizetype made)
+{
+    if (!m_isUnread)
+        return;
+    const QVariantMap before = m_values;
+    m_values = stored;
+    for (const Edit& edit : std::as_const(m_unreadEdits))
+        apply(edit, m_values);
+    const bool isAllWritten = m_unreadEdits.size() == made;
+    m_isUnread = false;
+    m_unreadEdits.clear();
+    if (!isAllWritten)
+        writeSoon();
+    // What the file held shows now.
+    QStringList keys = before.keys() + m_values.keys();
+    keys.removeDuplicates();
+    for (const QString& key : std::as_const(keys))
+        if (before.value(key) != m_values.value(key) || before.contains(key) != m_values.contains(key))
+            emit changed(key);
+}
+
+SerialQueue& Preferences::queue()
+{
+    if (!m_queue)
+        m_queue = std::make_unique<SerialQueue>(QStringLiteral("preferences-io"));
+    return *m_queue;
 }
 
 QVariant Preferences::value(const QString& key) const
@@ -271,19 +395,13 @@ bool Preferences::contains(const QString& key) const
 
 void Preferences::setValue(const QString& key, const QVariant& value)
 {
-    change([&](QVariantMap& values) { values.insert(key, value); });
+    change(Edit { Edit::Kind::set, key, value });
     emit changed(key);
 }
 
 void Preferences::remove(const QString& key)
 {
-    change([&](QVariantMap& values) {
-        // As QSettings did: a group's keys go with it.
-        values.remove(key);
-        const QString group = key + QLatin1Char('/');
-        for (auto it = values.begin(); it != values.end();)
-            it = it.key().startsWith(group) ? values.erase(it) : std::next(it);
-    });
+    change(Edit { Edit::Kind::remove, key, {} });
     emit changed(key);
 }
 
@@ -296,14 +414,17 @@ void Preferences::registerDefaults(const QVariantMap& defaults)
 void Preferences::removeAll()
 {
     const QStringList keys = m_values.keys();
-    change([](QVariantMap& values) { values.clear(); });
+    // What waits, or is queued, holds values from before: it is dropped, never written after this.
+    ++m_generation;
+    change(Edit { Edit::Kind::clear, {}, {} });
+    write(true);
     for (const QString& key : keys)
         emit changed(key);
 }
 
 void Preferences::sync()
 {
-    save();
+    write(true);
 }
 
 } // namespace forvale

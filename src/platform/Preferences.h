@@ -1,29 +1,47 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
 
 namespace forvale {
 
 struct FileError;
+class SerialQueue;
 
 // The user's preferences: an INI file under $XDG_CONFIG_HOME/Forvale/Forvale.conf (the settings format Qt writes)
 // with registered defaults underneath. The file is read once, when the preferences are made, under the rules of the
 // data files: only a regular file (or the user's own link to one) of at most `PrivateFile::maxBytes`, opened without
-// blocking; anything else is set aside with a warning and the defaults stand. A file that is there but could not be
-// read for now (a failed read, no room to decode it) stays where it is and is never written over: changes then hold
-// for the run only. Every write replaces the whole file
-// through the protected write (folder 0700, file 0600) and announces its key; no lock file is ever waited for.
+// blocking, holding settings text; anything else is set aside with a warning and the defaults stand. A file that is
+// there but could not be read for now (a failed read, no room to decode it) stays where it is and is never written
+// over: changes then hold in memory until a later write finds it readable and writes them into what it holds.
+//
+// The values live in memory, and a change costs its caller a map update and its `changed(key)` signal, at once.
+// Writing is coalesced and done off the calling thread, on a queue of its own: one write per burst of changes,
+// `writeDelay` after the last of them, and at `sync()` and destruction. Each write replaces the whole file through
+// the protected write (folder 0700, file 0600); no lock file is ever waited for.
 class Preferences : public QObject {
     Q_OBJECT
 public:
+    // Runs `step` once, `delay` from now, on the calling thread; tests step it by hand.
+    using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
+    // How long after the last change of a burst the file is written.
+    static constexpr std::chrono::milliseconds writeDelay { 250 };
+
     // The standard file for this user.
     Preferences();
-    explicit Preferences(const QString& filePath);
+    explicit Preferences(const QString& filePath, DelayScheduler schedule = {});
+    // Writes what waits, and waits for the write.
     ~Preferences() override;
 
     static QString defaultFilePath();
@@ -38,25 +56,53 @@ public:
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void registerDefaults(const QVariantMap& defaults);
-    // Removes every stored key of the domain (registered defaults stay).
+    // Removes every stored key of the domain (registered defaults stay). A write that still waits, or is queued, is
+    // dropped, not made: once this returns, the file holds no key (unless it could not be read for now).
     void removeAll();
-    // Writes the stored values to the file again.
+    // Writes what waits now, and returns once the write is done (or failed).
     void sync();
+    // Whether changes wait for their write.
+    bool hasPendingWrite() const { return m_isDirty; }
 
 signals:
     void changed(const QString& key);
 
 private:
+    // One change, kept while the file cannot be read for now so that it can be made again on what the file holds.
+    struct Edit {
+        enum class Kind { set, remove, clear };
+        Kind kind = Kind::set;
+        QString key;
+        QVariant value;
+    };
+    using Edits = QList<Edit>;
+    static void apply(const Edit& edit, QVariantMap& values);
+
     void load();
     void keepUnread(const FileError& error);
-    // Applies the edit to the stored values as the file holds them now, and writes them.
-    void change(const std::function<void(QVariantMap&)>& edit);
-    void save();
+    void change(Edit edit);
+    void writeSoon();
+    // Hands the values as they are now to the queue; with `wait`, returns once they are written.
+    void write(bool wait);
+    // On the queue: the write itself, and the new try at a file that could not be read.
+    void store(const QVariantMap& values) const;
+    std::optional<QVariantMap> readAgainAndStore(const Edits& edits) const;
+    // The file could be read again: what it held, with the changes made since (the first `made` of them written).
+    void adopt(const QVariantMap& stored, qsizetype made);
+    SerialQueue& queue();
 
     QString m_filePath;
     QVariantMap m_values;
     QVariantMap m_defaults;
+    DelayScheduler m_schedule;
+    QTimer* m_writeTimer = nullptr;
+    bool m_isDirty = false;
+    quint64 m_changeCount = 0;
     bool m_isUnread = false; // the file is there but could not be read: it is never written over
+    Edits m_unreadEdits; // the changes made while it could not be read
+    // Bumped by removeAll(): a write queued before it is dropped on the queue.
+    std::atomic<quint64> m_generation { 0 };
+    std::unique_ptr<SerialQueue> m_queue;
 };
 
 } // namespace forvale

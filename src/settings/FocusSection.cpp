@@ -40,6 +40,7 @@ FocusSection::FocusSection(Preferences& preferences, const FocusLink& focusLink,
     , m_preferences(preferences)
     , m_focusLink(focusLink)
     , m_openShortcutsApp(std::move(openShortcutsApp))
+    , m_storedIdleMinutes(values.idleMinutes)
     , m_dailyGoalHours(values.dailyGoalHours)
     , m_startShortcut(values.focusStartShortcut)
     , m_stopShortcut(values.focusStopShortcut)
@@ -95,6 +96,7 @@ QWidget* FocusSection::buildIdleBlock(int minutes)
     column->addWidget(m_idleCaption);
 
     connect(m_idleSlider, &QSlider::valueChanged, this, &FocusSection::idleMinutesChanged);
+    connect(m_idleSlider, &QSlider::sliderReleased, this, &FocusSection::storeIdleMinutes);
     return block;
 }
 
@@ -218,6 +220,17 @@ void FocusSection::idleMinutesChanged(int minutes)
 {
     m_idleHeader->setText(idleHeaderText(minutes));
     m_idleCaption->setText(idleCaptionText(minutes));
+    // A drag stores the minutes it ends on, once, when the knob is let go; a key or a click stores at once.
+    if (!m_idleSlider->isSliderDown())
+        storeIdleMinutes();
+}
+
+void FocusSection::storeIdleMinutes()
+{
+    const int minutes = m_idleSlider->value();
+    if (minutes == m_storedIdleMinutes)
+        return;
+    m_storedIdleMinutes = minutes;
     // The idle monitor reads this at its next poll.
     m_preferences.setValue(IdleMonitor::thresholdDefaultsKey, minutes * 60);
 }

@@ -35,7 +35,7 @@ public:
         const SettingsValues& values, QWidget* parent = nullptr);
 
     int idleMinutes() const;
-    // Moves the slider; a new value is stored like a drag.
+    // Moves the slider; a new value is stored as a click on the track stores it.
     void setIdleMinutes(int minutes);
     double dailyGoalHours() const { return m_dailyGoalHours; }
     void setDailyGoalHours(double hours);
@@ -85,6 +85,8 @@ private:
     QWidget* buildLinkBlock(bool linked);
     QWidget* pickerRow(const QString& title, DarkMenuPicker** picker);
     void idleMinutesChanged(int minutes);
+    // Stores the slider's minutes when they differ from those last stored.
+    void storeIdleMinutes();
     void focusLinkedChanged(bool linked);
     void reloadFocusShortcuts();
     void shortcutNamesArrived(const QStringList& names);
@@ -96,6 +98,7 @@ private:
     const FocusLink& m_focusLink;
     std::function<void()> m_openShortcutsApp;
 
+    int m_storedIdleMinutes;
     double m_dailyGoalHours;
     QStringList m_shortcutNames;
     QString m_startShortcut;

@@ -362,6 +362,8 @@ void AppModel::prepareForTermination()
     m_idle->stop();
     m_tracker->drainPendingIO();
     m_autoSkill.drainPendingIO();
+    // The preferences' coalesced write, which would otherwise wait for its delay, is made now.
+    m_preferences.sync();
 }
 
 void AppModel::quit()

@@ -120,7 +120,8 @@ TEST(Preferences, StoredValuesWinOverDefaultsAndAnnounceTheirKey)
     EXPECT_FALSE(prefs.contains(QStringLiteral("idle.thresholdSeconds")));
 
     prefs.setValue(QStringLiteral("idle.thresholdSeconds"), 300);
-    EXPECT_EQ(Preferences().value(QStringLiteral("idle.thresholdSeconds")).toInt(), 300); // written through
+    prefs.sync();
+    EXPECT_EQ(Preferences().value(QStringLiteral("idle.thresholdSeconds")).toInt(), 300);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("idle.thresholdSeconds"));
 

@@ -8,11 +8,19 @@
 #include <QPoint>
 #include <QRect>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSize>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace forvale;
 
@@ -164,4 +172,107 @@ TEST(PreferencesFile, EverythingTheSettingsFormatWritesIsReadAsItReadsIt)
     EXPECT_TRUE(setAsidePaths(path).isEmpty());
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         EXPECT_EQ(again.value(it.key()), reader.value(it.key())) << it.key().toStdString();
+}
+
+namespace {
+
+// The preferences' delayed writes, run by hand.
+struct Steps {
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> due;
+    Preferences::DelayScheduler scheduler()
+    {
+        return [this](std::chrono::milliseconds delay, std::function<void()> step) {
+            due.emplace_back(delay, std::move(step));
+        };
+    }
+    void run(std::size_t index) { due.at(index).second(); }
+};
+
+// What stands at the path: the protected write replaces the file with a new one each time.
+ino_t inodeOf(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+TEST(Preferences, ABurstOfChangesIsReadAndAnnouncedAtOnceAndWrittenOnceAfterItsLastChange)
+{
+    const QString path = freshPath(QStringLiteral("burst"));
+    Steps steps;
+    Preferences prefs(path, steps.scheduler());
+    QSignalSpy changed(&prefs, &Preferences::changed);
+    for (int minutes = 1; minutes <= 10; ++minutes)
+        prefs.setValue(QStringLiteral("idle.thresholdSeconds"), minutes * 60);
+    prefs.remove(goalKey);
+    EXPECT_EQ(prefs.value(QStringLiteral("idle.thresholdSeconds")).toInt(), 600);
+    EXPECT_EQ(changed.size(), 11);
+    EXPECT_TRUE(prefs.hasPendingWrite());
+    EXPECT_FALSE(QFileInfo::exists(path)) << "nothing written during the burst";
+    ASSERT_EQ(steps.due.size(), 11u);
+    EXPECT_EQ(steps.due.front().first, Preferences::writeDelay);
+
+    // The delays of the earlier changes end with a later change still waiting: they write nothing.
+    for (std::size_t i = 0; i + 1 < steps.due.size(); ++i)
+        steps.run(i);
+    EXPECT_TRUE(prefs.hasPendingWrite());
+    steps.run(steps.due.size() - 1);
+    EXPECT_FALSE(prefs.hasPendingWrite());
+    prefs.sync(); // waits for the queued write, and has nothing more to write
+    const ino_t written = inodeOf(path);
+    ASSERT_NE(written, 0u);
+    EXPECT_EQ(Preferences(path).value(QStringLiteral("idle.thresholdSeconds")).toInt(), 600);
+    prefs.sync();
+    EXPECT_EQ(inodeOf(path), written) << "no second write without a change";
+
+    // Another burst, cut short by the destruction: what waits is written then.
+    {
+        Preferences again(path, steps.scheduler());
+        again.setValue(goalKey, 3);
+        again.setValue(goalKey, 4);
+    }
+    EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 4);
+    EXPECT_EQ(Preferences(path).value(QStringLiteral("idle.thresholdSeconds")).toInt(), 600);
+}
+
+TEST(Preferences, RemovingEverythingDropsTheWriteThatWaitsAndEmptiesTheFileAtOnce)
+{
+    const QString path = freshPath(QStringLiteral("erase"));
+    Steps steps;
+    Preferences prefs(path, steps.scheduler());
+    prefs.setValue(goalKey, 7);
+    prefs.sync();
+    ASSERT_EQ(Preferences(path).value(goalKey).toInt(), 7);
+
+    prefs.setValue(goalKey, 9);
+    prefs.setValue(QStringLiteral("project.name"), QStringLiteral("Kept from before"));
+    prefs.removeAll();
+    EXPECT_FALSE(prefs.hasPendingWrite());
+    EXPECT_TRUE(Preferences(path).value(goalKey).isNull()) << "emptied before removeAll() returns";
+    // The delays of the changes made before end later: nothing of theirs is written.
+    for (std::size_t i = 0; i < steps.due.size(); ++i)
+        steps.run(i);
+    prefs.sync();
+    const Preferences reread(path);
+    EXPECT_TRUE(reread.value(goalKey).isNull());
+    EXPECT_TRUE(reread.value(QStringLiteral("project.name")).isNull());
+
+    // A change after it is written as any other.
+    prefs.setValue(QStringLiteral("login.autoRegistered"), true);
+    prefs.sync();
+    EXPECT_TRUE(Preferences(path).value(QStringLiteral("login.autoRegistered")).toBool());
+}
+
+TEST(Preferences, WithoutASchedulerTheWriteComesAfterTheDelay)
+{
+    const QString path = freshPath(QStringLiteral("timer"));
+    Preferences prefs(path);
+    prefs.setValue(goalKey, 3);
+    EXPECT_TRUE(prefs.hasPendingWrite());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    // Waits at most a few times the delay, never seconds.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prefs.hasPendingWrite(); }, 2000));
+    prefs.sync();
+    EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 3);
 }

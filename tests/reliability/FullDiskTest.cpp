@@ -231,6 +231,7 @@ TEST(FullDisk, PreferencesThatCannotBeReadForWantOfRoomStayAndAreNeverWrittenOve
     prefs.registerDefaults({ { goal, 4 } });
     EXPECT_EQ(prefs.value(goal).toInt(), 4);
     prefs.setValue(u"ripple.disabled"_s, true);
+    prefs.sync();
     EXPECT_TRUE(prefs.value(u"ripple.disabled"_s).toBool()) << "a change holds for the run";
     full.reset();
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -238,10 +239,12 @@ TEST(FullDisk, PreferencesThatCannotBeReadForWantOfRoomStayAndAreNeverWrittenOve
     stored.close();
     EXPECT_EQ(folderNames(), QStringList { u"Forvale.conf"_s });
 
-    // With room again the next change reads what the file holds and keeps it.
+    // With room again the next write reads what the file holds, keeps it and makes every change of the run on it.
     prefs.setValue(u"auto.enabled"_s, true);
+    prefs.sync();
     EXPECT_EQ(prefs.value(goal).toInt(), 6);
     Preferences reread(path);
     EXPECT_EQ(reread.value(goal).toInt(), 6);
     EXPECT_TRUE(reread.value(u"auto.enabled"_s).toBool());
+    EXPECT_TRUE(reread.value(u"ripple.disabled"_s).toBool());
 }

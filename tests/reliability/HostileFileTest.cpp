@@ -113,6 +113,7 @@ TEST(HostilePreferences, AnythingButARegularFileOfTheUsersOwnIsSetAsideAndTheDef
         }
 
         prefs.setValue(goalKey, 6);
+        prefs.sync();
         EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 6);
         if (isFile) {
             // The user's own link stays, and the file it leads to is replaced, its mode kept.
@@ -156,6 +157,7 @@ TEST(HostilePreferences, AnOversizedFileIsSetAsideUnread)
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside.constFirst()).size(), size);
         prefs.setValue(goalKey, 5);
+        prefs.sync();
         EXPECT_LT(QFileInfo(path).size(), 100);
     }
 }
@@ -171,6 +173,7 @@ TEST(HostilePreferences, AStaleLockFileIsNeverWaitedFor)
     prefs.setValue(goalKey, 3);
     prefs.remove(goalKey);
     prefs.setValue(goalKey, 2);
+    prefs.sync();
     // The settings library would wait half a minute for the lock to grow stale.
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 2);
@@ -193,6 +196,7 @@ TEST(HostilePreferences, TheFolderIsPrivateAndTheFileOwnerOnly)
     Preferences again(path);
     EXPECT_EQ(modeOf(folder), 0700);
     again.setValue(QStringLiteral("project.name"), QStringLiteral("Another"));
+    again.sync();
     EXPECT_EQ(modeOf(path), 0600);
 }
 

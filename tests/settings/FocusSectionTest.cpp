@@ -98,6 +98,31 @@ TEST(FocusSection, DraggingTheKnobMovesInWholeSteps)
     EXPECT_EQ(rig.preferences.value(IdleMonitor::thresholdDefaultsKey).toInt(), 60);
 }
 
+TEST(FocusSection, ADragStoresTheMinutesItEndsOnOnceWhenTheKnobIsLetGo)
+{
+    SettingsRig rig;
+    rig.open();
+    FocusSection& section = focus(rig);
+    AccentSlider* slider = section.idleSlider();
+    slider->resize(200, 22);
+
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(199, 11));
+    for (const int x : { 180, 150, 120, 100 })
+        QTest::mouseMove(slider, QPoint(x, 11));
+    EXPECT_EQ(section.idleHeader()->text(), QStringLiteral("Auto-pause after 6 min")) << "the texts follow the knob";
+    EXPECT_TRUE(rig.writes.isEmpty()) << "nothing stored while the knob is held";
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(100, 11));
+    EXPECT_EQ(rig.writes, QStringList { IdleMonitor::thresholdDefaultsKey });
+    EXPECT_EQ(rig.preferences.value(IdleMonitor::thresholdDefaultsKey).toInt(), 360);
+
+    // A drag that comes back to where it started stores nothing.
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(100, 11));
+    QTest::mouseMove(slider, QPoint(10, 11));
+    QTest::mouseMove(slider, QPoint(100, 11));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(100, 11));
+    EXPECT_EQ(rig.writes.size(), 1);
+}
+
 TEST(FocusSection, ANewThresholdReachesTheRunningIdleMonitor)
 {
     SettingsRig rig;

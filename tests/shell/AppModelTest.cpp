@@ -627,6 +627,19 @@ TEST(AppModel, PreparingForTerminationLogsTheSessionWithoutItsCards)
     EXPECT_FALSE(model.idle().isStarted());
 }
 
+TEST(AppModel, PreparingForTerminationWritesThePreferencesThatWaitForTheirDelay)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    model.setProjectName(QStringLiteral("Written at the quit"));
+    ASSERT_TRUE(rig.preferences.hasPendingWrite());
+
+    model.prepareForTermination();
+    EXPECT_FALSE(rig.preferences.hasPendingWrite());
+    EXPECT_EQ(Preferences(rig.preferences.filePath()).value(AppModel::projectNameKey).toString(),
+        QStringLiteral("Written at the quit"));
+}
+
 TEST(AppModel, QuitRunsTheShutdownOnceAndTerminatesEveryTime)
 {
     Rig rig;

@@ -38,6 +38,7 @@ TEST(DailyGoal, WritesTheNumberUncappedUnderItsKey)
 {
     Preferences prefs;
     DailyGoal::setHours(prefs, 30);
+    prefs.sync();
     EXPECT_EQ(DailyGoal::hoursKey, QStringLiteral("goal.dailyHours"));
     EXPECT_DOUBLE_EQ(Preferences(prefs.filePath()).value(QStringLiteral("goal.dailyHours")).toDouble(), 30.0);
     EXPECT_DOUBLE_EQ(DailyGoal::hours(prefs), 24.0);

@@ -51,6 +51,7 @@ TEST(DurationStyle, AnythingButAKnownNameReadsAsNatural)
     }
     // Also as read back from the file, where every value is text.
     prefs.setValue(DurationStyle::defaultsKey, 3);
+    prefs.sync();
     Preferences reread(prefs.filePath());
     EXPECT_EQ(DurationStyle::current(reread), DurationStyle::natural);
 
@@ -73,6 +74,7 @@ TEST(DurationStyle, AdoptStoresThenAnnouncesBeforeReturning)
     ASSERT_EQ(seenOnPost.size(), 1); // posted synchronously, after the value was stored
     EXPECT_EQ(seenOnPost.first(), DurationStyle::clock);
     EXPECT_EQ(prefs.value(DurationStyle::defaultsKey), QVariant(QStringLiteral("clock")));
+    prefs.sync();
     EXPECT_EQ(Preferences(prefs.filePath()).value(DurationStyle::defaultsKey).toString(), QStringLiteral("clock"));
 }
 
