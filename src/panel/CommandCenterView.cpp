@@ -16,6 +16,7 @@
 #include "panel/WrappedReadyRow.h"
 #include "platform/Vocabulary.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -236,20 +237,24 @@ QWidget* CommandCenterView::buildHeader()
     m_title->setFont(PanelStyle::font(13.5, QFont::DemiBold));
     m_title->setColor(DarkUI::white(1));
     m_title->setTabularDigits(true);
-    // A failure note is read whole: the subtitle wraps over as many lines as it needs and the panel grows.
+    // One line, as the title (`fitHeader` makes room for it); only a note too long for the whole row wraps, over as
+    // many lines as it needs, and the panel grows: a failure is read whole.
     m_subtitle = PanelStyle::plainLabel({}, PanelStyle::font(10.5), DarkUI::white(0.55), header);
     m_subtitle->setObjectName(QStringLiteral("headerSubtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
-    row->addLayout(texts, 1);
 
-    // The texts take what the hint leaves, at least 8 away from it.
-    row->addSpacerItem(new QSpacerItem(headerHintGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // The texts take what the hint leaves, at least 8 away from it: the row's spacing is the icon's alone.
+    auto* textsAndHint = new QHBoxLayout;
+    textsAndHint->setSpacing(0);
+    textsAndHint->addLayout(texts, 1);
+    textsAndHint->addSpacerItem(new QSpacerItem(headerHintGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* hint = new KeyCapsule(CommandCenterText::hotKeyHint(), header);
     hint->setObjectName(QStringLiteral("hotKeyHint"));
-    row->addWidget(hint, 0, Qt::AlignVCenter);
+    textsAndHint->addWidget(hint, 0, Qt::AlignVCenter);
+    row->addLayout(textsAndHint, 1);
     m_hotKeyHint = hint;
     return header;
 }
@@ -361,11 +366,13 @@ void CommandCenterView::refreshLiveDuration()
 
 void CommandCenterView::fitHeader()
 {
-    // The title is read whole wherever it can be: the hint gives way to it rather than push the skill's name out.
-    // Only a title too long for the whole row is cut, in its name, never in its duration.
-    const int room
-        = headerWidth - headerIconSize - 2 * headerSpacing - headerHintGap - m_hotKeyHint->sizeHint().width();
-    const bool fits = TabularText::advance(m_title->font(), m_title->text()) <= room;
+    // Both texts are single lines read whole wherever they can be: the hint gives way to them rather than push the
+    // skill's name out or break the state line. Only a title too long for the whole row is cut, in its name, never
+    // in its duration; only a note too long for the whole row wraps.
+    const int besideHint
+        = headerWidth - headerIconSize - headerSpacing - headerHintGap - m_hotKeyHint->sizeHint().width();
+    const bool fits = TabularText::advance(m_title->font(), m_title->text()) <= besideHint
+        && QFontMetricsF(m_subtitle->font()).horizontalAdvance(m_subtitle->text()) <= besideHint;
     if (m_hotKeyHint->isHidden() == fits)
         m_hotKeyHint->setVisible(fits);
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -227,22 +228,29 @@ TEST_F(CommandCenterViewTest, LongTextsAreCutOnlyWhereTheyCanBeReadAgain)
     EXPECT_TRUE(primary()->shownTitle().endsWith(QStringLiteral("… Mode"))) << primary()->shownTitle().toStdString();
     EXPECT_EQ(primary()->toolTip(), QStringLiteral("Enter WWWWWWWWWWWWWWWWWWWW Mode"));
 
-    // A failure note wraps: the subtitle takes the lines it needs and the panel is asked to grow.
-    view->resize(view->sizeHint());
+    // A failure note wraps: the subtitle takes the lines it needs and the panel is asked to grow. The view sits in a
+    // window that only the controller sizes, as in the panel.
+    QWidget panel;
+    auto* hosted = new CommandCenterView(log.actions(), &panel);
+    hosted->setState(stateOf(Tracker::idle));
+    hosted->resize(hosted->sizeHint());
+    panel.resize(hosted->size());
+    panel.show();
     test::processEvents();
-    const int before = view->sizeHint().height();
+    const int before = hosted->sizeHint().height();
     log.relayouts = 0;
     CommandCenterState failed = stateOf(Tracker::idle);
     failed.lastActionNote = QStringLiteral("Couldn’t save your hours. Check available disk space and folder "
                                            "permissions, then try again. (sessions.jsonl: No space left on device)");
     failed.lastActionNoteKind = CommandCenterState::NoteKind::failure;
-    view->setState(failed);
+    hosted->setState(failed);
     test::processEvents();
-    auto* note = child<QLabel>(QStringLiteral("headerSubtitle"));
+    auto* note = hosted->findChild<QLabel*>(QStringLiteral("headerSubtitle"));
+    ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->wordWrap());
-    EXPECT_GT(view->sizeHint().height(), before);
+    EXPECT_GT(hosted->sizeHint().height(), before);
     EXPECT_EQ(log.relayouts, 1);
-    view->resize(view->sizeHint());
+    hosted->resize(hosted->sizeHint());
     test::processEvents();
     EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line shows";
     EXPECT_GE(note->height(), 3 * note->fontMetrics().lineSpacing() - 2);
@@ -265,6 +273,58 @@ TEST_F(CommandCenterViewTest, HeaderKeepsItsSpacerBeforeTheHotKeyHint)
             const QWidget* text = child<QWidget>(QLatin1String(name));
             const int end = longName ? header->width() : hint->geometry().left() - 8;
             EXPECT_LE(text->geometry().right() + 1, end) << name;
+        }
+    }
+}
+
+// The header's title and subtitle are single lines: each is read whole beside the hot-key hint, or the hint gives
+// way to it. Only a note too long for the whole row wraps, so that a failure is read whole.
+TEST_F(CommandCenterViewTest, HeaderTextsAreSingleLinesBesideTheHintOrInItsPlace)
+{
+    showView();
+    const auto withNote = [](QString note) {
+        CommandCenterState state = stateOf(Tracker::idle);
+        state.lastActionNote = std::move(note);
+        state.lastActionNoteKind = CommandCenterState::NoteKind::failure;
+        return state;
+    };
+    struct Case {
+        const char* what;
+        CommandCenterState state;
+        bool hint;
+        bool wraps;
+    };
+    const Case cases[] = {
+        { "idle", stateOf(Tracker::idle), true, false },
+        { "running", stateOf(Tracker::running, 40), true, false },
+        { "paused, whose title needs the row", stateOf(Tracker::paused, 40), false, false },
+        { "a refusal", withNote(QStringLiteral("Design already exists")), true, false },
+        { "a failure too long for the row",
+            withNote(QStringLiteral("Couldn\u2019t save your hours. Check available disk space and folder permissions, "
+                                    "then try again. (sessions.jsonl: No space left on device)")),
+            false, true },
+    };
+    const QWidget* hint = child<QWidget>(QStringLiteral("hotKeyHint"));
+    auto* title = child<QLabel>(QStringLiteral("headerTitle"));
+    auto* subtitle = child<QLabel>(QStringLiteral("headerSubtitle"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setLiveSecondsSource([seconds = c.state.activeSeconds] { return seconds; });
+        view->setState(c.state);
+        view->resize(view->sizeHint());
+        test::processEvents();
+        EXPECT_EQ(hint->isVisible(), c.hint);
+        const int line = subtitle->fontMetrics().lineSpacing();
+        if (c.wraps) {
+            EXPECT_GE(subtitle->height(), 2 * line);
+            continue;
+        }
+        EXPECT_LT(subtitle->height(), 2 * line) << subtitle->text().toStdString();
+        EXPECT_LE(QFontMetricsF(subtitle->font()).horizontalAdvance(subtitle->text()), subtitle->width())
+            << "read whole: " << subtitle->text().toStdString();
+        if (c.hint) {
+            const int textsEnd = std::max(title->geometry().right(), subtitle->geometry().right()) + 1;
+            EXPECT_GE(hint->geometry().left() - textsEnd, 8);
         }
     }
 }
