@@ -152,11 +152,14 @@ public:
         setFont(DarkUI::font(11));
     }
 
-    void setText(const QString& text)
+    // Lines wider than `maxWidth` (the capsule's width) wrap, so the tip never reaches past the capsule.
+    void setText(const QString& text, int maxWidth)
     {
         m_text = text;
-        const qreal width = QFontMetricsF(font()).horizontalAdvance(text) + 2 * padding;
-        resize(int(std::ceil(width)), int(height));
+        const int room = std::max(1, maxWidth - int(2 * padding));
+        const QRect lines = QFontMetrics(font()).boundingRect(QRect(0, 0, room, 10000), textFlags, text);
+        const qreal lineRoom = height - QFontMetricsF(font()).height();
+        resize(int(std::ceil(lines.width() + 2 * padding)), int(std::ceil(lines.height() + lineRoom)));
         update();
     }
     QString text() const { return m_text; }
@@ -171,10 +174,11 @@ protected:
         painter.setBrush(composited(DarkUI::black(0.92), DarkUI::base()));
         painter.drawRoundedRect(bounds, 7, 7);
         painter.setPen(DarkUI::white(0.88));
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+        painter.drawText(rect().adjusted(int(padding), 0, -int(padding), 0), textFlags, m_text);
     }
 
 private:
+    static constexpr int textFlags = Qt::AlignCenter | Qt::TextWordWrap;
     QString m_text;
 };
 
@@ -1015,9 +1019,9 @@ void NotchCapsuleView::showTip(const QString& text)
     if (!m_tip)
         m_tip = new NotchTip(this);
     auto* tip = static_cast<NotchTip*>(m_tip.data());
-    tip->setText(text);
     // Under the capsule, centred on it: clear of the round button and of every chip.
     const QRect capsule(mapToGlobal(m_capsuleFrame.topLeft().toPoint()), m_capsuleFrame.size().toSize());
+    tip->setText(text, capsule.width());
     tip->move(tipOrigin(capsule, tip->size()));
     tip->show();
     tip->raise();

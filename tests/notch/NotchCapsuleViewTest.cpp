@@ -802,6 +802,17 @@ TEST_F(NotchCapsuleViewTest, TheTipIsDarkAndClearOfTheButton)
     ASSERT_NE(view->tipWindow(), nullptr);
     EXPECT_FALSE(view->tipWindow()->geometry().intersects(capsule));
 
+    // A tip longer than the capsule is wide (a storage error under the usual text) wraps within its width.
+    view->setToolTip(QStringLiteral("Click a skill to start forvale\nCouldn\u2019t save your hours. Check available "
+                                    "disk space and folder permissions, then try again. (No space left on device)"));
+    QCoreApplication::sendEvent(view.get(), &onCapsule);
+    ASSERT_NE(view->tipWindow(), nullptr);
+    const QRect wrapped = view->tipWindow()->geometry();
+    EXPECT_GE(wrapped.left(), capsule.left());
+    EXPECT_LE(wrapped.right(), capsule.right());
+    EXPECT_GT(wrapped.height(), 2 * tipRect.height());
+    EXPECT_FALSE(wrapped.intersects(capsule));
+
     leave(*view);
     EXPECT_EQ(view->tipWindow(), nullptr);
 }
