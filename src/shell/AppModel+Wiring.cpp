@@ -44,7 +44,7 @@ AppModel::AppModel(Services services, QObject* parent)
     // Children, so they are deleted only after the model's connections are cut: nothing they emit while they are
     // taken apart reaches a half-destroyed model.
     m_tracker = new TrackerCore(m_clock, services.steadyClock, m_preferences, this);
-    m_idle = new IdleMonitor(m_clock, m_preferences, services.idleSource, m_workspace, this);
+    m_idle = new IdleMonitor(m_clock, services.steadyClock, m_preferences, services.idleSource, m_workspace, this);
     m_hotKey = new HotKey(services.hotKeyBackend, this);
     m_recovery = new RecoveryNoticeController(m_preferences, m_cardSlot, this);
     m_recovery->setWorkspace(&m_workspace);

@@ -15,6 +15,8 @@ namespace {
 
 // A drop by more than this between two readings means input arrived in between.
 constexpr double inputJitterSeconds = 0.5;
+// Two polls further apart than this in real time had no poll between them that the timer should have made.
+constexpr double maxPollSpacingSeconds = 2.0 * static_cast<double>(IdleMonitor::pollInterval.count());
 // How far before a question's window the last earlier sample is taken in.
 constexpr qint64 windowLeadSeconds = 15;
 
@@ -40,10 +42,11 @@ bool idlePeriodMayHaveEndedBetween(
 
 } // namespace
 
-IdleMonitor::IdleMonitor(
-    Clock& clock, Preferences& preferences, IdleSource& idleSource, Workspace& workspace, QObject* parent)
+IdleMonitor::IdleMonitor(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, IdleSource& idleSource,
+    Workspace& workspace, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_steadyClock(steadyClock)
     , m_preferences(preferences)
     , m_idleSource(idleSource)
     , m_workspace(workspace)
@@ -87,23 +90,13 @@ void IdleMonitor::poll()
 {
     const double idle = m_idleSource.secondsSinceLastInput();
     const QDateTime now = m_clock.now();
+    const qint64 nowMs = m_steadyClock.elapsedMs();
     const double threshold = thresholdSeconds();
 
-    // An absence that ended since the last poll, when a reading measured it at the threshold: the end of one the
-    // earlier polls reported (or of a display sleep), or one measured under a threshold lowered since, reported
-    // as a begin and a resume. An absence no reading measured that long is not one: when input came in between
-    // is unknown, and adding the time since the last poll would pause a user who never stopped.
-    if (!m_samples.empty()) {
-        const Sample& previous = m_samples.back();
-        if (inputArrivedBetween(previous.idleSeconds, idle) && previous.idleSeconds >= threshold) {
-            const double gap = previous.idleSeconds + std::max(0.0, secondsBetween(previous.date, now));
-            if (!m_isIdle)
-                beginIdle(gap);
-            resumeActivity();
-        }
-    }
+    if (!m_samples.empty())
+        reportAbsenceSince(m_samples.back(), idle, nowMs, threshold);
 
-    m_samples.push_back({ now, idle });
+    m_samples.push_back({ now, nowMs, idle });
     const QDateTime oldestKept = now.addMSecs(-static_cast<qint64>(historyWindow * 1000));
     std::erase_if(m_samples, [&](const Sample& sample) { return sample.date < oldestKept; });
 
@@ -115,11 +108,41 @@ void IdleMonitor::poll()
     }
 }
 
+void IdleMonitor::reportAbsenceSince(const Sample& previous, double idle, qint64 nowMs, double threshold)
+{
+    const double sincePrevious = static_cast<double>(std::max<qint64>(0, nowMs - previous.steadyMs)) / 1000.0;
+    // The absence as long as it may have lasted: from the previous reading's last input to now.
+    const double gap = previous.idleSeconds + sincePrevious;
+
+    // An absence that ended since the last poll, when a reading measured it at the threshold: the end of one the
+    // earlier polls reported (or of a display sleep), or one measured under a threshold lowered since, reported
+    // as a begin and a resume.
+    if (inputArrivedBetween(previous.idleSeconds, idle) && previous.idleSeconds >= threshold) {
+        if (!m_isIdle)
+            beginIdle(gap);
+        resumeActivity();
+        return;
+    }
+    // Polls that came when the timer allows: an absence no reading measured that long is not one. When input came
+    // in between is unknown, and adding the time since the last poll would pause a user who never stopped.
+    if (sincePrevious <= maxPollSpacingSeconds)
+        return;
+    // No poll for longer than the timer allows (the process stalled, or the machine slept unannounced): nothing
+    // vouches for the user in between, so the time since the previous reading's last input is an absence once it
+    // reaches the threshold. It is over when the reading now is under the threshold.
+    if (gap < threshold)
+        return;
+    if (!m_isIdle)
+        beginIdle(gap);
+    if (idle < threshold)
+        resumeActivity();
+}
+
 void IdleMonitor::noteScreensSlept()
 {
     const QDateTime now = m_clock.now();
     m_lastScreenSleepAt = now;
-    m_samples.push_back({ now, std::numeric_limits<double>::max() });
+    m_samples.push_back({ now, m_steadyClock.elapsedMs(), std::numeric_limits<double>::max() });
     m_isIdle = true;
     emit screensSlept();
 }

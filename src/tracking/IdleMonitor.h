@@ -30,8 +30,8 @@ public:
     static constexpr double defaultThresholdSeconds = 180;
     static constexpr double minimumThresholdSeconds = 10;
 
-    IdleMonitor(Clock& clock, Preferences& preferences, IdleSource& idleSource, Workspace& workspace,
-        QObject* parent = nullptr);
+    IdleMonitor(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, IdleSource& idleSource,
+        Workspace& workspace, QObject* parent = nullptr);
     ~IdleMonitor() override;
 
     // Polls every 10 seconds and follows the displays' sleep and wake; polls once at once. Starting again
@@ -64,14 +64,18 @@ signals:
 private:
     struct Sample {
         QDateTime date;
+        qint64 steadyMs = 0; // when it was taken in real time: what the time between two samples is measured on
         double idleSeconds = 0; // the largest finite double for a display sleep: idle without limit
     };
+
+    void reportAbsenceSince(const Sample& previous, double idle, qint64 nowMs, double threshold);
 
     void noteScreensSlept();
     void beginIdle(double seconds);
     void resumeActivity();
 
     Clock& m_clock;
+    SteadyClock& m_steadyClock;
     Preferences& m_preferences;
     IdleSource& m_idleSource;
     Workspace& m_workspace;

@@ -129,7 +129,7 @@ TEST(FocusSection, ANewThresholdReachesTheRunningIdleMonitor)
     test::FakeClock clock;
     test::FakeIdleSource idleSource;
     test::FakeWorkspace workspace;
-    IdleMonitor monitor(clock, rig.preferences, idleSource, workspace);
+    IdleMonitor monitor(clock, clock, rig.preferences, idleSource, workspace);
     QSignalSpy began(&monitor, &IdleMonitor::idleBegan);
     rig.open();
 

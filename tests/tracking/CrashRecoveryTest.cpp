@@ -203,7 +203,7 @@ TEST(TrackerCore, InterruptedSessionsRecoverWhatTheMarkerVouchesFor)
         Launches l;
         test::FakeIdleSource idle(l.clock);
         test::FakeWorkspace workspace;
-        IdleMonitor monitor(l.clock, l.preferences, idle, workspace);
+        IdleMonitor monitor(l.clock, l.clock, l.preferences, idle, workspace);
         for (int i = 0; i <= 36; ++i, l.clock.advance(10)) {
             idle.userInput();
             monitor.poll();

@@ -30,7 +30,7 @@ struct Rig {
     Preferences preferences;
     test::FakeIdleSource idle { clock };
     test::FakeWorkspace workspace;
-    IdleMonitor monitor { clock, preferences, idle, workspace };
+    IdleMonitor monitor { clock, clock, preferences, idle, workspace };
     std::vector<std::string> events;
 
     Rig()
@@ -95,6 +95,7 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
     struct Poll {
         qint64 after;
         double idle;
+        qint64 wallClockJump = 0; // seconds the wall clock alone moves on before the poll
     };
     const struct {
         const char* what;
@@ -110,8 +111,19 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
         { "an absence no poll measured at the threshold", 0, { { 0, 175 }, { 10, 1 } }, {} },
         { "a short absence between two polls", 0, { { 0, 100 }, { 10, 1 } }, {} },
         { "a drop within half a second is no input", 0, { { 0, 200 }, { 10, 199.7 } }, { "began 200" } },
-        { "a long gap between polls, the user active at both", 0, { { 0, 5 }, { 3600, 2 } }, {} },
-        { "a long gap between polls, the user away at the second", 0, { { 0, 5 }, { 3600, 700 } }, { "began 700" } },
+        // No poll for an hour (the process stalled, or the machine slept unannounced): nothing vouches for the
+        // user in between, so the absence runs from the last input the earlier poll saw.
+        { "an hour without polls, input just before the next", 0, { { 0, 5 }, { 3600, 2 } },
+            { "began 3605", "resumed" } },
+        { "an hour without polls, input long before the next", 0, { { 0, 5 }, { 3600, 8 } },
+            { "began 3605", "resumed" } },
+        { "an hour without polls, the user away at the second", 0, { { 0, 5 }, { 3600, 700 } }, { "began 3605" } },
+        { "an hour without polls, no input since", 0, { { 0, 5 }, { 3600, 3605 } }, { "began 3605" } },
+        { "an hour without polls, already idle before", 0, { { 0, 200 }, { 3600, 2 } }, { "began 200", "resumed" } },
+        { "a gap without polls shorter than the threshold", 0, { { 0, 5 }, { 100, 2 } }, {} },
+        { "two intervals apart is still a poll on time", 10, { { 0, 5 }, { 20, 1 } }, {} },
+        { "a moment past two intervals", 10, { { 0, 5 }, { 21, 1 } }, { "began 26", "resumed" } },
+        { "the wall clock jumped an hour between two polls", 0, { { 0, 5 }, { 10, 2, 3600 } }, {} },
         { "the clock set back", 0, { { 0, 175 }, { -60, 1 } }, {} },
         { "input every 2 s under a 10 s threshold", 10, { { 0, 1.5 }, { 10, 0.2 }, { 11, 1.2 }, { 9, 0.4 } }, {} },
         { "a ten-second threshold", 10, { { 0, 3 }, { 10, 13 }, { 10, 0.5 } }, { "began 13", "resumed" } },
@@ -120,10 +132,13 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig;
-        if (c.threshold > 0)
-            rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, c.threshold);
-        for (const Poll& poll : c.polls)
+        // The preferences file outlives the rig: every case sets its own threshold.
+        rig.preferences.setValue(
+            IdleMonitor::thresholdDefaultsKey, c.threshold > 0 ? c.threshold : IdleMonitor::defaultThresholdSeconds);
+        for (const Poll& poll : c.polls) {
+            rig.clock.jumpWallClock(poll.wallClockJump);
             rig.pollAfter(poll.after, poll.idle);
+        }
         EXPECT_EQ(rig.events, c.expected);
         EXPECT_EQ(rig.monitor.isIdle(), !c.expected.empty() && c.expected.back() != "resumed");
     }

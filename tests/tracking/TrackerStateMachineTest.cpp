@@ -35,7 +35,7 @@ struct Rig {
     Preferences preferences;
     test::FakeIdleSource idle { clock };
     test::FakeWorkspace workspace;
-    IdleMonitor monitor { clock, preferences, idle, workspace };
+    IdleMonitor monitor { clock, clock, preferences, idle, workspace };
     TrackerCore tracker { clock, clock, preferences };
     QDateTime origin = clock.now();
     std::vector<std::pair<Skill, QDateTime>> started;
@@ -426,42 +426,74 @@ TEST(TrackerCore, IdlePauseComesAtTheFirstPollPastTheThreshold)
 }
 
 // Real polls come every 10 seconds give or take a second, so the same habits meet them at every phase. An absence
-// counts only once a reading has measured it at the threshold; then the session pauses as of the last input, and
-// resumes at the first poll that sees input again.
-TEST(TrackerCore, IdlePausesOnlyOnAnAbsenceMeasuredAtTheThreshold)
+// counts once a reading has measured it at the threshold; then the session pauses as of the last input, and resumes
+// at the first poll that sees input again. When polls stop for longer than the timer allows (the process stalled, or
+// the machine slept), nothing vouches for the user in between: the stretch counts as an absence from the last input
+// the poll before it saw, once it reaches the threshold. A sleep the session bus announces pauses the session at
+// once, and the wake resumes it, with nothing counted twice.
+TEST(TrackerCore, IdlePausesOnAnAbsenceMeasuredAtTheThresholdOrAStretchWithoutPolls)
 {
+    struct Stretch {
+        qint64 fromMs = -1; // no poll from here...
+        qint64 toMs = -1; // ...until here, when the next one comes
+        bool announcedSleep = false; // the displays sleep at its start, and their wake polls at its end
+        qint64 phaseStepMs = 500; // how finely the first poll's phase is tried
+    };
     const struct {
         const char* what;
         double threshold;
         qint64 sessionMs;
         bool (*inputAt)(qint64 ms);
+        Stretch withoutPolls;
         qint64 activeAtLeast;
         qint64 activeAtMost;
     } cases[] = {
-        { "input every 2 s under a 10 s threshold", 10, 64000, [](qint64 ms) { return ms % 2000 == 0; }, 64, 64 },
+        { "input every 2 s under a 10 s threshold", 10, 64000, [](qint64 ms) { return ms % 2000 == 0; }, {}, 64, 64 },
         { "55 s away under the 1-minute threshold", 60, 175000, [](qint64 ms) { return ms <= 60000 || ms >= 115000; },
-            175, 175 },
+            {}, 175, 175 },
         // Away 90 s: paused from the last input at 60 s, so at most the wait for the resuming poll is lost.
         { "90 s away under the 1-minute threshold", 60, 210000, [](qint64 ms) { return ms <= 60000 || ms >= 150000; },
-            120 - 11, 120 },
+            {}, 120 - 11, 120 },
+        // An hour without polls, the user back 2 s before the next one: a minute of work either side of it.
+        { "an hour without polls, input 2 s before the next", 180, 3720000,
+            [](qint64 ms) { return ms <= 60000 || ms >= 3658000; }, { 60000, 3660000, false, 2500 }, 120 - 11, 120 },
+        { "the same hour asleep, announced", 180, 3720000, [](qint64 ms) { return ms <= 60000 || ms >= 3658000; },
+            { 60000, 3660000, true, 2500 }, 120, 120 },
     };
     for (const auto& c : cases) {
-        for (qint64 phaseMs = 0; phaseMs < 10000; phaseMs += 500) {
+        for (qint64 phaseMs = 0; phaseMs < 10000; phaseMs += c.withoutPolls.phaseStepMs) {
             SCOPED_TRACE(std::string(c.what) + ", first poll at " + std::to_string(phaseMs) + " ms");
             Rig r;
             r.preferences.setValue(IdleMonitor::thresholdDefaultsKey, c.threshold);
             ASSERT_EQ(r.tracker.start(building, 0), 0);
+            const Stretch& gap = c.withoutPolls;
             qint64 nextPollMs = phaseMs;
             int polls = 0;
             for (qint64 ms = 0; ms <= c.sessionMs; ms += 500) {
                 if (ms > 0)
                     r.clock.advanceMs(500);
+                if (ms == gap.fromMs + 500) {
+                    // Nothing runs in the stretch, the tracker's tick neither; the clock goes on to a few seconds
+                    // before its end.
+                    const qint64 skipMs = gap.toMs - 5000 - ms;
+                    r.clock.advanceMs(skipMs);
+                    ms += skipMs;
+                }
                 if (c.inputAt(ms) && ms % 1000 == 0)
                     r.idle.userInput();
                 if (ms > 0 && ms % 1000 == 0 && r.tracker.isTicking())
                     r.tracker.tick();
-                if (ms == nextPollMs) {
-                    r.monitor.poll();
+                if (gap.announcedSleep && ms == gap.fromMs)
+                    r.workspace.sleepScreens();
+                if (ms == gap.toMs) {
+                    if (gap.announcedSleep)
+                        r.workspace.wakeScreens();
+                    else
+                        r.monitor.poll();
+                    nextPollMs = ms + 10000;
+                } else if (ms == nextPollMs) {
+                    if (ms < gap.fromMs || ms > gap.toMs)
+                        r.monitor.poll();
                     nextPollMs += ++polls % 2 ? 10000 : 11000; // a second late every other time
                 }
             }
@@ -728,7 +760,9 @@ TEST(TrackerCore, WallClockChangesNeitherAddNorTakeAwayTime)
         // The first poll after ten frozen minutes measures them, pausing as of the last input at 60 s; the poll
         // at 670 s sees the input of 661 s and resumes.
         { "frozen ten minutes while away", freezeWhileAway, 0, 60 + 70, 740 },
-        { "frozen ten minutes while working", freezeWhileWorking, 0, 740, 740 },
+        // Nothing vouches for the frozen minutes even with input just before the poll after them: they count as
+        // away from the last input the poll before them saw, and the session resumes at that poll.
+        { "frozen ten minutes while working", freezeWhileWorking, 0, 60 + 80, 740 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
