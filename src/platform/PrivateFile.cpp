@@ -150,6 +150,17 @@ WriteTarget resolveWriteTarget(const QString& path)
 
 std::optional<FileError> writeProtected(const QByteArray& bytes, const QString& target)
 {
+    return writeProtected(
+        [&bytes, &target](int fd) -> Filled {
+            if (!writeAll(fd, bytes))
+                return { false, FileError::fromErrno(errno, target) };
+            return {};
+        },
+        target);
+}
+
+std::optional<FileError> writeProtected(const Filler& fill, const QString& target)
+{
     if (auto error = makeFolders(QFileInfo(target).absolutePath(), 0700))
         return error;
     const WriteTarget destination = resolveWriteTarget(target);
@@ -175,8 +186,12 @@ std::optional<FileError> writeProtected(const QByteArray& bytes, const QString& 
     // could land on whatever a link there leads to by then.
     if (::fchmod(fd, destination.mode) != 0)
         return failAndClean(errno, true);
-    if (!writeAll(fd, bytes))
-        return failAndClean(errno, true);
+    const Filled filled = fill(fd);
+    if (filled.error || !filled.write) {
+        ::close(fd);
+        ::unlink(temporaryPath.constData());
+        return filled.error;
+    }
     if (::fsync(fd) != 0)
         return failAndClean(errno, true);
     if (::close(fd) != 0)

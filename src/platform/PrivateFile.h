@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <sys/types.h>
@@ -63,6 +64,16 @@ WriteTarget resolveWriteTarget(const QString& path);
 // symbolic link keeps pointing at the file it leads to, which is replaced by one of the same mode. Every failure
 // removes the temporary file, and any failure before the rename leaves the target as it was.
 std::optional<FileError> writeProtected(const QByteArray& bytes, const QString& target);
+
+// The same with the content written in pieces by `fill` into the temporary file (already of the right mode), so a
+// large file never has to be held in memory. `fill` may also decide that nothing is to be written: the temporary
+// file goes and the target stays as it was, as after its error.
+struct Filled {
+    bool write = true;
+    std::optional<FileError> error;
+};
+using Filler = std::function<Filled(int fd)>;
+std::optional<FileError> writeProtected(const Filler& fill, const QString& target);
 
 // Moves what stands at the path to "<name>.unreadable-<UTC time>" beside it (with "-2", "-3", … when that name is
 // taken), so the next write cannot replace it. The new name, or the failure; nothing there needs no move (an empty

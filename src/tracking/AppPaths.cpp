@@ -140,6 +140,14 @@ std::optional<FileError> AppPaths::writeProtected(const QByteArray& bytes, const
     return error;
 }
 
+std::optional<FileError> AppPaths::writeProtected(const PrivateFile::Filler& fill, const QString& target)
+{
+    std::optional<FileError> error = PrivateFile::writeProtected(fill, target);
+    if (error)
+        warnFailure("write", target, *error);
+    return error;
+}
+
 AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path)
 {
     AppendResult result = appendToEnd(bytes, path);

@@ -53,6 +53,9 @@ public:
     // of its own mode) only when it is a regular file of the user's own. Every failure removes the temporary
     // file, and any failure before the rename leaves the target as it was.
     [[nodiscard]] static std::optional<FileError> writeProtected(const QByteArray& bytes, const QString& target);
+    // The same with the content written in pieces (see PrivateFile), for a file too large to hold twice.
+    [[nodiscard]] static std::optional<FileError> writeProtected(
+        const PrivateFile::Filler& fill, const QString& target);
 
     // Adds the bytes at the end of the file (opened with O_APPEND; never through a link to another user's file) and
     // flushes them to disk. A missing file is created whole by the protected write, so it never exists half made.

@@ -54,6 +54,9 @@ public:
     // The same session with another note.
     Session withNote(const QString& note) const;
 
+    // Every field the same: two lines that read so are copies of one another.
+    bool operator==(const Session& other) const = default;
+
 private:
     static QDateTime dateOf(qint64 msecs);
 
@@ -64,6 +67,19 @@ private:
     QString m_skillId;
     QString m_source;
     QByteArray m_note;
+};
+
+// Which line of the log a change is for. Lines may share an id (a copied, merged or hand-edited log): a reader that
+// holds the session names it as it read it, and which of the lines that read exactly so it is (0 for the first in
+// the log, the order the history keeps among equal sessions); a change by id alone is for an id on one line only.
+struct SessionRef {
+    QUuid id;
+    std::optional<Session> asRead;
+    qsizetype copy = 0;
+
+    static SessionRef byId(const QUuid& id) { return { id, std::nullopt, 0 }; }
+    static SessionRef of(const Session& session, qsizetype copy) { return { session.id(), session, copy }; }
+    bool operator==(const SessionRef& other) const = default;
 };
 
 // The running session's snapshot in "open-session.json", so a crash loses at most a minute.

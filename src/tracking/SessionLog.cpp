@@ -478,7 +478,25 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     return std::nullopt;
 }
 
-SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& transform)
+namespace {
+
+FileError sharedIdError()
+{
+    return { EINVAL, QStringLiteral("sessions.jsonl: More than one session has this id") };
+}
+
+// ASCII letters in lower case, everything else as it is: ids are matched whatever their case.
+void lowerAscii(const char* from, qsizetype length, char* into)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(from[i]);
+        into[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
+}
+
+} // namespace
+
+SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Transform& transform)
 {
     const QString file = AppPaths::sessionsFile();
     m_path = file;
@@ -502,94 +520,210 @@ SessionLog::RewriteResult SessionLog::rewrite(const QUuid& id, const Transform& 
         qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
         return { false, notARegularFileError(file) };
     }
-    QByteArray content(info.st_size, Qt::Uninitialized);
-    qsizetype got = 0;
-    const bool read = readAt(fd, content.data(), content.size(), 0, got);
-    const int readError = errno;
-    ::close(fd);
-    if (!read) {
-        warnReadFailure(file, readError);
-        return { false, FileError::fromErrno(readError, file) };
-    }
-    content.truncate(got);
-    FileState before = stateOf(info);
+    // A linked log stays one file: removing the link would leave its target behind, still holding the session.
+    const bool isLink = QFileInfo(file).isSymLink();
 
+    // Only a line holding the id's text (in any case) or an escape (which could spell it) can carry the id: every
+    // other line is copied without being decoded, so the rewrite costs little more than a copy of the file.
+    const QByteArray idText = TrackerJson::uuidText(which.id).toLatin1().toLower();
     struct Change {
         bool wasValid = false;
         qint64 endedAt = 0;
-        std::optional<QByteArray> line; // none: left out
+        std::optional<Session> replacement; // none: left out
     };
-    std::vector<Change> changes;
-    QByteArray rewritten;
-    rewritten.reserve(content.size() + 1);
+    std::optional<Change> change;
+    qsizetype copiesSeen = 0;
+    qint64 readUpTo = 0;
+    qint64 written = 0;
+    QByteArray tail; // the last bytes written, to recognise a later append
     std::optional<FileError> failure;
-    forEachLogLine(content, [&](QByteArrayView line) {
-        const std::optional<Session> session = m_reader.read(line);
-        if (!session || session->id() != id) {
-            rewritten += line;
-            rewritten += '\n';
-            return true;
-        }
-        Change change { SessionRules::isValid(*session), session->endedAtMSecs(), std::nullopt };
-        if (const std::optional<Session> replacement = transform(*session)) {
-            if (!SessionRules::isValid(*replacement)) {
-                failure = invalidRewrittenSessionError();
-                return false;
-            }
-            const auto encoded = TrackerJson::encode(*replacement);
-            if (!encoded) {
-                failure = unencodableSessionError();
-                return false;
-            }
-            rewritten += *encoded;
-            rewritten += '\n';
-            change.line = *encoded;
-        }
-        changes.push_back(std::move(change));
-        return true;
-    });
-    if (failure)
-        return { true, failure };
-    if (changes.empty())
-        return {};
+    bool readFailed = false;
 
-    // A linked log stays one file: removing the link would leave its target behind, still holding the session.
-    const bool removes = rewritten.isEmpty() && !QFileInfo(file).isSymLink();
-    if (auto error = removes ? AppPaths::removeIfPresent(file) : AppPaths::writeProtected(rewritten, file))
-        return { true, error };
+    const auto fill = [&](int out) -> PrivateFile::Filled {
+        QByteArray buffer(readPiece, Qt::Uninitialized);
+        QByteArray lowered(readPiece, Qt::Uninitialized);
+        QByteArray pending;
+        pending.reserve(readPiece + 4096);
+        const auto flush = [&]() -> bool {
+            if (pending.isEmpty())
+                return true;
+            if (!PrivateFile::writeAll(out, pending))
+                return false;
+            written += pending.size();
+            tail = lastBytes(tail + pending.last(std::min(tailLength, pending.size())));
+            pending.clear();
+            return true;
+        };
+        std::vector<qsizetype> marks; // starts of the id's text and of escapes in the piece, in order
+        qsizetype carry = 0;
+        off_t at = 0;
+        bool atEnd = false;
+        while (!atEnd) {
+            if (carry == buffer.size()) {
+                buffer.resize(buffer.size() * 2); // one line longer than the buffer
+                lowered.resize(buffer.size());
+            }
+            qsizetype got = 0;
+            if (!readAt(fd, buffer.data() + carry, buffer.size() - carry, at, got)) {
+                readFailed = true;
+                return { false, FileError::fromErrno(errno, file) };
+            }
+            at += got;
+            atEnd = got == 0;
+            const qsizetype filled = carry + got;
+            // Whole lines only, but the last piece to its end: a line feed ends every kind of break that could
+            // reach it.
+            qsizetype whole = filled;
+            if (!atEnd) {
+                const auto* lastFeed
+                    = static_cast<const char*>(::memrchr(buffer.constData(), '\n', static_cast<size_t>(filled)));
+                if (!lastFeed) {
+                    carry = filled;
+                    continue;
+                }
+                whole = lastFeed - buffer.constData() + 1;
+            }
+            const QByteArrayView lines(buffer.constData(), whole);
+            lowerAscii(lines.data(), whole, lowered.data());
+            marks.clear();
+            for (qsizetype from = 0;;) {
+                const qsizetype found = QByteArrayView(lowered.constData(), whole).indexOf(idText, from);
+                if (found < 0)
+                    break;
+                marks.push_back(found);
+                from = found + 1;
+            }
+            for (const char* escape = lines.data(); (escape = static_cast<const char*>(std::memchr(escape, '\\',
+                                                         static_cast<size_t>(lines.data() + whole - escape))));
+                 ++escape)
+                marks.push_back(escape - lines.data());
+            std::sort(marks.begin(), marks.end());
+            auto mark = marks.cbegin();
+            forEachLogLine(lines, [&](QByteArrayView line) {
+                const qsizetype lineStart = line.data() - lines.data();
+                const qsizetype lineEnd = lineStart + line.size();
+                while (mark != marks.cend() && *mark < lineStart)
+                    ++mark;
+                const bool mayCarry = mark != marks.cend() && *mark < lineEnd;
+                std::optional<Session> session = mayCarry ? m_reader.read(line) : std::nullopt;
+                bool isTarget = false;
+                if (session && session->id() == which.id) {
+                    if (!which.asRead) {
+                        if (change) {
+                            failure = sharedIdError();
+                            return false;
+                        }
+                        isTarget = true;
+                    } else if (*session == *which.asRead) {
+                        isTarget = !change && copiesSeen++ == which.copy;
+                    }
+                }
+                if (!isTarget) {
+                    pending += line;
+                    pending += '\n';
+                    if (pending.size() >= readPiece && !flush()) {
+                        failure = FileError::fromErrno(errno, file);
+                        return false;
+                    }
+                    return true;
+                }
+                Change made { SessionRules::isValid(*session), session->endedAtMSecs(), transform(*session) };
+                if (made.replacement) {
+                    if (!SessionRules::isValid(*made.replacement)) {
+                        failure = invalidRewrittenSessionError();
+                        return false;
+                    }
+                    const auto encoded = TrackerJson::encode(*made.replacement);
+                    if (!encoded) {
+                        failure = unencodableSessionError();
+                        return false;
+                    }
+                    pending += *encoded;
+                    pending += '\n';
+                    // The history takes the session as a fresh read of its line gives it (whole seconds).
+                    made.replacement = m_reader.read(*encoded);
+                }
+                change = std::move(made);
+                return true;
+            });
+            if (failure)
+                return { false, failure };
+            carry = filled - whole;
+            std::memmove(buffer.data(), buffer.constData() + whole, static_cast<size_t>(carry));
+        }
+        readUpTo = at;
+        if (!flush())
+            return { false, FileError::fromErrno(errno, file) };
+        if (!change)
+            return { false, std::nullopt };
+        // No line left: the log goes, unless a link leads to it.
+        return { written > 0 || isLink, std::nullopt };
+    };
+    std::optional<FileError> error = AppPaths::writeProtected(fill, file);
+    ::close(fd);
+    if (readFailed)
+        warnReadFailure(file, error ? error->code : EIO);
+    if (error)
+        return { bool(change), error };
+    if (!change)
+        return {};
+    if (written == 0 && !isLink) {
+        if (auto removed = AppPaths::removeIfPresent(file))
+            return { true, removed };
+    }
     const FileState after = stateAt(file);
 
     // One valid line changed in a history that matched the file read: change that one session in place.
-    before.size = content.size();
-    const bool inStep = m_state && *m_state == before && changes.size() == 1 && changes.front().wasValid;
-    std::optional<Session> replacement;
-    if (inStep && changes.front().line) {
-        replacement = m_reader.read(*changes.front().line);
-        if (replacement && !SessionRules::isValid(*replacement))
-            replacement.reset();
-    }
-    const auto held = std::find_if(
-        m_sessions->begin(), m_sessions->end(), [&](const Session& session) { return session.id() == id; });
-    const bool unique = held != m_sessions->end()
-        && std::none_of(held + 1, m_sessions->end(), [&](const Session& session) { return session.id() == id; });
-    if (inStep && unique
-        && (!changes.front().line || (replacement && replacement->endedAtMSecs() == changes.front().endedAt))) {
-        const auto index = held - m_sessions->begin();
-        std::vector<Session>& own = ownSessions();
-        if (replacement)
-            own[static_cast<size_t>(index)] = std::move(*replacement);
-        else
-            own.erase(own.begin() + index);
-        remember(after, rewritten, true);
+    FileState before = stateOf(info);
+    before.size = static_cast<off_t>(readUpTo);
+    const bool inStep = m_state && *m_state == before && change->wasValid
+        && (!change->replacement || SessionRules::isValid(*change->replacement));
+    if (inStep && changeInPlace(which, change->replacement)) {
+        remember(after, tail, true);
         return { true, std::nullopt };
     }
-    // Anything else (copies of the line, a changed file, an unreadable line made readable): the history is read
-    // again from the bytes just written.
-    Parsed parsed;
-    parseLines(m_reader, rewritten, parsed);
-    replaceAll(std::move(parsed));
-    remember(after, rewritten, true);
+    // Anything else (a changed file, an unreadable line made readable): the next call reads the file again.
+    m_state.reset();
+    m_tail.clear();
     return { true, std::nullopt };
+}
+
+bool SessionLog::changeInPlace(const SessionRef& which, const std::optional<Session>& replacement)
+{
+    // The session the line held: the copy named, or the only session with the id.
+    std::vector<Session>& held = *m_sessions;
+    qsizetype copiesSeen = 0;
+    auto found = held.end();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (it->id() != which.id)
+            continue;
+        if (which.asRead) {
+            if (*it == *which.asRead && copiesSeen++ == which.copy) {
+                found = it;
+                break;
+            }
+        } else {
+            if (found != held.end())
+                return false;
+            found = it;
+        }
+    }
+    if (found == held.end())
+        return false;
+    const auto index = found - held.begin();
+    if (replacement) {
+        // It stays in its place only where its end keeps the order: among equal ends, that is its line's place.
+        const qint64 end = replacement->endedAtMSecs();
+        const bool fits = (found == held.begin() || (found - 1)->endedAtMSecs() <= end)
+            && (found + 1 == held.end() || end <= (found + 1)->endedAtMSecs());
+        if (!fits)
+            return false;
+        ownSessions()[static_cast<size_t>(index)] = *replacement;
+    } else {
+        std::vector<Session>& own = ownSessions();
+        own.erase(own.begin() + index);
+    }
+    return true;
 }
 
 } // namespace forvale

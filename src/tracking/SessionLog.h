@@ -53,15 +53,17 @@ public:
     // as a fresh read of that line gives it, only once the line is on disk.
     [[nodiscard]] std::optional<FileError> append(const QByteArray& line);
 
-    // Rewrites the log with every line that decodes to a session with this id replaced by the transform's
-    // session, or left out when it gives none; every other line stays byte for byte. A replacement that breaks
-    // the rules stops the rewrite before anything is written.
+    // Rewrites the log with the one line `which` names replaced by the transform's session, or left out when it
+    // gives none; every other line stays as it was, each ending in one line feed. Lines that share the id are told
+    // apart by the session as read and its copy; a change by id alone is refused (an error, nothing written) when
+    // more than one line carries the id. A replacement that breaks the rules, or a refusal, leaves the file as it
+    // was. The file streams through in pieces: memory does not grow with the log.
     using Transform = std::function<std::optional<Session>(const Session&)>;
     struct RewriteResult {
         bool found = false;
         std::optional<FileError> error;
     };
-    RewriteResult rewrite(const QUuid& id, const Transform& transform);
+    RewriteResult rewrite(const SessionRef& which, const Transform& transform);
 
     // What the file looked like when the history was last brought up to date with it.
     struct FileState {
@@ -104,6 +106,8 @@ private:
     bool readAppended(const QString& path, const FileState& now);
     void replaceAll(Parsed parsed);
     void insertInOrder(std::vector<Session> added);
+    // After our own rewrite of one valid line of a history that matched the file: that one session changed in place.
+    bool changeInPlace(const SessionRef& which, const std::optional<Session>& replacement);
     // The sessions, unshared, for a change that is not an append (a copy when a handed-out history holds them).
     std::vector<Session>& ownSessions();
     void remember(const FileState& state, QByteArrayView contentEnd, bool replaceTail);

@@ -132,33 +132,81 @@ bool TrackerCore::logManual(const QString& skillId, int minutes, const QString& 
         QUuid::createUuid(), skillId, now.addSecs(-seconds), now, seconds, trimmedNote(note), Session::sourceManual));
 }
 
+namespace {
+
+SessionLog::Transform noteChange(const QString& note)
+{
+    return [newNote = trimmedNote(note)](
+               const Session& session) -> std::optional<Session> { return session.withNote(newNote); };
+}
+
+std::optional<Session> removal(const Session&)
+{
+    return std::nullopt;
+}
+
+} // namespace
+
+void TrackerCore::updateNote(const SessionRef& which, const QString& note, LogChangeDone done)
+{
+    Q_ASSERT(isMainThread());
+    changeLoggedSessionLater(which, noteChange(note), std::move(done));
+}
+
+void TrackerCore::deleteSession(const SessionRef& which, LogChangeDone done)
+{
+    Q_ASSERT(isMainThread());
+    changeLoggedSessionLater(which, removal, std::move(done));
+}
+
 bool TrackerCore::updateNote(const QUuid& sessionId, const QString& note)
 {
     Q_ASSERT(isMainThread());
-    const QString newNote = trimmedNote(note);
-    return changeLoggedSession(
-        sessionId, [&](const Session& session) -> std::optional<Session> { return session.withNote(newNote); });
+    return changeLoggedSession(SessionRef::byId(sessionId), noteChange(note)) == LogChange::changed;
 }
 
 bool TrackerCore::deleteSession(const QUuid& id)
 {
     Q_ASSERT(isMainThread());
-    return changeLoggedSession(id, [](const Session&) { return std::optional<Session>(); });
+    return changeLoggedSession(SessionRef::byId(id), removal) == LogChange::changed;
 }
 
-bool TrackerCore::changeLoggedSession(const QUuid& id, const SessionTransform& transform)
+TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which, const SessionTransform& transform)
 {
     const SessionLog::RewriteResult result
-        = ioQueue().syncResult<SessionLog::RewriteResult>([&, log = m_log] { return log->rewrite(id, transform); });
-    if (result.error) {
-        noteStorageFailure(*result.error);
-        return false;
+        = ioQueue().syncResult<SessionLog::RewriteResult>([&, log = m_log] { return log->rewrite(which, transform); });
+    return finishChange(result.error, result.found);
+}
+
+void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done)
+{
+    QPointer<TrackerCore> self(this);
+    ioQueue().async([self, log = m_log, which, transform = std::move(transform), done = std::move(done)] {
+        const SessionLog::RewriteResult result = log->rewrite(which, transform);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result, done] {
+                if (!self)
+                    return;
+                const LogChange change = self->finishChange(result.error, result.found);
+                if (done)
+                    done(change);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TrackerCore::LogChange TrackerCore::finishChange(const std::optional<FileError>& error, bool found)
+{
+    if (error) {
+        noteStorageFailure(*error);
+        return LogChange::failed;
     }
-    if (!result.found)
-        return false;
+    if (!found)
+        return LogChange::notFound;
     clearStorageError();
     notifySessionsChanged();
-    return true;
+    return LogChange::changed;
 }
 
 } // namespace forvale

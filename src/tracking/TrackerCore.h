@@ -113,7 +113,16 @@ public:
     // Logs a typed-in session of 1 to `maxManualMinutes` minutes ending now (more are cut to that); false for fewer
     // minutes or a malformed skill id. Whether the skill is in the catalogue is for the caller, who holds it.
     bool logManual(const QString& skillId, int minutes, const QString& note);
-    // False, with nothing reported, when the session is not in the log.
+    // What became of a change of one logged session: made, not made because the log no longer holds that line
+    // (nothing reported), or failed (the storage error says why; the log is as it was).
+    enum class LogChange { changed, notFound, failed };
+    using LogChangeDone = std::function<void(LogChange)>;
+    // Replaces the note of, or removes, the one line `which` names, on the I/O queue: the caller goes on at once and
+    // `done` follows on the main thread (the storage error and the sessions-changed notice already set).
+    void updateNote(const SessionRef& which, const QString& note, LogChangeDone done);
+    void deleteSession(const SessionRef& which, LogChangeDone done);
+    // The same by id alone (refused when more than one line carries it), waiting for the outcome; false, with
+    // nothing reported, when the session is not in the log.
     bool updateNote(const QUuid& sessionId, const QString& note);
     bool deleteSession(const QUuid& id);
 
@@ -226,10 +235,12 @@ private:
     // Adds one line for the session without touching the earlier ones; false, with the storage error set,
     // when the session is invalid or the line could not be written.
     bool appendToLog(const Session& session);
-    // Rewrites the log with every line of the session replaced by the transform's session, or left out when it
-    // gives none; false, with nothing reported, when the session is not in the log.
+    // Rewrites the log with the named line replaced by the transform's session, or left out when it gives none.
     using SessionTransform = std::function<std::optional<Session>(const Session&)>;
-    bool changeLoggedSession(const QUuid& id, const SessionTransform& transform);
+    LogChange changeLoggedSession(const SessionRef& which, const SessionTransform& transform);
+    void changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done);
+    // Reports the rewrite's outcome on the main thread.
+    LogChange finishChange(const std::optional<FileError>& error, bool found);
     void markHistoryLoaded();
     std::optional<QString> m_dataWarning;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.

@@ -83,8 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A note changed by the tracker: the history changed in place is the one a fresh read of the file gives.
     if (!expected.sessions.empty()) {
-        const Session& changed = expected.sessions[expected.sessions.size() / 2];
-        const SessionLog::RewriteResult result = log.rewrite(changed.id(),
+        const size_t index = expected.sessions.size() / 2;
+        const Session& changed = expected.sessions[index];
+        // Equal lines keep their order in the history: which of them this is.
+        const auto copy
+            = std::count(expected.sessions.begin(), expected.sessions.begin() + static_cast<qsizetype>(index), changed);
+        const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(changed, copy),
             [](const Session& session) { return std::optional(session.withNote(QStringLiteral("fuzz"))); });
         fuzz::require(result.found, "a session read from the log is not found to rewrite", input);
         if (!result.error) {

@@ -283,8 +283,8 @@ TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
     ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0), 0);
     const int outcome = test::runUnprivileged([&] {
         SessionLog log;
-        const SessionLog::RewriteResult result
-            = log.rewrite(a.id(), [](const Session& s) { return std::optional(s.withNote(QStringLiteral("x"))); });
+        const SessionLog::RewriteResult result = log.rewrite(
+            SessionRef::byId(a.id()), [](const Session& s) { return std::optional(s.withNote(QStringLiteral("x"))); });
         if (!result.error)
             return 1;
         return result.error->description == QStringLiteral("sessions.jsonl: ") + qt_error_string(EACCES) ? 0 : 2;

@@ -421,18 +421,71 @@ TEST(SessionLog, NoteEditsRewriteOnlyTheirLine)
     EXPECT_EQ(f.tracker.dataWarning(), twoUnreadable);
 }
 
-TEST(SessionLog, NoteEditsChangeEveryCopyOfTheSession)
+// A copied, merged or hand-edited log holds lines of one id. A change names its line by the session as read and
+// which of the lines that read so it is, and changes that line alone; a change by id alone is refused, with an
+// error, and changes nothing.
+TEST(SessionLog, LinesSharingAnIdAreChangedOneAtATime)
 {
-    LogFixture f;
     const Session a = session(at(7), at(8), u"first"_s);
+    const Session handEdited = a.withNote(u"hand-edited"_s); // the same id, another note
     const Session b = session(at(8), at(9));
-    writeLog(line(a) + '\n' + line(b) + '\n' + line(a) + '\n');
-    EXPECT_TRUE(f.tracker.updateNote(a.id(), u"both"_s));
-    const SessionHistory sessions = f.tracker.allSessions();
-    ASSERT_EQ(sessions.size(), 3);
-    EXPECT_EQ(sessions[0].note(), u"both"_s);
-    EXPECT_EQ(sessions[1].note(), u"both"_s);
-    EXPECT_EQ(sessions[2].id(), b.id());
+    const QString note = u"changed"_s;
+    const struct Case {
+        const char* name;
+        QList<Session> lines;
+        SessionRef which;
+        bool removes;
+        QList<Session> after;
+    } cases[] = {
+        { "the first of two equal lines", { a, b, a }, SessionRef::of(a, 0), false, { a.withNote(note), b, a } },
+        { "the second of two equal lines", { a, b, a }, SessionRef::of(a, 1), false, { a, b, a.withNote(note) } },
+        { "one of two lines that differ", { a, b, handEdited }, SessionRef::of(handEdited, 0), false,
+            { a, b, handEdited.withNote(note) } },
+        { "a removal of the first copy", { a, b, a }, SessionRef::of(a, 0), true, { b, a } },
+        { "a removal of the second copy", { a, b, a }, SessionRef::of(a, 1), true, { a, b } },
+        { "a copy the log no longer holds", { a, b }, SessionRef::of(a, 1), false, { a, b } },
+    };
+    const auto bytesOf = [](const QList<Session>& lines) {
+        QByteArray bytes;
+        for (const Session& s : lines)
+            bytes += line(s) + '\n';
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFixture f;
+        writeLog(bytesOf(c.lines));
+        ASSERT_EQ(f.tracker.allSessions().size(), c.lines.size());
+        std::optional<TrackerCore::LogChange> outcome;
+        const auto done = [&](TrackerCore::LogChange change) { outcome = change; };
+        if (c.removes)
+            f.tracker.deleteSession(c.which, done);
+        else
+            f.tracker.updateNote(c.which, note, done);
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+        const bool changes = c.after != c.lines;
+        EXPECT_EQ(*outcome, changes ? TrackerCore::LogChange::changed : TrackerCore::LogChange::notFound);
+        // Every other line byte for byte, and the history as a fresh read of the file gives it.
+        EXPECT_EQ(readLog(), bytesOf(c.after));
+        QList<Session> byEnd = c.after;
+        std::stable_sort(byEnd.begin(), byEnd.end(),
+            [](const Session& x, const Session& y) { return x.endedAtMSecs() < y.endedAtMSecs(); });
+        EXPECT_EQ(f.tracker.allSessions().toList(), byEnd);
+        LogFixture fresh;
+        EXPECT_EQ(fresh.tracker.allSessions().toList(), byEnd);
+        EXPECT_EQ(f.tracker.storageError(), std::nullopt);
+    }
+
+    // By id alone, two lines cannot be told apart: refused, and the log stays as it was.
+    LogFixture f;
+    const QByteArray file = bytesOf({ a, b, handEdited });
+    writeLog(file);
+    EXPECT_FALSE(f.tracker.updateNote(a.id(), note));
+    EXPECT_FALSE(f.tracker.deleteSession(a.id()));
+    EXPECT_EQ(readLog(), file);
+    ASSERT_TRUE(f.tracker.storageError());
+    EXPECT_TRUE(f.tracker.storageError()->contains(u"More than one session has this id"_s))
+        << qPrintable(*f.tracker.storageError());
 }
 
 TEST(SessionLog, EditsOfAMissingSessionChangeNothing)
