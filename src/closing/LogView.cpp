@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QPointer>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -103,9 +104,26 @@ QList<DarkSectionLabel*> NotesList::shownDayLabels() const
     return m_dayLabels.values();
 }
 
+NoteRow* NotesList::rowFor(const QUuid& id) const
+{
+    NoteRow* first = nullptr;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (m_view.m_all[it.key()].id == id && (!first || it.key() < first->entryIndex()))
+            first = it.value();
+    }
+    return first;
+}
+
 void NotesList::scrollToEntry(const QUuid& id)
 {
-    const qsizetype entry = m_view.m_indexOf.value(id, -1);
+    const auto found = std::find_if(
+        m_view.m_all.cbegin(), m_view.m_all.cend(), [&](const LogEntry& entry) { return entry.id == id; });
+    if (found != m_view.m_all.cend())
+        scrollToEntry(found - m_view.m_all.cbegin());
+}
+
+void NotesList::scrollToEntry(qsizetype entry)
+{
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].kind == Kind::entry && m_items[i].index == entry) {
             verticalScrollBar()->setValue(m_tops[i]);
@@ -161,7 +179,7 @@ int NotesList::measure(const Item& item)
     switch (item.kind) {
     case Kind::entry: {
         const LogEntry& entry = m_view.m_all[item.index];
-        NoteRow* row = m_rows.value(entry.id);
+        NoteRow* row = m_rows.value(item.index);
         if (!row) {
             if (!m_measuringRow) {
                 m_measuringRow = m_view.makeRow();
@@ -172,7 +190,7 @@ int NotesList::measure(const Item& item)
         }
         const int height = row->heightForWidth(rowWidth());
         // The card being edited changes with its draft: it is measured afresh each time.
-        if (entry.id != m_view.m_editingId)
+        if (!m_view.isEditing(entry))
             m_entryHeights[static_cast<size_t>(item.index)] = height;
         return height;
     }
@@ -211,9 +229,9 @@ void NotesList::refreshHover()
         row->setPointerInside(inView && row->geometry().contains(pointer));
 }
 
-NoteRow* NotesList::takeRow(const QUuid& id)
+NoteRow* NotesList::takeRow(qsizetype entry)
 {
-    if (NoteRow* row = m_rows.take(id))
+    if (NoteRow* row = m_rows.take(entry))
         return row;
     if (!m_freeRows.isEmpty())
         return m_freeRows.takeLast();
@@ -227,8 +245,8 @@ void NotesList::rowHeightChanged(NoteRow* row)
 {
     if (row->isHidden() && !m_rows.values().contains(row))
         return;
-    const qsizetype entry = m_view.m_indexOf.value(row->entryId(), -1);
-    if (entry < 0)
+    const qsizetype entry = row->entryIndex();
+    if (entry < 0 || entry >= m_view.m_all.size())
         return;
     m_entryHeights[static_cast<size_t>(entry)] = -1;
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -294,7 +312,7 @@ void NotesList::layoutVisible()
     }
 
     // Place what is in view; hand the rest back to the pools.
-    QHash<QUuid, NoteRow*> rows;
+    QHash<qsizetype, NoteRow*> rows;
     QHash<qsizetype, DarkSectionLabel*> labels;
     QSet<QWidget*> fixedShown;
     const int x = sideInset;
@@ -303,9 +321,8 @@ void NotesList::layoutVisible()
         const int y = m_tops[i] - top;
         switch (item.kind) {
         case Kind::entry: {
-            const QUuid id = m_view.m_all[item.index].id;
-            NoteRow* row = takeRow(id);
-            rows.insert(id, row);
+            NoteRow* row = takeRow(item.index);
+            rows.insert(item.index, row);
             row->setGeometry(x + cardIndent, y, rowWidth(), m_heights[i]);
             row->show();
             m_view.fillRow(*row, item.index);
@@ -429,6 +446,11 @@ LogView::LogView(Services services, QWidget* parent)
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_listPage);
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] {
+        // The notice of a change of ours: the list shows it already.
+        if (m_changesShown > 0) {
+            --m_changesShown;
+            return;
+        }
         if (isVisible())
             reload();
     });
@@ -552,12 +574,18 @@ void LogView::buildList()
 void LogView::reload()
 {
     const SessionHistory history = m_services.tracker.allSessions();
-    m_all = NotesLog::entries(history.sessions(), m_services.catalogue.skills());
+    setEntries(NotesLog::entries(history.sessions(), m_services.catalogue.skills()));
+}
+
+void LogView::setEntries(QList<LogEntry> entries)
+{
+    m_all = std::move(entries);
+    entriesChanged();
+}
+
+void LogView::entriesChanged()
+{
     m_startDays = NotesLog::startDays(m_all, zone());
-    m_indexOf.clear();
-    m_indexOf.reserve(m_all.size());
-    for (qsizetype i = 0; i < m_all.size(); ++i)
-        m_indexOf.insert(m_all[i].id, i);
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
     m_skills = NotesLog::skillsWithNotes(m_all);
     // A card's text, duration or skill may have changed under the same entry.
@@ -609,49 +637,107 @@ QString LogView::timeText(const LogEntry& entry) const
     return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), format);
 }
 
-void LogView::beginEdit(const QUuid& id)
+std::optional<QUuid> LogView::editingId() const
 {
-    const LogEntry* shown = entry(id);
+    return m_editing ? std::optional(m_editing->id) : std::nullopt;
+}
+
+std::optional<qsizetype> LogView::editingEntry() const
+{
+    for (qsizetype i = 0; m_editing && i < m_all.size(); ++i) {
+        if (isEditing(m_all[i]))
+            return i;
+    }
+    return std::nullopt;
+}
+
+void LogView::beginEdit(qsizetype index)
+{
+    const LogEntry* shown = entry(index);
     if (!shown)
         return;
     // Another edit's draft is dropped unsaved.
     m_draft = shown->note;
-    m_editingId = id;
+    m_editing = shown->logged;
     m_focusEditor = true;
     m_failure.reset();
     refresh();
 }
 
-bool LogView::isLogged(const QUuid& id)
+void LogView::commitEdit(qsizetype index)
 {
-    const SessionHistory history = m_services.tracker.allSessions();
-    return std::any_of(history.begin(), history.end(), [&](const Session& session) { return session.id() == id; });
+    const LogEntry* shown = entry(index);
+    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, shown->note) : std::nullopt;
+    const QString draft = m_draft;
+    keepFocusInTheList();
+    m_editing.reset();
+    m_draft.clear();
+    m_failure.reset();
+    if (!note || !shown->logged.asRead) {
+        reload();
+        return;
+    }
+
+    // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write
+    // follows on the tracker's I/O queue.
+    const SessionRef which = shown->logged;
+    const QDateTime startedAt = shown->startedAt;
+    const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
+    QList<LogEntry>& entries = m_all;
+    if (stored.isEmpty()) {
+        entries.removeAt(index);
+    } else {
+        const Session session = which.asRead->withNote(stored);
+        // Which copy it is among equal lines, should it now read like another: those started with it, before it.
+        qsizetype copy = 0;
+        for (qsizetype earlier = index - 1; earlier >= 0 && entries.at(earlier).startedAt == startedAt; --earlier) {
+            if (entries.at(earlier).logged.asRead == session)
+                ++copy;
+        }
+        LogEntry& changed = entries[index];
+        changed.note = stored;
+        changed.searchNote = NotesLog::searchForm(stored);
+        changed.logged = SessionRef::of(session, copy);
+    }
+    entriesChanged();
+
+    ++m_pendingWrites;
+    const QPointer<LogView> self(this);
+    m_services.tracker.updateNote(which, stored, [self, which, draft](TrackerCore::LogChange change) {
+        if (!self)
+            return;
+        --self->m_pendingWrites;
+        switch (change) {
+        case TrackerCore::LogChange::changed:
+            ++self->m_changesShown;
+            break;
+        case TrackerCore::LogChange::notFound:
+            // Changed or removed elsewhere meanwhile: the card shows what is stored.
+            self->reload();
+            break;
+        case TrackerCore::LogChange::failed:
+            self->takeBack(which, draft);
+            break;
+        }
+    });
 }
 
-void LogView::commitEdit(const QUuid& id)
+void LogView::takeBack(const SessionRef& which, const QString& draft)
 {
-    const LogEntry* shown = entry(id);
-    bool failed = false;
-    if (shown) {
-        if (const std::optional<QString> note = NotesLog::noteToWrite(m_draft, shown->note)) {
-            const QUuid sessionId = id;
-            const QString text = *note;
-            if (!m_services.tracker.updateNote(sessionId, text) && m_services.tracker.storageError()
-                && isLogged(sessionId)) {
-                // The write failed: the editor stays with its draft and says why, so nothing typed is lost. A
-                // session removed meanwhile is no failure (an older storage error may still stand): its card goes.
-                failed = true;
-                m_failure = *m_services.tracker.storageError();
-            }
-        }
-    }
-    if (!failed) {
-        keepFocusInTheList();
-        m_editingId.reset();
-        m_draft.clear();
-        m_failure.reset();
-    }
     reload();
+    // An edit opened meanwhile keeps the editor; the note as stored is back either way.
+    if (m_editing)
+        return;
+    const auto found
+        = std::find_if(m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) { return entry.logged == which; });
+    if (found == m_all.cend())
+        return;
+    m_draft = draft;
+    m_editing = which;
+    m_focusEditor = true;
+    m_failure = m_services.tracker.storageError();
+    refresh();
+    m_list->scrollToEntry(found - m_all.cbegin());
 }
 
 void LogView::keepFocusInTheList()
@@ -665,15 +751,15 @@ void LogView::keepFocusInTheList()
 void LogView::cancelEdit()
 {
     keepFocusInTheList();
-    m_editingId.reset();
+    m_editing.reset();
     m_draft.clear();
     m_failure.reset();
     refresh();
 }
 
-void LogView::copyNote(const QUuid& id)
+void LogView::copyNote(qsizetype index)
 {
-    const LogEntry* shown = entry(id);
+    const LogEntry* shown = entry(index);
     if (!shown)
         return;
     const QString note = shown->note;
@@ -798,10 +884,9 @@ void LogView::rebuildChips()
     m_chipsStrip->setFixedHeight(m_chipsContent->sizeHint().height());
 }
 
-const LogEntry* LogView::entry(const QUuid& id) const
+const LogEntry* LogView::entry(qsizetype index) const
 {
-    const qsizetype index = m_indexOf.value(id, -1);
-    return index >= 0 ? &m_all[index] : nullptr;
+    return index >= 0 && index < m_all.size() ? &m_all[index] : nullptr;
 }
 
 QTimeZone LogView::zone() const
@@ -819,12 +904,12 @@ NoteRow* LogView::makeRow()
     auto* row = new NoteRow({}, m_list->viewport());
     // The card is reused for other entries: each action acts on the entry it shows when it is called.
     NoteRowActions actions;
-    actions.onCopy = [this, row] { copyNote(row->entryId()); };
-    actions.onBeginEdit = [this, row] { beginEdit(row->entryId()); };
-    actions.onCommit = [this, row] { commitEdit(row->entryId()); };
+    actions.onCopy = [this, row] { copyNote(row->entryIndex()); };
+    actions.onBeginEdit = [this, row] { beginEdit(row->entryIndex()); };
+    actions.onCommit = [this, row] { commitEdit(row->entryIndex()); };
     actions.onCancel = [this] { cancelEdit(); };
     actions.onDraftEdited = [this, row](const QString& text) {
-        if (m_editingId == row->entryId())
+        if (const LogEntry* shown = entry(row->entryIndex()); shown && isEditing(*shown))
             m_draft = text;
     };
     row->setActions(std::move(actions));
@@ -834,8 +919,9 @@ NoteRow* LogView::makeRow()
 void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
 {
     const LogEntry& shown = m_all[entryIndex];
+    row.setEntryIndex(entryIndex);
     row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
-    const bool editing = m_editingId == shown.id;
+    const bool editing = isEditing(shown);
     const bool focus = editing && m_focusEditor && row.isVisibleTo(m_list->viewport());
     row.setEditing(editing, editing ? m_draft : QString(), focus);
     if (focus)

@@ -62,13 +62,16 @@ public:
     // Every entry's height is worked out again (the entries or their texts changed).
     void forgetHeights();
     const std::vector<Item>& items() const { return m_items; }
-    // The card showing the entry, while it is in view.
-    NoteRow* rowFor(const QUuid& id) const { return m_rows.value(id); }
+    // The card showing the entry (an index into the view's entries), while it is in view.
+    NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }
+    // The card showing the first entry with the id, while it is in view.
+    NoteRow* rowFor(const QUuid& id) const;
     QList<NoteRow*> shownRows() const { return m_rows.values(); }
     QList<DarkSectionLabel*> shownDayLabels() const;
     // How many cards exist, in view or pooled.
     qsizetype rowsMade() const { return m_rowsMade; }
     // Scrolls until the entry's card is in view.
+    void scrollToEntry(qsizetype entry);
     void scrollToEntry(const QUuid& id);
     // The top of each item in the column, and the column's height.
     int itemTop(qsizetype item) const { return m_tops[static_cast<size_t>(item)]; }
@@ -90,7 +93,7 @@ private:
     int rowWidth() const { return contentWidth() - cardIndent; }
     int estimate(const Item& item) const;
     int measure(const Item& item);
-    NoteRow* takeRow(const QUuid& id);
+    NoteRow* takeRow(qsizetype entry);
     void recomputeTops();
     void rowHeightChanged(NoteRow* row);
 
@@ -103,7 +106,8 @@ private:
     int m_measuredWidth = -1;
     // Heights of the entries' cards at `m_measuredWidth`, by entry; -1 while unknown.
     std::vector<int> m_entryHeights;
-    QHash<QUuid, NoteRow*> m_rows;
+    // By entry, not by id: lines of a copied log may share an id, and each is a card of its own.
+    QHash<qsizetype, NoteRow*> m_rows;
     QList<NoteRow*> m_freeRows;
     qsizetype m_rowsMade = 0;
     NoteRow* m_measuringRow = nullptr;
@@ -117,8 +121,9 @@ private:
 // The notes window's root: every logged session that carries a note, newest first, grouped by the day it started,
 // with a search over the notes and skill names, skill filter chips, copying and in-place editing. It keeps no file
 // of its own: it reads the tracker's history when it comes on screen and on every `TrackerCore::sessionsChanged` while
-// it shows, and writes an edited note through the tracker. A note edit whose write fails stays open with its draft and
-// shows why under the editor. Names and notes are shown as plain text. Main thread only.
+// it shows, and writes an edited note through the tracker without waiting: the card shows the new note at once, and
+// a write that fails takes it back and opens the editor again with the draft and why. Names and notes are shown as
+// plain text. Main thread only.
 class LogView final : public DarkWindowGlass {
     Q_OBJECT
 public:
@@ -153,7 +158,9 @@ public:
     // Sets the search field's text, which filters at once.
     void setQuery(const QString& query);
     const std::optional<QString>& skillFilter() const { return m_skillFilter; }
-    const std::optional<QUuid>& editingId() const { return m_editingId; }
+    // The id of the entry being edited, and which entry it is (an index into `all()`; copies of a line share an id).
+    std::optional<QUuid> editingId() const;
+    std::optional<qsizetype> editingEntry() const;
     QString draft() const { return m_draft; }
     // Why the last note edit could not be saved; none once an edit closes.
     const std::optional<QString>& failure() const { return m_failure; }
@@ -169,13 +176,13 @@ public:
     QString dayLabel(QDate day) const;
     QString timeText(const LogEntry& entry) const;
 
-    // ---- What the rows and chips call
-    void beginEdit(const QUuid& id);
-    void commitEdit(const QUuid& id);
-    // Whether the history still holds the session (a failed edit of a session removed meanwhile is no failure).
-    bool isLogged(const QUuid& id);
+    // ---- What the rows and chips call (entries by their index into `all()`)
+    void beginEdit(qsizetype entry);
+    void commitEdit(qsizetype entry);
     void cancelEdit();
-    void copyNote(const QUuid& id);
+    void copyNote(qsizetype entry);
+    // Note writes sent to the tracker whose outcome has not come back yet.
+    int pendingWrites() const { return m_pendingWrites; }
     void selectSkill(const std::optional<QString>& skillId);
     void clearFilters();
 
@@ -209,7 +216,13 @@ private:
     // Works out what is visible from the state and shows it.
     void refresh();
     void rebuildChips();
-    const LogEntry* entry(const QUuid& id) const;
+    // Shows these entries as the history: what depends on them is worked out again.
+    void setEntries(QList<LogEntry> entries);
+    void entriesChanged();
+    // A note write that failed: the note as stored comes back, and the editor with the draft and why.
+    void takeBack(const SessionRef& which, const QString& draft);
+    const LogEntry* entry(qsizetype index) const;
+    bool isEditing(const LogEntry& entry) const { return m_editing && entry.logged == *m_editing; }
     QTimeZone zone() const;
     DurationStyle style() const;
     // The list's side: a new card, and a card filled with an entry.
@@ -219,13 +232,15 @@ private:
     Services m_services;
     QList<LogEntry> m_all;
     QList<QDate> m_startDays;
-    QHash<QUuid, qsizetype> m_indexOf;
     QString m_query;
     std::optional<QString> m_skillFilter;
-    std::optional<QUuid> m_editingId;
+    std::optional<SessionRef> m_editing;
     QString m_draft;
     bool m_focusEditor = false; // the next card to show the editor takes the keyboard
     std::optional<QString> m_failure;
+    int m_pendingWrites = 0;
+    // Our own changes whose sessions-changed notice is still to come: the list shows them already.
+    int m_changesShown = 0;
 
     QList<qsizetype> m_visible;
     QList<NotesLog::Day> m_days;

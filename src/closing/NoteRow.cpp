@@ -289,9 +289,10 @@ NoteRow::NoteRow(NoteRowActions actions, QWidget* parent)
 
 void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText)
 {
-    if (entry.id != m_id) {
-        // Another note: the pointer and the copy confirmation were the last one's.
+    if (entry.id != m_id || entry.logged != m_logged) {
+        // Another note (copies of one line are others too): the pointer and the copy confirmation were the last one's.
         m_id = entry.id;
+        m_logged = entry.logged;
         m_copiedTimer->stop();
         m_copied = false;
         m_hoverAnimation->stop();

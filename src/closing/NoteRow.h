@@ -84,6 +84,9 @@ public:
     void setPointerInside(bool inside) { setHovering(inside); }
 
     const QUuid& entryId() const { return m_id; }
+    // The window's index of the entry the card shows, which its actions act on.
+    qsizetype entryIndex() const { return m_entryIndex; }
+    void setEntryIndex(qsizetype index) { m_entryIndex = index; }
     bool isEditing() const { return m_editing; }
     bool isHovering() const { return m_hovering; }
     bool isCopied() const { return m_copied; }
@@ -127,6 +130,8 @@ private:
 
     NoteRowActions m_actions;
     QUuid m_id;
+    SessionRef m_logged;
+    qsizetype m_entryIndex = -1;
     QString m_timeText;
     bool m_editing = false;
     bool m_hovering = false;

@@ -52,8 +52,16 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
     QHash<QString, Shown> skills;
     QList<LogEntry> noted;
     noted.reserve(static_cast<qsizetype>(order.size()));
+    qsizetype sameStart = 0; // the first of the entries that started with this one: copies of a line are among them
     for (const Noted& at : order) {
         const Session& session = sessions[at.index];
+        if (noted.isEmpty() || order[static_cast<size_t>(sameStart)].start != at.start)
+            sameStart = noted.size();
+        qsizetype copy = 0;
+        for (qsizetype earlier = sameStart; earlier < noted.size(); ++earlier) {
+            if (noted[earlier].id == session.id() && *noted[earlier].logged.asRead == session)
+                ++copy;
+        }
         auto skill = skills.constFind(session.skillId());
         if (skill == skills.cend()) {
             Skill shown = Skill::display(session.skillId(), catalogue);
@@ -62,6 +70,7 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
         }
         LogEntry entry;
         entry.id = session.id();
+        entry.logged = SessionRef::of(session, copy);
         entry.skill = skill->skill;
         entry.note = session.note().trimmed();
         entry.searchNote = searchForm(entry.note);

@@ -20,6 +20,9 @@ namespace forvale {
 // One noted session as the notes window shows it.
 struct LogEntry {
     QUuid id;
+    // The line of the log it shows: lines may share an id (a copied or merged log), and each is a card of its own
+    // that an edit changes alone.
+    SessionRef logged;
     Skill skill; // `Skill::display` of the session's skill: also a deleted skill has a name and a colour
     QString note; // trimmed, never empty
     QDateTime startedAt;

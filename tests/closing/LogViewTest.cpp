@@ -388,7 +388,13 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
     {
         FileSizeLimit limit(16);
         QTest::keyClick(row->editor(), Qt::Key_Return);
+        // Shown at once; the write follows on the tracker's queue.
+        EXPECT_EQ(view.editingId(), std::nullopt);
+        EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
+        EXPECT_EQ(view.pendingWrites(), 1);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
     }
+    // Taken back: the stored note, and the editor again with the draft and why.
     ASSERT_TRUE(w.tracker.storageError());
     EXPECT_EQ(view.editingId(), id);
     EXPECT_EQ(view.draft(), u"a draft worth keeping"_s);
@@ -403,6 +409,8 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
 
     // Once the disk takes it, the same Return saves and the error goes.
     QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    EXPECT_EQ(w.tracker.allSessions().first().note(), u"a draft worth keeping"_s);
     EXPECT_EQ(view.editingId(), std::nullopt);
     EXPECT_EQ(view.failure(), std::nullopt);
     EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
@@ -421,6 +429,7 @@ TEST(LogView, AnEditOfASessionRemovedElsewhereClosesDespiteAnOlderStorageError)
     {
         FileSizeLimit limit(16);
         QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
     }
     ASSERT_TRUE(w.tracker.storageError());
     ASSERT_EQ(view.editingId(), id);
@@ -428,9 +437,94 @@ TEST(LogView, AnEditOfASessionRemovedElsewhereClosesDespiteAnOlderStorageError)
     // Another program removes the session; the tracker's old error still stands when Return is pressed again.
     w.write({ kept });
     QTest::keyClick(view.list()->rowFor(id)->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
     EXPECT_EQ(view.editingId(), std::nullopt);
     EXPECT_EQ(view.failure(), std::nullopt);
     EXPECT_EQ(view.list()->rowFor(id), nullptr);
+}
+
+// A copied or merged log holds lines of one id: each is a card of its own, through opening, searching and scrolling,
+// and an edit or a cleared note changes its own line of the log alone.
+TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
+{
+    Window w;
+    const Session original = noted(skill(0), at(2026, 3, 4, 9), 600, u"copy one"_s);
+    const Session handEdited = original.withNote(u"copy two"_s);
+    QList<Session> sessions { original, handEdited, original };
+    for (int i = 0; i < 30; ++i)
+        sessions.push_back(noted(skill(1), at(2026, 3, 3, 8).addSecs(-3600LL * i), 600, u"other %1"_s.arg(i)));
+    w.write(sessions);
+    LogView& view = w.open();
+    const auto cardsShown = [&] {
+        // Every card on the list is one the list knows, each showing its own entry.
+        QStringList notes;
+        for (NoteRow* row : view.list()->viewport()->findChildren<NoteRow*>()) {
+            if (row->isVisibleTo(view.list()->viewport())) {
+                EXPECT_EQ(view.list()->rowAt(row->entryIndex()), row);
+                EXPECT_EQ(row->noteLabel()->text(), view.all().at(row->entryIndex()).note);
+                notes.push_back(row->noteLabel()->text());
+            }
+        }
+        notes.sort();
+        return notes;
+    };
+    const QStringList copies { u"copy one"_s, u"copy one"_s, u"copy two"_s };
+    ASSERT_EQ(view.all().size(), 33);
+    EXPECT_EQ(cardsShown().filter(u"copy"_s), copies);
+
+    QTest::keyClicks(view.searchField(), u"copy"_s);
+    test::processEvents();
+    EXPECT_EQ(view.visible().size(), 3);
+    EXPECT_EQ(cardsShown(), copies);
+    EXPECT_LT(view.list()->rowsMade(), 12);
+
+    view.setQuery(QString());
+    QScrollBar* bar = view.list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    bar->setValue(0);
+    test::processEvents();
+    EXPECT_EQ(cardsShown().filter(u"copy"_s), copies);
+    EXPECT_LT(view.list()->rowsMade(), 40);
+
+    // Newest first, the log's order among equal starts: the second equal line is the third card.
+    const auto edit = [&](qsizetype entry, const QString& text) {
+        view.list()->scrollToEntry(entry);
+        NoteRow* row = view.list()->rowAt(entry);
+        ASSERT_TRUE(row);
+        row->editButton()->click();
+        row = view.list()->rowAt(entry);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(row->isEditing());
+        row->editor()->setPlainText(text);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        view.list()->verticalScrollBar()->setValue(0);
+    };
+    ASSERT_EQ(view.all().at(2).note, u"copy one"_s);
+    edit(2, u"edited"_s);
+    EXPECT_EQ(w.tracker.storageError(), std::nullopt);
+    // The log runs by end: the three lines of the id come last.
+    const auto lastLines = [] {
+        QFile file(AppPaths::sessionsFile());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        return lines.mid(lines.size() - 4, 3);
+    };
+    EXPECT_EQ(lastLines(),
+        (QList<QByteArray> { *TrackerJson::encode(original), *TrackerJson::encode(handEdited),
+            *TrackerJson::encode(original.withNote(u"edited"_s)) }));
+    EXPECT_EQ(cardsShown().filter(u"copy"_s) + cardsShown().filter(u"edited"_s),
+        (QStringList { u"copy one"_s, u"copy two"_s, u"edited"_s }));
+
+    // A cleared note takes its own card away, and only its line loses the note.
+    ASSERT_EQ(view.all().at(1).note, u"copy two"_s);
+    edit(1, QString());
+    EXPECT_EQ(lastLines(),
+        (QList<QByteArray> { *TrackerJson::encode(original), *TrackerJson::encode(original.withNote(QString())),
+            *TrackerJson::encode(original.withNote(u"edited"_s)) }));
+    EXPECT_EQ(view.all().size(), 32);
+    EXPECT_EQ(cardsShown().filter(u"copy"_s) + cardsShown().filter(u"edited"_s),
+        (QStringList { u"copy one"_s, u"edited"_s }));
 }
 
 TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)
