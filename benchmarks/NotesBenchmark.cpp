@@ -1,6 +1,8 @@
 // The notes window over a long history: 100,000 sessions, about a third of them noted. Opening the window (reading
 // the tracker's history, working out the entries and laying out what is in view), one keystroke in the search and
-// one page of scrolling must each stay well under a frame budget a user would notice (100 ms).
+// one page of scrolling must each stay well under a frame budget a user would notice (100 ms). Note edits and
+// removals rewrite the log off the UI thread: ten in a row name the UI thread's share (its processor time, and its
+// longest stretch for one edit) beside the time until the tenth is on disk, and a plain copy of the log beside them.
 
 #include "closing/LogView.h"
 #include "platform/Clock.h"
@@ -10,16 +12,27 @@
 #include "tracking/TrackerCore.h"
 #include "WidgetApplication.h"
 
+#include "closing/NoteRow.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace forvale;
 
@@ -168,8 +181,154 @@ void BM_NotesScrollPage(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// Processor time of the calling thread, in milliseconds.
+double threadMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the event loop until the tracker has announced `count` changes.
+void waitForChanges(TrackerCore& tracker, int count)
+{
+    QEventLoop loop;
+    int seen = 0;
+    const QMetaObject::Connection connection = QObject::connect(&tracker, &TrackerCore::sessionsChanged, &loop, [&] {
+        if (++seen == count)
+            loop.quit();
+    });
+    loop.exec();
+    QObject::disconnect(connection);
+}
+
+void reportTen(benchmark::State& state, double uiMs, double longestMs, double wallMs, int iterations)
+{
+    state.counters["ui_cpu_ms_per_change"] = uiMs / (10.0 * iterations);
+    state.counters["ui_longest_ms"] = longestMs;
+    state.counters["ten_on_disk_ms"] = wallMs / iterations;
+    state.SetComplexityN(state.range(0));
+}
+
+// Ten note edits in a row in the open window, each Return pressed before the last write is done: the card shows the
+// note at once and the rewrites follow one another on the tracker's queue.
+void BM_NoteEditsInARow(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    Notes n(state);
+    std::unique_ptr<LogView> view = n.open();
+    QCoreApplication::processEvents();
+    double uiMs = 0;
+    double longestMs = 0;
+    double wallMs = 0;
+    int iterations = 0;
+    int round = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double before = threadMs();
+        for (int edit = 0; edit < 10; ++edit) {
+            QElapsedTimer one;
+            one.start();
+            view->beginEdit(0);
+            NoteRow* row = view->list()->rowAt(0);
+            if (!row) {
+                state.SkipWithError("the newest card is not in view");
+                return;
+            }
+            row->editor()->setPlainText(QStringLiteral("edit %1 of round %2").arg(edit).arg(round));
+            view->commitEdit(0);
+            longestMs = std::max(longestMs, double(one.nsecsElapsed()) / 1e6);
+        }
+        waitForChanges(n.tracker, 10);
+        uiMs += threadMs() - before;
+        wallMs += double(wall.nsecsElapsed()) / 1e6;
+        ++iterations;
+        ++round;
+    }
+    reportTen(state, uiMs, longestMs, wallMs, iterations);
+}
+
+// Ten sessions removed in a row through the tracker, each asked for before the last removal is done.
+void BM_SessionRemovalsInARow(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    Notes n(state);
+    const QByteArray log = [] {
+        QFile file(AppPaths::sessionsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    double uiMs = 0;
+    double longestMs = 0;
+    double wallMs = 0;
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (AppPaths::writeProtected(log, AppPaths::sessionsFile()))
+            state.SkipWithError("could not write the log");
+        // Ten sessions spread over the log; the history itself is not held, as no window holds it.
+        QList<Session> gone;
+        {
+            const SessionHistory history = n.tracker.allSessions();
+            for (int removal = 0; removal < 10; ++removal)
+                gone.push_back(history[history.size() * (removal + 1) / 11]);
+        }
+        state.ResumeTiming();
+        QElapsedTimer wall;
+        wall.start();
+        const double before = threadMs();
+        for (int removal = 0; removal < 10; ++removal) {
+            QElapsedTimer one;
+            one.start();
+            n.tracker.deleteSession(SessionRef::of(gone.at(removal), 0), {});
+            longestMs = std::max(longestMs, double(one.nsecsElapsed()) / 1e6);
+        }
+        waitForChanges(n.tracker, 10);
+        uiMs += threadMs() - before;
+        wallMs += double(wall.nsecsElapsed()) / 1e6;
+        ++iterations;
+    }
+    reportTen(state, uiMs, longestMs, wallMs, iterations);
+}
+
+// What a rewrite is held to: the log copied in pieces to a new file, synced and renamed over itself.
+void BM_LogCopyAndSync(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    Notes n(state);
+    const QByteArray from = QFile::encodeName(AppPaths::sessionsFile());
+    const QByteArray to = from + ".copy";
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (auto _ : state) {
+        const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        for (ssize_t got; (got = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()))) > 0;) {
+            if (::write(out, buffer.constData(), static_cast<size_t>(got)) != got)
+                state.SkipWithError("could not write the copy");
+        }
+        ::fsync(out);
+        ::close(out);
+        ::close(in);
+        ::rename(to.constData(), (from + ".copied").constData());
+    }
+    ::unlink((from + ".copied").constData());
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_NoteEditsInARow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionRemovalsInARow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogCopyAndSync)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotesOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesScrollPage)->Arg(100000)->Unit(benchmark::kMillisecond);
