@@ -7,6 +7,7 @@
 #include "kit/DarkButton.h"
 #include "kit/DarkDivider.h"
 #include "kit/DarkFieldWell.h"
+#include "kit/DarkScrollArea.h"
 #include "kit/DarkSectionLabel.h"
 #include "kit/DarkTopStrip.h"
 #include "kit/DarkUI.h"
@@ -73,12 +74,7 @@ NotesList::NotesList(LogView& view)
     viewport()->setBackgroundRole(QPalette::Window);
     verticalScrollBar()->setSingleStep(scrollStep);
     // The kit's thin glass bar, as on every dark scrolling page.
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 56); border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 90); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    styleDarkScrollBar(verticalScrollBar(), DarkScrollArea::scrollBarWidth);
 }
 
 void NotesList::setItems(std::vector<Item> items)

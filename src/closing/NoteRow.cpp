@@ -4,6 +4,7 @@
 #include "closing/StopSummaryParts.h"
 #include "kit/Color.h"
 #include "kit/DarkFieldWell.h"
+#include "kit/DarkScrollArea.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +184,59 @@ protected:
 
 // ---- NoteRow
 
+NoteText::NoteText(QWidget* parent)
+    : QTextEdit(parent)
+{
+    // Selecting only (a click gives it the keys for a copy): editing starts from the edit button alone.
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::ClickFocus);
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentMargin(0);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void NoteText::setText(const QString& text)
+{
+    if (text == toPlainText())
+        return;
+    setPlainText(text);
+    updateGeometry();
+}
+
+int NoteText::heightForWidth(int width) const
+{
+    // No frame and no bars: the text is laid out at the widget's own width, which the layout is about to give it.
+    QTextDocument* text = document();
+    if (!qFuzzyCompare(text->textWidth(), qreal(width)))
+        text->setTextWidth(width);
+    return static_cast<int>(std::ceil(text->size().height()));
+}
+
+QSize NoteText::sizeHint() const
+{
+    const int width = std::max(this->width(), 40);
+    return { width, heightForWidth(width) };
+}
+
+QSize NoteText::minimumSizeHint() const
+{
+    return { 40, QFontMetrics(font()).height() };
+}
+
+void NoteText::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
 NoteRow::NoteRow(NoteRowActions actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
@@ -220,12 +275,12 @@ NoteRow::NoteRow(NoteRowActions actions, QWidget* parent)
     meta->addWidget(m_slot, 0, Qt::AlignVCenter);
     layout->addLayout(meta);
 
-    m_note = plainLabel(QString(), DarkUI::font(14.5), DarkUI::white(0.92), this);
+    m_note = new NoteText(this);
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setWordWrap(true);
-    // Selecting only: editing starts from the edit button alone.
-    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_note->setCursor(Qt::IBeamCursor);
+    m_note->setFont(DarkUI::font(14.5));
+    QPalette notePalette = m_note->palette();
+    notePalette.setColor(QPalette::Text, DarkUI::white(0.92));
+    m_note->setPalette(notePalette);
     layout->addWidget(m_note);
 
     m_editorBlock = new QWidget(this);
@@ -242,6 +297,7 @@ NoteRow::NoteRow(NoteRowActions actions, QWidget* parent)
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_editor->setTabChangesFocus(true);
+    styleDarkScrollBar(m_editor->verticalScrollBar(), DarkScrollArea::scrollBarWidth);
     QPalette editorPalette = m_editor->palette();
     editorPalette.setColor(QPalette::Text, DarkUI::white(0.96));
     editorPalette.setColor(QPalette::PlaceholderText, DarkUI::white(0.38));

@@ -4,13 +4,13 @@
 
 #include <QAbstractButton>
 #include <QString>
+#include <QTextEdit>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class QTextEdit;
 class QTimer;
 class QVariantAnimation;
 
@@ -57,6 +57,25 @@ private:
     qreal m_opacity = 1;
 };
 
+// A note as the card shows it: plain text the pointer can select, wrapped at word boundaries and, where one word is
+// wider than the card, inside it, so no part of a note is ever cut off. As tall as its lines, never scrolling: the
+// wheel goes on to the list.
+class NoteText final : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit NoteText(QWidget* parent = nullptr);
+    QString text() const { return toPlainText(); }
+    void setText(const QString& text);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
 // One note card of the notes window: the meta line (skill, duration, "Manual" for a typed-in entry, and at its end
 // the time, the copy and edit buttons or "Copied"), then the note as selectable plain text, or while the window
 // edits this note, the editor with its hint. The card keeps only its pointer and copy state; the window passes the
@@ -96,7 +115,7 @@ public:
     ElidedLabel* skillLabel() const { return m_skill; }
     QLabel* durationLabel() const { return m_duration; }
     QWidget* manualTag() const { return m_manual; }
-    QLabel* noteLabel() const { return m_note; }
+    NoteText* noteText() const { return m_note; }
     NoteIconButton* copyButton() const { return m_copyButton; }
     NoteIconButton* editButton() const { return m_editButton; }
     QTextEdit* editor() const { return m_editor; }
@@ -146,7 +165,7 @@ private:
     TrailingSlot* m_slot;
     NoteIconButton* m_copyButton;
     NoteIconButton* m_editButton;
-    QLabel* m_note;
+    NoteText* m_note;
     QWidget* m_editorBlock;
     QTextEdit* m_editor;
     DarkFieldWell* m_well;

@@ -201,7 +201,7 @@ TEST(LogView, GroupsByStartDayWithTheirLabels)
     EXPECT_EQ(first.note, u"this morning"_s);
     NoteRow* row = view.list()->rowFor(first.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->noteLabel()->text(), u"this morning"_s);
+    EXPECT_EQ(row->noteText()->text(), u"this morning"_s);
     EXPECT_EQ(QString(row->timeText()).replace(u"\u202F"_s, u" "_s), u"9:00 AM"_s);
     EXPECT_FALSE(row->manualTag()->isVisibleTo(row));
     NoteRow* manual = view.list()->rowFor(view.visibleEntries().at(2).id);
@@ -365,8 +365,7 @@ TEST(LogView, EditsCommitCancelAndClear)
     EXPECT_EQ(w.tracker.allSessions().last().note(), u"second, <b>changed</b>"_s);
     row = view.list()->rowFor(secondId);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->noteLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(row->noteLabel()->text(), u"second, <b>changed</b>"_s);
+    EXPECT_EQ(row->noteText()->text(), u"second, <b>changed</b>"_s);
 
     // An empty draft clears the note: the card leaves.
     row->editButton()->click();
@@ -461,8 +460,8 @@ TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
         for (NoteRow* row : view.list()->viewport()->findChildren<NoteRow*>()) {
             if (row->isVisibleTo(view.list()->viewport())) {
                 EXPECT_EQ(view.list()->rowAt(row->entryIndex()), row);
-                EXPECT_EQ(row->noteLabel()->text(), view.all().at(row->entryIndex()).note);
-                notes.push_back(row->noteLabel()->text());
+                EXPECT_EQ(row->noteText()->text(), view.all().at(row->entryIndex()).note);
+                notes.push_back(row->noteText()->text());
             }
         }
         notes.sort();
@@ -574,8 +573,7 @@ TEST(LogView, NamesAndNotesWithMarkupShowAsPlainText)
     const LogEntry marked = view.visibleEntries().at(1);
     NoteRow* row = view.list()->rowFor(marked.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->noteLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(row->noteLabel()->text(), u"<b>bold</b> & <a href='x'>link</a>"_s);
+    EXPECT_EQ(row->noteText()->text(), u"<b>bold</b> & <a href='x'>link</a>"_s);
     EXPECT_EQ(row->skillLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(row->skillLabel()->text(), marked.skill.name());
     EXPECT_NE(w.chip(marked.skill.name()), nullptr);

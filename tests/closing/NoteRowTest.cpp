@@ -3,11 +3,17 @@
 #include "closing/NoteRow.h"
 
 #include "closing/StopSummaryParts.h"
+#include "kit/DarkScrollArea.h"
 #include "kit/DarkUI.h"
 #include "support/TestEnvironment.h"
 #include "tracking/Skill.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -134,7 +140,7 @@ TEST(NoteRow, EditorKeysAndGrowth)
     card.row->setEditing(true, u"draft"_s, true);
     QTextEdit* editor = card.row->editor();
     EXPECT_EQ(editor->placeholderText(), u"What moved forward"_s);
-    EXPECT_FALSE(card.row->noteLabel()->isVisibleTo(card.row.get()));
+    EXPECT_FALSE(card.row->noteText()->isVisibleTo(card.row.get()));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(card.commits, 1);
     EXPECT_EQ(editor->toPlainText(), u"draft"_s); // Return adds no line
@@ -164,6 +170,58 @@ TEST(NoteRow, EditorKeepsFiveHundredWholeCharacters)
     EXPECT_TRUE(card.row->counterLabel()->isVisibleTo(card.row.get()));
     card.row->editor()->setPlainText(u"short"_s);
     EXPECT_FALSE(card.row->counterLabel()->isVisibleTo(card.row.get()));
+}
+
+// A word wider than the card wraps inside itself: every line of the note fits the card, none is cut at its edge.
+TEST(NoteRow, ANoteWithoutSpacesWrapsWithinTheCard)
+{
+    const struct {
+        const char* name;
+        QString note;
+    } cases[] = {
+        { "one long word", QString(300, u'W') },
+        { "a long word among short ones", u"see "_s + QString(200, u'x') + u" done"_s },
+        { "a path", u"/home/user/projects/"_s.repeated(12) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Card card;
+        card.row->setEntry(entry(c.note), u"9:00"_s, u"10 min"_s);
+        card.row->resize(300, card.row->heightForWidth(300));
+        test::processEvents();
+        NoteText* text = card.row->noteText();
+        EXPECT_EQ(text->text(), c.note);
+        // The card's right edge, inside its padding, bounds every line; the card is as tall as the lines.
+        const QRect inCard = text->geometry();
+        EXPECT_LE(inCard.right(), card.row->width() - NoteRow::horizontalPadding);
+        QTextDocument* document = text->document();
+        EXPECT_LE(document->idealWidth(), inCard.width() + 0.5);
+        EXPECT_GE(inCard.height(), qRound(document->size().height()));
+        EXPECT_GT(document->documentLayout()->documentSize().height(), 2 * QFontMetricsF(text->font()).height());
+        EXPECT_GE(card.row->height(), text->geometry().bottom());
+    }
+}
+
+// The editor's bar is the kit's thin glass one over the dark field: no light trough, no arrow buttons.
+TEST(NoteRow, TheEditorScrollsWithTheDarkBar)
+{
+    Card card;
+    card.row->setEditing(true, u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10"_s);
+    card.row->resize(400, card.row->heightForWidth(400));
+    test::processEvents();
+    QScrollBar* bar = card.row->editor()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->width(), DarkScrollArea::scrollBarWidth);
+    const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int light = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.alpha() > 128 && pixel.lightness() > 150)
+                ++light;
+        }
+    }
+    EXPECT_EQ(light, 0);
 }
 
 TEST(NoteLength, CounterAndCut)
