@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,6 +49,11 @@ Outcome take(const QString& path, int& fd)
     return Outcome::held;
 }
 
+QString dataLockPath()
+{
+    return AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName;
+}
+
 } // namespace
 
 QString SingleInstanceLock::configLockPath()
@@ -58,7 +64,7 @@ QString SingleInstanceLock::configLockPath()
 bool SingleInstanceLock::acquire()
 {
     // The data folder's lock first: an earlier version's copy holds that one alone.
-    if (take(AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName, s_fd) == Outcome::heldElsewhere)
+    if (take(dataLockPath(), s_fd) == Outcome::heldElsewhere)
         return false;
     // The configuration folder's stands when the data folder does not (a file in its place, no permission), so a
     // copy that started then and one that starts once the folder is back still meet there.
@@ -71,6 +77,16 @@ bool SingleInstanceLock::acquire()
         return false;
     }
     return true;
+}
+
+std::optional<FileError> SingleInstanceLock::lockDataFolderLate()
+{
+    if (s_fd >= 0 || s_configFd < 0)
+        return std::nullopt;
+    const QString path = dataLockPath();
+    if (take(path, s_fd) != Outcome::heldElsewhere)
+        return std::nullopt;
+    return FileError { EBUSY, AppPaths::folderName + QStringLiteral(": In use by another copy of Forvale") };
 }
 
 int SingleInstanceLock::fd()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/PrivateFile.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace forvale {
 
@@ -16,6 +20,12 @@ public:
     // True when this process may go on: it holds every lock it could open (or could open none at all). False when
     // one of them is held elsewhere, which counts as another copy running; this process then holds none.
     static bool acquire();
+
+    // For a copy that holds the configuration folder's lock alone (its data folder could not be used at launch):
+    // takes the data folder's lock now, before anything is written there. An error when a copy of an earlier
+    // version, which locks the data folder alone, took it meanwhile; none otherwise (also when it still cannot be
+    // opened, or in a process that never took a lock).
+    [[nodiscard]] static std::optional<FileError> lockDataFolderLate();
 
     // The data folder's lock file's descriptor while that lock is held, else -1.
     static int fd();

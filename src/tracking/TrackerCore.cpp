@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "tracking/SessionLog.h"
+#include "tracking/SingleInstanceLock.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -39,8 +40,12 @@ void TrackerCore::noteStorageFailure(const FileError& error)
 bool TrackerCore::checkDataFolder()
 {
     Q_ASSERT(isMainThread());
-    const std::optional<FileError> problem
+    std::optional<FileError> problem
         = ioQueue().syncResult<std::optional<FileError>>([] { return AppPaths::dataFolderProblem(); });
+    // A copy that found no data folder at launch locks it before it writes there: a copy of an earlier version,
+    // which locks nothing else, may have started since it came back.
+    if (!problem)
+        problem = SingleInstanceLock::lockDataFolderLate();
     if (problem)
         noteStorageFailure(*problem);
     return !problem;

@@ -1,11 +1,16 @@
 #include "tracking/SingleInstanceLock.h"
 
+#include "platform/Preferences.h"
 #include "support/ChildProcess.h"
+#include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
+#include "tracking/Skill.h"
+#include "tracking/TrackerCore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -175,4 +180,41 @@ TEST(SingleInstanceLock, OneCopyRunsWhateverStateTheDataFolderIsIn)
         EXPECT_EQ(acquireInChild(), 0);
     }
     EXPECT_EQ(acquireInChild(), 1);
+}
+
+// A copy that found a file where the data folder belongs holds the configuration folder's lock alone. Once the
+// folder is back it locks the data folder too at its next start: from then on a copy of an earlier version is kept
+// out, and if one took the folder first, no session starts here and the storage error says why.
+TEST(SingleInstanceLock, ACopyThatStartedWithoutItsDataFolderLocksItBeforeItsFirstSession)
+{
+    for (const bool earlierCopyFirst : { false, true }) {
+        SCOPED_TRACE(earlierCopyFirst ? "an earlier version's copy came first" : "nobody came first");
+        replaceTheDataFolderWithAFile();
+        const int outcome = test::runInChild([earlierCopyFirst] {
+            if (!SingleInstanceLock::acquire() || !SingleInstanceLock::isHeld() || SingleInstanceLock::fd() >= 0)
+                return 10;
+            QFile::remove(test::testDataHome() + QStringLiteral("/Forvale"));
+            QDir().mkpath(AppPaths::supportDir());
+            // An earlier version's copy: its own open file, so its lock meets ours as another process's would.
+            const int earlier = earlierCopyFirst && lockAsAnEarlierVersion() ? 1 : 0;
+            if (earlier != (earlierCopyFirst ? 1 : 0))
+                return 11;
+            test::FakeClock clock;
+            Preferences preferences;
+            TrackerCore tracker(clock, clock, preferences);
+            const bool started
+                = tracker.start(Skill(QStringLiteral("building"), QStringLiteral("Build"), 0), 0).has_value();
+            tracker.drainPendingIO();
+            if (earlierCopyFirst) {
+                const QString error = tracker.storageError().value_or(QString());
+                return !started && error.endsWith(QStringLiteral("(Forvale: In use by another copy of Forvale)"))
+                        && !QFileInfo::exists(AppPaths::openSessionMarker())
+                    ? 0
+                    : 12;
+            }
+            return started && SingleInstanceLock::fd() >= 0 && !lockAsAnEarlierVersion() ? 0 : 13;
+        });
+        EXPECT_EQ(outcome, 0);
+        QDir(AppPaths::supportDir()).removeRecursively();
+    }
 }
