@@ -152,6 +152,13 @@ quint32 CeremonyFrameRenderer::blendPixel(quint32 rgba, quint32 rgb, int coverag
     return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
 }
 
+void CeremonyFrameRenderer::setTitle(const CeremonyGridModel::TextImage& title)
+{
+    m_model.titleImage = title.image;
+    m_model.titleSize = title.size;
+    m_hasTitle = !m_model.titleImage.isNull();
+}
+
 QImage CeremonyFrameRenderer::fieldImage() const
 {
     return QImage(m_pixels.data(), m_bw, m_bh, m_bw * 4, QImage::Format_RGBA8888_Premultiplied);

@@ -32,6 +32,8 @@ public:
     double captionOpacity(double t) const;
 
     const CeremonyGridModel& model() const { return m_model; }
+    // Puts another title card in the model's place (none: a null image), as if the model had been built with it.
+    void setTitle(const CeremonyGridModel::TextImage& title);
     int bufferWidth() const { return m_bw; }
     int bufferHeight() const { return m_bh; }
     double bufferScale() const { return m_res; } // points per buffer pixel

@@ -61,11 +61,30 @@ void CeremonyLayerView::step()
     render(static_cast<double>(m_start.msecsTo(now)) / 1000.0);
 }
 
+void CeremonyLayerView::setTitle(const CeremonyGridModel::TextImage& title)
+{
+    m_renderer->setTitle(title);
+}
+
+void CeremonyLayerView::fadeOut(const QDateTime& from, std::chrono::milliseconds duration)
+{
+    if (m_fadeFrom.isValid())
+        return;
+    m_fadeFrom = from;
+    m_fadeDuration = std::max(duration, std::chrono::milliseconds(1));
+}
+
 void CeremonyLayerView::render(double t)
 {
     if (m_finished)
         return;
-    if (t >= CeremonyGridModel::endTime) {
+    double opacity = 1;
+    if (m_fadeFrom.isValid()) {
+        opacity = 1.0
+            - static_cast<double>(m_fadeFrom.msecsTo(m_clock.now())) / static_cast<double>(m_fadeDuration.count());
+        opacity = std::min(opacity, 1.0);
+    }
+    if (t >= CeremonyGridModel::endTime || opacity <= 0) {
         m_finished = true;
         m_timer.stop();
         m_layers.visible = false;
@@ -82,6 +101,7 @@ void CeremonyLayerView::render(double t)
     const double h = height();
     const double res = renderer.bufferScale();
     m_layers.visible = true;
+    m_layers.opacity = opacity;
     m_layers.shake = renderer.shakeOffset(t);
     m_layers.titleOpacity = renderer.titleOpacity(t);
     m_layers.titleCentre = QPointF(w / 2, h / 2 - renderer.titleRise(t));
@@ -106,12 +126,13 @@ void CeremonyLayerView::paintEvent(QPaintEvent*)
     painter.translate(m_layers.shake);
     // The coarse buffer is smoothed, not pixelated.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(m_layers.opacity);
     painter.drawImage(m_layers.fieldRect, m_renderer->fieldImage());
 
     const auto drawCentred = [&](const QImage& image, QSizeF size, QPointF centre, double opacity) {
         if (image.isNull() || opacity <= 0)
             return;
-        painter.setOpacity(opacity);
+        painter.setOpacity(opacity * m_layers.opacity);
         painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
     };
     drawCentred(model.titleImage, model.titleSize, m_layers.titleCentre, m_layers.titleOpacity);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ceremony/CeremonyGridModel.h"
+
 #include <QDateTime>
 #include <QPointF>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace forvale {
@@ -27,6 +30,7 @@ public:
         double captionOpacity = 0;
         QPointF captionCentre;
         QRectF fieldRect; // where the scaled buffer lies
+        double opacity = 1; // of everything, below 1 while it fades out
     };
 
     CeremonyLayerView(std::unique_ptr<CeremonyFrameRenderer> renderer, const Clock& clock, QDateTime start,
@@ -35,6 +39,8 @@ public:
 
     // One refresh of the display: draws a frame unless the last one is less than 1/75 s old.
     void step();
+    // Fades everything out over `duration` from `from` (by the clock), then ends as at the ceremony's end.
+    void fadeOut(const QDateTime& from, std::chrono::milliseconds duration);
 
     const Layers& layers() const { return m_layers; }
     bool isFinished() const { return m_finished; }
@@ -42,6 +48,8 @@ public:
     int framesDrawn() const { return m_framesDrawn; }
     double lastFrameTime() const { return m_lastFrameT; } // seconds since the play began
     const CeremonyFrameRenderer& renderer() const { return *m_renderer; }
+    // Another title card from now on (the renderer's `setTitle`).
+    void setTitle(const CeremonyGridModel::TextImage& title);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +68,8 @@ private:
     double m_lastFrameT = 0;
     int m_framesDrawn = 0;
     bool m_finished = false;
+    QDateTime m_fadeFrom; // invalid: no fade
+    std::chrono::milliseconds m_fadeDuration { 0 };
     Layers m_layers;
 };
 

@@ -9,8 +9,10 @@
 #include "ceremony/Logging.h"
 #include "ceremony/TimedOverlayView.h"
 #include "platform/Clock.h"
+#include "platform/FreedMemory.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
+#include "tracking/ForvaleCopy.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 namespace forvale {
 
@@ -41,6 +44,9 @@ RippleOverlayController::RippleOverlayController(Services services, QObject* par
             pageFailed(generation);
         };
     }
+    // The first full play's native ceremony is built once the launch is over, so that it too opens at once.
+    after(prepareAheadDelay,
+        [](RippleOverlayController& controller) { controller.prepareAhead(ForvaleCopy::ceremonyTitle()); });
 }
 
 RippleOverlayController::~RippleOverlayController()
@@ -84,6 +90,7 @@ void RippleOverlayController::play(
     const bool reduce = m_workspace.reduceMotion();
     m_hardStopCeiling = hardStopDelay(show);
     m_didRearmHardStop = false;
+    m_nativeHandedOver = false;
     armHardStop(generation);
 
     if (reduce || show.kind() == CeremonyShow::Kind::collapse) {
@@ -100,16 +107,98 @@ void RippleOverlayController::play(
         return;
     }
 
-    if (m_pageHost) {
-        const CeremonyVariant variant = show.kind() == CeremonyShow::Kind::full ? pickVariant() : CeremonyVariant::nova;
+    const bool full = show.kind() == CeremonyShow::Kind::full;
+    // A full start never waits for the page: the native ceremony begins at once, and the page takes over if it
+    // begins in time. The quick and milestone forms exist only as pages and show nothing without one.
+    const CeremonyVariant variant = full ? beginNativeCeremony(skillName, generation) : CeremonyVariant::nova;
+    if (m_pageHost)
         playWebCeremony(show, variant, hexRGB, skillName, generation);
-        return;
+}
+
+CeremonyVariant RippleOverlayController::beginNativeCeremony(const std::optional<QString>& skillName, int generation)
+{
+    const QList<QRect> frames = screenFrames();
+    const QString title = ForvaleCopy::ceremonyTitle(skillName.value_or(QString()));
+    CeremonyVariant variant = CeremonyVariant::nova;
+    if (m_ready && !frames.isEmpty() && m_ready->frames == frames && m_ready->variantIndex != m_lastVariantIndex) {
+        // Built ahead, so it opens now. Only its title may be another skill's: that one goes, and the right one,
+        // not seen before 1.7 s, follows from the queue.
+        Prepared ready = std::move(*std::exchange(m_ready, std::nullopt));
+        m_lastVariantIndex = ready.variantIndex;
+        variant = *CeremonyVariants::fromRawValue(ready.variantIndex);
+        if (ready.title != title) {
+            for (const std::unique_ptr<CeremonyFrameRenderer>& renderer : ready.renderers)
+                renderer->setTitle({});
+            retitleNativeCeremony(title, generation);
+        }
+        showNativeCeremony(generation, frames, ready.renderers);
+    } else {
+        m_ready.reset();
+        variant = pickVariant();
+        prepareNativeCeremony(variant, skillName, generation);
     }
-    // Without the page the start ceremony is drawn natively; the quick and milestone forms exist only as pages
-    // and show nothing.
-    if (show.kind() != CeremonyShow::Kind::full)
+    prepareAhead(title);
+    return variant;
+}
+
+void RippleOverlayController::prepareAhead(const QString& title)
+{
+    if (m_preparingAhead || m_ready || m_preferences.boolValue(disabledDefaultsKey)
+        || !m_workspace.hasCompositingManager())
         return;
-    prepareNativeCeremony(pickVariant(), skillName, generation);
+    const QList<QRect> frames = coveredFrames();
+    if (frames.isEmpty())
+        return;
+    // The variant of the next full play, picked now as pickVariant() would pick it then.
+    std::vector<int> candidates;
+    for (CeremonyVariant candidate : CeremonyVariants::allCases) {
+        if (CeremonyVariants::rawValue(candidate) != m_lastVariantIndex)
+            candidates.push_back(CeremonyVariants::rawValue(candidate));
+    }
+    const int variantIndex = candidates[QRandomGenerator::global()->bounded(static_cast<quint32>(candidates.size()))];
+    m_preparingAhead = true;
+    if (!m_prepQueue)
+        m_prepQueue = std::make_unique<SerialQueue>(QStringLiteral("ceremony-prep"));
+    m_prepQueue->async([this, frames, variantIndex, title] {
+        auto ready = std::make_shared<Prepared>(Prepared { variantIndex, frames, title, {} });
+        const CeremonyVariant variant = *CeremonyVariants::fromRawValue(variantIndex);
+        for (const QRect& frame : frames) {
+            CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), std::nullopt);
+            auto renderer = std::make_unique<CeremonyFrameRenderer>(std::move(model));
+            renderer->setTitle(CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width())));
+            ready->renderers.push_back(std::move(renderer));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, ready] {
+                m_preparingAhead = false;
+                m_ready = std::move(*ready);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RippleOverlayController::retitleNativeCeremony(const QString& title, int generation)
+{
+    m_prepQueue->async([this, title, generation] {
+        auto titles = std::make_shared<std::map<int, CeremonyGridModel::TextImage>>();
+        for (const QRect& frame : coveredFrames())
+            (*titles)[frame.width()]
+                = CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, titles, generation] {
+                if (generation != m_generation)
+                    return;
+                for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
+                    auto* layers = window ? dynamic_cast<CeremonyLayerView*>(window->content()) : nullptr;
+                    const auto found = layers ? titles->find(window->width()) : titles->end();
+                    if (found != titles->end())
+                        layers->setTitle(found->second);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void RippleOverlayController::dismiss()
@@ -121,6 +210,13 @@ void RippleOverlayController::dismiss()
         // Hidden at once, which stops its drawing; taken apart once the event loop is back.
         window->hide();
         window->deleteLater();
+    }
+    // Its frames were built on the preparation's thread, in memory the allocator keeps for that thread unless told.
+    const auto last
+        = std::find_if(closing.rbegin(), closing.rend(), [](const auto& window) { return !window.isNull(); });
+    if (last != closing.rend()) {
+        connect(last->data(), &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [] { returnFreedMemoryToSystem(); }); });
     }
     closePage();
 }
@@ -138,8 +234,6 @@ void RippleOverlayController::playWebCeremony(
     m_webDoneCount = 0;
     m_pageBridges.clear();
     m_pageShow = show;
-    m_pageVariant = variant;
-    m_pageSkillName = skillName;
     const QList<QRect> frames = screenFrames();
     if (frames.isEmpty())
         return;
@@ -149,25 +243,28 @@ void RippleOverlayController::playWebCeremony(
     handing.start();
     const bool handed = m_pageHost->play(generation, frames, configuration);
     qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
-    if (!handed) {
-        standIn(generation);
+    if (!handed)
         return;
-    }
     for (qsizetype i = 0; i < frames.size(); ++i)
         m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation));
     m_pageShowing = true;
     m_webViewCount = static_cast<int>(frames.size());
-    after(pageDeadline, [generation](RippleOverlayController& controller) {
+    // The quick and milestone forms have only the page: it may begin any time before their hard stop.
+    if (show.kind() != CeremonyShow::Kind::full)
+        return;
+    after(pageTakeOverDeadline, [generation](RippleOverlayController& controller) {
         if (controller.m_generation != generation || !controller.m_pageShowing || controller.m_didRearmHardStop)
             return;
-        qCWarning(lcCeremony, "The ceremony page did not begin in time; the native ceremony stands in");
+        qCDebug(lcCeremony, "The ceremony page did not begin in time; the native ceremony plays on");
         controller.pageFailed(generation);
     });
 }
 
 void RippleOverlayController::pageMessage(int generation, int page, const QJsonValue& body)
 {
-    if (generation != m_generation || page < 0 || static_cast<std::size_t>(page) >= m_pageBridges.size())
+    // A page taken away, for being late or by a close, has nothing more to say.
+    if (generation != m_generation || !m_pageShowing || page < 0
+        || static_cast<std::size_t>(page) >= m_pageBridges.size())
         return;
     m_pageBridges[static_cast<std::size_t>(page)]->postMessage(body);
 }
@@ -178,18 +275,9 @@ void RippleOverlayController::pageFailed(int generation)
         return;
     m_pageShowing = false;
     m_webViewCount = 0;
-    // Gone at once: a page that begins late must not show over the native ceremony.
+    // Gone at once: a page that begins late must not show over the native ceremony. A full start's native ceremony
+    // has been playing all along; a page that had begun took its windows with it, and nothing stands in this late.
     m_pageHost->kill();
-    // A page that had begun took its windows with it; there is nothing left to stand in for.
-    if (!m_didRearmHardStop)
-        standIn(generation);
-}
-
-void RippleOverlayController::standIn(int generation)
-{
-    // The quick and milestone forms exist only as pages.
-    if (m_pageShow.kind() == CeremonyShow::Kind::full)
-        prepareNativeCeremony(m_pageVariant, m_pageSkillName, generation);
 }
 
 void RippleOverlayController::pageStarted()
@@ -199,6 +287,30 @@ void RippleOverlayController::pageStarted()
     m_didRearmHardStop = true;
     qCDebug(lcCeremony, "The ceremony page began %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
     armHardStop(m_generation);
+    if (m_pageShow.kind() == CeremonyShow::Kind::full)
+        handOverToPage(m_generation);
+}
+
+void RippleOverlayController::handOverToPage(int generation)
+{
+    // The page comes up over the native ceremony (its host raises it as it begins) from transparent; the native
+    // one fades out beneath it meanwhile, so the screen never flashes and only one title is ever seen.
+    m_nativeHandedOver = true;
+    const QDateTime now = m_clock.now();
+    for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
+        if (auto* layers = window ? dynamic_cast<CeremonyLayerView*>(window->content()) : nullptr)
+            layers->fadeOut(now, handOverFade);
+    }
+    after(handOverFade, [generation](RippleOverlayController& controller) {
+        if (controller.m_generation != generation)
+            return;
+        for (const QPointer<CeremonyOverlayWindow>& window : std::exchange(controller.m_windows, {})) {
+            if (!window)
+                continue;
+            window->hide();
+            window->deleteLater();
+        }
+    });
 }
 
 void RippleOverlayController::pageDone()
@@ -240,6 +352,11 @@ QList<QRect> RippleOverlayController::screenFrames() const
         qCWarning(lcCeremony, "No compositing manager: the ceremony opens no overlay");
         return {};
     }
+    return coveredFrames();
+}
+
+QList<QRect> RippleOverlayController::coveredFrames() const
+{
     if (m_screenFrames)
         return m_screenFrames();
     QList<QRect> frames;
@@ -293,7 +410,8 @@ void RippleOverlayController::prepareNativeCeremony(
 void RippleOverlayController::showNativeCeremony(
     int generation, const QList<QRect>& frames, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers)
 {
-    if (generation != m_generation)
+    // A page that took over before the native ceremony was ready leaves it unseen.
+    if (generation != m_generation || m_nativeHandedOver)
         return;
     const QList<QRect> current = screenFrames();
     const std::size_t count = std::min(static_cast<std::size_t>(frames.size()), renderers.size());

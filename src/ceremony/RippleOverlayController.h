@@ -33,8 +33,10 @@ class Workspace;
 // hard stop of its show. Every delayed step carries the generation of its play, so a newer play makes the older
 // ones harmless. The native ceremony is prepared on the "ceremony-prep" queue; its time runs from the play, so a
 // slow preparation shortens what is seen rather than delaying it. When a page host is given, the start ceremonies
-// show the ceremony page instead, one page per screen, closed once every page has said it is done. A page that has
-// not begun within `pageDeadline`, or whose host fails first, is taken away and the native ceremony stands in.
+// also show the ceremony page, one page per screen, closed once every page has said it is done. A full start never
+// waits for it: the native ceremony begins at once, and the page takes over, the native one fading out beneath it,
+// when it begins within `pageTakeOverDeadline`; a page later than that is taken away. The quick and milestone forms
+// exist only as pages, which may begin any time before their hard stop.
 //
 // X11 draws a translucent window black without a compositing manager, so without one no overlay opens at all.
 // Main thread only.
@@ -73,8 +75,13 @@ public:
     // How long the fade and the ripple keep their windows: their drawing plus a quarter of a second.
     static constexpr std::chrono::milliseconds fadeCloseDelay { 1150 };
     static constexpr std::chrono::milliseconds rippleCloseDelay { 850 };
-    // How long after the play the page may take to begin before the native ceremony stands in.
-    static constexpr std::chrono::milliseconds pageDeadline { 700 };
+    // How long after a full play the page may take to begin and still take over from the native ceremony, which
+    // shows its title only from 1.7 s on.
+    static constexpr std::chrono::milliseconds pageTakeOverDeadline { 1000 };
+    // How long after its creation the controller builds the first full play's native ceremony ahead of it.
+    static constexpr std::chrono::milliseconds prepareAheadDelay { 3000 };
+    // How long the native ceremony takes to fade out under a page that took over.
+    static constexpr std::chrono::milliseconds handOverFade { 250 };
 
     // State, for the owner and for tests.
     const std::vector<QPointer<CeremonyOverlayWindow>>& windows() const { return m_windows; }
@@ -86,6 +93,8 @@ public:
     bool didRearmHardStop() const { return m_didRearmHardStop; }
     // The page of the current play is handed to the host and was neither closed nor replaced.
     bool isPageShowing() const { return m_pageShowing; }
+    // The next full play's native ceremony is built and waits.
+    bool isPreparedAhead() const { return m_ready.has_value(); }
 
     // The page of the current play began its animation: the first time, the hard stop counts again from now.
     void pageStarted();
@@ -98,13 +107,21 @@ private:
     QList<QRect> screenFrames() const;
     void openOverlay(const QRect& frame, QWidget* content);
     void after(std::chrono::milliseconds delay, std::function<void(RippleOverlayController&)> step);
+    // Opens the native ceremony of a full play, at once when it was built ahead; the variant it plays.
+    CeremonyVariant beginNativeCeremony(const std::optional<QString>& skillName, int generation);
     void prepareNativeCeremony(CeremonyVariant variant, const std::optional<QString>& skillName, int generation);
+    // Builds the next full play's native ceremony on the queue, for the screens now and this title.
+    void prepareAhead(const QString& title);
+    void retitleNativeCeremony(const QString& title, int generation);
+    // The screens' frames, whether or not anything composites.
+    QList<QRect> coveredFrames() const;
     void playWebCeremony(CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
         const std::optional<QString>& skillName, int generation);
     void pageMessage(int generation, int page, const QJsonValue& body);
-    // The page of play `generation` cannot show: it goes, and the native ceremony stands in for a full start.
+    // The page of play `generation` cannot show, or not in time: it goes.
     void pageFailed(int generation);
-    void standIn(int generation);
+    // The page of a full play began in time: the native ceremony fades out under it.
+    void handOverToPage(int generation);
     void closePage();
     void showNativeCeremony(
         int generation, const QList<QRect>& frames, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers);
@@ -126,12 +143,22 @@ private:
     int m_webDoneCount = 0;
     bool m_didRearmHardStop = false;
     bool m_pageShowing = false;
-    // What the page of the current play stands for, should the native ceremony have to stand in.
+    // The show the page of the current play stands for.
     CeremonyShow m_pageShow = CeremonyShow::full();
-    CeremonyVariant m_pageVariant = CeremonyVariant::nova;
-    std::optional<QString> m_pageSkillName;
+    // The page of the current full play took over from the native ceremony.
+    bool m_nativeHandedOver = false;
     // One per page of the current play, by frame.
     std::vector<std::unique_ptr<CeremonyScriptBridge>> m_pageBridges;
+
+    // The next full play's native ceremony, built ahead of it.
+    struct Prepared {
+        int variantIndex = 0;
+        QList<QRect> frames;
+        QString title;
+        std::vector<std::unique_ptr<CeremonyFrameRenderer>> renderers;
+    };
+    std::optional<Prepared> m_ready;
+    bool m_preparingAhead = false;
 
     // Declared last, so it is destroyed first: a preparation still running finishes while the rest is intact.
     std::unique_ptr<SerialQueue> m_prepQueue;

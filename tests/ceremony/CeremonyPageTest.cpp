@@ -3,6 +3,8 @@
 #include "ceremony/CeremonyScriptBridge.h"
 #include "ceremony/RippleOverlayController.h"
 
+#include "ceremony/CeremonyFrameRenderer.h"
+#include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "tracking/ForvaleCopy.h"
 #include "platform/Preferences.h"
@@ -168,10 +170,11 @@ struct CeremonyPagePlay : ::testing::Test {
         return host.plays.back().configuration.value(QStringLiteral("variant")).toString();
     }
 
-    // The native ceremony's windows, once its preparation on its queue has come back.
-    bool waitForNativeWindows(std::size_t count)
+    // The native ceremony's windows, once its preparation on its queue has come back. A second is far more than a
+    // preparation takes, for the cases where none must come.
+    bool waitForNativeWindows(std::size_t count, int timeoutMs = 10000)
     {
-        return test::waitUntil([&] { return controller->windows().size() == count; }, 10000);
+        return test::waitUntil([&] { return controller->windows().size() == count; }, timeoutMs);
     }
 };
 
@@ -289,45 +292,43 @@ TEST_F(CeremonyPagePlay, IgnoresWhatIsNotAMessageOfThisPlay)
     EXPECT_EQ(host.calls.last(), QStringLiteral("kill"));
 }
 
-// The page has until its deadline to begin; a host that cannot show it, goes away first or is late leaves the
-// screen to the native ceremony for a full start, and to nothing for the others, which exist only as pages.
-TEST_F(CeremonyPagePlay, APageThatCannotBeginInTimeGivesWayToTheNativeCeremony)
+// A full start never waits for the page: the native ceremony opens at once, whatever becomes of the page. A page
+// that cannot show, or that has not begun by the take-over deadline, goes and leaves the native ceremony playing.
+TEST_F(CeremonyPagePlay, AFullStartShowsTheNativeCeremonyAtOnceWhateverThePageDoes)
 {
     enum class Trouble { refused, failed, late };
     const struct {
         Trouble trouble;
-        CeremonyShow show;
-        std::size_t nativeWindows;
+        QStringList calls;
     } cases[] = {
-        { Trouble::refused, CeremonyShow::full(), 2 },
-        { Trouble::failed, CeremonyShow::full(), 2 },
-        { Trouble::late, CeremonyShow::full(), 2 },
-        { Trouble::late, CeremonyShow::quick(), 0 },
-        { Trouble::failed, CeremonyShow::milestone(1), 0 },
+        { Trouble::refused, { QStringLiteral("play") } },
+        { Trouble::failed, { QStringLiteral("play"), QStringLiteral("kill") } },
+        { Trouble::late, { QStringLiteral("play"), QStringLiteral("kill") } },
     };
     qint64 now = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.trouble) * 10 + static_cast<int>(c.show.kind()));
+        SCOPED_TRACE(static_cast<int>(c.trouble));
         host.calls.clear();
         host.refuses = c.trouble == Trouble::refused;
-        play(c.show);
+        play(CeremonyShow::full());
+        ASSERT_TRUE(waitForNativeWindows(2)) << "the native ceremony waited for the page";
+        EXPECT_EQ(controller->windows()[0]->content()->objectName(), QStringLiteral("ceremonyLayers"));
         if (c.trouble == Trouble::failed) {
             at(now + 100);
             host.onFailure(controller->generation());
         } else if (c.trouble == Trouble::late) {
-            at(now + RippleOverlayController::pageDeadline.count() - 1);
+            at(now + RippleOverlayController::pageTakeOverDeadline.count() - 1);
             EXPECT_TRUE(controller->isPageShowing());
-            EXPECT_EQ(host.calls.size(), 1);
-            at(now + RippleOverlayController::pageDeadline.count());
+            at(now + RippleOverlayController::pageTakeOverDeadline.count());
+            // Too late to take over: its "started" now changes nothing.
+            host.post(0, message(QStringLiteral("started")));
+            EXPECT_FALSE(controller->didRearmHardStop());
         }
         EXPECT_FALSE(controller->isPageShowing());
-        EXPECT_EQ(host.calls.last(), c.trouble == Trouble::refused ? QStringLiteral("play") : QStringLiteral("kill"));
-        if (c.nativeWindows > 0) {
-            ASSERT_TRUE(waitForNativeWindows(c.nativeWindows));
-            EXPECT_EQ(controller->windows()[0]->content()->objectName(), QStringLiteral("ceremonyLayers"));
-            // Its time is the play's: the capsule's flash after the ceremony does not wait for a late page.
-            at(now + RippleOverlayController::hardStopDelay(c.show).count());
-        }
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(controller->windows().size(), 2u) << "the native ceremony plays on";
+        // Its time is the play's: the capsule's flash after the ceremony does not wait for a late page.
+        at(now + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count());
         test::processEvents();
         EXPECT_TRUE(controller->windows().empty());
         now += 5000;
@@ -335,19 +336,114 @@ TEST_F(CeremonyPagePlay, APageThatCannotBeginInTimeGivesWayToTheNativeCeremony)
     }
 }
 
-TEST_F(CeremonyPagePlay, APageThatBeganIsNotReplacedByTheNativeCeremony)
+// A page that begins in time takes over: it comes up over the native ceremony, which fades out beneath it and
+// closes; a native ceremony not yet ready by then never opens.
+TEST_F(CeremonyPagePlay, APageThatBeginsInTimeTakesOverFromTheNativeCeremony)
 {
     play(CeremonyShow::full());
-    at(300);
+    ASSERT_TRUE(waitForNativeWindows(2));
+    const auto layers
+        = [&](std::size_t i) { return dynamic_cast<const CeremonyLayerView*>(controller->windows()[i]->content()); };
+    ASSERT_NE(layers(0), nullptr);
+    const qint64 begins = RippleOverlayController::pageTakeOverDeadline.count() - 1;
+    at(begins);
     host.post(1, message(QStringLiteral("started")));
-    at(2000);
-    EXPECT_TRUE(controller->isPageShowing()) << "no deadline once the page began";
-    // Its host goes away mid-play: its windows went with it, and nothing stands in this late.
-    host.onFailure(controller->generation());
-    EXPECT_FALSE(controller->isPageShowing());
+    EXPECT_TRUE(controller->didRearmHardStop());
+    at(begins + RippleOverlayController::handOverFade.count() / 2);
+    const_cast<CeremonyLayerView*>(layers(0))->step();
+    EXPECT_NEAR(layers(0)->layers().opacity, 0.5, 0.05) << "fading out under the page";
+    at(begins + RippleOverlayController::handOverFade.count());
     test::processEvents();
     EXPECT_TRUE(controller->windows().empty());
-    EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("kill") }));
+    EXPECT_TRUE(controller->isPageShowing()) << "only the native ceremony went";
+    // The page has a whole ceiling from its start.
+    at(begins + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count() - 1);
+    EXPECT_TRUE(controller->isPageShowing());
+    at(begins + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count());
+    EXPECT_FALSE(controller->isPageShowing());
+
+    // A page that begins before the native ceremony is ready (a play right after another, before the next one was
+    // built ahead): the native one never opens, not even when the page's host goes away afterwards.
+    play(CeremonyShow::full());
+    play(CeremonyShow::full());
+    host.calls.clear();
+    host.post(0, message(QStringLiteral("started")));
+    host.onFailure(controller->generation());
+    EXPECT_FALSE(controller->isPageShowing());
+    EXPECT_EQ(host.calls, QStringList({ QStringLiteral("kill") }));
+    EXPECT_FALSE(waitForNativeWindows(2, 1000));
+    EXPECT_TRUE(controller->windows().empty());
+}
+
+// The quick and milestone forms have only the page: it shows whenever it begins within their time, and nothing
+// else ever does.
+TEST_F(CeremonyPagePlay, AQuickOrMilestonePageShowsWheneverItBeginsWithinItsTime)
+{
+    qint64 now = 0;
+    for (CeremonyShow show : { CeremonyShow::quick(), CeremonyShow::milestone(1) }) {
+        SCOPED_TRACE(static_cast<int>(show.kind()));
+        const qint64 ceiling = RippleOverlayController::hardStopDelay(show).count();
+        // Late, but within its time.
+        play(show);
+        at(now + ceiling - 1);
+        EXPECT_TRUE(controller->isPageShowing());
+        host.post(0, message(QStringLiteral("started")));
+        at(now + 2 * ceiling - 2);
+        EXPECT_TRUE(controller->isPageShowing()) << "held a whole ceiling from its start";
+        at(now + 2 * ceiling - 1);
+        EXPECT_FALSE(controller->isPageShowing());
+        now += 10000;
+        at(now);
+
+        // Never begun: closed at the hard stop, and no native ceremony for these forms.
+        host.calls.clear();
+        play(show);
+        at(now + ceiling);
+        EXPECT_FALSE(controller->isPageShowing());
+        EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("close") }));
+        test::processEvents();
+        EXPECT_TRUE(controller->windows().empty());
+        // Nor when the host fails or refuses.
+        play(show);
+        host.onFailure(controller->generation());
+        host.refuses = true;
+        play(show);
+        host.refuses = false;
+        EXPECT_FALSE(waitForNativeWindows(1, 1000));
+        now += 10000;
+        at(now);
+    }
+}
+
+// Built ahead, the native ceremony opens within the play itself, in the variant the page is given; a title built
+// for another skill never shows, the play's own follows.
+TEST_F(CeremonyPagePlay, TheNativeCeremonyBuiltAheadOpensWithinThePlay)
+{
+    at(RippleOverlayController::prepareAheadDelay.count());
+    ASSERT_TRUE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 10000));
+    const auto title = [](const QString& skill) {
+        return CeremonyGridModel::renderTitle(
+            ForvaleCopy::ceremonyTitle(skill), CeremonyGridModel::titleFontSize(leftScreen.width()));
+    };
+    const auto renderer = [&]() -> const CeremonyFrameRenderer& {
+        return dynamic_cast<const CeremonyLayerView*>(controller->windows()[0]->content())->renderer();
+    };
+    QString previous;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(controller->isPreparedAhead());
+        play(CeremonyShow::full());
+        ASSERT_EQ(controller->windows().size(), 2u) << "it waited for the queue";
+        const QString variant = CeremonyVariants::configurationText(renderer().model().variant);
+        EXPECT_EQ(variantOfLastPage(), variant);
+        EXPECT_NE(variant, previous);
+        previous = variant;
+        // The first was built for no skill; the later ones for this play's.
+        EXPECT_EQ(renderer().hasTitle(), i > 0);
+        ASSERT_TRUE(test::waitUntil([&] { return renderer().hasTitle() && controller->isPreparedAhead(); }, 10000));
+        EXPECT_EQ(renderer().model().titleImage, title(QStringLiteral("Design")).image);
+        at(5000 * (i + 1));
+    }
 }
 
 TEST_F(CeremonyPagePlay, WithoutACompositingManagerThePageIsNotAsked)

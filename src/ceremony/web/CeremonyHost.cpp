@@ -8,7 +8,10 @@
 
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
+
+#include <memory>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -141,7 +144,12 @@ void CeremonyHost::open(const Play& play)
     for (const CeremonyHostProtocol::Placement& placement :
         CeremonyHostProtocol::placePages(play.frames, m_services.screens())) {
         const int page = placement.page;
-        auto* port = new PagePort([this, generation, page](const QJsonValue& body) {
+        auto window = std::make_shared<QPointer<CeremonyOverlayWindow>>();
+        auto* port = new PagePort([this, generation, page, window](const QJsonValue& body) {
+            // A page that begins comes up over whatever is on the screen, the application's native ceremony too,
+            // which it takes over from.
+            if (*window && body.toObject().value(QStringLiteral("type")) == QStringLiteral("started"))
+                (*window)->raise();
             m_services.write(CeremonyHostProtocol::messageLine(generation, page, body));
         });
         QWidget* view = m_services.createPage(placement.frame, script, port);
@@ -149,9 +157,9 @@ void CeremonyHost::open(const Play& play)
             delete port;
             continue;
         }
-        auto* window = new CeremonyOverlayWindow(placement.frame, view);
-        window->show();
-        m_windows.emplace_back(window);
+        *window = new CeremonyOverlayWindow(placement.frame, view);
+        (*window)->show();
+        m_windows.emplace_back(*window);
     }
 }
 
