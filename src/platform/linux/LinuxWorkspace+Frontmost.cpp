@@ -2,6 +2,7 @@
 
 #include "platform/linux/Logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -241,6 +242,10 @@ LinuxWorkspace::Frontmost::Active LinuxWorkspace::Frontmost::active()
     const QString className = parts.size() > 1 ? text(classReply, parts.at(1)) : QString();
     if (className.isEmpty())
         return {};
+    // A window of this application in another process (a second copy's "already running" alert, the ceremony's
+    // host) is still this application: Qt names every window's class after the application.
+    if (className == QCoreApplication::applicationName())
+        return { Active::Kind::own, {} };
     return { Active::Kind::other, className };
 }
 

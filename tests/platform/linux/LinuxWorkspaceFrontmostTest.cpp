@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 #include "XvfbServer.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QLocale>
@@ -245,6 +246,9 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNoneForOurOwnWindowsAndWindowsWithout
     const quint32 ourPid = static_cast<quint32>(::getpid());
     const QByteArray ourHost = QSysInfo::machineHostName().toLatin1();
     const std::optional<QString> other = QStringLiteral("ForvaleOther");
+    // The class Qt gives every window of this application.
+    ASSERT_EQ(QCoreApplication::applicationName(), u"Forvale"_s);
+    const QByteArray ourClass = wmClass("Forvale");
     const struct {
         const char* what;
         xcb_window_t window;
@@ -254,6 +258,11 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNoneForOurOwnWindowsAndWindowsWithout
         { "our window naming our host", client.window(wmClass("ForvaleOwn"), ourPid, ourHost), std::nullopt },
         { "our process id on another host", client.window(wmClass("ForvaleOther"), ourPid, "elsewhere.invalid"),
             other },
+        // Another process of this application: a second copy's "already running" alert, the ceremony's host.
+        { "our class from another process", client.window(ourClass, ourPid + 1), std::nullopt },
+        { "our class without a process id", client.window(ourClass), std::nullopt },
+        { "our class in another case is another's", client.window(wmClass("forvale"), ourPid + 1),
+            QStringLiteral("forvale") },
         { "no process id", client.window(wmClass("ForvaleOther")), other },
         { "no class", client.window(QByteArray(), ourPid + 1), std::nullopt },
         { "an empty class", client.window(QByteArray("instance\0\0", 10), ourPid + 1), std::nullopt },
