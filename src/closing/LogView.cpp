@@ -612,7 +612,7 @@ bool LogView::isFiltering() const
 
 QString LogView::subtitleText() const
 {
-    return NotesLog::subtitle(m_all, m_visible, isFiltering(), style());
+    return NotesLog::subtitle(m_all, m_visible, isFiltering(), style(), m_services.clock.now());
 }
 
 QString LogView::footerText() const

@@ -1,6 +1,7 @@
 #include "closing/NotesLog.h"
 
 #include "tracking/DashFormat.h"
+#include "tracking/Totals.h"
 
 #include <QHash>
 #include <QSet>
@@ -193,11 +194,15 @@ QString countWord(qsizetype count)
     return count == 1 ? QStringLiteral("note") : QStringLiteral("notes");
 }
 
-QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style)
+QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
+    const QDateTime& now)
 {
+    const QDateTime latestCountedStart = now.addSecs(Totals::futureStartTolerance);
     qint64 seconds = 0;
-    for (qsizetype index : visible)
-        seconds += all[index].activeSeconds;
+    for (qsizetype index : visible) {
+        if (all[index].startedAt <= latestCountedStart)
+            seconds += all[index].activeSeconds;
+    }
     const QString duration = DashFormat::sessionDuration(seconds, style);
     return QStringLiteral("Across ") + duration
         + (isFiltering ? QStringLiteral(" of the work you filtered to.") : QStringLiteral(" of tracked work."));

@@ -81,7 +81,10 @@ QList<Skill> skillsWithNotes(const QList<LogEntry>& all);
 std::optional<QString> keptSkillFilter(const QList<LogEntry>& all, const std::optional<QString>& skillId);
 
 QString countWord(qsizetype count); // "note" or "notes"
-QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style);
+// "Across … of tracked work." over the visible entries that count in the totals as of `now` (one dated further
+// ahead of the clock than a session may start counts nowhere, as on the dashboard).
+QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
+    const QDateTime& now);
 // Empty when nothing is visible.
 QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, DurationStyle style);
 

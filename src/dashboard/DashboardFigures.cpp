@@ -28,8 +28,12 @@ DashboardFigures DashboardFigures::compute(std::span<const Session> sessions, co
         ids.append(skill.id());
     const QList<Totals::SkillHours> hours = Totals::perSkillTotals(sessions, ids, now);
     figures.skillTotals.reserve(hours.size());
-    for (qsizetype i = 0; i < hours.size(); ++i)
-        figures.skillTotals.append({ catalogue.at(i), hours.at(i).hours });
+    // The catalogue's skills, then the others with time, named and coloured as every window names them.
+    for (qsizetype i = 0; i < hours.size(); ++i) {
+        const Totals::SkillHours& row = hours.at(i);
+        figures.skillTotals.append(
+            { i < catalogue.size() ? catalogue.at(i) : Skill::display(row.skillId, catalogue), row.hours });
+    }
 
     // A history holds a handful of skill ids, so each is looked up once.
     QHash<QString, int> colours;

@@ -33,7 +33,7 @@ struct DashboardFigures {
     double allTimeHours = 0;
     double goalHours = 2; // the daily goal; the week's is seven times it
     QList<Skill> catalogue = Skill::defaults(); // the skills these figures were computed with
-    QList<SkillTotal> skillTotals; // one per catalogue skill, in catalogue order
+    QList<SkillTotal> skillTotals; // one per catalogue skill, in catalogue order, then one per other skill with time
     qsizetype dotCount = 0; // every completed hour
     QList<Totals::HourDot> newestDots; // the newest the wall can show, oldest first
     qint64 loggedSeconds = 0; // of the sessions that count in totals

@@ -280,7 +280,9 @@ void DashboardView::arrangeInsights()
 {
     // The page's width, less the scroll bar that a full page shows.
     const int available = width() - 2 * pagePadding - DarkScrollArea::scrollBarWidth;
-    const bool sideBySide = available >= skillTotalsNarrowest + insightsSpacing + recentSessionsNarrowest;
+    // The skill rows' least width grows with a wide hours column, which never takes the names' room.
+    const int skillTotals = std::max(skillTotalsNarrowest, m_skills->minimumSizeHint().width());
+    const bool sideBySide = available >= skillTotals + insightsSpacing + recentSessionsNarrowest;
     const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_insights->direction() != direction)
         m_insights->setDirection(direction);
@@ -294,7 +296,9 @@ void DashboardView::showFigures()
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles.at(i)->setState(states.at(static_cast<std::size_t>(i)));
     m_skills->setTotals(figures.skillTotals, style);
-    m_recent->setContent(figures.recentRuns, figures.catalogue, figures.sessionCount, figures.loggedSeconds, style);
+    arrangeInsights();
+    m_recent->setContent(
+        figures.recentRuns, figures.catalogue, figures.sessionCount, figures.loggedSeconds, style, figures.day);
 }
 
 void DashboardView::showLive()

@@ -16,11 +16,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace forvale {
 
 namespace {
 
-constexpr int endColumnWidth = 96;
+constexpr int endColumnMinimumWidth = 96;
 constexpr int dotSize = 6;
 
 ElidedLabel* elidedLabel(const QString& text, const QFont& font, const QColor& color, bool tabular, QWidget* parent)
@@ -34,11 +36,14 @@ ElidedLabel* elidedLabel(const QString& text, const QFont& font, const QColor& c
 
 } // namespace
 
-QString sessionGroupEndText(const QDateTime& endedAt, const QLocale& locale)
+QString sessionGroupEndText(const QDateTime& endedAt, int currentYear, const QLocale& locale)
 {
-    // One fixed pattern for every row; the month's abbreviation is the locale's.
+    // One fixed pattern for every row; the month's abbreviation is the locale's. A run of another year says which,
+    // so that last December never reads as this one.
     static const QString pattern = QStringLiteral("MMM d \u00B7 HH:mm");
-    return locale.toString(endedAt.toLocalTime(), pattern);
+    static const QString withYear = QStringLiteral("MMM d, yyyy \u00B7 HH:mm");
+    const QDateTime local = endedAt.toLocalTime();
+    return locale.toString(local, local.date().year() == currentYear ? pattern : withYear);
 }
 
 QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, DurationStyle style)
@@ -50,7 +55,8 @@ QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, Duratio
         + DashFormat::sessionDuration(totalSeconds, style);
 }
 
-SessionGroupRow::SessionGroupRow(const SessionGroup& group, const Skill& skill, DurationStyle style, QWidget* parent)
+SessionGroupRow::SessionGroupRow(
+    const SessionGroup& group, const Skill& skill, DurationStyle style, int currentYear, QWidget* parent)
     : QWidget(parent)
     , m_group(group)
 {
@@ -58,8 +64,9 @@ SessionGroupRow::SessionGroupRow(const SessionGroup& group, const Skill& skill, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_end = elidedLabel(sessionGroupEndText(group.endedAt), DarkUI::font(11.5), DarkUI::white(0.6), true, this);
-    m_end->setFixedWidth(endColumnWidth);
+    m_end = elidedLabel(
+        sessionGroupEndText(group.endedAt, currentYear), DarkUI::font(11.5), DarkUI::white(0.6), true, this);
+    m_end->setFixedWidth(endTextWidth());
     row->addWidget(m_end, 0, Qt::AlignVCenter);
     row->addWidget(new ColorDot(colorFromHexRGB(skill.hexRGB()), dotSize, this), 0, Qt::AlignVCenter);
     m_name = elidedLabel(skill.name(), DarkUI::font(12), DarkUI::white(0.85), false, this);
@@ -83,6 +90,21 @@ SessionGroupRow::SessionGroupRow(const SessionGroup& group, const Skill& skill, 
 QString SessionGroupRow::endText() const
 {
     return m_end->text();
+}
+
+int SessionGroupRow::endTextWidth() const
+{
+    return std::max(endColumnMinimumWidth, m_end->sizeHint().width());
+}
+
+int SessionGroupRow::endColumnWidth() const
+{
+    return m_end->width();
+}
+
+void SessionGroupRow::setEndColumnWidth(int width)
+{
+    m_end->setFixedWidth(width);
 }
 
 QString SessionGroupRow::skillName() const
@@ -136,7 +158,7 @@ RecentSessionsCard::RecentSessionsCard(std::function<void()> onStart, QWidget* p
 }
 
 void RecentSessionsCard::setContent(const QList<SessionGroup>& groups, const QList<Skill>& catalogue,
-    qsizetype totalCount, qint64 totalSeconds, DurationStyle style)
+    qsizetype totalCount, qint64 totalSeconds, DurationStyle style, const QDate& today)
 {
     const QString summary = recentSessionsSummary(totalCount, totalSeconds, style);
     m_summary->setText(summary);
@@ -144,19 +166,28 @@ void RecentSessionsCard::setContent(const QList<SessionGroup>& groups, const QLi
     arrangeHeading();
 
     // A renamed or recoloured skill rebuilds the rows too.
-    if (groups == m_groups && catalogue == m_catalogue && style == m_style && m_rows.size() == groups.size())
+    // So does a new year, which changes which runs show theirs.
+    const int currentYear = today.year();
+    if (groups == m_groups && catalogue == m_catalogue && style == m_style && currentYear == m_currentYear
+        && m_rows.size() == groups.size())
         return;
     m_groups = groups;
     m_catalogue = catalogue;
     m_style = style;
+    m_currentYear = currentYear;
     qDeleteAll(m_rows);
     m_rows.clear();
+    int endWidth = 0;
     for (const SessionGroup& group : groups) {
         // A run of a skill deleted since still has a name and a colour.
-        auto* row = new SessionGroupRow(group, Skill::display(group.skillId, catalogue), style, m_rowsBox);
+        auto* row = new SessionGroupRow(group, Skill::display(group.skillId, catalogue), style, currentYear, m_rowsBox);
         m_rowsBox->layout()->addWidget(row);
         m_rows.append(row);
+        endWidth = std::max(endWidth, row->endTextWidth());
     }
+    // One end column for every row, as wide as the widest date, so the dots and names line up.
+    for (SessionGroupRow* row : std::as_const(m_rows))
+        row->setEndColumnWidth(endWidth);
     m_rowsBox->setVisible(!groups.isEmpty());
     m_emptyState->setVisible(groups.isEmpty());
 }

@@ -23,8 +23,8 @@ class ElidedLabel;
 class SectionHeader;
 
 // When a run ended, as a row shows it: "Mar 3 · 09:05" (short month, day, 24-hour time) in the user's locale and
-// time zone.
-QString sessionGroupEndText(const QDateTime& endedAt, const QLocale& locale = QLocale());
+// time zone, with the year, "Dec 27, 2023 · 07:14", when it is not `currentYear`.
+QString sessionGroupEndText(const QDateTime& endedAt, int currentYear, const QLocale& locale = QLocale());
 // The heading's summary: nothing without sessions, else "1 session · 25 min", "12 sessions · 8.5 h".
 QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, DurationStyle style);
 
@@ -33,10 +33,15 @@ class SessionGroupRow : public QWidget {
     Q_OBJECT
 public:
     // `skill` is the run's, as the catalogue shows it (also one deleted since).
-    SessionGroupRow(const SessionGroup& group, const Skill& skill, DurationStyle style, QWidget* parent = nullptr);
+    SessionGroupRow(
+        const SessionGroup& group, const Skill& skill, DurationStyle style, int currentYear, QWidget* parent = nullptr);
 
     const SessionGroup& group() const { return m_group; }
     QString endText() const;
+    // The end column: 96 wide, or as wide as the text needs when it carries a year.
+    int endTextWidth() const;
+    int endColumnWidth() const;
+    void setEndColumnWidth(int width);
     QString skillName() const;
     QString durationText() const;
     // The "manual" badge, or null for a run with timed sessions in it.
@@ -58,9 +63,9 @@ public:
     explicit RecentSessionsCard(std::function<void()> onStart, QWidget* parent = nullptr);
 
     // `groups` already cut and ordered, newest first, their skills named and coloured from `catalogue`; `style` is
-    // read when the page is built.
+    // read when the page is built; runs that ended in another year than `today`'s show theirs.
     void setContent(const QList<SessionGroup>& groups, const QList<Skill>& catalogue, qsizetype totalCount,
-        qint64 totalSeconds, DurationStyle style);
+        qint64 totalSeconds, DurationStyle style, const QDate& today);
 
     QString summaryText() const;
     // Whether the summary sits on the heading's line (else under it, when both do not fit the width).
@@ -79,6 +84,7 @@ private:
     QList<SessionGroup> m_groups;
     QList<Skill> m_catalogue;
     DurationStyle m_style;
+    int m_currentYear = 0;
     QBoxLayout* m_heading;
     SectionHeader* m_title;
     ElidedLabel* m_summary;

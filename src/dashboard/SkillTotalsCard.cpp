@@ -10,6 +10,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QStringList>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -31,10 +32,6 @@ constexpr qreal floorHours = 0.001;
 // Rounding of a share tolerates the last bits of a division, so an exact half never reads as just under it.
 constexpr double shareRoundingSlack = 1e-9;
 
-QFont nameFont()
-{
-    return DarkUI::font(12.5);
-}
 QFont shareFont()
 {
     return DarkUI::font(11);
@@ -105,14 +102,33 @@ qreal skillHoursColumnWidth(const QList<SkillTotal>& rows, DurationStyle style)
     return std::ceil(widest);
 }
 
+QFont skillNameFont()
+{
+    return DarkUI::font(12.5);
+}
+
+qreal skillNameMinimumWidth()
+{
+    // Measured once: the font of the names never changes while the process runs.
+    static const qreal width = [] {
+        const QFontMetricsF metrics(skillNameFont());
+        qreal widest = nameMinimumWidth;
+        for (const Skill& skill : Skill::defaults())
+            widest = std::max(widest, std::ceil(metrics.horizontalAdvance(skill.name())));
+        return std::min(widest, nameMaximumWidth);
+    }();
+    return width;
+}
+
 SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height, qreal hoursWidth)
 {
     const qreal fixed = hoursWidth + shareWidth + 3 * columnSpacing;
     const qreal free = std::max<qreal>(0, width - fixed);
     // The name keeps its ideal width while the bar keeps a readable length, grows to half of what the fixed columns
-    // leave on a wide card and gives way first on a narrow one.
-    const qreal nameWidth = std::clamp(
-        std::max(std::min(nameIdealWidth, free - barReadableWidth), free / 2), nameMinimumWidth, nameMaximumWidth);
+    // leave on a wide card and gives way first on a narrow one, but never below what the built-in names need: a
+    // wide hours column ("14,653 min") takes its room from the bar.
+    const qreal nameWidth = std::clamp(std::max(std::min(nameIdealWidth, free - barReadableWidth), free / 2),
+        skillNameMinimumWidth(), nameMaximumWidth);
     const qreal barWidth = std::max<qreal>(0, free - nameWidth);
     SkillTotalRowLayout layout;
     layout.name = QRectF(0, 0, nameWidth, height);
@@ -127,7 +143,7 @@ SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height, qreal hoursWi
 
 qreal skillTotalRowHeight()
 {
-    const qreal text = std::max({ QFontMetricsF(nameFont()).height(), QFontMetricsF(skillHoursFont()).height(),
+    const qreal text = std::max({ QFontMetricsF(skillNameFont()).height(), QFontMetricsF(skillHoursFont()).height(),
         QFontMetricsF(shareFont()).height() });
     return std::ceil(std::max(skillRowBarHeight, text));
 }
@@ -146,7 +162,7 @@ void paintSkillTotalRow(QPainter& painter, const QRectF& rect, const SkillTotalR
     painter.translate(rect.topLeft());
     const SkillTotalRowLayout layout = skillTotalRowLayout(rect.width(), rect.height(), row.hoursWidth);
 
-    drawText(painter, layout.name, nameFont(), DarkUI::white(0.9), row.total.skill.name(), Qt::AlignLeft);
+    drawText(painter, layout.name, skillNameFont(), DarkUI::white(0.9), row.total.skill.name(), Qt::AlignLeft);
 
     paintGlassBarTrack(painter, layout.bar, barCornerRadius);
     QRectF fill = layout.bar;
@@ -190,7 +206,7 @@ QSize SkillTotalRow::sizeHint() const
 QSize SkillTotalRow::minimumSizeHint() const
 {
     return { static_cast<int>(std::ceil(
-                 nameMinimumWidth + skillBarMinimumFill + m_state.hoursWidth + shareWidth + 3 * columnSpacing)),
+                 skillNameMinimumWidth() + skillBarMinimumFill + m_state.hoursWidth + shareWidth + 3 * columnSpacing)),
         static_cast<int>(skillTotalRowHeight()) };
 }
 

@@ -35,15 +35,18 @@ QString skillShareText(double hours, double totalHours);
 inline constexpr qreal skillBarMinimumFill = 12;
 qreal skillBarFillWidth(double hours, double topHours, qreal trackWidth);
 
-// Where the parts of a row go on a row `width` wide: the name column (72 to 128: 112 while the bar keeps 48, half of
-// what the fixed columns leave when that is more), the bar taking the rest, the hours (`hoursWidth`) and the share
-// (32), 10 apart.
+// Where the parts of a row go on a row `width` wide: the name column (`skillNameMinimumWidth()` to 128: 112 while the
+// bar keeps 48, half of what the fixed columns leave when that is more), the bar taking the rest, the hours
+// (`hoursWidth`) and the share (32), 10 apart.
 struct SkillTotalRowLayout {
     QRectF name;
     QRectF bar;
     QRectF hours;
     QRectF share;
 };
+// The font of the names, and the narrowest their column gets: 72, or what the longest built-in name needs.
+QFont skillNameFont();
+qreal skillNameMinimumWidth();
 inline constexpr qreal skillRowBarHeight = 16;
 inline constexpr qreal skillHoursMinimumWidth = 44;
 SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height, qreal hoursWidth = skillHoursMinimumWidth);
@@ -92,7 +95,8 @@ class SkillTotalsCard : public DashboardCard {
 public:
     explicit SkillTotalsCard(QWidget* parent = nullptr);
 
-    // One entry per catalogue skill, in catalogue order, zero hours included; `style` is read when the page is built.
+    // One entry per catalogue skill, in catalogue order, zero hours included, then the other skills with time;
+    // `style` is read when the page is built.
     void setTotals(const QList<SkillTotal>& totals, DurationStyle style);
 
     // The rows shown, in order.

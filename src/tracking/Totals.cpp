@@ -71,27 +71,41 @@ QList<SkillHours> perSkillTotals(
     std::span<const Session> sessions, const QStringList& catalogueSkillIds, const QDateTime& now)
 {
     const qint64 latestStart = latestCountedStart(now);
-    // The catalogue holds a handful of skills, so a scan beats hashing every session's id; consecutive sessions
-    // mostly share a skill, so the last match is tried first.
-    QList<qint64> seconds(catalogueSkillIds.size(), 0);
+    // A history holds a handful of skill ids, so a scan beats hashing every session's id; consecutive sessions
+    // mostly share a skill, so the last match is tried first. Ids outside the catalogue join the list as they come.
+    QStringList ids = catalogueSkillIds;
+    QList<qint64> seconds(ids.size(), 0);
     qsizetype last = -1;
     for (const Session& session : sessions) {
         if (!counts(session, latestStart))
             continue;
         const QString& id = session.skillId();
-        if (last < 0 || catalogueSkillIds[last] != id)
-            last = catalogueSkillIds.indexOf(id);
-        // Time of ids outside the catalogue belongs to no row.
-        if (last >= 0)
-            seconds[last] += session.activeSeconds();
+        if (last < 0 || ids[last] != id) {
+            last = ids.indexOf(id);
+            if (last < 0) {
+                last = ids.size();
+                ids.append(id);
+                seconds.append(0);
+            }
+        }
+        seconds[last] += session.activeSeconds();
     }
     QList<SkillHours> rows;
-    rows.reserve(catalogueSkillIds.size());
+    rows.reserve(ids.size());
     for (qsizetype i = 0; i < catalogueSkillIds.size(); ++i) {
         // A catalogue that repeats an id gives every copy the same total.
-        const qsizetype first = catalogueSkillIds.indexOf(catalogueSkillIds[i]);
-        rows.append({ catalogueSkillIds[i], toHours(seconds[first]) });
+        const qsizetype first = ids.indexOf(ids[i]);
+        rows.append({ ids[i], toHours(seconds[first]) });
     }
+    // Then the ids the catalogue no longer (or never) held, by id, so that every counted hour is in some row.
+    QList<SkillHours> others;
+    for (qsizetype i = catalogueSkillIds.size(); i < ids.size(); ++i) {
+        if (seconds[i] > 0)
+            others.append({ ids[i], toHours(seconds[i]) });
+    }
+    std::sort(
+        others.begin(), others.end(), [](const SkillHours& a, const SkillHours& b) { return a.skillId < b.skillId; });
+    rows.append(others);
     return rows;
 }
 

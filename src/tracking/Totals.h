@@ -60,8 +60,8 @@ double hoursToday(std::span<const Session> sessions, const QDateTime& now);
 double hoursThisWeek(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar);
 double hoursAllTime(std::span<const Session> sessions, const QDateTime& now);
 
-// One row per catalogue skill, in catalogue order, 0 hours for a skill without time; sessions of skills not in the
-// catalogue are in no row.
+// One row per catalogue skill, in catalogue order, 0 hours for a skill without time; then one row per other skill id
+// with time (a deleted skill, one from an older catalogue), by id. The rows add up to the counted time.
 QList<SkillHours> perSkillTotals(
     std::span<const Session> sessions, const QStringList& catalogueSkillIds, const QDateTime& now);
 

@@ -197,15 +197,17 @@ TEST(NotesLog, SummarySentences)
         noted(u"zeta_skill"_s, at(2026, 3, 2, 11), 3600, u"three"_s),
         noted(u"alpha_skill"_s, at(2026, 3, 2, 12), 600, u"four"_s),
     });
+    const QDateTime now = at(2026, 3, 2, 18);
     const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
-    EXPECT_EQ(NotesLog::subtitle(all, shown, false, DurationStyle::natural), u"Across 2 h 40 min of tracked work."_s);
+    EXPECT_EQ(
+        NotesLog::subtitle(all, shown, false, DurationStyle::natural, now), u"Across 2 h 40 min of tracked work."_s);
     // Equal longest sessions: the newest wins. Equal counts: the name that sorts first.
     EXPECT_EQ(NotesLog::footer(all, shown, DurationStyle::natural),
         u"Longest noted session: 1 h. Most noted: Alpha Skill."_s);
 
     const QList<qsizetype> none = NotesLog::visible(all, LogFilter { u"nothing like this"_s, std::nullopt });
-    EXPECT_EQ(
-        NotesLog::subtitle(all, none, true, DurationStyle::natural), u"Across 0 sec of the work you filtered to."_s);
+    EXPECT_EQ(NotesLog::subtitle(all, none, true, DurationStyle::natural, now),
+        u"Across 0 sec of the work you filtered to."_s);
     EXPECT_EQ(NotesLog::footer(all, none, DurationStyle::natural), QString());
 
     const QList<qsizetype> one = NotesLog::visible(all, LogFilter { u"four"_s, std::nullopt });
@@ -214,6 +216,33 @@ TEST(NotesLog, SummarySentences)
     EXPECT_EQ(NotesLog::countWord(1), u"note"_s);
     EXPECT_EQ(NotesLog::countWord(0), u"notes"_s);
     EXPECT_EQ(NotesLog::countWord(2), u"notes"_s);
+}
+
+// The tracked work the sentence counts is the dashboard's: a session dated further ahead of the clock than a start
+// may be (an edited file, a clock set back) counts nowhere until the clock reaches it.
+TEST(NotesLog, SubtitleCountsOnlySessionsThatCountInTheTotals)
+{
+    const QDateTime now = at(2026, 3, 2, 18);
+    const struct {
+        const char* what;
+        qint64 startAfterNow;
+        const char* text;
+    } cases[] = {
+        { "started an hour ago", -3600, "Across 1 h 30 min of tracked work." },
+        { "starts in five minutes", 300, "Across 1 h 30 min of tracked work." },
+        { "starts in five minutes and a second", 301, "Across 1 h of tracked work." },
+        { "dated next year", 365 * 86400, "Across 1 h of tracked work." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<LogEntry> all = entriesOf(QList<Session> {
+            noted(firstSkill(), now.addSecs(-7200), 3600, u"past"_s),
+            noted(firstSkill(), now.addSecs(c.startAfterNow), 1800, u"ahead"_s),
+        });
+        const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(NotesLog::subtitle(all, shown, false, DurationStyle::natural, now), QString::fromUtf8(c.text));
+    }
 }
 
 TEST(NotesLog, TiedNamesCompareByCodePointNotByLocale)

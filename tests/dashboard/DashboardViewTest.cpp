@@ -11,10 +11,12 @@
 #include "support/TestEnvironment.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/AppPaths.h"
+#include "tracking/DashFormat.h"
 #include "tracking/TrackerCore.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -223,4 +225,81 @@ TEST(DashboardView, ReturnPressesTheFocusedButtonAsSpaceDoes)
     chip->setFocus(Qt::TabFocusReason);
     QTest::keyClick(chip, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(w.toggles, toggles);
+}
+
+// Every skill id with time has its row, named and coloured as every window names it (a skill deleted since, one of
+// an older catalogue, one never known): the shares add up to the all-time tile, the catalogue's skills first.
+TEST(DashboardView, HoursBySkillHaveARowForEverySkillWithTime)
+{
+    Window w;
+    const Skill first = w.catalogue.skills().at(0);
+    const Skill second = w.catalogue.skills().at(1);
+    writeLog({
+        session(first.id(), evening.addSecs(-90000), 3600),
+        session(u"code"_s, evening.addSecs(-80000), 7200), // an older catalogue's built-in skill
+        session(u"deep_work"_s, evening.addSecs(-70000), 3600), // never in any catalogue
+        session(second.id(), evening.addSecs(-60000), 3600),
+    });
+    DashboardView& view = w.open();
+    const struct {
+        QString id;
+        double hours;
+        const char* share;
+    } expected[] = {
+        { u"code"_s, 2, "40%" },
+        { first.id(), 1, "20%" },
+        { second.id(), 1, "20%" },
+        { u"deep_work"_s, 1, "20%" },
+    };
+    const QList<SkillTotalRow*> rows = view.skillTotals()->rows();
+    ASSERT_EQ(rows.size(), std::size(expected));
+    double sum = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const SkillTotalRowState& row = rows.at(i)->state();
+        SCOPED_TRACE(row.total.skill.name().toStdString());
+        EXPECT_EQ(row.total.skill, Skill::display(expected[i].id, w.catalogue.skills()));
+        EXPECT_DOUBLE_EQ(row.total.hours, expected[i].hours);
+        EXPECT_EQ(skillShareText(row.total.hours, row.totalHours), QString::fromUtf8(expected[i].share));
+        sum += row.total.hours;
+    }
+    EXPECT_DOUBLE_EQ(sum, view.statBlocks().at(2)->state().hours);
+    EXPECT_EQ(rows.at(0)->state().total.skill.name(), u"Code"_s);
+    EXPECT_EQ(rows.at(3)->state().total.skill.name(), u"Deep Work"_s);
+}
+
+// Under "Minutes only" a long history's hours ("14,653 min") widen their column, but never into the room the
+// built-in names need: the bar gives way, at every width the window takes.
+TEST(DashboardView, HoursBySkillKeepTheNamesWholeBesideWideFigures)
+{
+    const QFontMetricsF names(skillNameFont());
+    for (const int width :
+        { DashboardView::minimumWidth, 560, DashboardView::idealWidth, DashboardView::maximumWidth }) {
+        SCOPED_TRACE(width);
+        Window w;
+        w.preferences.setValue(DurationStyle::defaultsKey, DurationStyle(DurationStyle::minutes).rawValue());
+        // 14,653 minutes of the first skill, in sessions of a few days each, and a few hours of every other.
+        QList<Session> history;
+        QDateTime end = evening.addSecs(-3600);
+        for (int i = 0; i < 3; ++i) {
+            history.prepend(session(w.catalogue.skills().first().id(), end, 14653 * 20));
+            end = end.addSecs(-14653 * 20 - 60);
+        }
+        for (qsizetype i = 1; i < w.catalogue.skills().size(); ++i) {
+            history.prepend(session(w.catalogue.skills().at(i).id(), end, 3600 * i));
+            end = end.addSecs(-3600 * i - 60);
+        }
+        writeLog(history);
+        DashboardView& view = w.open(width);
+        const QList<SkillTotalRow*> rows = view.skillTotals()->rows();
+        ASSERT_EQ(rows.size(), w.catalogue.skills().size());
+        EXPECT_EQ(DashFormat::inlineHours(rows.first()->state().total.hours, DurationStyle::minutes), u"14,653 min"_s);
+        for (const SkillTotalRow* row : rows) {
+            const SkillTotalRowLayout layout
+                = skillTotalRowLayout(row->width(), row->height(), row->state().hoursWidth);
+            const QString name = row->state().total.skill.name();
+            EXPECT_GE(layout.name.width(), names.horizontalAdvance(name)) << name.toStdString();
+            EXPECT_LE(layout.share.right(), row->width()) << name.toStdString();
+            EXPECT_GE(layout.bar.width(), skillBarMinimumFill) << name.toStdString();
+        }
+    }
 }

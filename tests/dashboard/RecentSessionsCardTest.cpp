@@ -1,6 +1,7 @@
 #include "dashboard/RecentSessionsCard.h"
 
 #include "kit/DarkButton.h"
+#include "kit/ElidedLabel.h"
 
 #include <QLabel>
 #include <QTimeZone>
@@ -11,6 +12,8 @@ using namespace forvale;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QDate today(2026, 3, 3);
 
 SessionGroup run(const QString& skillId, qint64 seconds, bool allManual, int minuteOfDay = 9 * 60 + 5)
 {
@@ -39,7 +42,7 @@ TEST(RecentSessionsCard, SummaryCountsEverySessionAndItsTime)
         EXPECT_EQ(recentSessionsSummary(c.count, c.seconds, c.style), QString::fromUtf8(c.text)) << c.count;
 }
 
-TEST(RecentSessionsCard, EndTimeIsShortMonthDayAndTwentyFourHourTime)
+TEST(RecentSessionsCard, EndTimeIsShortMonthDayAndTwentyFourHourTimeWithTheYearOfAnotherYear)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     struct Case {
@@ -50,11 +53,49 @@ TEST(RecentSessionsCard, EndTimeIsShortMonthDayAndTwentyFourHourTime)
         { QDateTime(QDate(2026, 3, 3), QTime(9, 5)), "Mar 3 \u00B7 09:05" },
         { QDateTime(QDate(2026, 12, 24), QTime(23, 59)), "Dec 24 \u00B7 23:59" },
         { QDateTime(QDate(2026, 1, 10), QTime(0, 0)), "Jan 10 \u00B7 00:00" },
+        // Last December would read as twelve days ahead without its year; a run dated ahead shows its own too.
+        { QDateTime(QDate(2025, 12, 27), QTime(7, 14)), "Dec 27, 2025 \u00B7 07:14" },
+        { QDateTime(QDate(2023, 12, 27), QTime(7, 14)), "Dec 27, 2023 \u00B7 07:14" },
+        { QDateTime(QDate(2027, 1, 2), QTime(8, 0)), "Jan 2, 2027 \u00B7 08:00" },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sessionGroupEndText(c.end, english), QString::fromUtf8(c.text));
+        EXPECT_EQ(sessionGroupEndText(c.end, 2026, english), QString::fromUtf8(c.text));
         // A date handed out in UTC is shown in local time.
-        EXPECT_EQ(sessionGroupEndText(c.end.toUTC(), english), QString::fromUtf8(c.text));
+        EXPECT_EQ(sessionGroupEndText(c.end.toUTC(), 2026, english), QString::fromUtf8(c.text));
+    }
+}
+
+// A run of another year widens the end column of every row alike, so its date is never cut and the dots still line
+// up; rows of this year alone keep the column at 96.
+TEST(RecentSessionsCard, EndColumnFitsTheWidestDateAndIsTheSameInEveryRow)
+{
+    const QList<SessionGroup> thisYear { run(u"code"_s, 3600, false, 11 * 60), run(u"design"_s, 600, false) };
+    QList<SessionGroup> withLastYear = thisYear;
+    withLastYear.append({ QUuid::createUuid(), u"code"_s, QDateTime(QDate(2023, 12, 27), QTime(7, 14)), 900, false });
+    const struct {
+        const char* what;
+        QList<SessionGroup> groups;
+        bool wider;
+    } cases[] = {
+        { "this year's runs", thisYear, false },
+        { "with a run of 2023", withLastYear, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecentSessionsCard card([] {});
+        card.setContent(c.groups, Skill::defaults(), c.groups.size(), 5100, DurationStyle::natural, today);
+        card.resize(360, 240);
+        card.show();
+        ASSERT_EQ(card.rows().size(), c.groups.size());
+        const int column = card.rows().first()->endColumnWidth();
+        EXPECT_EQ(column > 96, c.wider);
+        EXPECT_GE(column, 96);
+        for (const SessionGroupRow* row : card.rows()) {
+            EXPECT_EQ(row->endColumnWidth(), column);
+            const auto* end = row->findChild<ElidedLabel*>();
+            ASSERT_NE(end, nullptr);
+            EXPECT_FALSE(end->isElided()) << end->text().toStdString();
+        }
     }
 }
 
@@ -62,7 +103,7 @@ TEST(RecentSessionsCard, WithoutRunsOffersTheFirstSessionAndStartsItOnce)
 {
     int starts = 0;
     RecentSessionsCard card([&] { ++starts; });
-    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural);
+    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural, today);
     EXPECT_TRUE(card.showsEmptyState());
     EXPECT_TRUE(card.summaryText().isEmpty());
     EXPECT_TRUE(card.rows().isEmpty());
@@ -84,7 +125,7 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
         run(u"design"_s, 1500, true, 10 * 60 + 30),
         run(u"gone_skill"_s, 600, false, 9 * 60 + 5),
     };
-    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::natural);
+    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::natural, today);
     EXPECT_FALSE(card.showsEmptyState());
     EXPECT_EQ(card.summaryText(), QString::fromUtf8("4 sessions \u00B7 1 h 35 min"));
     ASSERT_EQ(card.rows().size(), 3);
@@ -111,16 +152,16 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
             EXPECT_EQ(row->manualBadge()->toolTip(), u"Hand-typed. Stays on this computer, never verified."_s);
         }
     }
-    EXPECT_EQ(card.rows().first()->endText(), sessionGroupEndText(groups.first().endedAt));
+    EXPECT_EQ(card.rows().first()->endText(), sessionGroupEndText(groups.first().endedAt, 2026));
 
     // A new style redraws the durations; no runs bring the offer back.
-    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::clock);
+    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::clock, today);
     EXPECT_EQ(card.rows().first()->durationText(), u"1:00:00"_s);
     // So does a skill renamed since, with the same runs.
-    card.setContent(groups, { Skill(u"design"_s, u"Craft"_s, 0x30D158) }, 4, 5700, DurationStyle::clock);
+    card.setContent(groups, { Skill(u"design"_s, u"Craft"_s, 0x30D158) }, 4, 5700, DurationStyle::clock, today);
     ASSERT_EQ(card.rows().size(), 3);
     EXPECT_EQ(card.rows().at(1)->skillName(), u"Craft"_s);
-    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural);
+    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural, today);
     EXPECT_TRUE(card.showsEmptyState());
     EXPECT_TRUE(card.rows().isEmpty());
     EXPECT_TRUE(card.summaryText().isEmpty());
@@ -130,7 +171,7 @@ TEST(RecentSessionsCard, SummaryGoesUnderTheHeadingWholeWhenTheCardIsNarrow)
 {
     RecentSessionsCard card([] {});
     card.setContent(
-        { run(u"code"_s, 3600, false) }, Skill::defaults(), 1002, 687 * 3600 + 42 * 60, DurationStyle::natural);
+        { run(u"code"_s, 3600, false) }, Skill::defaults(), 1002, 687 * 3600 + 42 * 60, DurationStyle::natural, today);
     card.resize(560, 200);
     card.show();
     EXPECT_TRUE(card.summaryBesideHeading());

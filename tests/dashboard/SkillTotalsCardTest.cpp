@@ -5,6 +5,7 @@
 #include "kit/TabularText.h"
 #include "tracking/DashFormat.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -97,14 +98,20 @@ TEST(SkillTotalsCard, BarsCompareSkillsWithTheTopOneAndSharesWithTheWhole)
         EXPECT_DOUBLE_EQ(skillBarFillWidth(c.hours, c.top, 200), c.fill) << c.hours;
 }
 
-TEST(SkillTotalsCard, NameColumnStaysBetweenSeventyTwoAndOneTwentyEight)
+TEST(SkillTotalsCard, NameColumnStaysBetweenWhatTheBuiltInNamesNeedAndOneTwentyEight)
 {
+    // At least 72, and no less than the longest built-in name needs.
+    const QFontMetricsF names(skillNameFont());
+    EXPECT_GE(skillNameMinimumWidth(), 72);
+    for (const Skill& skill : Skill::defaults())
+        EXPECT_GE(skillNameMinimumWidth(), names.horizontalAdvance(skill.name())) << skill.name().toStdString();
+    ASSERT_LE(skillNameMinimumWidth(), 96);
     struct Case {
         qreal width;
         qreal name;
     };
     const Case cases[] = {
-        { 200, 72 }, // narrow: the name keeps its least width
+        { 200, skillNameMinimumWidth() }, // narrow: the name keeps its least width
         { 250, 96 }, // the name gives way so that the bar keeps 48
         { 300, 112 }, // its ideal width
         { 400, 128 }, // half of what the fixed columns leave, up to 128

@@ -7,6 +7,7 @@
 #include <ctime>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -184,25 +185,42 @@ TEST(Totals, ThisWeekCountsCalendarDaysAcrossAClockChange)
     }
 }
 
-TEST(Totals, PerSkillTotalsHaveOneRowPerCatalogueSkill)
+// Every counted hour is in some row: the catalogue's skills first, in its order, then the ids it does not hold (a
+// deleted skill, one from an older catalogue) by id, so that the rows add up to the all-time hours.
+TEST(Totals, PerSkillTotalsHaveOneRowPerCatalogueSkillThenEveryOtherSkillWithTime)
 {
     const QDateTime now = utc(2026, 3, 4, 12);
     const QStringList catalogue { QStringLiteral("deep"), QStringLiteral("craft"), QStringLiteral("learn") };
-    const QList<Totals::SkillHours> empty = Totals::perSkillTotals({}, catalogue, now);
-    ASSERT_EQ(empty.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(empty[i], (Totals::SkillHours { catalogue[i], 0.0 }));
-
-    const QList<Session> sessions {
-        session(QStringLiteral("deep"), now.addSecs(-9000), 1800),
-        session(QStringLiteral("craft"), now.addSecs(-8000), 3600),
-        session(QStringLiteral("retired"), now.addSecs(-7000), 7200),
-        session(QStringLiteral("deep"), now.addSecs(-6000), 3600),
+    using Rows = QList<Totals::SkillHours>;
+    const struct {
+        const char* what;
+        QList<Session> sessions;
+        Rows expected;
+    } cases[] = {
+        { "no sessions", {}, { { u"deep"_s, 0 }, { u"craft"_s, 0 }, { u"learn"_s, 0 } } },
+        { "catalogue skills only",
+            { session(u"deep"_s, now.addSecs(-9000), 1800), session(u"craft"_s, now.addSecs(-8000), 3600),
+                session(u"deep"_s, now.addSecs(-6000), 3600) },
+            { { u"deep"_s, 1.5 }, { u"craft"_s, 1.0 }, { u"learn"_s, 0 } } },
+        { "ids outside the catalogue follow it, by id",
+            { session(u"retired"_s, now.addSecs(-9000), 7200), session(u"deep"_s, now.addSecs(-8000), 1800),
+                session(u"archived"_s, now.addSecs(-7000), 3600), session(u"retired"_s, now.addSecs(-6000), 1800) },
+            { { u"deep"_s, 0.5 }, { u"craft"_s, 0 }, { u"learn"_s, 0 }, { u"archived"_s, 1.0 },
+                { u"retired"_s, 2.5 } } },
+        { "an id outside the catalogue without time has no row", { session(u"retired"_s, now.addSecs(-9000), 0, 600) },
+            { { u"deep"_s, 0 }, { u"craft"_s, 0 }, { u"learn"_s, 0 } } },
+        { "a session dated ahead of the clock is in no row", { session(u"retired"_s, now.addSecs(7200), 3600) },
+            { { u"deep"_s, 0 }, { u"craft"_s, 0 }, { u"learn"_s, 0 } } },
     };
-    const QList<Totals::SkillHours> rows = Totals::perSkillTotals(sessions, catalogue, now);
-    EXPECT_EQ(rows,
-        (QList<Totals::SkillHours> {
-            { QStringLiteral("deep"), 1.5 }, { QStringLiteral("craft"), 1.0 }, { QStringLiteral("learn"), 0.0 } }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rows rows = Totals::perSkillTotals(c.sessions, catalogue, now);
+        EXPECT_EQ(rows, c.expected);
+        double sum = 0;
+        for (const Totals::SkillHours& row : rows)
+            sum += row.hours;
+        EXPECT_DOUBLE_EQ(sum, Totals::hoursAllTime(c.sessions, now));
+    }
 }
 
 TEST(Totals, BadgesAreDatedAtTheSessionThatReachedThem)
