@@ -181,12 +181,20 @@ void BM_NotesScrollPage(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// Processor time of the calling thread, in milliseconds.
-double threadMs()
+// Processor time of the calling thread, or of the whole process, in milliseconds.
+double cpuMs(clockid_t clock)
 {
     timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+double threadMs()
+{
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+double processMs()
+{
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Runs the event loop until the tracker has announced `count` changes.
@@ -202,9 +210,12 @@ void waitForChanges(TrackerCore& tracker, int count)
     QObject::disconnect(connection);
 }
 
-void reportTen(benchmark::State& state, double uiMs, double longestMs, double wallMs, int iterations)
+// The UI thread's processor time per change, its longest stretch for one, the rest of the process's (the
+// tracker's queue: the rewrite itself) per change, and the time until the tenth change was on disk.
+void reportTen(benchmark::State& state, double uiMs, double longestMs, double otherMs, double wallMs, int iterations)
 {
     state.counters["ui_cpu_ms_per_change"] = uiMs / (10.0 * iterations);
+    state.counters["io_cpu_ms_per_change"] = otherMs / (10.0 * iterations);
     state.counters["ui_longest_ms"] = longestMs;
     state.counters["ten_on_disk_ms"] = wallMs / iterations;
     state.SetComplexityN(state.range(0));
@@ -222,6 +233,7 @@ void BM_NoteEditsInARow(benchmark::State& state)
     std::unique_ptr<LogView> view = n.open();
     QCoreApplication::processEvents();
     double uiMs = 0;
+    double otherMs = 0;
     double longestMs = 0;
     double wallMs = 0;
     int iterations = 0;
@@ -230,6 +242,7 @@ void BM_NoteEditsInARow(benchmark::State& state)
         QElapsedTimer wall;
         wall.start();
         const double before = threadMs();
+        const double processBefore = processMs();
         for (int edit = 0; edit < 10; ++edit) {
             QElapsedTimer one;
             one.start();
@@ -244,12 +257,14 @@ void BM_NoteEditsInARow(benchmark::State& state)
             longestMs = std::max(longestMs, double(one.nsecsElapsed()) / 1e6);
         }
         waitForChanges(n.tracker, 10);
-        uiMs += threadMs() - before;
+        const double ui = threadMs() - before;
+        uiMs += ui;
+        otherMs += processMs() - processBefore - ui;
         wallMs += double(wall.nsecsElapsed()) / 1e6;
         ++iterations;
         ++round;
     }
-    reportTen(state, uiMs, longestMs, wallMs, iterations);
+    reportTen(state, uiMs, longestMs, otherMs, wallMs, iterations);
 }
 
 // Ten sessions removed in a row through the tracker, each asked for before the last removal is done.
@@ -265,6 +280,7 @@ void BM_SessionRemovalsInARow(benchmark::State& state)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     double uiMs = 0;
+    double otherMs = 0;
     double longestMs = 0;
     double wallMs = 0;
     int iterations = 0;
@@ -283,6 +299,7 @@ void BM_SessionRemovalsInARow(benchmark::State& state)
         QElapsedTimer wall;
         wall.start();
         const double before = threadMs();
+        const double processBefore = processMs();
         for (int removal = 0; removal < 10; ++removal) {
             QElapsedTimer one;
             one.start();
@@ -290,11 +307,13 @@ void BM_SessionRemovalsInARow(benchmark::State& state)
             longestMs = std::max(longestMs, double(one.nsecsElapsed()) / 1e6);
         }
         waitForChanges(n.tracker, 10);
-        uiMs += threadMs() - before;
+        const double ui = threadMs() - before;
+        uiMs += ui;
+        otherMs += processMs() - processBefore - ui;
         wallMs += double(wall.nsecsElapsed()) / 1e6;
         ++iterations;
     }
-    reportTen(state, uiMs, longestMs, wallMs, iterations);
+    reportTen(state, uiMs, longestMs, otherMs, wallMs, iterations);
 }
 
 // What a rewrite is held to: the log copied in pieces to a new file, synced and renamed over itself.

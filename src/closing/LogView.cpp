@@ -52,6 +52,13 @@ constexpr int scrollStep = 24;
 
 // A block's height at a width: its own answer when its height depends on the width, else its preferred height
 // (heightForWidth() answers -1 for a block of one-line labels and buttons).
+// A day label's height: one line of the section labels' font, looked up once (a history holds thousands of days).
+int dayLabelHeight()
+{
+    static const int height = QFontMetrics(darkSectionLabelFont()).height();
+    return height;
+}
+
 int blockHeight(const QWidget* block, int width)
 {
     const int height = block->hasHeightForWidth() ? block->heightForWidth(width) : -1;
@@ -83,7 +90,7 @@ void NotesList::setItems(std::vector<Item> items)
     m_heights.assign(m_items.size(), 0);
     m_measured.assign(m_items.size(), 0);
     if (m_entryHeights.size() != static_cast<size_t>(m_view.m_all.size()))
-        m_entryHeights.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+        forgetHeights();
     for (size_t i = 0; i < m_items.size(); ++i)
         m_heights[i] = estimate(m_items[i]);
     recomputeTops();
@@ -93,6 +100,13 @@ void NotesList::setItems(std::vector<Item> items)
 void NotesList::forgetHeights()
 {
     m_entryHeights.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+    m_entryEstimates.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+}
+
+void NotesList::forgetHeight(qsizetype entry)
+{
+    m_entryHeights[static_cast<size_t>(entry)] = -1;
+    m_entryEstimates[static_cast<size_t>(entry)] = -1;
 }
 
 QList<DarkSectionLabel*> NotesList::shownDayLabels() const
@@ -138,9 +152,12 @@ int NotesList::estimate(const Item& item) const
 {
     switch (item.kind) {
     case Kind::entry: {
-        const int known = m_entryHeights[static_cast<size_t>(item.index)];
-        if (known >= 0)
-            return known;
+        const auto entry = static_cast<size_t>(item.index);
+        if (m_entryHeights[entry] >= 0)
+            return m_entryHeights[entry];
+        // Worked out once per width: a keystroke lays out every visible note again.
+        if (m_entryEstimates[entry] >= 0)
+            return m_entryEstimates[entry];
         // The note's length in average characters over the width of its lines: close enough until it shows.
         static const QFontMetricsF metrics(DarkUI::font(14.5));
         static const qreal charWidth = metrics.averageCharWidth();
@@ -157,10 +174,12 @@ int NotesList::estimate(const Item& item) const
             }
         }
         lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
-        return static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * lineSpacing));
+        m_entryEstimates[entry]
+            = static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * lineSpacing));
+        return m_entryEstimates[entry];
     }
     case Kind::dayLabel:
-        return QFontMetrics(darkSectionLabelFont()).height();
+        return dayLabelHeight();
     case Kind::header:
     case Kind::chips:
     case Kind::nothingMatches:
@@ -191,7 +210,7 @@ int NotesList::measure(const Item& item)
         return height;
     }
     case Kind::dayLabel:
-        return QFontMetrics(darkSectionLabelFont()).height();
+        return dayLabelHeight();
     case Kind::header:
         return blockHeight(m_view.m_header, contentWidth());
     case Kind::chips:
@@ -581,6 +600,7 @@ void LogView::setEntries(QList<LogEntry> entries)
 
 void LogView::entriesChanged()
 {
+    m_recentSearches.clear();
     m_startDays = NotesLog::startDays(m_all, zone());
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
     m_skills = NotesLog::skillsWithNotes(m_all);
@@ -692,10 +712,16 @@ void LogView::commitEdit(qsizetype index)
         }
         LogEntry& changed = entries[index];
         changed.note = stored;
-        changed.searchNote = NotesLog::searchForm(stored);
+        changed.searchNote = NotesLog::searchForm(stored).toUtf8();
         changed.logged = SessionRef::of(session, copy);
+        // Only its text changed: its skill, its day and every other card stay as they are.
+        m_list->forgetHeight(index);
+        m_recentSearches.clear();
     }
-    entriesChanged();
+    if (stored.isEmpty())
+        entriesChanged();
+    else
+        refresh();
 
     ++m_pendingWrites;
     const QPointer<LogView> self(this);
@@ -816,7 +842,7 @@ bool LogView::eventFilter(QObject* watched, QEvent* event)
 
 void LogView::refresh()
 {
-    m_visible = NotesLog::visible(m_all, LogFilter { m_query, m_skillFilter });
+    m_visible = search();
     m_days = NotesLog::days(m_startDays, m_visible);
     if (m_all.isEmpty()) {
         m_pages->setCurrentWidget(m_emptyPage);
@@ -844,6 +870,38 @@ void LogView::refresh()
         items.push_back({ NotesList::Kind::footer, -1, columnSpacing + 4 });
     }
     m_list->setItems(std::move(items));
+}
+
+QList<qsizetype> LogView::search()
+{
+    const LogFilter filter { m_query, m_skillFilter };
+    const QString key = filter.searchKey();
+    // A query typed further only narrows what the last one found; one taken back finds what it found before.
+    const RecentSearch* narrower = nullptr;
+    for (const RecentSearch& recent : std::as_const(m_recentSearches)) {
+        if (recent.skillId != m_skillFilter || !key.contains(recent.key))
+            continue;
+        if (recent.key == key)
+            return recent.visible;
+        if (!narrower || recent.key.size() > narrower->key.size())
+            narrower = &recent;
+    }
+    QList<qsizetype> found;
+    if (narrower) {
+        const QByteArray wanted = key.toUtf8();
+        found.reserve(narrower->visible.size());
+        for (qsizetype index : narrower->visible) {
+            if (NotesLog::passes(m_all[index], wanted, m_skillFilter))
+                found.push_back(index);
+        }
+    } else {
+        found = NotesLog::visible(m_all, filter);
+    }
+    constexpr qsizetype keptSearches = 8;
+    if (m_recentSearches.size() == keptSearches)
+        m_recentSearches.removeFirst();
+    m_recentSearches.push_back({ key, m_skillFilter, found });
+    return found;
 }
 
 void LogView::rebuildChips()

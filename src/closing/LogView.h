@@ -61,6 +61,8 @@ public:
     void setItems(std::vector<Item> items);
     // Every entry's height is worked out again (the entries or their texts changed).
     void forgetHeights();
+    // The same for one entry, whose text changed.
+    void forgetHeight(qsizetype entry);
     const std::vector<Item>& items() const { return m_items; }
     // The card showing the entry (an index into the view's entries), while it is in view.
     NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }
@@ -106,6 +108,8 @@ private:
     int m_measuredWidth = -1;
     // Heights of the entries' cards at `m_measuredWidth`, by entry; -1 while unknown.
     std::vector<int> m_entryHeights;
+    // Their estimates, by entry; -1 while not worked out.
+    mutable std::vector<int> m_entryEstimates;
     // By entry, not by id: lines of a copied log may share an id, and each is a card of its own.
     QHash<qsizetype, NoteRow*> m_rows;
     QList<NoteRow*> m_freeRows;
@@ -215,6 +219,8 @@ private:
     void buildList();
     // Works out what is visible from the state and shows it.
     void refresh();
+    // The entries that pass the query and the skill filter, in order.
+    QList<qsizetype> search();
     void rebuildChips();
     // Shows these entries as the history: what depends on them is worked out again.
     void setEntries(QList<LogEntry> entries);
@@ -243,6 +249,13 @@ private:
     int m_changesShown = 0;
 
     QList<qsizetype> m_visible;
+    // What the last few searches found (the query in its search form and the skill), until the entries change.
+    struct RecentSearch {
+        QString key;
+        std::optional<QString> skillId;
+        QList<qsizetype> visible;
+    };
+    QList<RecentSearch> m_recentSearches;
     QList<NotesLog::Day> m_days;
     QList<Skill> m_skills;
 

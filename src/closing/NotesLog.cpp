@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -48,7 +49,7 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
     // A history names a handful of skills: each is looked up once.
     struct Shown {
         Skill skill;
-        QString searchName;
+        QByteArray searchName;
     };
     QHash<QString, Shown> skills;
     QList<LogEntry> noted;
@@ -66,7 +67,7 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
         auto skill = skills.constFind(session.skillId());
         if (skill == skills.cend()) {
             Skill shown = Skill::display(session.skillId(), catalogue);
-            const QString searchName = searchForm(shown.name());
+            const QByteArray searchName = searchForm(shown.name()).toUtf8();
             skill = skills.insert(session.skillId(), Shown { std::move(shown), searchName });
         }
         LogEntry entry;
@@ -74,7 +75,7 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
         entry.logged = SessionRef::of(session, copy);
         entry.skill = skill->skill;
         entry.note = session.note().trimmed();
-        entry.searchNote = searchForm(entry.note);
+        entry.searchNote = searchForm(entry.note).toUtf8();
         entry.searchSkillName = skill->searchName;
         entry.startedAt = session.startedAt();
         entry.activeSeconds = session.activeSeconds();
@@ -84,16 +85,29 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
     return noted;
 }
 
-bool passes(const LogEntry& entry, const QString& searchKey, const std::optional<QString>& skillId)
+namespace {
+
+// Whether the text holds the key. Both are valid UTF-8, so a match of their bytes is a match of whole characters; the
+// C library's byte search is some times quicker than a search by characters over a long history.
+bool holds(const QByteArray& text, const QByteArray& key)
+{
+    return ::memmem(
+               text.constData(), static_cast<size_t>(text.size()), key.constData(), static_cast<size_t>(key.size()))
+        != nullptr;
+}
+
+} // namespace
+
+bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId)
 {
     if (skillId && entry.skill.id() != *skillId)
         return false;
-    return searchKey.isEmpty() || entry.searchNote.contains(searchKey) || entry.searchSkillName.contains(searchKey);
+    return searchKey.isEmpty() || holds(entry.searchNote, searchKey) || holds(entry.searchSkillName, searchKey);
 }
 
 QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
 {
-    const QString key = filter.searchKey();
+    const QByteArray key = filter.searchKey().toUtf8();
     QList<qsizetype> shown;
     shown.reserve(all.size());
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -148,6 +162,7 @@ QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible)
     // starts a day again: such a day still makes one group.
     QList<Day> grouped;
     QHash<QDate, qsizetype> groupOf;
+    groupOf.reserve(std::min<qsizetype>(visible.size(), 4096));
     for (qsizetype index : visible) {
         const QDate date = startDays[index];
         if (!grouped.isEmpty() && grouped.last().date == date) {
@@ -225,14 +240,26 @@ QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, Dura
     if (visible.isEmpty())
         return QString();
     const LogEntry* longest = nullptr;
-    QHash<QString, qsizetype> counts;
+    // A history names a handful of skills, and the entries of one share its name's text: a short list is counted
+    // into, the name compared by its text only where it is not the same one.
+    QList<std::pair<QString, qsizetype>> named;
     for (qsizetype index : visible) {
         const LogEntry& entry = all[index];
         // Among equally long sessions the first (newest) stays.
         if (!longest || entry.activeSeconds > longest->activeSeconds)
             longest = &entry;
-        ++counts[entry.skill.name()];
+        const QString& name = entry.skill.name();
+        auto it = std::find_if(named.begin(), named.end(), [&](const std::pair<QString, qsizetype>& counted) {
+            return counted.first.constData() == name.constData() || counted.first == name;
+        });
+        if (it == named.end())
+            named.push_back({ name, 1 });
+        else
+            ++it->second;
     }
+    QHash<QString, qsizetype> counts;
+    for (const auto& [name, count] : std::as_const(named))
+        counts[name] += count;
     QString winner;
     qsizetype best = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {

@@ -4,6 +4,7 @@
 #include "tracking/Session.h"
 #include "tracking/Skill.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -29,10 +30,11 @@ struct LogEntry {
     qint64 activeSeconds = 0;
     bool isManual = false; // the session's source is exactly "manual"
 
-    // The note and the skill's name as a search compares them (composed, lower-cased), worked out once per reload
-    // so a keystroke costs one substring test per note.
-    QString searchNote;
-    QString searchSkillName;
+    // The note and the skill's name as a search compares them (composed, lower-cased, in UTF-8, where a match of
+    // whole characters is a match of bytes), worked out once per reload so a keystroke costs one byte search per
+    // note.
+    QByteArray searchNote;
+    QByteArray searchSkillName;
 };
 
 // The skill filter and the search of the notes window.
@@ -57,7 +59,8 @@ QString searchForm(const QString& text);
 // order), its skill named and coloured from `catalogue`.
 QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
 
-bool passes(const LogEntry& entry, const QString& searchKey, const std::optional<QString>& skillId);
+// `searchKey` in its search form (`LogFilter::searchKey`), in UTF-8.
+bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId);
 // The indexes into `all` of the entries that pass, in the order of `all`.
 QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter);
 

@@ -292,6 +292,52 @@ TEST(LogView, SearchChipsAndTheNothingMatchesState)
     EXPECT_FALSE(view.nothingMatches()->isVisible());
 }
 
+// Typing on narrows what the last query found and a query taken back finds what it found before: whatever the
+// order of keys, chips and edits, the list is what a search of every note gives.
+TEST(LogView, EveryKeystrokeFindsWhatAFullSearchFinds)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"importer review"_s),
+        noted(skill(1), at(2026, 3, 4, 10), 600, u"imported the data"_s),
+        noted(skill(1), at(2026, 3, 4, 11), 600, u"lunch"_s), noted(skill(0), at(2026, 3, 3, 9), 600, u"impact"_s) });
+    LogView& view = w.open();
+    const auto fullSearch = [&] {
+        return NotesLog::visible(view.all(), LogFilter { view.query(), view.skillFilter() });
+    };
+    const std::function<void()> steps[] = {
+        [&] { QTest::keyClicks(view.searchField(), u"imp"_s); },
+        [&] { QTest::keyClicks(view.searchField(), u"o"_s); },
+        [&] { QTest::keyClicks(view.searchField(), u"rter"_s); },
+        [&] { QTest::keyClick(view.searchField(), Qt::Key_Backspace); },
+        [&] { view.setQuery(u"imp"_s); },
+        [&] { w.chip(Skill::defaults().at(1).name())->click(); },
+        [&] { QTest::keyClicks(view.searchField(), u"o"_s); },
+        [&] { view.chips()[0]->click(); },
+        [&] { view.setQuery(u"lunch"_s); },
+        // An edit that makes a note match the query shows it at once.
+        [&] {
+            view.setQuery(u"imp"_s);
+            const qsizetype lunch = std::find_if(view.all().cbegin(), view.all().cend(), [](const LogEntry& e) {
+                return e.note == u"lunch"_s;
+            }) - view.all().cbegin();
+            view.setQuery(QString());
+            view.beginEdit(lunch);
+            view.list()->rowAt(lunch)->editor()->setPlainText(u"lunch, then impl"_s);
+            view.commitEdit(lunch);
+            view.setQuery(u"imp"_s);
+        },
+        [&] { view.setQuery(u"impl"_s); },
+    };
+    int step = 0;
+    for (const auto& act : steps) {
+        SCOPED_TRACE(step++);
+        act();
+        EXPECT_EQ(view.visible(), fullSearch()) << qPrintable(view.query());
+    }
+    EXPECT_EQ(w.visibleNotes(), QStringList { u"lunch, then impl"_s });
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+}
+
 TEST(LogView, EscapeInTheSearchClearsItAndLeavesTheField)
 {
     Window w;
