@@ -529,8 +529,13 @@ TEST(AppPaths, AsRootALinkLeadingOutOfItsFolderIsNeverWrittenThrough)
         QDir().mkpath(QFileInfo(preferencesFile).absolutePath());
         QFile::remove(preferencesFile);
         ASSERT_EQ(::symlink(native(decoy).constData(), native(preferencesFile).constData()), 0);
-        Preferences preferences(preferencesFile);
-        preferences.setValue(u"goal.dailyHours"_s, 3);
+        {
+            Preferences preferences(preferencesFile);
+            preferences.setValue(u"goal.dailyHours"_s, 3);
+            // The write waits for its delay: it is made now, before the decoy is looked at.
+            preferences.sync();
+            EXPECT_EQ(contentsOf(decoy), "[General]\nkept=1\n");
+        }
         EXPECT_EQ(contentsOf(decoy), "[General]\nkept=1\n");
     }
 }
