@@ -180,9 +180,10 @@ void RippleOverlayController::prepareAhead(const QString& title)
 
 void RippleOverlayController::retitleNativeCeremony(const QString& title, int generation)
 {
-    m_prepQueue->async([this, title, generation] {
+    // The screens are asked here: they live on this thread, and may change while the queue works.
+    m_prepQueue->async([this, title, generation, frames = coveredFrames()] {
         auto titles = std::make_shared<std::map<int, CeremonyGridModel::TextImage>>();
-        for (const QRect& frame : coveredFrames())
+        for (const QRect& frame : frames)
             (*titles)[frame.width()]
                 = CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width()));
         QMetaObject::invokeMethod(

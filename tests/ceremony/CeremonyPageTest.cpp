@@ -12,12 +12,15 @@
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -127,6 +130,8 @@ struct CeremonyPagePlay : ::testing::Test {
     std::vector<std::pair<QDateTime, std::function<void()>>> pending;
     QDateTime began = clock.now();
     std::unique_ptr<RippleOverlayController> controller;
+    // The screens belong to the main thread: asked from another, they may be changing or gone.
+    std::atomic<int> screensAskedElsewhere { 0 };
 
     CeremonyPagePlay()
     {
@@ -135,7 +140,9 @@ struct CeremonyPagePlay : ::testing::Test {
             clock,
             preferences,
             workspace,
-            [] {
+            [this] {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                    ++screensAskedElsewhere;
                 return QList<QRect> { leftScreen, rightScreen };
             },
             [this](std::chrono::milliseconds delay, std::function<void()> step) {
@@ -444,6 +451,7 @@ TEST_F(CeremonyPagePlay, TheNativeCeremonyBuiltAheadOpensWithinThePlay)
         EXPECT_EQ(renderer().model().titleImage, title(QStringLiteral("Design")).image);
         at(5000 * (i + 1));
     }
+    EXPECT_EQ(screensAskedElsewhere.load(), 0) << "the preparation's thread asked for the screens";
 }
 
 TEST_F(CeremonyPagePlay, WithoutACompositingManagerThePageIsNotAsked)
