@@ -1,0 +1,121 @@
+// One start ceremony as the application plays it, through RippleOverlayController with the real host process
+// (a cold host for each play, as sessions starting minutes apart meet it): the time from the play to its first frame
+// (the native ceremony's first frame drawn, or the page's "started" when it comes first or when the show has only
+// the page), and how many plays showed the page, the native ceremony only, or nothing. Needs an X display with a
+// compositing manager, e.g. scripts/desktop's:
+//   DISPLAY=:42 QT_QPA_PLATFORM=xcb build/benchmarks/forvale_benchmarks --benchmark_filter=ceremonyPlay
+
+#include "WidgetApplication.h"
+#include "ceremony/CeremonyHostProcess.h"
+#include "ceremony/CeremonyLayerView.h"
+#include "ceremony/CeremonyOverlayWindow.h"
+#include "ceremony/RippleOverlayController.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "support/FakeWorkspace.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+using namespace forvale;
+
+namespace {
+
+void pump(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+}
+
+bool nativeDrew(const RippleOverlayController& controller)
+{
+    for (const auto& window : controller.windows()) {
+        const auto* layers = window ? dynamic_cast<const CeremonyLayerView*>(window->content()) : nullptr;
+        if (layers && layers->framesDrawn() > 0)
+            return true;
+    }
+    return false;
+}
+
+CeremonyShow showFor(int kind)
+{
+    switch (kind) {
+    case 1:
+        return CeremonyShow::quick();
+    case 2:
+        return CeremonyShow::milestone(10);
+    default:
+        return CeremonyShow::full();
+    }
+}
+
+void ceremonyPlay(benchmark::State& state)
+{
+    if (!bench::widgetApplication() || QGuiApplication::platformName() != QStringLiteral("xcb")
+        || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display with a compositing manager (DISPLAY, QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    const CeremonyShow show = showFor(static_cast<int>(state.range(0)));
+    SystemClock clock;
+    Preferences preferences;
+    test::FakeWorkspace workspace;
+    workspace.composites = true;
+    CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
+    RippleOverlayController controller(
+        RippleOverlayController::Services { clock, preferences, workspace, {}, {}, &host });
+    // As in the application: the first full play's native ceremony is built a few seconds after launch.
+    pump(static_cast<int>(RippleOverlayController::prepareAheadDelay.count()) + 2000);
+
+    int page = 0;
+    int native = 0;
+    int nothing = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        controller.play(show, QColor(0x7A78FF), 0x7A78FF, QStringLiteral("Design"));
+        std::optional<qint64> first;
+        bool sawNative = false;
+        QDeadlineTimer deadline(8000);
+        while (!deadline.hasExpired() && (controller.isPageShowing() || !controller.windows().empty())) {
+            sawNative = sawNative || nativeDrew(controller);
+            if (!first && (sawNative || controller.didRearmHardStop()))
+                first = timer.nsecsElapsed();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(200);
+        }
+        if (controller.didRearmHardStop())
+            ++page;
+        else if (sawNative)
+            ++native;
+        else
+            ++nothing;
+        // Nothing seen: the whole of the show's time.
+        state.SetIterationTime(static_cast<double>(first.value_or(timer.nsecsElapsed())) / 1e9);
+        // The host leaves after its play, so that the next play starts one of its own.
+        QDeadlineTimer gone(5000);
+        while (host.isRunning() && !gone.hasExpired())
+            pump(20);
+        pump(500);
+    }
+    state.counters["page"] = page;
+    state.counters["native"] = native;
+    state.counters["nothing"] = nothing;
+    state.SetLabel(show.kind() == CeremonyShow::Kind::full ? "full"
+            : show.kind() == CeremonyShow::Kind::quick     ? "quick"
+                                                           : "milestone");
+}
+
+} // namespace
+
+BENCHMARK(ceremonyPlay)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
