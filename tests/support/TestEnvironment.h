@@ -14,8 +14,10 @@ QString testHome();
 QString testDataHome(); // $XDG_DATA_HOME
 QString testConfigHome(); // $XDG_CONFIG_HOME
 
-// Runs the event loop until `done` holds or the timeout passes; true when it held.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+// Runs the event loop until `done` holds or the timeout passes; true when it held. The default is generous: it
+// returns as soon as `done` holds, and a loaded machine (sanitizers, a parallel build) can take seconds over queued
+// file work that a quiet one does at once.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Lets queued calls on the main thread run.
 void processEvents();
 
