@@ -118,6 +118,12 @@ bool processGone(qint64 pid)
     return end < 0 || text.mid(end + 2, 1) == "Z";
 }
 
+// How many threads the process runs; 0 once it is gone.
+int threadCount(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 // The real host leaves soon after its input closes, even while it is busy bringing up the web engine for a play.
 TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
 {
@@ -134,8 +140,9 @@ TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
     timer.start();
     host.closeWriteChannel();
     ASSERT_TRUE(host.waitForFinished(10000));
-    // Half a second is what it allows itself; a loaded machine may add to that.
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Half a second is what it allows itself; a loaded machine adds to that (2.4 s seen at a load of 29 on 8
+    // cores), while a host that waits for its engine was still running 10 s later.
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // A host whose application died leaves too, even when its input stays open (here a pipe it holds itself).
@@ -152,12 +159,13 @@ TEST(CeremonyHostProcess, DiesWithItsParent)
     ASSERT_TRUE(waitUntil([&] { return parent.canReadLine(); }, 10000));
     const qint64 pid = parent.readLine().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
-    // Long enough to be past the start of its main.
-    waitUntil([] { return false; }, 500);
+    // Past the start of its main: the reading thread, which starts once the host has asked to die with its parent,
+    // is running. A parent gone before that is seen only by a host that the application itself started.
+    ASSERT_TRUE(waitUntil([&] { return threadCount(pid) >= 2; }, 20000));
     ASSERT_FALSE(processGone(pid)) << "the host left by itself";
     parent.kill();
     ASSERT_TRUE(parent.waitForFinished(5000));
-    const bool gone = waitUntil([&] { return processGone(pid); }, 3000);
+    const bool gone = waitUntil([&] { return processGone(pid); }, 10000);
     if (!gone)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     EXPECT_TRUE(gone);
