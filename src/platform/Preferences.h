@@ -59,6 +59,8 @@ public:
     // Removes every stored key of the domain (registered defaults stay). A write that still waits, or is queued, is
     // dropped, not made: once this returns, the file holds no key (unless it could not be read for now).
     void removeAll();
+    // How many times removeAll() ran: what was read from the preferences before it is no longer theirs to store.
+    quint64 erasures() const { return m_generation.load(); }
     // Writes what waits now, and returns once the write is done (or failed).
     void sync();
     // Whether changes wait for their write.

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace forvale {
@@ -181,8 +182,10 @@ AutoModeSection::AutoModeSection(
     refreshApps();
 
     connect(m_autoMode, &QAbstractButton::toggled, this, &AutoModeSection::autoModeChanged);
-    connect(m_autoStart, &QAbstractButton::toggled, this,
-        [this](bool on) { m_preferences.setValue(AutoSkillMonitor::autoStartKey, on); });
+    connect(m_autoStart, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_isShowingStored)
+            m_preferences.setValue(AutoSkillMonitor::autoStartKey, on);
+    });
 }
 
 bool AutoModeSection::isAutoModeOn() const
@@ -205,10 +208,18 @@ void AutoModeSection::setAutoStartOn(bool on)
     m_autoStart->setChecked(on);
 }
 
+void AutoModeSection::showStoredValues(bool autoModeOn, bool autoStartOn)
+{
+    const QScopedValueRollback showing(m_isShowingStored, true);
+    m_autoMode->setChecked(autoModeOn);
+    m_autoStart->setChecked(autoStartOn);
+}
+
 void AutoModeSection::autoModeChanged(bool on)
 {
     // The monitor follows the preference by itself.
-    m_preferences.setValue(AutoSkillMonitor::enabledKey, on);
+    if (!m_isShowingStored)
+        m_preferences.setValue(AutoSkillMonitor::enabledKey, on);
     m_autoStartRow->setEnabled(on);
     SettingsRows::setDimmed(m_autoStartRow, !on);
 }

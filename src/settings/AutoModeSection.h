@@ -66,6 +66,8 @@ public:
 
     bool isAutoModeOn() const;
     void setAutoModeOn(bool on);
+    // Shows the values as they are stored now (after an erase) without storing them.
+    void showStoredValues(bool autoModeOn, bool autoStartOn);
     bool isAutoStartOn() const;
     void setAutoStartOn(bool on);
     // Reads the seen applications, their rulings and marks again (the catalogue's names too).
@@ -90,6 +92,7 @@ private:
 
     Preferences& m_preferences;
     AutoSkillMonitor* m_monitor;
+    bool m_isShowingStored = false;
     BrandToggle* m_autoMode = nullptr;
     BrandToggle* m_autoStart = nullptr;
     QWidget* m_autoStartRow = nullptr;

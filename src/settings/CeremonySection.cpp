@@ -8,6 +8,7 @@
 #include "settings/SettingsValues.h"
 
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace forvale {
@@ -52,8 +53,10 @@ CeremonySection::CeremonySection(Preferences& preferences, const SettingsValues&
     SettingsRows::setDimmed(m_blackoutBlock, !values.rippleOn);
 
     connect(m_ripple, &QAbstractButton::toggled, this, &CeremonySection::rippleChanged);
-    connect(m_blackout, &QAbstractButton::toggled, this,
-        [this](bool on) { m_preferences.setValue(CeremonyPreferences::blackoutKey, on); });
+    connect(m_blackout, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_isShowingStored)
+            m_preferences.setValue(CeremonyPreferences::blackoutKey, on);
+    });
 }
 
 bool CeremonySection::isRippleOn() const
@@ -76,9 +79,17 @@ void CeremonySection::setBlackout(bool on)
     m_blackout->setChecked(on);
 }
 
+void CeremonySection::showStoredValues(bool rippleOn, bool blackout)
+{
+    const QScopedValueRollback showing(m_isShowingStored, true);
+    m_ripple->setChecked(rippleOn);
+    m_blackout->setChecked(blackout);
+}
+
 void CeremonySection::rippleChanged(bool on)
 {
-    m_preferences.setValue(CeremonyPreferences::disabledKey, !on);
+    if (!m_isShowingStored)
+        m_preferences.setValue(CeremonyPreferences::disabledKey, !on);
     // The black-screen choice is kept, only out of reach.
     m_blackoutBlock->setEnabled(on);
     SettingsRows::setDimmed(m_blackoutBlock, !on);

@@ -20,6 +20,8 @@ public:
     void setRippleOn(bool on);
     bool isBlackout() const;
     void setBlackout(bool on);
+    // Shows the values as they are stored now (after an erase) without storing them.
+    void showStoredValues(bool rippleOn, bool blackout);
 
     BrandToggle* rippleToggle() const { return m_ripple; }
     BrandToggle* blackoutToggle() const { return m_blackout; }
@@ -30,6 +32,7 @@ private:
     void rippleChanged(bool on);
 
     Preferences& m_preferences;
+    bool m_isShowingStored = false;
     BrandToggle* m_ripple = nullptr;
     BrandToggle* m_blackout = nullptr;
     QWidget* m_blackoutBlock = nullptr;

@@ -244,6 +244,15 @@ void FocusSection::setDailyGoalHours(double hours)
     DailyGoal::setHours(m_preferences, hours);
 }
 
+void FocusSection::showStoredValues(int idleMinutes, double dailyGoalHours)
+{
+    // The slider stores only what differs from the minutes last stored.
+    m_storedIdleMinutes = idleMinutes;
+    m_idleSlider->setValue(idleMinutes);
+    m_dailyGoalHours = dailyGoalHours;
+    updateGoal();
+}
+
 void FocusSection::stepGoalDown()
 {
     if (m_dailyGoalHours > goalMinimum)

@@ -39,6 +39,8 @@ public:
     void setIdleMinutes(int minutes);
     double dailyGoalHours() const { return m_dailyGoalHours; }
     void setDailyGoalHours(double hours);
+    // Shows the values as they are stored now (after an erase) without storing them.
+    void showStoredValues(int idleMinutes, double dailyGoalHours);
     void stepGoalDown();
     void stepGoalUp();
     bool isFocusLinked() const;

@@ -6,8 +6,6 @@
 #include "kit/PlainLabel.h"
 #include "kit/Surfaces.h"
 #include "settings/BuildInfo.h"
-#include "ceremony/CeremonyPreferences.h"
-#include "tracking/DailyGoal.h"
 #include "tracking/TrackerCore.h"
 #include "settings/AutoModeSection.h"
 #include "settings/CeremonySection.h"
@@ -96,14 +94,11 @@ void SettingsView::skillsChanged()
 
 void SettingsView::showErasedValues()
 {
-    Preferences& preferences = m_services.preferences;
-    m_focus->setDailyGoalHours(DailyGoal::hours(preferences));
-    m_focus->setIdleMinutes(SettingsValues::idleMinutesFrom(QVariant()));
-    m_ceremony->setRippleOn(true);
-    m_ceremony->setBlackout(CeremonyPreferences::isBlackout(preferences));
-    const SettingsValues stored = SettingsValues::read(preferences, m_services.loginItem);
-    m_autoMode->setAutoModeOn(stored.autoModeOn);
-    m_autoMode->setAutoStartOn(stored.autoStartOn);
+    // Shown, never stored again: an erase leaves nothing of the window's behind.
+    const SettingsValues stored = SettingsValues::read(m_services.preferences, m_services.loginItem);
+    m_focus->showStoredValues(stored.idleMinutes, stored.dailyGoalHours);
+    m_ceremony->showStoredValues(stored.rippleOn, stored.ceremonyBlackout);
+    m_autoMode->showStoredValues(stored.autoModeOn, stored.autoStartOn);
 }
 
 QString SettingsView::versionLine(const QString& version, const QString& build)

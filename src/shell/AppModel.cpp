@@ -327,6 +327,8 @@ std::optional<QString> AppModel::eraseEverything()
         m_preferences.setValue(loginAutoRegisteredKey, loginOffer);
 
     m_catalogue->resetAfterErase(m_preferences);
+    // What the erase leaves in the preferences is on disk before it reports.
+    m_preferences.sync();
     setSelectedSkillId(m_catalogue->skills().constFirst().id());
 
     m_tracker->clearStorageError();

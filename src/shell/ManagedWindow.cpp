@@ -195,6 +195,7 @@ void ManagedWindow::build()
 
     m_window = window;
     m_root = root;
+    m_erasuresAtBuild = m_preferences.erasures();
     m_activation.windowAppeared();
 }
 
@@ -218,6 +219,9 @@ void ManagedWindow::windowWillClose()
 void ManagedWindow::saveFrame()
 {
     if (!m_window || !m_configuration.frameAutosaveName)
+        return;
+    // A window that was open through an erase keeps its frame to itself: nothing it holds is written after it.
+    if (m_preferences.erasures() != m_erasuresAtBuild)
         return;
     m_preferences.setValue(*m_configuration.frameAutosaveName, m_window->saveGeometry());
 }

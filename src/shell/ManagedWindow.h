@@ -63,6 +63,7 @@ private:
     Configuration m_configuration;
     MakeRoot m_makeRoot;
     Preferences& m_preferences;
+    quint64 m_erasuresAtBuild = 0;
     ForegroundActivation& m_activation;
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_root;

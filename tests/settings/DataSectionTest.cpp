@@ -245,9 +245,16 @@ TEST(DataSection, ASuccessfulEraseShowsTheValuesAsTheyNowRead)
     EXPECT_TRUE(view.ceremonySection()->isBlackout());
     EXPECT_TRUE(view.autoModeSection()->isAutoModeOn());
     EXPECT_FALSE(view.autoModeSection()->isAutoStartOn());
-    // A value the re-read changed is stored again by its row, like any change.
-    EXPECT_TRUE(rig.writes.contains(AutoSkillMonitor::enabledKey));
-    EXPECT_TRUE(rig.preferences.value(AutoSkillMonitor::enabledKey).toBool());
+    // Shown, never stored again: nothing the window held comes back after the erase.
+    EXPECT_TRUE(rig.writes.isEmpty()) << rig.writes.join(QStringLiteral(", ")).toStdString();
+    rig.preferences.sync();
+    const Preferences onDisk(rig.preferences.filePath());
+    for (const QString& key :
+        { IdleMonitor::thresholdDefaultsKey, DailyGoal::hoursKey, CeremonyPreferences::disabledKey,
+            CeremonyPreferences::blackoutKey, AutoSkillMonitor::enabledKey, AutoSkillMonitor::autoStartKey }) {
+        EXPECT_FALSE(rig.preferences.contains(key)) << key.toStdString();
+        EXPECT_FALSE(onDisk.contains(key)) << key.toStdString();
+    }
     // The duration style is not read again until the window reopens.
     EXPECT_EQ(view.generalSection()->durationStyle(), DurationStyle::clock);
 }

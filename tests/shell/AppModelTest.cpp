@@ -565,6 +565,12 @@ TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
     EXPECT_FALSE(rig.preferences.contains(TrackerCore::lastUsedSkillKey));
     // The login item was already offered once; the first-run offer must not come back.
     EXPECT_TRUE(rig.preferences.boolValue(AppModel::loginAutoRegisteredKey));
+    // On disk as in memory once the erase returns: no write of the preferences waits.
+    EXPECT_FALSE(rig.preferences.hasPendingWrite());
+    const Preferences onDisk(rig.preferences.filePath());
+    EXPECT_FALSE(onDisk.contains(QStringLiteral("goal.dailyHours")));
+    EXPECT_FALSE(onDisk.contains(TrackerCore::lastUsedSkillKey));
+    EXPECT_TRUE(onDisk.value(AppModel::loginAutoRegisteredKey).toBool());
     EXPECT_EQ(rig.log(),
         QStringList({
             QStringLiteral("autoSkill.eraseAllData()"),

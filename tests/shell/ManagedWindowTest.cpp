@@ -21,11 +21,13 @@ protected:
     ~ManagedWindowTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // A root with a "Done" button that closes its own window, sized by its layout.
-    std::unique_ptr<ManagedWindow> makeWindow(std::optional<QSize> initialContentSize = std::nullopt)
+    std::unique_ptr<ManagedWindow> makeWindow(
+        std::optional<QSize> initialContentSize = std::nullopt, std::optional<QString> frameAutosaveName = {})
     {
         ManagedWindow::Configuration configuration;
         configuration.title = QStringLiteral("Quick Log");
         configuration.initialContentSize = initialContentSize;
+        configuration.frameAutosaveName = frameAutosaveName;
         return std::make_unique<ManagedWindow>(
             configuration,
             [this](ManagedWindow::CloseAction close) {
@@ -103,4 +105,24 @@ TEST_F(ManagedWindowTest, GoingAwayOpenStillCountsTheClose)
     window.reset();
     EXPECT_EQ(activation.openWindowCount(), 0);
     EXPECT_FALSE(activation.isRegular());
+}
+
+TEST_F(ManagedWindowTest, KeepsItsFrameUnlessAnEraseCameWhileItWasOpen)
+{
+    const QString key = QStringLiteral("Ostrand.notes.v1");
+    preferences.removeAll();
+    auto window = makeWindow(QSize(300, 200), key);
+    window->show();
+    window->close();
+    EXPECT_TRUE(preferences.contains(key)) << "kept at the close";
+
+    window->show();
+    preferences.removeAll();
+    window->close();
+    EXPECT_FALSE(preferences.contains(key)) << "the window open through the erase writes nothing of its own";
+
+    // Opened again after the erase, it keeps its frame as before.
+    window->show();
+    window->close();
+    EXPECT_TRUE(preferences.contains(key));
 }

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
@@ -180,6 +181,14 @@ QtSavePanel::QtSavePanel(QDBusConnection bus)
     qDBusRegisterMetaType<QList<PortalPattern>>();
     qDBusRegisterMetaType<PortalFilter>();
     qDBusRegisterMetaType<PortalFilters>();
+    // Qt's file dialog keeps its history and last folder in a settings file of Qt's own ($XDG_CONFIG_HOME/
+    // QtProject.conf), written when a dialog goes, even after an erase. The application keeps nothing but its data
+    // folder and its preferences: Qt's settings of this process point below a device, where no file can be made by
+    // anyone, so they are neither read nor written.
+    for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat }) {
+        for (const QSettings::Scope scope : { QSettings::UserScope, QSettings::SystemScope })
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    }
 }
 
 QString QtSavePanel::startFolder(Place place)

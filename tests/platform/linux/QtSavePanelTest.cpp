@@ -162,6 +162,23 @@ TEST(QtSavePanel, TheFallbackDialogLooksAtNamesOnly)
     delete dialog;
 }
 
+TEST(QtSavePanel, TheBuiltInDialogLeavesNoSettingsFileOfQtsBehind)
+{
+    const QDir config(test::testConfigHome());
+    const QStringList qtFiles { QStringLiteral("QtProject.conf*") };
+    for (const QString& name : config.entryList(qtFiles, QDir::Files | QDir::Hidden))
+        QFile::remove(config.filePath(name));
+    const QtSavePanel panel(QDBusConnection(QStringLiteral("no bus")));
+
+    // What Qt's dialog remembers when it goes: the folders it was shown, its view, its side bar.
+    QTemporaryDir folder;
+    QFileDialog* dialog = QtSavePanel::makeFallbackDialog(posterRequest);
+    dialog->setDirectory(folder.path());
+    dialog->selectFile(folder.filePath(QStringLiteral("wrapped-today.png")));
+    delete dialog;
+    EXPECT_TRUE(config.entryList(qtFiles, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(QtSavePanel, WithoutAFileChooserOnTheBusTheBuiltInDialogOpens)
 {
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
