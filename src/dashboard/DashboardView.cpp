@@ -61,7 +61,7 @@ DashboardHeader::DashboardHeader(const DashboardActions& actions, QWidget* paren
     , m_logTime(new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Log time"), this))
     , m_wrapped(new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Wrapped"), this))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_title->setAccessibleName(m_title->text());
     m_title->setAccessibleDescription(QStringLiteral("Header"));
     m_wrapped->setToolTip(Vocabulary::adapt(QStringLiteral("A recap of your work, computed on this Mac")));
@@ -124,7 +124,10 @@ QSize DashboardHeader::sizeHint() const
 
 QSize DashboardHeader::minimumSizeHint() const
 {
-    return { hint(m_title).width(), heightForWidth(0) };
+    // The one-row layout's height, and the header grows to its height at the real width (heightForWidth): the
+    // page's scroll area scrolls whenever the content's smallest height exceeds it, and the two-row height here made
+    // it scroll a page that fits its window.
+    return { hint(m_title).width(), heightForWidth(QWIDGETSIZE_MAX) };
 }
 
 void DashboardHeader::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 #include "dashboard/SkillTotalsCard.h"
 #include "dashboard/StatBlock.h"
 #include "kit/DarkButton.h"
+#include "kit/DarkScrollArea.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -301,5 +303,48 @@ TEST(DashboardView, HoursBySkillKeepTheNamesWholeBesideWideFigures)
             EXPECT_LE(layout.share.right(), row->width()) << name.toStdString();
             EXPECT_GE(layout.bar.width(), skillBarMinimumFill) << name.toStdString();
         }
+    }
+}
+
+// A full history (every skill with time, six recent runs) fits the window at its usual width without a scroll bar;
+// at the narrowest width the header and the cards stack, the page scrolls, and all of it can be reached.
+TEST(DashboardView, AFullPageFitsItsWindowAndScrollsOnlyWhenNarrow)
+{
+    const struct {
+        int width;
+        bool scrolls;
+    } cases[] = {
+        { DashboardView::idealWidth, false },
+        { DashboardView::maximumWidth, false },
+        { DashboardView::minimumWidth, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Window w;
+        QList<Session> history;
+        QDateTime end = evening.addSecs(-3600);
+        for (int round = 0; round < 3; ++round) {
+            for (const Skill& skill : w.catalogue.skills()) {
+                history.prepend(session(skill.id(), end, 5400));
+                end = end.addSecs(-5400 - 600);
+            }
+        }
+        writeLog(history);
+        DashboardView& view = w.open(c.width);
+        const auto* scroll = view.findChild<DarkScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_EQ(view.recentSessions()->rows().size(), 6);
+        const QWidget* page = scroll->widget();
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_EQ(bar->isVisible(), c.scrolls);
+        EXPECT_EQ(page->width(), scroll->viewport()->width());
+        if (c.scrolls) {
+            EXPECT_GT(page->height(), scroll->viewport()->height());
+            EXPECT_EQ(bar->maximum(), page->height() - scroll->viewport()->height());
+        } else {
+            EXPECT_EQ(page->height(), scroll->viewport()->height());
+        }
+        // Nothing is cut: the last card ends inside the page.
+        EXPECT_LE(view.recentSessions()->mapTo(page, QPoint(0, view.recentSessions()->height())).y(), page->height());
     }
 }
