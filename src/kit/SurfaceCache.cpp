@@ -5,7 +5,7 @@
 namespace forvale {
 
 void SurfaceCache::draw(
-    QPainter& painter, const QSize& size, const QRect& exposed, qreal devicePixelRatio, const Paint& paint)
+    QPainter& painter, const QSize& size, const QRegion& exposed, qreal devicePixelRatio, const Paint& paint)
 {
     if (size.isEmpty())
         return;
@@ -18,11 +18,10 @@ void SurfaceCache::draw(
         paint(surface, QRectF(QPointF(0, 0), QSizeF(size)));
         ++m_paintCount;
     }
-    const QRect area = exposed.intersected(QRect(QPoint(0, 0), size));
-    if (area.isEmpty())
-        return;
-    const QRectF source(QPointF(area.topLeft()) * devicePixelRatio, QSizeF(area.size()) * devicePixelRatio);
-    painter.drawPixmap(QRectF(area), m_pixmap, source);
+    for (const QRect& area : exposed.intersected(QRect(QPoint(0, 0), size))) {
+        const QRectF source(QPointF(area.topLeft()) * devicePixelRatio, QSizeF(area.size()) * devicePixelRatio);
+        painter.drawPixmap(QRectF(area), m_pixmap, source);
+    }
 }
 
 } // namespace forvale

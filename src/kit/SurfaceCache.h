@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QRect>
+#include <QRegion>
 
 #include <functional>
 
@@ -16,8 +17,10 @@ class SurfaceCache {
 public:
     using Paint = std::function<void(QPainter& painter, const QRectF& rect)>;
 
-    // Copies the part of the surface inside `exposed` (in the surface's coordinates, its top left at 0, 0).
-    void draw(QPainter& painter, const QSize& size, const QRect& exposed, qreal devicePixelRatio, const Paint& paint);
+    // Copies the part of the surface inside `exposed` (in the surface's coordinates, its top left at 0, 0), a
+    // rectangle at a time: an animation's scattered boxes cost their own pixels, not the box around them all, which
+    // is also large enough for the raster engine to spread the copy over the global thread pool.
+    void draw(QPainter& painter, const QSize& size, const QRegion& exposed, qreal devicePixelRatio, const Paint& paint);
     void invalidate() { m_pixmap = QPixmap(); }
     bool isValid() const { return !m_pixmap.isNull(); }
     // How many times the surface was painted into its pixmap.

@@ -34,7 +34,7 @@ void WrappedCardChrome::setTint(std::optional<QColor> tint)
 void WrappedCardChrome::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    m_surface.draw(painter, size(), event->rect(), devicePixelRatioF(),
+    m_surface.draw(painter, size(), event->region(), devicePixelRatioF(),
         [this](QPainter& surface, const QRectF& rect) { paintWrappedCardChrome(surface, rect, m_tint); });
 }
 

@@ -24,7 +24,7 @@ void WrappedGlass::setTint(std::optional<QColor> tint)
 void WrappedGlass::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    m_surface.draw(painter, size(), event->rect(), devicePixelRatioF(),
+    m_surface.draw(painter, size(), event->region(), devicePixelRatioF(),
         [this](QPainter& surface, const QRectF& rect) { paintWrappedGlass(surface, rect, m_tint); });
 }
 

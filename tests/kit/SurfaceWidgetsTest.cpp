@@ -5,10 +5,13 @@
 #include "kit/DarkTopStrip.h"
 #include "kit/DarkUI.h"
 #include "kit/DarkWindowGlass.h"
+#include "kit/SurfaceCache.h"
 
 #include "KitTestSupport.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -85,4 +88,27 @@ TEST(DarkWindowGlass, RendersTheBackdropBehindItsChildren)
     const QColor body = test::over(withOpacity(DarkUI::base(), 0.94), Qt::black);
     EXPECT_TRUE(test::pixelNear(image, 100, 180, body));
     EXPECT_TRUE(test::pixelNear(image, 100, 150, test::over(DarkUI::hairline(), body)));
+}
+
+TEST(SurfaceCache, CopiesOnlyTheExposedBoxesNotTheBoxAroundThemAndPaintsTheSurfaceOnce)
+{
+    SurfaceCache cache;
+    const auto paintRed = [](QPainter& painter, const QRectF& rect) { painter.fillRect(rect, Qt::red); };
+    const QRegion exposed = QRegion(2, 2, 4, 4) + QRegion(40, 30, 4, 4);
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        QImage target(QSize(50, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::transparent);
+        for (int frame = 0; frame < 2; ++frame) {
+            QPainter painter(&target);
+            cache.draw(painter, QSize(50, 40), exposed, ratio, paintRed);
+        }
+        SCOPED_TRACE(ratio);
+        EXPECT_EQ(target.pixelColor(QPointF(3, 3).toPoint() * ratio), QColor(Qt::red));
+        EXPECT_EQ(target.pixelColor(QPointF(41, 31).toPoint() * ratio), QColor(Qt::red));
+        // Between the two boxes: inside the box around them both, but not exposed.
+        EXPECT_EQ(target.pixelColor(QPointF(20, 15).toPoint() * ratio).alpha(), 0);
+    }
+    // Once per resolution.
+    EXPECT_EQ(cache.paintCount(), 2);
 }
