@@ -2,18 +2,22 @@
 
 #include "composition/LinuxPlatform.h"
 #include "kit/MenuBarIcon.h"
+#include "platform/linux/UnsharedXcbFrames.h"
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
 #include <QMetaObject>
 
 #include <memory>
+#include <optional>
 
 namespace forvale {
 
 int OstrandMain(int argc, char** argv)
 {
+    std::optional<UnsharedXcbFrames> unsharedFrames(std::in_place);
     QApplication application(argc, argv);
+    unsharedFrames.reset();
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));
     QApplication::setDesktopFileName(QStringLiteral("forvale"));
