@@ -758,8 +758,11 @@ void NotchCapsuleView::setRowOpacity(qreal opacity)
 
 void NotchCapsuleView::ensureFrames()
 {
-    if (!m_frameTimer->isActive())
-        m_frameTimer->start(MotionClock::frameInterval, true);
+    // A motion that starts while only the pulse runs gets every display frame again.
+    if (!m_frameTimer->isActive() || m_frameInterval != MotionClock::frameInterval) {
+        m_frameInterval = MotionClock::frameInterval;
+        m_frameTimer->start(m_frameInterval, true);
+    }
 }
 
 void NotchCapsuleView::expand()
@@ -886,8 +889,14 @@ void NotchCapsuleView::stepMotion()
     // Only the dot pulses: the rest of the window (its shadow, the texts, the chips) stays as drawn.
     if (m_pulseStart)
         m_rowView->update(dotRepaintRect());
-    if (!m_morph && !m_rowFade && !m_viewFade && !m_pulseStart)
-        m_frameTimer->stop();
+    if (!m_morph && !m_rowFade && !m_viewFade) {
+        if (!m_pulseStart) {
+            m_frameTimer->stop();
+        } else if (m_frameInterval != pulseFrameInterval) {
+            m_frameInterval = pulseFrameInterval;
+            m_frameTimer->start(m_frameInterval, true);
+        }
+    }
 }
 
 void NotchCapsuleView::startDotPulse()

@@ -53,6 +53,9 @@ public:
     static constexpr double rowFadeOutDuration = 0.14;
     static constexpr double pulseDelay = 0.4;
     static constexpr double pulseHalfPeriod = 1.1;
+    // While the pulse is all that moves: a slow fade of a small dot needs no display's rate, and each frame wakes the
+    // process.
+    static constexpr double pulseFrameInterval = 1.0 / 30;
     static constexpr double fadeOutDuration = 0.28;
     static constexpr double retagFlashHold = 1.6;
     static constexpr qreal expandedShadowOpacity = 0.45;
@@ -262,6 +265,7 @@ private:
     MotionTimer* m_collapseWork = nullptr;
     MotionTimer* m_flashWork = nullptr;
     MotionTimer* m_frameTimer = nullptr;
+    double m_frameInterval = 0; // of the running frame timer
     MotionTimer* m_tickTimer = nullptr;
     MotionTimer* m_pointerWatch = nullptr;
     bool m_isZoneWatched = false;

@@ -295,6 +295,37 @@ TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlu
     tracker.drainPendingIO();
 }
 
+TEST_F(NotchCapsuleViewTest, ThePulseAloneStepsThirtyTimesASecondAndAnyOtherMotionGetsEveryFrameAgain)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    TrackerCore tracker(clock, clock, preferences);
+    ASSERT_TRUE(tracker.start(design, 0));
+    auto view = make(&tracker, false, twoRowLayout());
+    view->show();
+    enter(*view);
+    motion.advanceInFrames(1.5);
+    test::processEvents();
+    ASSERT_TRUE(view->isDotPulsing());
+
+    const auto framesInASecond = [&] {
+        PaintRecorder window(view.get());
+        for (int step = 0; step < 60; ++step) {
+            motion.advance(1.0 / 60);
+            test::processEvents();
+        }
+        return window.count;
+    };
+    EXPECT_NEAR(framesInASecond(), 30, 1);
+
+    // The collapse's 0.22 s morph: some 13 frames at the display's rate, 7 at the pulse's.
+    view->collapse();
+    EXPECT_GE(framesInASecond(), 11);
+    EXPECT_FALSE(view->isDotPulsing());
+    ASSERT_TRUE(tracker.stop());
+    tracker.drainPendingIO();
+}
+
 TEST_F(NotchCapsuleViewTest, TheRunningTimeTakesTheSameRoomWhateverItsDigits)
 {
     // In the clock style the seconds change every second: with equal digits nothing beside them moves.
