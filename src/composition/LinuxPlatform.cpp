@@ -7,11 +7,11 @@
 #include "platform/linux/DetachedApplicationLauncher.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/QProcessRunner.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtSavePanel.h"
 #include "platform/linux/QtStatusItem.h"
 #include "platform/linux/UnavailableLanguageModel.h"
+#include "platform/linux/UnavailableProcessRunner.h"
 #include "platform/linux/X11HotKeyBackend.h"
 #include "platform/linux/X11IdleSource.h"
 #include "platform/linux/X11PointerZoneWatch.h"
@@ -26,7 +26,7 @@ LinuxPlatform::LinuxPlatform()
     , m_idleSource(std::make_unique<X11IdleSource>())
     , m_workspace(std::make_unique<LinuxWorkspace>())
     , m_hotKeyBackend(std::make_unique<X11HotKeyBackend>())
-    , m_processRunner(std::make_unique<QProcessRunner>())
+    , m_processRunner(std::make_unique<UnavailableProcessRunner>())
     , m_loginItem(std::make_unique<XdgLoginItem>())
     , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette()))
     , m_launcher(std::make_unique<DetachedApplicationLauncher>())

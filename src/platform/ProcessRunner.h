@@ -13,7 +13,6 @@ namespace forvale {
 // unavailable: a run then ends at once as not started and a launch does nothing.
 enum class SystemTool {
     shortcuts, // lists Shortcuts ("list") and runs one ("run" followed by its name)
-    extendedAttributes, // removes a file's quarantine attribute
 };
 
 struct ProcessResult {
@@ -30,8 +29,6 @@ struct ProcessResult {
 // so no stored name can change the command.
 class ProcessRunner {
 public:
-    static constexpr qsizetype defaultOutputLimit = 4 * 1024 * 1024;
-
     virtual ~ProcessRunner() = default;
 
     virtual bool isAvailable(SystemTool tool) const = 0;

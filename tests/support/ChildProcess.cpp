@@ -3,10 +3,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
-#include <QByteArray>
-#include <QList>
-#include <QStringList>
-#include <QDir>
 
 #include <cerrno>
 #include <grp.h>
@@ -46,29 +42,6 @@ int runUnprivileged(const std::function<int()>& body)
 bool isRoot()
 {
     return ::geteuid() == 0;
-}
-
-int zombieChildren()
-{
-    int zombies = 0;
-    const QString self = QString::number(::getpid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(0) == "Z" && QString::fromLatin1(fields.at(1)) == self)
-            ++zombies;
-    }
-    return zombies;
-}
-
-bool noZombieChildrenLeft()
-{
-    return waitUntil([] { return zombieChildren() == 0; }, 5000);
 }
 
 } // namespace forvale::test

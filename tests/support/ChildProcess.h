@@ -17,10 +17,4 @@ int runUnprivileged(const std::function<int()>& body);
 
 bool isRoot();
 
-// The children of this process that have exited but were never waited for.
-int zombieChildren();
-// Whether every exited child is waited for within a few seconds. A launcher reaps its helper child a moment after
-// the launched program may already have done its work, so a zombie only counts once it stays.
-bool noZombieChildrenLeft();
-
 } // namespace forvale::test

@@ -1,25 +1,16 @@
 #include "tracking/FocusLink.h"
 
 #include "platform/Preferences.h"
-#include "platform/linux/QProcessRunner.h"
-#include "support/ChildProcess.h"
+#include "platform/linux/UnavailableProcessRunner.h"
 #include "support/FakeProcessRunner.h"
-#include "support/FakeShortcutsTool.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace forvale;
-using namespace std::chrono_literals;
-using test::FakeShortcutsTool;
 
 namespace {
 
@@ -95,11 +86,12 @@ TEST_F(FocusLinkFake, ListingKeepsTheToolsLinesAsTheyAre)
     EXPECT_EQ(runner.runs[0].arguments, QStringList { QStringLiteral("list") });
     EXPECT_EQ(runner.runs[0].timeout, FocusLink::listingTimeout);
 
-    runner.answer(test::FakeProcessRunner::exitedWith(0, "Focus On\nFocus Off\n\nFocus On\n  Padded \r\n"));
+    runner.answer(
+        test::FakeProcessRunner::exitedWith(0, "Focus On\nFocus Off\n\nFocus On\n  Padded \r\nR\xC3\xA9union\n"));
     ASSERT_TRUE(listing.delivered);
     EXPECT_EQ(listing.names,
         (QStringList { QStringLiteral("Focus On"), QStringLiteral("Focus Off"), QStringLiteral("Focus On"),
-            QStringLiteral("  Padded \r") }));
+            QStringLiteral("  Padded \r"), QStringLiteral("R\u00E9union") }));
 }
 
 TEST_F(FocusLinkFake, EveryFailureListsNothing)
@@ -133,16 +125,28 @@ TEST_F(FocusLinkFake, ListingForAContextThatIsGoneIsDropped)
     EXPECT_FALSE(listing.delivered);
 }
 
-// The real runner against a stand-in tool.
-
-TEST(FocusLink, ListsThroughTheToolAndAnswersOnTheMainThread)
+TEST_F(FocusLinkFake, ANameIsOneArgumentAsStored)
 {
-    FakeShortcutsTool tool;
-    tool.setListOutput("Focus On\nFocus Off\n\nFocus On\nR\xC3\xA9union\n");
-    QProcessRunner runner;
-    runner.setToolPath(SystemTool::shortcuts, tool.path());
+    const QString hostile = QStringLiteral("Fokus \"an\" $(touch pwned); `touch pwned` & \u00C4rger \U0001F3AF");
+    link(true, hostile, QStringLiteral(" -h "));
+    focus.sessionStarted();
+    focus.sessionEnded();
+    ASSERT_EQ(runner.launches.size(), 2);
+    EXPECT_EQ(runner.launches[0].arguments, (QStringList { QStringLiteral("run"), hostile }));
+    EXPECT_EQ(runner.launches[1].arguments, (QStringList { QStringLiteral("run"), QStringLiteral(" -h ") }));
+}
+
+// The runner the application gets on Linux.
+TEST(FocusLink, WithoutTheToolListsNothingAndRunsNothing)
+{
+    UnavailableProcessRunner runner;
+    EXPECT_FALSE(runner.isAvailable(SystemTool::shortcuts));
     Preferences prefs;
+    prefs.setValue(FocusLink::enabledKey, true);
+    prefs.setValue(FocusLink::startShortcutKey, startName);
     FocusLink focus(prefs, runner);
+    EXPECT_FALSE(focus.isAvailable());
+    focus.sessionStarted();
 
     Listing listing;
     QObject context;
@@ -150,67 +154,12 @@ TEST(FocusLink, ListsThroughTheToolAndAnswersOnTheMainThread)
     EXPECT_FALSE(listing.delivered); // returns at once
     ASSERT_TRUE(test::waitUntil([&] { return listing.delivered; }, 5000));
     EXPECT_TRUE(listing.onMainThread);
-    EXPECT_EQ(listing.names,
-        (QStringList { QStringLiteral("Focus On"), QStringLiteral("Focus Off"), QStringLiteral("Focus On"),
-            QStringLiteral("R\u00E9union") }));
-    EXPECT_EQ(tool.calls(), QList<QStringList> { QStringList { QStringLiteral("list") } });
-
-    tool.setListOutput("Focus On\n", 3);
-    Listing failed;
-    focus.listShortcuts(&context, collect(failed));
-    ASSERT_TRUE(test::waitUntil([&] { return failed.delivered; }, 5000));
-    EXPECT_TRUE(failed.onMainThread);
-    EXPECT_TRUE(failed.names.isEmpty());
-    EXPECT_TRUE(test::noZombieChildrenLeft());
-}
-
-TEST(FocusLink, ANameIsOneArgumentAndNeverACommand)
-{
-    FakeShortcutsTool tool;
-    QProcessRunner runner;
-    runner.setToolPath(SystemTool::shortcuts, tool.path());
-    Preferences prefs;
-    FocusLink focus(prefs, runner);
-    const QString hostile = QStringLiteral("Fokus \"an\" $(touch pwned); `touch pwned` & \u00C4rger \U0001F3AF");
-    prefs.setValue(FocusLink::enabledKey, true);
-    prefs.setValue(FocusLink::startShortcutKey, hostile);
-    prefs.setValue(FocusLink::stopShortcutKey, QStringLiteral(" -h "));
-
-    focus.sessionStarted();
-    focus.sessionEnded();
-    ASSERT_TRUE(test::waitUntil([&] { return tool.calls().size() == 2; }, 5000));
-    QList<QStringList> calls = tool.calls();
-    std::sort(
-        calls.begin(), calls.end(), [](const QStringList& a, const QStringList& b) { return a.last() < b.last(); });
-    EXPECT_EQ(calls[0], (QStringList { QStringLiteral("run"), QStringLiteral(" -h ") }));
-    EXPECT_EQ(calls[1], (QStringList { QStringLiteral("run"), hostile }));
-    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
-    EXPECT_FALSE(QFile::exists(test::testHome() + QStringLiteral("/tool/pwned")));
-    // Launched runs are detached, so nothing is left for this process to reap.
-    EXPECT_TRUE(test::noZombieChildrenLeft());
-}
-
-TEST(FocusLink, WithoutTheToolListsNothingAndRunsNothing)
-{
-    QProcessRunner runner; // no tool paths, as on a stock Linux system
-    EXPECT_FALSE(runner.isAvailable(SystemTool::shortcuts));
-    Preferences prefs;
-    prefs.setValue(FocusLink::enabledKey, true);
-    prefs.setValue(FocusLink::startShortcutKey, startName);
-    FocusLink focus(prefs, runner);
-    focus.sessionStarted();
-
-    Listing listing;
-    QObject context;
-    focus.listShortcuts(&context, collect(listing));
-    ASSERT_TRUE(test::waitUntil([&] { return listing.delivered; }, 5000));
-    EXPECT_TRUE(listing.onMainThread);
     EXPECT_TRUE(listing.names.isEmpty());
 
-    // A path that names no program is no better.
-    runner.setToolPath(SystemTool::shortcuts, test::testHome() + QStringLiteral("/missing/shortcuts"));
-    Listing missing;
-    focus.listShortcuts(&context, collect(missing));
-    ASSERT_TRUE(test::waitUntil([&] { return missing.delivered; }, 5000));
-    EXPECT_TRUE(missing.names.isEmpty());
+    Listing dropped;
+    auto gone = std::make_unique<QObject>();
+    focus.listShortcuts(gone.get(), collect(dropped));
+    gone.reset();
+    test::processEvents();
+    EXPECT_FALSE(dropped.delivered);
 }
