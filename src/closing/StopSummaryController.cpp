@@ -10,7 +10,7 @@
 namespace forvale {
 
 StopSummaryController::StopSummaryController(Services services, QObject* parent)
-    : QObject(parent)
+    : AbstractStopSummaryController(parent)
     , m_services(std::move(services))
     , m_slot(m_services.slot ? *m_services.slot : TopRightCardSlot::shared())
 {
@@ -20,7 +20,7 @@ StopSummaryController::~StopSummaryController()
 {
     // Nothing calls back into a controller that is gone, and no owner hears from it any more.
     disarm();
-    m_completion = nullptr;
+    m_openSession.reset();
     if (m_panel) {
         m_panel->hide();
         m_panel->deleteLater();
@@ -42,12 +42,11 @@ std::optional<QString> StopSummaryController::typedNote() const
 }
 
 void StopSummaryController::show(const Session& session, const Skill& skill, int newHours, int carrySeconds,
-    bool isFirstSession, bool showHotkeyHint, bool spotlightNote,
-    std::function<void(const std::optional<QString>& note)> onClose)
+    bool isFirstSession, bool showHotkeyHint, bool spotlightNote)
 {
     // A card still up closes now, keeping what was typed into it.
     finish(typedNote());
-    m_completion = std::move(onClose);
+    m_openSession = session.id();
 
     if (!(m_services.availableArea ? m_services.availableArea() : TopRightCard::primaryAvailableArea())) {
         finish(std::nullopt);
@@ -121,10 +120,8 @@ void StopSummaryController::finish(const std::optional<QString>& note)
         m_panel = nullptr;
     }
 
-    if (m_completion) {
-        const auto completion = std::exchange(m_completion, nullptr);
-        completion(note);
-    }
+    if (const std::optional<QUuid> session = std::exchange(m_openSession, std::nullopt))
+        emit closed(*session, note);
 
     m_slot.release(this);
 

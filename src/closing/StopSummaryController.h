@@ -19,13 +19,13 @@ class Workspace;
 
 // The card after each stopped session, at the top right of the main screen: one at a time, holding the corner as
 // the highest kind of card, closing by itself after 20 s (45 s when spotlighted for onboarding) unless the user
-// touches it, and handing the note back exactly once. Return, the footer button and the close button close it;
-// Escape, clicks elsewhere and switching applications do not. `resolved` is emitted each time a card that was on
-// screen closes.
+// touches it, and handing the note back exactly once (`closed`). Return, the footer button and the close button
+// close it; Escape, clicks elsewhere and switching applications do not. `resolved` is emitted each time a card that
+// was on screen closes.
 //
 // Nothing typed is dropped: a card that a newer card replaces, or that leaves at quit, hands back the note typed
 // into it. The automatic close can only find an empty note, since any change of the note stops it.
-class StopSummaryController final : public QObject, public AbstractStopSummaryController {
+class StopSummaryController final : public AbstractStopSummaryController {
     Q_OBJECT
 public:
     using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
@@ -45,8 +45,7 @@ public:
     ~StopSummaryController() override;
 
     void show(const Session& session, const Skill& skill, int newHours, int carrySeconds, bool isFirstSession,
-        bool showHotkeyHint, bool spotlightNote,
-        std::function<void(const std::optional<QString>& note)> onClose) override;
+        bool showHotkeyHint, bool spotlightNote) override;
     void closeSavingNote() override;
 
     // The card on screen, if any.
@@ -70,7 +69,8 @@ private:
     Services m_services;
     TopRightCardSlot& m_slot;
     QPointer<StopSummaryView> m_panel;
-    std::function<void(const std::optional<QString>&)> m_completion;
+    // The session whose card is open, until its `closed` is emitted.
+    std::optional<QUuid> m_openSession;
     // The id of the armed automatic close; a step whose id is no longer here does nothing.
     std::optional<quint64> m_armedTimer;
     quint64 m_nextTimerId = 0;

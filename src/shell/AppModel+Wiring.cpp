@@ -109,6 +109,7 @@ void AppModel::wireTracker()
     connect(m_tracker, &TrackerCore::sessionStarted, this,
         [this](const Skill& skill, const QDateTime&, StartReason reason) { sessionStarted(skill, reason); });
     connect(m_tracker, &TrackerCore::sessionEnded, this, &AppModel::sessionEnded);
+    connect(&m_stopSummary, &AbstractStopSummaryController::closed, this, &AppModel::stopCardClosed);
 }
 
 bool AppModel::ceremonyPlays() const
@@ -200,17 +201,20 @@ void AppModel::showStopSummary(
     if (showHotkeyHint)
         m_preferences.setValue(hotkeyHintShownKey, true);
 
-    const QPointer<AppModel> self(this);
-    // The practice session is not in the log, so its note has nowhere to go.
     m_stopSummary.show(session, m_catalogue->display(session.skillId()), newHours, carrySeconds, isFirstSession,
-        showHotkeyHint, isPractice,
-        [self, sessionId = session.id(), writesNote = !isPractice](const std::optional<QString>& note) {
-            if (!self || !note || !writesNote)
-                return;
-            if (!self->m_tracker->updateNote(sessionId, *note))
-                self->setFailure(QStringLiteral("The session was saved, but its note could not be added."));
-        });
+        showHotkeyHint, isPractice);
+    // Only now: showing closes an earlier card, whose note is judged by what it was.
+    m_practiceStopCard = isPractice ? std::optional(session.id()) : std::nullopt;
     emit stopCardShown();
+}
+
+void AppModel::stopCardClosed(const QUuid& sessionId, const std::optional<QString>& note)
+{
+    // The practice session is not in the log, so its note has nowhere to go.
+    if (!note || sessionId == m_practiceStopCard)
+        return;
+    if (!m_tracker->updateNote(sessionId, *note))
+        setFailure(QStringLiteral("The session was saved, but its note could not be added."));
 }
 
 // ---- Auto mode

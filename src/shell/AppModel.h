@@ -247,6 +247,7 @@ private:
     void sessionEnded(const Session& session, StopReason reason);
     void showStopSummary(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice,
         StopReason reason);
+    void stopCardClosed(const QUuid& sessionId, const std::optional<QString>& note);
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
     // Offers the next interrupted session waiting for its card, if any.
@@ -284,6 +285,8 @@ private:
     // Bundle identifier of the application in front when the session started, or the one a question card just
     // filed the session under; none while idle.
     std::optional<QString> m_sessionBundleId;
+    // The practice session whose stop card is up: its note is not written.
+    std::optional<QUuid> m_practiceStopCard;
 
     QString m_selectedSkillId;
     QList<Skill> m_skills;

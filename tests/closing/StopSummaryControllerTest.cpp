@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -50,11 +51,22 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Shows a card; `closes` records what its `onClose` receives, once per call.
-    void showCard(std::vector<std::optional<QString>>& closes, bool spotlight = false)
+    // Shows a card and returns its session's id.
+    QUuid showCard(bool spotlight = false)
     {
-        controller->show(finished(), Skill::defaults().constFirst(), 0, 1500, false, false, spotlight,
-            [&closes](const std::optional<QString>& note) { closes.push_back(note); });
+        const Session session = finished();
+        controller->show(session, Skill::defaults().constFirst(), 0, 1500, false, false, spotlight);
+        return session.id();
+    }
+    // The notes `closed` handed back for the card of `session`, in order.
+    std::vector<std::optional<QString>> closesOf(const QUuid& session) const
+    {
+        std::vector<std::optional<QString>> notes;
+        for (const QList<QVariant>& emitted : closes) {
+            if (emitted.at(0).toUuid() == session)
+                notes.push_back(emitted.at(1).value<std::optional<QString>>());
+        }
+        return notes;
     }
     void runDelayed()
     {
@@ -88,6 +100,7 @@ public:
                 delayed.push_back({ delay, std::move(step) });
             },
         });
+    QSignalSpy closes { controller.get(), &AbstractStopSummaryController::closed };
 };
 
 } // namespace
@@ -111,8 +124,7 @@ TEST(StopSummaryController, DeliversTheTrimmedNoteOrNone)
 
 TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerAndTakesTheKeyboardOnTheNextTurn)
 {
-    std::vector<std::optional<QString>> closes;
-    showCard(closes);
+    showCard();
     StopSummaryView* card = controller->panel();
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->isVisible());
@@ -141,16 +153,14 @@ TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerAndTakesTheK
 
 TEST_F(StopSummaryControllerTest, AsksToBeOnEveryDesktop)
 {
-    std::vector<std::optional<QString>> closes;
-    showCard(closes);
+    showCard();
     ASSERT_EQ(workspace.onEveryDesktop.size(), 1u);
     EXPECT_EQ(workspace.onEveryDesktop[0], controller->panel()->winId());
 }
 
 TEST_F(StopSummaryControllerTest, StepsAsideFromTheOpenCommandCenter)
 {
-    std::vector<std::optional<QString>> closes;
-    showCard(closes);
+    showCard();
     const QRect panel(1440 - 12 - 360, 24, 360, 500);
     slot.setObstacle(panel);
     EXPECT_EQ(controller->panel()->geometry().right() + 1, panel.x() - 12);
@@ -160,13 +170,12 @@ TEST_F(StopSummaryControllerTest, StepsAsideFromTheOpenCommandCenter)
 
 TEST_F(StopSummaryControllerTest, CardSurfaceFollowsTheCompositor)
 {
-    std::vector<std::optional<QString>> closes;
     workspace.composites = true;
-    showCard(closes);
+    showCard();
     EXPECT_EQ(controller->panel()->surface(), CardSurface::translucent);
     EXPECT_TRUE(controller->panel()->testAttribute(Qt::WA_TranslucentBackground));
     workspace.composites = false;
-    showCard(closes);
+    showCard();
     EXPECT_EQ(controller->panel()->surface(), CardSurface::opaque);
     EXPECT_FALSE(controller->panel()->testAttribute(Qt::WA_TranslucentBackground));
     // Only the rounded card shows; its clear margin is cut away.
@@ -174,7 +183,7 @@ TEST_F(StopSummaryControllerTest, CardSurfaceFollowsTheCompositor)
     EXPECT_TRUE(controller->panel()->mask().contains(controller->panel()->rect().center()));
 }
 
-// Every way a card closes resolves its `onClose` exactly once and posts once for a card that was shown.
+// Every way a card closes emits `closed` exactly once and posts once for a card that was shown.
 TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
 {
     struct Path {
@@ -196,13 +205,13 @@ TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
         resolvedPosts = 0;
-        std::vector<std::optional<QString>> closes;
-        showCard(closes);
+        closes.clear();
+        const QUuid card = showCard();
         if (!path.typed.isEmpty())
             controller->panel()->noteField()->setText(path.typed);
         path.close(*this);
-        ASSERT_EQ(closes.size(), 1u);
-        EXPECT_EQ(closes[0], path.delivered);
+        ASSERT_EQ(closes.size(), 1);
+        EXPECT_EQ(closesOf(card), std::vector { path.delivered });
         EXPECT_EQ(resolvedPosts, 1);
         EXPECT_EQ(controller->panel(), nullptr);
         EXPECT_FALSE(slot.isHeld());
@@ -210,7 +219,7 @@ TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
         // Nothing afterwards resolves it again.
         runDelayed();
         controller->closeSavingNote();
-        EXPECT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes.size(), 1);
         EXPECT_EQ(resolvedPosts, 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(visibleCards(), 0);
@@ -220,10 +229,9 @@ TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
 TEST_F(StopSummaryControllerTest, WithoutAScreenResolvesAtOnceAndShowsNothing)
 {
     screen.reset();
-    std::vector<std::optional<QString>> closes;
-    showCard(closes);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0], std::nullopt);
+    const QUuid card = showCard();
+    ASSERT_EQ(closes.size(), 1);
+    EXPECT_EQ(closesOf(card), std::vector<std::optional<QString>> { std::nullopt });
     EXPECT_EQ(controller->panel(), nullptr);
     EXPECT_EQ(resolvedPosts, 0);
     EXPECT_FALSE(slot.isHeld());
@@ -232,46 +240,38 @@ TEST_F(StopSummaryControllerTest, WithoutAScreenResolvesAtOnceAndShowsNothing)
 
 TEST_F(StopSummaryControllerTest, ANewerCardResolvesTheOlderWithWhatWasTypedIntoIt)
 {
-    std::vector<std::optional<QString>> first;
-    std::vector<std::optional<QString>> second;
-    showCard(first);
+    const QUuid first = showCard();
     controller->panel()->noteField()->setText(u"  Draft of the first \n"_s);
-    showCard(second);
+    const QUuid second = showCard();
 
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0], u"Draft of the first"_s);
-    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(closesOf(first), std::vector<std::optional<QString>> { u"Draft of the first"_s });
+    EXPECT_TRUE(closesOf(second).empty());
     EXPECT_EQ(resolvedPosts, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(visibleCards(), 1);
 
     // The first card's automatic close (disarmed by the typing anyway) and the second's: only the second closes.
     runDelayed();
-    EXPECT_EQ(first.size(), 1u);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0], std::nullopt);
+    EXPECT_EQ(closesOf(first).size(), 1u);
+    EXPECT_EQ(closesOf(second), std::vector<std::optional<QString>> { std::nullopt });
     EXPECT_EQ(resolvedPosts, 2);
 }
 
 TEST_F(StopSummaryControllerTest, AnUntouchedOlderCardIsResolvedWithNoneAndItsTimerNeverFires)
 {
-    std::vector<std::optional<QString>> first;
-    std::vector<std::optional<QString>> second;
-    showCard(first);
+    const QUuid first = showCard();
     std::function<void()> firstTimer = delayed.front().step;
-    showCard(second);
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0], std::nullopt);
+    const QUuid second = showCard();
+    EXPECT_EQ(closesOf(first), std::vector<std::optional<QString>> { std::nullopt });
 
     firstTimer();
-    EXPECT_TRUE(second.empty());
+    EXPECT_TRUE(closesOf(second).empty());
     EXPECT_NE(controller->panel(), nullptr);
 }
 
 TEST_F(StopSummaryControllerTest, TypingCancelsTheAutomaticCloseForGood)
 {
-    std::vector<std::optional<QString>> closes;
-    showCard(closes);
+    const QUuid card = showCard();
     EXPECT_TRUE(controller->isCountingDown());
     // At second 19, one character.
     QTest::keyClicks(controller->panel()->noteField(), u"a"_s);
@@ -284,14 +284,12 @@ TEST_F(StopSummaryControllerTest, TypingCancelsTheAutomaticCloseForGood)
     controller->panel()->noteField()->clear();
     EXPECT_FALSE(controller->isCountingDown());
     QTest::keyClick(controller->panel()->noteField(), Qt::Key_Return);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0], std::nullopt);
+    EXPECT_EQ(closesOf(card), std::vector<std::optional<QString>> { std::nullopt });
 }
 
 TEST_F(StopSummaryControllerTest, SpotlightedCardWaitsLongerAndStopsCountingOnceFocused)
 {
-    std::vector<std::optional<QString>> closes;
-    showCard(closes, true);
+    showCard(true);
     ASSERT_EQ(delayed.size(), 1u);
     EXPECT_EQ(delayed[0].delay, std::chrono::milliseconds(45'000));
     EXPECT_TRUE(controller->isCountingDown());
@@ -310,8 +308,7 @@ TEST_F(StopSummaryControllerTest, PushesTheRecoveryCardOutAndLetsItBackAfterward
     ASSERT_TRUE(slot.request(
         &recovery, TopRightCardSlot::Kind::recovery, [&] { ++evictions; }, [&] { ++returns; }));
 
-    std::vector<std::optional<QString>> closes;
-    showCard(closes);
+    showCard();
     EXPECT_EQ(evictions, 1);
     EXPECT_EQ(returns, 0);
     EXPECT_EQ(slot.holderId(), controller.get());
@@ -323,8 +320,7 @@ TEST_F(StopSummaryControllerTest, PushesTheRecoveryCardOutAndLetsItBackAfterward
 
 TEST_F(StopSummaryControllerTest, ACardOutlivingItsControllerDoesNothing)
 {
-    std::vector<std::optional<QString>> closes;
-    showCard(closes);
+    showCard();
     QPointer<StopSummaryView> card = controller->panel();
     std::function<void()> timer = delayed.front().step;
     controller.reset();

@@ -6,6 +6,7 @@
 #include "controllers/AbstractTagPromptController.h"
 #include "support/FakeControllers.h"
 
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -25,8 +26,8 @@ Session loggedSession(const QString& skillId, qint64 seconds)
 
 } // namespace
 
-// The end of a session as the application model drives it, seen through one shared log; the kept closures
-// answer as the cards would.
+// The end of a session as the application model drives it, seen through one shared log; the fakes answer as the
+// cards would.
 TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
 {
     test::FakeControllers fakes;
@@ -36,9 +37,9 @@ TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
     fakes.autoSkill.clearSessionOverrides();
     fakes.notch.hide();
     fakes.ripple.play(CeremonyShow::collapse(), QColor(0x7A, 0x78, 0xFF), build.hexRGB(), std::nullopt);
-    std::vector<std::optional<QString>> notes;
-    fakes.stopSummary.show(loggedSession(build.id(), 1800), build, 1, 1200, false, true, false,
-        [&](const std::optional<QString>& note) { notes.push_back(note); });
+    QSignalSpy notes(&fakes.stopSummary, &AbstractStopSummaryController::closed);
+    const Session ended = loggedSession(build.id(), 1800);
+    fakes.stopSummary.show(ended, build, 1, 1200, false, true, false);
     fakes.retagToast.show(build.name(), QColor(0x7A, 0x78, 0xFF), 95);
     fakes.autoSkill.setRule(QStringLiteral("org.example.editor"), writing.id());
     fakes.autoSkill.frontmostApp
@@ -64,8 +65,9 @@ TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
 
     fakes.stopSummary.close(QStringLiteral("Shipped the parser"));
     fakes.stopSummary.close(std::nullopt);
-    ASSERT_EQ(notes.size(), 1u) << "a card closes once";
-    EXPECT_EQ(notes.front(), QStringLiteral("Shipped the parser"));
+    ASSERT_EQ(notes.size(), 1) << "a card closes once";
+    EXPECT_EQ(notes.front().at(0).toUuid(), ended.id());
+    EXPECT_EQ(notes.front().at(1).value<std::optional<QString>>(), QStringLiteral("Shipped the parser"));
     fakes.tagPrompt.resolveCorrection(true); // refused card: nothing kept to answer
 }
 

@@ -77,6 +77,26 @@ TEST(StopCardWiring, EachCardsNoteLandsInItsOwnSession)
     EXPECT_EQ(stopCard.noteOf(first), u"Sketched the importer"_s);
 }
 
+// The practice session is not in the log: its card's note goes nowhere, also when the card of a real session replaces
+// it, and the real card's note still lands in its own session.
+TEST(StopCardWiring, APracticeCardsNoteIsDroppedWhenARealCardReplacesIt)
+{
+    StopCardRig stopCard;
+    stopCard.rig.model->beginPracticeSession();
+    stopCard.stopAfter(90);
+    ASSERT_NE(stopCard.field(), nullptr);
+    EXPECT_TRUE(stopCard.rig.logged().isEmpty());
+    QTest::keyClicks(stopCard.field(), u"Tried the capsule"_s);
+
+    stopCard.rig.model->endPracticeStep();
+    stopCard.stopAfter(300);
+    ASSERT_EQ(stopCard.rig.logged().size(), 1);
+    EXPECT_FALSE(stopCard.rig.model->lastActionNote()) << "nothing failed: the practice note was never written";
+    QTest::keyClicks(stopCard.field(), u"Real work"_s);
+    QTest::keyClick(stopCard.field(), Qt::Key_Return);
+    EXPECT_EQ(stopCard.rig.logged().last().note(), u"Real work"_s);
+}
+
 TEST(StopCardWiring, UntouchedCardClosesByItselfAndWritesNothing)
 {
     StopCardRig stopCard;

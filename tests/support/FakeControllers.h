@@ -48,7 +48,7 @@ public:
     }
 
     void show(const Session& session, const Skill& skill, int newHours, int carrySeconds, bool isFirstSession,
-        bool showHotkeyHint, bool spotlightNote, std::function<void(const std::optional<QString>&)> close) override
+        bool showHotkeyHint, bool spotlightNote) override
     {
         m_log.push_back(
             QStringLiteral("stopSummary.show(%1, %2s, newHours=%3, carrySeconds=%4, %5, %6, %7)")
@@ -60,22 +60,23 @@ public:
                     detail::flag("spotlightNote", spotlightNote)));
         lastSession = session;
         lastSkill = skill;
-        onClose = std::move(close);
+        m_open = session.id();
     }
 
-    // Closes the card as the user or its time-out would: runs the kept `onClose` once.
+    // Closes the card shown last as the user or its time-out would: emits `closed` once.
     void close(const std::optional<QString>& note)
     {
-        if (auto closing = std::exchange(onClose, nullptr))
-            closing(note);
+        if (const std::optional<QUuid> session = std::exchange(m_open, std::nullopt))
+            emit closed(*session, note);
     }
+    bool isOpen() const { return m_open.has_value(); }
 
     std::optional<Session> lastSession;
     Skill lastSkill; // as the card would show it
-    std::function<void(const std::optional<QString>&)> onClose;
 
 private:
     CallLog& m_log;
+    std::optional<QUuid> m_open;
 };
 
 class FakeNotchStatusController final : public AbstractNotchStatusController {
