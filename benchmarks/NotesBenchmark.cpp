@@ -197,6 +197,50 @@ double processMs()
     return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// Painted when the viewport of the list has had its first paint and the events queued with it have run.
+class FirstPaint final : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// From the click to the window on screen: the view made as the window router makes it, shown, laid out and painted
+// (the offscreen platform paints into its backing store as a screen would), with the UI thread's processor time.
+void BM_NotesOpenPainted(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    Notes n(state);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuBefore = threadMs();
+        auto view = std::make_unique<LogView>(LogView::Services { n.tracker, n.preferences, n.clock, n.catalogue });
+        FirstPaint paint;
+        view->list()->viewport()->installEventFilter(&paint);
+        view->resize(LogView::idealWidth, LogView::idealHeight);
+        view->show();
+        while (!paint.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        cpu += threadMs() - cpuBefore;
+        benchmark::DoNotOptimize(view->list()->shownRows().size());
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["uiCpuMs"] = cpu / static_cast<double>(state.iterations());
+    state.SetComplexityN(state.range(0));
+}
+
 // Runs the event loop until the tracker has announced `count` changes.
 void waitForChanges(TrackerCore& tracker, int count)
 {
@@ -349,5 +393,6 @@ BENCHMARK(BM_NoteEditsInARow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 BENCHMARK(BM_SessionRemovalsInARow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogCopyAndSync)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotesOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesOpenPainted)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotesSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesScrollPage)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -43,9 +43,8 @@ DashboardFigures DashboardFigures::compute(std::span<const Session> sessions, co
             found = colours.insert(skillId, static_cast<int>(Skill::display(skillId, catalogue).hexRGB()));
         return *found;
     };
-    const HourWallState wall = HourWallState::fromDots(Totals::hourDots(sessions, colourOf, now), 0, QColor());
-    figures.dotCount = wall.dotCount;
-    figures.newestDots = wall.newestDots;
+    figures.dotCount = Totals::hourDotCount(sessions, now);
+    figures.newestDots = Totals::newestHourDots(sessions, colourOf, now, HourWallState::capacity);
 
     // The day these figures speak of, and the moment they stop being true.
     const QDateTime localNow = now.toLocalTime();

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +110,18 @@ bool readAt(int fd, char* into, qsizetype length, off_t offset, qsizetype& got)
 size_t roomFor(size_t sessions)
 {
     return sessions + sessions / 32 + 64;
+}
+
+// A large history is written once from end to end: in pages of 2 MiB where the system gives them, a few faults
+// instead of one per 4 KiB (each costly, on a virtual machine above all). Only the whole large pages inside the
+// range are asked for; the last one may hold up to 2 MiB beyond what is filled.
+void askForLargePages(void* start, size_t bytes)
+{
+    constexpr uintptr_t large = uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<uintptr_t>(start) + large - 1) & ~(large - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(large - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 QByteArray lastBytes(QByteArrayView content)
@@ -236,7 +251,8 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
         && got == tail.size() && tail == m_tail;
     Parsed added;
     off_t readUpTo = 0;
-    ok = ok && parseFile(m_reader, fd, m_state->size, info.st_size, added, readUpTo);
+    QByteArray buffer;
+    ok = ok && parseFile(m_reader, buffer, fd, m_state->size, info.st_size, added, readUpTo);
     QByteArray newTail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
     ok = ok && readAt(fd, newTail.data(), newTail.size(), readUpTo - newTail.size(), got) && got == newTail.size();
     ::close(fd);
@@ -252,9 +268,12 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     return true;
 }
 
-bool SessionLog::parseFile(SessionLineReader& reader, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo)
+bool SessionLog::parseFile(
+    SessionLineReader& reader, QByteArray& buffer, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo)
 {
-    QByteArray buffer(std::clamp<qsizetype>(end - offset, 1, readPiece), Qt::Uninitialized);
+    // A buffer used before is used again: fresh pages are costly, a piece at a time.
+    if (const qsizetype wanted = std::clamp<qsizetype>(end - offset, 1, readPiece); buffer.size() < wanted)
+        buffer.resize(wanted);
     // A line of ours takes some 200 bytes or more; the history is fitted to its size once read.
     into.sessions.reserve(into.sessions.size() + static_cast<size_t>((end - offset) / 200));
     qsizetype carry = 0;
@@ -291,61 +310,121 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
 {
     const unsigned threads
         = m_parts.threads > 0 ? m_parts.threads : std::clamp(std::thread::hardware_concurrency(), 1U, maxParseThreads);
+    QByteArray buffer;
     if (size < m_parts.from || threads == 1)
-        return parseFile(reader, fd, 0, size, into, readUpTo);
+        return parseFile(reader, buffer, fd, 0, size, into, readUpTo);
 
-    // Each part starts where a line starts: after the first line feed at or past its share of the file.
+    // The file goes in pieces of about `m_parts.piece` bytes (at least one per thread), each starting where a line
+    // starts: after the first line feed at or past its share of the file.
+    const off_t pieceBytes = std::max<off_t>(1, m_parts.piece);
+    const size_t pieces = std::max<size_t>(threads, static_cast<size_t>((size + pieceBytes - 1) / pieceBytes));
     std::vector<off_t> starts { 0 };
-    QByteArray window(64 * 1024, Qt::Uninitialized);
-    for (unsigned part = 1; part < threads; ++part) {
-        // From the byte before the share, so that a share starting a line starts its part.
-        off_t at = std::max({ starts.back(), static_cast<off_t>(size / threads * part), off_t(1) }) - 1;
+    QByteArray window(4096, Qt::Uninitialized);
+    for (size_t piece = 1; piece < pieces; ++piece) {
+        // From the byte before the share, so that a share starting a line starts its piece.
+        const auto count = static_cast<off_t>(pieces);
+        const auto at = static_cast<off_t>(piece);
+        const off_t share = size / count * at + size % count * at / count;
+        off_t from = std::max({ starts.back(), share, off_t(1) }) - 1;
         off_t start = size;
-        while (at < size) {
+        while (from < size) {
             qsizetype got = 0;
-            if (!readAt(fd, window.data(), window.size(), at, got))
+            if (!readAt(fd, window.data(), window.size(), from, got))
                 return false;
             if (got == 0)
                 break;
             const auto* feed
                 = static_cast<const char*>(std::memchr(window.constData(), '\n', static_cast<size_t>(got)));
             if (feed) {
-                start = at + (feed - window.constData()) + 1;
+                start = from + (feed - window.constData()) + 1;
                 break;
             }
-            at += got;
+            from += got;
         }
         starts.push_back(start);
     }
     starts.push_back(size);
 
-    std::vector<Parsed> parts(threads);
-    std::vector<off_t> ends(threads, 0);
-    std::vector<char> complete(threads, 0);
-    {
-        std::vector<std::thread> workers;
-        for (unsigned part = 0; part < threads; ++part) {
-            workers.emplace_back([&, part] {
-                SessionLineReader partReader; // one each: a reader is not shared between threads
-                complete[part] = parseFile(partReader, fd, starts[part], starts[part + 1], parts[part], ends[part])
-                    && ends[part] == starts[part + 1];
-            });
+    // The threads take the pieces in file order and run at most a few pieces ahead of this one, which moves each
+    // finished piece, in order, onto the history and hands its emptied list back for another piece: beside the
+    // history only those few pieces are held, never a second copy of it, and their memory is written fresh once.
+    struct Piece {
+        Parsed parsed;
+        bool done = false;
+    };
+    std::vector<Piece> results(pieces);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;
+    size_t merged = 0;
+    bool failed = false;
+    std::vector<std::vector<Session>> spare;
+    const size_t ahead = 2 * size_t(threads);
+    const auto work = [&] {
+        // One each, kept from piece to piece: a reader is not shared between threads.
+        SessionLineReader pieceReader;
+        QByteArray pieceBuffer;
+        for (;;) {
+            size_t piece = 0;
+            Parsed parsed;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return failed || next == pieces || next < merged + ahead; });
+                if (failed || next == pieces)
+                    return;
+                piece = next++;
+                if (!spare.empty()) {
+                    parsed.sessions = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            off_t end = 0;
+            const bool complete = parseFile(pieceReader, pieceBuffer, fd, starts[piece], starts[piece + 1], parsed, end)
+                && end == starts[piece + 1];
+            {
+                const std::lock_guard lock(mutex);
+                results[piece].parsed = std::move(parsed);
+                results[piece].done = true;
+                failed = failed || !complete;
+            }
+            changed.notify_all();
         }
-        for (std::thread& worker : workers)
-            worker.join();
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        Parsed parsed;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return failed || results[piece].done; });
+            if (failed)
+                break;
+            parsed = std::move(results[piece].parsed);
+            merged = piece + 1;
+        }
+        changed.notify_all();
+        if (piece == 0) {
+            // Room for the whole history once, from the first piece's bytes per line and a margin: what is never
+            // filled is never touched, so it takes no memory, while growing would copy the history.
+            const auto lines = static_cast<double>(parsed.sessions.size()) + static_cast<double>(parsed.unreadable);
+            const double perLine = static_cast<double>(starts[1]) / std::max(1.0, lines);
+            into.sessions.reserve(roomFor(static_cast<size_t>(static_cast<double>(size) / perLine * 1.25)));
+            askForLargePages(into.sessions.data(), into.sessions.capacity() * sizeof(Session));
+        }
+        std::move(parsed.sessions.begin(), parsed.sessions.end(), std::back_inserter(into.sessions));
+        into.unreadable += parsed.unreadable;
+        parsed.sessions.clear();
+        const std::lock_guard lock(mutex);
+        spare.push_back(std::move(parsed.sessions));
     }
-    if (std::find(complete.begin(), complete.end(), 0) != complete.end()) {
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failed) {
         // The file changed under the read: one pass reads what is there now.
         into = Parsed();
-        return parseFile(reader, fd, 0, size, into, readUpTo);
-    }
-    size_t count = 0;
-    for (const Parsed& part : parts)
-        count += part.sessions.size();
-    into.sessions.reserve(roomFor(count));
-    for (Parsed& part : parts) {
-        std::move(part.sessions.begin(), part.sessions.end(), std::back_inserter(into.sessions));
-        into.unreadable += part.unreadable;
+        return parseFile(reader, buffer, fd, 0, size, into, readUpTo);
     }
     readUpTo = size;
     return true;
@@ -370,9 +449,10 @@ void SessionLog::replaceAll(Parsed parsed)
     // Appends keep a log mostly in order already; the sort is stable, so equal ends keep their file order.
     if (!std::is_sorted(sessions.begin(), sessions.end(), byEnd))
         std::stable_sort(sessions.begin(), sessions.end(), byEnd);
-    // Room for the appends of a long while, and no more: the history stays as lean as its sessions.
+    // Room for the appends of a long while. Room never filled takes no memory until it is, so only room far beyond
+    // the history's size is given back: fitting it copies the whole history, which at its peak doubles it.
     const size_t wanted = roomFor(sessions.size());
-    if (sessions.capacity() < sessions.size() + 16 || sessions.capacity() > wanted + wanted / 4) {
+    if (sessions.capacity() < sessions.size() + 16 || sessions.capacity() > 2 * wanted) {
         std::vector<Session> fitted;
         fitted.reserve(wanted);
         std::move(sessions.begin(), sessions.end(), std::back_inserter(fitted));

@@ -35,6 +35,7 @@ public:
     struct Parts {
         off_t from = off_t(4) << 20; // a log this large (some 20,000 sessions) is read in parts
         unsigned threads = 0; // at most this many; none: as many as the machine has, up to four
+        off_t piece = off_t(1) << 20; // the threads take the file in pieces of about this size, at least one each
     };
 
     SessionLog() = default;
@@ -96,10 +97,12 @@ private:
         qsizetype unreadable = 0;
     };
     static void parseLines(SessionLineReader& reader, QByteArrayView lines, Parsed& into);
-    // Reads from `offset` to `end` in pieces, parsing the complete lines of each; false when reading failed.
-    static bool parseFile(SessionLineReader& reader, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo);
-    // The same for a whole file, a large one split at line feeds across a few threads; the result is the one a
-    // single pass gives.
+    // Reads from `offset` to `end` in pieces through `buffer`, parsing the complete lines of each; false when reading
+    // failed.
+    static bool parseFile(
+        SessionLineReader& reader, QByteArray& buffer, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo);
+    // The same for a whole file, a large one split at line feeds into pieces that a few threads parse while this
+    // one gathers them in order; the result is the one a single pass gives.
     bool parseWholeFile(SessionLineReader& reader, int fd, off_t size, Parsed& into, off_t& readUpTo) const;
 
     void readWhole(const QString& path);

@@ -147,6 +147,36 @@ QList<HourDot> hourDots(std::span<const Session> sessions, const SkillColour& co
     return dots;
 }
 
+QList<HourDot> newestHourDots(
+    std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now, qsizetype newest)
+{
+    // The newest dots come from the last sessions, but what the earlier ones carry decides where their hours fall:
+    // one pass counts, the next keeps only the dots past the count less `newest`.
+    const qsizetype skipped = std::max<qsizetype>(0, hourDotCount(sessions, now) - newest);
+    const qint64 latestStart = latestCountedStart(now);
+    QList<HourDot> dots;
+    dots.reserve(std::max<qsizetype>(0, newest));
+    qsizetype made = 0;
+    qint64 carry = 0;
+    for (const Session& session : sessions) {
+        if (!counts(session, latestStart))
+            continue;
+        carry += session.activeSeconds();
+        if (carry < secondsPerHour)
+            continue;
+        const auto hours = static_cast<qsizetype>(carry / secondsPerHour);
+        carry %= secondsPerHour;
+        const qsizetype kept = std::min(hours, made + hours - skipped);
+        made += hours;
+        if (kept <= 0)
+            continue;
+        const HourDot dot { session.skillId(), colourOf ? colourOf(session.skillId()) : 0 };
+        for (qsizetype i = 0; i < kept; ++i)
+            dots.append(dot);
+    }
+    return dots;
+}
+
 qsizetype hourDotCount(std::span<const Session> sessions, const QDateTime& now, const std::optional<QUuid>& leftOut)
 {
     const qint64 latestStart = latestCountedStart(now);

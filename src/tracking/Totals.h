@@ -72,6 +72,10 @@ QList<Badge> badges(std::span<const Session> sessions, const QDateTime& now);
 // One dot per whole hour of counted time, in the order the hours were completed. Leftover seconds carry over into
 // the next session whatever its skill.
 QList<HourDot> hourDots(std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now);
+// The last `newest` dots of `hourDots`, oldest first, without the list of them all (a long history completes
+// hundreds of thousands of hours).
+QList<HourDot> newestHourDots(
+    std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now, qsizetype newest);
 // How many dots `hourDots` gives, optionally as if the session with the id `leftOut` were not there, without
 // building the dots or a second list.
 qsizetype hourDotCount(

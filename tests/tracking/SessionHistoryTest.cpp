@@ -312,7 +312,8 @@ TEST(SessionHistory, TheFirstReadHappensOnTheQueueAtLaunch)
 
 // A large log is read in parts on several threads; the history must be the one a plain pass with the strict
 // decoder gives: the same sessions in the same order, ties and unreadable lines included, wherever the borders
-// between the parts fall (each number of parts puts them elsewhere in this small log).
+// between the parts fall (each number of parts puts them elsewhere in this small log) and however many pieces the
+// threads take.
 TEST(SessionHistory, ALogReadInPartsReadsAsOnePassOfTheStrictDecoderWould)
 {
     QByteArray log;
@@ -342,9 +343,13 @@ TEST(SessionHistory, ALogReadInPartsReadsAsOnePassOfTheStrictDecoderWould)
         [](const Session& a, const Session& b) { return a.endedAtMSecs() < b.endedAtMSecs(); });
     ASSERT_GT(unreadable, 0);
 
-    for (const unsigned threads : { 1U, 2U, 3U, 5U, 8U, 13U }) {
-        SCOPED_TRACE(threads);
-        SessionLog inParts(SessionLog::Parts { 0, threads });
+    // A piece per thread; then pieces of a few lines to a single byte's share, many more than the threads, which
+    // finish out of order and wait for the earlier ones to be gathered.
+    const SessionLog::Parts splits[]
+        = { { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 5 }, { 0, 8 }, { 0, 13 }, { 0, 2, 700 }, { 0, 3, 97 }, { 0, 4, 1 } };
+    for (const SessionLog::Parts& split : splits) {
+        SCOPED_TRACE(testing::Message() << split.threads << " threads, pieces of " << split.piece);
+        SessionLog inParts(split);
         const SessionHistory history = inParts.history();
         ASSERT_EQ(history.size(), static_cast<qsizetype>(expected.size()));
         for (qsizetype i = 0; i < history.size(); ++i)

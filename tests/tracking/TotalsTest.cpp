@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace forvale;
@@ -291,6 +292,12 @@ TEST(Totals, HourDotsCarryRemaindersIntoTheNextSession)
             others.removeIf([&](const Session& s) { return s.id() == leftOut.id(); });
             EXPECT_EQ(
                 Totals::hourDotCount(row.sessions, now, leftOut.id()), Totals::hourDots(others, colourOf, now).size());
+        }
+        // The newest few alone are the last of them all, wherever the cut falls (inside a session's hours too).
+        for (const qsizetype newest : { 0, 1, 2, 3, 5 }) {
+            SCOPED_TRACE(newest);
+            EXPECT_EQ(Totals::newestHourDots(row.sessions, colourOf, now, newest),
+                row.dots.sliced(std::max<qsizetype>(0, row.dots.size() - newest)));
         }
     }
 }
