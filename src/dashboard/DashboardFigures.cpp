@@ -2,6 +2,7 @@
 
 #include "dashboard/DashPalette.h"
 #include "kit/Color.h"
+#include "kit/DarkUI.h"
 #include "tracking/DashFormat.h"
 
 #include <QHash>
@@ -76,12 +77,11 @@ std::array<StatBlockState, 3> dashboardStatBlocks(const DashboardFigures& figure
     const QString invitation = QStringLiteral(" goal \u00B7 a session starts the bar");
     return { {
         { QStringLiteral("Today"), figures.todayHours, QStringLiteral("of ") + text(day) + QStringLiteral(" goal"),
-            figures.todayHours / day, DashPalette::pink(), text(day) + invitation, style },
+            figures.todayHours / day, DashPalette::pink, text(day) + invitation, style },
         { QStringLiteral("This week"), figures.weekHours, QStringLiteral("of ") + text(week), figures.weekHours / week,
-            DashPalette::violet(), text(week) + invitation, style },
+            DarkUI::accent(), text(week) + invitation, style },
         { QStringLiteral("All time"), figures.allTimeHours, QStringLiteral("next milestone ") + text(milestone),
-            figures.allTimeHours / milestone, DashPalette::sky(), QStringLiteral("Your first dot lights at 1 h"),
-            style },
+            figures.allTimeHours / milestone, DashPalette::sky, QStringLiteral("Your first dot lights at 1 h"), style },
     } };
 }
 
@@ -91,7 +91,7 @@ QColor dashboardPartialHourColor(const DashboardFigures& figures, bool isIdle,
     if (!isIdle)
         return colorFromHexRGB(Skill::by(currentSkillId.value_or(selectedSkillId), figures.catalogue).hexRGB());
     if (!figures.lastSkillId)
-        return DashPalette::violet();
+        return DarkUI::accent();
     return colorFromHexRGB(Skill::display(*figures.lastSkillId, figures.catalogue).hexRGB());
 }
 

@@ -1,6 +1,5 @@
 #include "dashboard/DashboardSurfaces.h"
 
-#include "dashboard/DashPalette.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Surfaces.h"
@@ -14,7 +13,7 @@ void paintDashboardGlass(QPainter& painter, const QRectF& rect)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect, withOpacity(DashPalette::base(), 0.94));
+    painter.fillRect(rect, withOpacity(DarkUI::base(), 0.94));
     QRadialGradient glow(QPointF(rect.center().x(), rect.top()), dashboardGlowRadius);
     glow.setColorAt(0, DarkUI::white(0.06));
     glow.setColorAt(1, DarkUI::clear());

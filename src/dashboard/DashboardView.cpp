@@ -210,7 +210,7 @@ DashboardView::DashboardView(DashboardController::Services services, DashboardAc
     warningRow->setSpacing(8);
     auto* symbol = new QLabel(m_warning);
     symbol->setPixmap(Symbols::pixmap(
-        QStringLiteral("exclamationmark.triangle.fill"), 12, DashPalette::amber(), QFont::Normal, devicePixelRatioF()));
+        QStringLiteral("exclamationmark.triangle.fill"), 12, DashPalette::amber, QFont::Normal, devicePixelRatioF()));
     warningRow->addWidget(symbol, 0, Qt::AlignTop);
     m_warningText->setParent(m_warning);
     m_warningText->setWordWrap(true);

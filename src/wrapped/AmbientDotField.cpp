@@ -4,7 +4,6 @@
 #include "kit/DarkUI.h"
 #include "kit/Easing.h"
 #include "kit/MotionClock.h"
-#include "wrapped/WrapPalette.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -24,9 +23,9 @@ QColor groupColor(int group)
 {
     switch (group) {
     case 1:
-        return WrapPalette::violet();
+        return DarkUI::accent();
     case 2:
-        return WrapPalette::rose();
+        return DarkUI::danger();
     default:
         return QColor(Qt::white);
     }
@@ -104,7 +103,7 @@ void AmbientDotField::drawShootingStar(QPainter& painter, const QSizeF& size, do
         const QPointF centre(star->head.x() - back, star->head.y() - slope * back);
         fillCircle(painter, centre, 1.6 * s, DarkUI::white(0.9 * star->alpha * s));
     }
-    fillCircle(painter, star->head, 4, withOpacity(WrapPalette::violet(), 0.35 * star->alpha));
+    fillCircle(painter, star->head, 4, withOpacity(DarkUI::accent(), 0.35 * star->alpha));
 }
 
 void AmbientDotField::paintField(QPainter& painter, const QSizeF& size, double t, bool withStar)

@@ -1,11 +1,11 @@
 #include "wrapped/PersonaRevealName.h"
 
+#include "kit/DarkUI.h"
 #include "kit/MotionClock.h"
 #include "kit/Shapes.h"
 #include "kit/WrappedFonts.h"
 #include "tracking/Session.h"
 #include "wrapped/DotBurst.h"
-#include "wrapped/WrapPalette.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -50,7 +50,7 @@ QString PersonaRevealName::typedName() const
 
 QColor PersonaRevealName::cursorColor() const
 {
-    return m_colors.isEmpty() ? WrapPalette::violet() : m_colors.first();
+    return m_colors.isEmpty() ? DarkUI::accent() : m_colors.first();
 }
 
 QSize PersonaRevealName::sizeHint() const

@@ -10,7 +10,6 @@
 #include "kit/Symbols.h"
 #include "kit/TabularText.h"
 #include "kit/WrappedFonts.h"
-#include "wrapped/WrapPalette.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -175,13 +174,13 @@ void MilestoneDisc::paintEvent(QPaintEvent*)
     const QRectF disc(QRectF(rect()).center() - QPointF(discSize / 2, discSize / 2), QSizeF(discSize, discSize));
     QPainterPath circle;
     circle.addEllipse(disc);
-    paintShadow(painter, circle, withOpacity(WrapPalette::violet(), 0.35), 10);
+    paintShadow(painter, circle, withOpacity(DarkUI::accent(), 0.35), 10);
     painter.fillPath(circle, DarkUI::white(0.06));
     QLinearGradient sheen(disc.topLeft(), QPointF(disc.left(), disc.center().y()));
     sheen.setColorAt(0, DarkUI::white(0.10));
     sheen.setColorAt(1, DarkUI::clear());
     painter.fillPath(circle, sheen);
-    strokePath(painter, innerStrokeEllipse(disc, 1), withOpacity(WrapPalette::violet(), 0.55), 1);
+    strokePath(painter, innerStrokeEllipse(disc, 1), withOpacity(DarkUI::accent(), 0.55), 1);
 
     const QFont number = WrappedFonts::hero(26);
     QFont word = DarkUI::font(9, QFont::DemiBold);

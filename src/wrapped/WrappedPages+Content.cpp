@@ -13,7 +13,6 @@
 #include "kit/Entrance.h"
 #include "wrapped/PersonaGlyph.h"
 #include "wrapped/PersonaRevealName.h"
-#include "wrapped/WrapPalette.h"
 #include "wrapped/WrappedCardChrome.h"
 #include "wrapped/WrappedPageParts.h"
 #include "wrapped/WrappedPageTexts.h"
@@ -47,7 +46,7 @@ QWidget* hairline()
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, WrapPalette::hairline());
+    palette.setColor(QPalette::Window, DarkUI::hairline());
     line->setPalette(palette);
     return line;
 }
@@ -263,16 +262,16 @@ QWidget* highPoints(const WrappedStats& stats, const WrappedPageEnvironment& env
 {
     MotionClock& clock = environment.clock;
     QVBoxLayout* content = nullptr;
-    WrappedCardChrome* card = topCard(WrapPalette::violet(), 14, content);
+    WrappedCardChrome* card = topCard(DarkUI::accent(), 14, content);
     card->setObjectName(QStringLiteral("superlativesPage"));
 
-    QLabel* heading = kicker(QStringLiteral("HIGH POINTS"), WrapPalette::violet());
+    QLabel* heading = kicker(QStringLiteral("HIGH POINTS"), DarkUI::accent());
     content->addWidget(heading);
     cascade(heading, 0, clock);
     if (WrappedPageTexts::hasBestWeek(stats)) {
         QList<QColor> colors = skillColors(stats, 5);
         if (colors.isEmpty())
-            colors = { WrapPalette::violet() };
+            colors = { DarkUI::accent() };
         // Over the heading, not in the column: it takes no room and no clicks.
         auto* burst = new CelebrationBurst(colors, 0.9, clock, card);
         burst->setObjectName(QStringLiteral("bestWeekBurst"));
@@ -314,7 +313,7 @@ QWidget* narrative(const WrappedStats& stats, const QString& sentence, const Wra
 {
     MotionClock& clock = environment.clock;
     QVBoxLayout* content = nullptr;
-    WrappedCardChrome* card = topCard(WrapPalette::violet(), 16, content);
+    WrappedCardChrome* card = topCard(DarkUI::accent(), 16, content);
     card->setObjectName(QStringLiteral("narrativePage"));
     // The footnote sits at the bottom of the card.
     if (auto* frame = qobject_cast<QBoxLayout*>(card->layout())) {
@@ -396,9 +395,9 @@ QWidget* milestones(const WrappedStats& stats, const WrappedPageEnvironment& env
 {
     MotionClock& clock = environment.clock;
     QVBoxLayout* content = nullptr;
-    WrappedCardChrome* card = topCard(WrapPalette::violet(), 14, content);
+    WrappedCardChrome* card = topCard(DarkUI::accent(), 14, content);
     card->setObjectName(QStringLiteral("milestonesPage"));
-    QLabel* heading = kicker(QStringLiteral("MILESTONES"), WrapPalette::violet());
+    QLabel* heading = kicker(QStringLiteral("MILESTONES"), DarkUI::accent());
     content->addWidget(heading);
     cascade(heading, 0, clock);
     QLabel* headline

@@ -15,7 +15,6 @@
 #include "wrapped/PulseRing.h"
 #include "wrapped/RhythmMap.h"
 #include "wrapped/StartRhythmChart.h"
-#include "wrapped/WrapPalette.h"
 #include "wrapped/WrappedCardChrome.h"
 #include "wrapped/WrappedPageTexts.h"
 
@@ -39,7 +38,7 @@ QWidget* hairlineRule()
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, WrapPalette::hairline());
+    palette.setColor(QPalette::Window, DarkUI::hairline());
     line->setPalette(palette);
     return line;
 }
@@ -86,7 +85,7 @@ protected:
         sheen.setColorAt(0, DarkUI::white(0.06));
         sheen.setColorAt(1, DarkUI::clear());
         painter.fillPath(shape, sheen);
-        strokePath(painter, innerStrokeRoundedRect(area, 12, 1), WrapPalette::hairline(), 1);
+        strokePath(painter, innerStrokeRoundedRect(area, 12, 1), DarkUI::hairline(), 1);
     }
 };
 

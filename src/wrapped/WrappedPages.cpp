@@ -10,7 +10,6 @@
 #include "wrapped/CountUpHeroNumber.h"
 #include "wrapped/EmptyWall.h"
 #include "kit/Entrance.h"
-#include "wrapped/WrapPalette.h"
 #include "wrapped/WrappedCardChrome.h"
 #include "wrapped/WrappedDeck.h"
 #include "wrapped/WrappedPageTexts.h"
@@ -30,7 +29,7 @@ std::optional<QColor> topSkillColor(const WrappedStats& stats)
 
 QColor accent(const WrappedStats& stats)
 {
-    return topSkillColor(stats).value_or(WrapPalette::violet());
+    return topSkillColor(stats).value_or(DarkUI::accent());
 }
 
 QColor kickerColor(const std::optional<QColor>& tint)
@@ -135,7 +134,7 @@ QWidget* empty(bool historyIsEmpty, WrappedPeriod period, std::function<void()> 
 {
     MotionClock& clock = environment.clock;
     QVBoxLayout* content = nullptr;
-    WrappedCardChrome* card = centredCard(WrapPalette::violet(), content);
+    WrappedCardChrome* card = centredCard(DarkUI::accent(), content);
     card->setObjectName(QStringLiteral("emptyPage"));
     content->setSpacing(12);
     content->addStretch(1);

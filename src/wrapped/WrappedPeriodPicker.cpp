@@ -3,7 +3,6 @@
 #include "kit/ButtonKeys.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
-#include "wrapped/WrapPalette.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -74,8 +73,8 @@ void PeriodSegment::paintEvent(QPaintEvent*)
     const QRectF pill = QRectF(rect());
     if (m_selected) {
         QLinearGradient fill(pill.topLeft(), pill.bottomLeft());
-        fill.setColorAt(0, withAlpha(WrapPalette::violet(), 0.92));
-        fill.setColorAt(1, withAlpha(WrapPalette::violet(), 0.68));
+        fill.setColorAt(0, withAlpha(DarkUI::accent(), 0.92));
+        fill.setColorAt(1, withAlpha(DarkUI::accent(), 0.68));
         painter.fillPath(capsule(pill), fill);
     } else if (m_hovering) {
         painter.fillPath(capsule(pill), DarkUI::white(0.07));
@@ -161,7 +160,7 @@ void WrappedPeriodPicker::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
     painter.fillPath(capsule(area), DarkUI::white(0.06));
-    strokePath(painter, innerStrokeCapsule(area, 1), WrapPalette::hairline(), 1);
+    strokePath(painter, innerStrokeCapsule(area, 1), DarkUI::hairline(), 1);
 }
 
 void PeriodSegment::keyPressEvent(QKeyEvent* event)

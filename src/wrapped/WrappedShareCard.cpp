@@ -8,7 +8,6 @@
 #include "kit/WrappedFonts.h"
 #include "tracking/DashFormat.h"
 #include "wrapped/Logging.h"
-#include "wrapped/WrapPalette.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -67,14 +66,13 @@ std::pair<QColor, QColor> WrappedShareCard::posterColors(const WrappedStats& sta
     if (stats.persona)
         return { colorFromHexRGB(stats.persona->startHex()), colorFromHexRGB(stats.persona->endHex()) };
     if (!stats.skillHours.isEmpty())
-        return { colorFromHexRGB(stats.skillHours.first().skill.hexRGB()), WrapPalette::violet() };
-    return { WrapPalette::violet(), WrapPalette::violet() };
+        return { colorFromHexRGB(stats.skillHours.first().skill.hexRGB()), DarkUI::accent() };
+    return { DarkUI::accent(), DarkUI::accent() };
 }
 
 QColor WrappedShareCard::rhythmAccent(const WrappedStats& stats)
 {
-    return stats.skillHours.isEmpty() ? WrapPalette::violet()
-                                      : colorFromHexRGB(stats.skillHours.first().skill.hexRGB());
+    return stats.skillHours.isEmpty() ? DarkUI::accent() : colorFromHexRGB(stats.skillHours.first().skill.hexRGB());
 }
 
 QList<QColor> WrappedShareCard::dotColors(const WrappedStats& stats)
@@ -83,7 +81,7 @@ QList<QColor> WrappedShareCard::dotColors(const WrappedStats& stats)
     for (const auto& row : stats.skillHours.mid(0, 5))
         colors << colorFromHexRGB(row.skill.hexRGB());
     if (colors.isEmpty())
-        colors << WrapPalette::violet();
+        colors << DarkUI::accent();
     return colors;
 }
 

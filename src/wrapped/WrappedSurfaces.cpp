@@ -31,7 +31,7 @@ QPointF topCentre(const QRectF& rect)
 void paintWrappedGlass(QPainter& painter, const QRectF& rect, const std::optional<QColor>& tint)
 {
     painter.save();
-    painter.fillRect(rect, withOpacity(WrapPalette::backdrop(), 0.97));
+    painter.fillRect(rect, withOpacity(WrapPalette::backdrop, 0.97));
     painter.fillRect(rect, glow(topCentre(rect), 380, DarkUI::white(0.045)));
     if (tint)
         painter.fillRect(rect, glow(topCentre(rect), 430, withOpacity(*tint, 0.08)));
@@ -43,7 +43,7 @@ void paintWrappedCardChrome(QPainter& painter, const QRectF& rect, const std::op
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = continuousRoundedRect(rect, wrappedCardCornerRadius);
-    painter.fillPath(shape, WrapPalette::card());
+    painter.fillPath(shape, DarkUI::card());
     QLinearGradient sheen(topCentre(rect), QPointF(rect.center().x(), rect.top() + rect.height() * 0.34));
     sheen.setColorAt(0, DarkUI::white(0.08));
     sheen.setColorAt(1, DarkUI::clear());
@@ -52,7 +52,7 @@ void paintWrappedCardChrome(QPainter& painter, const QRectF& rect, const std::op
         painter.fillPath(shape, glow(topCentre(rect), 360, withOpacity(*tint, 0.24)));
         painter.fillPath(shape, glow(rect.bottomRight(), 300, withOpacity(*tint, 0.10)));
     }
-    strokePath(painter, innerStrokeRoundedRect(rect, wrappedCardCornerRadius, 1), WrapPalette::hairline(), 1);
+    strokePath(painter, innerStrokeRoundedRect(rect, wrappedCardCornerRadius, 1), DarkUI::hairline(), 1);
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "dashboard/DashboardController.h"
 
 #include "dashboard/DashPalette.h"
+#include "kit/DarkUI.h"
 #include "kit/Color.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/DailyGoal.h"
@@ -87,14 +88,14 @@ TEST(DashboardController, EmptyHistoryInvitesOnEveryTileAndLightsNoDot)
         EXPECT_EQ(tiles[i].fraction, 0);
         EXPECT_FALSE(tiles[i].showsFigures());
     }
-    EXPECT_EQ(tiles[0].accent, DashPalette::pink());
-    EXPECT_EQ(tiles[1].accent, DashPalette::violet());
-    EXPECT_EQ(tiles[2].accent, DashPalette::sky());
+    EXPECT_EQ(tiles[0].accent, DashPalette::pink);
+    EXPECT_EQ(tiles[1].accent, DarkUI::accent());
+    EXPECT_EQ(tiles[2].accent, DashPalette::sky);
 
     const HourWallState wall = d.controller.hourWall();
     EXPECT_EQ(wall.dotCount, 0);
     EXPECT_EQ(wall.partialFraction, 0);
-    EXPECT_EQ(wall.partialColor, DashPalette::violet());
+    EXPECT_EQ(wall.partialColor, DarkUI::accent());
     EXPECT_TRUE(d.controller.figures().recentRuns.isEmpty());
     EXPECT_EQ(d.controller.figures().sessionCount, 0);
     EXPECT_EQ(d.controller.figures().skillTotals.size(), d.catalogue.skills().size());

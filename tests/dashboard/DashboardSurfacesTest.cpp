@@ -17,6 +17,7 @@ using test::over;
 using test::pixelNear;
 using test::render;
 
+// The base, card, hairline and violet are the kit's tokens, which ColorTest pins.
 TEST(DashPalette, HoldsTheDashboardColours)
 {
     struct Case {
@@ -24,13 +25,9 @@ TEST(DashPalette, HoldsTheDashboardColours)
         QColor actual, expected;
     };
     const Case cases[] = {
-        { "base", DashPalette::base(), colorFromHexRGB(0x0A0A0F) },
-        { "card", DashPalette::card(), DarkUI::white(0.06) },
-        { "hairline", DashPalette::hairline(), DarkUI::white(0.08) },
-        { "pink", DashPalette::pink(), colorFromHexRGB(0xFF375F) },
-        { "amber", DashPalette::amber(), colorFromHexRGB(0xFF9F0A) },
-        { "violet", DashPalette::violet(), colorFromHexRGB(0x7A78FF) },
-        { "sky", DashPalette::sky(), colorFromHexRGB(0x64D2FF) },
+        { "pink", DashPalette::pink, colorFromHexRGB(0xFF375F) },
+        { "amber", DashPalette::amber, colorFromHexRGB(0xFF9F0A) },
+        { "sky", DashPalette::sky, colorFromHexRGB(0x64D2FF) },
     };
     for (const Case& c : cases)
         EXPECT_TRUE(test::sameColor(c.actual, c.expected)) << c.name;
@@ -40,7 +37,7 @@ TEST(DashboardGlass, LaysTheTranslucentBaseUnderAGlowFromTheTopCentre)
 {
     const QImage image
         = render(1000, 600, Qt::white, [](QPainter& p) { paintDashboardGlass(p, QRectF(0, 0, 1000, 600)); });
-    const QColor body = over(withOpacity(DashPalette::base(), 0.94), Qt::white);
+    const QColor body = over(withOpacity(DarkUI::base(), 0.94), Qt::white);
     // The glow is white 0.06 at the top centre and gone 420 out, at the sides and lower down.
     EXPECT_TRUE(pixelNear(image, 500, 0, over(DarkUI::white(0.06), body)));
     EXPECT_TRUE(pixelNear(image, 500, 210, over(DarkUI::white(0.03), body)));
@@ -54,11 +51,11 @@ TEST(DashboardCardBackground, KeepsTheSheenInTheTopThirdOfAnyHeightAndTheOutline
     for (const int height : { 80, 300 }) {
         const QImage image = render(200, height + 20, Qt::black,
             [&](QPainter& p) { paintDashboardCardBackground(p, QRectF(10, 10, 180, height)); });
-        const QColor fill = over(DashPalette::card(), Qt::black);
+        const QColor fill = over(DarkUI::card(), Qt::black);
         const int sheenEnd = 10 + int(height * 0.34);
         EXPECT_TRUE(pixelNear(image, 100, sheenEnd + 2, fill)) << height;
         EXPECT_GT(image.pixelColor(100, 10 + height / 8).red(), fill.red() + 2) << height; // sheen still showing
-        EXPECT_TRUE(pixelNear(image, 100, 10 + height - 1, over(DashPalette::hairline(), fill))) << height;
+        EXPECT_TRUE(pixelNear(image, 100, 10 + height - 1, over(DarkUI::hairline(), fill))) << height;
         // The outline is drawn inside: nothing outside the card's rectangle.
         EXPECT_TRUE(pixelNear(image, 100, 9, Qt::black, 0)) << height;
         EXPECT_TRUE(pixelNear(image, 100, 10 + height, Qt::black, 0)) << height;

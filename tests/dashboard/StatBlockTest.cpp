@@ -14,7 +14,7 @@ namespace {
 
 StatBlockState today(double hours, double fraction)
 {
-    return { QStringLiteral("Today"), hours, QStringLiteral("of 2 h goal"), fraction, DashPalette::pink(),
+    return { QStringLiteral("Today"), hours, QStringLiteral("of 2 h goal"), fraction, DashPalette::pink,
         QStringLiteral("2 h goal · a session starts the bar"), DurationStyle::natural };
 }
 
@@ -106,12 +106,12 @@ TEST(StatBlock, RendersTheAccentFillOverTheTrackOnlyWhileThereAreHours)
     const QImage image = draw(quarter);
     const StatBlockLayout layout = statBlockLayout(quarter, width - 24);
     const int barY = int(12 + layout.bar.center().y());
-    const QColor fill = test::over(DashPalette::card(), Qt::black);
-    EXPECT_TRUE(test::pixelNear(image, 12 + 25, barY, DashPalette::pink(), 3)); // inside the quarter
+    const QColor fill = test::over(DarkUI::card(), Qt::black);
+    EXPECT_TRUE(test::pixelNear(image, 12 + 25, barY, DashPalette::pink, 3)); // inside the quarter
     EXPECT_TRUE(test::pixelNear(image, 12 + 150, barY, test::over(DarkUI::white(0.08), fill), 3)); // bare track
 
     // Without hours there is no bar where it would be: the invitation takes the place.
     const QImage invitation = draw(today(0, 0.25));
     for (int x = 12; x < 12 + 60; ++x)
-        EXPECT_FALSE(test::sameColor(invitation.pixelColor(x, barY), DashPalette::pink(), 30)) << x;
+        EXPECT_FALSE(test::sameColor(invitation.pixelColor(x, barY), DashPalette::pink, 30)) << x;
 }

@@ -1,6 +1,6 @@
 #include "kit/Color.h"
+#include "kit/DarkUI.h"
 #include "wrapped/AmbientDotField.h"
-#include "wrapped/WrapPalette.h"
 
 #include "support/FakeMotionClock.h"
 
@@ -156,7 +156,7 @@ TEST(AmbientDotField, PaintsTheColouredDotsWithHalosAndTheStarOnlyWhenAsked)
     EXPECT_GT(core.blue(), core.green());
     const QPointF inHalo = centre + QPointF(violet.radius * 2, 0);
     const QColor halo = plain.pixelColor(inHalo.toPoint());
-    EXPECT_TRUE(test::sameColor(halo, test::over(withOpacity(WrapPalette::violet(), alpha * 0.2), Qt::black), 4));
+    EXPECT_TRUE(test::sameColor(halo, test::over(withOpacity(DarkUI::accent(), alpha * 0.2), Qt::black), 4));
 }
 
 TEST(AmbientDotField, AFrameRedrawsOnlyWhereADotOrTheStarMoved)

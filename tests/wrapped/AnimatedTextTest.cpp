@@ -1,6 +1,6 @@
 #include "wrapped/CountUpHeroNumber.h"
+#include "kit/DarkUI.h"
 #include "wrapped/PersonaRevealName.h"
-#include "wrapped/WrapPalette.h"
 
 #include "support/FakeMotionClock.h"
 
@@ -58,7 +58,7 @@ TEST(CountUpHeroNumber, ShowsTheFinalFigureAtOnceWithoutHoursOrUnderReduceMotion
     for (const Case c : { Case { 0, false }, Case { -1, false }, Case { 3, true } }) {
         FakeMotionClock clock;
         clock.reducesMotion = c.reduceMotion;
-        CountUpHeroNumber number(c.hours, 60, WrapPalette::violet(), DurationStyle::natural, clock);
+        CountUpHeroNumber number(c.hours, 60, DarkUI::accent(), DurationStyle::natural, clock);
         number.show();
         EXPECT_TRUE(number.isDone()) << c.hours;
         EXPECT_DOUBLE_EQ(number.shownHours(), c.hours);
@@ -109,7 +109,7 @@ TEST(PersonaRevealName, CountsComposedCharactersAsOne)
     clock.advance(0.05);
     EXPECT_EQ(reveal.typedName(), name);
     // Without colours the cursor is the recap's violet and the burst draws nothing.
-    EXPECT_EQ(reveal.cursorColor(), WrapPalette::violet());
+    EXPECT_EQ(reveal.cursorColor(), DarkUI::accent());
 }
 
 TEST(PersonaRevealName, ReduceMotionShowsTheWholeNameAtOnce)

@@ -20,11 +20,10 @@ using test::over;
 using test::pixelNear;
 using test::render;
 
+// The cards, hairlines and violet are the kit's tokens, which ColorTest pins.
 TEST(WrapPalette, HoldsTheRecapColours)
 {
-    EXPECT_TRUE(test::sameColor(WrapPalette::card(), DarkUI::white(0.06)));
-    EXPECT_TRUE(test::sameColor(WrapPalette::hairline(), DarkUI::white(0.08)));
-    EXPECT_TRUE(test::sameColor(WrapPalette::violet(), colorFromHexRGB(0x7A78FF)));
+    EXPECT_TRUE(test::sameColor(WrapPalette::backdrop, colorFromHexRGB(0x060609)));
 }
 
 TEST(WrappedGlass, DarkBaseUnderAWhiteGlowAndAFainterWiderTintGlow)

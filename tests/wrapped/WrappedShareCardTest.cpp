@@ -1,6 +1,6 @@
 #include "kit/Color.h"
+#include "kit/DarkUI.h"
 #include "wrapped/PosterRhythm.h"
-#include "wrapped/WrapPalette.h"
 #include "wrapped/WrappedShareCard.h"
 
 #include "kit/KitTestSupport.h"
@@ -62,14 +62,14 @@ TEST(WrappedShareCard, HeadingsStatsAndColours)
 
     // Skills: the top skill and violet; a persona takes the headings but never the rhythm's accent.
     EXPECT_EQ(WrappedShareCard::posterColors(stats).first, colorFromHexRGB(0x30D158));
-    EXPECT_EQ(WrappedShareCard::posterColors(stats).second, WrapPalette::violet());
+    EXPECT_EQ(WrappedShareCard::posterColors(stats).second, DarkUI::accent());
     stats.persona = BuilderPersona(QStringLiteral("Night Owl"), {}, {}, {}, 0x7A78FF, 0xBF5AF2);
     EXPECT_EQ(WrappedShareCard::posterColors(stats).first, colorFromHexRGB(0x7A78FF));
     EXPECT_EQ(WrappedShareCard::posterColors(stats).second, colorFromHexRGB(0xBF5AF2));
     EXPECT_EQ(WrappedShareCard::rhythmAccent(stats), colorFromHexRGB(0x30D158));
     WrappedStats empty;
-    EXPECT_EQ(WrappedShareCard::rhythmAccent(empty), WrapPalette::violet());
-    EXPECT_EQ(WrappedShareCard::dotColors(empty), QList<QColor> { WrapPalette::violet() });
+    EXPECT_EQ(WrappedShareCard::rhythmAccent(empty), DarkUI::accent());
+    EXPECT_EQ(WrappedShareCard::dotColors(empty), QList<QColor> { DarkUI::accent() });
 
     EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(2, 2), 302);
     EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(0.01, 2), 16);
