@@ -1,12 +1,12 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbPointer.h"
 
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace forvale {
@@ -30,13 +30,12 @@ bool LinuxWorkspace::hasCompositingManager() const
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
     const xcb_intern_atom_cookie_t atomCookie
         = xcb_intern_atom(connection, 1, static_cast<quint16>(name.size()), name.constData());
-    const std::unique_ptr<xcb_intern_atom_reply_t, void (*)(void*)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), std::free);
+    const XcbPointer<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr));
     // An atom nobody ever made has no owner either.
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return false;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, void (*)(void*)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), std::free);
+    const XcbPointer<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbPointer.h"
 
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 
 namespace forvale {
@@ -16,8 +16,8 @@ namespace {
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, quint16 length)
 {
-    const std::unique_ptr<xcb_intern_atom_reply_t, void (*)(void*)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr), std::free);
+    const XcbPointer<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr));
     return reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
 }
 

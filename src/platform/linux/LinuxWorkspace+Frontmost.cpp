@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxWorkspace+Frontmost.h"
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbPointer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -21,17 +21,14 @@ namespace forvale {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeDeleter>;
+using PropertyReply = XcbPointer<xcb_get_property_reply_t>;
 
 // The reply, or null when the server answered with an error (a window that closed meanwhile).
 PropertyReply takeReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
 {
     xcb_generic_error_t* error = nullptr;
     PropertyReply reply(xcb_get_property_reply(connection, cookie, &error));
-    std::free(error);
+    XcbPointer<xcb_generic_error_t> released(error);
     return reply;
 }
 
@@ -193,7 +190,7 @@ xcb_atom_t LinuxWorkspace::Frontmost::atom(const char* name) const
 {
     const xcb_intern_atom_cookie_t cookie
         = xcb_intern_atom(m_connection, 0, static_cast<quint16>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+    XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -328,7 +325,7 @@ bool LinuxWorkspace::Frontmost::watch(Announce announce)
         return false;
     }
     const char* name = "_NET_ACTIVE_WINDOW";
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atomReply(xcb_intern_atom_reply(
+    XcbPointer<xcb_intern_atom_reply_t> atomReply(xcb_intern_atom_reply(
         events, xcb_intern_atom(events, 0, static_cast<quint16>(std::strlen(name)), name), nullptr));
     // Property notices of the root window: the window manager names the active window there. Other clients'
     // masks on the root are their own, so this takes nothing from them.
@@ -350,12 +347,11 @@ bool LinuxWorkspace::Frontmost::watch(Announce announce)
 void LinuxWorkspace::Frontmost::readEvents()
 {
     bool isActiveWindowChanged = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_events)) {
+    while (XcbPointer<xcb_generic_event_t> event { xcb_poll_for_event(m_events) }) {
         if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-            const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
             isActiveWindowChanged = isActiveWindowChanged || notice->atom == m_eventsActiveWindowAtom;
         }
-        std::free(event);
     }
     if (xcb_connection_has_error(m_events)) {
         // The server went away; nothing more will come on this connection.

@@ -1,6 +1,7 @@
 #include "platform/linux/QtStatusItem.h"
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbPointer.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,8 +11,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 namespace forvale {
 
@@ -140,17 +139,15 @@ QRect QtStatusItem::geometry() const
 
 QRect QtStatusItem::embeddedGeometry(xcb_connection_t* connection, quint32 window)
 {
-    const std::unique_ptr<xcb_query_tree_reply_t, void (*)(void*)> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), std::free);
+    const XcbPointer<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
     // Still a top-level window: no tray has taken the icon in yet, so it is nowhere to be seen.
     if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
         return {};
-    const std::unique_ptr<xcb_get_geometry_reply_t, void (*)(void*)> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), std::free);
-    const std::unique_ptr<xcb_translate_coordinates_reply_t, void (*)(void*)> origin(
-        xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, window, tree->root, 0, 0), nullptr),
-        std::free);
+    const XcbPointer<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const XcbPointer<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, tree->root, 0, 0), nullptr));
     if (!geometry || !origin || !origin->same_screen)
         return {};
     // Qt works in device-independent pixels; the server in device pixels.

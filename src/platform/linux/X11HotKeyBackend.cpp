@@ -1,13 +1,13 @@
 #include "platform/linux/X11HotKeyBackend.h"
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbPointer.h"
 
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace forvale {
 namespace {
@@ -23,11 +23,6 @@ constexpr xcb_keysym_t keysymScrollLock = 0xff14;
 
 // The B key's place in the standard keymap, for a keyboard map that has no "b" at all.
 constexpr xcb_keycode_t fallbackKeycodeB = 56;
-
-template <typename T> struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // The server's keyboard map: which keysyms each keycode produces.
 class KeyboardMap {
@@ -65,7 +60,7 @@ public:
     }
 
 private:
-    XcbReply<xcb_get_keyboard_mapping_reply_t> m_reply;
+    XcbPointer<xcb_get_keyboard_mapping_reply_t> m_reply;
     const xcb_keysym_t* m_keysyms = nullptr;
     int m_keysymCount = 0;
     int m_minKeycode = 0;
@@ -80,7 +75,7 @@ std::uint16_t modifierMaskFor(
         const auto found = map.keycodesFor(keysym, 255);
         keycodes.insert(keycodes.end(), found.begin(), found.end());
     }
-    XcbReply<xcb_get_modifier_mapping_reply_t> reply(
+    XcbPointer<xcb_get_modifier_mapping_reply_t> reply(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!reply)
         return 0;
@@ -202,7 +197,7 @@ HotKeyBackend::Registration X11HotKeyBackend::registerKey()
     }
     Registration result { Outcome::Registered, 0 };
     for (xcb_void_cookie_t cookie : cookies) {
-        XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
+        XcbPointer<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
         if (!error || result.outcome == Outcome::AlreadyUsed)
             continue;
         result = error->error_code == XCB_ACCESS ? Registration { Outcome::AlreadyUsed, XCB_ACCESS }
@@ -250,7 +245,7 @@ void X11HotKeyBackend::ungrab()
 
 void X11HotKeyBackend::sync()
 {
-    XcbReply<xcb_get_input_focus_reply_t> reply(
+    XcbPointer<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
@@ -259,7 +254,7 @@ void X11HotKeyBackend::readEvents()
     if (!m_connection)
         return;
     int presses = 0;
-    while (XcbReply<xcb_generic_event_t> event { xcb_poll_for_event(m_connection) }) {
+    while (XcbPointer<xcb_generic_event_t> event { xcb_poll_for_event(m_connection) }) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             continue;

@@ -1,22 +1,13 @@
 #include "platform/linux/X11PointerZoneWatch.h"
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbPointer.h"
 
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 namespace forvale {
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-} // namespace
 
 X11PointerZoneWatch::X11PointerZoneWatch(QString displayName)
     : m_displayName(std::move(displayName))
@@ -107,7 +98,7 @@ void X11PointerZoneWatch::readEvents()
     if (!m_connection)
         return;
     int entries = 0;
-    while (std::unique_ptr<xcb_generic_event_t, FreeDeleter> event { xcb_poll_for_event(m_connection) }) {
+    while (XcbPointer<xcb_generic_event_t> event { xcb_poll_for_event(m_connection) }) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type != XCB_ENTER_NOTIFY)
             continue;
