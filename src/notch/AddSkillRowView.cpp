@@ -79,8 +79,7 @@ void AddSkillRowView::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    if (NotchChipDelegate* delegate = m_delegate.get())
-        delegate->chipRequestsAdd(m_square);
+    emit addRequested(m_square);
 }
 
 } // namespace forvale

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "notch/NotchChipDelegate.h"
-
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +11,7 @@ namespace forvale {
 void paintAddSkillSquare(QPainter& painter, const QRectF& rect);
 
 // The idle prompt's "New skill" row under the chips: a "+" square and its label. A click anywhere on the row asks
-// the capsule to add a skill, with the square as the editor's anchor.
+// the capsule to add a skill (`addRequested`), with the square as the editor's anchor.
 class AddSkillRowView : public QWidget {
     Q_OBJECT
 public:
@@ -22,18 +20,19 @@ public:
 
     explicit AddSkillRowView(QWidget* parent = nullptr);
 
-    void setChipDelegate(WeakChipDelegate delegate) { m_delegate = delegate; }
     QWidget* squareView() const { return m_square; }
     QLabel* label() const { return m_label; }
 
     // Places the square and the label for the current height; the capsule calls it whenever it sets the frame.
     void layoutContents();
 
+signals:
+    void addRequested(QWidget* anchor);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    WeakChipDelegate m_delegate;
     QWidget* m_square;
     QLabel* m_label;
 };

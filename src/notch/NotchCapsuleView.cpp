@@ -386,12 +386,12 @@ void NotchCapsuleView::buildRow(const std::optional<SkillChipLayout>& chipLayout
             auto* chip = new SkillPickChipView(item.skill, m_idlePrompt && !item.skill.id().isEmpty(), m_chipsView);
             chip->setGeometry(item.frame.toAlignedRect());
             chip->setHighlighted(item.skill.id() == m_skill.id());
-            const QPointer<NotchCapsuleView> self(this);
-            chip->setOnPick([self](const QString& id) {
-                if (self && self->onPickSkill)
-                    self->onPickSkill(id);
-            });
-            chip->setChipDelegate(this);
+            connect(chip, &SkillPickChipView::picked, this, &NotchCapsuleView::skillPicked);
+            connect(chip, &SkillPickChipView::renameRequested, this, &NotchCapsuleView::chipRequestsRename);
+            connect(chip, &SkillPickChipView::recolorRequested, this, &NotchCapsuleView::chipRequestsRecolor);
+            connect(chip, &SkillPickChipView::deleteRequested, this, &NotchCapsuleView::chipRequestsDelete);
+            connect(chip, &SkillPickChipView::menuOpened, this, &NotchCapsuleView::pushCollapseSuspend);
+            connect(chip, &SkillPickChipView::menuClosed, this, &NotchCapsuleView::popCollapseSuspend);
             m_chipViews.append(chip);
         }
         if (m_showAddRow) {
@@ -402,7 +402,7 @@ void NotchCapsuleView::buildRow(const std::optional<SkillChipLayout>& chipLayout
             palette.setColor(QPalette::Window, DarkUI::white(0.08));
             m_dividerView->setPalette(palette);
             m_addRowView = new AddSkillRowView(m_rowView);
-            m_addRowView->setChipDelegate(this);
+            connect(m_addRowView, &AddSkillRowView::addRequested, this, &NotchCapsuleView::chipRequestsAdd);
             m_addRowView->installEventFilter(this);
         }
     }
@@ -1050,12 +1050,8 @@ void NotchCapsuleView::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    if (onStart) {
-        event->accept();
-        onStart();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    event->accept();
+    emit tapped();
 }
 
 void NotchCapsuleView::paintEvent(QPaintEvent*)
@@ -1069,6 +1065,13 @@ void NotchCapsuleView::paintEvent(QPaintEvent*)
 }
 
 // ---- Skill editing from the chips
+
+void NotchCapsuleView::setSkillEditable(bool editable)
+{
+    m_skillEditable = editable;
+    for (SkillPickChipView* chip : std::as_const(m_chipViews))
+        chip->setEditable(editable);
+}
 
 void NotchCapsuleView::chipRequestsRename(QWidget* anchor, const Skill& skill)
 {
@@ -1091,8 +1094,8 @@ void NotchCapsuleView::chipRequestsDelete(const Skill& skill)
     QMetaObject::invokeMethod(
         this,
         [this, id] {
-            if (editCallbacks && editCallbacks->onDelete)
-                editCallbacks->onDelete(id);
+            if (m_skillEditable)
+                emit deleteSkillRequested(id);
         },
         Qt::QueuedConnection);
 }
@@ -1159,12 +1162,12 @@ void NotchCapsuleView::editorDidFinish(const SkillPopoverEditor::Result& result)
     QMetaObject::invokeMethod(
         this,
         [this, result] {
-            if (!editCallbacks)
+            if (!m_skillEditable)
                 return;
-            if (result.kind == SkillPopoverEditor::Result::Kind::Save && editCallbacks->onUpdate)
-                editCallbacks->onUpdate(result.id, result.name, result.hex);
-            else if (result.kind == SkillPopoverEditor::Result::Kind::Add && editCallbacks->onAdd)
-                editCallbacks->onAdd(result.name, result.hex);
+            if (result.kind == SkillPopoverEditor::Result::Kind::Save)
+                emit updateSkillRequested(result.id, result.name, result.hex);
+            else if (result.kind == SkillPopoverEditor::Result::Kind::Add)
+                emit addSkillRequested(result.name, result.hex);
         },
         Qt::QueuedConnection);
 }

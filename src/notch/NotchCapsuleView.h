@@ -1,7 +1,5 @@
 #pragma once
 
-#include "controllers/AbstractNotchStatusController.h"
-#include "notch/NotchChipDelegate.h"
 #include "notch/NotchMetrics.h"
 #include "notch/SkillChipLayout.h"
 #include "notch/SkillPopoverEditor.h"
@@ -36,7 +34,7 @@ class TrackerCore;
 // collapsed, the capsule and the strip while expanded), so the rest of the window lets clicks through to what lies
 // beneath; entering and leaving the view are entering and leaving that region. Every motion runs on the injected
 // clock's frames. Main thread only.
-class NotchCapsuleView : public QWidget, public NotchChipDelegate {
+class NotchCapsuleView : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal dotDiameter = 7;
@@ -80,12 +78,8 @@ public:
         bool idlePrompt, std::optional<SkillChipLayout> chipLayout, bool showAddRow, QWidget* parent = nullptr);
     ~NotchCapsuleView() override;
 
-    // A click on the capsule's body (stop the session, or start one in the idle prompt).
-    std::function<void()> onStart;
-    // A click on a chip, with its skill's id.
-    std::function<void(const QString& skillId)> onPickSkill;
-    // Present only in the idle prompt built by the model: allows editing skills from the chips.
-    std::optional<AbstractNotchStatusController::SkillEditCallbacks> editCallbacks;
+    // Allows editing skills from the chips (the idle prompt built by the model); off until set.
+    void setSkillEditable(bool editable);
 
     // Switches the shown skill in place; with `flash` the capsule opens (or stays open) for 1.6 seconds.
     void retag(const Skill& skill, bool flash);
@@ -99,14 +93,15 @@ public:
     void collapse();
     void scheduleCollapse(double seconds);
 
-    // ---- NotchChipDelegate
-    void chipRequestsRename(QWidget* anchor, const Skill& skill) override;
-    void chipRequestsRecolor(QWidget* anchor, const Skill& skill) override;
-    void chipRequestsDelete(const Skill& skill) override;
-    void chipRequestsAdd(QWidget* anchor) override;
-    bool chipMayEdit() const override { return editCallbacks.has_value(); }
-    void pushCollapseSuspend() override;
-    void popCollapseSuspend() override;
+    // ---- What the chips and the "New skill" row ask: the editors open at the anchor given, and the hold keeps the
+    // capsule expanded while a menu is up (one push as it opens, one pop after it closes).
+    void chipRequestsRename(QWidget* anchor, const Skill& skill);
+    void chipRequestsRecolor(QWidget* anchor, const Skill& skill);
+    void chipRequestsDelete(const Skill& skill);
+    void chipRequestsAdd(QWidget* anchor);
+    bool chipMayEdit() const { return m_skillEditable; }
+    void pushCollapseSuspend();
+    void popCollapseSuspend();
 
     // ---- State, for the controller and for tests
     const NotchMetrics& metrics() const { return m_metrics; }
@@ -172,6 +167,16 @@ public:
     // Re-reads the tracker: the time and the paused flag, laying out only when either changed.
     void refreshLabel();
 
+signals:
+    // A click on the capsule's body (stop the session, or start one in the idle prompt).
+    void tapped();
+    // A click on a chip, with its skill's id.
+    void skillPicked(const QString& skillId);
+    // The chips' edits, on a later turn than the click that asked, and only while editing is allowed.
+    void updateSkillRequested(const QString& skillId, const QString& name, quint32 hexRGB);
+    void deleteSkillRequested(const QString& skillId);
+    void addSkillRequested(const QString& name, quint32 hexRGB);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -233,6 +238,7 @@ private:
     QList<SkillPickChipView*> m_chipViews;
     QWidget* m_chipsView = nullptr;
     bool m_showAddRow;
+    bool m_skillEditable = false;
     QWidget* m_dividerView = nullptr;
     AddSkillRowView* m_addRowView = nullptr;
     int m_collapseSuspendCount = 0;

@@ -12,7 +12,7 @@
 namespace forvale {
 
 NotchStatusController::NotchStatusController(Services services, QObject* parent)
-    : QObject(parent)
+    : AbstractNotchStatusController(parent)
     , m_services(std::move(services))
 {
     m_repositionWork = m_services.clock.createTimer(this, [this] {
@@ -78,18 +78,17 @@ QString NotchStatusController::toolTip(bool idlePrompt, qsizetype skillCount)
     return QStringLiteral("Click to end the session");
 }
 
-void NotchStatusController::show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
-    std::function<void()> onStop, std::function<void(const QString&)> onPick)
+void NotchStatusController::show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash)
 {
-    present(PresentArgs { &tracker, skill, skills, false, std::move(onStop), std::move(onPick), std::nullopt });
+    present(PresentArgs { &tracker, skill, skills, false });
     if (flash && m_capsule)
         m_capsule->beginSessionFlash(sessionFlashHold);
 }
 
-void NotchStatusController::showIdlePrompt(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills,
-    bool flash, std::function<void()> onStart, std::function<void(const QString&)> onPick, SkillEditCallbacks edit)
+void NotchStatusController::showIdlePrompt(
+    const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash)
 {
-    present(PresentArgs { &tracker, skill, skills, true, std::move(onStart), std::move(onPick), std::move(edit) });
+    present(PresentArgs { &tracker, skill, skills, true });
     if (flash && m_capsule)
         m_capsule->beginSessionFlash(idleFlashHold);
 }
@@ -142,7 +141,7 @@ void NotchStatusController::present(PresentArgs args)
     const std::optional<NotchScreen> screen = chooseScreen(currentScreens());
     if (!screen)
         return;
-    const bool showAddRow = args.idlePrompt && args.edit && args.skills.size() < Skill::maxCount;
+    const bool showAddRow = args.idlePrompt && args.skills.size() < Skill::maxCount;
     std::optional<SkillChipLayout> layout;
     qreal extraHeight = 0;
     if (!args.skills.isEmpty()) {
@@ -166,9 +165,19 @@ void NotchStatusController::present(PresentArgs args)
     view->setFocusPolicy(Qt::NoFocus);
     view->setWindowTitle(QStringLiteral("forvale"));
     view->setGeometry(metrics.windowFrame(*screen).toAlignedRect());
-    view->onStart = args.onTap;
-    view->onPickSkill = args.onPick;
-    view->editCallbacks = args.edit;
+    // What the user asks of the capsule goes out as this controller's requests, by the kind of capsule; a capsule
+    // fading out after `hide` still tells its clicks, as the model expects.
+    if (args.idlePrompt) {
+        view->setSkillEditable(true);
+        connect(view, &NotchCapsuleView::tapped, this, &NotchStatusController::startRequested);
+        connect(view, &NotchCapsuleView::skillPicked, this, &NotchStatusController::startWithSkillRequested);
+        connect(view, &NotchCapsuleView::updateSkillRequested, this, &NotchStatusController::updateSkillRequested);
+        connect(view, &NotchCapsuleView::deleteSkillRequested, this, &NotchStatusController::deleteSkillRequested);
+        connect(view, &NotchCapsuleView::addSkillRequested, this, &NotchStatusController::addSkillRequested);
+    } else {
+        connect(view, &NotchCapsuleView::tapped, this, &NotchStatusController::stopRequested);
+        connect(view, &NotchCapsuleView::skillPicked, this, &NotchStatusController::skillPicked);
+    }
     // While nothing can be saved (a marker that cannot be written leaves the session without its crash
     // protection) the capsule's tool tip says so under its own words, for as long as the error stands.
     const auto showToolTip = [view, tracker = args.tracker, idlePrompt = args.idlePrompt, count = args.skills.size()] {

@@ -28,7 +28,7 @@ class Workspace;
 // rebuilds it where it belongs when the screens change. The capsule is its own window: always on top, never
 // activated, never given focus and left out of the window manager's lists, so showing it never brings the
 // application to the front. Main thread only.
-class NotchStatusController final : public QObject, public AbstractNotchStatusController {
+class NotchStatusController final : public AbstractNotchStatusController {
     Q_OBJECT
 public:
     static constexpr double sessionFlashHold = 2.0;
@@ -60,19 +60,14 @@ public:
         Skill skill;
         QList<Skill> skills;
         bool idlePrompt = false;
-        std::function<void()> onTap;
-        std::function<void(const QString& skillId)> onPick;
-        std::optional<SkillEditCallbacks> edit;
     };
 
     explicit NotchStatusController(Services services, QObject* parent = nullptr);
     ~NotchStatusController() override;
 
-    void show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> onStop, std::function<void(const QString& skillId)> onPick) override;
-    void showIdlePrompt(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> onStart, std::function<void(const QString& skillId)> onPick,
-        SkillEditCallbacks edit) override;
+    void show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash) override;
+    void showIdlePrompt(
+        const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash) override;
     void retag(const Skill& skill, bool flash) override;
     void hide() override;
     void flashSessionStart() override;

@@ -122,32 +122,32 @@ void SkillPickChipView::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    // Picking may rebuild the capsule and this chip with it: the closure and the id run as copies.
-    const std::function<void(const QString&)> pick = m_onPick;
+    // Picking may rebuild the capsule and this chip with it: the id goes out as a copy.
     const QString id = m_skill.id();
-    if (pick)
-        pick(id);
+    emit picked(id);
 }
 
 void SkillPickChipView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    NotchChipDelegate* delegate = m_delegate.get();
-    if (!delegate || !delegate->chipMayEdit())
+    if (!m_editable)
         return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     applyDarkMenuStyle(menu);
-    connect(menu->addAction(QStringLiteral("Rename…")), &QAction::triggered, this, &SkillPickChipView::doRename);
-    connect(menu->addAction(QStringLiteral("Change color…")), &QAction::triggered, this, &SkillPickChipView::doRecolor);
+    // The skill as a copy: a request may rebuild the capsule and this chip with it.
+    connect(menu->addAction(QStringLiteral("Rename…")), &QAction::triggered, this,
+        [this, skill = m_skill] { emit renameRequested(this, skill); });
+    connect(menu->addAction(QStringLiteral("Change color…")), &QAction::triggered, this,
+        [this, skill = m_skill] { emit recolorRequested(this, skill); });
     menu->addSeparator();
     // The delete runs at once, without a question; the danger colour is its warning, as in the panel's menu.
     QAction* remove = menu->addAction(menuText(QStringLiteral("Delete ") + m_skill.name()));
     setDestructiveAction(menu, remove);
-    connect(remove, &QAction::triggered, this, &SkillPickChipView::doDelete);
+    connect(remove, &QAction::triggered, this, [this, skill = m_skill] { emit deleteRequested(skill); });
     connect(menu, &QMenu::aboutToHide, this, &SkillPickChipView::menuDidClose);
     m_menu = menu;
-    delegate->pushCollapseSuspend();
+    emit menuOpened();
     menu->popup(event->globalPos());
 }
 
@@ -155,31 +155,7 @@ void SkillPickChipView::menuDidClose()
 {
     // The chosen item runs after the menu hides; releasing the hold a turn later lets an editor it opens take the
     // capsule over before the capsule may collapse.
-    QTimer::singleShot(0, this, [this] {
-        if (NotchChipDelegate* delegate = m_delegate.get())
-            delegate->popCollapseSuspend();
-    });
-}
-
-void SkillPickChipView::doRename()
-{
-    const Skill skill = m_skill;
-    if (NotchChipDelegate* delegate = m_delegate.get())
-        delegate->chipRequestsRename(this, skill);
-}
-
-void SkillPickChipView::doRecolor()
-{
-    const Skill skill = m_skill;
-    if (NotchChipDelegate* delegate = m_delegate.get())
-        delegate->chipRequestsRecolor(this, skill);
-}
-
-void SkillPickChipView::doDelete()
-{
-    const Skill skill = m_skill;
-    if (NotchChipDelegate* delegate = m_delegate.get())
-        delegate->chipRequestsDelete(skill);
+    QTimer::singleShot(0, this, &SkillPickChipView::menuClosed);
 }
 
 void SkillPickChipView::enterEvent(QEnterEvent*)

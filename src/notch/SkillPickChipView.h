@@ -1,6 +1,5 @@
 #pragma once
 
-#include "notch/NotchChipDelegate.h"
 #include "tracking/Skill.h"
 
 #include <QColor>
@@ -8,8 +7,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
-
-#include <functional>
 
 class QMenu;
 class QPainter;
@@ -30,7 +27,8 @@ SkillPickChipLook skillPickChipLook(quint32 hexRGB, bool highlighted);
 void paintSkillPickChip(QPainter& painter, const QRectF& rect, const Skill& skill, bool highlighted, bool showsPlay);
 
 // One skill of the capsule's chip grid. A click picks the skill at once; a secondary click offers "Rename…",
-// "Change color…" and "Delete …" when the capsule allows editing, keeping the capsule expanded while the menu is up.
+// "Change color…" and "Delete …" while editing is allowed. The chip decides nothing about skills: it tells the capsule
+// what was asked, and when its menu opens and closes, so the capsule stays expanded while the menu is up.
 class SkillPickChipView : public QWidget {
     Q_OBJECT
 public:
@@ -41,8 +39,9 @@ public:
     const Skill& skill() const { return m_skill; }
     bool showsPlayOnHover() const { return m_showsPlayOnHover; }
 
-    void setOnPick(std::function<void(const QString& skillId)> onPick) { m_onPick = std::move(onPick); }
-    void setChipDelegate(WeakChipDelegate delegate) { m_delegate = delegate; }
+    // Whether the edit menu is offered (off until allowed).
+    void setEditable(bool editable) { m_editable = editable; }
+    bool isEditable() const { return m_editable; }
 
     void setHighlighted(bool highlighted);
     bool isHighlighted() const { return m_highlighted; }
@@ -55,6 +54,16 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    void picked(const QString& skillId);
+    // The menu's items; `anchor` is the chip, where an editor for it opens.
+    void renameRequested(QWidget* anchor, const Skill& skill);
+    void recolorRequested(QWidget* anchor, const Skill& skill);
+    void deleteRequested(const Skill& skill);
+    // The edit menu opened, and closed a turn after it hid (after the chosen item ran).
+    void menuOpened();
+    void menuClosed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -63,17 +72,13 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void doRename();
-    void doRecolor();
-    void doDelete();
     void menuDidClose();
 
     Skill m_skill;
     bool m_showsPlayOnHover;
     bool m_highlighted = false;
     bool m_showingPlay = false;
-    std::function<void(const QString&)> m_onPick;
-    WeakChipDelegate m_delegate;
+    bool m_editable = false;
     QPointer<QMenu> m_menu;
 };
 

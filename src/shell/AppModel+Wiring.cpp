@@ -67,6 +67,7 @@ AppModel::AppModel(Services services, QObject* parent)
     wireIdle();
     wireTracker();
     wireAutoSkill();
+    wireNotch();
 
     m_autoSkill.refreshFromDefaults();
     m_idle->start();
@@ -135,20 +136,8 @@ void AppModel::sessionStarted(const Skill& skill, StartReason reason)
 
     m_focusLink->sessionStarted();
     const bool plays = ceremonyPlays();
-    const QPointer<AppModel> self(this);
     // Without a ceremony covering the screen the capsule flashes open at once.
-    // The capsule's requests report as the panel's do, and are told at once since the panel may be closed.
-    m_notch.show(
-        *m_tracker, skill, m_catalogue->skills(), !plays,
-        [self] {
-            if (self && !self->isTrackerIdle())
-                self->askedOutOfSight([&model = *self] { model.toggleForvale(); });
-        },
-        [self](const QString& skillId) {
-            if (self && !self->isTrackerIdle())
-                self->askedOutOfSight(
-                    [&model = *self, skillId] { model.selectSkill(skillId, SkillSelectionOrigin::human); });
-        });
+    m_notch.show(*m_tracker, skill, m_catalogue->skills(), !plays);
 
     const bool isQuick = reason == StartReason::automatic;
     m_ripple.play(isQuick ? CeremonyShow::quick() : CeremonyShow::full(), colorFromHexRGB(skill.hexRGB()),
@@ -372,6 +361,39 @@ bool AppModel::isRecoveryStillOnOffer(const OpenSessionMarker& marker) const
 
 // ---- The notch's idle card
 
+void AppModel::wireNotch()
+{
+    // The capsule's requests report as the panel's do, and are told at once since the panel may be closed. By value:
+    // an operation may rebuild the capsule whose chip sent the id.
+    connect(&m_notch, &AbstractNotchStatusController::stopRequested, this, [this] {
+        if (!isTrackerIdle())
+            askedOutOfSight([this] { toggleForvale(); });
+    });
+    connect(&m_notch, &AbstractNotchStatusController::skillPicked, this, [this](QString skillId) {
+        if (!isTrackerIdle())
+            askedOutOfSight([this, skillId] { selectSkill(skillId, SkillSelectionOrigin::human); });
+    });
+    connect(&m_notch, &AbstractNotchStatusController::startRequested, this,
+        [this] { askedOutOfSight([this] { toggleForvale(); }); });
+    // Picking a chip on the idle card starts that skill.
+    connect(&m_notch, &AbstractNotchStatusController::startWithSkillRequested, this, [this](QString skillId) {
+        if (!isTrackerIdle())
+            return;
+        askedOutOfSight([this, skillId] {
+            selectSkill(skillId, SkillSelectionOrigin::human);
+            toggleForvale();
+        });
+    });
+    connect(&m_notch, &AbstractNotchStatusController::updateSkillRequested, this,
+        [this](QString skillId, QString name, quint32 hexRGB) {
+            askedOutOfSight([this, skillId, name, hexRGB] { updateSkill(skillId, name, hexRGB); });
+        });
+    connect(&m_notch, &AbstractNotchStatusController::deleteSkillRequested, this,
+        [this](QString skillId) { askedOutOfSight([this, skillId] { deleteSkill(skillId); }); });
+    connect(&m_notch, &AbstractNotchStatusController::addSkillRequested, this,
+        [this](QString name, quint32 hexRGB) { askedOutOfSight([this, name, hexRGB] { addSkill(name, hexRGB); }); });
+}
+
 void AppModel::showIdleNotchPrompt(bool flash)
 {
     // The card never flashes when asked for; the intro flash is its own step.
@@ -379,38 +401,7 @@ void AppModel::showIdleNotchPrompt(bool flash)
     if (!isTrackerIdle())
         return;
 
-    const QPointer<AppModel> self(this);
-    AbstractNotchStatusController::SkillEditCallbacks edit {
-        [self](const QString& skillId, const QString& name, quint32 hexRGB) {
-            if (self)
-                self->askedOutOfSight(
-                    [&model = *self, skillId, name, hexRGB] { model.updateSkill(skillId, name, hexRGB); });
-        },
-        [self](const QString& skillId) {
-            if (self)
-                self->askedOutOfSight([&model = *self, skillId] { model.deleteSkill(skillId); });
-        },
-        [self](const QString& name, quint32 hexRGB) {
-            if (self)
-                self->askedOutOfSight([&model = *self, name, hexRGB] { model.addSkill(name, hexRGB); });
-        },
-    };
-    m_notch.showIdlePrompt(
-        *m_tracker, m_catalogue->by(m_selectedSkillId), m_catalogue->skills(), false,
-        [self] {
-            if (self)
-                self->askedOutOfSight([&model = *self] { model.toggleForvale(); });
-        },
-        // Picking a chip on the idle card starts that skill.
-        [self](const QString& skillId) {
-            if (!self || !self->isTrackerIdle())
-                return;
-            self->askedOutOfSight([&model = *self, skillId] {
-                model.selectSkill(skillId, SkillSelectionOrigin::human);
-                model.toggleForvale();
-            });
-        },
-        std::move(edit));
+    m_notch.showIdlePrompt(*m_tracker, m_catalogue->by(m_selectedSkillId), m_catalogue->skills(), false);
 }
 
 void AppModel::ensureIdleNotch()

@@ -241,6 +241,7 @@ private:
     void wireIdle();
     void wireTracker();
     void wireAutoSkill();
+    void wireNotch();
     // Starts a session with the selected skill when idle, else stops the running one.
     void toggle(StartReason startReason, StopReason stopReason);
     void sessionStarted(const Skill& skill, StartReason reason);

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 
@@ -608,27 +609,26 @@ TEST_F(NotchCapsuleViewTest, WithoutACompositorTheStripIsWatchedBySystemEventsAn
 TEST_F(NotchCapsuleViewTest, ClicksDoNothingCollapsedAndStartOrPickExpanded)
 {
     auto view = make(nullptr, true, twoRowLayout(), true);
-    int starts = 0;
-    QStringList picks;
-    view->onStart = [&] { ++starts; };
-    view->onPickSkill = [&](const QString& id) { picks.append(id); };
+    QSignalSpy starts(view.get(), &NotchCapsuleView::tapped);
+    QSignalSpy picks(view.get(), &NotchCapsuleView::skillPicked);
     view->resize(view->metrics().windowSize().toSize());
 
     const QPoint body = view->capsuleFrame().center().toPoint();
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, body);
-    EXPECT_EQ(starts, 0) << "collapsed, a click does nothing";
+    EXPECT_EQ(starts.size(), 0) << "collapsed, a click does nothing";
 
     view->expand();
     motion.advance(2);
     const QRectF frame = view->capsuleFrame();
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(frame.left()) + 6, int(frame.top()) + 6));
-    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(starts.size(), 1);
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(frame.left()) - 6, int(frame.top()) + 6));
-    EXPECT_EQ(starts, 1) << "outside the capsule nothing is hit";
+    EXPECT_EQ(starts.size(), 1) << "outside the capsule nothing is hit";
 
     QTest::mouseClick(view->chipViews()[1], Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_EQ(picks, QStringList { writing.id() });
-    EXPECT_EQ(starts, 1) << "a chip takes its own click";
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(picks.front().at(0).toString(), writing.id());
+    EXPECT_EQ(starts.size(), 1) << "a chip takes its own click";
 }
 
 TEST_F(NotchCapsuleViewTest, RetagSwitchesInPlaceAndFlashesOnlyWhenAsked)
@@ -689,23 +689,26 @@ TEST_F(NotchCapsuleViewTest, AnimateOutFadesThenCompletes)
     EXPECT_EQ(done, 1);
 }
 
-TEST_F(NotchCapsuleViewTest, EditingReachesTheCallbacksOnALaterTurn)
+TEST_F(NotchCapsuleViewTest, EditsAreToldOnALaterTurnOnlyWhileAllowed)
 {
     auto view = make(nullptr, true, twoRowLayout(), true);
+    QSignalSpy deleted(view.get(), &NotchCapsuleView::deleteSkillRequested);
+    QSignalSpy added(view.get(), &NotchCapsuleView::addSkillRequested);
     EXPECT_FALSE(view->chipMayEdit());
-    QStringList deleted;
-    QStringList added;
-    view->editCallbacks = AbstractNotchStatusController::SkillEditCallbacks {
-        [](const QString&, const QString&, quint32) {},
-        [&](const QString& id) { deleted.append(id); },
-        [&](const QString& name, quint32) { added.append(name); },
-    };
+    EXPECT_FALSE(view->chipViews()[0]->isEditable());
+    view->chipRequestsDelete(writing);
+    test::processEvents();
+    EXPECT_TRUE(deleted.isEmpty()) << "not allowed yet";
+
+    view->setSkillEditable(true);
     EXPECT_TRUE(view->chipMayEdit());
+    EXPECT_TRUE(view->chipViews()[0]->isEditable()) << "the chips offer their menu";
 
     view->chipRequestsDelete(writing);
     EXPECT_TRUE(deleted.isEmpty());
     test::processEvents();
-    EXPECT_EQ(deleted, QStringList { writing.id() });
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted.front().at(0).toString(), writing.id());
 
     enter(*view);
     view->chipRequestsAdd(view->addRowView()->squareView());
@@ -725,7 +728,8 @@ TEST_F(NotchCapsuleViewTest, EditingReachesTheCallbacksOnALaterTurn)
     EXPECT_EQ(view->collapseSuspendCount(), 0);
     EXPECT_TRUE(added.isEmpty());
     test::processEvents();
-    EXPECT_EQ(added, QStringList { QStringLiteral("Chess") });
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.front().at(0).toString(), QStringLiteral("Chess"));
 }
 
 namespace {
@@ -742,11 +746,7 @@ QRect globalRect(const QWidget* widget)
 TEST_F(NotchCapsuleViewTest, TheEditorOpensBelowTheCapsuleClearOfWhatItEdits)
 {
     auto view = make(nullptr, true, twoRowLayout(), true);
-    view->editCallbacks = AbstractNotchStatusController::SkillEditCallbacks {
-        [](const QString&, const QString&, quint32) {},
-        [](const QString&) {},
-        [](const QString&, quint32) {},
-    };
+    view->setSkillEditable(true);
     view->setGeometry(QRect(QPoint(0, 0), view->metrics().windowSize().toSize()));
     view->show();
     enter(*view);

@@ -1,6 +1,7 @@
 #include "notch/NotchStatusController.h"
 
 #include "notch/NotchCapsuleView.h"
+#include "notch/SkillPickChipView.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
@@ -9,6 +10,8 @@
 #include "tracking/TrackerCore.h"
 
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,11 +41,6 @@ QList<Skill> skills(int count)
     return list;
 }
 
-AbstractNotchStatusController::SkillEditCallbacks noEdits()
-{
-    return { [](const QString&, const QString&, quint32) {}, [](const QString&) {}, [](const QString&, quint32) {} };
-}
-
 class NotchStatusControllerTest : public ::testing::Test {
 public:
     NotchStatusControllerTest()
@@ -55,15 +53,12 @@ public:
     void showSession(bool flash = false, int skillCount = 3)
     {
         const QList<Skill> list = skills(skillCount);
-        controller.show(
-            tracker, list.value(0, Skill(QStringLiteral("x"), QStringLiteral("X"), 0xFF375F)), list, flash,
-            [this] { ++stops; }, [](const QString&) {});
+        controller.show(tracker, list.value(0, Skill(QStringLiteral("x"), QStringLiteral("X"), 0xFF375F)), list, flash);
     }
     void showIdle(bool flash = false, int skillCount = 3)
     {
         const QList<Skill> list = skills(skillCount);
-        controller.showIdlePrompt(
-            tracker, list.value(0), list, flash, [this] { ++starts; }, [](const QString&) {}, noEdits());
+        controller.showIdlePrompt(tracker, list.value(0), list, flash);
     }
 
     test::FakeClock clock;
@@ -72,8 +67,7 @@ public:
     test::FakeMotionClock motion;
     NotchStatusController::ScreenList screens { { plain(0) }, 0 };
     NotchStatusController controller;
-    int stops = 0;
-    int starts = 0;
+    QSignalSpy stops { &controller, &AbstractNotchStatusController::stopRequested };
 };
 
 } // namespace
@@ -121,8 +115,48 @@ TEST_F(NotchStatusControllerTest, ShowsACollapsedCapsuleAtTheTopCentreThatNeverT
     EXPECT_FALSE(controller.lastArgs()->idlePrompt);
 
     capsule->expand();
-    capsule->onStart();
-    EXPECT_EQ(stops, 1);
+    emit capsule->tapped();
+    EXPECT_EQ(stops.size(), 1);
+}
+
+// The running capsule stops or switches; the idle card starts, and only it edits skills. Each tells its own request.
+TEST_F(NotchStatusControllerTest, EachKindOfCapsuleTellsItsOwnRequests)
+{
+    using Notch = AbstractNotchStatusController;
+    QSignalSpy starts(&controller, &Notch::startRequested);
+    QSignalSpy switches(&controller, &Notch::skillPicked);
+    QSignalSpy startsWith(&controller, &Notch::startWithSkillRequested);
+    QSignalSpy deletes(&controller, &Notch::deleteSkillRequested);
+    const auto clickChip = [this](int index) {
+        controller.capsule()->expand();
+        motion.advance(2);
+        QTest::mouseClick(controller.capsule()->chipViews().at(index), Qt::LeftButton, {}, QPoint(8, 8));
+    };
+
+    showSession();
+    EXPECT_FALSE(controller.capsule()->chipMayEdit());
+    clickChip(1);
+    controller.capsule()->chipRequestsDelete(skills(3).at(1));
+    test::processEvents();
+    emit controller.capsule()->tapped();
+    ASSERT_EQ(switches.size(), 1);
+    EXPECT_EQ(switches.front().at(0).toString(), QStringLiteral("s1"));
+    EXPECT_EQ(stops.size(), 1);
+    EXPECT_TRUE(deletes.isEmpty()) << "the running capsule edits nothing";
+
+    showIdle();
+    EXPECT_TRUE(controller.capsule()->chipMayEdit());
+    clickChip(2);
+    controller.capsule()->chipRequestsDelete(skills(3).at(1));
+    test::processEvents();
+    emit controller.capsule()->tapped();
+    ASSERT_EQ(startsWith.size(), 1);
+    EXPECT_EQ(startsWith.front().at(0).toString(), QStringLiteral("s2"));
+    EXPECT_EQ(starts.size(), 1);
+    ASSERT_EQ(deletes.size(), 1);
+    EXPECT_EQ(deletes.front().at(0).toString(), QStringLiteral("s1"));
+    EXPECT_EQ(switches.size(), 1);
+    EXPECT_EQ(stops.size(), 1);
 }
 
 TEST_F(NotchStatusControllerTest, WithoutACompositorTheCollapsedCapsuleHidesAndWatchesTheStrip)
@@ -134,8 +168,7 @@ TEST_F(NotchStatusControllerTest, WithoutACompositorTheCollapsedCapsuleHidesAndW
         std::optional<QPointF> pointer;
         NotchStatusController own(NotchStatusController::Services { motion, [] { return DurationStyle(); },
             [this] { return screens; }, [&pointer](const QWidget&) { return pointer; }, &workspace });
-        own.showIdlePrompt(
-            tracker, skills(3).value(0), skills(3), false, [] {}, [](const QString&) {}, noEdits());
+        own.showIdlePrompt(tracker, skills(3).value(0), skills(3), false);
         NotchCapsuleView* capsule = own.capsule();
         ASSERT_NE(capsule, nullptr);
         EXPECT_EQ(capsule->isVisible(), composites) << "a bare window would show its clear strip black";
@@ -294,8 +327,8 @@ TEST_F(NotchStatusControllerTest, ABurstOfScreenChangesRebuildsOnceWithTheRetagg
     EXPECT_FALSE(rebuilt->isExpanded()) << "back collapsed, without a flash";
     EXPECT_FALSE(rebuilt->isIdlePrompt());
     rebuilt->expand();
-    rebuilt->onStart();
-    EXPECT_EQ(stops, 1) << "the callbacks survive the rebuild";
+    emit rebuilt->tapped();
+    EXPECT_EQ(stops.size(), 1) << "the rebuilt capsule's requests still reach the model";
 }
 
 TEST_F(NotchStatusControllerTest, HideFadesOutOrGoesAtOnceUnderReduceMotion)

@@ -3,7 +3,7 @@
 
 #include "kit/DarkMenu.h"
 
-#include "RecordingChipDelegate.h"
+#include "RecordingChipRequests.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,12 +46,11 @@ QAction* menuItem(QMenu* menu, const QString& text)
 TEST(SkillPickChipView, LeftClickPicksTheSkill)
 {
     SkillPickChipView chip(writing, false);
-    QStringList picked;
-    QTest::mouseClick(&chip, Qt::LeftButton); // no callback yet: nothing happens
-    chip.setOnPick([&picked](const QString& id) { picked << id; });
+    QSignalSpy picked(&chip, &SkillPickChipView::picked);
     QTest::mouseClick(&chip, Qt::LeftButton);
     QTest::mouseClick(&chip, Qt::RightButton);
-    EXPECT_EQ(picked, QStringList { QStringLiteral("writing") });
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.front().at(0).toString(), QStringLiteral("writing"));
 }
 
 TEST(SkillPickChipView, ContextMenuOffersEditsAndHoldsTheCapsuleOpen)
@@ -65,9 +65,10 @@ TEST(SkillPickChipView, ContextMenuOffersEditsAndHoldsTheCapsuleOpen)
         { QStringLiteral("Delete Writing && Co"), QStringLiteral("delete writing"), false },
     };
     for (const auto& c : cases) {
-        RecordingChipDelegate delegate;
+        RecordingChipRequests requests;
         SkillPickChipView chip(writing, false);
-        chip.setChipDelegate(&delegate);
+        chip.setEditable(true);
+        requests.follow(chip);
         rightClick(&chip);
         QMenu* menu = chip.openMenu();
         ASSERT_NE(menu, nullptr);
@@ -81,50 +82,47 @@ TEST(SkillPickChipView, ContextMenuOffersEditsAndHoldsTheCapsuleOpen)
         EXPECT_TRUE(isDestructiveAction(menu, actions[3]));
         EXPECT_FALSE(isDestructiveAction(menu, actions[0]));
         EXPECT_FALSE(isDestructiveAction(menu, actions[1]));
-        EXPECT_EQ(delegate.calls, QStringList { QStringLiteral("push") });
+        EXPECT_EQ(requests.calls, QStringList { QStringLiteral("push") });
 
         // As a menu does: it hides, then the chosen item runs; the hold is released a turn later.
         QAction* chosen = menuItem(menu, c.item);
         ASSERT_NE(chosen, nullptr) << c.item.toStdString();
         menu->hide();
         chosen->trigger();
-        EXPECT_EQ(delegate.calls, (QStringList { QStringLiteral("push"), c.request })) << c.item.toStdString();
+        EXPECT_EQ(requests.calls, (QStringList { QStringLiteral("push"), c.request })) << c.item.toStdString();
         QCoreApplication::processEvents();
-        EXPECT_EQ(delegate.calls, (QStringList { QStringLiteral("push"), c.request, QStringLiteral("pop") }))
+        EXPECT_EQ(requests.calls, (QStringList { QStringLiteral("push"), c.request, QStringLiteral("pop") }))
             << c.item.toStdString();
-        EXPECT_EQ(delegate.lastAnchor, c.anchored ? &chip : nullptr);
+        EXPECT_EQ(requests.lastAnchor, c.anchored ? &chip : nullptr);
     }
 }
 
-TEST(SkillPickChipView, NoMenuWhenEditingIsNotAllowedOrTheCapsuleIsGone)
+TEST(SkillPickChipView, NoMenuUntilEditingIsAllowed)
 {
-    RecordingChipDelegate running;
-    running.mayEdit = false;
+    RecordingChipRequests running;
     SkillPickChipView chip(writing, false);
+    running.follow(chip);
+    EXPECT_FALSE(chip.isEditable());
     rightClick(&chip);
     EXPECT_EQ(chip.openMenu(), nullptr);
-    chip.setChipDelegate(&running);
+    chip.setEditable(true);
+    chip.setEditable(false);
     rightClick(&chip);
     EXPECT_EQ(chip.openMenu(), nullptr);
     EXPECT_TRUE(running.calls.isEmpty());
-
-    auto gone = std::make_unique<RecordingChipDelegate>();
-    chip.setChipDelegate(gone.get());
-    gone.reset();
-    rightClick(&chip);
-    EXPECT_EQ(chip.openMenu(), nullptr);
 }
 
 TEST(SkillPickChipView, MenuClosedAfterTheCapsuleWentAwayReleasesNothing)
 {
-    auto delegate = std::make_unique<RecordingChipDelegate>();
+    auto requests = std::make_unique<RecordingChipRequests>();
     SkillPickChipView chip(writing, false);
-    chip.setChipDelegate(delegate.get());
+    chip.setEditable(true);
+    requests->follow(chip);
     rightClick(&chip);
     QMenu* menu = chip.openMenu();
     ASSERT_NE(menu, nullptr);
     QAction* rename = menuItem(menu, QStringLiteral("Rename…"));
-    delegate.reset();
+    requests.reset();
     menu->hide();
     rename->trigger();
     QCoreApplication::processEvents(); // neither the request nor the release reaches a deleted capsule
@@ -205,12 +203,10 @@ TEST(AddSkillRowView, ClickAnywhereAsksToAddAnchoredAtTheSquare)
     AddSkillRowView row;
     row.setGeometry(0, 0, 200, 26);
     row.layoutContents();
-    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 13)); // no capsule: nothing
-
-    RecordingChipDelegate delegate;
-    row.setChipDelegate(&delegate);
+    RecordingChipRequests requests;
+    requests.follow(row);
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 13));
     QTest::mouseClick(&row, Qt::RightButton, {}, QPoint(150, 13));
-    EXPECT_EQ(delegate.calls, QStringList { QStringLiteral("add") });
-    EXPECT_EQ(delegate.lastAnchor, row.squareView());
+    EXPECT_EQ(requests.calls, QStringList { QStringLiteral("add") });
+    EXPECT_EQ(requests.lastAnchor, row.squareView());
 }

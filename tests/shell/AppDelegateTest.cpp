@@ -130,16 +130,22 @@ public:
         : m_fake(fake)
         , m_snapshot(std::move(snapshot))
     {
+        // What the test asks of the fake reaches the model as this one's requests.
+        using Notch = AbstractNotchStatusController;
+        for (auto request : { &Notch::stopRequested, &Notch::startRequested })
+            connect(&m_fake, request, this, request);
+        for (auto request : { &Notch::skillPicked, &Notch::startWithSkillRequested, &Notch::deleteSkillRequested })
+            connect(&m_fake, request, this, request);
+        connect(&m_fake, &Notch::updateSkillRequested, this, &Notch::updateSkillRequested);
+        connect(&m_fake, &Notch::addSkillRequested, this, &Notch::addSkillRequested);
     }
-    void show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> onStop, std::function<void(const QString&)> onPick) override
+    void show(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash) override
     {
-        m_fake.show(tracker, skill, skills, flash, std::move(onStop), std::move(onPick));
+        m_fake.show(tracker, skill, skills, flash);
     }
-    void showIdlePrompt(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> onStart, std::function<void(const QString&)> onPick, SkillEditCallbacks edit) override
+    void showIdlePrompt(const TrackerCore& tracker, const Skill& skill, const QList<Skill>& skills, bool flash) override
     {
-        m_fake.showIdlePrompt(tracker, skill, skills, flash, std::move(onStart), std::move(onPick), std::move(edit));
+        m_fake.showIdlePrompt(tracker, skill, skills, flash);
         lastIdlePromptSnapshot = m_snapshot();
     }
     void retag(const Skill& skill, bool flash) override { m_fake.retag(skill, flash); }
@@ -902,12 +908,12 @@ TEST_F(AppDelegateTest, WhatTheHotKeyAndTheCapsuleCannotDoIsToldAtOnce)
     const Case cases[] = {
         { "a start by the hot key", Trouble::unusableFolder, false, [this](AppModel&) { hotKeyBackend.fake.press(); },
             TrackerState::idle },
-        { "a start from the idle card", Trouble::unusableFolder, false, [this](AppModel&) { fakes.notch.onStart(); },
+        { "a start from the idle card", Trouble::unusableFolder, false, [this](AppModel&) { fakes.notch.tapBody(); },
             TrackerState::idle },
-        { "a stop from the capsule", Trouble::unwritableLog, true, [this](AppModel&) { fakes.notch.onStop(); },
+        { "a stop from the capsule", Trouble::unwritableLog, true, [this](AppModel&) { fakes.notch.tapBody(); },
             TrackerState::running },
         { "a switch from the capsule", Trouble::unwritableLog, true,
-            [this](AppModel& model) { fakes.notch.onPick(model.skills().at(1).id()); }, TrackerState::running },
+            [this](AppModel& model) { fakes.notch.pickChip(model.skills().at(1).id()); }, TrackerState::running },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -981,7 +987,7 @@ TEST_F(AppDelegateTest, ReturnRightAfterAStopSavesTheNoteAndStartsNothing)
         { "the hot key, with the panel open", false, hotKey },
         { "the panel's control", false,
             [](AppDelegate& app) { invokeAction(app.commandCenter()->view()->actions().toggleForvale); } },
-        { "the capsule, with the panel open", false, [this](AppDelegate&) { fakes.notch.onStop(); } },
+        { "the capsule, with the panel open", false, [this](AppDelegate&) { fakes.notch.tapBody(); } },
         { "the hot key, typing elsewhere", true, hotKey },
     };
     const auto shownCard = [] {

@@ -763,25 +763,25 @@ TEST(AppModelWiring, IdleCardStartsAndEditsThroughTheModel)
     AppModel& model = rig.launch();
     model.ensureIdleNotch();
     test::FakeNotchStatusController& notch = rig.fakes.notch;
-    ASSERT_TRUE(notch.onPick);
+    using Shown = test::FakeNotchStatusController::Shown;
+    ASSERT_EQ(notch.shown, Shown::idleCard);
 
-    notch.edit.onAdd(QStringLiteral("Reading"), 0x123456);
+    notch.addSkill(QStringLiteral("Reading"), 0x123456);
     EXPECT_EQ(rig.noteText(), QStringLiteral("Added Reading"));
-    notch.edit.onUpdate(QStringLiteral("reading"), QStringLiteral("Study"), 0x123456);
+    notch.editSkill(QStringLiteral("reading"), QStringLiteral("Study"), 0x123456);
     EXPECT_EQ(rig.noteText(), QStringLiteral("Saved Study"));
-    notch.edit.onDelete(QStringLiteral("reading"));
+    notch.deleteSkill(QStringLiteral("reading"));
     EXPECT_EQ(rig.noteText(), QStringLiteral("Deleted Study"));
 
     // A chip on the idle card starts its skill; the capsule's chip then switches it.
-    notch.onPick(marketing);
+    notch.pickChip(marketing);
     EXPECT_EQ(rig.tracker().currentSkillId(), marketing);
-    ASSERT_TRUE(notch.onPick);
+    ASSERT_EQ(notch.shown, Shown::capsule);
     rig.work(60);
-    notch.onPick(design);
+    notch.pickChip(design);
     EXPECT_EQ(rig.tracker().currentSkillId(), design);
     EXPECT_EQ(rig.logOf(QStringLiteral("retagToast")).size(), 1);
-    ASSERT_TRUE(notch.onStop);
-    notch.onStop();
+    notch.tapBody();
     EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);
 }
 

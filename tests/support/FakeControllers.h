@@ -81,36 +81,34 @@ private:
 
 class FakeNotchStatusController final : public AbstractNotchStatusController {
 public:
+    enum class Shown {
+        none,
+        capsule,
+        idleCard,
+    };
+
     explicit FakeNotchStatusController(CallLog& log)
         : m_log(log)
     {
     }
 
-    void show(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> stop, std::function<void(const QString&)> pick) override
+    void show(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash) override
     {
         m_log.push_back(QStringLiteral("notch.show(%1, skills=%2, %3)")
                             .arg(skill.id())
                             .arg(skills.size())
                             .arg(detail::flag("flash", flash)));
         lastSkills = skills;
-        onStop = std::move(stop);
-        onPick = std::move(pick);
-        onStart = nullptr;
-        edit = {};
+        shown = Shown::capsule;
     }
-    void showIdlePrompt(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash,
-        std::function<void()> start, std::function<void(const QString&)> pick, SkillEditCallbacks editing) override
+    void showIdlePrompt(const TrackerCore&, const Skill& skill, const QList<Skill>& skills, bool flash) override
     {
         m_log.push_back(QStringLiteral("notch.showIdlePrompt(%1, skills=%2, %3)")
                             .arg(skill.id())
                             .arg(skills.size())
                             .arg(detail::flag("flash", flash)));
         lastSkills = skills;
-        onStart = std::move(start);
-        onPick = std::move(pick);
-        edit = std::move(editing);
-        onStop = nullptr;
+        shown = Shown::idleCard;
     }
     void retag(const Skill& skill, bool flash) override
     {
@@ -120,12 +118,32 @@ public:
     void flashSessionStart() override { m_log.push_back(QStringLiteral("notch.flashSessionStart()")); }
     void flashIdleCard() override { m_log.push_back(QStringLiteral("notch.flashIdleCard()")); }
 
-    // The closures of the capsule or idle card shown last (those of the other kind are cleared).
+    // What the user does on the capsule or idle card shown last (a hidden one still fades out), as the real one
+    // emits it: its body's control, a chip, the chips' editor.
+    void tapBody()
+    {
+        if (shown == Shown::idleCard)
+            emit startRequested();
+        else
+            emit stopRequested();
+    }
+    void pickChip(const QString& skillId)
+    {
+        if (shown == Shown::idleCard)
+            emit startWithSkillRequested(skillId);
+        else
+            emit skillPicked(skillId);
+    }
+    void editSkill(const QString& skillId, const QString& name, quint32 hexRGB)
+    {
+        emit updateSkillRequested(skillId, name, hexRGB);
+    }
+    void deleteSkill(const QString& skillId) { emit deleteSkillRequested(skillId); }
+    void addSkill(const QString& name, quint32 hexRGB) { emit addSkillRequested(name, hexRGB); }
+
+    // The kind and the skills of the capsule or idle card shown last.
+    Shown shown = Shown::none;
     QList<Skill> lastSkills;
-    std::function<void()> onStop;
-    std::function<void()> onStart;
-    std::function<void(const QString&)> onPick;
-    SkillEditCallbacks edit;
 
 private:
     CallLog& m_log;
