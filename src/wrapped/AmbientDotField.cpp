@@ -176,8 +176,6 @@ void AmbientDotField::follow()
         return;
     }
     if (isVisible() && m_windowActive) {
-        if (!m_frames->isActive())
-            m_frames->start(frameInterval, true);
         frame();
     } else {
         // Frozen on the last frame drawn.
@@ -190,7 +188,21 @@ void AmbientDotField::frame()
     const double previous = m_frameTime;
     m_frameTime = m_clock.now();
     // Only where something moved: the glass, the cards and the texts elsewhere stay as they are on screen.
-    update(changedRegion(QSizeF(size()), previous, m_frameTime, !m_clock.reduceMotion()));
+    const bool withStar = !m_clock.reduceMotion();
+    update(changedRegion(QSizeF(size()), previous, m_frameTime, withStar));
+    const double interval = frameIntervalAfter(QSizeF(size()), m_frameTime, withStar);
+    if (!m_frames->isActive() || interval != m_frameInterval) {
+        m_frameInterval = interval;
+        m_frames->start(interval, true);
+    }
+}
+
+double AmbientDotField::frameIntervalAfter(const QSizeF& size, double t, bool withStar)
+{
+    // A star that starts before the next slow frame would be would enter late.
+    if (withStar && (shootingStar(size, t) || shootingStar(size, t + driftFrameInterval)))
+        return frameInterval;
+    return driftFrameInterval;
 }
 
 QRegion AmbientDotField::changedRegion(const QSizeF& size, double from, double to, bool withStar)

@@ -18,7 +18,9 @@ class MotionTimer;
 // The slow living background behind the recap's pages: 46 faint dots drifting on small orbits and twinkling, and
 // now and then a shooting star. Its motion is a pure function of the clock, so a frozen field resumes in step. It
 // redraws at most 30 times a second, only while its window is active; under Reduce Motion it is one still frame at
-// time 0 without the star. It takes no input.
+// time 0 without the star. It takes no input. While only the dots drift it redraws 15 times a second: a dot then moves
+// less than a fifth of a point and its alpha by about one step of 255 between frames, and each frame wakes the process
+// and repaints whatever lies over the dots; the shooting star, which crosses hundreds of points a second, gets 30.
 class AmbientDotField : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
     };
     static constexpr int dotCount = 46;
     static constexpr double frameInterval = 1.0 / 30;
+    static constexpr double driftFrameInterval = 1.0 / 15;
 
     // The fixed table, computed once for the process.
     static const QList<Dot>& dots();
@@ -55,6 +58,9 @@ public:
     static void drawShootingStar(QPainter& painter, const QSizeF& size, double t);
     // What changes from the frame at `from` to the one at `to`: every dot's box at both moments, and the star's.
     static QRegion changedRegion(const QSizeF& size, double from, double to, bool withStar);
+    // How long after the frame at `t` the next one comes: `frameInterval` while the star crosses or is about to,
+    // `driftFrameInterval` otherwise.
+    static double frameIntervalAfter(const QSizeF& size, double t, bool withStar);
 
     explicit AmbientDotField(MotionClock& clock, QWidget* parent = nullptr);
 
@@ -78,6 +84,7 @@ private:
     bool m_still = false;
     bool m_windowActive = false;
     double m_frameTime = 0;
+    double m_frameInterval = 0; // of the running frame timer
 };
 
 } // namespace forvale

@@ -29,10 +29,10 @@ double frac(double x)
     return x - std::floor(x);
 }
 
-// The first 8-second windows whose star shows and does not show.
-double windowWithStar(bool shows)
+// The first 8-second windows from `from` on whose star shows and does not show.
+double windowWithStar(bool shows, double from = 0)
 {
-    for (int k = 0;; ++k) {
+    for (int k = int(std::ceil(from / 8));; ++k) {
         if ((frac(k * 0.318309) > 0.42) == shows)
             return 8.0 * k;
     }
@@ -94,19 +94,20 @@ TEST(AmbientDotField, ShootingStarCrossesTheFirstSecondOfSomeWindows)
     EXPECT_NEAR((b->head.y() - a->head.y()) / (b->head.x() - a->head.x()), 0.22, 1e-9);
 }
 
-TEST(AmbientDotField, MovesAtThirtyFramesASecondOnlyWhileItsWindowIsActive)
+TEST(AmbientDotField, MovesOnlyWhileItsWindowIsActive)
 {
     FakeMotionClock clock;
     AmbientDotField field(clock);
     field.resize(300, 200);
     field.show();
+    clock.advance(windowWithStar(false, clock.now()) + 2 - clock.now());
     setActive(field, true);
     EXPECT_TRUE(field.isAnimating());
     const double started = clock.now();
-    clock.advance(1.0 / 30 - 0.001);
+    clock.advance(AmbientDotField::driftFrameInterval - 0.001);
     EXPECT_DOUBLE_EQ(field.frameTime(), started); // not a frame yet
     clock.advance(0.002);
-    EXPECT_NEAR(field.frameTime(), started + 1.0 / 30, 1e-9);
+    EXPECT_NEAR(field.frameTime(), started + AmbientDotField::driftFrameInterval, 1e-9);
 
     setActive(field, false);
     EXPECT_FALSE(field.isAnimating());
@@ -119,6 +120,43 @@ TEST(AmbientDotField, MovesAtThirtyFramesASecondOnlyWhileItsWindowIsActive)
 
     field.hide();
     EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+TEST(AmbientDotField, DriftsAtFifteenFramesASecondAndTheStarCrossesAtThirty)
+{
+    // Frames counted over stretches of the clock: a window without a star, one whose star crosses in its first 1.1 s
+    // (entered a little before the star, so its first moment is not missed), and the rest of that window.
+    FakeMotionClock clock;
+    AmbientDotField field(clock);
+    field.resize(460, 640);
+    field.show();
+    const double noStar = windowWithStar(false, clock.now() + 8);
+    const double star = windowWithStar(true, noStar + 8);
+    const auto framesBetween = [&](double from, double to) {
+        clock.advance(from - clock.now());
+        int frames = 0;
+        double shown = field.frameTime();
+        double firstStarFrame = -1;
+        while (clock.now() < to - 1e-9) {
+            clock.advance(0.001);
+            if (field.frameTime() != shown) {
+                shown = field.frameTime();
+                ++frames;
+                if (firstStarFrame < 0 && AmbientDotField::shootingStar(QSizeF(field.size()), shown))
+                    firstStarFrame = shown;
+            }
+        }
+        return std::pair(frames, firstStarFrame);
+    };
+    clock.advance(noStar + 1 - clock.now());
+    setActive(field, true);
+    EXPECT_NEAR(framesBetween(noStar + 2, noStar + 6).first, 4 * 15, 1);
+    const auto [crossing, firstStarFrame] = framesBetween(star - 0.5, star + 1.2);
+    // Half a second of drift, then 1.2 s at the full rate.
+    EXPECT_NEAR(crossing, 0.5 * 15 + 1.2 * 30, 2);
+    EXPECT_GE(firstStarFrame, star);
+    EXPECT_LE(firstStarFrame, star + AmbientDotField::frameInterval + 1e-9);
+    EXPECT_NEAR(framesBetween(star + 2, star + 7).first, 5 * 15, 1);
 }
 
 TEST(AmbientDotField, ReduceMotionIsOneStillFrameWithoutAStar)
