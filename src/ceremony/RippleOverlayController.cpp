@@ -9,6 +9,7 @@
 #include "ceremony/Logging.h"
 #include "ceremony/TimedOverlayView.h"
 #include "platform/Clock.h"
+#include "platform/DelayedStep.h"
 #include "platform/FreedMemory.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
@@ -375,15 +376,7 @@ void RippleOverlayController::openOverlay(const QRect& frame, QWidget* content)
 
 void RippleOverlayController::after(std::chrono::milliseconds delay, std::function<void(RippleOverlayController&)> step)
 {
-    const QPointer<RippleOverlayController> self(this);
-    auto guarded = [self, step = std::move(step)] {
-        if (self)
-            step(*self);
-    };
-    if (m_schedule)
-        m_schedule(delay, std::move(guarded));
-    else
-        QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(guarded));
+    runAfter(this, m_schedule, delay, std::move(step), Qt::PreciseTimer);
 }
 
 void RippleOverlayController::prepareNativeCeremony(

@@ -3,6 +3,7 @@
 #include "automode/AutoSkillMonitor.h"
 #include "kit/Color.h"
 #include "platform/Clock.h"
+#include "platform/DelayedStep.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "platform/Workspace.h"
@@ -440,15 +441,7 @@ void AppModel::askedOutOfSight(const std::function<void()>& operation)
 
 void AppModel::after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step)
 {
-    const QPointer<AppModel> self(this);
-    auto guarded = [self, step = std::move(step)] {
-        if (self)
-            step(*self);
-    };
-    if (m_schedule)
-        m_schedule(delay, std::move(guarded));
-    else
-        QTimer::singleShot(delay, this, std::move(guarded));
+    runAfter(this, m_schedule, delay, std::move(step));
 }
 
 } // namespace forvale

@@ -1,3 +1,4 @@
+#include "platform/DelayedStep.h"
 #include "platform/Preferences.h"
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialQueue.h"
@@ -128,6 +129,38 @@ TEST(Preferences, StoredValuesWinOverDefaultsAndAnnounceTheirKey)
     prefs.removeAll();
     EXPECT_EQ(prefs.value(QStringLiteral("idle.thresholdSeconds")).toInt(), 180);
     EXPECT_FALSE(prefs.value(QStringLiteral("unknown")).isValid());
+}
+
+TEST(RunAfter, StepsReachTheirOwnerOnlyWhileItLives)
+{
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> due;
+    const auto schedule = [&](std::chrono::milliseconds delay, std::function<void()> step) {
+        due.emplace_back(delay, std::move(step));
+    };
+    std::vector<QObject*> reached;
+    const auto note = [&](QObject& owner) { reached.push_back(&owner); };
+    auto owner = std::make_unique<QObject>();
+    runAfter<QObject>(owner.get(), schedule, std::chrono::milliseconds(300), note);
+    runAfter<QObject>(owner.get(), schedule, std::chrono::milliseconds(500), note);
+    ASSERT_EQ(due.size(), 2U);
+    EXPECT_EQ(due[0].first, std::chrono::milliseconds(300));
+    EXPECT_TRUE(reached.empty()); // nothing runs before the scheduler says
+    due[0].second();
+    EXPECT_EQ(reached, std::vector<QObject*> { owner.get() });
+    owner.reset();
+    due[1].second();
+    EXPECT_EQ(reached.size(), 1U);
+
+    // Without a scheduler a timer of the owner's runs the step, and dies with it.
+    auto timed = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    runAfter<QObject>(timed.get(), {}, std::chrono::milliseconds(0), note);
+    runAfter<QObject>(gone.get(), {}, std::chrono::milliseconds(0), note, Qt::PreciseTimer);
+    gone.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return reached.size() == 2; }));
+    test::processEvents();
+    ASSERT_EQ(reached.size(), 2U);
+    EXPECT_EQ(reached[1], timed.get());
 }
 
 TEST(RepeatingTimer, NeverFiresOnCreationAndDiesWithItsOwner)
