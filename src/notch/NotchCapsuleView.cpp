@@ -353,8 +353,9 @@ NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metric
 
     m_frameTimer = m_services.clock.createTimer(this, [this] { stepMotion(); });
     if (!m_idlePrompt) {
+        // The clock runs while the row shows it (from an expansion to the end of the collapse): collapsed, nothing
+        // of it is on screen, and a session's capsule is collapsed nearly all the time.
         m_tickTimer = m_services.clock.createTimer(this, [this] { refreshLabel(); });
-        m_tickTimer->start(1.0, true);
         if (m_tracker)
             connect(m_tracker, &TrackerCore::stateChanged, this, &NotchCapsuleView::refreshLabel, Qt::QueuedConnection);
     }
@@ -772,6 +773,10 @@ void NotchCapsuleView::expand()
     m_isExpanded = true;
     if (m_collapseWork)
         m_collapseWork->stop();
+    if (m_tickTimer && !m_tickTimer->isActive()) {
+        refreshLabel();
+        m_tickTimer->start(1.0, true);
+    }
     const QRectF displayed = m_displayedFrame;
     const QRectF target = expandedFrame();
     m_capsuleFrame = target;
@@ -827,6 +832,8 @@ void NotchCapsuleView::finishCollapse()
     // An expansion in between wins.
     if (m_isExpanded)
         return;
+    if (m_tickTimer)
+        m_tickTimer->stop();
     m_rowView->hide();
     m_rowFade.reset();
     if (!m_metrics.hasNotch())

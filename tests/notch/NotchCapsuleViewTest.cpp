@@ -241,6 +241,33 @@ TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
     tracker.drainPendingIO();
 }
 
+TEST_F(NotchCapsuleViewTest, TheClockRestsWhileCollapsedAndAnExpansionShowsTheTimeAtOnce)
+{
+    test::FakeClock clock;
+    Preferences preferences;
+    TrackerCore tracker(clock, clock, preferences);
+    ASSERT_TRUE(tracker.start(design, 0));
+    auto view = make(&tracker, false);
+    view->show();
+    // Collapsed nothing of the time is on screen, and nothing wakes for it.
+    EXPECT_EQ(motion.activeTimers(), 0);
+    clock.advance(65);
+    motion.advance(5);
+
+    enter(*view);
+    EXPECT_EQ(view->timeLabel()->text(), DashFormat::sessionDuration(65, DurationStyle::clock));
+    clock.advance(1);
+    motion.advanceInFrames(1.0);
+    EXPECT_EQ(view->timeLabel()->text(), DashFormat::sessionDuration(66, DurationStyle::clock));
+
+    leave(*view);
+    motion.advanceInFrames(1.5); // the delayed collapse and its morph
+    ASSERT_FALSE(view->isExpanded());
+    EXPECT_EQ(motion.activeTimers(), 0) << "the clock stops with the collapse";
+    ASSERT_TRUE(tracker.stop());
+    tracker.drainPendingIO();
+}
+
 namespace {
 
 // Notes the area of every paint event a widget receives.
