@@ -1,5 +1,9 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 
+#include <QBackingStore>
+
+#include <utility>
+
 namespace forvale {
 
 CeremonyOverlayWindow::CeremonyOverlayWindow(const QRect& screenFrame, QWidget* content)
@@ -17,6 +21,22 @@ CeremonyOverlayWindow::CeremonyOverlayWindow(const QRect& screenFrame, QWidget* 
     m_content->setParent(this);
     setGeometry(screenFrame);
     m_content->setGeometry(rect());
+}
+
+void CeremonyOverlayWindow::setContent(QWidget* content)
+{
+    delete std::exchange(m_content, content);
+    m_content->setParent(this);
+    m_content->setGeometry(rect());
+}
+
+void CeremonyOverlayWindow::createAhead()
+{
+    winId();
+    // The drawing surface is made now too (its memory is not touched until the first frame), so that showing the
+    // window only maps it.
+    if (QBackingStore* store = backingStore(); store && store->size() != size())
+        store->resize(size());
 }
 
 void CeremonyOverlayWindow::resizeEvent(QResizeEvent*)

@@ -13,6 +13,11 @@ public:
     CeremonyOverlayWindow(const QRect& screenFrame, QWidget* content);
 
     QWidget* content() const { return m_content; }
+    // Shows `content` instead of the present content, which goes. Takes ownership.
+    void setContent(QWidget* content);
+    // Makes the window on the display and its drawing surface now, without showing anything: the first show of a
+    // window otherwise spends tens of milliseconds on round trips to a busy display before its first frame.
+    void createAhead();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

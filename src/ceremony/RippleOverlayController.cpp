@@ -109,16 +109,18 @@ void RippleOverlayController::play(
     }
 
     const bool full = show.kind() == CeremonyShow::Kind::full;
+    // Asked once: each answer is a round trip to the display, which may be slow to answer while the play starts.
+    const QList<QRect> frames = screenFrames();
     // A full start never waits for the page: the native ceremony begins at once, and the page takes over if it
     // begins in time. The quick and milestone forms exist only as pages and show nothing without one.
-    const CeremonyVariant variant = full ? beginNativeCeremony(skillName, generation) : CeremonyVariant::nova;
+    const CeremonyVariant variant = full ? beginNativeCeremony(frames, skillName, generation) : CeremonyVariant::nova;
     if (m_pageHost)
-        playWebCeremony(show, variant, hexRGB, skillName, generation);
+        playWebCeremony(frames, show, variant, hexRGB, skillName, generation);
 }
 
-CeremonyVariant RippleOverlayController::beginNativeCeremony(const std::optional<QString>& skillName, int generation)
+CeremonyVariant RippleOverlayController::beginNativeCeremony(
+    const QList<QRect>& frames, const std::optional<QString>& skillName, int generation)
 {
-    const QList<QRect> frames = screenFrames();
     const QString title = ForvaleCopy::ceremonyTitle(skillName.value_or(QString()));
     CeremonyVariant variant = CeremonyVariant::nova;
     if (m_ready && !frames.isEmpty() && m_ready->frames == frames && m_ready->variantIndex != m_lastVariantIndex) {
@@ -132,13 +134,16 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(const std::optional
                 renderer->setTitle({});
             retitleNativeCeremony(title, generation);
         }
-        showNativeCeremony(generation, frames, ready.renderers);
+        showNativeCeremony(generation, frames, frames, ready.renderers, std::move(ready.windows));
     } else {
         m_ready.reset();
         variant = pickVariant();
-        prepareNativeCeremony(variant, skillName, generation);
+        prepareNativeCeremony(frames, variant, skillName, generation);
     }
-    prepareAhead(title);
+    // The next one is built once this one is over: built now, it would take the processor from this one's first
+    // frames.
+    after(hardStopDelay(CeremonyShow::full()),
+        [title](RippleOverlayController& controller) { controller.prepareAhead(title); });
     return variant;
 }
 
@@ -161,7 +166,7 @@ void RippleOverlayController::prepareAhead(const QString& title)
     if (!m_prepQueue)
         m_prepQueue = std::make_unique<SerialQueue>(QStringLiteral("ceremony-prep"));
     m_prepQueue->async([this, frames, variantIndex, title] {
-        auto ready = std::make_shared<Prepared>(Prepared { variantIndex, frames, title, {} });
+        auto ready = std::make_shared<Prepared>(Prepared { variantIndex, frames, title, {}, {} });
         const CeremonyVariant variant = *CeremonyVariants::fromRawValue(variantIndex);
         for (const QRect& frame : frames) {
             CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), std::nullopt);
@@ -174,9 +179,25 @@ void RippleOverlayController::prepareAhead(const QString& title)
             [this, ready] {
                 m_preparingAhead = false;
                 m_ready = std::move(*ready);
+                // Its windows too, so that the play only maps them.
+                for (const QRect& frame : m_ready->frames) {
+                    auto window = std::make_unique<CeremonyOverlayWindow>(frame, new QWidget);
+                    window->createAhead();
+                    m_ready->windows.push_back(std::move(window));
+                }
             },
             Qt::QueuedConnection);
     });
+}
+
+std::vector<const CeremonyOverlayWindow*> RippleOverlayController::windowsAhead() const
+{
+    std::vector<const CeremonyOverlayWindow*> windows;
+    if (m_ready) {
+        for (const std::unique_ptr<CeremonyOverlayWindow>& window : m_ready->windows)
+            windows.push_back(window.get());
+    }
+    return windows;
 }
 
 void RippleOverlayController::retitleNativeCeremony(const QString& title, int generation)
@@ -229,14 +250,13 @@ void RippleOverlayController::closePage()
         m_pageHost->close();
 }
 
-void RippleOverlayController::playWebCeremony(
-    CeremonyShow show, CeremonyVariant variant, quint32 hexRGB, const std::optional<QString>& skillName, int generation)
+void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, CeremonyShow show, CeremonyVariant variant,
+    quint32 hexRGB, const std::optional<QString>& skillName, int generation)
 {
     m_webViewCount = 0;
     m_webDoneCount = 0;
     m_pageBridges.clear();
     m_pageShow = show;
-    const QList<QRect> frames = screenFrames();
     if (frames.isEmpty())
         return;
     const QJsonObject configuration = CeremonyPageConfig::configuration(
@@ -380,9 +400,8 @@ void RippleOverlayController::after(std::chrono::milliseconds delay, std::functi
 }
 
 void RippleOverlayController::prepareNativeCeremony(
-    CeremonyVariant variant, const std::optional<QString>& skillName, int generation)
+    const QList<QRect>& frames, CeremonyVariant variant, const std::optional<QString>& skillName, int generation)
 {
-    const QList<QRect> frames = screenFrames();
     if (frames.isEmpty())
         return;
     if (!m_prepQueue)
@@ -396,25 +415,36 @@ void RippleOverlayController::prepareNativeCeremony(
                 CeremonyGridModel::build(variant, QSizeF(frame.size()), skillName)));
         }
         QMetaObject::invokeMethod(
-            this, [this, generation, frames, renderers] { showNativeCeremony(generation, frames, *renderers); },
+            this,
+            [this, generation, frames, renderers] {
+                showNativeCeremony(generation, frames, screenFrames(), *renderers);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void RippleOverlayController::showNativeCeremony(
-    int generation, const QList<QRect>& frames, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers)
+void RippleOverlayController::showNativeCeremony(int generation, const QList<QRect>& frames,
+    const QList<QRect>& current, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers,
+    std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows)
 {
     // A page that took over before the native ceremony was ready leaves it unseen.
     if (generation != m_generation || m_nativeHandedOver)
         return;
-    const QList<QRect> current = screenFrames();
     const std::size_t count = std::min(static_cast<std::size_t>(frames.size()), renderers.size());
     for (std::size_t i = 0; i < count; ++i) {
         const QRect& frame = frames[static_cast<qsizetype>(i)];
         // A display that changed while the frames were prepared is left out.
         if (!current.contains(frame))
             continue;
-        openOverlay(frame, new CeremonyLayerView(std::move(renderers[i]), m_clock, m_playStart));
+        auto* layers = new CeremonyLayerView(std::move(renderers[i]), m_clock, m_playStart);
+        if (i < windows.size() && windows[i]) {
+            CeremonyOverlayWindow* window = windows[i].release();
+            window->setContent(layers);
+            window->show();
+            m_windows.emplace_back(window);
+        } else {
+            openOverlay(frame, layers);
+        }
     }
     qCDebug(lcCeremony, "The native ceremony opened %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
 }

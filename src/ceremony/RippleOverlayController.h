@@ -95,6 +95,8 @@ public:
     bool isPageShowing() const { return m_pageShowing; }
     // The next full play's native ceremony is built and waits.
     bool isPreparedAhead() const { return m_ready.has_value(); }
+    // The overlays made on the display for it, not shown, one per screen.
+    std::vector<const CeremonyOverlayWindow*> windowsAhead() const;
 
     // The page of the current play began its animation: the first time, the hard stop counts again from now.
     void pageStarted();
@@ -108,14 +110,16 @@ private:
     void openOverlay(const QRect& frame, QWidget* content);
     void after(std::chrono::milliseconds delay, std::function<void(RippleOverlayController&)> step);
     // Opens the native ceremony of a full play, at once when it was built ahead; the variant it plays.
-    CeremonyVariant beginNativeCeremony(const std::optional<QString>& skillName, int generation);
-    void prepareNativeCeremony(CeremonyVariant variant, const std::optional<QString>& skillName, int generation);
+    CeremonyVariant beginNativeCeremony(
+        const QList<QRect>& frames, const std::optional<QString>& skillName, int generation);
+    void prepareNativeCeremony(
+        const QList<QRect>& frames, CeremonyVariant variant, const std::optional<QString>& skillName, int generation);
     // Builds the next full play's native ceremony on the queue, for the screens now and this title.
     void prepareAhead(const QString& title);
     void retitleNativeCeremony(const QString& title, int generation);
     // The screens' frames, whether or not anything composites.
     QList<QRect> coveredFrames() const;
-    void playWebCeremony(CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
+    void playWebCeremony(const QList<QRect>& frames, CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
         const std::optional<QString>& skillName, int generation);
     void pageMessage(int generation, int page, const QJsonValue& body);
     // The page of play `generation` cannot show, or not in time: it goes.
@@ -123,8 +127,10 @@ private:
     // The page of a full play began in time: the native ceremony fades out under it.
     void handOverToPage(int generation);
     void closePage();
-    void showNativeCeremony(
-        int generation, const QList<QRect>& frames, std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers);
+    // `current`: the screens' frames now; a frame no longer among them is left out.
+    void showNativeCeremony(int generation, const QList<QRect>& frames, const QList<QRect>& current,
+        std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers,
+        std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows = {});
 
     const Clock& m_clock;
     Preferences& m_preferences;
@@ -156,6 +162,8 @@ private:
         QList<QRect> frames;
         QString title;
         std::vector<std::unique_ptr<CeremonyFrameRenderer>> renderers;
+        // The overlays to show them in, made on the display ahead of the play and not shown.
+        std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows;
     };
     std::optional<Prepared> m_ready;
     bool m_preparingAhead = false;

@@ -422,11 +422,13 @@ TEST_F(CeremonyPagePlay, AQuickOrMilestonePageShowsWheneverItBeginsWithinItsTime
     }
 }
 
-// Built ahead, the native ceremony opens within the play itself, in the variant the page is given; a title built
-// for another skill never shows, the play's own follows.
+// Built ahead, the native ceremony opens within the play itself, in the variant the page is given, in windows already
+// made on the display; a title built for another skill never shows, the play's own follows. The next one is built
+// once the play is over, never while its first frames are drawn.
 TEST_F(CeremonyPagePlay, TheNativeCeremonyBuiltAheadOpensWithinThePlay)
 {
-    at(RippleOverlayController::prepareAheadDelay.count());
+    qint64 now = RippleOverlayController::prepareAheadDelay.count();
+    at(now);
     ASSERT_TRUE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 10000));
     const auto title = [](const QString& skill) {
         return CeremonyGridModel::renderTitle(
@@ -439,17 +441,37 @@ TEST_F(CeremonyPagePlay, TheNativeCeremonyBuiltAheadOpensWithinThePlay)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(controller->isPreparedAhead());
+        const std::vector<const CeremonyOverlayWindow*> ahead = controller->windowsAhead();
+        ASSERT_EQ(ahead.size(), 2u);
+        for (const CeremonyOverlayWindow* window : ahead) {
+            EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Created)) << "made on the display";
+            EXPECT_FALSE(window->isVisible());
+        }
+        EXPECT_EQ(ahead[0]->geometry(), leftScreen);
+        EXPECT_EQ(ahead[1]->geometry(), rightScreen);
+
         play(CeremonyShow::full());
         ASSERT_EQ(controller->windows().size(), 2u) << "it waited for the queue";
+        for (std::size_t w = 0; w < 2; ++w) {
+            EXPECT_EQ(controller->windows()[w].data(), ahead[w]) << "a window of its own was made at the play";
+            EXPECT_TRUE(controller->windows()[w]->isVisible());
+        }
         const QString variant = CeremonyVariants::configurationText(renderer().model().variant);
         EXPECT_EQ(variantOfLastPage(), variant);
         EXPECT_NE(variant, previous);
         previous = variant;
         // The first was built for no skill; the later ones for this play's.
         EXPECT_EQ(renderer().hasTitle(), i > 0);
-        ASSERT_TRUE(test::waitUntil([&] { return renderer().hasTitle() && controller->isPreparedAhead(); }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return renderer().hasTitle(); }, 10000));
         EXPECT_EQ(renderer().model().titleImage, title(QStringLiteral("Design")).image);
-        at(5000 * (i + 1));
+
+        EXPECT_FALSE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 300))
+            << "the next one was built while this one played";
+        now += RippleOverlayController::hardStopDelay(CeremonyShow::full()).count();
+        at(now);
+        ASSERT_TRUE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 10000));
+        now += 2000;
+        at(now);
     }
     EXPECT_EQ(screensAskedElsewhere.load(), 0) << "the preparation's thread asked for the screens";
 }
