@@ -10,7 +10,7 @@
 namespace forvale {
 
 TagPromptController::TagPromptController(Services services, QObject* parent)
-    : QObject(parent)
+    : AbstractTagPromptController(parent)
     , m_services(std::move(services))
     , m_slot(m_services.slot ? *m_services.slot : TopRightCardSlot::shared())
 {
@@ -19,7 +19,7 @@ TagPromptController::TagPromptController(Services services, QObject* parent)
 TagPromptController::~TagPromptController()
 {
     stopTimeout();
-    m_completion = nullptr;
+    m_question.reset();
     if (QWidget* card = std::exchange(m_panel, nullptr)) {
         card->removeEventFilter(this);
         card->hide();
@@ -56,12 +56,12 @@ bool TagPromptController::requestSlot()
     return granted;
 }
 
-bool TagPromptController::show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
-    std::function<void(const Outcome&)> onResolve)
+bool TagPromptController::show(
+    const QString& bundleId, const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser)
 {
     if (!requestSlot())
         return false;
-    m_completion = std::move(onResolve);
+    m_question = Question { bundleId, std::nullopt };
 
     const QPointer<TagPromptController> self(this);
     present(new TagPromptView(
@@ -78,15 +78,11 @@ bool TagPromptController::show(const QString& appName, const QList<Skill>& skill
     return true;
 }
 
-bool TagPromptController::showCorrection(
-    const QString& appName, const Skill& skill, std::function<void(bool accepted)> onResolve)
+bool TagPromptController::showCorrection(const QString& bundleId, const QString& appName, const Skill& skill)
 {
     if (!requestSlot())
         return false;
-    m_completion = [onResolve = std::move(onResolve)](const Outcome& outcome) {
-        if (onResolve)
-            onResolve(outcome.kind() == Outcome::Kind::tagged);
-    };
+    m_question = Question { bundleId, skill.id() };
 
     const QPointer<TagPromptController> self(this);
     present(new CorrectionPromptView(
@@ -154,10 +150,14 @@ void TagPromptController::finish(const Outcome& outcome)
         card->deleteLater();
     }
     const quint64 grants = m_grants;
-    if (m_completion) {
-        // Taken before the call, so an answer that leads to another finish is not delivered twice.
-        const auto completion = std::exchange(m_completion, nullptr);
-        completion(outcome);
+    // Taken before the answer goes out, so an answer that leads to another finish is not delivered twice.
+    if (const std::optional<Question> question = std::exchange(m_question, std::nullopt)) {
+        if (question->correctionSkillId) {
+            emit correctionAnswered(
+                question->bundleId, *question->correctionSkillId, outcome.kind() == Outcome::Kind::tagged);
+        } else {
+            emit answered(question->bundleId, outcome);
+        }
     }
     // An answer that asked a new question keeps the slot for it.
     if (m_grants == grants)

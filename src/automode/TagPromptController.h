@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
+#include <optional>
 
 namespace forvale {
 
@@ -16,12 +16,12 @@ class MotionTimer;
 class Workspace;
 
 // Puts Auto mode's two questions at the top right of the main screen, one card at a time, holding the corner as the
-// lowest kind of card, so the stop card and the recovery card always win. Each granted card's answer reaches its
-// caller exactly once, whatever ends it: an answer, the close button, the 15-second time-out (stopped, never
+// lowest kind of card, so the stop card and the recovery card always win. Each granted card answers exactly once (a
+// signal naming its application), whatever ends it: an answer, the close button, the 15-second time-out (stopped, never
 // restarted, once the user acts on a tag card), a higher card taking the corner, a newer question, the window
-// closed from outside, or no screen to show it on (at once). A refused card shows nothing and never calls back.
+// closed from outside, or no screen to show it on (at once). A refused card shows nothing and never answers.
 // Main thread only.
-class TagPromptController final : public QObject, public AbstractTagPromptController {
+class TagPromptController final : public AbstractTagPromptController {
     Q_OBJECT
 public:
     static constexpr double autoDismissDelay = 15.0;
@@ -37,10 +37,9 @@ public:
     // Takes a card still up away without answering: nothing is left to hear it.
     ~TagPromptController() override;
 
-    bool show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
-        std::function<void(const Outcome& outcome)> onResolve) override;
-    bool showCorrection(
-        const QString& appName, const Skill& skill, std::function<void(bool accepted)> onResolve) override;
+    bool show(const QString& bundleId, const QString& appName, const QList<Skill>& skills, bool isCounting,
+        bool isBrowser) override;
+    bool showCorrection(const QString& bundleId, const QString& appName, const Skill& skill) override;
 
     // The card on screen, if any.
     TopRightCard* panel() const { return qobject_cast<TopRightCard*>(m_panel.data()); }
@@ -62,7 +61,12 @@ private:
     QPointer<QWidget> m_panel;
     const QObject* m_cardId = nullptr; // the same card, known also once its pointer is cleared
     QPointer<MotionTimer> m_autoDismissTimer;
-    std::function<void(const Outcome&)> m_completion;
+    // The question on screen, until its answer is emitted: the application, and for a correction the skill offered.
+    struct Question {
+        QString bundleId;
+        std::optional<QString> correctionSkillId;
+    };
+    std::optional<Question> m_question;
     // Counts granted cards, so a card granted from inside an answer keeps the slot the answered card gives back.
     quint64 m_grants = 0;
 };

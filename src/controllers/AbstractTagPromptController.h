@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <utility>
 
 namespace forvale {
 
 class Skill;
 
-// What the application model asks of Auto mode's question cards at the top right.
-class AbstractTagPromptController {
+// What the application model asks of Auto mode's question cards at the top right, and the answers they give back.
+class AbstractTagPromptController : public QObject {
+    Q_OBJECT
 public:
     // The answer to "which skill does this application count toward?".
     class Outcome {
@@ -40,29 +41,33 @@ public:
         QString m_skillId;
     };
 
-    virtual ~AbstractTagPromptController() = default;
+    explicit AbstractTagPromptController(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+    ~AbstractTagPromptController() override = default;
 
-    // Asks which skill `appName` counts toward, first closing a question still on screen with `dismiss`. False
-    // when the top-right slot refused the card (then `onResolve` never runs); otherwise `onResolve` runs once,
-    // with `dismiss` after the 15-second time-out or an eviction.
-    virtual bool show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
-        std::function<void(const Outcome& outcome)> onResolve)
+    // Asks which skill `appName` (the application `bundleId`) counts toward, first closing a question still on
+    // screen with `dismiss`. False when the top-right slot refused the card (then it never answers); otherwise it
+    // emits `answered` once, with `dismiss` after the 15-second time-out or an eviction.
+    virtual bool show(
+        const QString& bundleId, const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser)
         = 0;
-    // Asks whether always to count `appName` as `skill`, first closing an earlier question. Result as for `show`;
-    // `onResolve(true)` for the accepting button, false for declining, a time-out or an eviction.
-    virtual bool showCorrection(
-        const QString& appName, const Skill& skill, std::function<void(bool accepted)> onResolve)
-        = 0;
+    // Asks whether always to count `appName` (the application `bundleId`) as `skill`, first closing an earlier
+    // question. Result as for `show`; it emits `correctionAnswered` once: accepted for the accepting button, not for
+    // declining, a time-out or an eviction.
+    virtual bool showCorrection(const QString& bundleId, const QString& appName, const Skill& skill) = 0;
+
+signals:
+    void answered(const QString& bundleId, const Outcome& outcome);
+    void correctionAnswered(const QString& bundleId, const QString& skillId, bool accepted);
 };
 
 // Stands in until the question cards exist: every card counts as refused, so nothing is marked asked.
 class NullTagPromptController final : public AbstractTagPromptController {
 public:
-    bool show(const QString&, const QList<Skill>&, bool, bool, std::function<void(const Outcome&)>) override
-    {
-        return false;
-    }
-    bool showCorrection(const QString&, const Skill&, std::function<void(bool)>) override { return false; }
+    bool show(const QString&, const QString&, const QList<Skill>&, bool, bool) override { return false; }
+    bool showCorrection(const QString&, const QString&, const Skill&) override { return false; }
 };
 
 } // namespace forvale

@@ -235,43 +235,50 @@ void AppModel::wireAutoSkill()
     });
     connect(&m_autoSkill, &AbstractAutoSkillMonitor::tagPromptSuggested, this,
         [this](QString bundleId, QString appName) { tagPromptSuggested(bundleId, appName); });
+    connect(&m_tagPrompt, &AbstractTagPromptController::answered, this,
+        [this](
+            QString bundleId, AbstractTagPromptController::Outcome outcome) { tagPromptAnswered(bundleId, outcome); });
+    connect(&m_tagPrompt, &AbstractTagPromptController::correctionAnswered, this,
+        [this](QString bundleId, QString skillId, bool accepted) {
+            if (accepted)
+                m_autoSkill.setRule(bundleId, skillId);
+            m_autoSkill.noteTagPromptResolved(bundleId);
+        });
 }
 
 void AppModel::tagPromptSuggested(const QString& bundleId, const QString& appName)
 {
-    const QPointer<AppModel> self(this);
-    const bool shown = m_tagPrompt.show(appName, m_catalogue->skills(), !isTrackerIdle(),
-        AutoSkillMonitor::isBrowser(bundleId, appName),
-        [self, bundleId](const AbstractTagPromptController::Outcome& outcome) {
-            if (!self)
-                return;
-            AbstractAutoSkillMonitor& autoSkill = self->m_autoSkill;
-            switch (outcome.kind()) {
-            case AbstractTagPromptController::Outcome::Kind::ignore:
-                autoSkill.setRule(bundleId, AbstractAutoSkillMonitor::ignoreRuling);
-                break;
-            case AbstractTagPromptController::Outcome::Kind::dismiss:
-                break;
-            case AbstractTagPromptController::Outcome::Kind::tagged: {
-                const QString skillId = outcome.skillId();
-                // A skill deleted while the card was up gets no rule.
-                if (!self->catalogueHolds(skillId))
-                    break;
-                autoSkill.setRule(bundleId, skillId);
-                if (!self->isTrackerIdle() && self->m_tracker->currentSkillId() != skillId) {
-                    self->selectSkill(skillId, SkillSelectionOrigin::automatic);
-                    // The session now belongs to the application just filed, whatever is in front.
-                    if (!self->isTrackerIdle())
-                        self->m_sessionBundleId = bundleId;
-                }
-                break;
-            }
-            }
-            autoSkill.noteTagPromptResolved(bundleId);
-        });
+    const bool shown = m_tagPrompt.show(
+        bundleId, appName, m_catalogue->skills(), !isTrackerIdle(), AutoSkillMonitor::isBrowser(bundleId, appName));
     // Refused by the corner: the application may be asked again.
     if (!shown)
         m_autoSkill.forgetPromptOffer(bundleId);
+}
+
+void AppModel::tagPromptAnswered(const QString& bundleId, const AbstractTagPromptController::Outcome& outcome)
+{
+    switch (outcome.kind()) {
+    case AbstractTagPromptController::Outcome::Kind::ignore:
+        m_autoSkill.setRule(bundleId, AbstractAutoSkillMonitor::ignoreRuling);
+        break;
+    case AbstractTagPromptController::Outcome::Kind::dismiss:
+        break;
+    case AbstractTagPromptController::Outcome::Kind::tagged: {
+        const QString skillId = outcome.skillId();
+        // A skill deleted while the card was up gets no rule.
+        if (!catalogueHolds(skillId))
+            break;
+        m_autoSkill.setRule(bundleId, skillId);
+        if (!isTrackerIdle() && m_tracker->currentSkillId() != skillId) {
+            selectSkill(skillId, SkillSelectionOrigin::automatic);
+            // The session now belongs to the application just filed, whatever is in front.
+            if (!isTrackerIdle())
+                m_sessionBundleId = bundleId;
+        }
+        break;
+    }
+    }
+    m_autoSkill.noteTagPromptResolved(bundleId);
 }
 
 void AppModel::offerRuleFromCorrection(const QString& chosenSkillId)
@@ -287,15 +294,7 @@ void AppModel::offerRuleFromCorrection(const QString& chosenSkillId)
     if (!m_autoSkill.mayOfferCorrectionPrompt(app->bundleId))
         return;
 
-    const QPointer<AppModel> self(this);
-    const bool shown = m_tagPrompt.showCorrection(
-        app->name, m_catalogue->by(chosenSkillId), [self, bundleId = app->bundleId, chosenSkillId](bool accepted) {
-            if (!self)
-                return;
-            if (accepted)
-                self->m_autoSkill.setRule(bundleId, chosenSkillId);
-            self->m_autoSkill.noteTagPromptResolved(bundleId);
-        });
+    const bool shown = m_tagPrompt.showCorrection(app->bundleId, app->name, m_catalogue->by(chosenSkillId));
     if (!shown)
         m_autoSkill.forgetPromptOffer(app->bundleId);
 }

@@ -251,6 +251,7 @@ private:
     void stopCardClosed(const QUuid& sessionId, const std::optional<QString>& note);
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
+    void tagPromptAnswered(const QString& bundleId, const AbstractTagPromptController::Outcome& outcome);
     // Offers the next interrupted session waiting for its card, if any.
     void offerNextRecovery();
     void recoverAndNotify(const OpenSessionMarker& marker);

@@ -47,6 +47,7 @@ public:
     TagPromptControllerTest()
     {
         slot.setTrayIconArea([] { return QRect(1417, 1, 22, 22); });
+        renewController();
     }
     ~TagPromptControllerTest() override
     {
@@ -54,15 +55,24 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    bool showTag(const QString& app = u"Zed"_s)
+    // A new controller on the same corner, screen and clock; its answers are written down.
+    void renewController()
     {
-        return controller->show(app, skills(), false, false,
-            [this, app](const Outcome& outcome) { answers.append(app + u": "_s + describe(outcome)); });
+        controller = std::make_unique<TagPromptController>(
+            TagPromptController::Services { clock, &workspace, &slot, [this] { return screen; } });
+        // Each question is asked with the application's name as its id too, so an answer names its card.
+        QObject::connect(controller.get(), &AbstractTagPromptController::answered,
+            [this](const QString& app, const Outcome& outcome) { answers.append(app + u": "_s + describe(outcome)); });
+        QObject::connect(controller.get(), &AbstractTagPromptController::correctionAnswered,
+            [this](const QString& app, const QString& skillId, bool accepted) {
+                EXPECT_EQ(skillId, skills().constFirst().id());
+                answers.append(app + (accepted ? u": always"_s : u": no"_s));
+            });
     }
+    bool showTag(const QString& app = u"Zed"_s) { return controller->show(app, app, skills(), false, false); }
     bool showCorrection(const QString& app = u"Zed"_s)
     {
-        return controller->showCorrection(app, skills().constFirst(),
-            [this, app](bool accepted) { answers.append(app + (accepted ? u": always"_s : u": no"_s)); });
+        return controller->showCorrection(app, app, skills().constFirst());
     }
     void click(const QString& objectName)
     {
@@ -85,8 +95,7 @@ public:
     TopRightCardSlot slot;
     std::optional<QRect> screen = QRect(0, 24, 1440, 876);
     QStringList answers;
-    std::unique_ptr<TagPromptController> controller = std::make_unique<TagPromptController>(
-        TagPromptController::Services { clock, &workspace, &slot, [this] { return screen; } });
+    std::unique_ptr<TagPromptController> controller;
 };
 
 } // namespace
@@ -138,8 +147,7 @@ TEST_F(TagPromptControllerTest, EveryWayATagCardEndsAnswersExactlyOnceAndFreesTh
     };
     for (const Row& row : rows) {
         answers.clear();
-        controller = std::make_unique<TagPromptController>(
-            TagPromptController::Services { clock, &workspace, &slot, [this] { return screen; } });
+        renewController();
         ASSERT_TRUE(showTag()) << row.how;
         row.end(*this);
         const bool newerCard = row.how.starts_with("a newer");
@@ -182,8 +190,7 @@ TEST_F(TagPromptControllerTest, ACorrectionAcceptsOnlyThroughAlways)
         row.end(*this);
         EXPECT_EQ(answers, QStringList { row.expected }) << row.how;
         // Whatever is left up closes; the corner is freed for the next row.
-        controller = std::make_unique<TagPromptController>(
-            TagPromptController::Services { clock, &workspace, &slot, [this] { return screen; } });
+        renewController();
         int any = 0;
         slot.request(&any, TopRightCardSlot::Kind::summary, {});
         slot.release(&any);
@@ -216,13 +223,11 @@ TEST_F(TagPromptControllerTest, WithoutAScreenTheCardIsGrantedAndDismissedBefore
 {
     screen.reset();
     bool returned = false;
-    const bool shown = controller->show(u"Zed"_s, skills(), false, false, [&](const Outcome& outcome) {
-        EXPECT_FALSE(returned);
-        answers.append(describe(outcome));
-    });
+    QObject::connect(controller.get(), &AbstractTagPromptController::answered, [&] { EXPECT_FALSE(returned); });
+    const bool shown = showTag();
     returned = true;
     EXPECT_TRUE(shown);
-    EXPECT_EQ(answers, QStringList { u"dismiss"_s });
+    EXPECT_EQ(answers, QStringList { u"Zed: dismiss"_s });
     EXPECT_FALSE(slot.isHeld());
     EXPECT_EQ(controller->panel(), nullptr);
     clock.advance(30);
@@ -250,10 +255,9 @@ TEST_F(TagPromptControllerTest, TheTimeOutRunsFifteenSecondsAndActingOnTheCardSt
 
 TEST_F(TagPromptControllerTest, AnAnswerThatAsksAgainKeepsTheCornerForTheNewCard)
 {
-    ASSERT_TRUE(controller->show(u"Zed"_s, skills(), false, false, [this](const Outcome& outcome) {
-        answers.append(u"Zed: "_s + describe(outcome));
-        EXPECT_TRUE(showCorrection(u"Kate"_s));
-    }));
+    QObject::connect(
+        controller.get(), &AbstractTagPromptController::answered, [this] { EXPECT_TRUE(showCorrection(u"Kate"_s)); });
+    ASSERT_TRUE(showTag());
     click(u"close"_s);
     EXPECT_EQ(answers, QStringList { u"Zed: dismiss"_s });
     ASSERT_NE(controller->panel(), nullptr);

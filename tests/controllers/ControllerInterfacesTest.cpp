@@ -47,7 +47,8 @@ TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
     EXPECT_EQ(fakes.autoSkill.frontmostAppForCorrection()->name, QStringLiteral("Editor"));
     EXPECT_EQ(fakes.autoSkill.ruling(QStringLiteral("org.example.editor")), writing.id());
     fakes.tagPrompt.grantsSlot = false;
-    EXPECT_FALSE(fakes.tagPrompt.showCorrection(QStringLiteral("Editor"), build, [](bool) { FAIL(); }));
+    QSignalSpy corrections(&fakes.tagPrompt, &AbstractTagPromptController::correctionAnswered);
+    EXPECT_FALSE(fakes.tagPrompt.showCorrection(QStringLiteral("org.example.editor"), QStringLiteral("Editor"), build));
 
     const test::CallLog expected {
         QStringLiteral("autoSkill.clearSessionOverrides()"),
@@ -69,6 +70,7 @@ TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
     EXPECT_EQ(notes.front().at(0).toUuid(), ended.id());
     EXPECT_EQ(notes.front().at(1).value<std::optional<QString>>(), QStringLiteral("Shipped the parser"));
     fakes.tagPrompt.resolveCorrection(true); // refused card: nothing kept to answer
+    EXPECT_TRUE(corrections.isEmpty());
 }
 
 // Until the real subsystems land the model holds these; a card they cannot show must count as refused, so the
@@ -77,11 +79,13 @@ TEST(NullControllers, RefuseEveryCard)
 {
     const Skill build(QStringLiteral("building"), QStringLiteral("Build"), 0x7A78FF, true);
     std::unique_ptr<AbstractTagPromptController> tagPrompt = std::make_unique<NullTagPromptController>();
-    bool resolved = false;
-    EXPECT_FALSE(tagPrompt->show(QStringLiteral("Editor"), { build }, true, false,
-        [&](const AbstractTagPromptController::Outcome&) { resolved = true; }));
-    EXPECT_FALSE(tagPrompt->showCorrection(QStringLiteral("Editor"), build, [&](bool) { resolved = true; }));
-    EXPECT_FALSE(resolved);
+    QSignalSpy answers(tagPrompt.get(), &AbstractTagPromptController::answered);
+    QSignalSpy corrections(tagPrompt.get(), &AbstractTagPromptController::correctionAnswered);
+    EXPECT_FALSE(
+        tagPrompt->show(QStringLiteral("org.example.editor"), QStringLiteral("Editor"), { build }, true, false));
+    EXPECT_FALSE(tagPrompt->showCorrection(QStringLiteral("org.example.editor"), QStringLiteral("Editor"), build));
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(corrections.isEmpty());
 
     EXPECT_EQ(AbstractAutoSkillMonitor::enabledKey, QStringLiteral("auto.enabled"));
     EXPECT_EQ(AbstractAutoSkillMonitor::ignoreRuling, QStringLiteral("ignore"));

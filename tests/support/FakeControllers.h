@@ -206,43 +206,44 @@ public:
     {
     }
 
+    // Answers the question card shown last as the user or its time-out would: emits its answer once.
     void resolve(const Outcome& outcome)
     {
-        if (auto resolving = std::exchange(onResolve, nullptr))
-            resolving(outcome);
+        if (const std::optional<QString> bundleId = std::exchange(m_tagQuestion, std::nullopt))
+            emit answered(*bundleId, outcome);
     }
     void resolveCorrection(bool accepted)
     {
-        if (auto resolving = std::exchange(onResolveCorrection, nullptr))
-            resolving(accepted);
+        if (const auto question = std::exchange(m_correctionQuestion, std::nullopt))
+            emit correctionAnswered(question->first, question->second, accepted);
     }
 
-    bool show(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
-        std::function<void(const Outcome&)> resolve) override
+    bool show(const QString& bundleId, const QString& appName, const QList<Skill>& skills, bool isCounting,
+        bool isBrowser) override
     {
         m_log.push_back(QStringLiteral("tagPrompt.show(%1, skills=%2, %3, %4)")
                             .arg(appName)
                             .arg(skills.size())
                             .arg(detail::flag("isCounting", isCounting), detail::flag("isBrowser", isBrowser)));
         if (grantsSlot)
-            onResolve = std::move(resolve);
+            m_tagQuestion = bundleId;
         return grantsSlot;
     }
-    bool showCorrection(const QString& appName, const Skill& skill, std::function<void(bool)> resolve) override
+    bool showCorrection(const QString& bundleId, const QString& appName, const Skill& skill) override
     {
         m_log.push_back(QStringLiteral("tagPrompt.showCorrection(%1, %2)").arg(appName, skill.id()));
         if (grantsSlot)
-            onResolveCorrection = std::move(resolve);
+            m_correctionQuestion = std::pair(bundleId, skill.id());
         return grantsSlot;
     }
 
-    // False: the top-right slot refuses the card, and its closure is dropped as the real card's would be.
+    // False: the top-right slot refuses the card, which then never answers, as the real card would not.
     bool grantsSlot = true;
-    std::function<void(const Outcome&)> onResolve;
-    std::function<void(bool)> onResolveCorrection;
 
 private:
     CallLog& m_log;
+    std::optional<QString> m_tagQuestion;
+    std::optional<std::pair<QString, QString>> m_correctionQuestion;
 };
 
 class FakeAutoSkillMonitor final : public AbstractAutoSkillMonitor {
