@@ -388,8 +388,10 @@ private:
                 ++m_at;
                 if (c == '"')
                     return true;
-                if (!escape())
+                const qsizetype escape = TrackerJson::escapeLength(QByteArrayView(m_at, m_end - m_at));
+                if (escape == 0)
                     return false;
+                m_at += escape;
                 runStart = m_at;
             } else if (c < 0x20) {
                 return false;
@@ -398,32 +400,6 @@ private:
             }
         }
         return false;
-    }
-
-    bool escape()
-    {
-        if (m_at == m_end)
-            return false;
-        const unsigned char c = *m_at++;
-        switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-            return true;
-        case 'u':
-            for (int i = 0; i < 4; ++i) {
-                if (m_at == m_end || !isHexDigit(*m_at++))
-                    return false;
-            }
-            return true;
-        default:
-            return false;
-        }
     }
 
     const unsigned char* m_at;
@@ -478,6 +454,33 @@ std::optional<QByteArray> encode(const OpenSessionMarker& marker)
     if (dateText(marker.startedAt()).isNull() || dateText(marker.lastSeenAt()).isNull())
         return std::nullopt;
     return encode(QJsonValue(toJson(marker)));
+}
+
+qsizetype escapeLength(QByteArrayView rest)
+{
+    if (rest.isEmpty())
+        return 0;
+    switch (rest.front()) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+        return 1;
+    case 'u':
+        if (rest.size() < 5)
+            return 0;
+        for (qsizetype i = 1; i <= 4; ++i) {
+            if (!isHexDigit(static_cast<unsigned char>(rest[i])))
+                return 0;
+        }
+        return 5;
+    default:
+        return 0;
+    }
 }
 
 bool isJsonText(QByteArrayView utf8)

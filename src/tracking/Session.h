@@ -118,6 +118,9 @@ std::optional<QByteArray> encode(const OpenSessionMarker& marker);
 std::optional<QJsonValue> parse(QByteArrayView utf8);
 // Whether the bytes are one JSON text in UTF-8, an optional byte order mark and white space around it allowed.
 bool isJsonText(QByteArrayView utf8);
+// How many bytes after a string's backslash its escape takes: 1 for \" \\ \/ \b \f \n \r \t, 5 for \u and four hex
+// digits, 0 where `rest` starts no escape JSON knows. The grammar check and the log's line reader both ask it.
+qsizetype escapeLength(QByteArrayView rest);
 std::optional<Session> decodeSession(QByteArrayView utf8);
 std::optional<Session> decodeSession(const QJsonObject& object);
 std::optional<OpenSessionMarker> decodeMarker(QByteArrayView utf8);

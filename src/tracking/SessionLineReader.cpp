@@ -349,30 +349,10 @@ SessionLineReader::Scan SessionLineReader::string(RawString& out)
             return Scan::notJson;
         if (byte == '\\') {
             out.hasEscape = true;
-            if (++m_at == m_end)
+            const qsizetype escape = TrackerJson::escapeLength(QByteArrayView(m_at + 1, m_end));
+            if (escape == 0)
                 return Scan::notJson;
-            switch (*m_at) {
-            case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
-                break;
-            case 'u':
-                if (m_end - m_at < 5)
-                    return Scan::notJson;
-                for (int i = 1; i <= 4; ++i) {
-                    if (hexValue(m_at[i]) < 0)
-                        return Scan::notJson;
-                }
-                m_at += 4;
-                break;
-            default:
-                return Scan::notJson;
-            }
+            m_at += escape;
         } else if (byte >= 0x80) {
             out.isAscii = false;
         }
