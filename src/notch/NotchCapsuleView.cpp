@@ -1061,9 +1061,17 @@ void NotchCapsuleView::mousePressEvent(QMouseEvent* event)
     emit tapped();
 }
 
-void NotchCapsuleView::paintEvent(QPaintEvent*)
+void NotchCapsuleView::paintEvent(QPaintEvent* event)
 {
     if (m_shadowOpacity <= 0 || m_capsuleView->isHidden())
+        return;
+    // The capsule's black body covers whatever of the shadow lies under it: a pulse frame, which repaints the dot's
+    // box inside the body, has no shadow to draw.
+    const QRectF frame = m_displayedFrame;
+    const qreal radius = m_metrics.bottomRadius();
+    const QRegion body = QRegion(frame.adjusted(1, 0, -1, -radius).toRect())
+        + QRegion(frame.adjusted(radius, 0, -radius, -1).toRect());
+    if (event->region().subtracted(body).isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -307,7 +307,7 @@ TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlu
     PaintRecorder window(view.get());
     PaintRecorder row(view->rowWidget());
     PaintRecorder time(view->timeLabel());
-    const qint64 builds = shadowCacheStats().builds;
+    const ShadowCacheStats shadows = shadowCacheStats();
     for (int frame = 0; frame < 30; ++frame) {
         motion.advance(1.0 / 60);
         test::processEvents();
@@ -318,7 +318,8 @@ TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlu
     EXPECT_EQ(row.painted.boundingRect().united(dot), dot) << "only the dot";
     EXPECT_EQ(time.count, 0);
     EXPECT_LE(window.painted.boundingRect().width(), dot.width()) << "the window under the dot only";
-    EXPECT_EQ(shadowCacheStats().builds, builds);
+    EXPECT_EQ(shadowCacheStats().builds, shadows.builds);
+    EXPECT_EQ(shadowCacheStats().hits, shadows.hits) << "the body covers the shadow under the dot";
     ASSERT_TRUE(tracker.stop());
     tracker.drainPendingIO();
 }
