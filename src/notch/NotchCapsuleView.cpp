@@ -194,14 +194,27 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
+        // Inside the straight edges the body is plain black: a pulse frame's box there needs no curve filled.
+        if (event->region().subtracted(interior(QRectF(rect()), m_radius)).isEmpty()) {
+            painter.fillRect(event->rect(), Qt::black);
+            return;
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(outline(QRectF(rect()), m_radius), Qt::black);
     }
 
 public:
+    // The part of the outline's inside that no antialiased edge reaches.
+    static QRegion interior(const QRectF& bounds, qreal cornerRadius)
+    {
+        const qreal radius = std::min({ cornerRadius, bounds.height(), bounds.width() / 2 });
+        return QRegion(bounds.adjusted(1, 0, -1, -radius).toRect())
+            + QRegion(bounds.adjusted(radius, 0, -radius, -1).toRect());
+    }
+
     static QPainterPath outline(const QRectF& bounds, qreal cornerRadius)
     {
         const qreal radius = std::min({ cornerRadius, bounds.height(), bounds.width() / 2 });
@@ -1067,11 +1080,7 @@ void NotchCapsuleView::paintEvent(QPaintEvent* event)
         return;
     // The capsule's black body covers whatever of the shadow lies under it: a pulse frame, which repaints the dot's
     // box inside the body, has no shadow to draw.
-    const QRectF frame = m_displayedFrame;
-    const qreal radius = m_metrics.bottomRadius();
-    const QRegion body = QRegion(frame.adjusted(1, 0, -1, -radius).toRect())
-        + QRegion(frame.adjusted(radius, 0, -radius, -1).toRect());
-    if (event->region().subtracted(body).isEmpty())
+    if (event->region().subtracted(NotchCapsuleShape::interior(m_displayedFrame, m_metrics.bottomRadius())).isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
