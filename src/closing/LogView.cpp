@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -163,17 +164,18 @@ int NotesList::estimate(const Item& item) const
         static const qreal charWidth = metrics.averageCharWidth();
         static const qreal lineSpacing = metrics.lineSpacing();
         const qreal perLine = std::max(qreal(1), std::max(40, rowWidth() - 2 * NoteRow::horizontalPadding) / charWidth);
+        // Line by line, each found with the string search rather than character by character: the first screen
+        // of a long history estimates every card.
+        const QStringView note = m_view.m_all.at(item.index).note;
         qreal lines = 0;
-        qsizetype run = 0;
-        for (const QChar c : m_view.m_all[item.index].note) {
-            if (c == u'\n') {
-                lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
-                run = 0;
-            } else {
-                ++run;
-            }
+        for (qsizetype from = 0;;) {
+            const qsizetype feed = note.indexOf(u'\n', from);
+            const qsizetype run = (feed < 0 ? note.size() : feed) - from;
+            lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
+            if (feed < 0)
+                break;
+            from = feed + 1;
         }
-        lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
         m_entryEstimates[entry]
             = static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * lineSpacing));
         return m_entryEstimates[entry];
@@ -397,13 +399,22 @@ void NotesList::layoutVisible()
 
 void NotesList::paintEvent(QPaintEvent*)
 {
+    m_view.listPainted();
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const int top = verticalScrollBar()->value();
     const int viewHeight = viewport()->height();
     const qreal x = sideInset;
     // Each day's timeline runs through its dots, from 20 below the top of its cards to their bottom, fading out.
-    for (size_t i = 0; i < m_items.size(); ++i) {
+    // From the day of the first item in view: the days above it are out of view.
+    size_t firstDay = static_cast<size_t>(
+        std::distance(m_tops.begin(), std::upper_bound(m_tops.begin(), m_tops.end(), top)));
+    firstDay = firstDay > 0 ? firstDay - 1 : 0;
+    while (firstDay > 0 && m_items[firstDay].kind == Kind::entry)
+        --firstDay;
+    for (size_t i = firstDay; i < m_items.size(); ++i) {
+        if (m_tops[i] - top > viewHeight)
+            break;
         if (m_items[i].kind != Kind::dayLabel)
             continue;
         size_t last = i + 1;
@@ -600,6 +611,7 @@ void LogView::setEntries(QList<LogEntry> entries)
 
 void LogView::entriesChanged()
 {
+    indexSearchLater();
     m_recentSearches.clear();
     m_startDays = NotesLog::startDays(m_all, zone());
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
@@ -608,6 +620,80 @@ void LogView::entriesChanged()
     m_list->forgetHeights();
     rebuildChips();
     refresh();
+}
+
+void LogView::indexSearchLater()
+{
+    // A result still on its way is for entries that are no longer these.
+    ++m_indexGeneration;
+    m_searchIndexed = m_all.isEmpty();
+    // The work starts once the list has painted, so that it never holds up the window's first paint on a busy
+    // machine (or one with a single processor).
+    m_indexWaitsForPaint = !m_searchIndexed;
+}
+
+void LogView::listPainted()
+{
+    if (!m_indexWaitsForPaint)
+        return;
+    m_indexWaitsForPaint = false;
+    const QPointer<LogView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, generation = m_indexGeneration] {
+            if (self && generation == self->m_indexGeneration && !self->m_searchIndexed)
+                self->startSearchIndex();
+        },
+        Qt::QueuedConnection);
+}
+
+void LogView::startSearchIndex()
+{
+    const int generation = m_indexGeneration;
+    QList<QString> notes;
+    notes.reserve(m_all.size());
+    for (const LogEntry& shown : std::as_const(m_all))
+        notes.push_back(shown.note);
+    const QPointer<LogView> self(this);
+    QThreadPool::globalInstance()->start([self, generation, notes = std::move(notes)]() mutable {
+        QList<QByteArray> forms;
+        forms.reserve(notes.size());
+        for (const QString& note : std::as_const(notes))
+            forms.push_back(NotesLog::searchNote(note));
+        notes = {};
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [self, generation, forms = std::move(forms)] {
+                if (self)
+                    self->takeSearchIndex(generation, forms);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LogView::takeSearchIndex(int generation, const QList<QByteArray>& forms)
+{
+    if (generation != m_indexGeneration || m_searchIndexed || forms.size() != m_all.size())
+        return;
+    // A note edited meanwhile has its own form already.
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        if (m_all.at(i).searchNote.isEmpty())
+            m_all[i].searchNote = forms[i];
+    }
+    m_searchIndexed = true;
+}
+
+void LogView::indexSearchNow()
+{
+    if (m_searchIndexed)
+        return;
+    ++m_indexGeneration; // the result on its way is no longer needed
+    m_indexWaitsForPaint = false;
+    NotesLog::indexSearch(m_all);
+    m_searchIndexed = true;
 }
 
 void LogView::setQuery(const QString& query)
@@ -712,7 +798,7 @@ void LogView::commitEdit(qsizetype index)
         }
         LogEntry& changed = entries[index];
         changed.note = stored;
-        changed.searchNote = NotesLog::searchForm(stored).toUtf8();
+        changed.searchNote = NotesLog::searchNote(stored);
         changed.logged = SessionRef::of(session, copy);
         // Only its text changed: its skill, its day and every other card stay as they are.
         m_list->forgetHeight(index);
@@ -876,6 +962,9 @@ QList<qsizetype> LogView::search()
 {
     const LogFilter filter { m_query, m_skillFilter };
     const QString key = filter.searchKey();
+    // A keystroke before the notes' search forms came back works them out here, once.
+    if (!key.isEmpty())
+        indexSearchNow();
     // A query typed further only narrows what the last one found; one taken back finds what it found before.
     const RecentSearch* narrower = nullptr;
     for (const RecentSearch& recent : std::as_const(m_recentSearches)) {

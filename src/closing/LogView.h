@@ -225,6 +225,13 @@ private:
     // Shows these entries as the history: what depends on them is worked out again.
     void setEntries(QList<LogEntry> entries);
     void entriesChanged();
+    // The notes' search forms are worked out off the UI thread once the entries change, so the window opens without
+    // them; a search before they are back works them out at once.
+    void indexSearchLater();
+    void listPainted();
+    void startSearchIndex();
+    void takeSearchIndex(int generation, const QList<QByteArray>& forms);
+    void indexSearchNow();
     // A note write that failed: the note as stored comes back, and the editor with the draft and why.
     void takeBack(const SessionRef& which, const QString& draft);
     const LogEntry* entry(qsizetype index) const;
@@ -247,6 +254,10 @@ private:
     int m_pendingWrites = 0;
     // Our own changes whose sessions-changed notice is still to come: the list shows them already.
     int m_changesShown = 0;
+
+    bool m_searchIndexed = true;
+    bool m_indexWaitsForPaint = false;
+    int m_indexGeneration = 0;
 
     QList<qsizetype> m_visible;
     // What the last few searches found (the query in its search form and the skill), until the entries change.

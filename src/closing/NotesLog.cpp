@@ -1,5 +1,6 @@
 #include "closing/NotesLog.h"
 
+#include "platform/FreedMemory.h"
 #include "tracking/DashFormat.h"
 #include "tracking/Totals.h"
 
@@ -29,6 +30,39 @@ QString searchForm(const QString& text)
     return text.normalized(QString::NormalizationForm_C).toLower().normalized(QString::NormalizationForm_C);
 }
 
+namespace {
+
+// Whether a note holds nothing but white space, from its bytes: a note's first byte is nearly always a printable
+// ASCII character, which settles it without making the note's text.
+bool isBlank(const QByteArray& utf8)
+{
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const QString note = QString::fromUtf8(utf8);
+            return std::all_of(note.cbegin(), note.cend(), [](QChar ch) { return ch.isSpace(); });
+        }
+        if (byte != ' ' && (byte < '\t' || byte > '\r'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray searchNote(const QString& note)
+{
+    return searchForm(note).toUtf8();
+}
+
+void indexSearch(QList<LogEntry>& all)
+{
+    for (LogEntry& entry : all) {
+        if (entry.searchNote.isEmpty())
+            entry.searchNote = searchNote(entry.note);
+    }
+}
+
 QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue)
 {
     // The log runs by end: order the noted sessions newest start first, keeping the log's order among equal
@@ -39,10 +73,8 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
     };
     std::vector<Noted> order;
     for (size_t i = 0; i < sessions.size(); ++i) {
-        const QString& note = sessions[i].note();
-        const bool blank = std::all_of(note.cbegin(), note.cend(), [](QChar c) { return c.isSpace(); });
-        if (!blank)
-            order.push_back({ sessions[i].startedAt().toMSecsSinceEpoch(), i });
+        if (!isBlank(sessions[i].noteUtf8()))
+            order.push_back({ sessions[i].startedAtMSecs(), i });
     }
     std::stable_sort(order.begin(), order.end(), [](const Noted& a, const Noted& b) { return a.start > b.start; });
 
@@ -54,6 +86,8 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
     QHash<QString, Shown> skills;
     QList<LogEntry> noted;
     noted.reserve(static_cast<qsizetype>(order.size()));
+    // Some 300 bytes an entry, written once from the first to the last.
+    askForLargePages(noted.data(), static_cast<size_t>(noted.capacity()) * sizeof(LogEntry));
     qsizetype sameStart = 0; // the first of the entries that started with this one: copies of a line are among them
     for (const Noted& at : order) {
         const Session& session = sessions[at.index];
@@ -75,7 +109,6 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
         entry.logged = SessionRef::of(session, copy);
         entry.skill = skill->skill;
         entry.note = session.note().trimmed();
-        entry.searchNote = searchForm(entry.note).toUtf8();
         entry.searchSkillName = skill->searchName;
         entry.startedAt = session.startedAt();
         entry.activeSeconds = session.activeSeconds();
@@ -102,7 +135,10 @@ bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optio
 {
     if (skillId && entry.skill.id() != *skillId)
         return false;
-    return searchKey.isEmpty() || holds(entry.searchNote, searchKey) || holds(entry.searchSkillName, searchKey);
+    if (searchKey.isEmpty() || holds(entry.searchSkillName, searchKey))
+        return true;
+    // A note is never empty, so an empty search form is one not worked out yet.
+    return holds(entry.searchNote.isEmpty() ? searchNote(entry.note) : entry.searchNote, searchKey);
 }
 
 QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
@@ -186,9 +222,12 @@ QList<Skill> skillsWithNotes(const QList<LogEntry>& all)
 {
     QList<Skill> skills;
     QSet<QString> seen;
+    const QString* last = nullptr;
     for (const LogEntry& entry : all) {
-        if (seen.contains(entry.skill.id()))
+        // Neighbours mostly share a skill, and then its text: no lookup for them.
+        if ((last && last->constData() == entry.skill.id().constData()) || seen.contains(entry.skill.id()))
             continue;
+        last = &entry.skill.id();
         seen.insert(entry.skill.id());
         skills.push_back(entry.skill);
     }
@@ -212,10 +251,10 @@ QString countWord(qsizetype count)
 QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
     const QDateTime& now)
 {
-    const QDateTime latestCountedStart = now.addSecs(Totals::futureStartTolerance);
+    const qint64 latestCountedStart = now.addSecs(Totals::futureStartTolerance).toMSecsSinceEpoch();
     qint64 seconds = 0;
     for (qsizetype index : visible) {
-        if (all[index].startedAt <= latestCountedStart)
+        if (all[index].startedAt.toMSecsSinceEpoch() <= latestCountedStart)
             seconds += all[index].activeSeconds;
     }
     const QString duration = DashFormat::sessionDuration(seconds, style);

@@ -31,8 +31,9 @@ struct LogEntry {
     bool isManual = false; // the session's source is exactly "manual"
 
     // The note and the skill's name as a search compares them (composed, lower-cased, in UTF-8, where a match of
-    // whole characters is a match of bytes), worked out once per reload so a keystroke costs one byte search per
-    // note.
+    // whole characters is a match of bytes), worked out once so a keystroke costs one byte search per note. The
+    // note's is empty until `NotesLog::indexSearch` (or the notes window, off its thread) works it out; a search
+    // works out a missing one as it goes.
     QByteArray searchNote;
     QByteArray searchSkillName;
 };
@@ -56,8 +57,12 @@ namespace NotesLog {
 QString searchForm(const QString& text);
 
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
-// order), its skill named and coloured from `catalogue`.
+// order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`.
 QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
+// A note's search form in UTF-8 (`LogEntry::searchNote`).
+QByteArray searchNote(const QString& note);
+// Works out the search form of every entry that has none yet.
+void indexSearch(QList<LogEntry>& all);
 
 // `searchKey` in its search form (`LogFilter::searchKey`), in UTF-8.
 bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId);

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
+
 namespace forvale {
 
 // Hands the memory the process has freed back to the system. The allocator keeps freed memory for later use, and
 // a window that held tens of megabytes (the notes window over a long history) would otherwise leave the process
 // that much larger for the rest of its life. Cheap, and a no-op where the allocator offers no such call.
 void returnFreedMemoryToSystem();
+
+// Asks for the whole 2 MiB pages inside a large buffer about to be written from end to end (a long history, the
+// notes window's entries): a few page faults instead of one per 4 KiB, each costly on a virtual machine above all.
+// The last page asked for may hold up to 2 MiB beyond what is written. A no-op where the system has no such pages.
+void askForLargePages(void* start, std::size_t bytes);
 
 } // namespace forvale

@@ -1,5 +1,6 @@
 #include "tracking/SessionLog.h"
 
+#include "platform/FreedMemory.h"
 #include "tracking/Logging.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,18 +110,6 @@ bool readAt(int fd, char* into, qsizetype length, off_t offset, qsizetype& got)
 size_t roomFor(size_t sessions)
 {
     return sessions + sessions / 32 + 64;
-}
-
-// A large history is written once from end to end: in pages of 2 MiB where the system gives them, a few faults
-// instead of one per 4 KiB (each costly, on a virtual machine above all). Only the whole large pages inside the
-// range are asked for; the last one may hold up to 2 MiB beyond what is filled.
-void askForLargePages(void* start, size_t bytes)
-{
-    constexpr uintptr_t large = uintptr_t(2) << 20;
-    const auto from = (reinterpret_cast<uintptr_t>(start) + large - 1) & ~(large - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(large - 1);
-    if (to > from)
-        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 QByteArray lastBytes(QByteArrayView content)
