@@ -407,8 +407,8 @@ void NotesList::paintEvent(QPaintEvent*)
     const qreal x = sideInset;
     // Each day's timeline runs through its dots, from 20 below the top of its cards to their bottom, fading out.
     // From the day of the first item in view: the days above it are out of view.
-    size_t firstDay = static_cast<size_t>(
-        std::distance(m_tops.begin(), std::upper_bound(m_tops.begin(), m_tops.end(), top)));
+    size_t firstDay
+        = static_cast<size_t>(std::distance(m_tops.begin(), std::upper_bound(m_tops.begin(), m_tops.end(), top)));
     firstDay = firstDay > 0 ? firstDay - 1 : 0;
     while (firstDay > 0 && m_items[firstDay].kind == Kind::entry)
         --firstDay;

@@ -647,6 +647,78 @@ TEST(LogView, MakesCardsOnlyForWhatIsInView)
     EXPECT_LT(view.list()->rowsMade(), 60);
 }
 
+// The window opens without the notes' search forms and works them out off its thread once the list has painted; a
+// keystroke before they are back works them out at once, and either way a search finds the same notes.
+TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"Caf\u00E9 with the team"_s),
+        noted(skill(1), at(2026, 3, 4, 10), 600, u"cafe\u0301 notes, decomposed"_s),
+        noted(skill(1), at(2026, 3, 4, 11), 600, u"CAFE PLAN"_s),
+        noted(skill(0), at(2026, 3, 3, 9), 600, u"other"_s) });
+    const QStringList cafe = { u"cafe\u0301 notes, decomposed"_s, u"Caf\u00E9 with the team"_s };
+    const auto formsOf = [](const LogView& view) {
+        QList<QByteArray> forms;
+        for (const LogEntry& entry : view.all())
+            forms.push_back(entry.searchNote);
+        return forms;
+    };
+    QList<QByteArray> expectedForms;
+    {
+        // Shown, not yet painted: no forms yet, and the first keystroke works them out.
+        LogView::Services services { w.tracker, w.preferences, w.clock, w.catalogue, {}, berlin };
+        w.view = std::make_unique<LogView>(std::move(services));
+        w.view->show();
+        ASSERT_EQ(w.view->all().size(), 4);
+        for (const LogEntry& entry : w.view->all())
+            EXPECT_TRUE(entry.searchNote.isEmpty());
+        w.view->setQuery(u"caf\u00E9"_s);
+        EXPECT_EQ(w.visibleNotes(), cafe);
+        for (const LogEntry& entry : w.view->all())
+            expectedForms.push_back(NotesLog::searchNote(entry.note));
+        EXPECT_EQ(formsOf(*w.view), expectedForms);
+        w.view.reset();
+    }
+    // Opened and painted: the forms come back from the pooled thread before any keystroke.
+    LogView& view = w.open();
+    ASSERT_TRUE(test::waitUntil([&] { return formsOf(view) == expectedForms; }));
+    view.setQuery(u"caf\u00E9"_s);
+    EXPECT_EQ(w.visibleNotes(), cafe);
+    view.setQuery(u"plan"_s);
+    EXPECT_EQ(w.visibleNotes(), QStringList { u"CAFE PLAN"_s });
+}
+
+// Deep in a long list the cards in view have their skill's dot beside them, painted from the first day in view.
+TEST(LogView, PaintsTheDotsOfTheCardsInViewDeepInTheList)
+{
+    Window w;
+    QList<Session> sessions;
+    for (int i = 0; i < 3000; ++i)
+        sessions.push_back(noted(skill(i % 3), now.addSecs(-5400LL * (i + 1)), 600, u"note %1"_s.arg(i)));
+    w.write(sessions);
+    LogView& view = w.open();
+    QScrollBar* bar = view.list()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    test::processEvents();
+    const QImage painted = view.list()->viewport()->grab().toImage();
+    const QList<NoteRow*> rows = view.list()->shownRows();
+    ASSERT_FALSE(rows.isEmpty());
+    ASSERT_LT(view.list()->rowsMade(), 40);
+    int checked = 0;
+    for (NoteRow* row : rows) {
+        // The dot's centre: 16 below the card's top, in the column left of the cards.
+        const QPoint centre(
+            NotesList::sideInset + NotesList::dotDiameter / 2, row->y() + 16 + NotesList::dotDiameter / 2);
+        if (!painted.rect().contains(centre))
+            continue;
+        SCOPED_TRACE(row->y());
+        const LogEntry& entry = view.all().at(row->entryIndex());
+        EXPECT_EQ(painted.pixelColor(centre).rgb() & 0xFFFFFF, entry.skill.hexRGB());
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
 // The card being edited grows to hold its editor, and what follows moves down rather than under it.
 TEST(LogView, TheEditedCardMakesRoomForItsEditor)
 {

@@ -111,9 +111,44 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
         { u"cafe notes"_s, std::nullopt, {} },
         { QString(), secondSkill(), { u"Caf\u00E9 notes"_s, u"importer review"_s } },
     };
+    // The entries come without the notes' search forms, which a search works out as it goes; once worked out
+    // ahead (as the window does off its thread) they find the same.
+    QList<LogEntry> indexed = all;
+    NotesLog::indexSearch(indexed);
+    for (const LogEntry& entry : std::as_const(indexed))
+        EXPECT_EQ(entry.searchNote, NotesLog::searchForm(entry.note).toUtf8());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.query.toStdString());
         EXPECT_EQ(notesOf(all, NotesLog::visible(all, LogFilter { row.query, row.skillId })), row.expected);
+        EXPECT_EQ(notesOf(indexed, NotesLog::visible(indexed, LogFilter { row.query, row.skillId })), row.expected);
+    }
+}
+
+// A note counts as blank by its characters: read from its bytes, white space beyond ASCII is blank too, and a
+// control character or an invisible one that is no white space keeps the note.
+TEST(NotesLog, BlankNotesAreLeftOutByTheirCharacters)
+{
+    const struct {
+        QString note;
+        bool kept;
+    } rows[] = {
+        { u" \t\n\v\f\r"_s, false },
+        { u"\u00A0\u2003\u3000 "_s, false },
+        { u" \u0085\u2028"_s, false },
+        { u" x "_s, true },
+        { u"\x01"_s, true },
+        { u"\u200B"_s, true },
+        { u"\u00A0caf\u00E9"_s, true },
+        { u"\x7F"_s, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note.toStdString());
+        const QList<Session> log = { noted(firstSkill(), at(2026, 3, 2, 9), 60, row.note) };
+        const QList<LogEntry> all = entriesOf(log);
+        ASSERT_EQ(all.size(), row.kept ? 1 : 0);
+        if (row.kept) {
+            EXPECT_EQ(all[0].note, row.note.trimmed());
+        }
     }
 }
 
