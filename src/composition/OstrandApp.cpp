@@ -2,6 +2,7 @@
 
 #include "composition/LinuxPlatform.h"
 #include "kit/MenuBarIcon.h"
+#include "kit/UnmanagedWindowIcon.h"
 #include "platform/linux/UnsharedXcbFrames.h"
 #include "shell/AppDelegate.h"
 
@@ -21,7 +22,10 @@ int OstrandMain(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));
     QApplication::setDesktopFileName(QStringLiteral("forvale"));
-    // Every window's decoration, the poster and the autostart entry show this icon.
+    // Every window's decoration, the poster and the autostart entry show this icon; windows no window manager
+    // manages are spared it before they are made.
+    UnmanagedWindowIcon unmanagedWindowIcon;
+    application.installEventFilter(&unmanagedWindowIcon);
     QApplication::setWindowIcon(MenuBarIcon::applicationIcon());
     // A status-item application: closing its last window does not end it; only a quit does.
     QApplication::setQuitOnLastWindowClosed(false);
