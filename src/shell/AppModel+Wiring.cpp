@@ -69,6 +69,7 @@ AppModel::AppModel(Services services, QObject* parent)
     wireTracker();
     wireAutoSkill();
     wireNotch();
+    wireRecovery();
 
     m_autoSkill.refreshFromDefaults();
     m_idle->start();
@@ -303,7 +304,7 @@ void AppModel::offerRuleFromCorrection(const QString& chosenSkillId)
 
 void AppModel::offerNextRecovery()
 {
-    while (!m_waitingRecoveries.isEmpty() && !m_offeredRecoveryId) {
+    while (!m_waitingRecoveries.isEmpty() && !m_offeredRecovery) {
         const OpenSessionMarker marker = m_waitingRecoveries.takeFirst();
         if (TrackerCore::recoveryCandidate(marker))
             recoverAndNotify(marker);
@@ -325,38 +326,36 @@ void AppModel::recoverAndNotify(const OpenSessionMarker& marker)
                 + QStringLiteral(" from the previous run \u00b7 choose Keep or Discard"),
             NoteKind::question);
     }
-    m_offeredRecoveryId = marker.id();
-
-    const QPointer<AppModel> self(this);
-    m_recovery->show(
-        *candidate,
-        [self, marker] {
-            if (!self || self->m_offeredRecoveryId != marker.id())
-                return;
-            self->m_offeredRecoveryId.reset();
-            self->m_tracker->discardRecovery(marker);
-            self->setNote(QStringLiteral("Discarded the recovered session"), NoteKind::success);
-            self->offerNextRecovery();
-        },
-        [self, marker, duration] {
-            // After erase-everything the session must not come back into the emptied log.
-            if (!self || !self->isRecoveryStillOnOffer(marker))
-                return;
-            self->m_offeredRecoveryId.reset();
-            if (self->m_tracker->recoverSession(marker)) {
-                self->setNote(QStringLiteral("Recovered ") + duration + QStringLiteral(" from the previous run"),
-                    NoteKind::success);
-            } else {
-                // The marker stays for another launch; the next card comes anyway.
-                self->setFailure(QStringLiteral("Couldn\u2019t save the recovered session"));
-            }
-            self->offerNextRecovery();
-        });
+    m_offeredRecovery = OfferedRecovery { marker, duration };
+    m_recovery->show(*candidate);
 }
 
-bool AppModel::isRecoveryStillOnOffer(const OpenSessionMarker& marker) const
+void AppModel::wireRecovery()
 {
-    return m_offeredRecoveryId == marker.id() && m_tracker->isInterruptedSessionStored(marker.id());
+    // An answer counts only for the session on offer: erase-everything or a settled offer makes it stale.
+    connect(m_recovery, &RecoveryNoticeController::discardRequested, this, [this](const QUuid& sessionId) {
+        if (!m_offeredRecovery || m_offeredRecovery->marker.id() != sessionId)
+            return;
+        const OpenSessionMarker marker = std::exchange(m_offeredRecovery, std::nullopt)->marker;
+        m_tracker->discardRecovery(marker);
+        setNote(QStringLiteral("Discarded the recovered session"), NoteKind::success);
+        offerNextRecovery();
+    });
+    connect(m_recovery, &RecoveryNoticeController::keepRequested, this, [this](const QUuid& sessionId) {
+        // After erase-everything the session must not come back into the emptied log.
+        if (!m_offeredRecovery || m_offeredRecovery->marker.id() != sessionId
+            || !m_tracker->isInterruptedSessionStored(sessionId))
+            return;
+        const OfferedRecovery offered = *std::exchange(m_offeredRecovery, std::nullopt);
+        if (m_tracker->recoverSession(offered.marker)) {
+            setNote(QStringLiteral("Recovered ") + offered.duration + QStringLiteral(" from the previous run"),
+                NoteKind::success);
+        } else {
+            // The marker stays for another launch; the next card comes anyway.
+            setFailure(QStringLiteral("Couldn\u2019t save the recovered session"));
+        }
+        offerNextRecovery();
+    });
 }
 
 // ---- The notch's idle card

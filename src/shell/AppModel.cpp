@@ -296,7 +296,7 @@ std::optional<QString> AppModel::eraseEverything()
     // The offer of an interrupted session goes with the data, also when it waits behind another card.
     m_recovery->dismiss();
     m_cardSlot.forget(m_recovery);
-    m_offeredRecoveryId.reset();
+    m_offeredRecovery.reset();
     m_waitingRecoveries.clear();
 
     m_tracker->discardOpenSessionForErase();

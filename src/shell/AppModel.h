@@ -255,8 +255,7 @@ private:
     // Offers the next interrupted session waiting for its card, if any.
     void offerNextRecovery();
     void recoverAndNotify(const OpenSessionMarker& marker);
-    // The offered marker is still the one on disk; erase-everything or a settled offer makes it stale.
-    bool isRecoveryStillOnOffer(const OpenSessionMarker& marker) const;
+    void wireRecovery();
     void showIdleNotchPrompt(bool flash);
     void hotKeyPressed();
     // Runs an operation the user asked for away from the panel and tells its failure with `failedOutOfSight`.
@@ -305,7 +304,11 @@ private:
     PracticeSession m_practice;
 
     // The interrupted session on offer, until it is kept, discarded or erased, and those whose cards come after it.
-    std::optional<QUuid> m_offeredRecoveryId;
+    struct OfferedRecovery {
+        OpenSessionMarker marker;
+        QString duration; // as the card and the note print it
+    };
+    std::optional<OfferedRecovery> m_offeredRecovery;
     QList<OpenSessionMarker> m_waitingRecoveries;
 };
 

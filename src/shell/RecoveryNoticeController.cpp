@@ -23,8 +23,7 @@ RecoveryNoticeController::~RecoveryNoticeController()
     m_slot.release(this);
 }
 
-void RecoveryNoticeController::show(
-    const Session& session, std::function<void()> onDiscard, std::function<void()> onKeep)
+void RecoveryNoticeController::show(const Session& session)
 {
     // A second call replaces the first card.
     hideForEviction();
@@ -37,9 +36,9 @@ void RecoveryNoticeController::show(
             if (self)
                 self->hideForEviction();
         },
-        [self, session, onDiscard, onKeep] {
+        [self, session] {
             if (self)
-                self->show(session, onDiscard, onKeep);
+                self->show(session);
         });
     // Refused: the slot keeps the offer and brings it up when the corner frees.
     if (!granted)
@@ -47,17 +46,6 @@ void RecoveryNoticeController::show(
 
     if (!TopRightCard::primaryAvailableArea())
         return;
-
-    const auto answer = [self](const std::function<void()>& choice) {
-        return [self, choice] {
-            if (self) {
-                self->hideForEviction();
-                self->m_slot.release(self.data());
-            }
-            if (choice)
-                choice();
-        };
-    };
 
     // Also a skill deleted since has a name and a colour to show.
     const Skill skill = Skill::display(session.skillId(), m_catalogue ? m_catalogue->skills() : Skill::defaults());
@@ -67,7 +55,18 @@ void RecoveryNoticeController::show(
     TopRightCard::Options card;
     card.workspace = m_workspace;
     card.slot = &m_slot;
-    m_panel = new RecoveryNoticeView(notice, answer(onDiscard), answer(onKeep), std::move(card));
+    m_panel = new RecoveryNoticeView(notice, std::move(card));
+    // Each answer hides the card and frees the corner before it is told.
+    connect(m_panel, &RecoveryNoticeView::discardChosen, this, [this, id = session.id()] {
+        hideForEviction();
+        m_slot.release(this);
+        emit discardRequested(id);
+    });
+    connect(m_panel, &RecoveryNoticeView::keepChosen, this, [this, id = session.id()] {
+        hideForEviction();
+        m_slot.release(this);
+        emit keepRequested(id);
+    });
     // Shown while the Command Center is open, the card comes up beside it straight away.
     m_panel->present();
 }

@@ -6,8 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
-
-#include <functional>
+#include <QUuid>
 
 namespace forvale {
 
@@ -29,8 +28,8 @@ public:
 
     // Shows the card for `session`, replacing one already shown, when the corner is free for it; else the offer
     // waits in the slot and comes up when the corner frees. Each button hides the card and gives the corner back
-    // before its closure runs; the closures run even when the controller is gone by then.
-    void show(const Session& session, std::function<void()> onDiscard, std::function<void()> onKeep);
+    // before its request is emitted.
+    void show(const Session& session);
     // Hides the card and gives the corner back.
     void dismiss();
     // Hides the card but keeps the corner: for an eviction, and for an owner that releases the corner itself.
@@ -46,6 +45,11 @@ public:
     // The catalogue a session's skill is named and coloured from when its card is built; the built-in skills
     // while none is set.
     void setCatalogue(const SkillCatalogue* catalogue) { m_catalogue = catalogue; }
+
+signals:
+    // The user's answer about the session `sessionId`.
+    void discardRequested(const QUuid& sessionId);
+    void keepRequested(const QUuid& sessionId);
 
 private:
     const Preferences& m_preferences;

@@ -52,12 +52,9 @@ TopRightCard::Options recoveryCard(TopRightCard::Options card)
 
 } // namespace
 
-RecoveryNoticeView::RecoveryNoticeView(const RecoveryNotice& notice, std::function<void()> onDiscard,
-    std::function<void()> onKeep, TopRightCard::Options card, QWidget* parent)
+RecoveryNoticeView::RecoveryNoticeView(const RecoveryNotice& notice, TopRightCard::Options card, QWidget* parent)
     : TopRightCard(recoveryCard(std::move(card)), parent)
     , m_skillHexRGB(notice.skillHexRGB)
-    , m_onDiscard(std::move(onDiscard))
-    , m_onKeep(std::move(onKeep))
 {
     setObjectName(QStringLiteral("recoveryNotice"));
     QVBoxLayout* stack = contentLayout();
@@ -94,8 +91,8 @@ RecoveryNoticeView::RecoveryNoticeView(const RecoveryNotice& notice, std::functi
     buttons->addWidget(keep);
     stack->addLayout(buttons);
 
-    connect(discard, &QPushButton::clicked, this, [this] { m_onDiscard(); });
-    connect(keep, &QPushButton::clicked, this, [this] { m_onKeep(); });
+    connect(discard, &QPushButton::clicked, this, &RecoveryNoticeView::discardChosen);
+    connect(keep, &QPushButton::clicked, this, &RecoveryNoticeView::keepChosen);
 }
 
 // Return chooses "Keep" wherever the focus is on the card, as the default button of a dialog would.
@@ -103,7 +100,7 @@ void RecoveryNoticeView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        m_onKeep();
+        emit keepChosen();
         return;
     }
     QWidget::keyPressEvent(event);

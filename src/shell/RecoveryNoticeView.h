@@ -5,8 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
 class QLabel;
 
 namespace forvale {
@@ -21,8 +19,9 @@ struct RecoveryNotice {
 };
 
 // The card that offers an interrupted session back: the skill's dot and a title, one sentence naming the active
-// time and the skill, and the buttons "Discard" and "Keep" (Return also keeps). It only reports the choice; its
-// owner decides what happens. A top-right card: the window is the card with its clear margin.
+// time and the skill, and the buttons "Discard" and "Keep" (Return also keeps). It only reports the choice
+// (`discardChosen`, `keepChosen`); its owner decides what happens. A top-right card: the window is the card with its
+// clear margin.
 class RecoveryNoticeView : public TopRightCard {
     Q_OBJECT
 public:
@@ -31,21 +30,23 @@ public:
     static constexpr int innerMargin = 14;
 
     // `card` gives the surface and the placement; its width and inner margin are the recovery card's own.
-    RecoveryNoticeView(const RecoveryNotice& notice, std::function<void()> onDiscard, std::function<void()> onKeep,
-        TopRightCard::Options card = {}, QWidget* parent = nullptr);
+    explicit RecoveryNoticeView(
+        const RecoveryNotice& notice, TopRightCard::Options card = {}, QWidget* parent = nullptr);
 
     static QString titleText();
     static QString messageText(const QString& duration, const QString& skillName);
 
     quint32 skillHexRGB() const { return m_skillHexRGB; }
 
+signals:
+    void discardChosen();
+    void keepChosen();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     quint32 m_skillHexRGB;
-    std::function<void()> m_onDiscard;
-    std::function<void()> m_onKeep;
 };
 
 } // namespace forvale

@@ -84,8 +84,7 @@ TEST(AppModelAutoMode, TheModelsCatalogueReachesTheCardsAndAutoMode)
 
     const QDateTime start = rig.clock.now().addSecs(-4000);
     model.recovery().show(
-        Session(QUuid::createUuid(), u"reading"_s, start, start.addSecs(600), 600, QString(), Session::sourceMacApp),
-        [] {}, [] {});
+        Session(QUuid::createUuid(), u"reading"_s, start, start.addSecs(600), 600, QString(), Session::sourceMacApp));
     ASSERT_NE(model.recovery().panel(), nullptr);
     const auto* message = model.recovery().panel()->findChild<QLabel*>(u"message"_s);
     ASSERT_NE(message, nullptr);

@@ -32,6 +32,18 @@ Session interrupted(const QString& skillId, qint64 activeSeconds)
 
 class RecoveryNoticeControllerTest : public ::testing::Test {
 protected:
+    // The answers are counted as `keeps` and `discards`; each names the session last offered.
+    RecoveryNoticeControllerTest()
+    {
+        QObject::connect(controller.get(), &RecoveryNoticeController::discardRequested, [this](const QUuid& asked) {
+            EXPECT_EQ(asked, offered);
+            ++discards;
+        });
+        QObject::connect(controller.get(), &RecoveryNoticeController::keepRequested, [this](const QUuid& asked) {
+            EXPECT_EQ(asked, offered);
+            ++keeps;
+        });
+    }
     ~RecoveryNoticeControllerTest() override
     {
         controller.reset();
@@ -50,8 +62,8 @@ protected:
     }
     void showOffer(const Session& session)
     {
-        controller->show(
-            session, [this] { ++discards; }, [this] { ++keeps; });
+        offered = session.id();
+        controller->show(session);
     }
 
     const Skill skill = Skill::defaults().constFirst();
@@ -61,6 +73,7 @@ protected:
         = std::make_unique<RecoveryNoticeController>(preferences, slot);
     int discards = 0;
     int keeps = 0;
+    QUuid offered;
     const int stopCard = 0; // the identity of a stop card's controller
 };
 
@@ -207,16 +220,16 @@ TEST_F(RecoveryNoticeControllerTest, EachAnswerHidesTheCardAndFreesTheCornerFirs
         int discarded = 0;
         bool hiddenAndFreeFirst = false;
         const auto check = [&] { hiddenAndFreeFirst = !controller->isShown() && !slot.isHeld(); };
-        controller->show(
-            interrupted(skill.id(), 600),
-            [&] {
-                check();
-                ++discarded;
-            },
-            [&] {
-                check();
-                ++kept;
-            });
+        QObject context;
+        QObject::connect(controller.get(), &RecoveryNoticeController::discardRequested, &context, [&] {
+            check();
+            ++discarded;
+        });
+        QObject::connect(controller.get(), &RecoveryNoticeController::keepRequested, &context, [&] {
+            check();
+            ++kept;
+        });
+        showOffer(interrupted(skill.id(), 600));
         button(row.button)->click();
         EXPECT_EQ(kept, row.expectedKeeps) << row.button;
         EXPECT_EQ(discarded, row.expectedDiscards) << row.button;

@@ -132,10 +132,8 @@ TEST(StopCardWiring, TheRecoveryCardStepsOutForTheStopCardAndComesBack)
     StopCardRig stopCard;
     RecoveryNoticeController& recovery = stopCard.rig.model->recovery();
     const QDateTime start = stopCard.rig.clock.now().addSecs(-4000);
-    recovery.show(
-        Session(QUuid::createUuid(), stopCard.rig.model->catalogue().skills().constFirst().id(), start,
-            start.addSecs(900), 900, QString(), Session::sourceMacApp),
-        [] {}, [] {});
+    recovery.show(Session(QUuid::createUuid(), stopCard.rig.model->catalogue().skills().constFirst().id(), start,
+        start.addSecs(900), 900, QString(), Session::sourceMacApp));
     ASSERT_TRUE(recovery.isShown());
 
     stopCard.stopAfter(300);
