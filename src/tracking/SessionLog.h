@@ -35,7 +35,7 @@ public:
     struct Parts {
         off_t from = off_t(4) << 20; // a log this large (some 20,000 sessions) is read in parts
         unsigned threads = 0; // at most this many; none: as many as the machine has, up to four
-        off_t piece = off_t(1) << 20; // the threads take the file in pieces of about this size, at least one each
+        off_t piece = off_t(256) << 10; // the threads take the file in pieces of about this size, at least one each
     };
 
     SessionLog() = default;
