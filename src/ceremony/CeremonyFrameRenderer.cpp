@@ -505,6 +505,30 @@ void CeremonyFrameRenderer::drawRain(double t)
     }
 }
 
+void CeremonyFrameRenderer::blendLine(Axis axis, int index, quint32 rgb, double alpha)
+{
+    if (axis == Axis::column) {
+        for (int y = 0; y < m_bh; ++y)
+            blendAlpha(index, y, rgb, alpha);
+    } else {
+        for (int x = 0; x < m_bw; ++x)
+            blendAlpha(x, index, rgb, alpha);
+    }
+}
+
+void CeremonyFrameRenderer::drawSweepLine(Axis axis, double position, quint32 rgb, double strength)
+{
+    const int count = axis == Axis::column ? m_bw : m_bh;
+    const int nearest = floorInt(position - 0.5);
+    const double fraction = position - 0.5 - nearest;
+    const double lineAlpha[4] = { strength * 0.16, strength * (1 - fraction), strength * fraction, strength * 0.16 };
+    for (int i = 0; i < 4; ++i) {
+        const int index = nearest - 1 + i;
+        if (index >= 0 && index < count)
+            blendLine(axis, index, rgb, lineAlpha[i]);
+    }
+}
+
 void CeremonyFrameRenderer::drawScan(double t)
 {
     double x;
@@ -516,25 +540,15 @@ void CeremonyFrameRenderer::drawScan(double t)
         return;
     const double xp = x / m_res;
     const double bandPx = 30 / m_res;
+    // The band trails the line to its left, fading out behind it.
     const int col0 = std::max(0, floorInt(xp - bandPx));
     const int col1 = std::min(m_bw - 1, floorInt(xp));
     for (int col = col0; col <= col1; ++col) {
         const double f = ((col + 0.5) - (xp - bandPx)) / bandPx;
-        if (!(f > 0))
-            continue;
-        for (int y = 0; y < m_bh; ++y)
-            blendAlpha(col, y, CeremonyPaletteRGB::violet, 0.28 * std::min(f, 1.0));
+        if (f > 0)
+            blendLine(Axis::column, col, CeremonyPaletteRGB::violet, 0.28 * std::min(f, 1.0));
     }
-    const int ix = floorInt(xp - 0.5);
-    const double fx = xp - 0.5 - ix;
-    const double lineAlpha[4] = { 0.75 * 0.16, 0.75 * (1 - fx), 0.75 * fx, 0.75 * 0.16 };
-    for (int i = 0; i < 4; ++i) {
-        const int col = ix - 1 + i;
-        if (col < 0 || col >= m_bw)
-            continue;
-        for (int y = 0; y < m_bh; ++y)
-            blendAlpha(col, y, CeremonyPaletteRGB::white, lineAlpha[i]);
-    }
+    drawSweepLine(Axis::column, xp, CeremonyPaletteRGB::white, 0.75);
 }
 
 void CeremonyFrameRenderer::drawWall(double t)
@@ -543,24 +557,14 @@ void CeremonyFrameRenderer::drawWall(double t)
         return;
     const double yp = m_model.height * (1 - (t - 0.15) / 1.4) / m_res;
     const double bandPx = 26 / m_res;
+    // The band trails the rising line below it, fading out downwards.
     const int row0 = std::max(0, floorInt(yp));
     const int row1 = std::min(m_bh - 1, floorInt(yp + bandPx));
     for (int row = row0; row <= row1; ++row) {
         const double f = ((row + 0.5) - yp) / bandPx;
-        const double alpha = f < 0 ? 0.32 : 0.32 * (1 - std::min(f, 1.0));
-        for (int x = 0; x < m_bw; ++x)
-            blendAlpha(x, row, CeremonyPaletteRGB::field[2], alpha);
+        blendLine(Axis::row, row, CeremonyPaletteRGB::field[2], f < 0 ? 0.32 : 0.32 * (1 - std::min(f, 1.0)));
     }
-    const int iy = floorInt(yp - 0.5);
-    const double fy = yp - 0.5 - iy;
-    const double lineAlpha[4] = { 0.8 * 0.16, 0.8 * (1 - fy), 0.8 * fy, 0.8 * 0.16 };
-    for (int i = 0; i < 4; ++i) {
-        const int row = iy - 1 + i;
-        if (row < 0 || row >= m_bh)
-            continue;
-        for (int x = 0; x < m_bw; ++x)
-            blendAlpha(x, row, CeremonyPaletteRGB::mortar, lineAlpha[i]);
-    }
+    drawSweepLine(Axis::row, yp, CeremonyPaletteRGB::mortar, 0.8);
 }
 
 void CeremonyFrameRenderer::drawSpiral(double t)

@@ -63,6 +63,12 @@ private:
     void splat(double x, double y, quint32 rgb, double alpha);
     void stampRing(double radius, double width, quint32 rgb, double alpha);
     void drawCenteredGlow(double radius, double centerAlpha);
+    enum class Axis { column, row };
+    // Blends a whole column or row.
+    void blendLine(Axis axis, int index, quint32 rgb, double alpha);
+    // A line sweeping across at `position` (pixels along the axis): its two nearest columns or rows share `strength`
+    // by distance, with a faint one (0.16 of it) on either side.
+    void drawSweepLine(Axis axis, double position, quint32 rgb, double strength);
     void washWhite(int coverage);
 
     void drawChargeUp(double t);
