@@ -1044,18 +1044,16 @@ DurationStyle LogView::style() const
 
 NoteRow* LogView::makeRow()
 {
-    auto* row = new NoteRow({}, m_list->viewport());
-    // The card is reused for other entries: each action acts on the entry it shows when it is called.
-    NoteRowActions actions;
-    actions.onCopy = [this, row] { copyNote(row->entryIndex()); };
-    actions.onBeginEdit = [this, row] { beginEdit(row->entryIndex()); };
-    actions.onCommit = [this, row] { commitEdit(row->entryIndex()); };
-    actions.onCancel = [this] { cancelEdit(); };
-    actions.onDraftEdited = [this, row](const QString& text) {
+    auto* row = new NoteRow(m_list->viewport());
+    // The card is reused for other entries: each action acts on the entry it shows when it is heard.
+    connect(row, &NoteRow::copyRequested, this, [this, row] { copyNote(row->entryIndex()); });
+    connect(row, &NoteRow::editRequested, this, [this, row] { beginEdit(row->entryIndex()); });
+    connect(row, &NoteRow::commitRequested, this, [this, row] { commitEdit(row->entryIndex()); });
+    connect(row, &NoteRow::cancelRequested, this, &LogView::cancelEdit);
+    connect(row, &NoteRow::draftEdited, this, [this, row](const QString& text) {
         if (const LogEntry* shown = entry(row->entryIndex()); shown && isEditing(*shown))
             m_draft = text;
-    };
-    row->setActions(std::move(actions));
+    });
     return row;
 }
 

@@ -237,9 +237,8 @@ void NoteText::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
-NoteRow::NoteRow(NoteRowActions actions, QWidget* parent)
+NoteRow::NoteRow(QWidget* parent)
     : QWidget(parent)
-    , m_actions(std::move(actions))
 {
     setAttribute(Qt::WA_Hover);
     auto* layout = new QVBoxLayout(this);
@@ -267,11 +266,7 @@ NoteRow::NoteRow(NoteRowActions actions, QWidget* parent)
     m_copyButton->setObjectName(QStringLiteral("copyNote"));
     m_editButton->setObjectName(QStringLiteral("editNote"));
     connect(m_copyButton, &QAbstractButton::clicked, this, [this] { copyClicked(); });
-    connect(m_editButton, &QAbstractButton::clicked, this, [this] {
-        const std::function<void()> begin = m_actions.onBeginEdit;
-        if (begin)
-            begin();
-    });
+    connect(m_editButton, &QAbstractButton::clicked, this, &NoteRow::editRequested);
     meta->addWidget(m_slot, 0, Qt::AlignVCenter);
     layout->addLayout(meta);
 
@@ -446,15 +441,12 @@ bool NoteRow::eventFilter(QObject* watched, QEvent* event)
             m_editor->setTextCursor(cursor);
             return true;
         }
-        std::function<void()> action;
         if (isReturn)
-            action = m_actions.onCommit;
+            emit commitRequested();
         else if (key->key() == Qt::Key_Escape)
-            action = m_actions.onCancel;
+            emit cancelRequested();
         else
             return QWidget::eventFilter(watched, event);
-        if (action)
-            action();
         return true;
     }
     if (watched == m_editor && event->type() == QEvent::Resize)
@@ -476,9 +468,7 @@ void NoteRow::setHovering(bool hovering)
 
 void NoteRow::copyClicked()
 {
-    const std::function<void()> copy = m_actions.onCopy;
-    if (copy)
-        copy();
+    emit copyRequested();
     // Shown whatever the copy achieved; nothing cancels or extends it, and the buttons it hides cannot start another.
     m_copied = true;
     m_copiedTimer->start();
@@ -502,8 +492,8 @@ void NoteRow::editorChanged()
     m_counter->setVisible(!counter.isEmpty());
     // The window learns the draft before the editor grows: a new height lays the list out again, which fills this
     // card from the window's draft.
-    if (m_editing && m_actions.onDraftEdited)
-        m_actions.onDraftEdited(text);
+    if (m_editing)
+        emit draftEdited(text);
     fitEditor();
 }
 

@@ -8,8 +8,6 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QTimer;
 class QVariantAnimation;
@@ -19,17 +17,6 @@ namespace forvale {
 class DarkFieldWell;
 class ElidedLabel;
 class TabularLabel;
-
-// What a note card hands back to the window; each is called on the main thread, and the window decides what
-// changes.
-struct NoteRowActions {
-    std::function<void()> onCopy;
-    std::function<void()> onBeginEdit;
-    std::function<void()> onCommit; // Return in the editor
-    std::function<void()> onCancel; // Escape in the editor
-    // The editor's text after every change: the window's draft follows it.
-    std::function<void(const QString&)> onDraftEdited;
-};
 
 // What the end of a card's meta line shows; the first that applies wins.
 enum class NoteRowTrailing {
@@ -79,7 +66,7 @@ protected:
 // One note card of the notes window: the meta line (skill, duration, "Manual" for a typed-in entry, and at its end
 // the time, the copy and edit buttons or "Copied"), then the note as selectable plain text, or while the window
 // edits this note, the editor with its hint. The card keeps only its pointer and copy state; the window passes the
-// entry and the editing state in and receives every action through `NoteRowActions`. Cards are reused for other
+// entry and the editing state in and hears every action as a signal, deciding what changes. Cards are reused for other
 // entries as the list scrolls: a card given another entry starts afresh.
 class NoteRow final : public QWidget {
     Q_OBJECT
@@ -90,8 +77,7 @@ public:
     static constexpr int horizontalPadding = 14;
     static constexpr int verticalPadding = 12;
 
-    explicit NoteRow(NoteRowActions actions, QWidget* parent = nullptr);
-    void setActions(NoteRowActions actions) { m_actions = std::move(actions); }
+    explicit NoteRow(QWidget* parent = nullptr);
 
     // Shows the entry, its start time and its duration as the window words them.
     void setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText);
@@ -132,6 +118,14 @@ signals:
     // The card's height for its width may have changed (the editor grew, an error appeared).
     void heightChanged();
 
+signals:
+    void copyRequested();
+    void editRequested();
+    void commitRequested(); // Return in the editor
+    void cancelRequested(); // Escape in the editor
+    // The editor's text after every change while editing: the window's draft follows it.
+    void draftEdited(const QString& text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -147,7 +141,6 @@ private:
     void fitEditor();
     void refreshTrailing();
 
-    NoteRowActions m_actions;
     QUuid m_id;
     SessionRef m_logged;
     qsizetype m_entryIndex = -1;

@@ -75,11 +75,7 @@ WelcomeModeChip::WelcomeModeChip(const Skill& skill, bool removable, QWidget* pa
     if (removable) {
         m_remove = new RemoveModeButton(this);
         m_remove->setToolTip(QStringLiteral("Remove ") + skill.name());
-        connect(m_remove, &QAbstractButton::clicked, this, [this] {
-            // A copy: the call rebuilds the grid, and this chip with it.
-            if (const auto remove = onRemove)
-                remove();
-        });
+        connect(m_remove, &QAbstractButton::clicked, this, &WelcomeModeChip::removeRequested);
     }
 }
 
@@ -128,20 +124,11 @@ QMenu* WelcomeModeChip::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     applyDarkMenuStyle(menu);
-    const QPointer<WelcomeModeChip> self(this);
-    menu->addAction(QStringLiteral("Rename\u2026"), menu, [self] {
-        if (self && self->onRename) {
-            const auto rename = self->onRename;
-            rename();
-        }
-    });
+    // The chip is the items' context: a menu outliving its chip asks nothing.
+    menu->addAction(QStringLiteral("Rename\u2026"), this, &WelcomeModeChip::renameRequested);
     if (m_removable) {
-        QAction* remove = menu->addAction(QStringLiteral("Delete ") + m_skill.name(), menu, [self] {
-            if (self && self->onRemove) {
-                const auto removeMode = self->onRemove;
-                removeMode();
-            }
-        });
+        QAction* remove
+            = menu->addAction(QStringLiteral("Delete ") + m_skill.name(), this, &WelcomeModeChip::removeRequested);
         setDestructiveAction(menu, remove);
     }
     return menu;

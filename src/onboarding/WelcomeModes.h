@@ -26,14 +26,16 @@ public:
     // The remove button, while removal is offered.
     QAbstractButton* removeButton() const { return m_remove; }
 
-    std::function<void()> onRemove;
-    std::function<void()> onRename;
-
     // The context menu's items, built afresh: "Rename…", then "Delete <name>" while removal is offered.
     QMenu* buildMenu(QWidget* parent);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // The remove button or the menu's "Delete", and the menu's "Rename…".
+    void removeRequested();
+    void renameRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

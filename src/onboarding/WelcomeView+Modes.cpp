@@ -120,30 +120,24 @@ void WelcomeView::rebuildCategoryTags()
     auto* grid = new WelcomeGrid(112, 7, 7);
     grid->setObjectName(QStringLiteral("categoryTags"));
     const bool removable = skills.size() >= 2;
-    const QPointer<WelcomeView> self(this);
     for (const Skill& skill : skills) {
         auto* chip = new WelcomeModeChip(skill, removable);
-        chip->onRemove = [self, id = skill.id()] {
-            if (self && self->m_model.deleteSkill)
-                self->m_model.deleteSkill(id);
-        };
-        chip->onRename = [self, skill] {
-            if (self)
-                self->beginRename(skill);
-        };
+        connect(chip, &WelcomeModeChip::removeRequested, this, [this, id = skill.id()] {
+            if (m_model.deleteSkill)
+                m_model.deleteSkill(id);
+        });
+        connect(chip, &WelcomeModeChip::renameRequested, this, [this, skill] { beginRename(skill); });
         grid->addCell(chip);
     }
     m_addChip = nullptr;
     if (skills.size() < Skill::maxCount) {
         auto* add = new WelcomeAddModeChip;
         add->setTint(m_addingCategory ? std::optional<QColor>(colorFromHexRGB(m_newCategoryHex)) : std::nullopt);
-        connect(add, &QAbstractButton::clicked, this, [self] {
-            if (!self)
-                return;
-            self->setAddingCategory(true);
-            QTimer::singleShot(0, self, [self] {
-                if (self && self->m_newCategoryField)
-                    self->m_newCategoryField->setFocus(Qt::OtherFocusReason);
+        connect(add, &QAbstractButton::clicked, this, [this] {
+            setAddingCategory(true);
+            QTimer::singleShot(0, this, [this] {
+                if (m_newCategoryField)
+                    m_newCategoryField->setFocus(Qt::OtherFocusReason);
             });
         });
         grid->addCell(add);

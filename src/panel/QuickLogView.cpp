@@ -350,8 +350,7 @@ void QuickLogView::logEntry()
 
 void QuickLogView::close()
 {
-    if (m_actions.onClose)
-        m_actions.onClose();
+    emit closeRequested();
 }
 
 void QuickLogView::hoursEdited(const QString& text)

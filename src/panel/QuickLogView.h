@@ -19,14 +19,13 @@ class DarkMenuPicker;
 class StepChip;
 
 // What the manual-entry form asks of the application: storing the entry and, after a refusal, the storage error
-// that explains it; closing the window.
+// that explains it. Closing the window is its request `closeRequested`.
 struct QuickLogActions {
     // Stores `minutes` (1...960) of work under the skill, ending now, with the note exactly as typed; true when
     // stored.
     std::function<bool(const QString& skillId, int minutes, const QString& note)> quickLog;
     // The tracker's storage error, empty when there is none.
     std::function<QString()> storageError;
-    std::function<void()> onClose;
 };
 
 // "Add time manually": the form for time worked without the timer. The user picks a skill, types how long (1 minute
@@ -84,6 +83,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // Cancel, Escape, or an entry stored: the window is to close.
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -208,9 +208,9 @@ void AppDelegate::registerPanelWindows()
         };
         actions.storageError
             = [model] { return model ? model->tracker().storageError().value_or(QString()) : QString(); };
-        actions.onClose = std::move(close);
         const QList<Skill> skills = model ? model->skills() : Skill::defaults();
         auto* view = new QuickLogView(skills, preferences.stringValue(TrackerCore::lastUsedSkillKey), actions);
+        QObject::connect(view, &QuickLogView::closeRequested, view, std::move(close));
         if (model)
             QObject::connect(
                 model, &AppModel::skillsChanged, view, [model, view] { view->setSkills(model->skills()); });

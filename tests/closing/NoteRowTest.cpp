@@ -41,13 +41,12 @@ LogEntry entry(const QString& note, bool manual = false)
 struct Card {
     Card()
     {
-        NoteRowActions actions;
-        actions.onCopy = [this] { ++copies; };
-        actions.onBeginEdit = [this] { ++begins; };
-        actions.onCommit = [this] { ++commits; };
-        actions.onCancel = [this] { ++cancels; };
-        actions.onDraftEdited = [this](const QString& text) { draft = text; };
-        row = std::make_unique<NoteRow>(std::move(actions));
+        row = std::make_unique<NoteRow>();
+        QObject::connect(row.get(), &NoteRow::copyRequested, [this] { ++copies; });
+        QObject::connect(row.get(), &NoteRow::editRequested, [this] { ++begins; });
+        QObject::connect(row.get(), &NoteRow::commitRequested, [this] { ++commits; });
+        QObject::connect(row.get(), &NoteRow::cancelRequested, [this] { ++cancels; });
+        QObject::connect(row.get(), &NoteRow::draftEdited, [this](const QString& text) { draft = text; });
         row->setEntry(shown, u"9:00"_s, u"10 min"_s);
         row->resize(400, row->heightForWidth(400));
         row->show();

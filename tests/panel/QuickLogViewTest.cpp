@@ -54,8 +54,8 @@ struct Form {
             return storeSucceeds;
         };
         actions.storageError = [this] { return storageError; };
-        actions.onClose = [this] { ++closed; };
         view = std::make_unique<QuickLogView>(catalogue(), lastUsed, actions);
+        QObject::connect(view.get(), &QuickLogView::closeRequested, [this] { ++closed; });
     }
 
     void setTexts(const QString& hours, const QString& minutes)
