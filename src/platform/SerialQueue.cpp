@@ -1,12 +1,14 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/NamedThread.h"
+
 #include <future>
 
 namespace forvale {
 
 SerialQueue::SerialQueue(const QString& suffix)
     : m_label(QStringLiteral("org.forvale.") + suffix)
-    , m_thread([this] { run(); })
+    , m_thread(namedThread(suffix, [this] { run(); }))
 {
 }
 

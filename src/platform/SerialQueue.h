@@ -10,7 +10,8 @@
 
 namespace forvale {
 
-// Runs work items in order on one worker thread of its own. Labels read "org.forvale.<suffix>".
+// Runs work items in order on one worker thread of its own. Labels read "org.forvale.<suffix>"; the thread is named
+// after the suffix (its first 15 bytes, as much as the system keeps).
 class SerialQueue {
 public:
     explicit SerialQueue(const QString& suffix);

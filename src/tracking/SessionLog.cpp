@@ -1,6 +1,7 @@
 #include "tracking/SessionLog.h"
 
 #include "platform/FreedMemory.h"
+#include "platform/NamedThread.h"
 #include "tracking/Logging.h"
 
 #include <QFile>
@@ -381,7 +382,7 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
     std::vector<std::thread> workers;
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back(work);
+        workers.push_back(namedThread(QStringLiteral("log-parse-%1").arg(t), work));
     for (size_t piece = 0; piece < pieces; ++piece) {
         Parsed parsed;
         {

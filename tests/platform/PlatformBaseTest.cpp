@@ -1,10 +1,13 @@
 #include "platform/DelayedStep.h"
+#include "platform/NamedThread.h"
 #include "platform/Preferences.h"
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialQueue.h"
 #include "platform/Vocabulary.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -17,6 +20,29 @@
 #include <vector>
 
 using namespace forvale;
+
+namespace {
+
+// The names of this process's threads, as top -H and gdb show them.
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    return names;
+}
+
+QString ownThreadName()
+{
+    QFile comm(QStringLiteral("/proc/thread-self/comm"));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+}
+
+} // namespace
 
 TEST(SerialQueue, RunsWorkInOrderOffTheCallingThread)
 {
@@ -34,6 +60,33 @@ TEST(SerialQueue, RunsWorkInOrderOffTheCallingThread)
     // A sync call from inside the queue runs inline instead of deadlocking.
     int nested = queue.syncResult<int>([&] { return queue.syncResult<int>([] { return 7; }); });
     EXPECT_EQ(nested, 7);
+}
+
+TEST(SerialQueue, NamesItsThreadAfterItsLabel)
+{
+    const struct {
+        const char* suffix;
+        const char* name;
+    } cases[] = {
+        { "tracker-io", "tracker-io" }, { "tracker-history", "tracker-history" }, // the 15 bytes the system keeps
+        { "recap-narrative-extra", "recap-narrative" },
+        { "abcdefghijklmn\u00FC", "abcdefghijklmn" }, // never half a character
+    };
+    for (const auto& c : cases) {
+        SerialQueue queue(QString::fromUtf8(c.suffix));
+        const QString expected = QString::fromUtf8(c.name);
+        EXPECT_EQ(queue.syncResult<QString>(ownThreadName), expected);
+        EXPECT_TRUE(threadNames().contains(expected)) << c.name;
+    }
+}
+
+TEST(NamedThread, NamesItselfBeforeItsWork)
+{
+    QString seen;
+    std::thread parser = namedThread(QStringLiteral("log-parse-3"), [&] { seen = ownThreadName(); });
+    parser.join();
+    EXPECT_EQ(seen, QStringLiteral("log-parse-3"));
+    EXPECT_NE(ownThreadName(), QStringLiteral("log-parse-3")); // the caller keeps its own name
 }
 
 TEST(SerialQueue, KeepsEachProducersOrderWhenSeveralThreadsQueueAtOnce)
