@@ -63,18 +63,10 @@ bool TagPromptController::show(
         return false;
     m_question = Question { bundleId, std::nullopt };
 
-    const QPointer<TagPromptController> self(this);
-    present(new TagPromptView(
-        appName, skills, isCounting, isBrowser,
-        [self] {
-            if (self)
-                self->stopTimeout();
-        },
-        [self](const Outcome& outcome) {
-            if (self)
-                self->finish(outcome);
-        },
-        cardOptions()));
+    auto* view = new TagPromptView(appName, skills, isCounting, isBrowser, cardOptions());
+    connect(view, &TagPromptView::interacted, this, &TagPromptController::stopTimeout);
+    connect(view, &TagPromptView::resolved, this, &TagPromptController::finish);
+    present(view);
     return true;
 }
 
@@ -84,18 +76,11 @@ bool TagPromptController::showCorrection(const QString& bundleId, const QString&
         return false;
     m_question = Question { bundleId, skill.id() };
 
-    const QPointer<TagPromptController> self(this);
-    present(new CorrectionPromptView(
-        appName, skill,
-        [self, skillId = skill.id()] {
-            if (self)
-                self->finish(Outcome::tagged(skillId));
-        },
-        [self] {
-            if (self)
-                self->finish(Outcome::dismiss());
-        },
-        cardOptions()));
+    auto* view = new CorrectionPromptView(appName, skill, cardOptions());
+    connect(view, &CorrectionPromptView::alwaysChosen, this,
+        [this, skillId = skill.id()] { finish(Outcome::tagged(skillId)); });
+    connect(view, &CorrectionPromptView::noChosen, this, [this] { finish(Outcome::dismiss()); });
+    present(view);
     return true;
 }
 

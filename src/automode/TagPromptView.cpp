@@ -83,11 +83,8 @@ TagPromptView::Texts TagPromptView::texts(const QString& appName, bool isCountin
 }
 
 TagPromptView::TagPromptView(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
-    std::function<void()> onInteract, std::function<void(const Outcome&)> onResolve, TopRightCard::Options card,
-    QWidget* parent)
+    TopRightCard::Options card, QWidget* parent)
     : TopRightCard(promptCard(std::move(card)), parent)
-    , m_onInteract(std::move(onInteract))
-    , m_onResolve(std::move(onResolve))
 {
     setObjectName(QStringLiteral("tagPrompt"));
     refuseFocus(*this);
@@ -113,10 +110,8 @@ TagPromptView::TagPromptView(const QString& appName, const QList<Skill>& skills,
     m_chips = new TagChipFlow(
         skills,
         [this](const QString& skillId) {
-            if (m_onInteract)
-                m_onInteract();
-            if (m_onResolve)
-                m_onResolve(Outcome::tagged(skillId));
+            emit interacted();
+            emit resolved(Outcome::tagged(skillId));
         },
         this);
     contentLayout()->addWidget(m_chips);
@@ -130,15 +125,10 @@ TagPromptView::TagPromptView(const QString& appName, const QList<Skill>& skills,
     contentLayout()->addLayout(footer);
 
     connect(m_ignore, &QPushButton::clicked, this, [this] {
-        if (m_onInteract)
-            m_onInteract();
-        if (m_onResolve)
-            m_onResolve(Outcome::ignore());
+        emit interacted();
+        emit resolved(Outcome::ignore());
     });
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_onResolve)
-            m_onResolve(Outcome::dismiss());
-    });
+    connect(m_close, &QPushButton::clicked, this, [this] { emit resolved(Outcome::dismiss()); });
 }
 
 QString CorrectionPromptView::title(const QString& appName, const Skill& skill)
@@ -152,8 +142,8 @@ QString CorrectionPromptView::alwaysHint(const QString& appName, const Skill& sk
         + QStringLiteral(" from now on");
 }
 
-CorrectionPromptView::CorrectionPromptView(const QString& appName, const Skill& skill, std::function<void()> onAlways,
-    std::function<void()> onNo, TopRightCard::Options card, QWidget* parent)
+CorrectionPromptView::CorrectionPromptView(
+    const QString& appName, const Skill& skill, TopRightCard::Options card, QWidget* parent)
     : TopRightCard(promptCard(std::move(card)), parent)
 {
     setObjectName(QStringLiteral("correctionPrompt"));
@@ -179,14 +169,8 @@ CorrectionPromptView::CorrectionPromptView(const QString& appName, const Skill& 
     buttons->addWidget(m_always, 0, Qt::AlignVCenter);
     contentLayout()->addLayout(buttons);
 
-    connect(m_always, &QPushButton::clicked, this, [onAlways = std::move(onAlways)] {
-        if (onAlways)
-            onAlways();
-    });
-    connect(m_no, &QPushButton::clicked, this, [onNo = std::move(onNo)] {
-        if (onNo)
-            onNo();
-    });
+    connect(m_always, &QPushButton::clicked, this, &CorrectionPromptView::alwaysChosen);
+    connect(m_no, &QPushButton::clicked, this, &CorrectionPromptView::noChosen);
 }
 
 bool CorrectionPromptView::hoveringAlways() const

@@ -25,8 +25,8 @@ inline constexpr int innerMargin = 14;
 
 // Which skill does an application count toward? A title with a close button, a line below, one chip per skill and
 // the ignore button. The wording follows the first of: a browser, a running session, neither. Every decision goes
-// out through the callbacks: a chip calls `onInteract` and then `onResolve` with its skill, the ignore button
-// `onInteract` and then `ignore`, the close button only `dismiss`.
+// out as a signal: a chip emits `interacted` and then `resolved` with its skill, the ignore button `interacted` and
+// then `ignore`, the close button only `dismiss`.
 class TagPromptView : public TopRightCard {
     Q_OBJECT
 public:
@@ -44,7 +44,6 @@ public:
     static Texts texts(const QString& appName, bool isCounting, bool isBrowser);
 
     TagPromptView(const QString& appName, const QList<Skill>& skills, bool isCounting, bool isBrowser,
-        std::function<void()> onInteract, std::function<void(const Outcome& outcome)> onResolve,
         TopRightCard::Options card = {}, QWidget* parent = nullptr);
 
     LineLimitedLabel* titleLabel() const { return m_title; }
@@ -53,9 +52,11 @@ public:
     PromptButton* ignoreButton() const { return m_ignore; }
     CircleSymbolButton* closeButton() const { return m_close; }
 
+signals:
+    void interacted();
+    void resolved(const Outcome& outcome);
+
 private:
-    std::function<void()> m_onInteract;
-    std::function<void(const Outcome&)> m_onResolve;
     LineLimitedLabel* m_title = nullptr;
     LineLimitedLabel* m_subtitle = nullptr;
     TagChipFlow* m_chips = nullptr;
@@ -64,7 +65,7 @@ private:
 };
 
 // Should an application always count as the skill just picked by hand? The skill's dot and the question, "No" at
-// the left and "Always" at the right, each reporting through its callback.
+// the left and "Always" at the right, each reporting through its signal.
 class CorrectionPromptView : public TopRightCard {
     Q_OBJECT
 public:
@@ -74,8 +75,8 @@ public:
     static QString title(const QString& appName, const Skill& skill);
     static QString alwaysHint(const QString& appName, const Skill& skill);
 
-    CorrectionPromptView(const QString& appName, const Skill& skill, std::function<void()> onAlways,
-        std::function<void()> onNo, TopRightCard::Options card = {}, QWidget* parent = nullptr);
+    CorrectionPromptView(
+        const QString& appName, const Skill& skill, TopRightCard::Options card = {}, QWidget* parent = nullptr);
 
     bool hoveringAlways() const;
     bool hoveringNo() const;
@@ -83,6 +84,10 @@ public:
     LineLimitedLabel* titleLabel() const { return m_title; }
     PromptButton* alwaysButton() const { return m_always; }
     PromptButton* noButton() const { return m_no; }
+
+signals:
+    void alwaysChosen();
+    void noChosen();
 
 private:
     LineLimitedLabel* m_title = nullptr;

@@ -38,13 +38,10 @@ TopRightCard::Options card(TopRightCardSlot& slot)
 // What a card told its owner, in order.
 struct Calls {
     QStringList log;
-    std::function<void()> interact()
+    void follow(TagPromptView& view)
     {
-        return [this] { log.append(u"interact"_s); };
-    }
-    std::function<void(const Outcome&)> resolve()
-    {
-        return [this](const Outcome& outcome) {
+        QObject::connect(&view, &TagPromptView::interacted, [this] { log.append(u"interact"_s); });
+        QObject::connect(&view, &TagPromptView::resolved, [this](const Outcome& outcome) {
             switch (outcome.kind()) {
             case Outcome::Kind::tagged:
                 log.append(u"tagged "_s + outcome.skillId());
@@ -56,7 +53,7 @@ struct Calls {
                 log.append(u"dismiss"_s);
                 break;
             }
-        };
+        });
     }
 };
 
@@ -108,7 +105,8 @@ TEST(TagPromptView, ShowsItsWordingChipsAndCloseButton)
 {
     TopRightCardSlot slot;
     Calls calls;
-    TagPromptView view(u"Zed"_s, skills(), true, false, calls.interact(), calls.resolve(), card(slot));
+    TagPromptView view(u"Zed"_s, skills(), true, false, card(slot));
+    calls.follow(view);
     view.present();
     EXPECT_EQ(view.titleLabel()->text(), u"Counting time in Zed"_s);
     EXPECT_EQ(view.subtitleLabel()->text(), u"Which skill is this?"_s);
@@ -140,7 +138,8 @@ TEST(TagPromptView, ChipAndIgnoreInteractFirstAndTheCloseButtonOnlyDismisses)
     for (const Row& row : rows) {
         TopRightCardSlot slot;
         Calls calls;
-        TagPromptView view(u"Zed"_s, skills(), false, false, calls.interact(), calls.resolve(), card(slot));
+        TagPromptView view(u"Zed"_s, skills(), false, false, card(slot));
+        calls.follow(view);
         view.present();
         auto* button = view.findChild<QAbstractButton*>(row.control);
         ASSERT_NE(button, nullptr) << row.control.toStdString();
@@ -153,7 +152,7 @@ TEST(TagPromptView, LongNamesWrapTheTitleToTwoLinesAndTheCorrectionToThreeAsPlai
 {
     TopRightCardSlot slot;
     const QString name = u"<b>Very</b> "_s + QString(u"Longname "_s).repeated(20);
-    TagPromptView tag(name, skills(), false, false, {}, {}, card(slot));
+    TagPromptView tag(name, skills(), false, false, card(slot));
     tag.present();
     const QStringList tagLines = tag.titleLabel()->linesAt(tag.titleLabel()->width());
     ASSERT_EQ(tagLines.size(), 2);
@@ -161,12 +160,12 @@ TEST(TagPromptView, LongNamesWrapTheTitleToTwoLinesAndTheCorrectionToThreeAsPlai
     EXPECT_TRUE(tagLines[1].endsWith(QChar(0x2026)));
     EXPECT_EQ(tag.titleLabel()->height(), qCeil(2 * tag.titleLabel()->lineHeight()));
 
-    CorrectionPromptView correction(name, Skill(u"build"_s, u"Build"_s, 0x7A78FF), {}, {}, card(slot));
+    CorrectionPromptView correction(name, Skill(u"build"_s, u"Build"_s, 0x7A78FF), card(slot));
     correction.present();
     EXPECT_EQ(correction.titleLabel()->linesAt(correction.titleLabel()->width()).size(), 3);
 
     // A short name is one line and ends as written.
-    TagPromptView shortName(u"Zed"_s, skills(), false, true, {}, {}, card(slot));
+    TagPromptView shortName(u"Zed"_s, skills(), false, true, card(slot));
     EXPECT_EQ(shortName.titleLabel()->linesAt(240), QStringList { u"What is Zed usually?"_s });
 }
 
@@ -176,8 +175,9 @@ TEST(CorrectionPromptView, AsksWithTheSkillAndReportsEachButton)
     const Skill skill(u"build"_s, u"Build"_s, 0x7A78FF);
     int always = 0;
     int no = 0;
-    CorrectionPromptView view(
-        u"Zed"_s, skill, [&always] { ++always; }, [&no] { ++no; }, card(slot));
+    CorrectionPromptView view(u"Zed"_s, skill, card(slot));
+    QObject::connect(&view, &CorrectionPromptView::alwaysChosen, [&always] { ++always; });
+    QObject::connect(&view, &CorrectionPromptView::noChosen, [&no] { ++no; });
     view.present();
     EXPECT_EQ(view.titleLabel()->text(), u"Always count Zed as Build?"_s);
     EXPECT_EQ(view.alwaysButton()->accessibleDescription(), u"Auto mode counts Zed as Build from now on"_s);
@@ -194,7 +194,7 @@ TEST(CorrectionPromptView, AsksWithTheSkillAndReportsEachButton)
 TEST(CorrectionPromptView, HoverChangesTheButtonsLooksAndLeavingRestoresThem)
 {
     TopRightCardSlot slot;
-    CorrectionPromptView view(u"Zed"_s, Skill(u"build"_s, u"Build"_s, 0x7A78FF), {}, {}, card(slot));
+    CorrectionPromptView view(u"Zed"_s, Skill(u"build"_s, u"Build"_s, 0x7A78FF), card(slot));
     PromptButton* no = view.noButton();
     EXPECT_FALSE(view.hoveringNo());
     EXPECT_DOUBLE_EQ(no->labelColor().alphaF(), QColor::fromRgbF(1, 1, 1, 0.65f).alphaF());
