@@ -171,7 +171,10 @@ void RippleOverlayController::prepareAhead(const QString& title)
         for (const QRect& frame : frames) {
             CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), std::nullopt);
             auto renderer = std::make_unique<CeremonyFrameRenderer>(std::move(model));
-            renderer->setTitle(CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width())));
+            // The model already holds the title without a skill, the one a launch prepares: it is not drawn twice.
+            if (title != ForvaleCopy::ceremonyTitle())
+                renderer->setTitle(
+                    CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width())));
             ready->renderers.push_back(std::move(renderer));
         }
         QMetaObject::invokeMethod(
