@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cmath>
@@ -42,14 +44,16 @@ SkillPickChipLook skillPickChipLook(quint32 hexRGB, bool highlighted)
     return { DarkUI::white(0.06), 0.12, SkillChipLayout::font(), DarkUI::white(0.90) };
 }
 
-void paintSkillPickChip(QPainter& painter, const QRectF& rect, const Skill& skill, bool highlighted, bool showsPlay)
+namespace {
+
+// The chip without its name: capsule, sheen, hairline border and the dot or the play triangle.
+void paintChipBody(
+    QPainter& painter, const QRectF& rect, const Skill& skill, const SkillPickChipLook& look, bool showsPlay)
 {
-    const SkillPickChipLook look = skillPickChipLook(skill.hexRGB(), highlighted);
     const QColor color = colorFromHexRGB(skill.hexRGB());
     const qreal radius = rect.height() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     // Half the height: a full capsule.
     const QPainterPath shape = capsule(rect);
     painter.fillPath(shape, look.background);
@@ -70,7 +74,15 @@ void paintSkillPickChip(QPainter& painter, const QRectF& rect, const Skill& skil
         painter.drawEllipse(QRectF(
             rect.left() + SkillChipLayout::dotLeft, rect.top() + (rect.height() - dotSize) / 2, dotSize, dotSize));
     }
+    painter.restore();
+}
 
+// The name, drawn on whatever lies under it: text is blended with the colour it lands on.
+void paintChipName(QPainter& painter, const QRectF& rect, const Skill& skill, const SkillPickChipLook& look)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     const qreal nameHeight = std::ceil(QFontMetricsF(look.nameFont).height());
     const QRectF nameRect(rect.left() + SkillChipLayout::nameLeft,
         rect.top() + std::round((rect.height() - nameHeight) / 2),
@@ -80,6 +92,15 @@ void paintSkillPickChip(QPainter& painter, const QRectF& rect, const Skill& skil
     painter.setPen(look.nameColor);
     painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, skill.name());
     painter.restore();
+}
+
+} // namespace
+
+void paintSkillPickChip(QPainter& painter, const QRectF& rect, const Skill& skill, bool highlighted, bool showsPlay)
+{
+    const SkillPickChipLook look = skillPickChipLook(skill.hexRGB(), highlighted);
+    paintChipBody(painter, rect, skill, look, showsPlay);
+    paintChipName(painter, rect, skill, look);
 }
 
 SkillPickChipView::SkillPickChipView(const Skill& skill, bool showsPlayOnHover, QWidget* parent)
@@ -114,7 +135,28 @@ void SkillPickChipView::setHighlighted(bool highlighted)
 void SkillPickChipView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintSkillPickChip(painter, QRectF(rect()), m_skill, m_highlighted, m_showingPlay);
+    const QRectF bounds(rect());
+    const SkillPickChipLook look = currentLook();
+    // The capsule draws its chips again on every frame of its motions, while a chip changes only with its state: its
+    // body is drawn once into an image at the scale of the device drawn on (not the widget's, when it is rendered
+    // into an image) and copied from there. The name is drawn in place.
+    const qreal scale = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        paintChipBody(painter, bounds, m_skill, look, m_showingPlay);
+    } else {
+        const BodyKey key { size(), scale, m_highlighted, m_showingPlay };
+        if (m_body.isNull() || key != m_bodyKey) {
+            m_body = QPixmap(
+                QSize(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale))));
+            m_body.setDevicePixelRatio(scale);
+            m_body.fill(Qt::transparent);
+            QPainter bodyPainter(&m_body);
+            paintChipBody(bodyPainter, bounds, m_skill, look, m_showingPlay);
+            m_bodyKey = key;
+        }
+        painter.drawPixmap(0, 0, m_body);
+    }
+    paintChipName(painter, bounds, m_skill, look);
 }
 
 void SkillPickChipView::mousePressEvent(QMouseEvent* event)

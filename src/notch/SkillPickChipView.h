@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -80,6 +81,16 @@ private:
     bool m_showingPlay = false;
     bool m_editable = false;
     QPointer<QMenu> m_menu;
+    // The chip's body as last drawn, and what it was drawn for.
+    struct BodyKey {
+        QSize size;
+        qreal scale = 0;
+        bool highlighted = false;
+        bool showingPlay = false;
+        bool operator==(const BodyKey&) const = default;
+    };
+    QPixmap m_body;
+    BodyKey m_bodyKey;
 };
 
 } // namespace forvale

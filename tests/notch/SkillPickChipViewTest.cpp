@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 using namespace forvale;
 
@@ -172,6 +176,76 @@ TEST(SkillPickChipView, HoverSwapsTheDotForPlayOnlyOnIdlePromptChips)
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&chip, &leave);
         EXPECT_FALSE(chip.isShowingPlay());
+    }
+}
+
+TEST(SkillPickChipView, DrawnAsItsStateIsOnEveryRepaint)
+{
+    // The chip keeps its last drawing; each state must still show as it is, however often the capsule repaints.
+    SkillPickChipView chip(writing, true);
+    const QSize size = chip.size();
+    const auto direct = [&](bool highlighted, bool showsPlay) {
+        QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintSkillPickChip(painter, QRectF(QPointF(0, 0), QSizeF(size)), writing, highlighted, showsPlay);
+        return image;
+    };
+    const auto rendered = [&] {
+        QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        chip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q)) });
+            }
+        }
+        return largest;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool highlighted;
+        bool showsPlay;
+    };
+    const Step steps[] = {
+        { "plain", [] {}, false, false },
+        { "repainted unchanged", [] {}, false, false },
+        { "highlighted", [&] { chip.setHighlighted(true); }, true, false },
+        { "hovered",
+            [&] {
+                QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                QCoreApplication::sendEvent(&chip, &enter);
+            },
+            true, true },
+        { "left and plain again",
+            [&] {
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(&chip, &leave);
+                chip.setHighlighted(false);
+            },
+            false, false },
+    };
+    QImage previous;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const QImage image = rendered();
+        // A drawing kept and copied differs from one made in place by rounding alone.
+        EXPECT_LE(largestDifference(image, direct(step.highlighted, step.showsPlay)), 2);
+        if (!previous.isNull() && std::string_view(step.name) != "repainted unchanged") {
+            EXPECT_GT(largestDifference(image, previous), 20);
+        }
+        previous = image;
     }
 }
 
