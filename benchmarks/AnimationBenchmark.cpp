@@ -65,7 +65,8 @@ std::vector<Session> monthOfSessions(const QDateTime& now)
 }
 
 // The recap window open on the month, its first page settled, its window active: from here only the dot field
-// moves, at 30 frames a second. One iteration is one of those frames, painted.
+// moves, 15 frames a second while its dots drift (30 while a shooting star crosses). One iteration is one frame a
+// fifteenth of a second on, painted.
 void BM_RecapIdleFrame(benchmark::State& state)
 {
     if (!bench::widgetApplication()) {
@@ -100,13 +101,13 @@ void BM_RecapIdleFrame(benchmark::State& state)
     motion.advance(3); // the entrances settle
     paintPending();
     for (auto _ : state) {
-        motion.advance(AmbientDotField::frameInterval);
+        motion.advance(AmbientDotField::driftFrameInterval);
         paintPending();
     }
-    state.counters["frames/s"] = AmbientDotField::frameInterval > 0 ? 1 / AmbientDotField::frameInterval : 0;
+    state.counters["frames/s"] = 1 / AmbientDotField::driftFrameInterval;
 }
 
-// The idle prompt's capsule expanded under a resting pointer: only its dot pulses, at 60 frames a second. One
+// The idle prompt's capsule expanded under a resting pointer: only its dot pulses, at 30 frames a second. One
 // iteration is one frame, painted.
 void BM_CapsuleHoverFrame(benchmark::State& state)
 {
@@ -129,7 +130,7 @@ void BM_CapsuleHoverFrame(benchmark::State& state)
     motion.advance(1.5); // grown, the row faded in: only the pulse moves
     paintPending();
     for (auto _ : state) {
-        motion.advance(1.0 / 60);
+        motion.advance(NotchCapsuleView::pulseFrameInterval);
         paintPending();
     }
 }

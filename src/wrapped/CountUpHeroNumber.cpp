@@ -39,8 +39,8 @@ QSizeF heroNumberSize(const StatValue& figure, qreal size)
     return QSizeF(std::ceil(width), std::ceil(ascent + descent));
 }
 
-void paintHeroNumber(
-    QPainter& painter, const QRectF& rect, const StatValue& figure, qreal size, const std::optional<QColor>& tint)
+HeroNumberDrawing layOutHeroNumber(
+    const QRectF& rect, const StatValue& figure, qreal size, const std::optional<QColor>& tint)
 {
     const QFont valueFont = WrappedFonts::hero(size);
     const QFontMetricsF value(valueFont);
@@ -49,27 +49,46 @@ void paintHeroNumber(
     const qreal height = ascent + std::max(value.descent(), unit.descent());
     const qreal baseline = rect.top() + (rect.height() - height) / 2 + ascent;
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QPainterPath text;
-    text.addText(QPointF(rect.left(), baseline), valueFont, figure.value);
+    HeroNumberDrawing drawing;
+    drawing.value.addText(QPointF(rect.left(), baseline), valueFont, figure.value);
     if (tint) {
-        const QRectF bounds = text.boundingRect();
+        const QRectF bounds = drawing.value.boundingRect();
         QLinearGradient fill(QPointF(0, bounds.top()), QPointF(0, bounds.bottom()));
         fill.setColorAt(0, QColor(Qt::white));
         fill.setColorAt(1, glassLightened(*tint, 0.4));
-        painter.fillPath(text, fill);
+        drawing.fill = QBrush(fill);
     } else {
-        painter.fillPath(text, QColor(Qt::white));
+        drawing.fill = QBrush(Qt::white);
     }
     if (!figure.unit.isEmpty()) {
-        painter.setFont(unitFont(size));
+        drawing.unitFont = unitFont(size);
+        drawing.unit.setTextFormat(Qt::PlainText);
+        drawing.unit.setText(figure.unit);
+        drawing.unit.prepare(QTransform(), drawing.unitFont);
+        drawing.unitAt
+            = QPointF(rect.left() + value.horizontalAdvance(figure.value) + unitSpacing, baseline - unit.ascent());
+    }
+    return drawing;
+}
+
+void drawHeroNumber(QPainter& painter, const HeroNumberDrawing& drawing)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillPath(drawing.value, drawing.fill);
+    if (!drawing.unit.text().isEmpty()) {
+        painter.setFont(drawing.unitFont);
         painter.setPen(DarkUI::white(0.6));
-        painter.drawText(
-            QPointF(rect.left() + value.horizontalAdvance(figure.value) + unitSpacing, baseline), figure.unit);
+        painter.drawStaticText(drawing.unitAt, drawing.unit);
     }
     painter.restore();
+}
+
+void paintHeroNumber(
+    QPainter& painter, const QRectF& rect, const StatValue& figure, qreal size, const std::optional<QColor>& tint)
+{
+    drawHeroNumber(painter, layOutHeroNumber(rect, figure, size, tint));
 }
 
 CountUpHeroNumber::CountUpHeroNumber(
@@ -155,11 +174,23 @@ void CountUpHeroNumber::frame()
 
 void CountUpHeroNumber::paintEvent(QPaintEvent*)
 {
-    // The widget keeps the room of the widest figure of the count; the figure drawn sits in its middle.
-    const StatValue figure = shownFigure();
-    const qreal width = heroNumberSize(figure, m_size).width();
+    // The widget keeps the room of the widest figure of the count; the figure drawn sits in its middle. Once the
+    // count is done the figure no longer changes: the recap's drifting dots repaint boxes of it many times a second,
+    // and laying its text out again each time would cost more than all the rest of such a frame.
+    const auto layOut = [this] {
+        ++m_layoutCount;
+        const StatValue figure = shownFigure();
+        const qreal width = heroNumberSize(figure, m_size).width();
+        return layOutHeroNumber(QRectF((this->width() - width) / 2, 0, width, height()), figure, m_size, m_tint);
+    };
     QPainter painter(this);
-    paintHeroNumber(painter, QRectF((this->width() - width) / 2, 0, width, height()), figure, m_size, m_tint);
+    if (!m_done) {
+        drawHeroNumber(painter, layOut());
+        return;
+    }
+    if (!m_finalDrawing || m_finalDrawing->first != size())
+        m_finalDrawing.emplace(size(), layOut());
+    drawHeroNumber(painter, m_finalDrawing->second);
 }
 
 } // namespace forvale

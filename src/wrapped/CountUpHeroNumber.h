@@ -3,11 +3,16 @@
 #include "tracking/DashFormat.h"
 #include "tracking/DurationStyle.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QFont>
+#include <QPainterPath>
 #include <QRectF>
+#include <QStaticText>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -21,6 +26,19 @@ class MotionTimer;
 QSizeF heroNumberSize(const StatValue& figure, qreal size);
 void paintHeroNumber(
     QPainter& painter, const QRectF& rect, const StatValue& figure, qreal size, const std::optional<QColor>& tint);
+
+// A hours figure laid out for drawing: its value as glyph outlines with their fill, and its unit laid out at its
+// place (the top left of its line).
+struct HeroNumberDrawing {
+    QPainterPath value;
+    QBrush fill;
+    QStaticText unit;
+    QFont unitFont;
+    QPointF unitAt;
+};
+HeroNumberDrawing layOutHeroNumber(
+    const QRectF& rect, const StatValue& figure, qreal size, const std::optional<QColor>& tint);
+void drawHeroNumber(QPainter& painter, const HeroNumberDrawing& drawing);
 
 // The hours figure that counts up from zero to its value over 0.8 s on an ease-out when it first comes on screen.
 // Reduce Motion, or no hours, shows the final figure at once; showing it again does not restart the count. The
@@ -39,6 +57,9 @@ public:
     StatValue shownFigure() const;
     bool isDone() const { return m_done; }
     bool isCounting() const;
+    // How many times a figure was laid out for drawing: the final one is laid out once for its size, however often
+    // the dots beneath it repaint it.
+    int layoutCount() const { return m_layoutCount; }
 
     QSize sizeHint() const override;
 
@@ -59,6 +80,8 @@ private:
     std::optional<double> m_start;
     bool m_done = false;
     mutable std::optional<QSize> m_sizeHint;
+    std::optional<std::pair<QSize, HeroNumberDrawing>> m_finalDrawing; // for the widget's size
+    int m_layoutCount = 0;
 };
 
 } // namespace forvale

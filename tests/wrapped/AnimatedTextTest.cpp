@@ -66,6 +66,33 @@ TEST(CountUpHeroNumber, ShowsTheFinalFigureAtOnceWithoutHoursOrUnderReduceMotion
     }
 }
 
+TEST(CountUpHeroNumber, TheSettledFigureIsLaidOutOnceHoweverOftenItRepaints)
+{
+    FakeMotionClock clock;
+    CountUpHeroNumber number(31.5, 60, DarkUI::accent(), DurationStyle::natural, clock);
+    number.resize(number.sizeHint());
+    number.show();
+    clock.advanceInFrames(1.0);
+    ASSERT_TRUE(number.isDone());
+    const auto render = [&](const QRegion& region) {
+        QImage image(number.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        number.render(&image, QPoint(), region, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage first = render(QRegion());
+    const int layouts = number.layoutCount();
+    // Boxes the drifting dots beneath repaint, frame after frame.
+    for (int frame = 0; frame < 20; ++frame)
+        render(QRegion(frame * 5, frame % 7, 9, 9));
+    EXPECT_EQ(number.layoutCount(), layouts);
+    EXPECT_EQ(render(QRegion()), first);
+
+    number.resize(number.width() + 20, number.height());
+    render(QRegion());
+    EXPECT_EQ(number.layoutCount(), layouts + 1) << "laid out again for a new size";
+}
+
 TEST(PersonaRevealName, TypesOneCharacterEveryTwentiethOfASecondThenBursts)
 {
     FakeMotionClock clock;
