@@ -66,18 +66,12 @@ void StopSummaryController::show(const Session& session, const Skill& skill, int
     card.availableArea = m_services.availableArea;
     const StopSummaryView::Environment environment { DurationStyle::current(m_services.preferences),
         m_services.workspace.reduceMotion() };
-    auto* panel = new StopSummaryView(
-        StopSummaryView::Content {
-            session, skill, newHours, carrySeconds, isFirstSession, showHotkeyHint, spotlightNote },
-        [self] {
-            if (self)
-                self->disarm();
-        },
-        [self](const QString& typed) {
-            if (self)
-                self->finish(deliveredNote(typed));
-        },
+    auto* panel = new StopSummaryView(StopSummaryView::Content { session, skill, newHours, carrySeconds, isFirstSession,
+                                          showHotkeyHint, spotlightNote },
         environment, std::move(card));
+    connect(panel, &StopSummaryView::interacted, this, [this] { disarm(); });
+    connect(
+        panel, &StopSummaryView::doneRequested, this, [this](const QString& typed) { finish(deliveredNote(typed)); });
     m_panel = panel;
     panel->present();
     if (spotlightNote)

@@ -110,13 +110,10 @@ void paintPartialDot(QPainter& painter, const QRectF& rect, double fraction, con
     painter.restore();
 }
 
-StopSummaryView::StopSummaryView(Content content, std::function<void()> onInteract,
-    std::function<void(const QString&)> onDone, Environment environment, TopRightCard::Options card, QWidget* parent)
+StopSummaryView::StopSummaryView(Content content, Environment environment, TopRightCard::Options card, QWidget* parent)
     : TopRightCard(stopCard(std::move(card)), parent)
     , m_content(std::move(content))
     , m_environment(environment)
-    , m_onInteract(std::move(onInteract))
-    , m_onDone(std::move(onDone))
 {
     setObjectName(QStringLiteral("stopSummary"));
     const Skill& skill = m_content.skill;
@@ -299,8 +296,7 @@ void StopSummaryView::noteEdited()
         m_cutting = false;
     }
     refreshNoteState();
-    if (m_onInteract)
-        m_onInteract();
+    emit interacted();
 }
 
 void StopSummaryView::refreshNoteState()
@@ -316,10 +312,8 @@ void StopSummaryView::refreshNoteState()
 
 void StopSummaryView::done()
 {
-    // The owner may take the card down from inside the closure.
-    const std::function<void(const QString&)> onDone = m_onDone;
-    if (onDone)
-        onDone(m_field->text());
+    // The owner may take the card down as it hears this, later deleting it.
+    emit doneRequested(m_field->text());
 }
 
 CardGlow StopSummaryView::glowAt(const QColor& color, qreal level)
@@ -363,8 +357,8 @@ bool StopSummaryView::eventFilter(QObject* watched, QEvent* event)
             const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
                 || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
             m_noteFocused = true;
-            if (byUser && m_onInteract)
-                m_onInteract();
+            if (byUser)
+                emit interacted();
             break;
         }
         case QEvent::FocusOut:
@@ -372,8 +366,7 @@ bool StopSummaryView::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::MouseButtonPress:
             // A click into a field that already has the keyboard is a touch too.
-            if (m_onInteract)
-                m_onInteract();
+            emit interacted();
             break;
         default:
             break;
@@ -397,8 +390,8 @@ void StopSummaryView::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] {
         activateWindow();
         m_field->setFocus(Qt::OtherFocusReason);
-        if (m_content.spotlightNote && m_onInteract)
-            m_onInteract();
+        if (m_content.spotlightNote)
+            emit interacted();
     });
 
     if (!m_content.spotlightNote)

@@ -9,8 +9,6 @@
 #include <QColor>
 #include <QString>
 
-#include <functional>
-
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -64,11 +62,11 @@ struct StopSummaryEnvironment {
 
 // The card that closes a session: its skill, its duration in large type, what it added to the hour wall, the
 // onboarding line of a spotlighted card, a one-line note with its privacy line, and a footer with a hint and the
-// button that closes the card. It keeps only the note being typed and reports through two closures: `onInteract`
-// when the note changes or the user clicks or tabs into its field, `onDone` with the note as typed (untrimmed) when
-// the user closes the card (the footer button, the close button, Return anywhere on the card). Every card takes the
-// keyboard into its field on the next turn after it is shown (only a spotlighted card counts that as a touch), and a
-// spotlighted card glows in the skill's colour: swelling and fading while motion is allowed, steady and strong when
+// button that closes the card. It keeps only the note being typed and reports through two signals: `interacted`
+// when the note changes or the user clicks or tabs into its field, `doneRequested` with the note as typed (untrimmed)
+// when the user closes the card (the footer button, the close button, Return anywhere on the card). Every card takes
+// the keyboard into its field on the next turn after it is shown (only a spotlighted card counts that as a touch), and
+// a spotlighted card glows in the skill's colour: swelling and fading while motion is allowed, steady and strong when
 // Reduce Motion is on.
 class StopSummaryView : public TopRightCard {
     Q_OBJECT
@@ -83,8 +81,8 @@ public:
     using Content = StopSummaryContent;
     using Environment = StopSummaryEnvironment;
 
-    StopSummaryView(Content content, std::function<void()> onInteract, std::function<void(const QString&)> onDone,
-        Environment environment = {}, TopRightCard::Options card = {}, QWidget* parent = nullptr);
+    explicit StopSummaryView(
+        Content content, Environment environment = {}, TopRightCard::Options card = {}, QWidget* parent = nullptr);
 
     // The glow of a spotlighted card between its two ends: 0 faint (0.55, 0.45, 9), 1 strong (0.95, 0.85, 18).
     static CardGlow glowAt(const QColor& color, qreal level);
@@ -100,6 +98,10 @@ public:
     QLineEdit* noteField() const { return m_field; }
     QAction* clearAction() const { return m_clearAction; }
     QPushButton* doneButton() const;
+
+signals:
+    void interacted();
+    void doneRequested(const QString& typed);
 
 protected:
     void paintOverCard(QPainter& painter, const QRectF& card) override;
@@ -120,8 +122,6 @@ private:
     Content m_content;
     Environment m_environment;
     QColor m_skillColor;
-    std::function<void()> m_onInteract;
-    std::function<void(const QString&)> m_onDone;
 
     QLineEdit* m_field = nullptr;
     QAction* m_clearAction = nullptr;

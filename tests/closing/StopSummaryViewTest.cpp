@@ -44,9 +44,10 @@ struct CardRig {
         TopRightCard::Options options;
         options.slot = &slot;
         options.availableArea = [] { return std::optional(QRect(0, 24, 1440, 876)); };
-        card = std::make_unique<StopSummaryView>(
-            std::move(content), [this] { ++interactions; }, [this](const QString& note) { done.push_back(note); },
-            environment, std::move(options));
+        card = std::make_unique<StopSummaryView>(std::move(content), environment, std::move(options));
+        QObject::connect(card.get(), &StopSummaryView::interacted, [this] { ++interactions; });
+        QObject::connect(
+            card.get(), &StopSummaryView::doneRequested, [this](const QString& note) { done.push_back(note); });
     }
     ~CardRig()
     {
