@@ -114,8 +114,18 @@ void RippleOverlayController::play(
     // A full start never waits for the page: the native ceremony begins at once, and the page takes over if it
     // begins in time. The quick and milestone forms exist only as pages and show nothing without one.
     const CeremonyVariant variant = full ? beginNativeCeremony(frames, skillName, generation) : CeremonyVariant::nova;
-    if (m_pageHost)
+    if (!m_pageHost)
+        return;
+    if (!full) {
         playWebCeremony(frames, show, variant, hexRGB, skillName, generation);
+        return;
+    }
+    // A web engine starting while the native ceremony puts up its first frames takes the processor and the display
+    // from them; the page may begin later and still take over in time.
+    after(pageHandOffDelay, [=](RippleOverlayController& controller) {
+        if (controller.m_generation == generation)
+            controller.playWebCeremony(frames, show, variant, hexRGB, skillName, generation);
+    });
 }
 
 CeremonyVariant RippleOverlayController::beginNativeCeremony(
@@ -277,7 +287,10 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     // The quick and milestone forms have only the page: it may begin any time before their hard stop.
     if (show.kind() != CeremonyShow::Kind::full)
         return;
-    after(pageTakeOverDeadline, [generation](RippleOverlayController& controller) {
+    // Counted from the play, not from the hand-off.
+    const auto untilDeadline = std::max(std::chrono::milliseconds(0),
+        pageTakeOverDeadline - std::chrono::milliseconds(m_playStart.msecsTo(m_clock.now())));
+    after(untilDeadline, [generation](RippleOverlayController& controller) {
         if (controller.m_generation != generation || !controller.m_pageShowing || controller.m_didRearmHardStop)
             return;
         qCDebug(lcCeremony, "The ceremony page did not begin in time; the native ceremony plays on");

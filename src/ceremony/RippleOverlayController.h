@@ -78,6 +78,10 @@ public:
     // How long after a full play the page may take to begin and still take over from the native ceremony, which
     // shows its title only from 1.7 s on.
     static constexpr std::chrono::milliseconds pageTakeOverDeadline { 1000 };
+    // How long after a full play its page is handed to the host: once the native ceremony's first frames are up, since
+    // a cold web engine starting beside them competes with them for the processor and the display server. The
+    // take-over deadline still counts from the play.
+    static constexpr std::chrono::milliseconds pageHandOffDelay { 250 };
     // How long after its creation the controller builds the first full play's native ceremony ahead of it.
     static constexpr std::chrono::milliseconds prepareAheadDelay { 3000 };
     // How long the native ceremony takes to fade out under a page that took over.

@@ -170,6 +170,9 @@ struct CeremonyPagePlay : ::testing::Test {
         clock.set(target);
     }
 
+    // Moves the clock on to when a full play's page is handed to the host.
+    void handOff() { at(began.msecsTo(clock.now()) + RippleOverlayController::pageHandOffDelay.count()); }
+
     static QJsonObject message(const QString& type) { return QJsonObject { { QStringLiteral("type"), type } }; }
 
     QString variantOfLastPage() const
@@ -188,8 +191,12 @@ struct CeremonyPagePlay : ::testing::Test {
 TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNot)
 {
     for (CeremonyShow show : { CeremonyShow::full(), CeremonyShow::quick(), CeremonyShow::milestone(2) }) {
+        const std::size_t before = host.plays.size();
         play(show);
-        ASSERT_FALSE(host.plays.empty());
+        // A full start's page waits until the native ceremony's first frames are up; the others have only the page.
+        EXPECT_EQ(host.plays.size(), before + (show == CeremonyShow::full() ? 0 : 1));
+        handOff();
+        ASSERT_EQ(host.plays.size(), before + 1);
         EXPECT_EQ(host.plays.back().generation, controller->generation());
         EXPECT_EQ(host.plays.back().frames, QList<QRect>({ leftScreen, rightScreen }));
         EXPECT_EQ(controller->webViewCount(), 2);
@@ -221,6 +228,7 @@ TEST_F(CeremonyPagePlay, FullStartsNeverRepeatAVariantAndOtherStartsShowNova)
     QString previous;
     for (int i = 0; i < 12; ++i) {
         play(CeremonyShow::full());
+        handOff();
         const QString variant = variantOfLastPage();
         EXPECT_NE(variant, previous);
         previous = variant;
@@ -234,6 +242,7 @@ TEST_F(CeremonyPagePlay, FullStartsNeverRepeatAVariantAndOtherStartsShowNova)
 TEST_F(CeremonyPagePlay, ClosesWhenEveryPageIsDoneAndCountsOnePageOnce)
 {
     play(CeremonyShow::full());
+    handOff();
     host.post(0, message(QStringLiteral("started")));
     host.post(0, message(QStringLiteral("done")));
     // A page repeating itself must not stand in for the other screen's page.
@@ -262,6 +271,7 @@ TEST_F(CeremonyPagePlay, TheFirstStartedHoldsThePageOneMoreCeilingOnce)
 TEST_F(CeremonyPagePlay, IgnoresWhatIsNotAMessageOfThisPlay)
 {
     play(CeremonyShow::full());
+    handOff();
     const int first = controller->generation();
     const QJsonValue ignored[] = {
         QJsonValue(QStringLiteral("done")),
@@ -284,6 +294,7 @@ TEST_F(CeremonyPagePlay, IgnoresWhatIsNotAMessageOfThisPlay)
 
     // A page of the earlier play speaks after a newer play began.
     play(CeremonyShow::full());
+    handOff();
     host.onMessage(first, 0, message(QStringLiteral("started")));
     host.onMessage(first, 0, message(QStringLiteral("done")));
     host.onMessage(first, 1, message(QStringLiteral("done")));
@@ -320,8 +331,9 @@ TEST_F(CeremonyPagePlay, AFullStartShowsTheNativeCeremonyAtOnceWhateverThePageDo
         play(CeremonyShow::full());
         ASSERT_TRUE(waitForNativeWindows(2)) << "the native ceremony waited for the page";
         EXPECT_EQ(controller->windows()[0]->content()->objectName(), QStringLiteral("ceremonyLayers"));
+        handOff();
         if (c.trouble == Trouble::failed) {
-            at(now + 100);
+            at(now + RippleOverlayController::pageHandOffDelay.count() + 100);
             host.onFailure(controller->generation());
         } else if (c.trouble == Trouble::late) {
             at(now + RippleOverlayController::pageTakeOverDeadline.count() - 1);
@@ -373,6 +385,7 @@ TEST_F(CeremonyPagePlay, APageThatBeginsInTimeTakesOverFromTheNativeCeremony)
     // built ahead): the native one never opens, not even when the page's host goes away afterwards.
     play(CeremonyShow::full());
     play(CeremonyShow::full());
+    handOff();
     host.calls.clear();
     host.post(0, message(QStringLiteral("started")));
     host.onFailure(controller->generation());
@@ -456,6 +469,7 @@ TEST_F(CeremonyPagePlay, TheNativeCeremonyBuiltAheadOpensWithinThePlay)
             EXPECT_EQ(controller->windows()[w].data(), ahead[w]) << "a window of its own was made at the play";
             EXPECT_TRUE(controller->windows()[w]->isVisible());
         }
+        handOff();
         const QString variant = CeremonyVariants::configurationText(renderer().model().variant);
         EXPECT_EQ(variantOfLastPage(), variant);
         EXPECT_NE(variant, previous);
