@@ -4,6 +4,7 @@
 // window costs a few per cent of a core.
 
 #include "WidgetApplication.h"
+#include "notch/NotchCapsuleMotion.h"
 #include "notch/NotchCapsuleView.h"
 #include "platform/Preferences.h"
 #include "recap/WrappedStats.h"
@@ -130,7 +131,7 @@ void BM_CapsuleHoverFrame(benchmark::State& state)
     motion.advance(1.5); // grown, the row faded in: only the pulse moves
     paintPending();
     for (auto _ : state) {
-        motion.advance(NotchCapsuleView::pulseFrameInterval);
+        motion.advance(NotchCapsuleMotion::pulseFrameInterval);
         paintPending();
     }
 }

@@ -2,13 +2,13 @@
 
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
-#include "kit/Easing.h"
 #include "kit/GlassBackground.h"
 #include "kit/MotionClock.h"
 #include "kit/Shapes.h"
-#include "kit/Spring.h"
 #include "kit/TabularText.h"
 #include "notch/AddSkillRowView.h"
+#include "notch/NotchCapsuleMotion.h"
+#include "notch/NotchCapsulePainter.h"
 #include "notch/SkillPickChipView.h"
 #include "platform/PointerZoneWatch.h"
 #include "tracking/DashFormat.h"
@@ -37,35 +37,6 @@ namespace {
 constexpr qreal skillFontSize = 10;
 constexpr qreal skillKern = 0.9;
 constexpr qreal timeFontSize = 23;
-
-const Spring& expandSpring()
-{
-    static const Spring spring = Spring::fromPhysics(1, 195, 22.3);
-    return spring;
-}
-
-double easeIn(double t)
-{
-    return t * t * t;
-}
-
-double easeOut(double t)
-{
-    const double inverse = 1 - t;
-    return 1 - inverse * inverse * inverse;
-}
-
-double easeInOut(double t)
-{
-    return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
-}
-
-QRectF lerp(const QRectF& from, const QRectF& to, double p)
-{
-    const auto mix = [p](qreal a, qreal b) { return a + (b - a) * p; };
-    return QRectF(
-        mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()), mix(from.height(), to.height()));
-}
 
 void setTextColor(QLabel& label, const QColor& color)
 {
@@ -197,36 +168,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        // Inside the straight edges the body is plain black: a pulse frame's box there needs no curve filled.
-        if (event->region().subtracted(interior(QRectF(rect()), m_radius)).isEmpty()) {
-            painter.fillRect(event->rect(), Qt::black);
-            return;
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(outline(QRectF(rect()), m_radius), Qt::black);
-    }
-
-public:
-    // The part of the outline's inside that no antialiased edge reaches.
-    static QRegion interior(const QRectF& bounds, qreal cornerRadius)
-    {
-        const qreal radius = std::min({ cornerRadius, bounds.height(), bounds.width() / 2 });
-        return QRegion(bounds.adjusted(1, 0, -1, -radius).toRect())
-            + QRegion(bounds.adjusted(radius, 0, -radius, -1).toRect());
-    }
-
-    static QPainterPath outline(const QRectF& bounds, qreal cornerRadius)
-    {
-        const qreal radius = std::min({ cornerRadius, bounds.height(), bounds.width() / 2 });
-        QPainterPath path;
-        path.moveTo(bounds.topLeft());
-        path.lineTo(bounds.topRight());
-        path.lineTo(bounds.right(), bounds.bottom() - radius);
-        path.quadTo(bounds.bottomRight(), QPointF(bounds.right() - radius, bounds.bottom()));
-        path.lineTo(bounds.left() + radius, bounds.bottom());
-        path.quadTo(bounds.bottomLeft(), QPointF(bounds.left(), bounds.bottom() - radius));
-        path.closeSubpath();
-        return path;
+        NotchCapsulePainter::paintBody(painter, QRectF(rect()), m_radius, event->region());
     }
 
 private:
@@ -246,25 +188,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF dot = m_capsule.m_dotFrame;
-        const qreal opacity = m_capsule.dotOpacity();
-        qreal scale = 1;
-        if (m_capsule.m_pulseStart) {
-            const double t = m_capsule.m_services.clock.now() - *m_capsule.m_pulseStart - NotchCapsuleView::pulseDelay;
-            if (t > 0) {
-                const double phase = std::fmod(t, 2 * NotchCapsuleView::pulseHalfPeriod);
-                const double p = easeInOut(phase < NotchCapsuleView::pulseHalfPeriod
-                        ? phase / NotchCapsuleView::pulseHalfPeriod
-                        : (2 * NotchCapsuleView::pulseHalfPeriod - phase) / NotchCapsuleView::pulseHalfPeriod);
-                scale = 1 - 0.3 * p;
-            }
-        }
-        const qreal side = dot.width() * scale;
-        const QRectF shown(dot.center().x() - side / 2, dot.center().y() - side / 2, side, side);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(colorFromHexRGB(m_capsule.m_skill.hexRGB()), opacity));
-        painter.drawEllipse(shown);
+        NotchCapsulePainter::paintDot(painter, m_capsule.m_dotFrame, colorFromHexRGB(m_capsule.m_skill.hexRGB()),
+            m_capsule.dotOpacity(), m_capsule.m_motion->dotScale());
     }
 
 private:
@@ -286,36 +211,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        const QColor skillColor = colorFromHexRGB(m_capsule.m_skill.hexRGB());
-        if (m_capsule.m_idlePrompt) {
-            // The ring's glow, drawn inside the chip's own square.
-            for (int step = 3; step >= 1; --step) {
-                painter.setPen(QPen(withOpacity(skillColor, 0.55 / (step + 1)), step * 1.5));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(bounds.adjusted(1, 1, -1, -1));
-            }
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(DarkUI::white(0.09));
-        painter.drawEllipse(bounds);
-        painter.setPen(QPen(m_capsule.m_idlePrompt ? withOpacity(skillColor, 0.6) : DarkUI::white(0.12), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(DarkUI::white(0.92));
-        if (m_capsule.m_idlePrompt) {
-            // The design's triangle, turned into downward coordinates.
-            QPainterPath triangle;
-            triangle.moveTo(10.5, bounds.height() - 8.5);
-            triangle.lineTo(10.5, bounds.height() - 17.5);
-            triangle.lineTo(18.5, bounds.height() - 13);
-            triangle.closeSubpath();
-            painter.drawPath(triangle);
-        } else {
-            painter.drawRoundedRect(QRectF(8.5, bounds.height() - 8.5 - 9, 9, 9), 2, 2);
-        }
+        NotchCapsulePainter::paintButton(
+            painter, QRectF(rect()), colorFromHexRGB(m_capsule.m_skill.hexRGB()), m_capsule.m_idlePrompt);
     }
 
 private:
@@ -340,11 +237,10 @@ NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metric
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
 
-    m_capsuleFrame = m_metrics.collapsedFrame();
-    m_displayedFrame = m_capsuleFrame;
+    m_motion = new NotchCapsuleMotion(m_services.clock, m_metrics.collapsedFrame(), this);
     m_capsuleView = new NotchCapsuleShape(m_metrics.bottomRadius(), this);
     m_capsuleView->setObjectName(QStringLiteral("capsule"));
-    m_capsuleView->setGeometry(m_capsuleFrame.toAlignedRect());
+    m_capsuleView->setGeometry(m_motion->capsuleFrame().toAlignedRect());
     m_capsuleView->setVisible(m_metrics.hasNotch());
 
     buildRow(m_chipLayout);
@@ -363,8 +259,7 @@ NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metric
         });
     }
     reinstallHoverArea();
-
-    m_frameTimer = m_services.clock.createTimer(this, [this] { stepMotion(); });
+    followMotion();
     if (!m_idlePrompt) {
         // The clock runs while the row shows it (from an expansion to the end of the collapse): collapsed, nothing
         // of it is on screen, and a session's capsule is collapsed nearly all the time.
@@ -467,16 +362,7 @@ QRect NotchCapsuleView::dotRepaintRect() const
 
 qreal NotchCapsuleView::dotOpacity() const
 {
-    const qreal base = m_showsPaused ? 0.4 : 1.0;
-    if (!m_pulseStart)
-        return base;
-    const double t = m_services.clock.now() - *m_pulseStart - pulseDelay;
-    if (t <= 0)
-        return base;
-    const double phase = std::fmod(t, 2 * pulseHalfPeriod);
-    const double p = easeInOut(
-        phase < pulseHalfPeriod ? phase / pulseHalfPeriod : (2 * pulseHalfPeriod - phase) / pulseHalfPeriod);
-    return base * (1 - 0.55 * p);
+    return m_motion->dotOpacity(m_showsPaused);
 }
 
 qreal NotchCapsuleView::textWidth(const QLabel& label)
@@ -558,17 +444,9 @@ void NotchCapsuleView::layoutRow()
 
 void NotchCapsuleView::applyCapsuleWidth()
 {
-    if (!m_isExpanded)
+    if (!m_motion->isExpanded() || !m_motion->retarget(expandedFrame()))
         return;
-    const QRectF frame = expandedFrame();
-    if (frame == m_capsuleFrame)
-        return;
-    m_capsuleFrame = frame;
-    if (!m_morph)
-        setDisplayedFrame(frame);
-    else
-        m_morph->to = frame;
-    m_rowView->setGeometry(rowFrame(frame.width()).toAlignedRect());
+    m_rowView->setGeometry(rowFrame(m_motion->capsuleFrame().width()).toAlignedRect());
     reinstallHoverArea();
 }
 
@@ -587,7 +465,7 @@ void NotchCapsuleView::refreshLabel()
     applyDot();
     if (paused)
         stopDotPulse();
-    else if (m_isExpanded)
+    else if (m_motion->isExpanded())
         startDotPulse();
     applyCapsuleWidth();
     layoutRow();
@@ -601,7 +479,7 @@ void NotchCapsuleView::retag(const Skill& skill, bool flash)
     for (SkillPickChipView* chip : std::as_const(m_chipViews))
         chip->setHighlighted(!chip->skill().id().isEmpty() && chip->skill().id() == skill.id());
     restylePlayRing();
-    if (m_isExpanded) {
+    if (m_motion->isExpanded()) {
         applyCapsuleWidth();
         layoutRow();
         if (flash)
@@ -621,7 +499,7 @@ void NotchCapsuleView::restylePlayRing()
 
 QRectF NotchCapsuleView::currentHoverRect() const
 {
-    return m_isExpanded ? m_capsuleFrame.united(m_metrics.hoverZone()) : m_metrics.hoverZone();
+    return m_motion->isExpanded() ? m_motion->capsuleFrame().united(m_metrics.hoverZone()) : m_metrics.hoverZone();
 }
 
 void NotchCapsuleView::setVisible(bool visible)
@@ -676,7 +554,7 @@ void NotchCapsuleView::followPointer(bool watching)
 
 void NotchCapsuleView::pointerReachedStrip()
 {
-    if (m_isExpanded)
+    if (m_motion->isExpanded())
         return;
     expand();
     // The pointer may be gone before the grown window could tell it arrived.
@@ -687,10 +565,10 @@ QRegion NotchCapsuleView::drawnRegion() const
 {
     if (m_capsuleView->isHidden())
         return {};
-    const QRect bounds = m_displayedFrame.toAlignedRect();
+    const QRect bounds = m_motion->displayedFrame().toAlignedRect();
     if (bounds.isEmpty())
         return {};
-    return QRegion(NotchCapsuleShape::outline(QRectF(bounds), m_metrics.bottomRadius()).toFillPolygon().toPolygon());
+    return QRegion(NotchCapsulePainter::outline(QRectF(bounds), m_metrics.bottomRadius()).toFillPolygon().toPolygon());
 }
 
 void NotchCapsuleView::applyBareSurface()
@@ -705,7 +583,7 @@ void NotchCapsuleView::applyBareSurface()
     if (shown != isVisible())
         QWidget::setVisible(shown);
     if (m_pointerWatch)
-        followPointer(m_wantsVisible && !m_isExpanded);
+        followPointer(m_wantsVisible && !m_motion->isExpanded());
 }
 
 void NotchCapsuleView::reinstallHoverArea()
@@ -717,8 +595,8 @@ void NotchCapsuleView::reinstallHoverArea()
     // The input region is the hover region (and whatever of the capsule is still on screen while it moves): the
     // rest of the window lets every click through to the window beneath.
     QRectF region = currentHoverRect();
-    if (m_morph)
-        region = region.united(m_displayedFrame);
+    if (m_motion->isMorphing())
+        region = region.united(m_motion->displayedFrame());
     setMask(QRegion(region.toAlignedRect()));
 }
 
@@ -754,63 +632,80 @@ bool NotchCapsuleView::isRowVisible() const
     return !m_rowView->isHidden();
 }
 
-void NotchCapsuleView::setDisplayedFrame(const QRectF& frame)
+bool NotchCapsuleView::isExpanded() const
 {
-    m_displayedFrame = frame;
-    m_capsuleView->setGeometry(frame.toAlignedRect());
-    if (!m_services.compositing)
-        applyBareSurface();
-    update();
+    return m_motion->isExpanded();
 }
 
-void NotchCapsuleView::setRowOpacity(qreal opacity)
+QRectF NotchCapsuleView::capsuleFrame() const
 {
-    m_rowOpacity = opacity;
-    m_rowEffect->setOpacity(opacity);
-    m_rowEffect->setEnabled(opacity < 1);
+    return m_motion->capsuleFrame();
 }
 
-void NotchCapsuleView::ensureFrames()
+QRectF NotchCapsuleView::displayedCapsuleFrame() const
 {
-    // A motion that starts while only the pulse runs gets every display frame again.
-    if (!m_frameTimer->isActive() || m_frameInterval != MotionClock::frameInterval) {
-        m_frameInterval = MotionClock::frameInterval;
-        m_frameTimer->start(m_frameInterval, true);
-    }
+    return m_motion->displayedFrame();
+}
+
+qreal NotchCapsuleView::rowOpacity() const
+{
+    return m_motion->rowOpacity();
+}
+
+qreal NotchCapsuleView::shadowOpacity() const
+{
+    return m_motion->shadowOpacity();
+}
+
+qreal NotchCapsuleView::viewOpacity() const
+{
+    return m_motion->viewOpacity();
+}
+
+bool NotchCapsuleView::isDotPulsing() const
+{
+    return m_motion->isPulsing();
+}
+
+void NotchCapsuleView::followMotion()
+{
+    connect(m_motion, &NotchCapsuleMotion::displayedFrameChanged, this, [this] {
+        m_capsuleView->setGeometry(m_motion->displayedFrame().toAlignedRect());
+        if (!m_services.compositing)
+            applyBareSurface();
+        update();
+    });
+    connect(m_motion, &NotchCapsuleMotion::rowOpacityChanged, this, [this] {
+        m_rowEffect->setOpacity(m_motion->rowOpacity());
+        m_rowEffect->setEnabled(m_motion->rowOpacity() < 1);
+    });
+    connect(m_motion, &NotchCapsuleMotion::viewOpacityChanged, this,
+        [this] { window()->setWindowOpacity(m_motion->viewOpacity()); });
+    connect(m_motion, &NotchCapsuleMotion::morphEnded, this, &NotchCapsuleView::reinstallHoverArea);
+    connect(m_motion, &NotchCapsuleMotion::collapseEnded, this, &NotchCapsuleView::finishCollapse);
+    connect(m_motion, &NotchCapsuleMotion::pulseFrame, this, [this] { m_rowView->update(dotRepaintRect()); });
+    connect(m_motion, &NotchCapsuleMotion::fadedOut, this, [this] {
+        if (auto completion = std::exchange(m_fadeCompletion, {}))
+            completion();
+    });
 }
 
 void NotchCapsuleView::expand()
 {
-    if (m_isExpanded)
+    if (m_motion->isExpanded())
         return;
-    m_isExpanded = true;
     if (m_collapseWork)
         m_collapseWork->stop();
     if (m_tickTimer && !m_tickTimer->isActive()) {
         refreshLabel();
         m_tickTimer->start(1.0, true);
     }
-    const QRectF displayed = m_displayedFrame;
     const QRectF target = expandedFrame();
-    m_capsuleFrame = target;
     m_capsuleView->show();
     m_rowView->setGeometry(rowFrame(target.width()).toAlignedRect());
     m_rowView->show();
-    m_rowFade.reset();
-    setRowOpacity(1);
-    m_shadowOpacity = expandedShadowOpacity;
     layoutRow();
-    const double now = m_services.clock.now();
-    if (!m_services.clock.reduceMotion()) {
-        m_morph = Morph { displayed, target, now, true };
-        setDisplayedFrame(displayed);
-        m_rowFade = Fade { 0, 1, now, rowFadeInDelay, rowFadeInDuration, true };
-        setRowOpacity(0);
-        ensureFrames();
-    } else {
-        m_morph.reset();
-        setDisplayedFrame(target);
-    }
+    m_motion->expand(target);
     reinstallHoverArea();
     startDotPulse();
 }
@@ -818,118 +713,35 @@ void NotchCapsuleView::expand()
 void NotchCapsuleView::collapse()
 {
     hideTip();
-    if (!m_isExpanded)
+    if (!m_motion->isExpanded())
         return;
-    m_isExpanded = false;
     if (m_collapseWork)
         m_collapseWork->stop();
-    stopDotPulse();
-    const QRectF displayed = m_displayedFrame;
-    m_capsuleFrame = m_metrics.collapsedFrame();
-    if (!m_services.clock.reduceMotion()) {
-        const double now = m_services.clock.now();
-        m_morph = Morph { displayed, m_capsuleFrame, now, false };
-        m_rowFade = Fade { m_rowOpacity, 0, now, 0, rowFadeOutDuration, false };
-        reinstallHoverArea();
-        ensureFrames();
-    } else {
-        m_morph.reset();
-        setDisplayedFrame(m_capsuleFrame);
-        reinstallHoverArea();
-        finishCollapse();
-    }
+    m_motion->collapse();
+    m_rowView->update();
+    reinstallHoverArea();
 }
 
 void NotchCapsuleView::finishCollapse()
 {
-    // An expansion in between wins.
-    if (m_isExpanded)
-        return;
     if (m_tickTimer)
         m_tickTimer->stop();
     m_rowView->hide();
-    m_rowFade.reset();
     if (!m_metrics.hasNotch())
         m_capsuleView->hide();
-    m_shadowOpacity = 0;
     if (!m_services.compositing)
         applyBareSurface();
     update();
 }
 
-void NotchCapsuleView::stepMotion()
-{
-    const double now = m_services.clock.now();
-    if (m_morph) {
-        const double t = now - m_morph->start;
-        double progress = 1;
-        bool done = false;
-        if (m_morph->spring) {
-            done = t >= expandSpring().settlingDuration();
-            progress = done ? 1 : expandSpring().value(t);
-        } else {
-            done = t >= collapseDuration;
-            progress = done ? 1 : easeIn(t / collapseDuration);
-        }
-        setDisplayedFrame(lerp(m_morph->from, m_morph->to, progress));
-        if (done) {
-            const bool collapsing = !m_morph->spring;
-            m_morph.reset();
-            reinstallHoverArea();
-            if (collapsing)
-                finishCollapse();
-        }
-    }
-    const auto fadeValue = [now](const Fade& fade, bool& done) {
-        const double t = now - fade.start - fade.delay;
-        if (t < 0)
-            return fade.from;
-        done = t >= fade.duration;
-        const double p = done ? 1 : t / fade.duration;
-        return fade.from + (fade.to - fade.from) * (fade.easeOut ? easeOut(p) : p);
-    };
-    if (m_rowFade) {
-        bool done = false;
-        setRowOpacity(fadeValue(*m_rowFade, done));
-        // A fade-out holds its end value until the collapse's finish removes it.
-        if (done && m_rowFade->to > 0)
-            m_rowFade.reset();
-    }
-    if (m_viewFade) {
-        bool done = false;
-        m_viewOpacity = fadeValue(*m_viewFade, done);
-        window()->setWindowOpacity(m_viewOpacity);
-        if (done) {
-            m_viewFade.reset();
-            if (auto completion = std::exchange(m_fadeCompletion, {}))
-                completion();
-            return; // the completion may have taken the view down
-        }
-    }
-    // Only the dot pulses: the rest of the window (its shadow, the texts, the chips) stays as drawn.
-    if (m_pulseStart)
-        m_rowView->update(dotRepaintRect());
-    if (!m_morph && !m_rowFade && !m_viewFade) {
-        if (!m_pulseStart) {
-            m_frameTimer->stop();
-        } else if (m_frameInterval != pulseFrameInterval) {
-            m_frameInterval = pulseFrameInterval;
-            m_frameTimer->start(m_frameInterval, true);
-        }
-    }
-}
-
 void NotchCapsuleView::startDotPulse()
 {
-    if (m_services.clock.reduceMotion() || m_pulseStart)
-        return;
-    m_pulseStart = m_services.clock.now();
-    ensureFrames();
+    m_motion->startPulse();
 }
 
 void NotchCapsuleView::stopDotPulse()
 {
-    m_pulseStart.reset();
+    m_motion->stopPulse();
     m_rowView->update();
 }
 
@@ -989,11 +801,10 @@ void NotchCapsuleView::animateOut(std::function<void()> completion)
             completion();
         return;
     }
-    if (m_isExpanded)
+    if (m_motion->isExpanded())
         collapse();
     m_fadeCompletion = std::move(completion);
-    m_viewFade = Fade { 1, 0, m_services.clock.now(), 0, fadeOutDuration, false };
-    ensureFrames();
+    m_motion->fadeOut();
 }
 
 void NotchCapsuleView::enterEvent(QEnterEvent* event)
@@ -1041,7 +852,7 @@ QPoint NotchCapsuleView::tipOrigin(const QRect& capsule, const QSize& tip)
 
 void NotchCapsuleView::showTip(const QString& text)
 {
-    if (text.isEmpty() || !m_isExpanded || m_editPopover) {
+    if (text.isEmpty() || !m_motion->isExpanded() || m_editPopover) {
         hideTip();
         return;
     }
@@ -1049,7 +860,8 @@ void NotchCapsuleView::showTip(const QString& text)
         m_tip = new NotchTip(this);
     auto* tip = static_cast<NotchTip*>(m_tip.data());
     // Under the capsule, centred on it: clear of the round button and of every chip.
-    const QRect capsule(mapToGlobal(m_capsuleFrame.topLeft().toPoint()), m_capsuleFrame.size().toSize());
+    const QRect capsule(
+        mapToGlobal(m_motion->capsuleFrame().topLeft().toPoint()), m_motion->capsuleFrame().size().toSize());
     tip->setText(text, capsule.width());
     tip->move(tipOrigin(capsule, tip->size()));
     tip->show();
@@ -1066,7 +878,7 @@ void NotchCapsuleView::mousePressEvent(QMouseEvent* event)
 {
     hideTip();
     // Collapsed, or outside the capsule: the click does nothing.
-    if (!m_isExpanded || !m_capsuleFrame.contains(event->position())) {
+    if (!m_motion->isExpanded() || !m_motion->capsuleFrame().contains(event->position())) {
         event->ignore();
         return;
     }
@@ -1076,16 +888,13 @@ void NotchCapsuleView::mousePressEvent(QMouseEvent* event)
 
 void NotchCapsuleView::paintEvent(QPaintEvent* event)
 {
-    if (m_shadowOpacity <= 0 || m_capsuleView->isHidden())
+    if (m_motion->shadowOpacity() <= 0 || m_capsuleView->isHidden())
         return;
     // The capsule's black body covers whatever of the shadow lies under it: a pulse frame, which repaints the dot's
     // box inside the body, has no shadow to draw.
-    if (event->region().subtracted(NotchCapsuleShape::interior(m_displayedFrame, m_metrics.bottomRadius())).isEmpty())
-        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintRoundedRectShadow(
-        painter, m_displayedFrame, m_metrics.bottomRadius(), DarkUI::black(m_shadowOpacity), 9, QPointF(0, 4));
+    NotchCapsulePainter::paintShadow(
+        painter, m_motion->displayedFrame(), m_metrics.bottomRadius(), m_motion->shadowOpacity(), event->region());
 }
 
 // ---- Skill editing from the chips
@@ -1159,7 +968,8 @@ void NotchCapsuleView::presentEditPopover(QWidget* anchor, const SkillPopoverEdi
     // Centred on the anchor, below the capsule: clear of the chip or row it edits and of the rest of the capsule.
     if (anchor) {
         const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        const QRect capsule(mapToGlobal(m_capsuleFrame.topLeft().toPoint()), m_capsuleFrame.size().toSize());
+        const QRect capsule(
+            mapToGlobal(m_motion->capsuleFrame().topLeft().toPoint()), m_motion->capsuleFrame().size().toSize());
         const QScreen* where = screen();
         popover->move(popoverOrigin(anchorRect, capsule, popover->size(), where ? where->geometry() : QRect()));
     }

@@ -21,6 +21,7 @@ namespace forvale {
 class AddSkillRowView;
 class MotionClock;
 class MotionTimer;
+class NotchCapsuleMotion;
 class PointerZoneWatch;
 class SkillPickChipView;
 class TrackerCore;
@@ -45,18 +46,7 @@ public:
 
     static constexpr double collapseDelay = 0.5; // after the pointer leaves
     static constexpr double releaseCollapseDelay = 0.3; // after the last hold is released
-    static constexpr double collapseDuration = 0.22;
-    static constexpr double rowFadeInDelay = 0.1;
-    static constexpr double rowFadeInDuration = 0.3;
-    static constexpr double rowFadeOutDuration = 0.14;
-    static constexpr double pulseDelay = 0.4;
-    static constexpr double pulseHalfPeriod = 1.1;
-    // While the pulse is all that moves: a slow fade of a small dot needs no display's rate, and each frame wakes the
-    // process.
-    static constexpr double pulseFrameInterval = 1.0 / 30;
-    static constexpr double fadeOutDuration = 0.28;
     static constexpr double retagFlashHold = 1.6;
-    static constexpr qreal expandedShadowOpacity = 0.45;
     static constexpr double pointerWatchInterval = 0.1; // without a compositor, while collapsed
     static constexpr int tipGap = 6; // between the capsule's lower edge and its tip
     static constexpr int popoverGap = 6; // between the capsule's lower edge and the skill editor
@@ -108,7 +98,9 @@ public:
     const Skill& skill() const { return m_skill; }
     bool isIdlePrompt() const { return m_idlePrompt; }
     bool showsAddRow() const { return m_showAddRow; }
-    bool isExpanded() const { return m_isExpanded; }
+    // The motion: expanded or not, the frames, the fades and the dot's pulse.
+    const NotchCapsuleMotion& motion() const { return *m_motion; }
+    bool isExpanded() const;
     bool showsPaused() const { return m_showsPaused; }
     int collapseSuspendCount() const { return m_collapseSuspendCount; }
     bool isCollapsePending() const;
@@ -123,14 +115,14 @@ public:
     // The region the pointer must be in: the hover zone, and the capsule too while expanded.
     QRectF currentHoverRect() const;
     // The capsule's frame as set (the end of any motion) and as shown at this moment.
-    QRectF capsuleFrame() const { return m_capsuleFrame; }
-    QRectF displayedCapsuleFrame() const { return m_displayedFrame; }
+    QRectF capsuleFrame() const;
+    QRectF displayedCapsuleFrame() const;
     bool isCapsuleVisible() const;
     bool isRowVisible() const;
-    qreal rowOpacity() const { return m_rowOpacity; }
-    qreal shadowOpacity() const { return m_shadowOpacity; }
-    qreal viewOpacity() const { return m_viewOpacity; }
-    bool isDotPulsing() const { return m_pulseStart.has_value(); }
+    qreal rowOpacity() const;
+    qreal shadowOpacity() const;
+    qreal viewOpacity() const;
+    bool isDotPulsing() const;
     qreal dotOpacity() const;
     // Frames in the row's coordinates (top left origin).
     QRectF dotFrame() const { return m_dotFrame; }
@@ -186,21 +178,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Morph {
-        QRectF from;
-        QRectF to;
-        double start = 0;
-        bool spring = true;
-    };
-    struct Fade {
-        qreal from = 0;
-        qreal to = 1;
-        double start = 0;
-        double delay = 0;
-        double duration = 0;
-        bool easeOut = true;
-    };
-
     void buildRow(const std::optional<SkillChipLayout>& chipLayout);
     void applySkillLine();
     void applyDot();
@@ -208,8 +185,6 @@ private:
     void applyCapsuleWidth();
     QRectF expandedFrame() const;
     QRectF rowFrame(qreal capsuleWidth) const;
-    void setDisplayedFrame(const QRectF& frame);
-    void setRowOpacity(qreal opacity);
     void reinstallHoverArea();
     QRegion drawnRegion() const;
     void applyBareSurface();
@@ -219,9 +194,8 @@ private:
     void startDotPulse();
     void stopDotPulse();
     void armFlashEnd(double seconds);
+    void followMotion();
     void finishCollapse();
-    void ensureFrames();
-    void stepMotion();
     void presentEditPopover(QWidget* anchor, const SkillPopoverEditor::Mode& mode);
     void editorDidFinish(const SkillPopoverEditor::Result& result);
     void popoverDidClose(QWidget* popover);
@@ -254,24 +228,13 @@ private:
     qreal m_skillLineHeight = 0;
     qreal m_timeLineHeight = 0;
     bool m_showsPaused = false;
-    bool m_isExpanded = false;
     QRectF m_dotFrame;
 
-    QRectF m_capsuleFrame;
-    QRectF m_displayedFrame;
-    qreal m_rowOpacity = 1;
-    qreal m_shadowOpacity = 0;
-    qreal m_viewOpacity = 1;
-    std::optional<Morph> m_morph;
-    std::optional<Fade> m_rowFade;
-    std::optional<Fade> m_viewFade;
-    std::optional<double> m_pulseStart;
+    NotchCapsuleMotion* m_motion = nullptr;
     std::function<void()> m_fadeCompletion;
 
     MotionTimer* m_collapseWork = nullptr;
     MotionTimer* m_flashWork = nullptr;
-    MotionTimer* m_frameTimer = nullptr;
-    double m_frameInterval = 0; // of the running frame timer
     MotionTimer* m_tickTimer = nullptr;
     MotionTimer* m_pointerWatch = nullptr;
     bool m_isZoneWatched = false;

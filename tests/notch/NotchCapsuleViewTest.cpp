@@ -1,6 +1,7 @@
 #include "notch/NotchCapsuleView.h"
 
 #include "notch/AddSkillRowView.h"
+#include "notch/NotchCapsuleMotion.h"
 #include "notch/SkillPickChipView.h"
 #include "platform/Preferences.h"
 #include "support/FakeClock.h"
@@ -256,6 +257,9 @@ TEST_F(NotchCapsuleViewTest, TheClockRestsWhileCollapsedAndAnExpansionShowsTheTi
 
     enter(*view);
     EXPECT_EQ(view->timeLabel()->text(), DashFormat::sessionDuration(65, DurationStyle::clock));
+    EXPECT_EQ(view->displayedCapsuleFrame(), view->metrics().collapsedFrame())
+        << "the new time widens the capsule's target, not where it grows from";
+    EXPECT_TRUE(view->motion().isMorphing());
     clock.advance(1);
     motion.advanceInFrames(1.0);
     EXPECT_EQ(view->timeLabel()->text(), DashFormat::sessionDuration(66, DurationStyle::clock));
