@@ -75,7 +75,7 @@ TEST_F(UnmanagedWindowIconTest, OnlyWindowsNoWindowManagerManagesGoWithoutTheApp
         ASSERT_NE(window->windowHandle(), nullptr);
         const qint64 expected = iconKey(c.unmanaged ? UnmanagedWindowIcon::bareIcon() : m_appIcon);
         EXPECT_EQ(iconKey(window->windowIcon()), expected);
-        // What the platform window was given when it was made.
+        // What the native window holds once it is made.
         EXPECT_EQ(iconKey(window->windowHandle()->icon()), expected);
     }
 }
