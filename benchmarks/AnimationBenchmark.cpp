@@ -6,7 +6,7 @@
 #include "WidgetApplication.h"
 #include "notch/NotchCapsuleMotion.h"
 #include "notch/NotchCapsuleView.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "recap/WrappedStats.h"
 #include "tracking/LocaleCalendar.h"
 #include "tracking/TrackerCore.h"
@@ -76,9 +76,9 @@ void BM_RecapIdleFrame(benchmark::State& state)
     }
     const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
     const std::vector<Session> sessions = monthOfSessions(now);
-    Preferences preferences;
+    AppSettings settings;
     test::FakeClock clock;
-    TrackerCore tracker { clock, clock, preferences };
+    TrackerCore tracker { clock, clock, settings };
     test::FakeLanguageModel model;
     model.available = false;
     test::FakeMotionClock motion;
@@ -88,7 +88,7 @@ void BM_RecapIdleFrame(benchmark::State& state)
             return WrappedStats::Context { now, LocaleCalendar(QLocale(QLocale::English), QTimeZone::utc()), 2,
                 DurationStyle::natural };
         },
-        [] {}, tracker, preferences, model, motion, [](std::function<void()> work) { work(); },
+        [] {}, tracker, settings, model, motion, [](std::function<void()> work) { work(); },
         [](std::function<void()> work) { work(); }, savePanel, [](const QByteArray&) { return true; }, {} };
     WrappedView view(std::move(services), WrappedPeriod(WrappedPeriod::month));
     view.show();

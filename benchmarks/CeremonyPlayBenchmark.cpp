@@ -11,7 +11,7 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/RippleOverlayController.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeWorkspace.h"
 
 #include <QDeadlineTimer>
@@ -68,12 +68,11 @@ void ceremonyPlay(benchmark::State& state)
     }
     const CeremonyShow show = showFor(static_cast<int>(state.range(0)));
     SystemClock clock;
-    Preferences preferences;
+    AppSettings settings;
     test::FakeWorkspace workspace;
     workspace.composites = true;
     CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
-    RippleOverlayController controller(
-        RippleOverlayController::Services { clock, preferences, workspace, {}, {}, &host });
+    RippleOverlayController controller(RippleOverlayController::Services { clock, settings, workspace, {}, {}, &host });
     // As in the application: the first full play's native ceremony is built a few seconds after launch.
     pump(static_cast<int>(RippleOverlayController::prepareAheadDelay.count()) + 2000);
 

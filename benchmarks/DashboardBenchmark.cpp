@@ -4,7 +4,7 @@
 
 #include "dashboard/DashboardController.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
@@ -97,14 +97,14 @@ struct Dashboard {
         (void)tracker.allSessions();
     }
     FixedClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
 };
 
 DashboardController::Services services(Dashboard& d)
 {
-    return { d.tracker, d.preferences, d.clock, d.catalogue, [] { return Skill::defaults().first().id(); } };
+    return { d.tracker, d.settings, d.clock, d.catalogue, [] { return Skill::defaults().first().id(); } };
 }
 
 // The window comes on screen: a fresh controller reads the history and computes every figure.

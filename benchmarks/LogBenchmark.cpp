@@ -2,7 +2,7 @@
 // same bytes, warm reads, an append beside appending and syncing the bare line, a stop with the stop card's figures,
 // and the heap the history holds. Every figure must stay linear in the number of sessions.
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Clock.h"
 #include "tracking/SessionLineReader.h"
 #include "tracking/Totals.h"
@@ -90,8 +90,8 @@ private:
 struct Tracker {
     Tracker() { catalogue.load(tracker); }
     SteppingClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
 };
 
@@ -139,10 +139,10 @@ void BM_AllSessionsCold(benchmark::State& state)
     if (!writeBenchmarkLog(state))
         return;
     SteppingClock clock;
-    Preferences preferences;
+    AppSettings settings;
     qsizetype read = 0;
     for (auto _ : state) {
-        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, settings);
         SessionHistory sessions = tracker->allSessions();
         read = sessions.size();
         benchmark::DoNotOptimize(sessions.begin());

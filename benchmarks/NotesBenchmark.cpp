@@ -6,7 +6,7 @@
 
 #include "closing/LogView.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
@@ -115,15 +115,15 @@ struct Notes {
 
     std::unique_ptr<LogView> open()
     {
-        auto view = std::make_unique<LogView>(LogView::Services { tracker, preferences, clock, catalogue });
+        auto view = std::make_unique<LogView>(LogView::Services { tracker, settings, clock, catalogue });
         view->resize(LogView::idealWidth, LogView::idealHeight);
         view->show();
         return view;
     }
 
     StillClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
 };
 
@@ -223,7 +223,7 @@ void BM_NotesOpenPainted(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         const double cpuBefore = threadMs();
-        auto view = std::make_unique<LogView>(LogView::Services { n.tracker, n.preferences, n.clock, n.catalogue });
+        auto view = std::make_unique<LogView>(LogView::Services { n.tracker, n.settings, n.clock, n.catalogue });
         FirstPaint paint;
         view->list()->viewport()->installEventFilter(&paint);
         view->resize(LogView::idealWidth, LogView::idealHeight);

@@ -7,7 +7,7 @@
 
 #include "dashboard/DashboardController.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/GeneratedLog.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SkillCatalogue.h"
@@ -91,8 +91,8 @@ int read(int argc, char** argv, const char* folder)
     useDataHome(folder);
     QCoreApplication application(argc, argv);
     ProbeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     SkillCatalogue catalogue;
 
     const double started = processCpuMs();
@@ -113,7 +113,7 @@ int read(int argc, char** argv, const char* folder)
     QElapsedTimer figuring;
     figuring.start();
     const double figuresStarted = processCpuMs();
-    DashboardController dashboard({ tracker, preferences, clock, catalogue, [] { return QString(); } });
+    DashboardController dashboard({ tracker, settings, clock, catalogue, [] { return QString(); } });
     dashboard.load();
     const double figuresMs = double(figuring.nsecsElapsed()) / 1e6;
     const double figuresCpuMs = processCpuMs() - figuresStarted;

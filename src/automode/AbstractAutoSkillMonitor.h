@@ -17,8 +17,6 @@ namespace forvale {
 class AbstractAutoSkillMonitor : public QObject {
     Q_OBJECT
 public:
-    // Bool: Auto mode is on (registered true by the monitor).
-    static inline const QString enabledKey = QStringLiteral("auto.enabled");
     // The ruling stored for applications Auto mode never reacts to.
     static inline const QString ignoreRuling = QStringLiteral("ignore");
 

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/IdleSource.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Workspace.h"
 
 #include <QMetaMethod>

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/IdleSource.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Workspace.h"
 
 #include <QMetaObject>
@@ -22,17 +22,14 @@ std::chrono::milliseconds seconds(double value)
 AutoSkillMonitor::AutoSkillMonitor(Services services, QObject* parent)
     : AbstractAutoSkillMonitor(parent)
     , m_clock(services.clock)
-    , m_preferences(services.preferences)
+    , m_settings(services.settings)
     , m_workspace(services.workspace)
     , m_idleSource(services.idleSource)
     , m_schedule(std::move(services.schedule))
 {
-    m_preferences.registerDefaults({ { enabledKey, true } });
-    // Settings writes the preference and says nothing more; the switch waits for the next turn of the event loop.
-    connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key == enabledKey)
-            QMetaObject::invokeMethod(this, &AutoSkillMonitor::refreshFromDefaults, Qt::QueuedConnection);
-    });
+    // Settings writes the switch and says nothing more; the monitor follows on the next turn of the event loop.
+    connect(&m_settings, &AppSettings::autoModeEnabledChanged, this,
+        [this] { QMetaObject::invokeMethod(this, &AutoSkillMonitor::refreshFromDefaults, Qt::QueuedConnection); });
     connect(&m_workspace, &Workspace::frontmostApplicationChanged, this,
         [this](const std::optional<RunningApplication>& application) {
             if (application && !application->id.isEmpty())
@@ -51,7 +48,7 @@ AutoSkillMonitor::AutoSkillMonitor(Services services, QObject* parent)
 
 bool AutoSkillMonitor::isEnabled() const
 {
-    return m_preferences.boolValue(enabledKey);
+    return m_settings.isAutoModeEnabled();
 }
 
 void AutoSkillMonitor::refreshFromDefaults()
@@ -132,7 +129,7 @@ void AutoSkillMonitor::handleActivation(const std::optional<RunningApplication>&
 
     switch (currentSessionState()) {
     case TrackerState::idle:
-        if (m_preferences.boolValue(autoStartKey))
+        if (m_settings.isAutoStartEnabled())
             arm(std::chrono::seconds(autoStartDwellSeconds), { 0, CountdownKind::autoStart, bundleId, *ruling, {} });
         return;
     case TrackerState::paused:
@@ -229,7 +226,7 @@ void AutoSkillMonitor::runOut(const PendingWork& work)
         return;
     if (work.kind == CountdownKind::autoStart) {
         // Only with someone at the keyboard.
-        if (currentSessionState() == TrackerState::idle && m_preferences.boolValue(autoStartKey)
+        if (currentSessionState() == TrackerState::idle && m_settings.isAutoStartEnabled()
             && m_idleSource.secondsSinceLastInput() < autoStartDwellSeconds)
             emit autoStartSuggested(work.skillId);
         return;

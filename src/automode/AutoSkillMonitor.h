@@ -21,7 +21,7 @@ namespace forvale {
 
 class Clock;
 class IdleSource;
-class Preferences;
+class AppSettings;
 class Skill;
 
 // Auto mode: follows the application in front and files its time under a skill by stored rules, built-in seed
@@ -46,15 +46,12 @@ public:
     // What the monitor is built from; each must outlive it.
     struct Services {
         Clock& clock;
-        Preferences& preferences;
+        AppSettings& settings;
         Workspace& workspace;
         IdleSource& idleSource;
         // Empty: a precise single-shot timer owned by the monitor.
         DelayScheduler schedule = {};
     };
-
-    // Bool preference: Auto mode may start sessions (not registered: absent reads false).
-    static inline const QString autoStartKey = QStringLiteral("auto.autostart");
 
     static constexpr int retagDwellSeconds = 45;
     // How long an interrupted retag countdown can be resumed.
@@ -75,14 +72,14 @@ public:
     // Timestamp-only changes of a seen application are saved at most this often.
     static constexpr qint64 timestampSaveSpacingSeconds = 60;
 
-    // Registers "auto.enabled" = true and follows its changes; does not start.
+    // Follows the Auto mode switch (`AppSettings::isAutoModeEnabled`, on unless switched off); does not start.
     explicit AutoSkillMonitor(Services services, QObject* parent = nullptr);
     // Cancels the countdown and waits for the queued writes.
     ~AutoSkillMonitor() override;
 
     // ---- Following the application in front (AutoSkillMonitor.cpp)
 
-    // Starts when "auto.enabled" is true, stops when it is false. Starting loads the rules and handles the
+    // Starts when the switch is on, stops when it is off. Starting loads the rules and handles the
     // application in front at once; a desktop that cannot announce the application in front leaves Auto mode off.
     void refreshFromDefaults() override;
     bool isRunning() const { return m_isRunning; }
@@ -218,7 +215,7 @@ private:
     void setPersistenceError(std::optional<QString> error);
 
     Clock& m_clock;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     Workspace& m_workspace;
     IdleSource& m_idleSource;
     DelayScheduler m_schedule;

@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DelayedStep.h"
 #include "platform/FreedMemory.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Workspace.h"
 #include "tracking/ForvaleCopy.h"
 
@@ -30,13 +30,12 @@ namespace forvale {
 RippleOverlayController::RippleOverlayController(Services services, QObject* parent)
     : QObject(parent)
     , m_clock(services.clock)
-    , m_preferences(services.preferences)
+    , m_settings(services.settings)
     , m_workspace(services.workspace)
     , m_screenFrames(std::move(services.screenFrames))
     , m_schedule(std::move(services.schedule))
     , m_pageHost(services.pageHost)
 {
-    m_preferences.registerDefaults({ { blackoutDefaultsKey, true } });
     if (m_pageHost) {
         m_pageHost->onMessage
             = [this](int generation, int page, const QJsonValue& body) { pageMessage(generation, page, body); };
@@ -81,7 +80,7 @@ std::chrono::milliseconds RippleOverlayController::hardStopDelay(CeremonyShow sh
 void RippleOverlayController::play(
     CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName)
 {
-    if (m_preferences.boolValue(disabledDefaultsKey))
+    if (m_settings.isCeremonyDisabled())
         return;
 
     dismiss();
@@ -159,8 +158,7 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
 
 void RippleOverlayController::prepareAhead(const QString& title)
 {
-    if (m_preparingAhead || m_ready || m_preferences.boolValue(disabledDefaultsKey)
-        || !m_workspace.hasCompositingManager())
+    if (m_preparingAhead || m_ready || m_settings.isCeremonyDisabled() || !m_workspace.hasCompositingManager())
         return;
     const QList<QRect> frames = coveredFrames();
     if (frames.isEmpty())
@@ -272,8 +270,8 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     m_pageShow = show;
     if (frames.isEmpty())
         return;
-    const QJsonObject configuration = CeremonyPageConfig::configuration(
-        show, variant, hexRGB, skillName, CeremonyPreferences::isBlackout(m_preferences));
+    const QJsonObject configuration
+        = CeremonyPageConfig::configuration(show, variant, hexRGB, skillName, m_settings.isCeremonyBlackout());
     QElapsedTimer handing;
     handing.start();
     const bool handed = m_pageHost->play(generation, frames, configuration);

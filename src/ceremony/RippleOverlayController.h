@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ceremony/CeremonyPreferences.h"
 #include "ceremony/CeremonyVariant.h"
 #include "platform/SerialQueue.h"
 #include "controllers/AbstractRippleOverlayController.h"
@@ -24,11 +23,11 @@ class CeremonyOverlayWindow;
 class CeremonyPageHost;
 class CeremonyScriptBridge;
 class Clock;
-class Preferences;
+class AppSettings;
 class Workspace;
 
 // Plays the full-screen overlays around a session: the start ceremony when it starts and the collapse ripple when
-// it ends, a plain fade for both under Reduce Motion, nothing while "ripple.disabled" is on. Each play opens one
+// it ends, a plain fade for both under Reduce Motion, nothing while the ceremony is switched off. Each play opens one
 // borderless, click-through overlay per screen and guarantees they all close again, by its own timer or by the
 // hard stop of its show. Every delayed step carries the generation of its play, so a newer play makes the older
 // ones harmless. The native ceremony is prepared on the "ceremony-prep" queue; its time runs from the play, so a
@@ -43,15 +42,12 @@ class Workspace;
 class RippleOverlayController final : public QObject, public AbstractRippleOverlayController {
     Q_OBJECT
 public:
-    // Bool, registered as true: the ceremony page plays on a fully black screen.
-    static inline const QString blackoutDefaultsKey = CeremonyPreferences::blackoutKey;
-
     // Runs `step` once after `delay` on the main thread.
     using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
     struct Services {
         const Clock& clock;
-        Preferences& preferences;
+        AppSettings& settings;
         const Workspace& workspace;
         // The frames of the screens to cover, in order, in logical pixels. Empty: every screen of the application.
         std::function<QList<QRect>()> screenFrames = {};
@@ -137,7 +133,7 @@ private:
         std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows = {});
 
     const Clock& m_clock;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     const Workspace& m_workspace;
     std::function<QList<QRect>()> m_screenFrames;
     DelayScheduler m_schedule;

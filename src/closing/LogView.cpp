@@ -14,7 +14,7 @@
 #include "kit/PlainLabel.h"
 #include "kit/Surfaces.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "tracking/DashFormat.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
@@ -1039,7 +1039,7 @@ QTimeZone LogView::zone() const
 
 DurationStyle LogView::style() const
 {
-    return DurationStyle::current(m_services.preferences);
+    return m_services.settings.durationStyle();
 }
 
 NoteRow* LogView::makeRow()

@@ -29,7 +29,7 @@ class DarkSectionLabel;
 class FilterChip;
 class LogView;
 class NoteRow;
-class Preferences;
+class AppSettings;
 class TabularLabel;
 class SkillCatalogue;
 class TrackerCore;
@@ -133,7 +133,7 @@ class LogView final : public DarkWindowGlass {
 public:
     struct Services {
         TrackerCore& tracker;
-        Preferences& preferences;
+        AppSettings& settings;
         const Clock& clock;
         const SkillCatalogue& catalogue; // names and colours the notes' skills at each read of the history
         // Puts a note on the clipboard as plain text; the system clipboard when not given.

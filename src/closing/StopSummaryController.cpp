@@ -1,6 +1,6 @@
 #include "closing/StopSummaryController.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Workspace.h"
 
 #include <QTimer>
@@ -64,7 +64,7 @@ void StopSummaryController::show(const Session& session, const Skill& skill, int
     card.workspace = &m_services.workspace;
     card.slot = &m_slot;
     card.availableArea = m_services.availableArea;
-    const StopSummaryView::Environment environment { DurationStyle::current(m_services.preferences),
+    const StopSummaryView::Environment environment { m_services.settings.durationStyle(),
         m_services.workspace.reduceMotion() };
     auto* panel = new StopSummaryView(StopSummaryView::Content { session, skill, newHours, carrySeconds, isFirstSession,
                                           showHotkeyHint, spotlightNote },

@@ -14,7 +14,7 @@
 
 namespace forvale {
 
-class Preferences;
+class AppSettings;
 class Workspace;
 
 // The card after each stopped session, at the top right of the main screen: one at a time, holding the corner as
@@ -31,7 +31,7 @@ public:
     using DelayScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
     struct Services {
-        const Preferences& preferences; // the duration style, read at each card
+        const AppSettings& settings; // the duration style, read at each card
         const Workspace& workspace; // Reduce Motion and compositing, asked at each card
         TopRightCardSlot* slot = nullptr; // null: `TopRightCardSlot::shared()`
         TopRightCard::AvailableArea availableArea = {}; // empty: the main screen's

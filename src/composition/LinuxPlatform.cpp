@@ -2,7 +2,7 @@
 
 #include "kit/DarkUI.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/linux/BootTimeClock.h"
 #include "platform/linux/DetachedApplicationLauncher.h"
 #include "platform/linux/FileManagerReveal.h"
@@ -22,7 +22,7 @@ namespace forvale {
 LinuxPlatform::LinuxPlatform()
     : m_clock(std::make_unique<SystemClock>())
     , m_steadyClock(std::make_unique<BootTimeClock>())
-    , m_preferences(std::make_unique<Preferences>())
+    , m_settings(std::make_unique<AppSettings>())
     , m_idleSource(std::make_unique<X11IdleSource>())
     , m_workspace(std::make_unique<LinuxWorkspace>())
     , m_hotKeyBackend(std::make_unique<X11HotKeyBackend>())
@@ -43,7 +43,7 @@ PlatformServices LinuxPlatform::services()
     return PlatformServices {
         *m_clock,
         *m_steadyClock,
-        *m_preferences,
+        *m_settings,
         *m_idleSource,
         *m_workspace,
         *m_hotKeyBackend,

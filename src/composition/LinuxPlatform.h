@@ -21,7 +21,7 @@ public:
 private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SteadyClock> m_steadyClock;
-    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<IdleSource> m_idleSource;
     std::unique_ptr<Workspace> m_workspace;
     std::unique_ptr<HotKeyBackend> m_hotKeyBackend;

@@ -12,13 +12,11 @@ namespace forvale {
 // What the application model asks of the full-screen overlays: the start ceremony and the collapse ripple.
 class AbstractRippleOverlayController {
 public:
-    // Bool: the ceremony is switched off (absent means on).
-    static inline const QString disabledDefaultsKey = QStringLiteral("ripple.disabled");
-
     virtual ~AbstractRippleOverlayController() = default;
 
-    // Plays `show` on every screen and ends by itself; returns at once while "ripple.disabled" is true, dismisses
-    // an overlay still showing, and fades plainly under Reduce Motion. `hexRGB` is the skill's 0xRRGGBB colour.
+    // Plays `show` on every screen and ends by itself; returns at once while the ceremony is switched off
+    // (`AppSettings::isCeremonyDisabled`), dismisses an overlay still showing, and fades plainly under Reduce Motion.
+    // `hexRGB` is the skill's 0xRRGGBB colour.
     virtual void play(CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName)
         = 0;
 };

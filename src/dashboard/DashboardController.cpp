@@ -1,8 +1,7 @@
 #include "dashboard/DashboardController.h"
 
-#include "tracking/DailyGoal.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/RepeatingTimer.h"
 #include "tracking/DashFormat.h"
 #include "tracking/SkillCatalogue.h"
@@ -25,7 +24,7 @@ constexpr std::chrono::milliseconds tickTolerance { 200 };
 DashboardController::DashboardController(Services services, QObject* parent)
     : QObject(parent)
     , m_tracker(services.tracker)
-    , m_preferences(services.preferences)
+    , m_settings(services.settings)
     , m_clock(services.clock)
     , m_catalogue(services.catalogue)
     , m_selectedSkillId(std::move(services.selectedSkillId))
@@ -43,10 +42,8 @@ DashboardController::DashboardController(Services services, QObject* parent)
     connect(&m_tracker, &TrackerCore::dataWarningChanged, this, &DashboardController::warningChanged);
     // A logged, edited or deleted session, and a new duration style, announce themselves this way.
     connect(&m_tracker, &TrackerCore::sessionsChanged, this, [this] { load(); });
-    connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key == DailyGoal::hoursKey || key == DurationStyle::defaultsKey)
-            recompute();
-    });
+    connect(&m_settings, &AppSettings::dailyGoalHoursChanged, this, [this] { recompute(); });
+    connect(&m_settings, &AppSettings::durationStyleChanged, this, [this] { recompute(); });
     if (!isIdle())
         m_tickTimer = scheduleRepeatingTimer(tickInterval, tickTolerance, this, [this] { tick(); });
 }
@@ -63,7 +60,7 @@ void DashboardController::load()
 void DashboardController::recompute()
 {
     m_figures = DashboardFigures::compute(
-        m_sessions.sessions(), m_clock.now(), m_calendar, DailyGoal::hours(m_preferences), m_catalogue.skills());
+        m_sessions.sessions(), m_clock.now(), m_calendar, m_settings.dailyGoalHours(), m_catalogue.skills());
     aimBoundaryTimer();
     emit figuresChanged();
     emit liveChanged();
@@ -71,7 +68,7 @@ void DashboardController::recompute()
 
 DurationStyle DashboardController::style() const
 {
-    return DurationStyle::current(m_preferences);
+    return m_settings.durationStyle();
 }
 
 std::array<StatBlockState, 3> DashboardController::statBlocks() const

@@ -21,7 +21,7 @@ class QTimer;
 namespace forvale {
 
 class Clock;
-class Preferences;
+class AppSettings;
 class SkillCatalogue;
 class TrackerCore;
 
@@ -44,7 +44,7 @@ class DashboardController : public QObject {
 public:
     struct Services {
         TrackerCore& tracker;
-        Preferences& preferences;
+        AppSettings& settings;
         const Clock& clock;
         const SkillCatalogue& catalogue; // read at each computation of the figures
         // The skill the next session starts with (the application model's selection).
@@ -107,7 +107,7 @@ private:
     void aimBoundaryTimer();
 
     TrackerCore& m_tracker;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     const Clock& m_clock;
     const SkillCatalogue& m_catalogue;
     std::function<QString()> m_selectedSkillId;

@@ -3,7 +3,7 @@
 #include "kit/MotionClock.h"
 #include "kit/TopRightCard.h"
 #include "notch/RetagToastView.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Workspace.h"
 #include "tracking/DashFormat.h"
 
@@ -110,8 +110,8 @@ void RetagToastController::show(const QString& name, const QColor& color, qint64
     QColor drawn = color.toRgb();
     drawn.setAlphaF(1);
     const bool translucent = !m_services.workspace || m_services.workspace->hasCompositingManager();
-    auto* toast = new RetagToastView({ name, drawn, format(seconds, DurationStyle::current(m_services.preferences)) },
-        m_services.clock, translucent);
+    auto* toast = new RetagToastView(
+        { name, drawn, format(seconds, m_services.settings.durationStyle()) }, m_services.clock, translucent);
     m_panel = toast;
     toast->move(RetagToastPlacement::frame(*screen, toast->size(), currentCornerWindows()).topLeft());
     toast->setOpacity(0);

@@ -17,7 +17,7 @@ namespace forvale {
 
 class MotionClock;
 class MotionTimer;
-class Preferences;
+class AppSettings;
 class Workspace;
 
 // The small toast after a skill switch mid-session, at the top right of the main screen: it fades in (0.22 s),
@@ -35,7 +35,7 @@ public:
 
     struct Services {
         MotionClock& clock; // every fade, glide and timer
-        const Preferences& preferences; // the duration style, read at each toast
+        const AppSettings& settings; // the duration style, read at each toast
         const Workspace* workspace = nullptr; // whether a compositing manager runs; null: assume one does
         // The screen a toast goes to; empty: the main screen, else the first; none without screens.
         std::function<std::optional<RetagToastScreen>()> screen = {};

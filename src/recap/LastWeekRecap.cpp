@@ -1,6 +1,5 @@
 #include "recap/LastWeekRecap.h"
 
-#include "platform/Preferences.h"
 #include "recap/WrappedPeriod.h"
 
 #include <algorithm>
@@ -18,21 +17,19 @@ std::optional<LastWeekRecap::WeekInterval> LastWeekRecap::lastWeekInterval(
     return WeekInterval { *start, *end };
 }
 
-QString LastWeekRecap::wrappedSeenKey(
+AppSettings::Week LastWeekRecap::seenWeek(
     const QDateTime& weekContaining, const LocaleCalendar& calendar, const QTimeZone& zone)
 {
-    const LocaleCalendar::WeekOfYear week = calendar.weekOfYear(weekContaining.toTimeZone(zone).date());
-    return wrappedSeenKeyPrefix + QString::number(week.yearForWeekOfYear) + QLatin1Char('-')
-        + QString::number(week.week);
+    return calendar.weekOfYear(weekContaining.toTimeZone(zone).date());
 }
 
 bool LastWeekRecap::wrappedIsReady(std::span<const Session> sessions, const QDateTime& now,
-    const LocaleCalendar& calendar, const Preferences& preferences, const QTimeZone& zone)
+    const LocaleCalendar& calendar, const AppSettings& settings, const QTimeZone& zone)
 {
     const std::optional<WeekInterval> week = lastWeekInterval(now, calendar, zone);
     if (!week)
         return false;
-    if (preferences.boolValue(wrappedSeenKey(week->start, calendar, zone)))
+    if (settings.isRecapSeen(seenWeek(week->start, calendar, zone)))
         return false;
     // One session alone makes no recap.
     const qint64 from = week->start.toMSecsSinceEpoch();

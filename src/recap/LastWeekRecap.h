@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tracking/AppSettings.h"
 #include "tracking/LocaleCalendar.h"
 #include "tracking/Session.h"
 
@@ -12,14 +13,10 @@
 
 namespace forvale {
 
-class Preferences;
-
-// Last week's recap as the shell announces it and the recap window marks it seen: the week's dates, the
-// preference key that remembers it was seen, and whether it is ready. Pure apart from the one preference read.
+// Last week's recap as the shell announces it and the recap window marks it seen: the week's dates, the week
+// whose seen mark remembers it was seen, and whether it is ready. Pure apart from the one setting read.
 class LastWeekRecap {
 public:
-    static inline const QString wrappedSeenKeyPrefix = QStringLiteral("wrapped.seen.");
-
     struct WeekInterval {
         QDateTime start; // inclusive
         QDateTime end; // exclusive: the start of the current week
@@ -28,12 +25,13 @@ public:
 
     static std::optional<WeekInterval> lastWeekInterval(
         const QDateTime& now, const LocaleCalendar& calendar, const QTimeZone& zone = QTimeZone::systemTimeZone());
-    // "wrapped.seen.2025-7": the week-numbering year and the week of the date, as the calendar numbers them.
-    static QString wrappedSeenKey(const QDateTime& weekContaining, const LocaleCalendar& calendar,
+    // The week-numbering year and the week of the date, as the calendar numbers them: what names the seen mark
+    // ("wrapped.seen.2025-7").
+    static AppSettings::Week seenWeek(const QDateTime& weekContaining, const LocaleCalendar& calendar,
         const QTimeZone& zone = QTimeZone::systemTimeZone());
     // At least two sessions ended last week, and its recap was not marked seen.
     static bool wrappedIsReady(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar,
-        const Preferences& preferences, const QTimeZone& zone = QTimeZone::systemTimeZone());
+        const AppSettings& settings, const QTimeZone& zone = QTimeZone::systemTimeZone());
 };
 
 } // namespace forvale

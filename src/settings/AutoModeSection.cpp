@@ -8,7 +8,7 @@
 #include "kit/PlainLabel.h"
 #include "kit/Symbols.h"
 #include "kit/ElidedLabel.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Vocabulary.h"
 #include "settings/PlainButton.h"
 #include "settings/SettingsRows.h"
@@ -102,9 +102,9 @@ void AutoModeAppRow::fillMenu()
 // ---- The section
 
 AutoModeSection::AutoModeSection(
-    Preferences& preferences, AutoSkillMonitor* monitor, const SettingsValues& values, QWidget* parent)
+    AppSettings& settings, AutoSkillMonitor* monitor, const SettingsValues& values, QWidget* parent)
     : QWidget(parent)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_monitor(monitor)
 {
     setObjectName(QStringLiteral("autoModeRows"));
@@ -184,7 +184,7 @@ AutoModeSection::AutoModeSection(
     connect(m_autoMode, &QAbstractButton::toggled, this, &AutoModeSection::autoModeChanged);
     connect(m_autoStart, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_isShowingStored)
-            m_preferences.setValue(AutoSkillMonitor::autoStartKey, on);
+            m_settings.setAutoStartEnabled(on);
     });
 }
 
@@ -219,7 +219,7 @@ void AutoModeSection::autoModeChanged(bool on)
 {
     // The monitor follows the preference by itself.
     if (!m_isShowingStored)
-        m_preferences.setValue(AutoSkillMonitor::enabledKey, on);
+        m_settings.setAutoModeEnabled(on);
     m_autoStartRow->setEnabled(on);
     SettingsRows::setDimmed(m_autoStartRow, !on);
 }

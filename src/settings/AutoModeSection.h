@@ -18,7 +18,7 @@ class BrandToggle;
 class DarkMenuPicker;
 class ElidedLabel;
 class PlainButton;
-class Preferences;
+class AppSettings;
 struct SettingsValues;
 
 // One application of the "Your apps" list: the sparkles when Auto mode filed it itself, its name, the skill it
@@ -55,14 +55,14 @@ private:
 };
 
 // The AUTO MODE card: Auto mode on or off, whether it may start sessions by itself, and the applications it has
-// seen with the skill each counts toward. The switches write their preferences (the monitor follows "auto.enabled"
+// seen with the skill each counts toward. The switches write their settings (the monitor follows the Auto mode switch
 // by itself); the list reads the monitor afresh at each change it announces and edits its rules directly.
 class AutoModeSection : public QWidget {
     Q_OBJECT
 public:
     // Without a monitor the list stays empty.
     AutoModeSection(
-        Preferences& preferences, AutoSkillMonitor* monitor, const SettingsValues& values, QWidget* parent = nullptr);
+        AppSettings& settings, AutoSkillMonitor* monitor, const SettingsValues& values, QWidget* parent = nullptr);
 
     bool isAutoModeOn() const;
     void setAutoModeOn(bool on);
@@ -90,7 +90,7 @@ private:
     // Tells the monitor once the user can see its notice.
     void noteErrorSeen();
 
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     AutoSkillMonitor* m_monitor;
     bool m_isShowingStored = false;
     BrandToggle* m_autoMode = nullptr;

@@ -1,9 +1,8 @@
 #include "settings/CeremonySection.h"
 
-#include "ceremony/CeremonyPreferences.h"
 #include "kit/BrandToggle.h"
 #include "kit/DarkDivider.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsValues.h"
 
@@ -13,9 +12,9 @@
 
 namespace forvale {
 
-CeremonySection::CeremonySection(Preferences& preferences, const SettingsValues& values, QWidget* parent)
+CeremonySection::CeremonySection(AppSettings& settings, const SettingsValues& values, QWidget* parent)
     : QWidget(parent)
-    , m_preferences(preferences)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("ceremonyRows"));
     auto* column = new QVBoxLayout(this);
@@ -55,7 +54,7 @@ CeremonySection::CeremonySection(Preferences& preferences, const SettingsValues&
     connect(m_ripple, &QAbstractButton::toggled, this, &CeremonySection::rippleChanged);
     connect(m_blackout, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_isShowingStored)
-            m_preferences.setValue(CeremonyPreferences::blackoutKey, on);
+            m_settings.setCeremonyBlackout(on);
     });
 }
 
@@ -89,7 +88,7 @@ void CeremonySection::showStoredValues(bool rippleOn, bool blackout)
 void CeremonySection::rippleChanged(bool on)
 {
     if (!m_isShowingStored)
-        m_preferences.setValue(CeremonyPreferences::disabledKey, !on);
+        m_settings.setCeremonyDisabled(!on);
     // The black-screen choice is kept, only out of reach.
     m_blackoutBlock->setEnabled(on);
     SettingsRows::setDimmed(m_blackoutBlock, !on);

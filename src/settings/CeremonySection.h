@@ -5,7 +5,7 @@
 namespace forvale {
 
 class BrandToggle;
-class Preferences;
+class AppSettings;
 struct SettingsValues;
 
 // The CEREMONY card: the switch for the full-screen ceremony at a session's start and, under it, whether it plays on
@@ -14,7 +14,7 @@ struct SettingsValues;
 class CeremonySection : public QWidget {
     Q_OBJECT
 public:
-    CeremonySection(Preferences& preferences, const SettingsValues& values, QWidget* parent = nullptr);
+    CeremonySection(AppSettings& settings, const SettingsValues& values, QWidget* parent = nullptr);
 
     bool isRippleOn() const;
     void setRippleOn(bool on);
@@ -31,7 +31,7 @@ public:
 private:
     void rippleChanged(bool on);
 
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     bool m_isShowingStored = false;
     BrandToggle* m_ripple = nullptr;
     BrandToggle* m_blackout = nullptr;

@@ -8,7 +8,7 @@
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 #include "kit/StepChip.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Vocabulary.h"
 #include "settings/AccentSlider.h"
 #include "settings/SettingsRows.h"
@@ -34,10 +34,10 @@ QLabel* sliderEndLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-FocusSection::FocusSection(Preferences& preferences, const FocusLink& focusLink, std::function<void()> openShortcutsApp,
+FocusSection::FocusSection(AppSettings& settings, const FocusLink& focusLink, std::function<void()> openShortcutsApp,
     const SettingsValues& values, QWidget* parent)
     : QWidget(parent)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_focusLink(focusLink)
     , m_openShortcutsApp(std::move(openShortcutsApp))
     , m_storedIdleMinutes(values.idleMinutes)
@@ -232,7 +232,7 @@ void FocusSection::storeIdleMinutes()
         return;
     m_storedIdleMinutes = minutes;
     // The idle monitor reads this at its next poll.
-    m_preferences.setValue(IdleMonitor::thresholdDefaultsKey, minutes * 60);
+    m_settings.setIdleThresholdSeconds(minutes * 60);
 }
 
 void FocusSection::setDailyGoalHours(double hours)
@@ -241,7 +241,7 @@ void FocusSection::setDailyGoalHours(double hours)
         return;
     m_dailyGoalHours = hours;
     updateGoal();
-    DailyGoal::setHours(m_preferences, hours);
+    m_settings.setDailyGoalHours(hours);
 }
 
 void FocusSection::showStoredValues(int idleMinutes, double dailyGoalHours)
@@ -274,7 +274,7 @@ void FocusSection::updateGoal()
 
 void FocusSection::refreshGoalLabel()
 {
-    m_goalLabel->setText(DailyGoal::label(m_preferences, m_dailyGoalHours));
+    m_goalLabel->setText(DailyGoal::label(m_settings, m_dailyGoalHours));
 }
 
 bool FocusSection::isFocusLinked() const
@@ -289,7 +289,7 @@ void FocusSection::setFocusLinked(bool linked)
 
 void FocusSection::focusLinkedChanged(bool linked)
 {
-    m_preferences.setValue(FocusLink::enabledKey, linked);
+    m_settings.setFocusLinked(linked);
     m_shortcutRows->setVisible(linked);
     if (linked)
         reloadFocusShortcuts();
@@ -320,27 +320,29 @@ void FocusSection::shortcutNamesArrived(const QStringList& names)
 
 void FocusSection::rebuildPickerMenus()
 {
-    const auto fill = [this](DarkMenuPicker* picker, const QString& key) {
+    const auto fill = [this](DarkMenuPicker* picker, ShortcutEnd end) {
         picker->itemMenu()->clear();
-        picker->addItem(QStringLiteral("None"), [this, key] { setFocusShortcut(key, QString()); });
+        picker->addItem(QStringLiteral("None"), [this, end] { setFocusShortcut(end, QString()); });
         if (!m_shortcutNames.isEmpty())
             picker->itemMenu()->addSeparator();
         for (const QString& name : std::as_const(m_shortcutNames))
-            picker->addItem(name, [this, key, name] { setFocusShortcut(key, name); });
+            picker->addItem(name, [this, end, name] { setFocusShortcut(end, name); });
     };
-    fill(m_startPicker, FocusLink::startShortcutKey);
-    fill(m_stopPicker, FocusLink::stopShortcutKey);
+    fill(m_startPicker, ShortcutEnd::start);
+    fill(m_stopPicker, ShortcutEnd::stop);
     m_noShortcuts->setVisible(m_shortcutNames.isEmpty());
 }
 
-void FocusSection::setFocusShortcut(const QString& key, const QString& name)
+void FocusSection::setFocusShortcut(ShortcutEnd end, const QString& name)
 {
     // "None" is stored as empty text; the key stays.
-    m_preferences.setValue(key, name);
-    if (key == FocusLink::startShortcutKey)
+    if (end == ShortcutEnd::start) {
+        m_settings.setFocusStartShortcut(name);
         m_startShortcut = name;
-    else
+    } else {
+        m_settings.setFocusStopShortcut(name);
         m_stopShortcut = name;
+    }
     updatePickerTitles();
 }
 

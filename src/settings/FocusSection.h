@@ -14,7 +14,7 @@ class BrandToggle;
 class DarkButton;
 class DarkMenuPicker;
 class FocusLink;
-class Preferences;
+class AppSettings;
 class StepChip;
 struct SettingsValues;
 
@@ -31,7 +31,7 @@ public:
 
     // `openShortcutsApp` opens the application the Shortcuts are made in; empty where the system has none, and the
     // button is then left out.
-    FocusSection(Preferences& preferences, const FocusLink& focusLink, std::function<void()> openShortcutsApp,
+    FocusSection(AppSettings& settings, const FocusLink& focusLink, std::function<void()> openShortcutsApp,
         const SettingsValues& values, QWidget* parent = nullptr);
 
     int idleMinutes() const;
@@ -49,8 +49,10 @@ public:
     QStringList shortcutNames() const { return m_shortcutNames; }
     QString startShortcut() const { return m_startShortcut; }
     QString stopShortcut() const { return m_stopShortcut; }
-    // Stores a picker's choice (empty: none) under its key and shows it.
-    void setFocusShortcut(const QString& key, const QString& name);
+    // The session's end a Shortcut runs at.
+    enum class ShortcutEnd { start, stop };
+    // Stores a picker's choice (empty: none) and shows it.
+    void setFocusShortcut(ShortcutEnd end, const QString& name);
     // Redraws the goal in the duration style stored now.
     void refreshGoalLabel();
 
@@ -96,7 +98,7 @@ private:
     void updateGoal();
     void updatePickerTitles();
 
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     const FocusLink& m_focusLink;
     std::function<void()> m_openShortcutsApp;
 

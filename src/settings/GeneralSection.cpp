@@ -29,10 +29,10 @@ QColor successColor()
 
 } // namespace
 
-GeneralSection::GeneralSection(Preferences& preferences, TrackerCore& tracker, LoginItem& loginItem,
+GeneralSection::GeneralSection(AppSettings& settings, TrackerCore& tracker, LoginItem& loginItem,
     std::function<void()> replayWelcome, const SettingsValues& values, QWidget* parent)
     : QWidget(parent)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_tracker(tracker)
     , m_loginItem(loginItem)
     , m_replayWelcome(std::move(replayWelcome))
@@ -204,7 +204,7 @@ void GeneralSection::setDurationStyle(DurationStyle style)
     m_durationStyle = style;
     m_stylePicker->setTitle(stylePickerTitle(style));
     m_stylePicker->setAccessibleName(QStringLiteral("How durations are written"));
-    DurationStyle::adopt(style, m_preferences, m_tracker);
+    DurationStyle::adopt(style, m_settings, m_tracker);
 }
 
 void GeneralSection::showWelcomeAgain()

@@ -17,7 +17,7 @@ class DarkButton;
 class DarkMenuPicker;
 class LoginItem;
 class TrackerCore;
-class Preferences;
+class AppSettings;
 struct SettingsValues;
 
 // The GENERAL card: whether the application starts at login, the state of the global hot key, how durations are
@@ -28,7 +28,7 @@ public:
     static constexpr int stylePickerWidth = 210;
 
     // `replayWelcome` marks onboarding as not done, lets the hot-key hint show again and asks for the welcome window.
-    GeneralSection(Preferences& preferences, TrackerCore& tracker, LoginItem& loginItem,
+    GeneralSection(AppSettings& settings, TrackerCore& tracker, LoginItem& loginItem,
         std::function<void()> replayWelcome, const SettingsValues& values, QWidget* parent = nullptr);
 
     bool launchAtLogin() const;
@@ -71,7 +71,7 @@ private:
     QWidget* buildWelcomeRow();
     void launchAtLoginChanged(bool on);
 
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     TrackerCore& m_tracker;
     LoginItem& m_loginItem;
     std::function<void()> m_replayWelcome;

@@ -8,7 +8,7 @@
 namespace forvale {
 
 class LoginItem;
-class Preferences;
+class AppSettings;
 
 // What the Settings window shows when it opens, read once from the preferences and the login item. Pure logic: the
 // window seeds its controls from it before connecting them, so opening it writes nothing.
@@ -25,11 +25,11 @@ struct SettingsValues {
     bool launchAtLogin = false;
     DurationStyle durationStyle = DurationStyle::natural;
 
-    static SettingsValues read(const Preferences& preferences, const LoginItem& loginItem);
+    static SettingsValues read(const AppSettings& settings, const LoginItem& loginItem);
 
-    // The idle threshold as whole minutes 1…10: the threshold the idle monitor uses (at least 10 seconds, else 3
-    // minutes) divided by 60, rounded half away from zero.
-    static int idleMinutesFrom(const QVariant& storedSeconds);
+    // The idle threshold in force (`AppSettings::idleThresholdSeconds`) as whole minutes 1…10: divided by 60,
+    // rounded half away from zero.
+    static int idleMinutesFrom(double thresholdSeconds);
 };
 
 } // namespace forvale

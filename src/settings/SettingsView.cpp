@@ -27,7 +27,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("settingsView"));
-    const SettingsValues values = SettingsValues::read(m_services.preferences, m_services.loginItem);
+    const SettingsValues values = SettingsValues::read(m_services.settings, m_services.loginItem);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -40,14 +40,14 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     column->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
     column->setSpacing(columnSpacing);
 
-    m_focus = new FocusSection(m_services.preferences, m_services.focusLink, m_services.openShortcutsApp, values);
+    m_focus = new FocusSection(m_services.settings, m_services.focusLink, m_services.openShortcutsApp, values);
     column->addWidget(SettingsRows::section(QStringLiteral("FOCUS"), m_focus, content));
-    m_ceremony = new CeremonySection(m_services.preferences, values);
+    m_ceremony = new CeremonySection(m_services.settings, values);
     column->addWidget(SettingsRows::section(QStringLiteral("CEREMONY"), m_ceremony, content));
-    m_autoMode = new AutoModeSection(m_services.preferences, m_services.autoSkill, values);
+    m_autoMode = new AutoModeSection(m_services.settings, m_services.autoSkill, values);
     column->addWidget(SettingsRows::section(QStringLiteral("AUTO MODE"), m_autoMode, content));
     m_general = new GeneralSection(
-        m_services.preferences, m_services.tracker, m_services.loginItem, m_services.replayWelcome, values);
+        m_services.settings, m_services.tracker, m_services.loginItem, m_services.replayWelcome, values);
     column->addWidget(SettingsRows::section(QStringLiteral("GENERAL"), m_general, content));
     m_data = new DataSection(m_services.workspace, m_services.savePanel, m_services.eraseAllData);
     column->addWidget(SettingsRows::section(QStringLiteral("DATA"), m_data, content));
@@ -95,7 +95,7 @@ void SettingsView::skillsChanged()
 void SettingsView::showErasedValues()
 {
     // Shown, never stored again: an erase leaves nothing of the window's behind.
-    const SettingsValues stored = SettingsValues::read(m_services.preferences, m_services.loginItem);
+    const SettingsValues stored = SettingsValues::read(m_services.settings, m_services.loginItem);
     m_focus->showStoredValues(stored.idleMinutes, stored.dailyGoalHours);
     m_ceremony->showStoredValues(stored.rippleOn, stored.ceremonyBlackout);
     m_autoMode->showStoredValues(stored.autoModeOn, stored.autoStartOn);

@@ -21,13 +21,13 @@ class GeneralSection;
 class LoginItem;
 class SettingsKeyboard;
 class TrackerCore;
-class Preferences;
+class AppSettings;
 class SavePanel;
 class Workspace;
 
 // What the Settings window works on. Each must outlive the view.
 struct SettingsServices {
-    Preferences& preferences;
+    AppSettings& settings;
     TrackerCore& tracker; // its `sessionsChanged`, and told of a new duration style
     const FocusLink& focusLink;
     LoginItem& loginItem;

@@ -9,7 +9,7 @@
 #include "panel/CommandCenterView.h"
 #include "panel/QuickLogView.h"
 #include "panel/SkillSection.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "shell/AppModel.h"
 #include "shell/StatusItemController.h"
 #include "kit/TopRightCardSlot.h"
@@ -56,7 +56,7 @@ CommandCenterActions::SkillEdit skillEditOutcome(const AppModel& model)
 
 } // namespace
 
-CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const Preferences& preferences)
+CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const AppSettings& settings)
 {
     const TrackerCore& tracker = model.tracker();
     CommandCenterState state;
@@ -80,7 +80,7 @@ CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const 
     }
     state.wrappedReady = model.wrappedReady();
     state.backfillCoverageMinutes = model.backfillCoverageMinutes();
-    state.durationStyle = DurationStyle::current(preferences);
+    state.durationStyle = settings.durationStyle();
     return state;
 }
 
@@ -89,7 +89,7 @@ void AppDelegate::buildCommandCenter()
     const QPointer<AppModel> model(m_model.get());
     const QPointer<WindowRouter> router(m_router.get());
     const QPointer<AppDelegate> self(this);
-    Preferences& preferences = m_services.preferences;
+    AppSettings& settings = m_services.settings;
 
     CommandCenterActions actions;
     actions.toggleForvale = [model] {
@@ -141,8 +141,7 @@ void AppDelegate::buildCommandCenter()
             self->quitFromMenu();
     };
 
-    auto state
-        = [model, &preferences] { return model ? commandCenterState(*model, preferences) : CommandCenterState {}; };
+    auto state = [model, &settings] { return model ? commandCenterState(*model, settings) : CommandCenterState {}; };
     // Asked afresh each time: the tray may move the icon, or have none.
     auto anchor = [self] { return self && self->m_statusItem ? self->m_statusItem->item().geometry() : QRect(); };
     m_commandCenter = std::make_unique<CommandCenterController>(
@@ -200,8 +199,8 @@ void AppDelegate::refreshSkillSection()
 void AppDelegate::registerPanelWindows()
 {
     const QPointer<AppModel> model(m_model.get());
-    Preferences& preferences = m_services.preferences;
-    m_router->registerWindow(WindowKind::quickLog, [model, &preferences](ManagedWindow::CloseAction close) -> QWidget* {
+    AppSettings& settings = m_services.settings;
+    m_router->registerWindow(WindowKind::quickLog, [model, &settings](ManagedWindow::CloseAction close) -> QWidget* {
         QuickLogActions actions;
         actions.quickLog = [model](const QString& skillId, int minutes, const QString& note) {
             return model && model->quickLog(skillId, minutes, note);
@@ -209,7 +208,7 @@ void AppDelegate::registerPanelWindows()
         actions.storageError
             = [model] { return model ? model->tracker().storageError().value_or(QString()) : QString(); };
         const QList<Skill> skills = model ? model->skills() : Skill::defaults();
-        auto* view = new QuickLogView(skills, preferences.stringValue(TrackerCore::lastUsedSkillKey), actions);
+        auto* view = new QuickLogView(skills, settings.lastUsedSkillId(), actions);
         QObject::connect(view, &QuickLogView::closeRequested, view, std::move(close));
         if (model)
             QObject::connect(

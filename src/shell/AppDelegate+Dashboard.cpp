@@ -34,7 +34,7 @@ void AppDelegate::registerDashboardWindow()
         auto* view = new DashboardView(
             DashboardController::Services {
                 model->tracker(),
-                services.preferences,
+                services.settings,
                 services.clock,
                 model->catalogue(),
                 [model] { return model ? model->selectedSkillId() : QString(); },

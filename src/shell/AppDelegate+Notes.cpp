@@ -15,7 +15,7 @@ void AppDelegate::registerNotesWindow()
         if (!model)
             return nullptr;
         return new LogView(
-            LogView::Services { model->tracker(), services.preferences, services.clock, model->catalogue() });
+            LogView::Services { model->tracker(), services.settings, services.clock, model->catalogue() });
     });
 }
 

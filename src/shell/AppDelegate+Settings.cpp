@@ -2,7 +2,7 @@
 #include "shell/AppDelegate.h"
 
 #include "automode/AutoSkillMonitor.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "settings/SettingsView.h"
 #include "shell/AppModel.h"
 #include "shell/HotKey.h"
@@ -21,7 +21,7 @@ void AppDelegate::registerSettingsWindow()
             if (!model)
                 return nullptr;
             auto* view = new SettingsView(SettingsServices {
-                services.preferences,
+                services.settings,
                 model->tracker(),
                 model->focusLink(),
                 services.loginItem,
@@ -30,8 +30,8 @@ void AppDelegate::registerSettingsWindow()
                 autoSkill.data(),
                 [model]() -> std::optional<QString> { return model ? model->eraseEverything() : std::nullopt; },
                 [model, &services] {
-                    services.preferences.setValue(AppModel::onboardDoneKey, false);
-                    services.preferences.setValue(AppModel::hotkeyHintShownKey, false);
+                    services.settings.setOnboardDone(false);
+                    services.settings.setHotkeyHintShown(false);
                     if (model)
                         emit model->welcomeRequested();
                 },

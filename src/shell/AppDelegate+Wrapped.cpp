@@ -5,7 +5,7 @@
 #include "tracking/DailyGoal.h"
 #include "kit/MotionClock.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "platform/Workspace.h"
 #include "recap/LastWeekRecap.h"
@@ -45,17 +45,17 @@ void AppDelegate::registerWrappedWindow()
                 [model] { return model ? model->tracker().allSessions() : SessionHistory(); },
                 [model, &services] {
                     return WrappedStats::Context { services.clock.now(), LocaleCalendar(),
-                        DailyGoal::hours(services.preferences), DurationStyle::current(services.preferences),
+                        services.settings.dailyGoalHours(), services.settings.durationStyle(),
                         model ? model->catalogue().skills() : Skill::defaults() };
                 },
                 [&services] {
                     const QDateTime now = services.clock.now();
                     const LocaleCalendar calendar;
                     if (const auto week = LastWeekRecap::lastWeekInterval(now, calendar))
-                        services.preferences.setValue(LastWeekRecap::wrappedSeenKey(week->start, calendar), true);
+                        services.settings.markRecapSeen(LastWeekRecap::seenWeek(week->start, calendar));
                 },
                 model->tracker(),
-                services.preferences,
+                services.settings,
                 services.languageModel,
                 clock,
                 [&recapQueue](std::function<void()> work) { recapQueue.async(std::move(work)); },

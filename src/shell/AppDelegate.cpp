@@ -13,7 +13,7 @@
 #include "panel/CommandCenterPanel.h"
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "platform/StatusItem.h"
 #include "platform/Vocabulary.h"
@@ -86,7 +86,7 @@ AppDelegate::AppDelegate(
     , m_controllers(controllers)
 {
     if (!m_controllers.ripple) {
-        RippleOverlayController::Services ripple { m_services.clock, m_services.preferences, m_services.workspace };
+        RippleOverlayController::Services ripple { m_services.clock, m_services.settings, m_services.workspace };
         if (m_steps.ceremonyPage) {
             ripple.pageHost = *m_steps.ceremonyPage;
         } else if (const QString host = CeremonyHostProcess::programBesideApplication();
@@ -100,20 +100,20 @@ AppDelegate::AppDelegate(
         m_controllers.ripple = m_ripple.get();
     }
     if (!m_controllers.notch) {
-        const Preferences& preferences = m_services.preferences;
-        m_notch = std::make_unique<NotchStatusController>(NotchStatusController::Services { motionClock(),
-            [&preferences] { return DurationStyle::current(preferences); }, {}, {}, &m_services.workspace,
-            &m_services.pointerZoneWatch });
+        const AppSettings& settings = m_services.settings;
+        m_notch = std::make_unique<NotchStatusController>(
+            NotchStatusController::Services { motionClock(), [&settings] { return settings.durationStyle(); }, {}, {},
+                &m_services.workspace, &m_services.pointerZoneWatch });
         m_controllers.notch = m_notch.get();
     }
     if (!m_controllers.retagToast) {
         m_retagToast = std::make_unique<RetagToastController>(
-            RetagToastController::Services { motionClock(), m_services.preferences, &m_services.workspace });
+            RetagToastController::Services { motionClock(), m_services.settings, &m_services.workspace });
         m_controllers.retagToast = m_retagToast.get();
     }
     if (!m_controllers.stopSummary) {
         m_stopSummary = std::make_unique<StopSummaryController>(
-            StopSummaryController::Services { m_services.preferences, m_services.workspace });
+            StopSummaryController::Services { m_services.settings, m_services.workspace });
         m_controllers.stopSummary = m_stopSummary.get();
     }
     if (!m_controllers.tagPrompt) {
@@ -123,7 +123,7 @@ AppDelegate::AppDelegate(
     }
     if (!m_controllers.autoSkill) {
         m_autoSkill = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
-            m_services.clock, m_services.preferences, m_services.workspace, m_services.idleSource });
+            m_services.clock, m_services.settings, m_services.workspace, m_services.idleSource });
         m_controllers.autoSkill = m_autoSkill.get();
     }
 }
@@ -181,7 +181,7 @@ void AppDelegate::applicationDidFinishLaunching()
     registerLoginItemOnce();
 
     buildModel();
-    m_router = std::make_unique<WindowRouter>(m_services.preferences, m_activation);
+    m_router = std::make_unique<WindowRouter>(m_services.settings, m_activation);
     connect(m_model.get(), &AppModel::welcomeRequested, m_router.get(), &WindowRouter::showWelcomeLater);
     registerPanelWindows();
     registerSettingsWindow();
@@ -202,8 +202,8 @@ bool AppDelegate::offerMoveToApplications()
     if (m_steps.offerMoveToApplications)
         return m_steps.offerMoveToApplications();
     // Its alerts go through the presenter, so they come to the front of an application without windows.
-    AppInstaller installer(m_modalPresenter, m_services.preferences, m_services.launcher,
-        m_services.installerEnvironment, m_services.revealInFileManager);
+    AppInstaller installer(m_modalPresenter, m_services.settings, m_services.launcher, m_services.installerEnvironment,
+        m_services.revealInFileManager);
     return installer.offerMoveToApplicationsIfNeeded();
 }
 
@@ -226,12 +226,12 @@ bool AppDelegate::refuseSecondCopy()
 
 void AppDelegate::registerLoginItemOnce()
 {
-    Preferences& preferences = m_services.preferences;
-    if (preferences.boolValue(AppModel::loginAutoRegisteredKey))
+    AppSettings& settings = m_services.settings;
+    if (settings.isLoginAutoRegistered())
         return;
     // Set first: a registration that fails is not tried again, and a login item the user removes later stays
     // removed.
-    preferences.setValue(AppModel::loginAutoRegisteredKey, true);
+    settings.setLoginAutoRegistered(true);
     if (m_services.loginItem.status() == LoginItem::Status::notRegistered)
         (void)m_services.loginItem.registerItem();
 }
@@ -241,7 +241,7 @@ void AppDelegate::buildModel()
     AppModel::Services services {
         m_services.clock,
         m_services.steadyClock,
-        m_services.preferences,
+        m_services.settings,
         m_services.idleSource,
         m_services.workspace,
         m_services.hotKeyBackend,
@@ -310,7 +310,7 @@ void AppDelegate::buildStatusItem()
 void AppDelegate::queueFirstSurface()
 {
     // Decided now, run after what the model queued while it was built: the recovery offer, then the idle card.
-    const bool needsWelcome = !m_services.preferences.boolValue(AppModel::onboardDoneKey);
+    const bool needsWelcome = !m_services.settings.isOnboardDone();
     if (needsWelcome) {
         const QPointer<WindowRouter> router(m_router.get());
         QMetaObject::invokeMethod(

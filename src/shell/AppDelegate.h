@@ -149,7 +149,7 @@ public:
     bool isRegularApplication() const { return m_isRegular; }
 
     // What the Command Center shows, read from the model and the tracker.
-    static CommandCenterState commandCenterState(const AppModel& model, const Preferences& preferences);
+    static CommandCenterState commandCenterState(const AppModel& model, const AppSettings& settings);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,7 +2,7 @@
 
 #include "platform/Alerts.h"
 #include "platform/ApplicationLauncher.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Vocabulary.h"
 #include "shell/Logging.h"
 
@@ -46,10 +46,10 @@ AppInstaller::Environment AppInstaller::Environment::current()
     return { qEnvironmentVariable("APPIMAGE"), QDir::homePath() };
 }
 
-AppInstaller::AppInstaller(Alerts& alerts, Preferences& preferences, ApplicationLauncher& launcher,
+AppInstaller::AppInstaller(Alerts& alerts, AppSettings& settings, ApplicationLauncher& launcher,
     Environment environment, RevealFile revealInFileManager)
     : m_alerts(alerts)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_launcher(launcher)
     , m_environment(std::move(environment))
     , m_revealInFileManager(std::move(revealInFileManager))
@@ -92,7 +92,7 @@ QString AppInstaller::imageToMove() const
 
 bool AppInstaller::offerMoveToApplicationsIfNeeded()
 {
-    if (m_preferences.boolValue(QLatin1String(skipPromptKey)))
+    if (m_settings.skipsInstallPrompt())
         return false;
     const QString image = imageToMove();
     if (image.isEmpty())

@@ -8,7 +8,7 @@ namespace forvale {
 
 class Alerts;
 class ApplicationLauncher;
-class Preferences;
+class AppSettings;
 
 // The offer, first thing at launch, to move a downloaded application image into the user's Applications folder
 // and to carry on from there. On Linux the running copy is the image file named by $APPIMAGE; a copy that was not
@@ -25,9 +25,7 @@ public:
     // Shows a file selected in the file manager.
     using RevealFile = std::function<void(const QString& path)>;
 
-    static constexpr const char* skipPromptKey = "dev.skipInstallPrompt";
-
-    AppInstaller(Alerts& alerts, Preferences& preferences, ApplicationLauncher& launcher, Environment environment,
+    AppInstaller(Alerts& alerts, AppSettings& settings, ApplicationLauncher& launcher, Environment environment,
         RevealFile revealInFileManager);
 
     // True when the application has been copied into the Applications folder and the copy has started: the caller
@@ -49,7 +47,7 @@ private:
     void showStartFailed();
 
     Alerts& m_alerts;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     ApplicationLauncher& m_launcher;
     Environment m_environment;
     RevealFile m_revealInFileManager;

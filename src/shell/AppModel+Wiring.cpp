@@ -4,7 +4,7 @@
 #include "kit/Color.h"
 #include "platform/Clock.h"
 #include "platform/DelayedStep.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "platform/Workspace.h"
 #include "shell/HotKey.h"
@@ -27,7 +27,7 @@ namespace forvale {
 AppModel::AppModel(Services services, QObject* parent)
     : QObject(parent)
     , m_clock(services.clock)
-    , m_preferences(services.preferences)
+    , m_settings(services.settings)
     , m_workspace(services.workspace)
     , m_ripple(services.ripple)
     , m_notch(services.notch)
@@ -44,12 +44,12 @@ AppModel::AppModel(Services services, QObject* parent)
 
     // Children, so they are deleted only after the model's connections are cut: nothing they emit while they are
     // taken apart reaches a half-destroyed model.
-    m_tracker = new TrackerCore(m_clock, services.steadyClock, m_preferences, this);
-    m_idle = new IdleMonitor(m_clock, services.steadyClock, m_preferences, services.idleSource, m_workspace, this);
+    m_tracker = new TrackerCore(m_clock, services.steadyClock, m_settings, this);
+    m_idle = new IdleMonitor(m_clock, services.steadyClock, m_settings, services.idleSource, m_workspace, this);
     m_hotKey = new HotKey(services.hotKeyBackend, this);
-    m_recovery = new RecoveryNoticeController(m_preferences, m_cardSlot, this);
+    m_recovery = new RecoveryNoticeController(m_settings, m_cardSlot, this);
     m_recovery->setWorkspace(&m_workspace);
-    m_focusLink = std::make_unique<FocusLink>(m_preferences, services.processRunner);
+    m_focusLink = std::make_unique<FocusLink>(m_settings, services.processRunner);
     // The last child, so it is taken apart after everything that may still read it.
     m_catalogue = new SkillCatalogue(this);
     m_recovery->setCatalogue(m_catalogue);
@@ -61,9 +61,8 @@ AppModel::AppModel(Services services, QObject* parent)
     m_tracker->checkDataFolder();
 
     // A remembered skill deleted since falls back to the first one; nothing is written back.
-    const QVariant lastUsed = m_preferences.value(TrackerCore::lastUsedSkillKey);
-    m_selectedSkillId
-        = m_catalogue->by(lastUsed.isValid() ? lastUsed.toString() : m_catalogue->skills().constFirst().id()).id();
+    const QString lastUsed = m_settings.lastUsedSkillId();
+    m_selectedSkillId = m_catalogue->by(lastUsed.isEmpty() ? m_catalogue->skills().constFirst().id() : lastUsed).id();
 
     wireIdle();
     wireTracker();
@@ -117,8 +116,7 @@ void AppModel::wireTracker()
 
 bool AppModel::ceremonyPlays() const
 {
-    return !m_preferences.boolValue(AbstractRippleOverlayController::disabledDefaultsKey) && !m_workspace.reduceMotion()
-        && m_workspace.hasCompositingManager();
+    return !m_settings.isCeremonyDisabled() && !m_workspace.reduceMotion() && m_workspace.hasCompositingManager();
 }
 
 void AppModel::sessionStarted(const Skill& skill, StartReason reason)
@@ -181,16 +179,16 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
         isPractice, reason);
 
     // The idle card comes back while the stop card is up.
-    if (m_preferences.boolValue(onboardDoneKey))
+    if (m_settings.isOnboardDone())
         showIdleNotchPrompt(false);
 }
 
 void AppModel::showStopSummary(
     const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice, StopReason reason)
 {
-    const bool showHotkeyHint = reason != StopReason::hotKey && !m_preferences.boolValue(hotkeyHintShownKey);
+    const bool showHotkeyHint = reason != StopReason::hotKey && !m_settings.isHotkeyHintShown();
     if (showHotkeyHint)
-        m_preferences.setValue(hotkeyHintShownKey, true);
+        m_settings.setHotkeyHintShown(true);
 
     m_stopSummary.show(session, m_catalogue->display(session.skillId()), newHours, carrySeconds, isFirstSession,
         showHotkeyHint, isPractice);
@@ -284,7 +282,7 @@ void AppModel::tagPromptAnswered(const QString& bundleId, const AbstractTagPromp
 
 void AppModel::offerRuleFromCorrection(const QString& chosenSkillId)
 {
-    if (!m_preferences.boolValue(AbstractAutoSkillMonitor::enabledKey))
+    if (!m_settings.isAutoModeEnabled())
         return;
     const std::optional<AbstractAutoSkillMonitor::App> app = m_autoSkill.frontmostAppForCorrection();
     if (!app)
@@ -316,8 +314,7 @@ void AppModel::recoverAndNotify(const OpenSessionMarker& marker)
     const std::optional<Session> candidate = TrackerCore::recoveryCandidate(marker);
     if (!candidate)
         return;
-    const QString duration
-        = DashFormat::sessionDuration(std::max<qint64>(60, candidate->activeSeconds()), m_preferences);
+    const QString duration = DashFormat::sessionDuration(std::max<qint64>(60, candidate->activeSeconds()), m_settings);
     // A storage error (it could not be set aside, or an earlier card could not be kept) stays in sight; the card asks.
     if (m_tracker->storageError()) {
         setFailure(QString());
@@ -405,16 +402,16 @@ void AppModel::showIdleNotchPrompt(bool flash)
 
 void AppModel::ensureIdleNotch()
 {
-    if (m_preferences.boolValue(onboardDoneKey))
+    if (m_settings.isOnboardDone())
         showIdleNotchPrompt(false);
 }
 
 void AppModel::flashIdleNotchIntroIfNeeded()
 {
     // Not now: a later launch tries again.
-    if (m_preferences.boolValue(notchIntroFlashedKey) || !isTrackerIdle() || m_workspace.reduceMotion())
+    if (m_settings.isNotchIntroFlashed() || !isTrackerIdle() || m_workspace.reduceMotion())
         return;
-    m_preferences.setValue(notchIntroFlashedKey, true);
+    m_settings.setNotchIntroFlashed(true);
     after(idleIntroFlashDelay, [](AppModel& model) {
         if (model.isTrackerIdle())
             model.m_notch.flashIdleCard();
@@ -425,7 +422,7 @@ void AppModel::flashIdleNotchIntroIfNeeded()
 
 void AppModel::hotKeyPressed()
 {
-    m_preferences.setValue(hotkeyHintShownKey, true);
+    m_settings.setHotkeyHintShown(true);
     askedOutOfSight([this] { toggle(StartReason::hotKey, StopReason::hotKey); });
 }
 

@@ -2,7 +2,7 @@
 
 #include "kit/Color.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/Vocabulary.h"
 #include "recap/LastWeekRecap.h"
 #include "shell/HotKey.h"
@@ -77,7 +77,7 @@ void AppModel::setFailure(const QString& fallback)
 void AppModel::storeSelection(QString id)
 {
     setSelectedSkillId(id);
-    m_preferences.setValue(TrackerCore::lastUsedSkillKey, id);
+    m_settings.setLastUsedSkillId(id);
 }
 
 bool AppModel::catalogueHolds(QStringView id) const
@@ -146,7 +146,7 @@ void AppModel::selectSkill(QString id, SkillSelectionOrigin origin)
         m_practice.forget();
         m_autoSkill.clearSessionOverrides();
         m_focusLink->sessionEnded();
-        if (m_preferences.boolValue(onboardDoneKey))
+        if (m_settings.isOnboardDone())
             showIdleNotchPrompt(false);
         return;
     }
@@ -320,15 +320,11 @@ std::optional<QString> AppModel::eraseEverything()
 
     // The whole preferences domain goes, except the mark that the first launch already offered the login item:
     // the login item itself stays as the user left it, so it must not be registered again.
-    const bool wasLoginOfferMade = m_preferences.contains(loginAutoRegisteredKey);
-    const QVariant loginOffer = m_preferences.value(loginAutoRegisteredKey);
-    m_preferences.removeAll();
-    if (wasLoginOfferMade)
-        m_preferences.setValue(loginAutoRegisteredKey, loginOffer);
+    m_settings.eraseKeepingLoginOffer();
 
-    m_catalogue->resetAfterErase(m_preferences);
+    m_catalogue->resetAfterErase(m_settings);
     // What the erase leaves in the preferences is on disk before it reports.
-    m_preferences.sync();
+    m_settings.sync();
     setSelectedSkillId(m_catalogue->skills().constFirst().id());
 
     m_tracker->clearStorageError();
@@ -365,7 +361,7 @@ void AppModel::prepareForTermination()
     m_tracker->drainPendingIO();
     m_autoSkill.drainPendingIO();
     // The preferences' coalesced write, which would otherwise wait for its delay, is made now.
-    m_preferences.sync();
+    m_settings.sync();
 }
 
 void AppModel::quit()
@@ -392,7 +388,7 @@ void AppModel::refreshPanelState()
     // The panel shows at once: while the history is still being read at launch the badge waits for it (the
     // model refreshes again when it is in).
     const bool ready = m_tracker->isHistoryLoaded()
-        ? LastWeekRecap::wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_preferences)
+        ? LastWeekRecap::wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_settings)
         : m_wrappedReady;
     if (m_wrappedReady != ready) {
         m_wrappedReady = ready;
@@ -411,13 +407,13 @@ void AppModel::refreshPanelState()
 
 bool AppModel::needsWelcome() const
 {
-    return !m_preferences.boolValue(onboardDoneKey);
+    return !m_settings.isOnboardDone();
 }
 
 void AppModel::markWelcomeDone()
 {
-    m_preferences.setValue(onboardDoneKey, true);
-    m_preferences.remove(onboardStageKey);
+    m_settings.setOnboardDone(true);
+    m_settings.clearOnboardStage();
     // The practice step is over: a later start is a real session. One already running stays practice until it
     // ends or is discarded.
     m_practice.disarm();
@@ -443,11 +439,8 @@ void AppModel::discardPracticeSession()
 
 std::optional<QString> AppModel::projectName() const
 {
-    const QVariant stored = m_preferences.value(projectNameKey);
-    if (!stored.isValid())
-        return std::nullopt;
     // Spaces and tabs only: a line break is part of what the user typed.
-    QString name = stored.toString();
+    const QString name = m_settings.projectName();
     const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     qsizetype begin = 0;
     qsizetype end = name.size();
@@ -462,7 +455,7 @@ std::optional<QString> AppModel::projectName() const
 
 void AppModel::setProjectName(const QString& name)
 {
-    m_preferences.setValue(projectNameKey, name);
+    m_settings.setProjectName(name);
 }
 
 } // namespace forvale

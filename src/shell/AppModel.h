@@ -33,7 +33,7 @@ class HotKey;
 class HotKeyBackend;
 class IdleMonitor;
 class IdleSource;
-class Preferences;
+class AppSettings;
 class ProcessRunner;
 class RecoveryNoticeController;
 class TrackerCore;
@@ -82,7 +82,7 @@ public:
     struct Services {
         Clock& clock;
         SteadyClock& steadyClock;
-        Preferences& preferences;
+        AppSettings& settings;
         IdleSource& idleSource;
         Workspace& workspace;
         HotKeyBackend& hotKeyBackend;
@@ -100,15 +100,6 @@ public:
         // Empty: `AppPaths::removeIfPresent`.
         FileRemover removeDataFile = {};
     };
-
-    // Preference keys.
-    static inline const QString onboardDoneKey = QStringLiteral("onboard.done");
-    static inline const QString onboardStageKey = QStringLiteral("onboard.stage");
-    static inline const QString hotkeyHintShownKey = QStringLiteral("hint.hotkey.shown");
-    static inline const QString projectNameKey = QStringLiteral("project.name");
-    static inline const QString notchIntroFlashedKey = QStringLiteral("notch.intro.flashed");
-    // Written once by the first launch; kept through erase-everything, which leaves the login item alone.
-    static inline const QString loginAutoRegisteredKey = QStringLiteral("login.autoRegistered");
 
     // How long the start ceremony covers the screen before the capsule flashes open.
     static constexpr std::chrono::milliseconds fullCeremonyFlashDelay { 3050 };
@@ -263,7 +254,7 @@ private:
     void after(std::chrono::milliseconds delay, std::function<void(AppModel& model)> step);
 
     Clock& m_clock;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     Workspace& m_workspace;
     AbstractRippleOverlayController& m_ripple;
     AbstractNotchStatusController& m_notch;

@@ -2,7 +2,7 @@
 
 #include "kit/DarkUI.h"
 #include "platform/FreedMemory.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "shell/ForegroundActivation.h"
 
 #include <QCloseEvent>
@@ -94,12 +94,12 @@ void makeDark(QWidget* window)
 
 } // namespace
 
-ManagedWindow::ManagedWindow(Configuration configuration, MakeRoot makeRoot, Preferences& preferences,
+ManagedWindow::ManagedWindow(Configuration configuration, MakeRoot makeRoot, AppSettings& settings,
     ForegroundActivation& activation, QObject* parent)
     : QObject(parent)
     , m_configuration(std::move(configuration))
     , m_makeRoot(std::move(makeRoot))
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_activation(activation)
 {
 }
@@ -195,7 +195,7 @@ void ManagedWindow::build()
 
     m_window = window;
     m_root = root;
-    m_erasuresAtBuild = m_preferences.erasures();
+    m_erasuresAtBuild = m_settings.erasures();
     m_activation.windowAppeared();
 }
 
@@ -218,19 +218,19 @@ void ManagedWindow::windowWillClose()
 
 void ManagedWindow::saveFrame()
 {
-    if (!m_window || !m_configuration.frameAutosaveName)
+    if (!m_window || !m_configuration.keptFrame)
         return;
     // A window that was open through an erase keeps its frame to itself: nothing it holds is written after it.
-    if (m_preferences.erasures() != m_erasuresAtBuild)
+    if (m_settings.erasures() != m_erasuresAtBuild)
         return;
-    m_preferences.setValue(*m_configuration.frameAutosaveName, m_window->saveGeometry());
+    m_settings.setWindowFrame(*m_configuration.keptFrame, m_window->saveGeometry());
 }
 
 bool ManagedWindow::restoreFrame(QWidget* window)
 {
-    if (!m_configuration.frameAutosaveName)
+    if (!m_configuration.keptFrame)
         return false;
-    const QByteArray saved = m_preferences.value(*m_configuration.frameAutosaveName).toByteArray();
+    const QByteArray saved = m_settings.windowFrame(*m_configuration.keptFrame);
     return !saved.isEmpty() && window->restoreGeometry(saved);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tracking/AppSettings.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -12,11 +14,9 @@
 namespace forvale {
 
 class ForegroundActivation;
-class Preferences;
-
 // One of the application's ordinary windows. The window and a fresh root view are built each time it is shown
-// while closed and dropped when it closes, so every opening starts from fresh state; its frame, when it has an
-// autosave name, is kept in the preferences and restored at the next opening.
+// while closed and dropped when it closes, so every opening starts from fresh state; its frame, when it has a kept
+// frame, is stored in the settings and restored at the next opening.
 class ManagedWindow : public QObject {
     Q_OBJECT
 public:
@@ -30,13 +30,13 @@ public:
         bool resizable = false;
         int minContentWidth = 460; // a resizable window's smallest content width; its smallest height is 320
         std::optional<QSize> initialContentSize; // absent: the root view's own size
-        std::optional<QString> frameAutosaveName; // absent: the frame is not kept
+        std::optional<AppSettings::WindowFrame> keptFrame; // absent: the frame is not kept
         bool closesOnKeys = false; // Ctrl+W, and Esc that nothing inside took, close it as a desktop window
     };
 
     static constexpr int minContentHeight = 320;
 
-    ManagedWindow(Configuration configuration, MakeRoot makeRoot, Preferences& preferences,
+    ManagedWindow(Configuration configuration, MakeRoot makeRoot, AppSettings& settings,
         ForegroundActivation& activation, QObject* parent = nullptr);
     ~ManagedWindow() override;
 
@@ -62,7 +62,7 @@ private:
 
     Configuration m_configuration;
     MakeRoot m_makeRoot;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     quint64 m_erasuresAtBuild = 0;
     ForegroundActivation& m_activation;
     QPointer<QWidget> m_window;

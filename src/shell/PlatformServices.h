@@ -16,7 +16,7 @@ class IdleSource;
 class LanguageModel;
 class LoginItem;
 class PointerZoneWatch;
-class Preferences;
+class AppSettings;
 class ProcessRunner;
 class SavePanel;
 class StatusItem;
@@ -29,7 +29,8 @@ struct PlatformServices {
     Clock& clock;
     // How long sessions last, whatever the wall clock does.
     SteadyClock& steadyClock;
-    Preferences& preferences;
+    // The user's settings, typed, over the preferences file.
+    AppSettings& settings;
     IdleSource& idleSource;
     Workspace& workspace;
     HotKeyBackend& hotKeyBackend;

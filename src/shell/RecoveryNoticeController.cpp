@@ -7,10 +7,9 @@
 
 namespace forvale {
 
-RecoveryNoticeController::RecoveryNoticeController(
-    const Preferences& preferences, TopRightCardSlot& slot, QObject* parent)
+RecoveryNoticeController::RecoveryNoticeController(const AppSettings& settings, TopRightCardSlot& slot, QObject* parent)
     : QObject(parent)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_slot(slot)
 {
 }
@@ -51,7 +50,7 @@ void RecoveryNoticeController::show(const Session& session)
     const Skill skill = Skill::display(session.skillId(), m_catalogue ? m_catalogue->skills() : Skill::defaults());
     // A session shorter than a minute is offered as a minute.
     const RecoveryNotice notice { skill.name(), skill.hexRGB(),
-        DashFormat::sessionDuration(std::max<qint64>(60, session.activeSeconds()), m_preferences) };
+        DashFormat::sessionDuration(std::max<qint64>(60, session.activeSeconds()), m_settings) };
     TopRightCard::Options card;
     card.workspace = m_workspace;
     card.slot = &m_slot;

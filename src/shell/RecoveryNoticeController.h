@@ -10,7 +10,7 @@
 
 namespace forvale {
 
-class Preferences;
+class AppSettings;
 class Session;
 class Workspace;
 
@@ -21,9 +21,9 @@ class Workspace;
 class RecoveryNoticeController : public QObject {
     Q_OBJECT
 public:
-    // The duration is printed in the style stored in `preferences`, read when the card is built.
+    // The duration is printed in the style stored in `settings`, read when the card is built.
     explicit RecoveryNoticeController(
-        const Preferences& preferences, TopRightCardSlot& slot = TopRightCardSlot::shared(), QObject* parent = nullptr);
+        const AppSettings& settings, TopRightCardSlot& slot = TopRightCardSlot::shared(), QObject* parent = nullptr);
     ~RecoveryNoticeController() override;
 
     // Shows the card for `session`, replacing one already shown, when the corner is free for it; else the offer
@@ -52,7 +52,7 @@ signals:
     void keepRequested(const QUuid& sessionId);
 
 private:
-    const Preferences& m_preferences;
+    const AppSettings& m_settings;
     TopRightCardSlot& m_slot;
     const Workspace* m_workspace = nullptr;
     QPointer<const SkillCatalogue> m_catalogue;

@@ -12,9 +12,9 @@ std::size_t indexOf(WindowKind kind)
 
 } // namespace
 
-WindowRouter::WindowRouter(Preferences& preferences, ForegroundActivation& activation, QObject* parent)
+WindowRouter::WindowRouter(AppSettings& settings, ForegroundActivation& activation, QObject* parent)
     : QObject(parent)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_activation(activation)
 {
 }
@@ -31,12 +31,12 @@ ManagedWindow::Configuration WindowRouter::configuration(WindowKind kind)
 {
     switch (kind) {
     case WindowKind::dashboard:
-        return { QStringLiteral("Your hours"), true, true, 380, QSize(612, 512),
-            QStringLiteral("Ostrand.dashboard.compact-overview.v2"), true };
+        return { QStringLiteral("Your hours"), true, true, 380, QSize(612, 512), AppSettings::WindowFrame::dashboard,
+            true };
     case WindowKind::wrapped:
         return { QStringLiteral("Wrapped"), true, false, 460, std::nullopt, std::nullopt, true };
     case WindowKind::log:
-        return { QStringLiteral("Your notes"), true, true, 380, QSize(520, 620), QStringLiteral("Ostrand.notes.v1"),
+        return { QStringLiteral("Your notes"), true, true, 380, QSize(520, 620), AppSettings::WindowFrame::notes,
             true };
     case WindowKind::quickLog:
         return { QStringLiteral("Quick Log"), true, false, 460, std::nullopt, std::nullopt };
@@ -82,7 +82,7 @@ ManagedWindow* WindowRouter::window(WindowKind kind)
             const auto& builder = m_builders[indexOf(kind)];
             return builder ? builder(std::move(close)) : nullptr;
         };
-        slot = std::make_unique<ManagedWindow>(configuration(kind), build, m_preferences, m_activation);
+        slot = std::make_unique<ManagedWindow>(configuration(kind), build, m_settings, m_activation);
     }
     return slot.get();
 }

@@ -13,7 +13,7 @@
 namespace forvale {
 
 class ForegroundActivation;
-class Preferences;
+class AppSettings;
 
 // The application's six ordinary windows.
 enum class WindowKind {
@@ -35,10 +35,10 @@ public:
     static constexpr std::array<WindowKind, 6> allKinds { WindowKind::dashboard, WindowKind::wrapped, WindowKind::log,
         WindowKind::quickLog, WindowKind::welcome, WindowKind::settings };
 
-    WindowRouter(Preferences& preferences, ForegroundActivation& activation, QObject* parent = nullptr);
+    WindowRouter(AppSettings& settings, ForegroundActivation& activation, QObject* parent = nullptr);
     ~WindowRouter() override;
 
-    // The title, size rules and frame autosave name of each window.
+    // The title, size rules and kept frame of each window.
     static ManagedWindow::Configuration configuration(WindowKind kind);
 
     // Gives a window its content; the builder runs each time the window is built. Registering again replaces the
@@ -70,7 +70,7 @@ private:
     ManagedWindow* window(WindowKind kind);
     void closeIfVisible(WindowKind kind);
 
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     ForegroundActivation& m_activation;
     std::optional<WrappedPeriod> m_wrappedInitialPeriod;
     std::array<ManagedWindow::MakeRoot, allKinds.size()> m_builders;

@@ -1,5 +1,8 @@
 #include "tracking/AppSettings.h"
 
+#include "tracking/DailyGoal.h"
+#include "tracking/IdleMonitor.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -63,7 +66,7 @@ const QHash<QString, Signal>& signalsByKey()
 
 QString recapSeenKey(AppSettings::Week week)
 {
-    return recapSeenPrefix + QString::number(week.weekYear) + QLatin1Char('-') + QString::number(week.number);
+    return recapSeenPrefix + QString::number(week.yearForWeekOfYear) + QLatin1Char('-') + QString::number(week.week);
 }
 
 std::optional<AppSettings::Week> recapWeek(const QString& key)
@@ -171,8 +174,8 @@ double AppSettings::idleThresholdSeconds() const
 {
     const double stored = m_store.value(idleThresholdKey).toDouble();
     // A hand-edited file may hold anything; an endless threshold would switch idle detection off for good.
-    if (!std::isfinite(stored) || stored < minimumIdleThresholdSeconds)
-        return defaultIdleThresholdSeconds;
+    if (!std::isfinite(stored) || stored < IdleMonitor::minimumThresholdSeconds)
+        return IdleMonitor::defaultThresholdSeconds;
     return stored;
 }
 
@@ -187,8 +190,8 @@ double AppSettings::dailyGoalHours() const
     const double stored = m_store.value(dailyGoalHoursKey).toDouble(&isNumber);
     // NaN fails the comparison and reads as the default too.
     if (!isNumber || !(stored > 0))
-        return defaultDailyGoalHours;
-    return std::min(stored, maximumDailyGoalHours);
+        return DailyGoal::defaultHours;
+    return std::min(stored, DailyGoal::maximumHours);
 }
 
 void AppSettings::setDailyGoalHours(double hours)

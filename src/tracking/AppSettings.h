@@ -2,6 +2,7 @@
 
 #include "platform/Preferences.h"
 #include "tracking/DurationStyle.h"
+#include "tracking/LocaleCalendar.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -21,16 +22,7 @@ public:
     enum class WindowFrame { dashboard, notes };
     Q_ENUM(WindowFrame)
     // A week as the user's calendar numbers it, which names its recap's seen mark.
-    struct Week {
-        int weekYear = 0; // the week-numbering year
-        int number = 0;
-        friend bool operator==(const Week&, const Week&) = default;
-    };
-
-    static constexpr double defaultIdleThresholdSeconds = 180;
-    static constexpr double minimumIdleThresholdSeconds = 10;
-    static constexpr double defaultDailyGoalHours = 2.0;
-    static constexpr double maximumDailyGoalHours = 24.0;
+    using Week = LocaleCalendar::WeekOfYear;
 
     // The standard file for this user.
     AppSettings();
@@ -130,7 +122,7 @@ signals:
     void projectNameChanged();
     void notchIntroFlashedChanged();
     void skipInstallPromptChanged();
-    void recapSeenChanged(AppSettings::Week week);
+    void recapSeenChanged(LocaleCalendar::WeekOfYear week);
     void windowFrameChanged(AppSettings::WindowFrame window);
     void autoModeEnabledChanged();
     void autoStartEnabledChanged();

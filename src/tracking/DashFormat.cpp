@@ -1,5 +1,6 @@
 #include "tracking/DashFormat.h"
 
+#include "tracking/AppSettings.h"
 #include "tracking/Totals.h"
 
 #include <QLocale>
@@ -159,19 +160,19 @@ double nextMilestone(double hours)
     return Totals::milestoneLadder.back();
 }
 
-QString sessionDuration(qint64 seconds, const Preferences& preferences)
+QString sessionDuration(qint64 seconds, const AppSettings& settings)
 {
-    return sessionDuration(seconds, DurationStyle::current(preferences));
+    return sessionDuration(seconds, settings.durationStyle());
 }
 
-QString inlineHours(double hours, const Preferences& preferences)
+QString inlineHours(double hours, const AppSettings& settings)
 {
-    return inlineHours(hours, DurationStyle::current(preferences));
+    return inlineHours(hours, settings.durationStyle());
 }
 
-StatValue statValue(double hours, const Preferences& preferences)
+StatValue statValue(double hours, const AppSettings& settings)
 {
-    return statValue(hours, DurationStyle::current(preferences));
+    return statValue(hours, settings.durationStyle());
 }
 
 } // namespace forvale::DashFormat

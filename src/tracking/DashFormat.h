@@ -7,7 +7,7 @@
 
 namespace forvale {
 
-class Preferences;
+class AppSettings;
 
 // The value and the unit of a statistics tile; the tile draws the value large and the unit small beside it.
 struct StatValue {
@@ -17,18 +17,18 @@ struct StatValue {
 };
 
 // Turns seconds and hours into the texts of every window. Every text uses the period as decimal mark whatever the
-// locale; only the minutes style groups digits, by the user's locale. The overloads taking `Preferences` print in
+// locale; only the minutes style groups digits, by the user's locale. The overloads taking `AppSettings` print in
 // the stored style, read at each call.
 namespace DashFormat {
 
 QString sessionDuration(qint64 seconds, DurationStyle style);
-QString sessionDuration(qint64 seconds, const Preferences& preferences);
+QString sessionDuration(qint64 seconds, const AppSettings& settings);
 
 QString inlineHours(double hours, DurationStyle style);
-QString inlineHours(double hours, const Preferences& preferences);
+QString inlineHours(double hours, const AppSettings& settings);
 
 StatValue statValue(double hours, DurationStyle style);
-StatValue statValue(double hours, const Preferences& preferences);
+StatValue statValue(double hours, const AppSettings& settings);
 
 // "m:ss" below an hour, else "h:mm:ss"; hours are never padded and never wrap at 24.
 QString clock(qint64 seconds);

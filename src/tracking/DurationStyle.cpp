@@ -1,12 +1,10 @@
 #include "tracking/DurationStyle.h"
 
+#include "tracking/AppSettings.h"
 #include "tracking/TrackerCore.h"
-#include "platform/Preferences.h"
 #include "tracking/DashFormat.h"
 
 namespace forvale {
-
-const QString DurationStyle::defaultsKey = QStringLiteral("format.duration");
 
 QList<DurationStyle> DurationStyle::allCases()
 {
@@ -57,18 +55,9 @@ QString DurationStyle::sample() const
     return DashFormat::inlineHours(12612.0 / 3600.0, *this);
 }
 
-DurationStyle DurationStyle::current(const Preferences& preferences)
+void DurationStyle::adopt(DurationStyle style, AppSettings& settings, TrackerCore& tracker)
 {
-    const QVariant stored = preferences.value(defaultsKey);
-    // Only text names a style; a number or anything else falls back like an unknown name.
-    if (stored.typeId() != QMetaType::QString)
-        return natural;
-    return fromRawValue(stored.toString()).value_or(natural);
-}
-
-void DurationStyle::adopt(DurationStyle style, Preferences& preferences, TrackerCore& tracker)
-{
-    preferences.setValue(defaultsKey, style.rawValue());
+    settings.setDurationStyle(style);
     tracker.announceSessionsChanged();
 }
 

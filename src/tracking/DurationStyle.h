@@ -8,7 +8,7 @@
 namespace forvale {
 
 class TrackerCore;
-class Preferences;
+class AppSettings;
 
 // How lengths of time are printed everywhere. The choice is stored by its raw value (the case name) and read
 // afresh at each use, so a change in Settings applies at once.
@@ -22,8 +22,6 @@ public:
     }
     constexpr operator Value() const { return m_value; }
 
-    static const QString defaultsKey; // "format.duration"
-
     static QList<DurationStyle> allCases();
     static std::optional<DurationStyle> fromRawValue(const QString& rawValue);
 
@@ -33,10 +31,9 @@ public:
     // This style's text for 12612 seconds (3.5033… hours), shown beside the label in Settings.
     QString sample() const;
 
-    // The stored style; missing, not text or unknown means natural.
-    static DurationStyle current(const Preferences& preferences);
-    // Stores the style, then tells every window showing durations to reload before returning.
-    static void adopt(DurationStyle style, Preferences& preferences, TrackerCore& tracker);
+    // Stores the style (`AppSettings::durationStyle`), then tells every window showing durations to reload before
+    // returning.
+    static void adopt(DurationStyle style, AppSettings& settings, TrackerCore& tracker);
 
 private:
     Value m_value;

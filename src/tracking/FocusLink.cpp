@@ -1,18 +1,14 @@
 #include "tracking/FocusLink.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/ProcessRunner.h"
 
 #include <QStringDecoder>
 
 namespace forvale {
 
-const QString FocusLink::enabledKey = QStringLiteral("focus.linked");
-const QString FocusLink::startShortcutKey = QStringLiteral("focus.shortcut.start");
-const QString FocusLink::stopShortcutKey = QStringLiteral("focus.shortcut.stop");
-
-FocusLink::FocusLink(const Preferences& preferences, ProcessRunner& runner)
-    : m_preferences(preferences)
+FocusLink::FocusLink(const AppSettings& settings, ProcessRunner& runner)
+    : m_settings(settings)
     , m_runner(runner)
 {
 }
@@ -47,20 +43,17 @@ void FocusLink::listShortcuts(const QObject* context, std::function<void(const Q
 
 void FocusLink::sessionStarted() const
 {
-    run(startShortcutKey);
+    run(m_settings.focusStartShortcut());
 }
 
 void FocusLink::sessionEnded() const
 {
-    run(stopShortcutKey);
+    run(m_settings.focusStopShortcut());
 }
 
-void FocusLink::run(const QString& nameKey) const
+void FocusLink::run(const QString& name) const
 {
-    if (!m_preferences.boolValue(enabledKey))
-        return;
-    const QString name = m_preferences.stringValue(nameKey);
-    if (name.isEmpty())
+    if (!m_settings.isFocusLinked() || name.isEmpty())
         return;
     // The name is one argument, exactly as stored; it never passes through a shell.
     m_runner.launch(SystemTool::shortcuts, { QStringLiteral("run"), name });

@@ -9,21 +9,18 @@
 
 namespace forvale {
 
-class Preferences;
+class AppSettings;
 class ProcessRunner;
 
 // Runs one of the user's Shortcuts when a session starts and another when it ends, through the Shortcuts tool. It
-// holds no state: the switch and the two names are preferences, read at each call. Nothing here is reported to the
+// holds no state: the switch and the two names are settings, read at each call. Nothing here is reported to the
 // user; a missing or failing tool leaves the list empty and the runs without effect.
 class FocusLink {
 public:
-    static const QString enabledKey; // "focus.linked"
-    static const QString startShortcutKey; // "focus.shortcut.start"
-    static const QString stopShortcutKey; // "focus.shortcut.stop"
     // A listing that hangs must not leave Settings waiting for ever.
     static constexpr std::chrono::milliseconds listingTimeout { 15000 };
 
-    FocusLink(const Preferences& preferences, ProcessRunner& runner);
+    FocusLink(const AppSettings& settings, ProcessRunner& runner);
 
     // Whether this system has the Shortcuts tool at all; without it the link lists nothing and runs nothing.
     bool isAvailable() const;
@@ -38,9 +35,9 @@ public:
     static QStringList parseShortcutList(const QByteArray& output, bool* isValid = nullptr);
 
 private:
-    void run(const QString& nameKey) const;
+    void run(const QString& name) const;
 
-    const Preferences& m_preferences;
+    const AppSettings& m_settings;
     ProcessRunner& m_runner;
 };
 

@@ -1,6 +1,7 @@
 #include "tracking/IdleMonitor.h"
 
 #include "platform/RepeatingTimer.h"
+#include "tracking/AppSettings.h"
 
 #include <QTimer>
 
@@ -42,12 +43,12 @@ bool idlePeriodMayHaveEndedBetween(
 
 } // namespace
 
-IdleMonitor::IdleMonitor(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, IdleSource& idleSource,
+IdleMonitor::IdleMonitor(Clock& clock, SteadyClock& steadyClock, AppSettings& settings, IdleSource& idleSource,
     Workspace& workspace, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_steadyClock(steadyClock)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_idleSource(idleSource)
     , m_workspace(workspace)
 {
@@ -79,11 +80,7 @@ void IdleMonitor::stop()
 
 double IdleMonitor::thresholdSeconds() const
 {
-    const double stored = m_preferences.value(thresholdDefaultsKey).toDouble();
-    // A hand-edited file may hold anything; an endless threshold would switch idle detection off for good.
-    if (!std::isfinite(stored) || stored < minimumThresholdSeconds)
-        return defaultThresholdSeconds;
-    return stored;
+    return m_settings.idleThresholdSeconds();
 }
 
 void IdleMonitor::poll()

@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/IdleSource.h"
-#include "platform/Preferences.h"
 #include "platform/Workspace.h"
 
 #include <QDateTime>
@@ -16,6 +15,8 @@ class QTimer;
 
 namespace forvale {
 
+class AppSettings;
+
 // Watches how long the user has given no input and reports when an idle period begins (with the seconds
 // already passed, so a session can pause as of the last input), when input returns and when the displays
 // sleep. It keeps the last 45 minutes of its polls to vouch for a backdated start. It knows nothing of
@@ -26,11 +27,10 @@ public:
     static constexpr std::chrono::seconds pollInterval { 10 };
     static constexpr std::chrono::seconds pollTolerance { 2 };
     static constexpr double historyWindow = 2700; // seconds of samples kept
-    static inline const QString thresholdDefaultsKey = QStringLiteral("idle.thresholdSeconds");
     static constexpr double defaultThresholdSeconds = 180;
     static constexpr double minimumThresholdSeconds = 10;
 
-    IdleMonitor(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, IdleSource& idleSource,
+    IdleMonitor(Clock& clock, SteadyClock& steadyClock, AppSettings& settings, IdleSource& idleSource,
         Workspace& workspace, QObject* parent = nullptr);
     ~IdleMonitor() override;
 
@@ -76,7 +76,7 @@ private:
 
     Clock& m_clock;
     SteadyClock& m_steadyClock;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     IdleSource& m_idleSource;
     Workspace& m_workspace;
 

@@ -1,7 +1,7 @@
 #include "tracking/SkillCatalogue.h"
 
 #include "platform/MainThread.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "tracking/TrackerCore.h"
 
 #include <algorithm>
@@ -130,11 +130,11 @@ bool SkillCatalogue::remove(TrackerCore& tracker, QStringView id)
     return true;
 }
 
-void SkillCatalogue::resetAfterErase(Preferences& preferences)
+void SkillCatalogue::resetAfterErase(AppSettings& settings)
 {
     Q_ASSERT(isMainThread());
     resetToDefaults();
-    preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, TrackerCore::currentSkillTaxonomyMigrationVersion);
+    settings.setSkillTaxonomyMigrationVersion(TrackerCore::currentSkillTaxonomyMigrationVersion);
 }
 
 void SkillCatalogue::resetToDefaults()

@@ -10,7 +10,7 @@
 
 namespace forvale {
 
-class Preferences;
+class AppSettings;
 class TrackerCore;
 
 // The ordered list of skills sessions are filed under: never empty, at most `Skill::maxCount` skills, ids unique.
@@ -49,7 +49,7 @@ public:
     bool remove(TrackerCore& tracker, QStringView id);
     // After erase-everything deleted the file and the preferences: the defaults in memory only, and the migration
     // marked done since they are already current.
-    void resetAfterErase(Preferences& preferences);
+    void resetAfterErase(AppSettings& settings);
 
 signals:
     void changed();

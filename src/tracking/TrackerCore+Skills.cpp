@@ -2,7 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "tracking/Logging.h"
 
@@ -141,7 +141,7 @@ QList<Skill> TrackerCore::loadSkills()
     if (read.state == SkillsFileRead::State::missing) {
         const QList<Skill>& skills = Skill::defaults();
         if (saveSkills(skills))
-            m_preferences.setValue(skillTaxonomyMigrationKey, currentSkillTaxonomyMigrationVersion);
+            m_settings.setSkillTaxonomyMigrationVersion(currentSkillTaxonomyMigrationVersion);
         else
             m_skillsReadError = m_skillsSaveError; // no folder to look in, maybe: a file may turn up there yet
         return skills;
@@ -163,14 +163,10 @@ QList<Skill> TrackerCore::loadSkills()
     }
 
     QList<Skill> skills = validSkills(*entries);
-    bool isVersionKnown = false;
-    int version = m_preferences.value(skillTaxonomyMigrationKey).toInt(&isVersionKnown);
-    if (!isVersionKnown)
-        version = 0;
-    if (version < currentSkillTaxonomyMigrationVersion) {
+    if (m_settings.skillTaxonomyMigrationVersion() < currentSkillTaxonomyMigrationVersion) {
         const bool changed = migrateTaxonomy(skills);
         if (!changed || saveSkills(skills))
-            m_preferences.setValue(skillTaxonomyMigrationKey, currentSkillTaxonomyMigrationVersion);
+            m_settings.setSkillTaxonomyMigrationVersion(currentSkillTaxonomyMigrationVersion);
     }
     if (skills.isEmpty())
         return { *Skill::seedDefinition(u"building") };

@@ -2,7 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialQueue.h"
 
@@ -75,7 +75,7 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
     publish(m_startedAt, std::optional<QDateTime>(now.addSecs(-60 * qint64(applied))), &TrackerCore::startedAtChanged);
     publish(m_state, State::running, &TrackerCore::stateChanged);
 
-    m_preferences.setValue(lastUsedSkillKey, skill.id());
+    m_settings.setLastUsedSkillId(skill.id());
     startTicking();
     if (!writeMarker()) {
         resetToIdle();

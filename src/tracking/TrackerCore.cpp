@@ -2,7 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "tracking/SessionLog.h"
 #include "tracking/SingleInstanceLock.h"
@@ -12,12 +12,12 @@
 
 namespace forvale {
 
-TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, QObject* parent)
+TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& settings, QObject* parent)
     : QObject(parent)
     , m_log(std::make_shared<SessionLog>())
     , m_clock(clock)
     , m_steadyClock(steadyClock)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_ioQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-io")))
 {
 }

@@ -25,7 +25,7 @@ namespace forvale {
 
 class Clock;
 class SteadyClock;
-class Preferences;
+class AppSettings;
 class SerialQueue;
 class SessionLog;
 
@@ -49,7 +49,7 @@ class TrackerCore final : public QObject {
 public:
     // The wall clock dates a session's start; the steady clock measures everything after it, so setting the clock
     // during a session neither adds time nor takes any away.
-    TrackerCore(Clock& clock, SteadyClock& steadyClock, Preferences& preferences, QObject* parent = nullptr);
+    TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& settings, QObject* parent = nullptr);
     ~TrackerCore() override;
 
     // ---- Base: storage errors, I/O queue, notifications
@@ -76,9 +76,7 @@ public:
 
     // ---- Skills: the skills file
 
-    static inline const QString skillTaxonomyMigrationKey = QStringLiteral("skills.taxonomyMigrationVersion");
     static constexpr int currentSkillTaxonomyMigrationVersion = 1;
-    static inline const QString lastUsedSkillKey = QStringLiteral("skill.lastUsed");
 
     // Reads, checks and migrates "skills.json"; never empty. What `SkillCatalogue::load` installs.
     QList<Skill> loadSkills();
@@ -303,7 +301,7 @@ private:
 
     Clock& m_clock;
     SteadyClock& m_steadyClock;
-    Preferences& m_preferences;
+    AppSettings& m_settings;
     std::optional<QString> m_storageError;
 
     // At the end, so that it is destroyed before everything its queued work may reach.

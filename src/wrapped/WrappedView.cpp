@@ -2,7 +2,7 @@
 
 #include "kit/MotionClock.h"
 #include "tracking/TrackerCore.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SavePanel.h"
 #include "recap/NoteNarrative.h"
 #include "tracking/DashFormat.h"
@@ -83,10 +83,12 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
     connect(m_source, &WrappedStatsSource::ready, this, [this] { evaluate(); });
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] { reload(); });
     // Nothing is computed for a window that has not read the history yet.
-    connect(&m_services.preferences, &Preferences::changed, this, [this] {
+    const auto settingChanged = [this] {
         if (m_source->version() > 0)
             evaluate();
-    });
+    };
+    connect(&m_services.settings, &AppSettings::dailyGoalHoursChanged, this, settingChanged);
+    connect(&m_services.settings, &AppSettings::durationStyleChanged, this, settingChanged);
 }
 
 WrappedView::~WrappedView()

@@ -18,7 +18,7 @@ class AmbientDotField;
 class LanguageModel;
 class MotionClock;
 class TrackerCore;
-class Preferences;
+class AppSettings;
 class SavePanel;
 class WrappedGlass;
 class WrappedPageStack;
@@ -36,7 +36,7 @@ struct WrappedServices {
     std::function<void()> markLastWeekSeen;
     const TrackerCore& tracker; // its `sessionsChanged` reloads the history
     // Any change to them evaluates the figures again: the daily goal, for one, is read by the context.
-    Preferences& preferences;
+    AppSettings& settings;
     LanguageModel& languageModel;
     MotionClock& clock;
     // Run work off the main thread: the figures, and the model's sentence (which may take long).
@@ -51,10 +51,10 @@ struct WrappedServices {
 
 // The recap window's root: a fixed 440 × 660 dark view that shows one period's recap as a deck of pages, with the
 // period picker above and the pager below. It reads the tracker's history when it comes on screen and again at
-// every `TrackerCore::sessionsChanged`, and evaluates its figures again when a preference changes; the figures are
-// computed off the main thread, once for each period, history, day and context they read. The first appearance picks
-// the opening period (the one asked for; else last week when this week is empty and last week is not) and every
-// appearance marks last week's recap as seen.
+// every `TrackerCore::sessionsChanged`, and evaluates its figures again when the goal or duration style changes; the
+// figures are computed off the main thread, once for each period, history, day and context they read. The first
+// appearance picks the opening period (the one asked for; else last week when this week is empty and last week is not)
+// and every appearance marks last week's recap as seen.
 class WrappedView : public QWidget {
     Q_OBJECT
 public:

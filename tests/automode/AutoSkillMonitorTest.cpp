@@ -1,6 +1,6 @@
 #include "automode/AutoSkillMonitor.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
@@ -45,11 +45,11 @@ struct MonitorRig {
     MonitorRig()
     {
         QDir(AppPaths::supportDir()).removeRecursively();
-        preferences.removeAll();
+        settings.store().removeAll();
         catalogue.load(tracker);
         monitor = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
             clock,
-            preferences,
+            settings,
             workspace,
             idle,
             [this](std::chrono::milliseconds delay, std::function<void()> step) {
@@ -109,8 +109,8 @@ struct MonitorRig {
     }
 
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
@@ -296,7 +296,7 @@ TEST(AutoSkillMonitor, StartsASessionAfterTwoMinutesWhenAllowedAndSomeoneIsThere
         SCOPED_TRACE(c.what);
         MonitorRig rig;
         if (c.autoStart)
-            rig.preferences.setValue(AutoSkillMonitor::autoStartKey, *c.autoStart);
+            rig.settings.setAutoStartEnabled(*c.autoStart);
         rig.start();
         rig.bringToFront(design);
         rig.wait(119.9);
@@ -310,7 +310,7 @@ TEST(AutoSkillMonitor, StartsASessionAfterTwoMinutesWhenAllowedAndSomeoneIsThere
 TEST(AutoSkillMonitor, AnIgnoredApplicationIsOnlyRecordedAsSeen)
 {
     MonitorRig rig;
-    rig.preferences.setValue(AutoSkillMonitor::autoStartKey, true);
+    rig.settings.setAutoStartEnabled(true);
     rig.monitor->setRule(mystery, AbstractAutoSkillMonitor::ignoreRuling);
     rig.start();
     rig.bringToFront(mystery);
@@ -354,7 +354,7 @@ TEST(AutoSkillMonitor, FollowsTheEnabledPreference)
     rig.wait(30);
 
     // Off: takes effect on the next turn of the event loop, cancels the countdown and forgets the bank.
-    rig.preferences.setValue(AbstractAutoSkillMonitor::enabledKey, false);
+    rig.settings.setAutoModeEnabled(false);
     EXPECT_TRUE(rig.monitor->isRunning());
     test::processEvents();
     EXPECT_FALSE(rig.monitor->isRunning());
@@ -365,7 +365,7 @@ TEST(AutoSkillMonitor, FollowsTheEnabledPreference)
 
     // On: the application in front counts at once, with a fresh countdown.
     rig.bringToFront(design);
-    rig.preferences.setValue(AbstractAutoSkillMonitor::enabledKey, true);
+    rig.settings.setAutoModeEnabled(true);
     test::processEvents();
     EXPECT_TRUE(rig.monitor->isRunning());
     rig.wait(44.9);
@@ -395,7 +395,7 @@ TEST(AutoSkillMonitor, EraseCancelsTheCountdownAndForgetsWhatWasAsked)
     rig.start();
     rig.monitor->noteTagPromptResolved(mystery);
     EXPECT_FALSE(rig.monitor->mayOfferCorrectionPrompt(mystery));
-    rig.preferences.setValue(AutoSkillMonitor::autoStartKey, true);
+    rig.settings.setAutoStartEnabled(true);
     rig.bringToFront(editor);
     rig.wait(60);
     rig.monitor->eraseAllData();
@@ -443,7 +443,7 @@ TEST(AutoSkillMonitor, DoesNotAskWhenTheCountdownFindsThingsChanged)
         { "filed meanwhile", [](MonitorRig& rig) { rig.monitor->setRule(mystery, u"marketing"_s); } },
         { "Auto mode turned off",
             [](MonitorRig& rig) {
-                rig.preferences.setValue(AbstractAutoSkillMonitor::enabledKey, false);
+                rig.settings.setAutoModeEnabled(false);
                 test::processEvents();
             } },
         { "another question ended meanwhile", [](MonitorRig& rig) { rig.monitor->noteTagPromptResolved(chat); } },

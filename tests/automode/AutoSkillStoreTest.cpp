@@ -1,7 +1,7 @@
 #include "automode/AutoSkillMonitor.h"
 
 #include "automode/AutoSkillSeeds.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
@@ -41,7 +41,7 @@ struct StoreFixture {
                 { QStringLiteral("hexRGB"), static_cast<qint64>(skill.hexRGB()) }, { QStringLiteral("id"), skill.id() },
                 { QStringLiteral("name"), skill.name() } });
         }
-        preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, TrackerCore::currentSkillTaxonomyMigrationVersion);
+        settings.setSkillTaxonomyMigrationVersion(TrackerCore::currentSkillTaxonomyMigrationVersion);
         QFile file(AppPaths::skillsFile());
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact));
@@ -58,8 +58,7 @@ struct StoreFixture {
 
     std::unique_ptr<AutoSkillMonitor> launched()
     {
-        auto made
-            = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services { clock, preferences, workspace, idle });
+        auto made = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services { clock, settings, workspace, idle });
         made->skillCatalogue = [this] { return catalogue.skills(); };
         return made;
     }
@@ -72,8 +71,8 @@ struct StoreFixture {
     }
 
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle;

@@ -7,7 +7,7 @@
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "tracking/ForvaleCopy.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
@@ -124,7 +124,7 @@ struct FakePageHost final : CeremonyPageHost {
 // A controller with a page host on two screens. Delayed steps run when the test moves the clock past them.
 struct CeremonyPagePlay : ::testing::Test {
     FakeClock clock;
-    Preferences preferences;
+    AppSettings settings;
     FakeWorkspace workspace;
     FakePageHost host;
     std::vector<std::pair<QDateTime, std::function<void()>>> pending;
@@ -138,7 +138,7 @@ struct CeremonyPagePlay : ::testing::Test {
         workspace.composites = true;
         controller = std::make_unique<RippleOverlayController>(RippleOverlayController::Services {
             clock,
-            preferences,
+            settings,
             workspace,
             [this] {
                 if (QThread::currentThread() != QCoreApplication::instance()->thread())

@@ -3,7 +3,7 @@
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
@@ -34,7 +34,7 @@ struct RippleOverlayControllerFixture : ::testing::Test {
     };
 
     FakeClock clock;
-    Preferences preferences;
+    AppSettings settings;
     FakeWorkspace workspace;
     QList<QRect> screens { leftScreen, rightScreen };
     std::vector<Pending> pending;
@@ -46,7 +46,7 @@ struct RippleOverlayControllerFixture : ::testing::Test {
         workspace.composites = true;
         controller = std::make_unique<RippleOverlayController>(RippleOverlayController::Services {
             clock,
-            preferences,
+            settings,
             workspace,
             [this] { return screens; },
             [this](std::chrono::milliseconds delay, std::function<void()> step) {
@@ -240,7 +240,7 @@ TEST_F(RippleOverlayControllerFixture, DisabledPlaysNothingAndLeavesARunningOver
 {
     play(CeremonyShow::collapse());
     ASSERT_EQ(controller->windows().size(), 2u);
-    preferences.setValue(AbstractRippleOverlayController::disabledDefaultsKey, true);
+    settings.setCeremonyDisabled(true);
     for (CeremonyShow show : { CeremonyShow::full(), CeremonyShow::collapse(), CeremonyShow::quick() })
         play(show);
     EXPECT_EQ(controller->generation(), 1);
@@ -295,10 +295,10 @@ TEST_F(RippleOverlayControllerFixture, OverlayIsClickThroughAboveEverythingAndNe
 
 TEST_F(RippleOverlayControllerFixture, BlackoutDefaultsToOn)
 {
-    EXPECT_TRUE(preferences.boolValue(RippleOverlayController::blackoutDefaultsKey));
-    EXPECT_FALSE(preferences.contains(RippleOverlayController::blackoutDefaultsKey));
-    preferences.setValue(RippleOverlayController::blackoutDefaultsKey, false);
-    EXPECT_FALSE(preferences.boolValue(RippleOverlayController::blackoutDefaultsKey));
+    EXPECT_TRUE(settings.isCeremonyBlackout());
+    EXPECT_FALSE(settings.store().contains(QStringLiteral("ceremony.blackout")));
+    settings.setCeremonyBlackout(false);
+    EXPECT_FALSE(settings.isCeremonyBlackout());
     // The switch is off unless the user turned it on.
-    EXPECT_FALSE(preferences.boolValue(AbstractRippleOverlayController::disabledDefaultsKey));
+    EXPECT_FALSE(settings.isCeremonyDisabled());
 }

@@ -6,7 +6,7 @@
 #include "kit/ElidedLabel.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkSectionLabel.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
@@ -99,7 +99,7 @@ struct Window {
     LogView& open(int width = LogView::idealWidth, int height = LogView::idealHeight,
         const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
     {
-        LogView::Services services { tracker, preferences, clock, catalogue,
+        LogView::Services services { tracker, settings, clock, catalogue,
             [this](const QString& text) { copied.push_back(text); }, berlin, locale };
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
@@ -110,7 +110,7 @@ struct Window {
     // As the window router shows it: made on its own, then placed in a window that is shown and activated.
     LogView& openInWindow()
     {
-        LogView::Services services { tracker, preferences, clock, catalogue,
+        LogView::Services services { tracker, settings, clock, catalogue,
             [this](const QString& text) { copied.push_back(text); }, berlin,
             QLocale(QLocale::English, QLocale::UnitedStates) };
         host = std::make_unique<QWidget>();
@@ -152,8 +152,8 @@ struct Window {
     }
 
     test::FakeClock clock { now };
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     QStringList copied;
     std::unique_ptr<LogView> view;
@@ -666,7 +666,7 @@ TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
     QList<QByteArray> expectedForms;
     {
         // Shown, not yet painted: no forms yet, and the first keystroke works them out.
-        LogView::Services services { w.tracker, w.preferences, w.clock, w.catalogue, {}, berlin };
+        LogView::Services services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin };
         w.view = std::make_unique<LogView>(std::move(services));
         w.view->show();
         ASSERT_EQ(w.view->all().size(), 4);

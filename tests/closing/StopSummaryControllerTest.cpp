@@ -1,7 +1,7 @@
 #include "closing/StopSummaryController.h"
 
 #include "kit/TopRightCardSlot.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 #include "tracking/Session.h"
@@ -84,7 +84,7 @@ public:
         return count;
     }
 
-    Preferences preferences;
+    AppSettings settings;
     test::FakeWorkspace workspace;
     TopRightCardSlot slot;
     std::optional<QRect> screen = QRect(0, 24, 1440, 876);
@@ -92,7 +92,7 @@ public:
     int resolvedPosts = 0;
     std::unique_ptr<StopSummaryController> controller
         = std::make_unique<StopSummaryController>(StopSummaryController::Services {
-            preferences,
+            settings,
             workspace,
             &slot,
             [this] { return screen; },

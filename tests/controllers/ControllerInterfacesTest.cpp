@@ -87,7 +87,5 @@ TEST(NullControllers, RefuseEveryCard)
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_TRUE(corrections.isEmpty());
 
-    EXPECT_EQ(AbstractAutoSkillMonitor::enabledKey, QStringLiteral("auto.enabled"));
     EXPECT_EQ(AbstractAutoSkillMonitor::ignoreRuling, QStringLiteral("ignore"));
-    EXPECT_EQ(AbstractRippleOverlayController::disabledDefaultsKey, QStringLiteral("ripple.disabled"));
 }

@@ -5,7 +5,7 @@
 #include "kit/Color.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/DailyGoal.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
@@ -60,11 +60,11 @@ struct Dashboard {
         catalogue.load(tracker);
     }
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     QString selected = u"design"_s;
-    DashboardController controller { { tracker, preferences, clock, catalogue, [this] { return selected; } } };
+    DashboardController controller { { tracker, settings, clock, catalogue, [this] { return selected; } } };
 
     QString skillOfCatalogue(qsizetype i) const { return catalogue.skills().at(i).id(); }
 };
@@ -142,7 +142,7 @@ TEST(DashboardController, DailyGoalComesFromThePreferenceWithinBounds)
         Dashboard d;
         writeLog(logOf({ session(d.skillOfCatalogue(0), evening.addSecs(-60), 3600) }));
         if (c.stored)
-            DailyGoal::setHours(d.preferences, *c.stored);
+            d.settings.setDailyGoalHours(*c.stored);
         d.controller.load();
         const auto tiles = d.controller.statBlocks();
         EXPECT_EQ(tiles[0].context, QString::fromUtf8(c.today)) << c.today;
@@ -154,7 +154,7 @@ TEST(DashboardController, DailyGoalComesFromThePreferenceWithinBounds)
     Dashboard d;
     d.controller.load();
     QSignalSpy figures(&d.controller, &DashboardController::figuresChanged);
-    DailyGoal::setHours(d.preferences, 3);
+    d.settings.setDailyGoalHours(3);
     EXPECT_EQ(figures.count(), 1);
     EXPECT_EQ(d.controller.statBlocks()[0].context, u"of 3 h goal"_s);
 }

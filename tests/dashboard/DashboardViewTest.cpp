@@ -7,7 +7,7 @@
 #include "dashboard/StatBlock.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkScrollArea.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 #include "tracking/SkillCatalogue.h"
@@ -65,7 +65,7 @@ struct Window {
         actions.openQuickLog = [this] { ++quickLogs; };
         actions.openWrapped = [this] { ++recaps; };
         view = std::make_unique<DashboardView>(
-            DashboardController::Services { tracker, preferences, clock, catalogue, [this] { return selected; } },
+            DashboardController::Services { tracker, settings, clock, catalogue, [this] { return selected; } },
             actions);
         view->resize(width, DashboardView::fixedHeight);
         view->show();
@@ -74,8 +74,8 @@ struct Window {
     }
 
     test::FakeClock clock { evening };
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     QString selected = Skill::defaults().first().id();
     int toggles = 0;
@@ -278,7 +278,7 @@ TEST(DashboardView, HoursBySkillKeepTheNamesWholeBesideWideFigures)
         { DashboardView::minimumWidth, 560, DashboardView::idealWidth, DashboardView::maximumWidth }) {
         SCOPED_TRACE(width);
         Window w;
-        w.preferences.setValue(DurationStyle::defaultsKey, DurationStyle(DurationStyle::minutes).rawValue());
+        w.settings.setDurationStyle(DurationStyle::minutes);
         // 14,653 minutes of the first skill, in sessions of a few days each, and a few hours of every other.
         QList<Session> history;
         QDateTime end = evening.addSecs(-3600);

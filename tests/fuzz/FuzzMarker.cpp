@@ -3,7 +3,7 @@
 // the launch's handling never leaves a marker it did not offer in the marker's place.
 #include "FuzzSupport.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::setUpScratchHome();
     // Never destroyed, like the application object (see setUpScratchHome).
     static auto& clock = *new test::FakeClock;
-    static auto& preferences = *new Preferences;
+    static auto& settings = *new AppSettings;
     // One tracker for the run, as one launch after another would find the folder: each input is settled in turn.
-    static auto& tracker = *new TrackerCore(clock, clock, preferences);
+    static auto& tracker = *new TrackerCore(clock, clock, settings);
     const QByteArrayView input(data, static_cast<qsizetype>(size));
 
     const std::optional<OpenSessionMarker> marker = TrackerJson::decodeMarker(input);

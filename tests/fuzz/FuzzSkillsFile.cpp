@@ -3,7 +3,7 @@
 // byte for byte; and the catalogue saved back loads as itself.
 #include "FuzzSupport.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::setUpScratchHome();
     // Never destroyed, like the application object (see setUpScratchHome).
     static auto& clock = *new test::FakeClock;
-    static auto& preferences = *new Preferences;
-    static auto* tracker = new TrackerCore(clock, clock, preferences);
+    static auto& settings = *new AppSettings;
+    static auto* tracker = new TrackerCore(clock, clock, settings);
     const QByteArrayView input(data, static_cast<qsizetype>(size));
     const QString path = AppPaths::skillsFile();
 
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(path, input);
     // Both ways in: a file from before the move to the current names, and one after it.
     if (size % 2 == 0)
-        preferences.remove(TrackerCore::skillTaxonomyMigrationKey);
+        settings.store().remove(QStringLiteral("skills.taxonomyMigrationVersion"));
     else
-        preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, TrackerCore::currentSkillTaxonomyMigrationVersion);
+        settings.setSkillTaxonomyMigrationVersion(TrackerCore::currentSkillTaxonomyMigrationVersion);
 
     const QList<Skill> loaded = tracker->loadSkills();
     fuzz::require(!loaded.isEmpty() && loaded.size() <= Skill::maxCount, "the catalogue is empty or too long", input);

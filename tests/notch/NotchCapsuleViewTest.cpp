@@ -3,7 +3,7 @@
 #include "notch/AddSkillRowView.h"
 #include "notch/NotchCapsuleMotion.h"
 #include "notch/SkillPickChipView.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
 #include "support/FakePointerZoneWatch.h"
@@ -200,8 +200,8 @@ TEST_F(NotchCapsuleViewTest, IdlePromptShowsTheSkillAndTheStartText)
 TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     ASSERT_TRUE(tracker.start(design, 0));
 
     auto view = make(&tracker, false);
@@ -245,8 +245,8 @@ TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
 TEST_F(NotchCapsuleViewTest, TheClockRestsWhileCollapsedAndAnExpansionShowsTheTimeAtOnce)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false);
     view->show();
@@ -297,8 +297,8 @@ protected:
 TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlurredAgain)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false, twoRowLayout());
     view->show();
@@ -331,8 +331,8 @@ TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlu
 TEST_F(NotchCapsuleViewTest, ThePulseAloneStepsThirtyTimesASecondAndAnyOtherMotionGetsEveryFrameAgain)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false, twoRowLayout());
     view->show();
@@ -363,8 +363,8 @@ TEST_F(NotchCapsuleViewTest, TheRunningTimeTakesTheSameRoomWhateverItsDigits)
 {
     // In the clock style the seconds change every second: with equal digits nothing beside them moves.
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     ASSERT_TRUE(tracker.start(design, 0));
     auto view = make(&tracker, false);
     view->expand();

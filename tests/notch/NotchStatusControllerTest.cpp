@@ -2,7 +2,7 @@
 
 #include "notch/NotchCapsuleView.h"
 #include "notch/SkillPickChipView.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
 #include "support/FakeWorkspace.h"
@@ -44,7 +44,7 @@ QList<Skill> skills(int count)
 class NotchStatusControllerTest : public ::testing::Test {
 public:
     NotchStatusControllerTest()
-        : tracker(clock, clock, preferences)
+        : tracker(clock, clock, settings)
         , controller(NotchStatusController::Services { motion, [] { return DurationStyle(); },
               [this] { return screens; }, [this](const QWidget&) { return std::optional<QPointF>(); } })
     {
@@ -62,7 +62,7 @@ public:
     }
 
     test::FakeClock clock;
-    Preferences preferences;
+    AppSettings settings;
     TrackerCore tracker;
     test::FakeMotionClock motion;
     NotchStatusController::ScreenList screens { { plain(0) }, 0 };

@@ -1,7 +1,7 @@
 #include "notch/RetagToastController.h"
 
 #include "notch/RetagToastView.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeMotionClock.h"
 #include "support/FakeWorkspace.h"
 #include "tracking/DashFormat.h"
@@ -44,12 +44,12 @@ public:
 
     test::FakeMotionClock clock;
     test::FakeWorkspace workspace;
-    Preferences preferences;
+    AppSettings settings;
     std::optional<RetagToastScreen> screen = RetagToastScreen { QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875) };
     QList<QRect> cards;
     std::unique_ptr<RetagToastController> controller
         = std::make_unique<RetagToastController>(RetagToastController::Services {
-            clock, preferences, &workspace, [this] { return screen; }, [this] { return cards; } });
+            clock, settings, &workspace, [this] { return screen; }, [this] { return cards; } });
 };
 
 } // namespace

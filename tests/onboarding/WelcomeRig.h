@@ -3,7 +3,7 @@
 #include "onboarding/WelcomeView.h"
 
 #include "controllers/AbstractRippleOverlayController.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
 #include "tracking/TrackerCore.h"
@@ -36,8 +36,8 @@ protected:
 // list; a change to it reaches the view as the model's signal would.
 struct WelcomeRig {
     FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     FakeMotionClock motion;
     QList<Skill> skills = Skill::defaults().first(5);
     std::optional<QString> storedProjectName;
@@ -51,7 +51,7 @@ struct WelcomeRig {
     std::unique_ptr<WelcomeHost> host;
     QPointer<WelcomeView> view;
 
-    WelcomeRig() { preferences.removeAll(); }
+    WelcomeRig() { settings.store().removeAll(); }
     ~WelcomeRig()
     {
         // The view before the tracker it follows.

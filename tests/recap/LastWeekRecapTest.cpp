@@ -1,6 +1,6 @@
 #include "recap/LastWeekRecap.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 
 #include <QTimeZone>
 
@@ -30,16 +30,16 @@ TEST(LastWeekRecap, LastWeekFollowsTheLocaleWeek)
     EXPECT_EQ(LastWeekRecap::lastWeekInterval(QDateTime(), mondayFirst, utc), std::nullopt);
 }
 
-TEST(LastWeekRecap, WrappedSeenKeyUsesTheCalendarsWeekNumbers)
+TEST(LastWeekRecap, TheSeenMarkNamesTheCalendarsWeek)
 {
     const QTimeZone utc = QTimeZone::utc();
     const LocaleCalendar mondayFirst(2, 4);
     const LocaleCalendar sundayFirst(1, 1);
     const QDateTime newYearsDay(QDate(2027, 1, 1), QTime(12, 0), utc);
-    EXPECT_EQ(LastWeekRecap::wrappedSeenKey(newYearsDay, mondayFirst, utc), QStringLiteral("wrapped.seen.2026-53"));
-    EXPECT_EQ(LastWeekRecap::wrappedSeenKey(newYearsDay, sundayFirst, utc), QStringLiteral("wrapped.seen.2027-1"));
+    EXPECT_EQ(LastWeekRecap::seenWeek(newYearsDay, mondayFirst, utc), (LocaleCalendar::WeekOfYear { 2026, 53 }));
+    EXPECT_EQ(LastWeekRecap::seenWeek(newYearsDay, sundayFirst, utc), (LocaleCalendar::WeekOfYear { 2027, 1 }));
     const QDateTime february(QDate(2025, 2, 12), QTime(12, 0), utc);
-    EXPECT_EQ(LastWeekRecap::wrappedSeenKey(february, mondayFirst, utc), QStringLiteral("wrapped.seen.2025-7"));
+    EXPECT_EQ(LastWeekRecap::seenWeek(february, mondayFirst, utc), (LocaleCalendar::WeekOfYear { 2025, 7 }));
 }
 
 TEST(LastWeekRecap, WrappedIsReadyWithTwoSessionsEndedLastWeek)
@@ -75,17 +75,16 @@ TEST(LastWeekRecap, WrappedIsReadyWithTwoSessionsEndedLastWeek)
         { "this week's start is not last week", { saturday, thisWeekStart }, false, false },
         { "three on Saturday", { saturday, saturday, saturday }, true, true },
     };
-    Preferences preferences;
+    AppSettings settings;
     for (const Case& c : cases) {
-        EXPECT_EQ(LastWeekRecap::wrappedIsReady(c.sessions, now, mondayFirst, preferences, utc), c.mondayFirstReady)
+        EXPECT_EQ(LastWeekRecap::wrappedIsReady(c.sessions, now, mondayFirst, settings, utc), c.mondayFirstReady)
             << c.what;
-        EXPECT_EQ(LastWeekRecap::wrappedIsReady(c.sessions, now, sundayFirst, preferences, utc), c.sundayFirstReady)
+        EXPECT_EQ(LastWeekRecap::wrappedIsReady(c.sessions, now, sundayFirst, settings, utc), c.sundayFirstReady)
             << c.what;
     }
 
     // Seen: no badge for that week any more.
     const QList<Session> two { saturday, lastWeekStart };
-    preferences.setValue(
-        LastWeekRecap::wrappedSeenKey(QDateTime(QDate(2026, 2, 23), QTime(0, 0), utc), mondayFirst, utc), true);
-    EXPECT_FALSE(LastWeekRecap::wrappedIsReady(two, now, mondayFirst, preferences, utc));
+    settings.markRecapSeen(LastWeekRecap::seenWeek(QDateTime(QDate(2026, 2, 23), QTime(0, 0), utc), mondayFirst, utc));
+    EXPECT_FALSE(LastWeekRecap::wrappedIsReady(two, now, mondayFirst, settings, utc));
 }

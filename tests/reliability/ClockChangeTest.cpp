@@ -1,6 +1,6 @@
 // The wall clock set while a session runs, and the process killed afterwards: the interrupted session comes back
 // with the time that was worked, dated from its start, neither lost as "under a minute" nor a day long.
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 #include "tracking/Skill.h"
@@ -25,8 +25,8 @@ TEST(ClockChange, InterruptedSessionComesBackWithTheTimeWorked)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::FakeClock clock;
-        Preferences preferences;
-        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
+        AppSettings settings;
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, settings);
         const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7A78FF);
         ASSERT_TRUE(tracker->start(building, 0));
         const QDateTime start = clock.now();
@@ -38,7 +38,7 @@ TEST(ClockChange, InterruptedSessionComesBackWithTheTimeWorked)
         }
         // Killed: only what it wrote is left. The marker was last written at two minutes.
         tracker.reset();
-        tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
+        tracker = std::make_unique<TrackerCore>(clock, clock, settings);
         const auto offered = tracker->takeOrphanedMarker();
         ASSERT_TRUE(offered);
         EXPECT_EQ(TrackerCore::recoverableSeconds(*offered), 120);

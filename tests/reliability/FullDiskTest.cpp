@@ -2,6 +2,7 @@
 // Every writer of the data folder says so in its own words, and nothing already stored changes by a byte.
 #include "automode/AutoSkillMonitor.h"
 #include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
@@ -71,12 +72,12 @@ QString hoursError(const char* file)
 TEST(FullDisk, EveryWriterReportsItsFailureAndNothingStoredChanges)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle(clock);
     SkillCatalogue catalogue;
-    AutoSkillMonitor monitor({ clock, preferences, workspace, idle });
+    AutoSkillMonitor monitor({ clock, settings, workspace, idle });
     monitor.skillCatalogue = [&catalogue] { return catalogue.skills(); };
 
     // What an earlier run stored: the catalogue, the rules, two sessions and an interrupted one on offer.
@@ -158,8 +159,8 @@ TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
         for (const QString& file : AppPaths::allDataFiles())
             ASSERT_FALSE(AppPaths::removeIfPresent(file));
         test::FakeClock clock;
-        Preferences preferences;
-        auto tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
+        AppSettings settings;
+        auto tracker = std::make_unique<TrackerCore>(clock, clock, settings);
         SkillCatalogue catalogue;
         catalogue.load(*tracker);
         const QDateTime start = clock.now().addSecs(-900);
@@ -201,7 +202,7 @@ TEST(FullDisk, AnInterruptedSessionStaysOnDiskUntilItsCardIsAnswered)
         if (blocked) {
             ASSERT_TRUE(QDir(aside).removeRecursively());
         }
-        tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
+        tracker = std::make_unique<TrackerCore>(clock, clock, settings);
         const QList<OpenSessionMarker> again = tracker->takeOrphanedMarkers();
         ASSERT_EQ(again.size(), 1);
         EXPECT_EQ(again[0].id(), interrupted.id());

@@ -1,6 +1,7 @@
 // What a hostile environment, a confused user or a crash can leave where the preferences and the catalogue belong:
 // the launch neither hangs nor reads a huge file whole, and no write goes through a link to another user's file.
 #include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/PrivateFile.h"
 #include "support/ChildProcess.h"
 #include "support/FakeClock.h"
@@ -203,8 +204,8 @@ TEST(HostilePreferences, TheFolderIsPrivateAndTheFileOwnerOnly)
 TEST(HostileFiles, AnOversizedSkillsFileIsNotReadAndGoesAsideAtTheNextSave)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     SkillCatalogue catalogue;
     ASSERT_TRUE(makeSparse(AppPaths::skillsFile(), qint64(1) << 30));
 
@@ -244,8 +245,8 @@ TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile
 {
     using test::Hostile;
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     const QString log = AppPaths::sessionsFile();
     const QString target = log + QStringLiteral(".target");
 
@@ -273,8 +274,8 @@ TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile
 TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     // Some 70 MB: long enough to read that a call waiting for it would return after it.
     const Session logged(QUuid::createUuid(), QStringLiteral("building"), clock.now().addSecs(-7200),
         clock.now().addSecs(-3600), 3600, QStringLiteral("an hour of the long log"), Session::sourceMacApp);

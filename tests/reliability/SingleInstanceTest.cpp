@@ -140,10 +140,10 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
     test::XvfbServer server;
     ASSERT_TRUE(server.start({ u"-noreset"_s })) << server.error().toStdString();
     QDir().mkpath(test::testConfigHome() + u"/Forvale"_s);
-    QFile preferences(test::testConfigHome() + u"/Forvale/Forvale.conf"_s);
-    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-    preferences.write("[General]\nonboard.done=true\n");
-    preferences.close();
+    QFile settings(test::testConfigHome() + u"/Forvale/Forvale.conf"_s);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nonboard.done=true\n");
+    settings.close();
 
     // A first launch lays out the data folder (catalogue, rules) and quits: that is the state the copies meet.
     {
@@ -229,10 +229,10 @@ TEST(SingleInstance, WithAFileWhereTheDataFolderBelongsOneOfTwoCopiesRuns)
     test::XvfbServer server;
     ASSERT_TRUE(server.start({ u"-noreset"_s })) << server.error().toStdString();
     QDir().mkpath(test::testConfigHome() + u"/Forvale"_s);
-    QFile preferences(test::testConfigHome() + u"/Forvale/Forvale.conf"_s);
-    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-    preferences.write("[General]\nonboard.done=true\n");
-    preferences.close();
+    QFile settings(test::testConfigHome() + u"/Forvale/Forvale.conf"_s);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nonboard.done=true\n");
+    settings.close();
     QDir(dataFolder()).removeRecursively();
     QDir().mkpath(test::testDataHome());
     QFile standIn(dataFolder());

@@ -95,17 +95,17 @@ TEST(AutoModeSection, SwitchingAutoModeOffDimsOnlyTheAutoStartRow)
     EXPECT_EQ(opacity(section.autoStartRow()), 1.0);
 
     section.autoModeToggle()->click();
-    EXPECT_EQ(rig.writes, QStringList { AutoSkillMonitor::enabledKey });
-    EXPECT_FALSE(rig.preferences.value(AutoSkillMonitor::enabledKey).toBool());
+    EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::autoModeEnabledChanged) });
+    EXPECT_FALSE(rig.settings.isAutoModeEnabled());
     EXPECT_FALSE(section.autoStartRow()->isEnabled());
     EXPECT_EQ(opacity(section.autoStartRow()), 0.45);
-    EXPECT_FALSE(rig.preferences.contains(AutoSkillMonitor::autoStartKey));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("auto.autostart")));
     ASSERT_EQ(section.appRows().size(), 1);
     EXPECT_TRUE(section.appRows().first()->isEnabled()) << "the list stays usable";
 
     section.autoModeToggle()->click();
     section.autoStartToggle()->click();
-    EXPECT_TRUE(rig.preferences.value(AutoSkillMonitor::autoStartKey).toBool());
+    EXPECT_TRUE(rig.settings.isAutoStartEnabled());
 }
 
 TEST(AutoModeSection, ListsSeenApplicationsMostRecentFirstAndFollowsTheMonitor)

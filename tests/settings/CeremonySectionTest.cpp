@@ -1,6 +1,5 @@
 #include "settings/CeremonySection.h"
 
-#include "ceremony/CeremonyPreferences.h"
 #include "kit/BrandToggle.h"
 #include "settings/SettingsRig.h"
 
@@ -43,8 +42,8 @@ TEST(CeremonySection, TheCeremonySwitchStoresItsOppositeAndDimsTheBlackScreen)
     rig.view->show();
 
     section.rippleToggle()->click();
-    EXPECT_EQ(rig.writes, QStringList { CeremonyPreferences::disabledKey });
-    EXPECT_TRUE(rig.preferences.value(CeremonyPreferences::disabledKey).toBool());
+    EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::ceremonyDisabledChanged) });
+    EXPECT_TRUE(rig.settings.isCeremonyDisabled());
     EXPECT_FALSE(section.blackoutBlock()->isEnabled());
     EXPECT_EQ(opacity(section.blackoutBlock()), 0.45);
 
@@ -54,9 +53,9 @@ TEST(CeremonySection, TheCeremonySwitchStoresItsOppositeAndDimsTheBlackScreen)
     EXPECT_EQ(rig.writes.size(), 1);
 
     section.rippleToggle()->click();
-    EXPECT_EQ(rig.writes, (QStringList { CeremonyPreferences::disabledKey, CeremonyPreferences::disabledKey }));
-    EXPECT_TRUE(rig.preferences.contains(CeremonyPreferences::disabledKey));
-    EXPECT_FALSE(rig.preferences.value(CeremonyPreferences::disabledKey).toBool());
+    EXPECT_EQ(rig.writes, QStringList(2, test::changed(&AppSettings::ceremonyDisabledChanged)));
+    EXPECT_TRUE(rig.settings.store().contains(QStringLiteral("ripple.disabled")));
+    EXPECT_FALSE(rig.settings.isCeremonyDisabled());
     EXPECT_TRUE(section.blackoutBlock()->isEnabled());
     EXPECT_EQ(opacity(section.blackoutBlock()), 1.0);
 }
@@ -66,17 +65,17 @@ TEST(CeremonySection, SwitchingTheBlackScreenOffStoresFalse)
     SettingsRig rig;
     rig.open();
     rig.view->ceremonySection()->blackoutToggle()->click();
-    EXPECT_EQ(rig.writes, QStringList { CeremonyPreferences::blackoutKey });
+    EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::ceremonyBlackoutChanged) });
     // Absent reads true, so the false must be stored, not the key removed.
-    EXPECT_TRUE(rig.preferences.contains(CeremonyPreferences::blackoutKey));
-    EXPECT_FALSE(CeremonyPreferences::isBlackout(rig.preferences));
+    EXPECT_TRUE(rig.settings.store().contains(QStringLiteral("ceremony.blackout")));
+    EXPECT_FALSE(rig.settings.isCeremonyBlackout());
 }
 
 TEST(CeremonySection, AStoredDisabledCeremonyOpensOffAndDimmed)
 {
     SettingsRig rig;
-    rig.store(CeremonyPreferences::disabledKey, true);
-    rig.store(CeremonyPreferences::blackoutKey, false);
+    rig.store([&](AppSettings& s) { s.setCeremonyDisabled(true); });
+    rig.store([&](AppSettings& s) { s.setCeremonyBlackout(false); });
     rig.open();
     CeremonySection& section = *rig.view->ceremonySection();
     EXPECT_FALSE(section.isRippleOn());

@@ -1,7 +1,6 @@
 #include "settings/DataSection.h"
 
 #include "automode/AutoSkillMonitor.h"
-#include "ceremony/CeremonyPreferences.h"
 #include "kit/Color.h"
 #include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
@@ -216,16 +215,16 @@ TEST(DataSection, CancellingTheConfirmationErasesNothing)
 TEST(DataSection, ASuccessfulEraseShowsTheValuesAsTheyNowRead)
 {
     SettingsRig rig;
-    rig.store(IdleMonitor::thresholdDefaultsKey, 600);
-    rig.store(DailyGoal::hoursKey, 6);
-    rig.store(CeremonyPreferences::disabledKey, true);
-    rig.store(CeremonyPreferences::blackoutKey, false);
-    rig.store(AutoSkillMonitor::enabledKey, false);
-    rig.store(AutoSkillMonitor::autoStartKey, true);
-    rig.store(DurationStyle::defaultsKey, QStringLiteral("clock"));
+    rig.store([&](AppSettings& s) { s.setIdleThresholdSeconds(600); });
+    rig.store([&](AppSettings& s) { s.setDailyGoalHours(6); });
+    rig.store([&](AppSettings& s) { s.setCeremonyDisabled(true); });
+    rig.store([&](AppSettings& s) { s.setCeremonyBlackout(false); });
+    rig.store([&](AppSettings& s) { s.setAutoModeEnabled(false); });
+    rig.store([&](AppSettings& s) { s.setAutoStartEnabled(true); });
+    rig.store([&](AppSettings& s) { s.setDurationStyle(DurationStyle::clock); });
     // The application's erase: every preference goes.
     rig.erase = [&rig] {
-        rig.preferences.removeAll();
+        rig.settings.store().removeAll();
         rig.writes.clear();
         return std::optional<QString>();
     };
@@ -247,13 +246,12 @@ TEST(DataSection, ASuccessfulEraseShowsTheValuesAsTheyNowRead)
     EXPECT_FALSE(view.autoModeSection()->isAutoStartOn());
     // Shown, never stored again: nothing the window held comes back after the erase.
     EXPECT_TRUE(rig.writes.isEmpty()) << rig.writes.join(QStringLiteral(", ")).toStdString();
-    rig.preferences.sync();
-    const Preferences onDisk(rig.preferences.filePath());
-    for (const QString& key :
-        { IdleMonitor::thresholdDefaultsKey, DailyGoal::hoursKey, CeremonyPreferences::disabledKey,
-            CeremonyPreferences::blackoutKey, AutoSkillMonitor::enabledKey, AutoSkillMonitor::autoStartKey }) {
-        EXPECT_FALSE(rig.preferences.contains(key)) << key.toStdString();
-        EXPECT_FALSE(onDisk.contains(key)) << key.toStdString();
+    rig.settings.sync();
+    const AppSettings onDisk(rig.settings.store().filePath());
+    for (const char* key : { "idle.thresholdSeconds", "goal.dailyHours", "ripple.disabled", "ceremony.blackout",
+             "auto.enabled", "auto.autostart" }) {
+        EXPECT_FALSE(rig.settings.store().contains(QString::fromLatin1(key))) << key;
+        EXPECT_FALSE(onDisk.store().contains(QString::fromLatin1(key))) << key;
     }
     // The duration style is not read again until the window reopens.
     EXPECT_EQ(view.generalSection()->durationStyle(), DurationStyle::clock);
@@ -262,7 +260,7 @@ TEST(DataSection, ASuccessfulEraseShowsTheValuesAsTheyNowRead)
 TEST(DataSection, AFailedEraseShowsItsTextAndKeepsTheValues)
 {
     SettingsRig rig;
-    rig.store(DailyGoal::hoursKey, 6);
+    rig.store([&](AppSettings& s) { s.setDailyGoalHours(6); });
     const QString failure = QStringLiteral("Some local data could not be erased: sessions.jsonl: Permission denied");
     rig.erase = [failure] { return std::optional<QString>(failure); };
     rig.open();

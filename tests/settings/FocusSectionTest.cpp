@@ -62,8 +62,8 @@ TEST(FocusSection, SliderStoresWholeMinutesAsSecondsOncePerStep)
     ASSERT_EQ(section.idleMinutes(), 3);
 
     section.idleSlider()->setValue(4);
-    EXPECT_EQ(rig.writes, QStringList { IdleMonitor::thresholdDefaultsKey });
-    EXPECT_EQ(rig.preferences.value(IdleMonitor::thresholdDefaultsKey).toInt(), 240);
+    EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::idleThresholdChanged) });
+    EXPECT_EQ(rig.settings.idleThresholdSeconds(), 240);
     EXPECT_EQ(section.idleHeader()->text(), QStringLiteral("Auto-pause after 4 min"));
     EXPECT_EQ(section.idleCaption()->text(),
         QStringLiteral("No input for 4 minutes pauses the clock, backdated to your last keystroke or click so away "
@@ -74,7 +74,7 @@ TEST(FocusSection, SliderStoresWholeMinutesAsSecondsOncePerStep)
     EXPECT_TRUE(section.idleCaption()->text().startsWith(QStringLiteral("No input for 1 minute pauses")));
 
     section.idleSlider()->setValue(10);
-    EXPECT_EQ(rig.preferences.value(IdleMonitor::thresholdDefaultsKey).toInt(), 600);
+    EXPECT_EQ(rig.settings.idleThresholdSeconds(), 600);
     // The range holds the slider at its ends.
     section.idleSlider()->setValue(11);
     EXPECT_EQ(section.idleMinutes(), 10);
@@ -95,7 +95,7 @@ TEST(FocusSection, DraggingTheKnobMovesInWholeSteps)
     EXPECT_EQ(slider->value(), 6);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(0, 11));
     EXPECT_EQ(slider->value(), 1);
-    EXPECT_EQ(rig.preferences.value(IdleMonitor::thresholdDefaultsKey).toInt(), 60);
+    EXPECT_EQ(rig.settings.idleThresholdSeconds(), 60);
 }
 
 TEST(FocusSection, ADragStoresTheMinutesItEndsOnOnceWhenTheKnobIsLetGo)
@@ -112,8 +112,8 @@ TEST(FocusSection, ADragStoresTheMinutesItEndsOnOnceWhenTheKnobIsLetGo)
     EXPECT_EQ(section.idleHeader()->text(), QStringLiteral("Auto-pause after 6 min")) << "the texts follow the knob";
     EXPECT_TRUE(rig.writes.isEmpty()) << "nothing stored while the knob is held";
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(100, 11));
-    EXPECT_EQ(rig.writes, QStringList { IdleMonitor::thresholdDefaultsKey });
-    EXPECT_EQ(rig.preferences.value(IdleMonitor::thresholdDefaultsKey).toInt(), 360);
+    EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::idleThresholdChanged) });
+    EXPECT_EQ(rig.settings.idleThresholdSeconds(), 360);
 
     // A drag that comes back to where it started stores nothing.
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(100, 11));
@@ -129,7 +129,7 @@ TEST(FocusSection, ANewThresholdReachesTheRunningIdleMonitor)
     test::FakeClock clock;
     test::FakeIdleSource idleSource;
     test::FakeWorkspace workspace;
-    IdleMonitor monitor(clock, clock, rig.preferences, idleSource, workspace);
+    IdleMonitor monitor(clock, clock, rig.settings, idleSource, workspace);
     QSignalSpy began(&monitor, &IdleMonitor::idleBegan);
     rig.open();
 
@@ -165,22 +165,22 @@ TEST(FocusSection, GoalStepsByHalfHoursWithinItsBounds)
     };
     for (const Case& c : cases) {
         SettingsRig rig;
-        rig.store(DailyGoal::hoursKey, c.stored);
+        rig.store([&](AppSettings& s) { s.setDailyGoalHours(c.stored); });
         rig.open();
         FocusSection& section = focus(rig);
         EXPECT_EQ(section.goalDownChip()->isEnabled(), c.downEnabled) << c.name;
         EXPECT_EQ(section.goalUpChip()->isEnabled(), c.upEnabled) << c.name;
         (c.step < 0 ? section.goalDownChip() : section.goalUpChip())->click();
         EXPECT_EQ(section.dailyGoalHours(), c.after) << c.name;
-        EXPECT_EQ(DailyGoal::hours(rig.preferences), c.after) << c.name;
-        EXPECT_EQ(section.goalLabel()->text(), DailyGoal::label(rig.preferences, c.after)) << c.name;
+        EXPECT_EQ(rig.settings.dailyGoalHours(), c.after) << c.name;
+        EXPECT_EQ(section.goalLabel()->text(), DailyGoal::label(rig.settings, c.after)) << c.name;
     }
 }
 
 TEST(FocusSection, DisabledGoalChipsChangeNothing)
 {
     SettingsRig rig;
-    rig.store(DailyGoal::hoursKey, 12);
+    rig.store([&](AppSettings& s) { s.setDailyGoalHours(12); });
     rig.open();
     FocusSection& section = focus(rig);
     section.goalUpChip()->click();
@@ -201,7 +201,7 @@ TEST(FocusSection, LinkingWithNoShortcutsLeavesOnlyNone)
     EXPECT_EQ(section.linkCaption()->text(), FocusSection::linkCaptionText());
 
     section.linkToggle()->click();
-    EXPECT_TRUE(rig.preferences.boolValue(FocusLink::enabledKey));
+    EXPECT_TRUE(rig.settings.isFocusLinked());
     ASSERT_EQ(rig.runner.runs.size(), 1);
     EXPECT_EQ(rig.runner.runs.first().arguments, QStringList { QStringLiteral("list") });
     rig.runner.answer({});
@@ -225,7 +225,7 @@ TEST(FocusSection, WithoutTheShortcutsToolTheBlockIsUnavailable)
         SCOPED_TRACE(storedOn ? "stored on" : "stored off");
         SettingsRig rig;
         rig.runner.available = false;
-        rig.store(FocusLink::enabledKey, storedOn);
+        rig.store([&](AppSettings& s) { s.setFocusLinked(storedOn); });
         rig.open();
         rig.view->resize(rig.view->sizeHint());
         rig.view->show();
@@ -244,16 +244,16 @@ TEST(FocusSection, WithoutTheShortcutsToolTheBlockIsUnavailable)
         // A click reaches nothing: no listing, no write.
         QTest::mouseClick(section.linkToggle(), Qt::LeftButton);
         EXPECT_TRUE(rig.runner.runs.isEmpty());
-        EXPECT_FALSE(rig.writes.contains(FocusLink::enabledKey));
-        EXPECT_EQ(rig.preferences.boolValue(FocusLink::enabledKey), storedOn);
+        EXPECT_FALSE(rig.writes.contains(test::changed(&AppSettings::focusLinkedChanged)));
+        EXPECT_EQ(rig.settings.isFocusLinked(), storedOn);
     }
 }
 
 TEST(FocusSection, PickersOfferTheListedNamesAndStoreEachChoiceUnderItsKey)
 {
     SettingsRig rig;
-    rig.store(FocusLink::enabledKey, true);
-    rig.store(FocusLink::stopShortcutKey, QStringLiteral("Renamed since"));
+    rig.store([&](AppSettings& s) { s.setFocusLinked(true); });
+    rig.store([&](AppSettings& s) { s.setFocusStopShortcut(QStringLiteral("Renamed since")); });
     rig.open();
     FocusSection& section = focus(rig);
     rig.view->show();
@@ -271,18 +271,18 @@ TEST(FocusSection, PickersOfferTheListedNamesAndStoreEachChoiceUnderItsKey)
     EXPECT_EQ(section.startPicker()->accessibleName(), QStringLiteral("Shortcut to run when a session starts"));
 
     choose(section.stopPicker(), QStringLiteral("Tea & Quiet"));
-    EXPECT_EQ(rig.writes, QStringList { FocusLink::stopShortcutKey });
-    EXPECT_EQ(rig.preferences.stringValue(FocusLink::stopShortcutKey), QStringLiteral("Tea & Quiet"));
+    EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::focusStopShortcutChanged) });
+    EXPECT_EQ(rig.settings.focusStopShortcut(), QStringLiteral("Tea & Quiet"));
     EXPECT_EQ(section.stopPicker()->title(), QStringLiteral("Tea & Quiet"));
     EXPECT_EQ(section.startPicker()->title(), QStringLiteral("Choose a Shortcut"));
     EXPECT_EQ(section.stopPicker()->accessibleName(), QStringLiteral("Shortcut to run when a session stops"));
 
     // "None" is stored as empty text; the key stays.
     choose(section.stopPicker(), QStringLiteral("None"));
-    EXPECT_TRUE(rig.preferences.contains(FocusLink::stopShortcutKey));
-    EXPECT_EQ(rig.preferences.stringValue(FocusLink::stopShortcutKey), QString());
+    EXPECT_TRUE(rig.settings.store().contains(QStringLiteral("focus.shortcut.stop")));
+    EXPECT_EQ(rig.settings.focusStopShortcut(), QString());
     EXPECT_EQ(section.stopPicker()->title(), QStringLiteral("Choose a Shortcut"));
-    EXPECT_FALSE(rig.preferences.contains(FocusLink::startShortcutKey));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("focus.shortcut.start")));
 }
 
 TEST(FocusSection, EverySwitchOnListsAgainAndTheLastAnswerStays)
@@ -296,7 +296,7 @@ TEST(FocusSection, EverySwitchOnListsAgainAndTheLastAnswerStays)
 
     section.linkToggle()->click();
     section.linkToggle()->click();
-    EXPECT_FALSE(rig.preferences.boolValue(FocusLink::enabledKey));
+    EXPECT_FALSE(rig.settings.isFocusLinked());
     EXPECT_TRUE(section.shortcutRows()->isHidden());
     section.linkToggle()->click();
     ASSERT_EQ(rig.runner.pendingCount(), 2);
@@ -309,7 +309,7 @@ TEST(FocusSection, EverySwitchOnListsAgainAndTheLastAnswerStays)
     choose(section.startPicker(), QStringLiteral("Newer"));
     section.linkToggle()->click();
     EXPECT_EQ(section.shortcutNames(), QStringList { QStringLiteral("Newer") });
-    EXPECT_EQ(rig.preferences.stringValue(FocusLink::startShortcutKey), QStringLiteral("Newer"));
+    EXPECT_EQ(rig.settings.focusStartShortcut(), QStringLiteral("Newer"));
 }
 
 TEST(FocusSection, OpenShortcutsShowsWhereSomethingOpensIt)
@@ -317,7 +317,7 @@ TEST(FocusSection, OpenShortcutsShowsWhereSomethingOpensIt)
     SettingsRig rig;
     int opened = 0;
     rig.openShortcutsApp = [&opened] { ++opened; };
-    rig.store(FocusLink::enabledKey, true);
+    rig.store([&](AppSettings& s) { s.setFocusLinked(true); });
     rig.open();
     DarkButton* button = focus(rig).openShortcutsButton();
     EXPECT_FALSE(button->isHidden());

@@ -146,12 +146,12 @@ TEST(GeneralSection, PickingAnotherStyleStoresItAndTellsTheWindowsOnce)
     EXPECT_EQ(posts, 0);
 
     picker->itemMenu()->actions().at(3)->trigger();
-    EXPECT_EQ(rig.writes, QStringList { DurationStyle::defaultsKey });
+    EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::durationStyleChanged) });
     EXPECT_EQ(posts, 1);
-    EXPECT_EQ(DurationStyle::current(rig.preferences), DurationStyle::clock);
+    EXPECT_EQ(rig.settings.durationStyle(), DurationStyle::clock);
     EXPECT_EQ(picker->title(), QStringLiteral("Clock \u00B7 3:30:12"));
     // The goal in the FOCUS card reads in the new style too.
-    EXPECT_EQ(rig.view->focusSection()->goalLabel()->text(), DailyGoal::label(rig.preferences, 2));
+    EXPECT_EQ(rig.view->focusSection()->goalLabel()->text(), DailyGoal::label(rig.settings, 2));
     EXPECT_NE(rig.view->focusSection()->goalLabel()->text(), QStringLiteral("2 h"));
 }
 

@@ -154,7 +154,7 @@ TEST(SettingsKeyboard, EachControlAnswersTheKeysOfItsKind)
         press(step.key);
         EXPECT_EQ(focus.idleMinutes(), step.minutes);
         // A key step is a finished change: it is stored at once.
-        EXPECT_EQ(rig.preferences.value(IdleMonitor::thresholdDefaultsKey).toInt(), step.minutes * 60);
+        EXPECT_EQ(rig.settings.idleThresholdSeconds(), step.minutes * 60);
     }
 
     focus.goalUpChip()->setFocus(Qt::TabFocusReason);

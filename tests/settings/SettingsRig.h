@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automode/AutoSkillMonitor.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "settings/SettingsView.h"
 #include "support/FakeClock.h"
 #include "tracking/SkillCatalogue.h"
@@ -11,6 +11,7 @@
 #include "support/FakeProcessRunner.h"
 #include "support/FakeSavePanel.h"
 #include "support/FakeWorkspace.h"
+#include "support/SettingsWrites.h"
 #include "support/TestEnvironment.h"
 #include "tracking/FocusLink.h"
 
@@ -28,15 +29,15 @@
 namespace forvale::test {
 
 // The Settings window on a fresh preferences file and data folder, a login item in memory, a desktop and a Shortcuts
-// tool that answer when the test says so, and Auto mode's monitor. `writes` records every preference key written
-// from the moment the rig exists; `erase` and `replayWelcome` stand for the application's operations.
+// tool that answer when the test says so, and Auto mode's monitor. `writes` records every setting written (its changed
+// signal) from the moment the rig exists; `erase` and `replayWelcome` stand for the application's operations.
 struct SettingsRig {
-    Preferences preferences;
+    AppSettings settings;
     FakeProcessRunner runner;
-    FocusLink focusLink { preferences, runner };
+    FocusLink focusLink { settings, runner };
     FakeLoginItem loginItem;
     FakeClock clock;
-    TrackerCore tracker { clock, clock, preferences };
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue; // the catalogue Auto mode reads
     FakeIdleSource idle;
     FakeWorkspace workspace;
@@ -49,7 +50,7 @@ struct SettingsRig {
     std::vector<Countdown> countdowns;
     std::unique_ptr<AutoSkillMonitor> monitor = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
         clock,
-        preferences,
+        settings,
         workspace,
         idle,
         [this](std::chrono::milliseconds delay, std::function<void()> step) {
@@ -59,14 +60,13 @@ struct SettingsRig {
     std::function<std::optional<QString>()> erase = [] { return std::optional<QString>(); };
     int welcomeReplays = 0;
     std::function<void()> openShortcutsApp;
-    QStringList writes;
+    SettingsWrites written { settings };
+    QStringList& writes = written.names;
     std::unique_ptr<SettingsView> view;
 
     SettingsRig()
     {
         monitor->skillCatalogue = [this] { return catalogue.skills(); };
-        QObject::connect(
-            &preferences, &Preferences::changed, &preferences, [this](const QString& key) { writes.append(key); });
     }
     ~SettingsRig()
     {
@@ -78,7 +78,7 @@ struct SettingsRig {
     SettingsView& open()
     {
         view = std::make_unique<SettingsView>(SettingsServices {
-            preferences,
+            settings,
             tracker,
             focusLink,
             loginItem,
@@ -92,10 +92,10 @@ struct SettingsRig {
         return *view;
     }
 
-    // The preferences a test sets up before opening, without counting them as writes of the window.
-    void store(const QString& key, const QVariant& value)
+    // The settings a test sets up before opening, without counting them as writes of the window.
+    void store(const std::function<void(AppSettings&)>& write)
     {
-        preferences.setValue(key, value);
+        write(settings);
         writes.clear();
     }
 

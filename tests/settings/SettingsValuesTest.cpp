@@ -1,12 +1,7 @@
 #include "settings/SettingsValues.h"
 
-#include "automode/AutoSkillMonitor.h"
-#include "ceremony/CeremonyPreferences.h"
-#include "tracking/DailyGoal.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeLoginItem.h"
-#include "tracking/FocusLink.h"
-#include "tracking/IdleMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +29,22 @@ TEST(SettingsValues, IdleMinutesFollowTheThresholdInForce)
         { "endless", std::numeric_limits<double>::infinity(), 3 },
         { "NaN", std::numeric_limits<double>::quiet_NaN(), 3 },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SettingsValues::idleMinutesFrom(c.stored), c.minutes) << c.name;
+    // As stored (a hand-edited file may hold anything), through the threshold in force.
+    for (const Case& c : cases) {
+        AppSettings settings;
+        settings.store().remove(QStringLiteral("idle.thresholdSeconds"));
+        if (c.stored.isValid())
+            settings.store().setValue(QStringLiteral("idle.thresholdSeconds"), c.stored);
+        EXPECT_EQ(SettingsValues::read(settings, test::FakeLoginItem()).idleMinutes, c.minutes) << c.name;
+    }
 }
 
 TEST(SettingsValues, NothingStoredOpensWithTheDefaults)
 {
-    Preferences preferences;
+    AppSettings settings;
     for (const auto status : { LoginItem::Status::enabled, LoginItem::Status::notRegistered }) {
         const test::FakeLoginItem loginItem(status);
-        const SettingsValues values = SettingsValues::read(preferences, loginItem);
+        const SettingsValues values = SettingsValues::read(settings, loginItem);
         EXPECT_EQ(values.idleMinutes, 3);
         EXPECT_EQ(values.dailyGoalHours, 2.0);
         EXPECT_TRUE(values.rippleOn);
@@ -60,19 +61,19 @@ TEST(SettingsValues, NothingStoredOpensWithTheDefaults)
 
 TEST(SettingsValues, StoredChoicesAreReadAsStored)
 {
-    Preferences preferences;
-    preferences.setValue(IdleMonitor::thresholdDefaultsKey, 240);
-    DailyGoal::setHours(preferences, 20);
-    preferences.setValue(CeremonyPreferences::disabledKey, true);
-    // The registered default is true, so a stored false must not read as absent.
-    preferences.setValue(CeremonyPreferences::blackoutKey, false);
-    preferences.setValue(AutoSkillMonitor::enabledKey, false);
-    preferences.setValue(AutoSkillMonitor::autoStartKey, true);
-    preferences.setValue(FocusLink::enabledKey, true);
-    preferences.setValue(FocusLink::startShortcutKey, QStringLiteral("Deep Work"));
-    preferences.setValue(DurationStyle::defaultsKey, QStringLiteral("clock"));
+    AppSettings settings;
+    settings.setIdleThresholdSeconds(240);
+    settings.setDailyGoalHours(20);
+    settings.setCeremonyDisabled(true);
+    // Absent reads true, so a stored false must not read as absent.
+    settings.setCeremonyBlackout(false);
+    settings.setAutoModeEnabled(false);
+    settings.setAutoStartEnabled(true);
+    settings.setFocusLinked(true);
+    settings.setFocusStartShortcut(QStringLiteral("Deep Work"));
+    settings.setDurationStyle(DurationStyle::clock);
 
-    const SettingsValues values = SettingsValues::read(preferences, test::FakeLoginItem());
+    const SettingsValues values = SettingsValues::read(settings, test::FakeLoginItem());
     EXPECT_EQ(values.idleMinutes, 4);
     EXPECT_EQ(values.dailyGoalHours, 20.0);
     EXPECT_FALSE(values.rippleOn);

@@ -1,6 +1,5 @@
 #include "settings/SettingsView.h"
 
-#include "ceremony/CeremonyPreferences.h"
 #include "tracking/DailyGoal.h"
 #include "kit/DarkScrollArea.h"
 #include "settings/CeremonySection.h"
@@ -22,11 +21,11 @@ TEST(SettingsView, OpeningAndClosingWritesNothing)
 {
     SettingsRig rig;
     // Stored values too, so that no control writes back what it opened with; the link is on, so its listing runs.
-    rig.store(IdleMonitor::thresholdDefaultsKey, 90);
-    rig.store(DailyGoal::hoursKey, 0.25);
-    rig.store(CeremonyPreferences::disabledKey, true);
-    rig.store(FocusLink::enabledKey, true);
-    rig.store(FocusLink::startShortcutKey, QStringLiteral("Gone"));
+    rig.store([&](AppSettings& s) { s.setIdleThresholdSeconds(90); });
+    rig.store([&](AppSettings& s) { s.setDailyGoalHours(0.25); });
+    rig.store([&](AppSettings& s) { s.setCeremonyDisabled(true); });
+    rig.store([&](AppSettings& s) { s.setFocusLinked(true); });
+    rig.store([&](AppSettings& s) { s.setFocusStartShortcut(QStringLiteral("Gone")); });
 
     SettingsView& view = rig.open();
     view.resize(480, 620);
@@ -45,7 +44,7 @@ TEST(SettingsView, EachOpeningReadsThePreferencesAgain)
     EXPECT_EQ(rig.open().focusSection()->dailyGoalHours(), 2.0);
     rig.view.reset();
     // Changed elsewhere while the window was closed.
-    DailyGoal::setHours(rig.preferences, 5.5);
+    rig.settings.setDailyGoalHours(5.5);
     EXPECT_EQ(rig.open().focusSection()->dailyGoalHours(), 5.5);
 }
 

@@ -20,7 +20,7 @@
 #include "settings/GeneralSection.h"
 #include "settings/SettingsView.h"
 #include "panel/SkillChip.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "shell/AppModel.h"
 #include "shell/MainMenu.h"
 #include "shell/RecoveryNoticeController.h"
@@ -198,7 +198,7 @@ protected:
         controllers.tagPrompt = &fakes.tagPrompt;
         controllers.autoSkill = &fakes.autoSkill;
 
-        PlatformServices services { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner,
+        PlatformServices services { clock, clock, settings, idleSource, workspace, hotKeyBackend, processRunner,
             loginItem, alerts, launcher, languageModel, savePanel,
             [this, trayAvailable] {
                 log.push_back(QStringLiteral("statusItem.make") + snapshot());
@@ -251,10 +251,10 @@ protected:
         return std::any_of(log.cbegin(), log.cend(), [&](const QString& entry) { return entry.startsWith(prefix); });
     }
 
-    void setOnboarded() { preferences.setValue(AppModel::onboardDoneKey, true); }
+    void setOnboarded() { settings.setOnboardDone(true); }
 
     test::FakeClock clock;
-    Preferences preferences;
+    AppSettings settings;
     test::FakeIdleSource idleSource { clock };
     test::FakeWorkspace workspace;
     test::FakeControllers fakes;
@@ -320,7 +320,7 @@ TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
     file.close();
     offerMove = nullptr;
     auto app = std::make_unique<AppDelegate>(
-        PlatformServices { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
+        PlatformServices { clock, clock, settings, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
             alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() }, zoneWatch },
@@ -355,7 +355,7 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     auto app = std::make_unique<AppDelegate>(
-        PlatformServices { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
+        PlatformServices { clock, clock, settings, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
             alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
             AppInstaller::Environment { image, test::testHome() }, zoneWatch },
@@ -401,7 +401,7 @@ TEST_F(AppDelegateTest, SecondCopyIsRefusedAndTouchesNoData)
             return 5;
         if (logHas(QStringLiteral("titleFont")) || logHas(QStringLiteral("loginItem")))
             return 6;
-        if (preferences.contains(AppModel::loginAutoRegisteredKey))
+        if (settings.store().contains(QStringLiteral("login.autoRegistered")))
             return 7;
         return 0;
     });
@@ -512,9 +512,9 @@ TEST_F(AppDelegateTest, FirstSurfaceDependsOnOnboardingAndHowTheLaunchCame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        preferences.removeAll();
+        settings.store().removeAll();
         if (c.onboardDone)
-            preferences.setValue(AppModel::onboardDoneKey, *c.onboardDone);
+            settings.setOnboardDone(*c.onboardDone);
         log.clear();
         {
             auto app = makeDelegate(AppDelegate::LaunchOptions { c.loginItemLaunch });
@@ -528,7 +528,7 @@ TEST_F(AppDelegateTest, FirstSurfaceDependsOnOnboardingAndHowTheLaunchCame)
             const ManagedWindow* welcome = app->router()->managedWindow(WindowKind::welcome);
             EXPECT_EQ(welcome && welcome->isOpen(), c.welcome);
             EXPECT_EQ(commandCenterVisible(), c.commandCenter);
-            EXPECT_EQ(preferences.boolValue(AppModel::notchIntroFlashedKey), c.introFlash);
+            EXPECT_EQ(settings.isNotchIntroFlashed(), c.introFlash);
             if (welcome)
                 app->router()->managedWindow(WindowKind::welcome)->close();
         }
@@ -554,7 +554,7 @@ TEST_F(AppDelegateTest, FirstLaunchOpensTheWelcomeAtItsFirstStep)
 
     // Closing it at any step ends onboarding.
     app->router()->managedWindow(WindowKind::welcome)->close();
-    EXPECT_TRUE(preferences.boolValue(AppModel::onboardDoneKey));
+    EXPECT_TRUE(settings.isOnboardDone());
 }
 
 TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
@@ -578,16 +578,16 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        preferences.removeAll();
+        settings.store().removeAll();
         if (c.flag)
-            preferences.setValue(AppModel::loginAutoRegisteredKey, *c.flag);
+            settings.setLoginAutoRegistered(*c.flag);
         RecordingLoginItem item(log, [] { return QString(); });
         item.fake.setStatus(c.status);
         item.fake.registerSucceeds = c.registerSucceeds;
         // Launch twice: the second launch finds the flag and leaves the login item alone.
         for (int launch = 0; launch < 2; ++launch) {
             acquireLock = [] { return true; };
-            PlatformServices services { clock, clock, preferences, idleSource, workspace, hotKeyBackend, processRunner,
+            PlatformServices services { clock, clock, settings, idleSource, workspace, hotKeyBackend, processRunner,
                 item, alerts, launcher, languageModel, savePanel,
                 [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
                 [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch };
@@ -602,7 +602,7 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
         }
         EXPECT_EQ(item.fake.statusReads(), c.statusReads);
         EXPECT_EQ(item.fake.registerCalls(), c.registerCalls);
-        EXPECT_TRUE(preferences.boolValue(AppModel::loginAutoRegisteredKey));
+        EXPECT_TRUE(settings.isLoginAutoRegistered());
     }
 }
 
@@ -652,7 +652,7 @@ TEST_F(AppDelegateTest, SessionStartAndEndPlayTheCeremonyOverTheScreen)
     hotKeyBackend.fake.press();
     ASSERT_TRUE(test::waitUntil([&] { return overlays().size() == screens; }, 10000));
     EXPECT_EQ(overlays().value(0), QStringLiteral("ceremonyLayers"));
-    EXPECT_EQ(preferences.value(QStringLiteral("ceremony.blackout")), QVariant(true));
+    EXPECT_TRUE(settings.isCeremonyBlackout());
 
     hotKeyBackend.fake.press();
     ASSERT_TRUE(test::waitUntil([&] { return app->model()->tracker().state() == TrackerState::idle; }));
@@ -1055,16 +1055,16 @@ TEST_F(AppDelegateTest, CommandCenterShowsTheModelAndTheTracker)
     test::processEvents();
     AppModel& model = *app->model();
 
-    CommandCenterState state = AppDelegate::commandCenterState(model, preferences);
+    CommandCenterState state = AppDelegate::commandCenterState(model, settings);
     EXPECT_EQ(state.tracker, CommandCenterState::Tracker::idle);
     EXPECT_EQ(state.skillName, model.catalogue().by(model.selectedSkillId()).name());
 
     model.addSkill(QStringLiteral("Ceramics"), 0x336699);
-    state = AppDelegate::commandCenterState(model, preferences);
+    state = AppDelegate::commandCenterState(model, settings);
     ASSERT_TRUE(state.lastActionNote.has_value());
     EXPECT_EQ(state.lastActionNoteKind, CommandCenterState::NoteKind::success);
     model.addSkill(QStringLiteral("Ceramics"), 0x336699);
-    state = AppDelegate::commandCenterState(model, preferences);
+    state = AppDelegate::commandCenterState(model, settings);
     ASSERT_TRUE(state.lastActionNote.has_value());
     EXPECT_EQ(state.lastActionNoteKind, CommandCenterState::NoteKind::failure) << state.lastActionNote->toStdString();
 
@@ -1144,9 +1144,9 @@ TEST_F(AppDelegateTest, ShowingTheWelcomeAgainLeavesARunningSessionInTheLog)
     auto* view = qobject_cast<SettingsView*>(app->router()->managedWindow(WindowKind::settings)->rootView());
     ASSERT_NE(view, nullptr);
     view->generalSection()->welcomeButton()->click();
-    EXPECT_FALSE(preferences.boolValue(AppModel::onboardDoneKey));
-    EXPECT_TRUE(preferences.contains(AppModel::hotkeyHintShownKey));
-    EXPECT_FALSE(preferences.boolValue(AppModel::hotkeyHintShownKey));
+    EXPECT_FALSE(settings.isOnboardDone());
+    EXPECT_TRUE(settings.store().contains(QStringLiteral("hint.hotkey.shown")));
+    EXPECT_FALSE(settings.isHotkeyHintShown());
     EXPECT_EQ(welcomeAsked.size(), 1);
     // The router opens the welcome on a later turn.
     EXPECT_EQ(app->router()->managedWindow(WindowKind::welcome), nullptr);
@@ -1218,7 +1218,7 @@ TEST_F(AppDelegateTest, TheWelcomeComesBackWhenThePracticeCardClosesNotTheCardIt
 TEST_F(AppDelegateTest, EraseFromSettingsDropsTheRunningSessionAndEveryDataFileButNothingElse)
 {
     setOnboarded();
-    preferences.setValue(DailyGoal::hoursKey, 6);
+    settings.setDailyGoalHours(6);
     auto app = makeDelegate(AppDelegate::LaunchOptions { true });
     app->applicationDidFinishLaunching();
     test::processEvents();
@@ -1249,8 +1249,8 @@ TEST_F(AppDelegateTest, EraseFromSettingsDropsTheRunningSessionAndEveryDataFileB
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     // The goal shown goes back to its default, which its row then stores like any change.
     EXPECT_EQ(view->focusSection()->dailyGoalHours(), 2.0);
-    EXPECT_EQ(DailyGoal::hours(preferences), 2.0);
-    EXPECT_FALSE(preferences.contains(AppModel::onboardDoneKey));
+    EXPECT_EQ(settings.dailyGoalHours(), 2.0);
+    EXPECT_FALSE(settings.store().contains(QStringLiteral("onboard.done")));
     // The data folder, the lock that keeps a second copy out and the login item stay.
     EXPECT_TRUE(QFileInfo(AppPaths::supportDir()).isDir());
     EXPECT_TRUE(QFileInfo::exists(AppPaths::supportDir() + u'/' + AppPaths::instanceLockName));
@@ -1348,7 +1348,7 @@ TEST_F(AppDelegateTest, EveryChipClickedInTurnFilesTheChoiceUnderThatSkill)
         const QString id = chip->skill().id();
         chip->click();
         EXPECT_EQ(model.selectedSkillId(), id);
-        EXPECT_EQ(preferences.stringValue(TrackerCore::lastUsedSkillKey), id);
+        EXPECT_EQ(settings.lastUsedSkillId(), id);
         EXPECT_EQ(app->skillSection()->currentId(), id);
     }
 
@@ -1361,7 +1361,7 @@ TEST_F(AppDelegateTest, EveryChipClickedInTurnFilesTheChoiceUnderThatSkill)
     clock.advance(90);
     chips[1]->click();
     EXPECT_EQ(model.tracker().currentSkillId(), second);
-    EXPECT_EQ(preferences.stringValue(TrackerCore::lastUsedSkillKey), second);
+    EXPECT_EQ(settings.lastUsedSkillId(), second);
     const SessionHistory logged = model.tracker().allSessions();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].skillId(), first);
@@ -1495,7 +1495,7 @@ TEST_F(AppDelegateTest, FirstLaunchWalksTheWelcomeAndKeepsOnlyRealSessions)
     }
     view->primaryButton()->click();
     test::processEvents();
-    EXPECT_TRUE(preferences.boolValue(AppModel::onboardDoneKey));
+    EXPECT_TRUE(settings.isOnboardDone());
     EXPECT_FALSE(app->router()->managedWindow(WindowKind::welcome)->isOpen());
 
     pressHotKey();

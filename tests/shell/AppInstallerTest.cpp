@@ -1,6 +1,6 @@
 #include "shell/AppInstaller.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeAlerts.h"
 #include "support/ChildProcess.h"
 #include "support/FakeApplicationLauncher.h"
@@ -48,7 +48,7 @@ protected:
     AppInstaller installer(const QString& appImagePath)
     {
         return AppInstaller(
-            alerts, preferences, launcher, { appImagePath, home }, [this](const QString& path) { revealed << path; });
+            alerts, settings, launcher, { appImagePath, home }, [this](const QString& path) { revealed << path; });
     }
     bool offer(const QString& appImagePath) { return installer(appImagePath).offerMoveToApplicationsIfNeeded(); }
     // Files left in the Applications folder, hidden ones included.
@@ -64,7 +64,7 @@ protected:
     const QByteArray image = QByteArray("new image ").repeated(1000);
     test::FakeAlerts alerts;
     test::FakeApplicationLauncher launcher;
-    Preferences preferences;
+    AppSettings settings;
     QStringList revealed;
 };
 
@@ -99,7 +99,7 @@ TEST_F(AppInstallerTest, OffersOnlyForAnImageOutsideTheApplicationsFolder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::FakeAlerts fresh;
-        AppInstaller installer(fresh, preferences, launcher, { c.appImage, home }, {});
+        AppInstaller installer(fresh, settings, launcher, { c.appImage, home }, {});
         if (c.offered)
             fresh.answerNext(QStringLiteral("Not Now"));
         EXPECT_FALSE(installer.offerMoveToApplicationsIfNeeded());
@@ -112,11 +112,11 @@ TEST_F(AppInstallerTest, OffersOnlyForAnImageOutsideTheApplicationsFolder)
 
 TEST_F(AppInstallerTest, TheDeveloperSwitchSilencesTheOffer)
 {
-    preferences.setValue(QLatin1String(AppInstaller::skipPromptKey), true);
+    settings.store().setValue(QStringLiteral("dev.skipInstallPrompt"), true);
     EXPECT_FALSE(offer(downloaded));
     EXPECT_TRUE(alerts.shown().isEmpty());
 
-    preferences.setValue(QLatin1String(AppInstaller::skipPromptKey), false);
+    settings.store().setValue(QStringLiteral("dev.skipInstallPrompt"), false);
     alerts.answerNext(QStringLiteral("Not Now"));
     EXPECT_FALSE(offer(downloaded));
     EXPECT_EQ(alerts.texts(), QStringList { moveQuestion });
@@ -171,7 +171,7 @@ TEST_F(AppInstallerTest, AnOlderCopyIsReplacedOnlyWhenTheUserSaysSo)
         ASSERT_TRUE(writeFile(installed, "older version"));
         for (const QString& answer : c.answers)
             fresh.answerNext(answer);
-        AppInstaller installer(fresh, preferences, freshLauncher, { downloaded, home }, {});
+        AppInstaller installer(fresh, settings, freshLauncher, { downloaded, home }, {});
 
         EXPECT_EQ(installer.offerMoveToApplicationsIfNeeded(), c.moved);
         EXPECT_EQ(fresh.pendingAnswers(), 0);
@@ -211,7 +211,7 @@ TEST_F(AppInstallerTest, ACopyThatCannotBeMadeShowsTheImageAndSaysSo)
         for (const QString& answer : c.answers)
             fresh.answerNext(answer);
         AppInstaller installer(
-            fresh, preferences, launcher, { downloaded, home }, [this](const QString& path) { revealed << path; });
+            fresh, settings, launcher, { downloaded, home }, [this](const QString& path) { revealed << path; });
 
         EXPECT_FALSE(installer.offerMoveToApplicationsIfNeeded());
         EXPECT_EQ(revealed, QStringList { downloaded });

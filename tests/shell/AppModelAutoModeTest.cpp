@@ -26,7 +26,7 @@ TEST(AppModelAutoMode, AutoModeStartsMovesAndLearnsThroughTheModel)
 {
     AppModelRig rig;
     AutoSkillMonitor& monitor = rig.useRealAutoMode();
-    rig.preferences.setValue(AutoSkillMonitor::autoStartKey, true);
+    rig.settings.setAutoStartEnabled(true);
     monitor.setRule(designer.id, u"product_design"_s);
     monitor.setRule(editor.id, u"building"_s);
     rig.workspace.frontmost = designer;

@@ -3,7 +3,7 @@
 #include "shell/AppModel.h"
 
 #include "automode/AutoSkillMonitor.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/ProcessRunner.h"
 #include "shell/HotKey.h"
 #include "shell/RecoveryNoticeController.h"
@@ -64,7 +64,7 @@ struct AppModelRig {
     };
 
     FakeClock clock;
-    Preferences preferences;
+    AppSettings settings;
     FakeIdleSource idleSource { clock };
     FakeWorkspace workspace;
     FakeHotKeyBackend hotKeyBackend;
@@ -90,11 +90,13 @@ struct AppModelRig {
     AppModelRig()
     {
         QDir(AppPaths::supportDir()).removeRecursively();
-        preferences.removeAll();
-        preferences.setValue(FocusLink::enabledKey, true);
-        preferences.setValue(FocusLink::startShortcutKey, QStringLiteral("Focus start"));
-        preferences.setValue(FocusLink::stopShortcutKey, QStringLiteral("Focus stop"));
-        preferences.setValue(AppModel::onboardDoneKey, true);
+        settings.store().removeAll();
+        settings.setFocusLinked(true);
+        settings.setFocusStartShortcut(QStringLiteral("Focus start"));
+        settings.setFocusStopShortcut(QStringLiteral("Focus stop"));
+        settings.setOnboardDone(true);
+        // Off unless a test switches it on: the fake monitor leaves the switch alone.
+        settings.setAutoModeEnabled(false);
         workspace.composites = true; // a desktop that can draw the ceremony
     }
     ~AppModelRig()
@@ -109,7 +111,7 @@ struct AppModelRig {
         model = std::make_unique<AppModel>(AppModel::Services {
             .clock = clock,
             .steadyClock = clock,
-            .preferences = preferences,
+            .settings = settings,
             .idleSource = idleSource,
             .workspace = workspace,
             .hotKeyBackend = hotKeyBackend,
@@ -154,9 +156,11 @@ struct AppModelRig {
     // Builds Auto mode on the rig's fakes, for a model built afterwards.
     AutoSkillMonitor& useRealAutoMode()
     {
+        // On, as a real launch reads the switch while the user has not turned it off.
+        settings.setAutoModeEnabled(true);
         autoMode = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services {
             clock,
-            preferences,
+            settings,
             workspace,
             idleSource,
             [this](std::chrono::milliseconds delay, std::function<void()> step) {

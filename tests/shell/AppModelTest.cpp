@@ -244,7 +244,7 @@ TEST(AppModel, SwitchingMidSessionLogsTheTimeUnderTheSkillLeft)
     EXPECT_EQ(rig.tracker().currentSkillId(), marketing);
     EXPECT_EQ(rig.tracker().startedAt(), rig.clock.now());
     EXPECT_EQ(model.selectedSkillId(), marketing);
-    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), marketing);
+    EXPECT_EQ(rig.settings.lastUsedSkillId(), marketing);
     // Only the capsule moves; no card, no Shortcut, no ceremony. "auto.enabled" is off, so nothing is asked.
     EXPECT_EQ(rig.log(),
         QStringList({
@@ -290,7 +290,7 @@ TEST(AppModel, PickingWhileIdleMovesTheIdleCard)
     model.selectSkill(design, Origin::human);
     EXPECT_EQ(selected.size(), 1);
     EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.retag(product_design, flash=false)") }));
-    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), design);
+    EXPECT_EQ(rig.settings.lastUsedSkillId(), design);
 }
 
 TEST(AppModel, FailedSwitchPutsThePreviousSelectionBack)
@@ -303,7 +303,7 @@ TEST(AppModel, FailedSwitchPutsThePreviousSelectionBack)
 
     model.selectSkill(design, Origin::human);
     EXPECT_EQ(model.selectedSkillId(), building);
-    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), building);
+    EXPECT_EQ(rig.settings.lastUsedSkillId(), building);
     EXPECT_EQ(rig.tracker().currentSkillId(), building);
     EXPECT_TRUE(rig.logOf(QStringLiteral("retagToast")).isEmpty());
 }
@@ -339,7 +339,7 @@ TEST(AppModel, AddingANameThatExistsSelectsThatSkillWhileIdle)
     model.addSkill(QStringLiteral("BÜILDING"), 0x123456);
     EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { QStringLiteral("Build already exists"), Kind::refusal }));
     EXPECT_EQ(model.selectedSkillId(), building);
-    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), building);
+    EXPECT_EQ(rig.settings.lastUsedSkillId(), building);
     EXPECT_EQ(model.skills(), Skill::defaults());
 
     // While a session runs the selection stays.
@@ -536,8 +536,8 @@ TEST(AppModel, ManualLogClampsTheMinutes)
 TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::loginAutoRegisteredKey, true);
-    rig.preferences.setValue(QStringLiteral("goal.dailyHours"), 6);
+    rig.settings.setLoginAutoRegistered(true);
+    rig.settings.setDailyGoalHours(6);
     AppModel& model = rig.launch();
     model.addSkill(QStringLiteral("Reading"), 1);
     model.quickLog(building, 30, QStringLiteral("note"));
@@ -560,17 +560,17 @@ TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
     EXPECT_TRUE(rig.logged().isEmpty());
     EXPECT_EQ(model.skills(), Skill::defaults());
     EXPECT_EQ(model.selectedSkillId(), building);
-    EXPECT_FALSE(rig.preferences.contains(AppModel::onboardDoneKey));
-    EXPECT_FALSE(rig.preferences.contains(QStringLiteral("goal.dailyHours")));
-    EXPECT_FALSE(rig.preferences.contains(TrackerCore::lastUsedSkillKey));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.done")));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("goal.dailyHours")));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("skill.lastUsed")));
     // The login item was already offered once; the first-run offer must not come back.
-    EXPECT_TRUE(rig.preferences.boolValue(AppModel::loginAutoRegisteredKey));
+    EXPECT_TRUE(rig.settings.isLoginAutoRegistered());
     // On disk as in memory once the erase returns: no write of the preferences waits.
-    EXPECT_FALSE(rig.preferences.hasPendingWrite());
-    const Preferences onDisk(rig.preferences.filePath());
-    EXPECT_FALSE(onDisk.contains(QStringLiteral("goal.dailyHours")));
-    EXPECT_FALSE(onDisk.contains(TrackerCore::lastUsedSkillKey));
-    EXPECT_TRUE(onDisk.value(AppModel::loginAutoRegisteredKey).toBool());
+    EXPECT_FALSE(rig.settings.store().hasPendingWrite());
+    const AppSettings onDisk(rig.settings.store().filePath());
+    EXPECT_FALSE(onDisk.store().contains(QStringLiteral("goal.dailyHours")));
+    EXPECT_FALSE(onDisk.store().contains(QStringLiteral("skill.lastUsed")));
+    EXPECT_TRUE(onDisk.isLoginAutoRegistered());
     EXPECT_EQ(rig.log(),
         QStringList({
             QStringLiteral("autoSkill.eraseAllData()"),
@@ -588,7 +588,7 @@ TEST(AppModel, EraseWithoutALoginOfferWritesNoneBack)
     Rig rig;
     AppModel& model = rig.launch();
     model.eraseEverything();
-    EXPECT_FALSE(rig.preferences.contains(AppModel::loginAutoRegisteredKey));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("login.autoRegistered")));
 }
 
 TEST(AppModel, EraseReportsEveryFileItCouldNotRemove)
@@ -606,7 +606,7 @@ TEST(AppModel, EraseReportsEveryFileItCouldNotRemove)
     EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { expected, Kind::failure }));
     // Every other step ran all the same.
     EXPECT_EQ(model.skills(), Skill::defaults());
-    EXPECT_FALSE(rig.preferences.contains(AppModel::onboardDoneKey));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.done")));
 }
 
 TEST(AppModel, PreparingForTerminationLogsTheSessionWithoutItsCards)
@@ -638,12 +638,11 @@ TEST(AppModel, PreparingForTerminationWritesThePreferencesThatWaitForTheirDelay)
     Rig rig;
     AppModel& model = rig.launch();
     model.setProjectName(QStringLiteral("Written at the quit"));
-    ASSERT_TRUE(rig.preferences.hasPendingWrite());
+    ASSERT_TRUE(rig.settings.store().hasPendingWrite());
 
     model.prepareForTermination();
-    EXPECT_FALSE(rig.preferences.hasPendingWrite());
-    EXPECT_EQ(Preferences(rig.preferences.filePath()).value(AppModel::projectNameKey).toString(),
-        QStringLiteral("Written at the quit"));
+    EXPECT_FALSE(rig.settings.store().hasPendingWrite());
+    EXPECT_EQ(AppSettings(rig.settings.store().filePath()).projectName(), QStringLiteral("Written at the quit"));
 }
 
 TEST(AppModel, QuitRunsTheShutdownOnceAndTerminatesEveryTime)
@@ -679,7 +678,7 @@ TEST(AppModel, ProjectNameIsTrimmedOfSpacesAndTabsOnly)
     };
     for (const Case& c : cases) {
         model.setProjectName(c.stored);
-        EXPECT_EQ(rig.preferences.stringValue(AppModel::projectNameKey), c.stored);
+        EXPECT_EQ(rig.settings.projectName(), c.stored);
         EXPECT_EQ(model.projectName(), c.name) << qPrintable(c.stored);
     }
 }
@@ -687,14 +686,14 @@ TEST(AppModel, ProjectNameIsTrimmedOfSpacesAndTabsOnly)
 TEST(AppModel, WelcomeDoneIsStoredAndTheStageForgotten)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
-    rig.preferences.setValue(AppModel::onboardStageKey, 3);
+    rig.settings.setOnboardDone(false);
+    rig.settings.store().setValue(QStringLiteral("onboard.stage"), 3);
     AppModel& model = rig.launch();
     EXPECT_TRUE(model.needsWelcome());
     model.markWelcomeDone();
     EXPECT_FALSE(model.needsWelcome());
-    EXPECT_TRUE(rig.preferences.boolValue(AppModel::onboardDoneKey));
-    EXPECT_FALSE(rig.preferences.contains(AppModel::onboardStageKey));
+    EXPECT_TRUE(rig.settings.isOnboardDone());
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.stage")));
 }
 
 TEST(AppModel, RefreshingThePanelPublishesTheBadgeAndTheCoverage)

@@ -29,7 +29,7 @@ const QString idleCard = QStringLiteral("notch.showIdlePrompt(building, skills=6
 TEST(AppModelWiring, LaunchPreparesEverythingAndQueuesTheIdleCard)
 {
     Rig rig;
-    rig.preferences.setValue(TrackerCore::lastUsedSkillKey, marketing);
+    rig.settings.setLastUsedSkillId(marketing);
     AppModel& model = rig.build();
     EXPECT_EQ(model.selectedSkillId(), marketing);
     EXPECT_EQ(model.skills(), Skill::defaults());
@@ -45,10 +45,10 @@ TEST(AppModelWiring, LaunchPreparesEverythingAndQueuesTheIdleCard)
 TEST(AppModelWiring, ARememberedSkillThatIsGoneFallsBackToTheFirst)
 {
     Rig rig;
-    rig.preferences.setValue(TrackerCore::lastUsedSkillKey, QStringLiteral("deleted_long_ago"));
+    rig.settings.setLastUsedSkillId(QStringLiteral("deleted_long_ago"));
     AppModel& model = rig.build();
     EXPECT_EQ(model.selectedSkillId(), building);
-    EXPECT_EQ(rig.preferences.stringValue(TrackerCore::lastUsedSkillKey), QStringLiteral("deleted_long_ago"));
+    EXPECT_EQ(rig.settings.lastUsedSkillId(), QStringLiteral("deleted_long_ago"));
 }
 
 TEST(AppModelWiring, SessionStartAndEndRunTheirStepsInOrder)
@@ -121,7 +121,7 @@ TEST(AppModelWiring, WithoutACeremonyTheCapsuleFlashesAtOnce)
         if (why == Why::reduceMotion)
             rig.workspace.reducesMotion = true;
         else if (why == Why::switchedOff)
-            rig.preferences.setValue(AbstractRippleOverlayController::disabledDefaultsKey, true);
+            rig.settings.setCeremonyDisabled(true);
         else
             rig.workspace.composites = false; // no overlay can open
         AppModel& model = rig.launch();
@@ -164,7 +164,7 @@ TEST(AppModelWiring, HotKeyHintShowsOnceAndNeverAfterAHotKeyStop)
     model.toggleForvale();
     model.toggleForvale();
     EXPECT_TRUE(stopCardHint());
-    EXPECT_TRUE(rig.preferences.boolValue(AppModel::hotkeyHintShownKey));
+    EXPECT_TRUE(rig.settings.isHotkeyHintShown());
     model.toggleForvale();
     model.toggleForvale();
     EXPECT_FALSE(stopCardHint());
@@ -175,8 +175,8 @@ TEST(AppModelWiring, HotKeyHintShowsOnceAndNeverAfterAHotKeyStop)
     fresh.hotKeyBackend.press();
     test::processEvents();
     EXPECT_EQ(fresh.tracker().state(), TrackerCore::State::running);
-    EXPECT_TRUE(fresh.preferences.boolValue(AppModel::hotkeyHintShownKey));
-    fresh.preferences.remove(AppModel::hotkeyHintShownKey);
+    EXPECT_TRUE(fresh.settings.isHotkeyHintShown());
+    fresh.settings.store().remove(QStringLiteral("hint.hotkey.shown"));
     fresh.hotKeyBackend.press();
     test::processEvents();
     EXPECT_EQ(fresh.tracker().state(), TrackerCore::State::idle);
@@ -249,7 +249,7 @@ TEST(AppModelWiring, StopCardNoteIsWrittenIntoTheSession)
 TEST(AppModelWiring, SessionsDuringOnboardingAreKeptUnlessTheyArePractice)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
 
     // The welcome was opened again (or closed early): real sessions stay in the log.
@@ -265,7 +265,7 @@ TEST(AppModelWiring, SessionsDuringOnboardingAreKeptUnlessTheyArePractice)
 TEST(AppModelWiring, PracticeSessionStartedFromThePracticeStepLeavesTheLog)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.beginPracticeSession();
 
@@ -304,7 +304,7 @@ TEST(AppModelWiring, PracticeSessionStartedFromThePracticeStepLeavesTheLog)
 TEST(AppModelWiring, ASessionRunningBeforeThePracticeStepIsNeverPractice)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.toggleForvale();
     rig.work(300);
@@ -330,7 +330,7 @@ TEST(AppModelWiring, ASessionRunningBeforeThePracticeStepIsNeverPractice)
 TEST(AppModelWiring, SessionStartedFromThePracticeStepAfterAnEarlierOneStopsIsPractice)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.toggleForvale();
     rig.work(300);
@@ -359,7 +359,7 @@ TEST(AppModelWiring, PracticeStepLeftWithoutASessionTakesNoLaterOne)
     for (const bool skipped : { true, false }) {
         SCOPED_TRACE(skipped ? "the welcome skipped" : "the step moved on");
         Rig rig;
-        rig.preferences.setValue(AppModel::onboardDoneKey, false);
+        rig.settings.setOnboardDone(false);
         AppModel& model = rig.launch();
         model.beginPracticeSession();
         if (skipped)
@@ -376,7 +376,7 @@ TEST(AppModelWiring, PracticeStepLeftWithoutASessionTakesNoLaterOne)
 TEST(AppModelWiring, DiscardingThePracticeSessionShowsTheIdleCardInsteadOfAStopCard)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.beginPracticeSession();
     model.toggleForvale();
@@ -400,7 +400,7 @@ TEST(AppModelWiring, DiscardingThePracticeSessionShowsTheIdleCardInsteadOfAStopC
 TEST(AppModelWiring, PracticeGoesOnAcrossASkillSwitch)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.beginPracticeSession();
     model.toggleForvale();
@@ -418,7 +418,7 @@ TEST(AppModelWiring, PracticeGoesOnAcrossASkillSwitch)
 TEST(AppModelWiring, ErasingDuringPracticeLeavesLaterSessionsAlone)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.beginPracticeSession();
     model.toggleForvale();
@@ -434,7 +434,7 @@ TEST(AppModelWiring, ErasingDuringPracticeLeavesLaterSessionsAlone)
 TEST(AppModelWiring, QuittingDuringPracticeRemovesThePracticeSession)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.beginPracticeSession();
     model.toggleForvale();
@@ -713,7 +713,7 @@ TEST(AppModelWiring, UserSwitchOffersToFileTheFrontmostApplication)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig;
-        rig.preferences.setValue(AbstractAutoSkillMonitor::enabledKey, c.autoEnabled);
+        rig.settings.setAutoModeEnabled(c.autoEnabled);
         rig.fakes.autoSkill.frontmostApp
             = AbstractAutoSkillMonitor::App { QStringLiteral("org.editor"), QStringLiteral("Editor") };
         if (c.rule)
@@ -741,7 +741,7 @@ TEST(AppModelWiring, UserSwitchOffersToFileTheFrontmostApplication)
 TEST(AppModelWiring, DeclinedOrRefusedCorrectionSetsNoRule)
 {
     Rig rig;
-    rig.preferences.setValue(AbstractAutoSkillMonitor::enabledKey, true);
+    rig.settings.setAutoModeEnabled(true);
     rig.fakes.autoSkill.frontmostApp
         = AbstractAutoSkillMonitor::App { QStringLiteral("org.editor"), QStringLiteral("Editor") };
     AppModel& model = rig.launch();
@@ -788,7 +788,7 @@ TEST(AppModelWiring, IdleCardStartsAndEditsThroughTheModel)
 TEST(AppModelWiring, IdleCardReturnsOnRequestOnlyAfterOnboarding)
 {
     Rig rig;
-    rig.preferences.setValue(AppModel::onboardDoneKey, false);
+    rig.settings.setOnboardDone(false);
     AppModel& model = rig.launch();
     model.ensureIdleNotch();
     EXPECT_TRUE(rig.log().isEmpty());
@@ -811,7 +811,7 @@ TEST(AppModelWiring, IdleCardIntroFlashesOnce)
     EXPECT_EQ(rig.delayed[0].delay, 700ms);
     rig.runDelayed();
     EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.flashIdleCard()") }));
-    EXPECT_TRUE(rig.preferences.boolValue(AppModel::notchIntroFlashedKey));
+    EXPECT_TRUE(rig.settings.isNotchIntroFlashed());
 
     model.flashIdleNotchIntroIfNeeded();
     EXPECT_TRUE(rig.delayed.empty());
@@ -826,7 +826,7 @@ TEST(AppModelWiring, IdleCardIntroFlashesOnce)
         other.delayed.clear();
         otherModel.flashIdleNotchIntroIfNeeded();
         EXPECT_TRUE(other.delayed.empty());
-        EXPECT_FALSE(other.preferences.boolValue(AppModel::notchIntroFlashedKey));
+        EXPECT_FALSE(other.settings.isNotchIntroFlashed());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "shell/ManagedWindow.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "shell/ForegroundActivation.h"
 
 #include <QCoreApplication>
@@ -22,12 +22,12 @@ protected:
 
     // A root with a "Done" button that closes its own window, sized by its layout.
     std::unique_ptr<ManagedWindow> makeWindow(
-        std::optional<QSize> initialContentSize = std::nullopt, std::optional<QString> frameAutosaveName = {})
+        std::optional<QSize> initialContentSize = std::nullopt, std::optional<AppSettings::WindowFrame> keptFrame = {})
     {
         ManagedWindow::Configuration configuration;
         configuration.title = QStringLiteral("Quick Log");
         configuration.initialContentSize = initialContentSize;
-        configuration.frameAutosaveName = frameAutosaveName;
+        configuration.keptFrame = keptFrame;
         return std::make_unique<ManagedWindow>(
             configuration,
             [this](ManagedWindow::CloseAction close) {
@@ -42,10 +42,10 @@ protected:
                 QObject::connect(done, &QPushButton::clicked, root, close);
                 return root;
             },
-            preferences, activation);
+            settings, activation);
     }
 
-    Preferences preferences;
+    AppSettings settings;
     ForegroundActivation activation;
     ManagedWindow::CloseAction closeAction;
 };
@@ -109,20 +109,20 @@ TEST_F(ManagedWindowTest, GoingAwayOpenStillCountsTheClose)
 
 TEST_F(ManagedWindowTest, KeepsItsFrameUnlessAnEraseCameWhileItWasOpen)
 {
-    const QString key = QStringLiteral("Ostrand.notes.v1");
-    preferences.removeAll();
-    auto window = makeWindow(QSize(300, 200), key);
+    const AppSettings::WindowFrame notes = AppSettings::WindowFrame::notes;
+    settings.store().removeAll();
+    auto window = makeWindow(QSize(300, 200), notes);
     window->show();
     window->close();
-    EXPECT_TRUE(preferences.contains(key)) << "kept at the close";
+    EXPECT_FALSE(settings.windowFrame(notes).isEmpty()) << "kept at the close";
 
     window->show();
-    preferences.removeAll();
+    settings.store().removeAll();
     window->close();
-    EXPECT_FALSE(preferences.contains(key)) << "the window open through the erase writes nothing of its own";
+    EXPECT_TRUE(settings.windowFrame(notes).isEmpty()) << "the window open through the erase writes nothing of its own";
 
     // Opened again after the erase, it keeps its frame as before.
     window->show();
     window->close();
-    EXPECT_TRUE(preferences.contains(key));
+    EXPECT_FALSE(settings.windowFrame(notes).isEmpty());
 }

@@ -51,7 +51,7 @@ struct QuestionCardRig {
     test::FakeMotionClock motion;
     std::vector<std::function<void()>> autoCloses;
     StopSummaryController stopCard { StopSummaryController::Services {
-        rig.preferences,
+        rig.settings,
         rig.workspace,
         &rig.slot,
         [] { return std::optional(QRect(0, 24, 1440, 876)); },
@@ -60,7 +60,7 @@ struct QuestionCardRig {
     TagPromptController cards { TagPromptController::Services {
         motion, &rig.workspace, &rig.slot, [] { return std::optional(QRect(0, 24, 1440, 876)); } } };
     RetagToastController toast { RetagToastController::Services {
-        motion, rig.preferences, &rig.workspace, [] {
+        motion, rig.settings, &rig.workspace, [] {
             return std::optional(RetagToastScreen { QRect(0, 0, 1440, 900), QRect(0, 24, 1440, 876) });
         } } };
 };
@@ -143,7 +143,7 @@ TEST(QuestionCardWiring, AUserSwitchShowsTheToastWithTheTimeSavedToTheSkillLeft)
     EXPECT_EQ(toast->content().name, left.name());
     EXPECT_EQ(toast->content().color, colorFromHexRGB(left.hexRGB()));
     EXPECT_EQ(toast->content().timeText,
-        DashFormat::sessionDuration(rig.logged().last().activeSeconds(), DurationStyle::current(rig.preferences)));
+        DashFormat::sessionDuration(rig.logged().last().activeSeconds(), rig.settings.durationStyle()));
     card.motion.advance(2.0 + 0.35 + 0.1);
     EXPECT_EQ(card.toast.panel(), nullptr);
 }

@@ -1,6 +1,6 @@
 #include "shell/RecoveryNoticeController.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "shell/RecoveryNoticeView.h"
 #include "kit/TopRightCardSlot.h"
 #include "support/TestEnvironment.h"
@@ -67,10 +67,9 @@ protected:
     }
 
     const Skill skill = Skill::defaults().constFirst();
-    Preferences preferences;
+    AppSettings settings;
     TopRightCardSlot slot;
-    std::unique_ptr<RecoveryNoticeController> controller
-        = std::make_unique<RecoveryNoticeController>(preferences, slot);
+    std::unique_ptr<RecoveryNoticeController> controller = std::make_unique<RecoveryNoticeController>(settings, slot);
     int discards = 0;
     int keeps = 0;
     QUuid offered;
@@ -81,7 +80,7 @@ protected:
 
 TEST_F(RecoveryNoticeControllerTest, NamesTheSkillAndTheActiveTime)
 {
-    preferences.setValue(DurationStyle::defaultsKey, DurationStyle(DurationStyle::clock).rawValue());
+    settings.setDurationStyle(DurationStyle::clock);
     showOffer(interrupted(skill.id(), 95));
     ASSERT_TRUE(controller->isShown());
 
@@ -115,7 +114,7 @@ TEST_F(RecoveryNoticeControllerTest, OffersLessThanAMinuteAsAMinute)
         { 5400, DurationStyle::natural, "1 h 30 min" },
     };
     for (const Row& row : rows) {
-        preferences.setValue(DurationStyle::defaultsKey, row.style.rawValue());
+        settings.setDurationStyle(row.style);
         showOffer(interrupted(skill.id(), row.activeSeconds));
         EXPECT_TRUE(message().contains(QStringLiteral("Keep %1 of ").arg(QString::fromUtf8(row.duration))))
             << row.activeSeconds << " s: " << message().toStdString();

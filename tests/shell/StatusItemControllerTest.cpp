@@ -1,6 +1,6 @@
 #include "shell/StatusItemController.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "kit/MenuBarIcon.h"
 #include "support/FakeClock.h"
 #include "support/FakeStatusItem.h"
@@ -256,8 +256,8 @@ TEST_F(StatusItemControllerTest, GoingAwayRemovesTheItemAndItsTimer)
 TEST_F(StatusItemControllerTest, FollowsTheTrackerOnALaterTurn)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     SkillCatalogue catalogue;
 
     reduceMotion = true;
@@ -286,8 +286,8 @@ TEST_F(StatusItemControllerTest, FollowsTheTrackerOnALaterTurn)
 TEST_F(StatusItemControllerTest, RecolouredSkillBreathesInItsNewColourAtTheNextStep)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker(clock, clock, preferences);
+    AppSettings settings;
+    TrackerCore tracker(clock, clock, settings);
     SkillCatalogue catalogue;
     catalogue.load(tracker);
     controller->follow(tracker, catalogue);

@@ -46,7 +46,7 @@ struct StopCardRig {
     test::AppModelRig rig;
     std::vector<std::function<void()>> autoCloses;
     StopSummaryController card { StopSummaryController::Services {
-        rig.preferences,
+        rig.settings,
         rig.workspace,
         &rig.slot,
         [] { return std::optional(QRect(0, 24, 1440, 876)); },

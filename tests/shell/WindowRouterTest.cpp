@@ -1,6 +1,6 @@
 #include "shell/WindowRouter.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "shell/ForegroundActivation.h"
 #include "support/TestEnvironment.h"
 
@@ -59,9 +59,9 @@ protected:
     // Closed windows are deleted on a later turn.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    Preferences preferences;
+    AppSettings settings;
     ForegroundActivation activation;
-    std::unique_ptr<WindowRouter> router = std::make_unique<WindowRouter>(preferences, activation);
+    std::unique_ptr<WindowRouter> router = std::make_unique<WindowRouter>(settings, activation);
     std::map<WindowKind, int> builds;
     std::map<WindowKind, ManagedWindow::CloseAction> closeActions;
     std::vector<std::optional<WrappedPeriod>> periodsAtBuild;
@@ -77,15 +77,15 @@ TEST_F(WindowRouterTest, EachWindowHasItsTitleSizeAndAutosaveName)
         const char* title;
         bool resizable;
         QSize contentSize; // as first opened
-        const char* autosaveName;
+        std::optional<AppSettings::WindowFrame> keptFrame;
     };
     const Row rows[] = {
-        { WindowKind::dashboard, "Your hours", true, QSize(612, 512), "Ostrand.dashboard.compact-overview.v2" },
-        { WindowKind::wrapped, "Wrapped", false, QSize(300, 200), nullptr },
-        { WindowKind::log, "Your notes", true, QSize(520, 620), "Ostrand.notes.v1" },
-        { WindowKind::quickLog, "Quick Log", false, QSize(300, 200), nullptr },
-        { WindowKind::welcome, "Welcome", false, QSize(300, 200), nullptr },
-        { WindowKind::settings, "Settings", false, QSize(480, 620), nullptr },
+        { WindowKind::dashboard, "Your hours", true, QSize(612, 512), AppSettings::WindowFrame::dashboard },
+        { WindowKind::wrapped, "Wrapped", false, QSize(300, 200), std::nullopt },
+        { WindowKind::log, "Your notes", true, QSize(520, 620), AppSettings::WindowFrame::notes },
+        { WindowKind::quickLog, "Quick Log", false, QSize(300, 200), std::nullopt },
+        { WindowKind::welcome, "Welcome", false, QSize(300, 200), std::nullopt },
+        { WindowKind::settings, "Settings", false, QSize(480, 620), std::nullopt },
     };
     for (const Row& row : rows) {
         router->show(row.kind);
@@ -100,9 +100,7 @@ TEST_F(WindowRouterTest, EachWindowHasItsTitleSizeAndAutosaveName)
         } else {
             EXPECT_EQ(window.window()->maximumSize(), window.window()->minimumSize()) << row.title;
         }
-        EXPECT_EQ(window.configuration().frameAutosaveName.value_or(QString()),
-            row.autosaveName ? QString::fromUtf8(row.autosaveName) : QString())
-            << row.title;
+        EXPECT_EQ(window.configuration().keptFrame, row.keptFrame) << row.title;
         // Every window is dark.
         EXPECT_LT(window.window()->palette().color(QPalette::Window).lightness(), 20) << row.title;
     }
@@ -151,7 +149,7 @@ TEST_F(WindowRouterTest, FirstOpeningIsCentredAndLaterOnesKeepTheFrame)
     const QRect moved(40, 50, 700, 540);
     window->setGeometry(moved);
     closeActions[WindowKind::dashboard]();
-    EXPECT_TRUE(preferences.contains(QStringLiteral("Ostrand.dashboard.compact-overview.v2")));
+    EXPECT_FALSE(settings.windowFrame(AppSettings::WindowFrame::dashboard).isEmpty());
     settle();
 
     router->showDashboard();
@@ -214,7 +212,7 @@ TEST_F(WindowRouterTest, RecapRebuildsOnlyForAPeriod)
 
 TEST_F(WindowRouterTest, MissingWindowOpensNothingAndIsReported)
 {
-    router = std::make_unique<WindowRouter>(preferences, activation);
+    router = std::make_unique<WindowRouter>(settings, activation);
     registerPlain(WindowKind::log);
     EXPECT_EQ(router->missingWindows(),
         (QList<WindowKind> { WindowKind::dashboard, WindowKind::wrapped, WindowKind::quickLog, WindowKind::welcome,

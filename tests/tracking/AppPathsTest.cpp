@@ -1,6 +1,6 @@
 #include "tracking/AppPaths.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
@@ -530,10 +530,10 @@ TEST(AppPaths, AsRootALinkLeadingOutOfItsFolderIsNeverWrittenThrough)
         QFile::remove(preferencesFile);
         ASSERT_EQ(::symlink(native(decoy).constData(), native(preferencesFile).constData()), 0);
         {
-            Preferences preferences(preferencesFile);
-            preferences.setValue(u"goal.dailyHours"_s, 3);
+            AppSettings settings(preferencesFile);
+            settings.setDailyGoalHours(3);
             // The write waits for its delay: it is made now, before the decoy is looked at.
-            preferences.sync();
+            settings.sync();
             EXPECT_EQ(contentsOf(decoy), "[General]\nkept=1\n");
         }
         EXPECT_EQ(contentsOf(decoy), "[General]\nkept=1\n");

@@ -199,6 +199,7 @@ TEST(AppSettings, ASeenMarkAndAFrameNameTheirWeekAndWindow)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.at(0).at(0).value<AppSettings::Week>(), (AppSettings::Week { 2027, 1 }));
     EXPECT_TRUE(settings.isRecapSeen({ 2027, 1 }));
+    EXPECT_TRUE(settings.store().contains(QStringLiteral("wrapped.seen.2027-1"))) << "the week is not padded";
     EXPECT_FALSE(settings.isRecapSeen({ 2027, 2 }));
     EXPECT_FALSE(settings.isRecapSeen({ 2026, 1 }));
     ASSERT_EQ(frames.size(), 1);

@@ -1,6 +1,6 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
@@ -30,13 +30,13 @@ const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7
 // the tracker is dropped and leaves only what it wrote.
 struct Launches {
     test::FakeClock clock;
-    Preferences preferences;
-    std::unique_ptr<TrackerCore> tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
+    AppSettings settings;
+    std::unique_ptr<TrackerCore> tracker = std::make_unique<TrackerCore>(clock, clock, settings);
 
     TrackerCore& relaunch()
     {
         tracker.reset(); // finishes the tracker's queued file work
-        tracker = std::make_unique<TrackerCore>(clock, clock, preferences);
+        tracker = std::make_unique<TrackerCore>(clock, clock, settings);
         return *tracker;
     }
     // Runs the current session for whole seconds, ticking as its timer would.
@@ -203,7 +203,7 @@ TEST(TrackerCore, InterruptedSessionsRecoverWhatTheMarkerVouchesFor)
         Launches l;
         test::FakeIdleSource idle(l.clock);
         test::FakeWorkspace workspace;
-        IdleMonitor monitor(l.clock, l.clock, l.preferences, idle, workspace);
+        IdleMonitor monitor(l.clock, l.clock, l.settings, idle, workspace);
         for (int i = 0; i <= 36; ++i, l.clock.advance(10)) {
             idle.userInput();
             monitor.poll();

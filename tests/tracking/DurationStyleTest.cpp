@@ -2,7 +2,7 @@
 #include "tracking/DurationStyle.h"
 #include "tracking/TrackerCore.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 
 #include <QLocale>
@@ -39,54 +39,32 @@ TEST(DurationStyle, CasesCarryTheirNamesLabelsAndSamples)
     QLocale::setDefault(previous);
 }
 
-TEST(DurationStyle, AnythingButAKnownNameReadsAsNatural)
-{
-    Preferences prefs;
-    EXPECT_EQ(DurationStyle::current(prefs), DurationStyle::natural); // missing
-    const QVariant stored[] = { QString(), QStringLiteral("Clock"), QStringLiteral("seconds"), 3, true,
-        QStringList { QStringLiteral("clock") } };
-    for (const QVariant& value : stored) {
-        prefs.setValue(DurationStyle::defaultsKey, value);
-        EXPECT_EQ(DurationStyle::current(prefs), DurationStyle::natural) << value.toString().toStdString();
-    }
-    // Also as read back from the file, where every value is text.
-    prefs.setValue(DurationStyle::defaultsKey, 3);
-    prefs.sync();
-    Preferences reread(prefs.filePath());
-    EXPECT_EQ(DurationStyle::current(reread), DurationStyle::natural);
-
-    prefs.setValue(DurationStyle::defaultsKey, QStringLiteral("hoursMinutes"));
-    EXPECT_EQ(DurationStyle::current(prefs), DurationStyle::hoursMinutes);
-    EXPECT_EQ(DurationStyle::defaultsKey, QStringLiteral("format.duration"));
-}
-
 TEST(DurationStyle, AdoptStoresThenAnnouncesBeforeReturning)
 {
-    Preferences prefs;
+    AppSettings settings;
     test::FakeClock clock;
-    TrackerCore tracker { clock, clock, prefs };
+    TrackerCore tracker { clock, clock, settings };
     QList<DurationStyle> seenOnPost;
-    QObject::connect(
-        &tracker, &TrackerCore::sessionsChanged, [&] { seenOnPost.append(DurationStyle::current(prefs)); });
+    QObject::connect(&tracker, &TrackerCore::sessionsChanged, [&] { seenOnPost.append(settings.durationStyle()); });
 
-    DurationStyle::adopt(DurationStyle::clock, prefs, tracker);
+    DurationStyle::adopt(DurationStyle::clock, settings, tracker);
 
     ASSERT_EQ(seenOnPost.size(), 1); // posted synchronously, after the value was stored
     EXPECT_EQ(seenOnPost.first(), DurationStyle::clock);
-    EXPECT_EQ(prefs.value(DurationStyle::defaultsKey), QVariant(QStringLiteral("clock")));
-    prefs.sync();
-    EXPECT_EQ(Preferences(prefs.filePath()).value(DurationStyle::defaultsKey).toString(), QStringLiteral("clock"));
+    EXPECT_EQ(settings.durationStyle(), DurationStyle::clock);
+    settings.sync();
+    EXPECT_EQ(AppSettings(settings.store().filePath()).durationStyle(), DurationStyle::clock);
 }
 
 TEST(DurationStyle, FormattersReadTheStoredStyleAtEachCall)
 {
-    Preferences prefs;
+    AppSettings settings;
     test::FakeClock clock;
-    TrackerCore tracker { clock, clock, prefs };
-    EXPECT_EQ(DashFormat::sessionDuration(3599, prefs), QStringLiteral("59 min"));
-    DurationStyle::adopt(DurationStyle::hoursMinutes, prefs, tracker);
-    EXPECT_EQ(DashFormat::sessionDuration(3599, prefs), QStringLiteral("1 h"));
-    EXPECT_EQ(DashFormat::inlineHours(3.5, prefs), QStringLiteral("3 h 30 min"));
-    prefs.setValue(DurationStyle::defaultsKey, QStringLiteral("clock"));
-    EXPECT_EQ(DashFormat::statValue(3.5, prefs), (StatValue { QStringLiteral("3:30:00"), QString() }));
+    TrackerCore tracker { clock, clock, settings };
+    EXPECT_EQ(DashFormat::sessionDuration(3599, settings), QStringLiteral("59 min"));
+    DurationStyle::adopt(DurationStyle::hoursMinutes, settings, tracker);
+    EXPECT_EQ(DashFormat::sessionDuration(3599, settings), QStringLiteral("1 h"));
+    EXPECT_EQ(DashFormat::inlineHours(3.5, settings), QStringLiteral("3 h 30 min"));
+    settings.setDurationStyle(DurationStyle::clock);
+    EXPECT_EQ(DashFormat::statValue(3.5, settings), (StatValue { QStringLiteral("3:30:00"), QString() }));
 }

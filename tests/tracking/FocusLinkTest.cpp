@@ -1,6 +1,6 @@
 #include "tracking/FocusLink.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/linux/UnavailableProcessRunner.h"
 #include "support/FakeProcessRunner.h"
 #include "support/TestEnvironment.h"
@@ -37,14 +37,14 @@ class FocusLinkFake : public ::testing::Test {
 protected:
     void link(bool on, const QString& start, const QString& stop)
     {
-        prefs.setValue(FocusLink::enabledKey, on);
-        prefs.setValue(FocusLink::startShortcutKey, start);
-        prefs.setValue(FocusLink::stopShortcutKey, stop);
+        settings.setFocusLinked(on);
+        settings.setFocusStartShortcut(start);
+        settings.setFocusStopShortcut(stop);
     }
 
-    Preferences prefs;
+    AppSettings settings;
     test::FakeProcessRunner runner;
-    FocusLink focus { prefs, runner };
+    FocusLink focus { settings, runner };
 };
 
 } // namespace
@@ -56,7 +56,7 @@ TEST_F(FocusLinkFake, LinkOffLaunchesNothingEvenWithNamesStored)
     focus.sessionEnded();
     EXPECT_TRUE(runner.launches.isEmpty());
 
-    prefs.remove(FocusLink::enabledKey); // missing means off
+    settings.store().remove(QStringLiteral("focus.linked")); // missing means off
     focus.sessionStarted();
     EXPECT_TRUE(runner.launches.isEmpty());
 }
@@ -71,7 +71,7 @@ TEST_F(FocusLinkFake, EachEndOfASessionRunsItsOwnShortcut)
     EXPECT_EQ(runner.launches[0].arguments, (QStringList { QStringLiteral("run"), startName }));
 
     // Read afresh at each call: a name chosen in Settings applies to the next session end.
-    prefs.setValue(FocusLink::stopShortcutKey, stopName);
+    settings.setFocusStopShortcut(stopName);
     focus.sessionEnded();
     ASSERT_EQ(runner.launches.size(), 2);
     EXPECT_EQ(runner.launches[1].arguments, (QStringList { QStringLiteral("run"), stopName }));
@@ -141,10 +141,10 @@ TEST(FocusLink, WithoutTheToolListsNothingAndRunsNothing)
 {
     UnavailableProcessRunner runner;
     EXPECT_FALSE(runner.isAvailable(SystemTool::shortcuts));
-    Preferences prefs;
-    prefs.setValue(FocusLink::enabledKey, true);
-    prefs.setValue(FocusLink::startShortcutKey, startName);
-    FocusLink focus(prefs, runner);
+    AppSettings settings;
+    settings.setFocusLinked(true);
+    settings.setFocusStartShortcut(startName);
+    FocusLink focus(settings, runner);
     EXPECT_FALSE(focus.isAvailable());
     focus.sessionStarted();
 

@@ -1,6 +1,6 @@
 #include "tracking/IdleMonitor.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
@@ -27,10 +27,10 @@ namespace {
 // "began 185" reads: an idle period began with the last input 185 seconds back.
 struct Rig {
     test::FakeClock clock;
-    Preferences preferences;
+    AppSettings settings;
     test::FakeIdleSource idle { clock };
     test::FakeWorkspace workspace;
-    IdleMonitor monitor { clock, clock, preferences, idle, workspace };
+    IdleMonitor monitor { clock, clock, settings, idle, workspace };
     std::vector<std::string> events;
 
     Rig()
@@ -62,32 +62,15 @@ using Events = std::vector<std::string>;
 
 } // namespace
 
-TEST(IdleMonitor, ThresholdComesFromThePreferenceAtEveryUse)
+// What a stored threshold reads as is the settings' (AppSettingsTest); the monitor asks at every use.
+TEST(IdleMonitor, ThresholdComesFromTheSettingsAtEveryUse)
 {
-    const struct {
-        const char* what;
-        std::optional<QVariant> stored;
-        double expected;
-    } cases[] = {
-        { "missing", std::nullopt, 180 },
-        { "zero", 0, 180 },
-        { "below ten", 5, 180 },
-        { "just below ten", 9.99, 180 },
-        { "ten", 10, 10 },
-        { "ten minutes", 600, 600 },
-        { "fractional", 90.5, 90.5 },
-        { "not a number", QStringLiteral("soon"), 180 },
-        { "negative", -300, 180 },
-        { "endless", std::numeric_limits<double>::infinity(), 180 },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Rig rig;
-        if (c.stored)
-            rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, *c.stored);
-        EXPECT_EQ(rig.monitor.thresholdSeconds(), c.expected);
-    }
-    EXPECT_EQ(IdleMonitor::thresholdDefaultsKey, QStringLiteral("idle.thresholdSeconds"));
+    Rig rig;
+    EXPECT_EQ(rig.monitor.thresholdSeconds(), 180);
+    rig.settings.setIdleThresholdSeconds(600);
+    EXPECT_EQ(rig.monitor.thresholdSeconds(), 600);
+    rig.settings.setIdleThresholdSeconds(5);
+    EXPECT_EQ(rig.monitor.thresholdSeconds(), 180);
 }
 
 TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
@@ -133,8 +116,7 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
         SCOPED_TRACE(c.what);
         Rig rig;
         // The preferences file outlives the rig: every case sets its own threshold.
-        rig.preferences.setValue(
-            IdleMonitor::thresholdDefaultsKey, c.threshold > 0 ? c.threshold : IdleMonitor::defaultThresholdSeconds);
+        rig.settings.setIdleThresholdSeconds(c.threshold > 0 ? static_cast<int>(c.threshold) : 180);
         for (const Poll& poll : c.polls) {
             rig.clock.jumpWallClock(poll.wallClockJump);
             rig.pollAfter(poll.after, poll.idle);
@@ -170,17 +152,17 @@ TEST(IdleMonitor, ThresholdChangeAppliesAtTheNextPoll)
     Rig rig;
     rig.pollAfter(0, 100);
     EXPECT_TRUE(rig.takeEvents().empty());
-    rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, 60);
+    rig.settings.setIdleThresholdSeconds(60);
     rig.pollAfter(10);
     EXPECT_EQ(rig.takeEvents(), (Events { "began 110" }));
-    rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, 600);
+    rig.settings.setIdleThresholdSeconds(600);
     rig.pollAfter(10);
     EXPECT_EQ(rig.takeEvents(), (Events { "resumed" }));
     // An absence measured before the threshold came down to it, which ended before the next poll, is reported
     // then, from its last input.
     rig.pollAfter(10, 300);
     EXPECT_TRUE(rig.takeEvents().empty());
-    rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, 60);
+    rig.settings.setIdleThresholdSeconds(60);
     rig.pollAfter(10, 2);
     EXPECT_EQ(rig.takeEvents(), (Events { "began 310", "resumed" }));
 }
@@ -385,7 +367,7 @@ TEST(IdleMonitor, WasActiveForLastReadsTheThresholdAfresh)
         rig.pollAfter(10, 100);
     rig.idle.setIdleSeconds(3);
     EXPECT_TRUE(rig.monitor.wasActiveForLast(5));
-    rig.preferences.setValue(IdleMonitor::thresholdDefaultsKey, 60);
+    rig.settings.setIdleThresholdSeconds(60);
     EXPECT_FALSE(rig.monitor.wasActiveForLast(5));
 }
 

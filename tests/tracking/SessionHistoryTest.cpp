@@ -1,7 +1,7 @@
 #include "tracking/SessionLog.h"
 #include "tracking/TrackerCore.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -25,8 +25,8 @@ namespace {
 
 struct Fixture {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
 };
 
 QDateTime at(int hour, int minute = 0)

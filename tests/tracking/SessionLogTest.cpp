@@ -1,6 +1,6 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -30,8 +30,8 @@ namespace {
 
 struct LogFixture {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
 };
 
 QString logPath()

@@ -1,6 +1,6 @@
 #include "tracking/SingleInstanceLock.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -200,8 +200,8 @@ TEST(SingleInstanceLock, ACopyThatStartedWithoutItsDataFolderLocksItBeforeItsFir
             if (earlier != (earlierCopyFirst ? 1 : 0))
                 return 11;
             test::FakeClock clock;
-            Preferences preferences;
-            TrackerCore tracker(clock, clock, preferences);
+            AppSettings settings;
+            TrackerCore tracker(clock, clock, settings);
             const bool started
                 = tracker.start(Skill(QStringLiteral("building"), QStringLiteral("Build"), 0), 0).has_value();
             tracker.drainPendingIO();

@@ -1,6 +1,6 @@
 #include "tracking/SkillCatalogue.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "tracking/AppPaths.h"
 #include "tracking/TrackerCore.h"
@@ -21,14 +21,14 @@ namespace {
 struct CatalogueFixture {
     CatalogueFixture()
     {
-        preferences.removeAll();
+        settings.store().removeAll();
         QFile::remove(AppPaths::skillsFile());
         catalogue.load(tracker);
     }
 
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
 };
 
@@ -86,7 +86,7 @@ TEST(SkillCatalogue, AnnouncesEveryChangeThatTookAndNoOther)
             0 },
         { "reset after erase",
             [](CatalogueFixture& f) {
-                f.catalogue.resetAfterErase(f.preferences);
+                f.catalogue.resetAfterErase(f.settings);
                 return true;
             },
             false, 1 },

@@ -1,7 +1,7 @@
 #include "tracking/Skill.h"
 #include "tracking/SkillCatalogue.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "tracking/TrackerCore.h"
 
@@ -34,13 +34,13 @@ namespace {
 struct SkillFixture {
     SkillFixture()
     {
-        preferences.removeAll();
+        settings.store().removeAll();
         QFile::remove(AppPaths::skillsFile());
     }
 
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
 };
 
@@ -90,7 +90,7 @@ QStringList eightIds()
 // A catalogue of known skills, loaded from a file with the migration already done.
 void loadCatalogue(SkillFixture& f, const QByteArray& file)
 {
-    f.preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, 1);
+    f.settings.setSkillTaxonomyMigrationVersion(1);
     writeSkillsFile(file);
     f.catalogue.load(f.tracker);
 }
@@ -101,9 +101,9 @@ unsigned modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-int migrationVersion(const Preferences& preferences)
+int migrationVersion(const AppSettings& settings)
 {
-    return preferences.value(TrackerCore::skillTaxonomyMigrationKey, 0).toInt();
+    return settings.skillTaxonomyMigrationVersion();
 }
 
 } // namespace
@@ -120,7 +120,7 @@ TEST(Skill, FirstLaunchWritesTheDefaultsAndMarksTheMigrationDone)
     EXPECT_TRUE(file.startsWith(R"([{"builtin":true,"hexRGB":8026367,"id":"building","name":"Build"},)"))
         << file.constData();
     EXPECT_EQ(modeOf(skillsPath()), 0600);
-    EXPECT_EQ(migrationVersion(f.preferences), 1);
+    EXPECT_EQ(migrationVersion(f.settings), 1);
 
     // The file written reads back as the same catalogue.
     f.catalogue.load(f.tracker);
@@ -176,7 +176,7 @@ TEST(Skill, LoadingKeepsOnlyValidEntries)
         loadCatalogue(f, c.file);
         EXPECT_EQ(f.catalogue.skills(), c.expected.isEmpty() ? Skill::defaults() : c.expected);
         EXPECT_EQ(readSkillsFile(), c.file); // loading never rewrites a file it could not use whole
-        EXPECT_EQ(migrationVersion(f.preferences), 1);
+        EXPECT_EQ(migrationVersion(f.settings), 1);
     }
 }
 
@@ -213,7 +213,7 @@ TEST(Skill, MigratesTheTaxonomyOnce)
         f.catalogue.load(f.tracker);
         EXPECT_EQ(f.catalogue.skills(), c.expected);
         EXPECT_EQ(readSkillsFile() != c.file, c.rewritten);
-        EXPECT_EQ(migrationVersion(f.preferences), 1);
+        EXPECT_EQ(migrationVersion(f.settings), 1);
         if (c.rewritten) {
             f.catalogue.load(f.tracker);
             EXPECT_EQ(f.catalogue.skills(), c.expected); // what was written reads back
@@ -434,11 +434,11 @@ TEST(Skill, ResetAfterEraseRestoresTheDefaultsInMemoryOnly)
     SkillFixture f;
     loadCatalogue(f, fileOf({ entry("a", "A") }));
     ASSERT_TRUE(QFile::remove(skillsPath()));
-    f.preferences.removeAll();
+    f.settings.store().removeAll();
 
-    f.catalogue.resetAfterErase(f.preferences);
+    f.catalogue.resetAfterErase(f.settings);
     EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
-    EXPECT_EQ(migrationVersion(f.preferences), 1);
+    EXPECT_EQ(migrationVersion(f.settings), 1);
     EXPECT_FALSE(QFileInfo::exists(skillsPath()));
 }
 

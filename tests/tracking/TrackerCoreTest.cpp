@@ -1,6 +1,6 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -20,8 +20,8 @@ namespace {
 
 struct TrackerFixture {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
 };
 
 } // namespace
@@ -53,7 +53,7 @@ TEST(TrackerCore, SessionsChangedIsPostedOnceAfterTheCallReturns)
     EXPECT_EQ(deliveries, std::vector<bool> { true });
 
     // A tracker gone before the later turn announces nothing.
-    auto gone = std::make_unique<TrackerCore>(f.clock, f.clock, f.preferences);
+    auto gone = std::make_unique<TrackerCore>(f.clock, f.clock, f.settings);
     int announcements = 0;
     QObject::connect(gone.get(), &TrackerCore::sessionsChanged, &context, [&] { ++announcements; });
     gone->notifySessionsChanged();

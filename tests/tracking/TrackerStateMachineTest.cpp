@@ -1,6 +1,6 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
@@ -32,11 +32,11 @@ const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7
 // the monitor polls every tenth second, as their timers would.
 struct Rig {
     test::FakeClock clock;
-    Preferences preferences;
+    AppSettings settings;
     test::FakeIdleSource idle { clock };
     test::FakeWorkspace workspace;
-    IdleMonitor monitor { clock, clock, preferences, idle, workspace };
-    TrackerCore tracker { clock, clock, preferences };
+    IdleMonitor monitor { clock, clock, settings, idle, workspace };
+    TrackerCore tracker { clock, clock, settings };
     QDateTime origin = clock.now();
     std::vector<std::pair<Skill, QDateTime>> started;
     std::vector<Session> ended;
@@ -110,7 +110,7 @@ TEST(TrackerCore, StartOpensARunningSessionAndAnnouncesIt)
     ASSERT_EQ(timers.size(), 1);
     EXPECT_EQ(timers[0]->interval(), 1000);
     EXPECT_TRUE(timers[0]->isActive());
-    EXPECT_EQ(r.preferences.stringValue(TrackerCore::lastUsedSkillKey), QStringLiteral("building"));
+    EXPECT_EQ(r.settings.lastUsedSkillId(), QStringLiteral("building"));
     ASSERT_EQ(r.started.size(), 1u);
     EXPECT_EQ(r.started[0].first, building);
     EXPECT_EQ(r.started[0].second, r.clock.now());
@@ -130,7 +130,7 @@ TEST(TrackerCore, StartOpensARunningSessionAndAnnouncesIt)
     EXPECT_EQ(r.tracker.currentSkillId(), QStringLiteral("building"));
     EXPECT_EQ(r.tracker.displayActiveSeconds(), 30);
     EXPECT_EQ(r.started.size(), 1u);
-    EXPECT_EQ(r.preferences.stringValue(TrackerCore::lastUsedSkillKey), QStringLiteral("building"));
+    EXPECT_EQ(r.settings.lastUsedSkillId(), QStringLiteral("building"));
 }
 
 TEST(TrackerCore, EveryListenerHearsTheReasonGivenWithTheCall)
@@ -464,7 +464,7 @@ TEST(TrackerCore, IdlePausesOnAnAbsenceMeasuredAtTheThresholdOrAStretchWithoutPo
         for (qint64 phaseMs = 0; phaseMs < 10000; phaseMs += c.withoutPolls.phaseStepMs) {
             SCOPED_TRACE(std::string(c.what) + ", first poll at " + std::to_string(phaseMs) + " ms");
             Rig r;
-            r.preferences.setValue(IdleMonitor::thresholdDefaultsKey, c.threshold);
+            r.settings.setIdleThresholdSeconds(static_cast<int>(c.threshold));
             ASSERT_EQ(r.tracker.start(building, 0), 0);
             const Stretch& gap = c.withoutPolls;
             qint64 nextPollMs = phaseMs;

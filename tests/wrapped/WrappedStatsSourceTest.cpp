@@ -1,6 +1,6 @@
 #include "wrapped/WrappedStatsSource.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "tracking/Skill.h"
 #include "tracking/SkillCatalogue.h"
@@ -100,8 +100,8 @@ TEST(WrappedStatsSource, AnythingTheFiguresReadComputesThemAfresh)
 TEST(WrappedStatsSource, ARenamedSkillComputesTheFiguresAfresh)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     catalogue.load(tracker);
     // As the window asks: with the catalogue as it is at each request.
@@ -129,8 +129,8 @@ TEST(WrappedStatsSource, ARenamedSkillComputesTheFiguresAfresh)
 TEST(WrappedStatsSource, AWorkerComputesFromTheCatalogueOfItsRequestWhileSkillsAreEdited)
 {
     test::FakeClock clock;
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     const Skill asked = catalogue.skills().constFirst();
     const auto asking = [&] {

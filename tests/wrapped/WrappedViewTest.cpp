@@ -1,6 +1,6 @@
 #include "wrapped/WrappedView.h"
 
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "recap/WrappedStats.h"
 #include "tracking/DailyGoal.h"
 #include "wrapped/WrappedPageStack.h"
@@ -43,12 +43,12 @@ public:
         WrappedServices services {
             [this] { return SessionHistory::of(history); },
             [this] {
-                return WrappedStats::Context { now, test::mondayFirst(), DailyGoal::hours(preferences),
+                return WrappedStats::Context { now, test::mondayFirst(), settings.dailyGoalHours(),
                     DurationStyle::natural };
             },
             [this] { ++seenMarks; },
             tracker,
-            preferences,
+            settings,
             model,
             motion,
             [this](std::function<void()> work) { computations.push_back(std::move(work)); },
@@ -103,10 +103,10 @@ public:
     }
 
     std::vector<Session> history;
-    Preferences preferences;
+    AppSettings settings;
     // Only its announcement of changed sessions is used: the history is the rig's own.
     test::FakeClock clock;
-    TrackerCore tracker { clock, clock, preferences };
+    TrackerCore tracker { clock, clock, settings };
     test::FakeLanguageModel model;
     test::FakeMotionClock motion;
     test::FakeSavePanel savePanel;
@@ -272,14 +272,14 @@ TEST(WrappedView, AGoalChangedWhileOpenRedrawsThePageShown)
     EXPECT_TRUE(labelTexts(view->currentPage()).contains(QStringLiteral("You hit your daily goal once.")));
 
     // Settings lowers the goal while the recap is on screen: the same history, other figures, the same page.
-    DailyGoal::setHours(rig.preferences, 1);
+    rig.settings.setDailyGoalHours(1);
     rig.settle();
     EXPECT_EQ(view->stats()->goalHitDays, 3);
     EXPECT_EQ(view->deck().currentCard(), WrappedCard::superlatives);
     EXPECT_TRUE(labelTexts(view->currentPage()).contains(QStringLiteral("You hit your daily goal 3 times.")));
 
     // Another period and back reads the goal as it is now, not figures kept from before.
-    DailyGoal::setHours(rig.preferences, 2);
+    rig.settings.setDailyGoalHours(2);
     rig.settle();
     view->choosePeriod(WrappedPeriod::month);
     rig.settle();

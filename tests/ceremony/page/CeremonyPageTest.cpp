@@ -5,7 +5,7 @@
 
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeWorkspace.h"
 #include "Wait.h"
 
@@ -66,13 +66,13 @@ std::unique_ptr<QWidget> loadedPage(const QString& script = QStringLiteral("wind
 TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
 {
     SystemClock clock;
-    Preferences preferences;
+    AppSettings settings;
     test::FakeWorkspace workspace;
     workspace.composites = true;
     CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
     RippleOverlayController controller(RippleOverlayController::Services {
         clock,
-        preferences,
+        settings,
         workspace,
         [] { return QList<QRect> { QRect(0, 0, 640, 480) }; },
         // No hard stop or deadline ever comes due: on a loaded machine they could close the page before it is

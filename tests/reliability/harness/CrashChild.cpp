@@ -8,7 +8,7 @@
 // runs a session until it is killed; the last launch answers every one.
 #include "automode/AutoRulesFile.h"
 #include "automode/AutoSkillMonitor.h"
-#include "platform/Preferences.h"
+#include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
@@ -125,12 +125,12 @@ struct Process {
     Process()
     {
         // The catalogue is at the current taxonomy already: loading it writes nothing.
-        preferences.setValue(TrackerCore::skillTaxonomyMigrationKey, TrackerCore::currentSkillTaxonomyMigrationVersion);
+        settings.setSkillTaxonomyMigrationVersion(TrackerCore::currentSkillTaxonomyMigrationVersion);
     }
 
     test::FakeClock clock { at(2, 9) };
-    Preferences preferences;
-    TrackerCore tracker { clock, clock, preferences };
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     test::FakeWorkspace workspace;
     test::FakeIdleSource idle { clock };
@@ -139,8 +139,8 @@ struct Process {
     AutoSkillMonitor& rules()
     {
         if (!monitor) {
-            monitor = std::make_unique<AutoSkillMonitor>(
-                AutoSkillMonitor::Services { clock, preferences, workspace, idle });
+            monitor
+                = std::make_unique<AutoSkillMonitor>(AutoSkillMonitor::Services { clock, settings, workspace, idle });
             monitor->skillCatalogue = [this] { return catalogue.skills(); };
         }
         return *monitor;
