@@ -1,5 +1,4 @@
 #pragma once
 
 #include "automode/AutoSkillMonitor.h"
-#include "ceremony/CeremonyPreferences.h"
 #include "dashboard/DashboardView.h"
