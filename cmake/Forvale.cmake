@@ -7,8 +7,25 @@ function(forvale_library folder)
     file(GLOB sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     add_library(${target} STATIC ${sources})
+    forvale_moc_new_headers(${target} "${sources}")
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# With Ninja, a target's moc step runs again only for the headers it already knew: a header with Q_OBJECT that a
+# pull or a rebase adds is never run through moc, and the link fails on its missing vtable until the build folder
+# is cleaned. The globs above re-run the configuration when a file comes or goes; then the step's stamp goes too.
+function(forvale_moc_new_headers target sources)
+    set(listed ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    set(before "")
+    if(EXISTS ${listed})
+        file(READ ${listed} before)
+    endif()
+    list(SORT sources)
+    if(NOT before STREQUAL "${sources}")
+        file(WRITE ${listed} "${sources}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
 endfunction()
 
 # Test executables share the main in tests/support; each test runs in a fresh temporary
@@ -24,6 +41,7 @@ function(forvale_test folder)
     string(REPLACE "/" "_" target "forvale_tests_${folder}")
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${target} ${sources})
+    forvale_moc_new_headers(${target} "${sources}")
     forvale_test_sources(${target})
     target_link_libraries(${target} PRIVATE forvale_test_support ${ARG_LIBS})
     set(labels unit)
