@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QJsonValue>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -61,8 +62,9 @@ std::unique_ptr<QWidget> loadedPage(const QString& script = QStringLiteral("wind
     return view;
 }
 
-// The real page in the real web engine, in the real host process: the page says "started" (which holds the
-// overlay past its first hard stop) and then "done" (which closes it), and the host leaves once it is closed.
+// The real page in the real web engine, in the real host process, handed over once the native ceremony is up: the
+// page says "started" (which holds the overlay past its first hard stop) and then "done" (which closes it), and the
+// host leaves once it is closed.
 TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
 {
     SystemClock clock;
@@ -75,15 +77,18 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
         settings,
         workspace,
         [] { return QList<QRect> { QRect(0, 0, 640, 480) }; },
-        // No hard stop or deadline ever comes due: on a loaded machine they could close the page before it is
-        // drawn, and here only the page may close it.
-        [](std::chrono::milliseconds, std::function<void()>) {},
+        // Only the page's hand-off to the host comes due; no hard stop or deadline ever does: on a loaded machine
+        // they could close the page before it is drawn, and here only the page may close it.
+        [](std::chrono::milliseconds delay, std::function<void()> step) {
+            if (delay == RippleOverlayController::pageHandOffDelay)
+                QTimer::singleShot(delay, std::move(step));
+        },
         &host,
     });
 
     controller.play(CeremonyShow::full(), QColor(0x00, 0xFF, 0x00), 0x00FF00, QStringLiteral("Design"));
-    EXPECT_TRUE(controller.windows().empty()) << "the page's windows are the host's";
-    ASSERT_TRUE(controller.isPageShowing());
+    EXPECT_FALSE(controller.isPageShowing()) << "the page is handed over once the native ceremony is up";
+    ASSERT_TRUE(waitUntil([&] { return controller.isPageShowing(); }, 10000));
     ASSERT_TRUE(host.isRunning());
 
     ASSERT_TRUE(waitUntil([&] { return controller.didRearmHardStop() || !host.isRunning(); }, 60000));
