@@ -1,7 +1,24 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
 #include <QThread>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#define FORVALE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FORVALE_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(FORVALE_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace forvale {
 
@@ -11,6 +28,65 @@ inline bool isMainThread()
 {
     const QCoreApplication* application = QCoreApplication::instance();
     return !application || QThread::currentThread() == application->thread();
+}
+
+#if defined(FORVALE_THREAD_SANITIZER)
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
+// Runs the work later on the thread the context lives on (the main thread, for every caller), through Qt's event
+// queue; dropped unrun when the context is destroyed first. The way back from a worker thread: everything the worker
+// wrote before the post is seen by the work. ThreadSanitizer cannot see that hand-off, which happens under a lock
+// inside the uninstrumented Qt, so it is told here: a release before the post, an acquire when the work runs. The
+// wrapper Qt keeps of the work is made in our code after the release, so its making is left out of the sanitizer's
+// view; what it carries is only the work. Elsewhere the calls compile to nothing.
+template <typename Work> void postToThreadOf(QObject* context, Work&& work)
+{
+    auto job = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work));
+#if defined(FORVALE_THREAD_SANITIZER)
+    __tsan_release(job.get());
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+    QMetaObject::invokeMethod(
+        context,
+        [job = std::move(job)] {
+#if defined(FORVALE_THREAD_SANITIZER)
+            __tsan_acquire(job.get());
+#endif
+            (*job)();
+        },
+        Qt::QueuedConnection);
+#if defined(FORVALE_THREAD_SANITIZER)
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+#endif
+}
+
+// Runs the work on the thread the context lives on and waits until it has run: for a worker that needs the main
+// thread's answer. The hand-off is told to ThreadSanitizer both ways, as postToThreadOf tells it one way.
+template <typename Work> void runOnThreadOfAndWait(QObject* context, Work&& work)
+{
+    auto* job = &work; // stays on the caller's stack until the work has run
+#if defined(FORVALE_THREAD_SANITIZER)
+    __tsan_release(job);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+    QMetaObject::invokeMethod(
+        context,
+        [job] {
+#if defined(FORVALE_THREAD_SANITIZER)
+            __tsan_acquire(job);
+#endif
+            (*job)();
+#if defined(FORVALE_THREAD_SANITIZER)
+            __tsan_release(job);
+#endif
+        },
+        Qt::BlockingQueuedConnection);
+#if defined(FORVALE_THREAD_SANITIZER)
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    __tsan_acquire(job);
+#endif
 }
 
 } // namespace forvale

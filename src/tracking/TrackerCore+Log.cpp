@@ -46,13 +46,10 @@ void TrackerCore::loadHistory()
     Q_ASSERT(isMainThread());
     QPointer<TrackerCore> self(this);
     auto announce = [self] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (self)
-                    self->markHistoryLoaded();
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(QCoreApplication::instance(), [self] {
+            if (self)
+                self->markHistoryLoaded();
+        });
     };
     // Read on a thread of its own, not on the I/O queue: a long log would hold up every call there (the hot key's
     // start and stop among them) for as long as it takes to read.
@@ -183,16 +180,13 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
     QPointer<TrackerCore> self(this);
     ioQueue().async([self, log = m_log, which, transform = std::move(transform), done = std::move(done)] {
         const SessionLog::RewriteResult result = log->rewrite(which, transform);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result, done] {
-                if (!self)
-                    return;
-                const LogChange change = self->finishChange(result.error, result.found);
-                if (done)
-                    done(change);
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(QCoreApplication::instance(), [self, result, done] {
+            if (!self)
+                return;
+            const LogChange change = self->finishChange(result.error, result.found);
+            if (done)
+                done(change);
+        });
     });
 }
 
