@@ -129,33 +129,14 @@ QList<Badge> badges(std::span<const Session> sessions, const QDateTime& now)
     return earned;
 }
 
-QList<HourDot> hourDots(std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now)
-{
-    const qint64 latestStart = latestCountedStart(now);
-    QList<HourDot> dots;
-    qint64 carry = 0;
-    for (const Session& session : sessions) {
-        if (!counts(session, latestStart))
-            continue;
-        carry += session.activeSeconds();
-        if (carry < secondsPerHour)
-            continue;
-        const HourDot dot { session.skillId(), colourOf ? colourOf(session.skillId()) : 0 };
-        for (; carry >= secondsPerHour; carry -= secondsPerHour)
-            dots.append(dot);
-    }
-    return dots;
-}
+namespace {
 
-QList<HourDot> newestHourDots(
-    std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now, qsizetype newest)
+// The dots of every finished hour of counted time, in order, less the first `skipped`.
+QList<HourDot> hourDotsAfter(
+    std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now, qsizetype skipped)
 {
-    // The newest dots come from the last sessions, but what the earlier ones carry decides where their hours fall:
-    // one pass counts, the next keeps only the dots past the count less `newest`.
-    const qsizetype skipped = std::max<qsizetype>(0, hourDotCount(sessions, now) - newest);
     const qint64 latestStart = latestCountedStart(now);
     QList<HourDot> dots;
-    dots.reserve(std::max<qsizetype>(0, newest));
     qsizetype made = 0;
     qint64 carry = 0;
     for (const Session& session : sessions) {
@@ -171,10 +152,24 @@ QList<HourDot> newestHourDots(
         if (kept <= 0)
             continue;
         const HourDot dot { session.skillId(), colourOf ? colourOf(session.skillId()) : 0 };
-        for (qsizetype i = 0; i < kept; ++i)
-            dots.append(dot);
+        dots.insert(dots.size(), kept, dot);
     }
     return dots;
+}
+
+} // namespace
+
+QList<HourDot> hourDots(std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now)
+{
+    return hourDotsAfter(sessions, colourOf, now, 0);
+}
+
+QList<HourDot> newestHourDots(
+    std::span<const Session> sessions, const SkillColour& colourOf, const QDateTime& now, qsizetype newest)
+{
+    // The newest dots come from the last sessions, but what the earlier ones carry decides where their hours fall:
+    // one pass counts, the next keeps only the dots past the count less `newest`.
+    return hourDotsAfter(sessions, colourOf, now, std::max<qsizetype>(0, hourDotCount(sessions, now) - newest));
 }
 
 qsizetype hourDotCount(std::span<const Session> sessions, const QDateTime& now, const std::optional<QUuid>& leftOut)
