@@ -54,6 +54,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -970,6 +971,40 @@ TEST_F(AppDelegateTest, WithoutATrayTheApplicationRunsAndTheHotKeyWorks)
     EXPECT_EQ(logLines().size(), 1);
 }
 
+namespace {
+
+// Hands the keyboard back to the window that held it when a stop card shows, as a window manager does with a window
+// shown without activation; whatever the card takes later, it takes on purpose.
+class WindowSystemThatShowsWithoutActivating : public QObject {
+public:
+    explicit WindowSystemThatShowsWithoutActivating(QWidget* holder)
+        : m_holder(holder)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool gaveTheKeyboardBack() const { return m_gaveBack; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<StopSummaryView*>(watched)) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_holder && m_holder->isVisible()) {
+                    m_holder->activateWindow();
+                    m_gaveBack = true;
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_holder;
+    bool m_gaveBack = false;
+};
+
+} // namespace
+
 // At an ordinary launch the panel opens with the keyboard, and Return there starts a session. Whichever way a
 // session is stopped, and wherever the keyboard was, the stop card that comes up says "Press Return to save", and so
 // it is: what the user then types goes into the card, Return saves it as the session's note, and no new session
@@ -1020,14 +1055,18 @@ TEST_F(AppDelegateTest, ReturnRightAfterAStopSavesTheNoteAndStartsNothing)
         holder->activateWindow();
         ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == holder; }));
 
+        // The card is shown without taking the keyboard, as the window system does it: whatever held the keyboard
+        // and is still there keeps it, unless something takes it on purpose. The offscreen platform activates every
+        // window it shows, so the keyboard goes back to the holder on the turn after the card's show event, before
+        // anything the card itself asks for on that turn.
+        WindowSystemThatShowsWithoutActivating windowSystem(holder);
         c.stop(*app);
         ASSERT_TRUE(test::waitUntil([&] { return model.tracker().state() == TrackerState::idle; }));
         ASSERT_NE(shownCard(), nullptr);
-        // The card is shown without taking the keyboard, as the window system does it: whatever held the keyboard
-        // and is still there keeps it, unless something takes it on purpose.
-        if (holder->isVisible())
-            holder->activateWindow();
         test::processEvents();
+        if (c.inAnotherWindow) {
+            EXPECT_TRUE(windowSystem.gaveTheKeyboardBack());
+        }
         EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == shownCard()->noteField(); }));
         EXPECT_FALSE(commandCenterVisible());
 
