@@ -1,6 +1,7 @@
 #include "composition/LinuxPlatform.h"
 
 #include "kit/DarkUI.h"
+#include "kit/MenuBarIcon.h"
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
 #include "platform/linux/BootTimeClock.h"
@@ -27,7 +28,7 @@ LinuxPlatform::LinuxPlatform()
     , m_workspace(std::make_unique<LinuxWorkspace>())
     , m_hotKeyBackend(std::make_unique<X11HotKeyBackend>())
     , m_processRunner(std::make_unique<UnavailableProcessRunner>())
-    , m_loginItem(std::make_unique<XdgLoginItem>())
+    , m_loginItem(std::make_unique<XdgLoginItem>(MenuBarIcon::applicationIcon()))
     , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette()))
     , m_launcher(std::make_unique<DetachedApplicationLauncher>())
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())

@@ -1,8 +1,8 @@
 #include "composition/OstrandApp.h"
 
 #include "composition/LinuxPlatform.h"
+#include "kit/ApplicationWindowIcon.h"
 #include "kit/MenuBarIcon.h"
-#include "kit/UnmanagedWindowIcon.h"
 #include "platform/linux/UnsharedXcbFrames.h"
 #include "shell/AppDelegate.h"
 
@@ -22,11 +22,10 @@ int OstrandMain(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));
     QApplication::setDesktopFileName(QStringLiteral("forvale"));
-    // Every window's decoration, the poster and the autostart entry show this icon; windows no window manager
-    // manages are spared it before they are made.
-    UnmanagedWindowIcon unmanagedWindowIcon;
-    application.installEventFilter(&unmanagedWindowIcon);
-    QApplication::setWindowIcon(MenuBarIcon::applicationIcon());
+    // Every window's decoration, the poster and the autostart entry show this icon; it goes to the windows a window
+    // manager manages, as each one's own before it is made, and the application itself has none.
+    ApplicationWindowIcon windowIcon(MenuBarIcon::applicationIcon());
+    application.installEventFilter(&windowIcon);
     // A status-item application: closing its last window does not end it; only a quit does.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -4,11 +4,11 @@
 #include "kit/DarkDivider.h"
 #include "kit/DarkUI.h"
 #include "kit/Shapes.h"
-#include "kit/Symbols.h"
 #include "kit/TabularText.h"
 #include "panel/BackfillRow.h"
 #include "panel/CommandCenterText.h"
 #include "kit/ElidedLabel.h"
+#include "kit/MenuBarIcon.h"
 #include "panel/NavRow.h"
 #include "panel/PanelButton.h"
 #include "panel/PanelStyle.h"
@@ -17,8 +17,8 @@
 #include "platform/Vocabulary.h"
 
 #include <QFontMetricsF>
+#include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -61,18 +61,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QIcon icon = QGuiApplication::windowIcon();
-        if (!icon.isNull()) {
-            icon.paint(&painter, rect());
-            return;
-        }
-        const QRectF bounds(rect());
-        QLinearGradient fill(bounds.topLeft(), bounds.bottomLeft());
-        fill.setColorAt(0, glassLightened(DarkUI::accent(), 0.15));
-        fill.setColorAt(1, DarkUI::accent());
-        painter.fillPath(continuousRoundedRect(bounds, 8), fill);
-        Symbols::paint(
-            painter, QStringLiteral("hammer.fill"), bounds.center(), 14, DarkUI::white(0.95), QFont::DemiBold);
+        MenuBarIcon::applicationIcon().paint(&painter, rect());
     }
 };
 

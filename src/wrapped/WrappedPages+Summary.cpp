@@ -3,13 +3,13 @@
 
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
+#include "kit/MenuBarIcon.h"
 #include "kit/PlainLabel.h"
 #include "platform/Vocabulary.h"
 #include "recap/WrappedStats.h"
 #include "kit/Entrance.h"
 #include "wrapped/WrappedShareCard.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -32,7 +32,7 @@ QWidget* summary(const WrappedStats& stats, const WrappedPageEnvironment& enviro
     column->addStretch(1);
 
     auto* poster = new WrappedShareCard(WrappedShareCard::Content {
-        stats, environment.style, environment.calendar, environment.today, QGuiApplication::windowIcon() });
+        stats, environment.style, environment.calendar, environment.today, MenuBarIcon::applicationIcon() });
     column->addWidget(poster, 0, Qt::AlignHCenter);
     popIn(poster, 0, 0, 0.94, clock);
 

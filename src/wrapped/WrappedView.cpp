@@ -1,5 +1,6 @@
 #include "wrapped/WrappedView.h"
 
+#include "kit/MenuBarIcon.h"
 #include "kit/MotionClock.h"
 #include "tracking/TrackerCore.h"
 #include "tracking/AppSettings.h"
@@ -17,7 +18,6 @@
 #include "wrapped/WrappedStatsSource.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -328,7 +328,7 @@ std::optional<QByteArray> WrappedView::renderPoster() const
         return std::nullopt;
     const WrappedStats::Context context = m_services.context();
     return WrappedShareCard::renderPNG(WrappedShareCard::Content { *m_stats, context.durationStyle, context.calendar,
-        context.calendar.localDate(context.now), QGuiApplication::windowIcon() });
+        context.calendar.localDate(context.now), MenuBarIcon::applicationIcon() });
 }
 
 void WrappedView::summaryChanged()

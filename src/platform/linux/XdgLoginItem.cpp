@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPixmap>
 #include <QHash>
 #include <QSaveFile>
@@ -99,9 +98,8 @@ QHash<QString, QString> desktopEntryKeys(const QByteArray& contents)
 
 } // namespace
 
-XdgLoginItem::XdgLoginItem()
-    : XdgLoginItem(
-        currentExecutable(), defaultAutostartFolder(), defaultIconThemeFolder(), QGuiApplication::windowIcon())
+XdgLoginItem::XdgLoginItem(QIcon icon)
+    : XdgLoginItem(currentExecutable(), defaultAutostartFolder(), defaultIconThemeFolder(), std::move(icon))
 {
 }
 

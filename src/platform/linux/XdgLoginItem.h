@@ -19,8 +19,8 @@ public:
     static constexpr const char* iconName = "forvale";
     static constexpr int iconSizes[] = { 48, 64, 128, 256 };
 
-    // The running executable in the standard autostart folder, with the application's window icon.
-    XdgLoginItem();
+    // The running executable in the standard autostart folder, with the application's icon.
+    explicit XdgLoginItem(QIcon icon);
     XdgLoginItem(QString executablePath, QString autostartFolder, QString iconThemeFolder = {}, QIcon icon = {});
 
     // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when that variable is unset or not absolute.

@@ -1,17 +1,17 @@
-#include "kit/UnmanagedWindowIcon.h"
+#include "kit/ApplicationWindowIcon.h"
 
 #include <QEvent>
-#include <QPixmap>
 #include <QWidget>
 
 namespace forvale {
 
-UnmanagedWindowIcon::UnmanagedWindowIcon(QObject* parent)
+ApplicationWindowIcon::ApplicationWindowIcon(QIcon icon, QObject* parent)
     : QObject(parent)
+    , m_icon(std::move(icon))
 {
 }
 
-bool UnmanagedWindowIcon::isUnmanaged(const QWidget& widget)
+bool ApplicationWindowIcon::isUnmanaged(const QWidget& widget)
 {
     if (!widget.isWindow())
         return false;
@@ -19,23 +19,20 @@ bool UnmanagedWindowIcon::isUnmanaged(const QWidget& widget)
     return type == Qt::Popup || type == Qt::ToolTip || widget.windowFlags().testFlag(Qt::BypassWindowManagerHint);
 }
 
-QIcon UnmanagedWindowIcon::bareIcon()
+void ApplicationWindowIcon::apply(QWidget& widget) const
 {
-    static const QIcon icon = [] {
-        QPixmap pixel(1, 1);
-        pixel.fill(Qt::transparent);
-        return QIcon(pixel);
-    }();
-    return icon;
+    if (!widget.isWindow() || m_icon.isNull())
+        return;
+    const bool hasOwn = widget.testAttribute(Qt::WA_SetWindowIcon);
+    if (isUnmanaged(widget)) {
+        if (hasOwn && widget.windowIcon().cacheKey() == m_icon.cacheKey())
+            widget.setWindowIcon(QIcon());
+    } else if (!hasOwn) {
+        widget.setWindowIcon(m_icon);
+    }
 }
 
-void UnmanagedWindowIcon::apply(QWidget& widget)
-{
-    if (isUnmanaged(widget) && !widget.testAttribute(Qt::WA_SetWindowIcon))
-        widget.setWindowIcon(bareIcon());
-}
-
-bool UnmanagedWindowIcon::eventFilter(QObject* watched, QEvent* event)
+bool ApplicationWindowIcon::eventFilter(QObject* watched, QEvent* event)
 {
     // Create comes from the widget's constructor, with the flags it was made with; ParentChange follows a later
     // setWindowFlags. Both come before the widget is first shown, which is when its native window is made.

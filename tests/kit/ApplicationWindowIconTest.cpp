@@ -1,4 +1,4 @@
-#include "kit/UnmanagedWindowIcon.h"
+#include "kit/ApplicationWindowIcon.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -15,29 +15,22 @@ using namespace forvale;
 
 namespace {
 
-// The application's icon for the test's length, the policy installed as the application installs it.
-class UnmanagedWindowIconTest : public ::testing::Test {
+// The policy installed as the application installs it, with an icon of the test's own; the application has none.
+class ApplicationWindowIconTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_before = QApplication::windowIcon();
-        QPixmap tile(64, 64);
-        tile.fill(Qt::blue);
-        m_appIcon = QIcon(tile);
-        QApplication::setWindowIcon(m_appIcon);
-        qApp->installEventFilter(&m_policy);
-    }
-    void TearDown() override
-    {
-        qApp->removeEventFilter(&m_policy);
-        QApplication::setWindowIcon(m_before);
-    }
+    void SetUp() override { qApp->installEventFilter(&m_policy); }
+    void TearDown() override { qApp->removeEventFilter(&m_policy); }
 
+    static QIcon tile()
+    {
+        QPixmap pixels(64, 64);
+        pixels.fill(Qt::blue);
+        return QIcon(pixels);
+    }
     static qint64 iconKey(const QIcon& icon) { return icon.isNull() ? 0 : icon.cacheKey(); }
 
-    UnmanagedWindowIcon m_policy;
-    QIcon m_appIcon;
-    QIcon m_before;
+    QIcon m_appIcon = tile();
+    ApplicationWindowIcon m_policy { m_appIcon };
 };
 
 struct WindowCase {
@@ -48,13 +41,20 @@ struct WindowCase {
 
 } // namespace
 
-TEST_F(UnmanagedWindowIconTest, OnlyWindowsNoWindowManagerManagesGoWithoutTheApplicationsIcon)
+TEST_F(ApplicationWindowIconTest, OnlyWindowsAWindowManagerManagesGetTheIconAsTheirOwn)
 {
     const WindowCase cases[] = {
         { "an ordinary window", [] { return std::make_unique<QWidget>(); }, false },
         { "a tool window (the panel)",
             [] { return std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint); }, false },
         { "a dialog", [] { return std::make_unique<QWidget>(nullptr, Qt::Dialog); }, false },
+        { "a tooltip made an ordinary window after construction",
+            [] {
+                auto widget = std::make_unique<QWidget>(nullptr, Qt::ToolTip);
+                widget->setWindowFlags(Qt::Window);
+                return widget;
+            },
+            false },
         { "a menu", [] { return std::make_unique<QMenu>(); }, true },
         { "a tooltip", [] { return std::make_unique<QWidget>(nullptr, Qt::ToolTip); }, true },
         { "a window bypassing the window manager (the tray's own)",
@@ -67,36 +67,31 @@ TEST_F(UnmanagedWindowIconTest, OnlyWindowsNoWindowManagerManagesGoWithoutTheApp
             },
             true },
     };
+    ASSERT_TRUE(QApplication::windowIcon().isNull());
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<QWidget> window = c.make();
-        EXPECT_EQ(UnmanagedWindowIcon::isUnmanaged(*window), c.unmanaged);
+        EXPECT_EQ(ApplicationWindowIcon::isUnmanaged(*window), c.unmanaged);
         window->winId(); // the native window, as a first show makes it
         ASSERT_NE(window->windowHandle(), nullptr);
-        const qint64 expected = iconKey(c.unmanaged ? UnmanagedWindowIcon::bareIcon() : m_appIcon);
+        const qint64 expected = c.unmanaged ? 0 : iconKey(m_appIcon);
         EXPECT_EQ(iconKey(window->windowIcon()), expected);
         // What the native window holds once it is made.
         EXPECT_EQ(iconKey(window->windowHandle()->icon()), expected);
     }
 }
 
-TEST_F(UnmanagedWindowIconTest, AnIconOfTheWindowsOwnIsKept)
+TEST_F(ApplicationWindowIconTest, AnIconOfTheWindowsOwnIsKept)
 {
     QPixmap own(16, 16);
     own.fill(Qt::red);
     const QIcon ownIcon(own);
-    QWidget tip;
-    tip.setWindowIcon(ownIcon);
-    tip.setWindowFlags(Qt::ToolTip);
-    tip.winId();
-    EXPECT_EQ(tip.windowIcon().cacheKey(), ownIcon.cacheKey());
-    EXPECT_EQ(tip.windowHandle()->icon().cacheKey(), ownIcon.cacheKey());
-}
-
-TEST(UnmanagedWindowIcon, TheBareIconIsOneClearPixel)
-{
-    const QIcon icon = UnmanagedWindowIcon::bareIcon();
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.availableSizes(), QList<QSize> { QSize(1, 1) });
-    EXPECT_EQ(qAlpha(icon.pixmap(QSize(1, 1)).toImage().pixel(0, 0)), 0);
+    for (const Qt::WindowFlags flags : { Qt::WindowFlags(Qt::ToolTip), Qt::WindowFlags(Qt::Window) }) {
+        QWidget window;
+        window.setWindowIcon(ownIcon);
+        window.setWindowFlags(flags);
+        window.winId();
+        EXPECT_EQ(window.windowIcon().cacheKey(), ownIcon.cacheKey());
+        EXPECT_EQ(window.windowHandle()->icon().cacheKey(), ownIcon.cacheKey());
+    }
 }
