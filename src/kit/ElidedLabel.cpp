@@ -36,11 +36,18 @@ QString fittedText(
                 return before + span + after;
         }
     }
-    // The end goes, one character at a time, until the rest and the ellipsis fit.
-    QString shown = text;
-    while (!shown.isEmpty() && advance(shown + ellipsis) > width)
-        shown.chop(1);
-    return shown.isEmpty() ? QString() : shown + ellipsis;
+    // The longest beginning that fits with the ellipsis, found by halving: a label not laid out yet, as narrow as
+    // nothing, would otherwise measure every shorter beginning of its text in turn.
+    qsizetype fits = 0; // a beginning this long fits (none at all always does)
+    qsizetype tooLong = text.size(); // the whole text does not
+    while (tooLong - fits > 1) {
+        const qsizetype length = fits + (tooLong - fits) / 2;
+        if (advance(text.left(length) + ellipsis) <= width)
+            fits = length;
+        else
+            tooLong = length;
+    }
+    return fits == 0 ? QString() : text.left(fits) + ellipsis;
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
