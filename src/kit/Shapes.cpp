@@ -318,36 +318,46 @@ void paintRoundedRectShadow(
     const qreal scale = deviceScale(painter);
     // Away from the corners by more than the blur's reach, the shadow is the same all along each edge: one small
     // rectangle is blurred, its corners drawn as they are and its middle stretched, so a rectangle that changes size
-    // on every frame of a motion needs no new blur.
+    // on every frame of a motion needs no new blur. Along a side too short to stretch (a capsule's height) the small
+    // rectangle is as long as the side, and only its other side is stretched.
     const qreal corner = std::max(qreal(0), cornerRadius) * cornerReach;
     const qreal reach = corner + 1.5 * radius + 1;
-    const QSizeF templateSize(2 * reach + 2, 2 * reach + 2);
-    if (r.width() <= templateSize.width() || r.height() <= templateSize.height() || scale < 1) {
+    // Whole device pixels: the corner slices and two pixels between them.
+    const qreal templateSide = (2 * std::ceil(reach * scale) + 2) / scale;
+    const bool stretchX = r.width() > templateSide;
+    const bool stretchY = r.height() > templateSide;
+    if ((!stretchX && !stretchY) || scale < 1) {
         paintShadow(painter, continuousRoundedRect(r, cornerRadius), color, radius, offset);
         return;
     }
+    const QSizeF templateSize(stretchX ? templateSide : r.width(), stretchY ? templateSide : r.height());
     int pad = 0;
     const QImage shadow = cachedShadow(
         continuousRoundedRect(QRectF(QPointF(0, 0), templateSize), cornerRadius), color, radius, scale, pad);
     if (shadow.isNull())
         return;
-    // In the image's pixels: the corner slices, and the band in the middle that is stretched.
-    const int slice = pad + int(std::ceil(reach * scale));
-    const int middleX = shadow.width() - 2 * slice;
-    const int middleY = shadow.height() - 2 * slice;
-    if (middleX < 1 || middleY < 1) {
+    // In the image's pixels: the corner slices, and the band in the middle that is stretched (along a side that is
+    // not, the whole image is the middle band, drawn at its own length). The image ends where the shape's blur ends,
+    // a fraction of a pixel before its last whole pixel.
+    const qreal usedWidth = templateSize.width() * scale + 2 * pad;
+    const qreal usedHeight = templateSize.height() * scale + 2 * pad;
+    const qreal sliceSize = pad + std::ceil(reach * scale);
+    const qreal sliceX = stretchX ? sliceSize : 0;
+    const qreal sliceY = stretchY ? sliceSize : 0;
+    if (usedWidth - 2 * sliceX < 1 || usedHeight - 2 * sliceY < 1) {
         paintShadow(painter, continuousRoundedRect(r, cornerRadius), color, radius, offset);
         return;
     }
-    const qreal s = slice / scale;
     const QRectF target = r.translated(offset).adjusted(-pad / scale, -pad / scale, pad / scale, pad / scale);
-    const qreal xs[] = { target.left(), target.left() + s, target.right() - s, target.right() };
-    const qreal ys[] = { target.top(), target.top() + s, target.bottom() - s, target.bottom() };
-    const int sx[] = { 0, slice, slice + middleX, shadow.width() };
-    const int sy[] = { 0, slice, slice + middleY, shadow.height() };
+    const qreal xs[] = { target.left(), target.left() + sliceX / scale, target.right() - sliceX / scale, target.right() };
+    const qreal ys[] = { target.top(), target.top() + sliceY / scale, target.bottom() - sliceY / scale, target.bottom() };
+    const qreal sx[] = { 0, sliceX, usedWidth - sliceX, usedWidth };
+    const qreal sy[] = { 0, sliceY, usedHeight - sliceY, usedHeight };
     painter.save();
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
+            if (sx[column + 1] == sx[column] || sy[row + 1] == sy[row])
+                continue; // an empty slice along a side that is not stretched
             const QRectF to(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
             const QRectF from(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1]));
             painter.drawImage(to, shadow, from);

@@ -115,6 +115,37 @@ TEST(Shapes, ARoundedRectShadowMatchesItsOwnBlurAtEverySizeFromOneBlur)
         // The slices land on fractional positions a little differently from the one image: a few levels at most.
         EXPECT_LE(worst, 6);
     }
-    // Three sizes, their own blurs, and the template once.
-    EXPECT_EQ(shadowCacheStats().builds, builds + 3 + 1);
+    // Three sizes, their own blurs, and a template for each height: the two too short to stretch are blurred at
+    // their own height.
+    EXPECT_EQ(shadowCacheStats().builds, builds + 3 + 3);
+}
+
+TEST(Shapes, ACapsuleGrowingInWidthAtAHeightTooShortToStretchIsBlurredOnce)
+{
+    const QColor color(0, 0, 0, 90);
+    const qint64 builds = shadowCacheStats().builds;
+    for (qreal width = 120; width < 330; width += 7.25) {
+        SCOPED_TRACE(width);
+        const QRectF rect(QPointF(30, 20), QSizeF(width, 36));
+        const auto draw = [&](bool stretched) {
+            return test::render(400, 100, Qt::white, [&](QPainter& p) {
+                if (stretched)
+                    paintRoundedRectShadow(p, rect, 11, color, 9, { 0, 4 });
+                else
+                    paintShadow(p, continuousRoundedRect(rect, 11), color, 9, { 0, 4 });
+            });
+        };
+        const qint64 before = shadowCacheStats().builds;
+        const QImage stretched = draw(true);
+        EXPECT_EQ(shadowCacheStats().builds, before + (width == 120 ? 1 : 0));
+        if (int(width) % 3 == 0) { // a few of the sizes against their own blur
+            const QImage own = draw(false);
+            int worst = 0;
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    worst = std::max(worst, std::abs(qGray(own.pixel(x, y)) - qGray(stretched.pixel(x, y))));
+            EXPECT_LE(worst, 6);
+        }
+    }
+    EXPECT_GE(shadowCacheStats().builds, builds + 1);
 }
