@@ -349,8 +349,10 @@ void paintRoundedRectShadow(
         return;
     }
     const QRectF target = r.translated(offset).adjusted(-pad / scale, -pad / scale, pad / scale, pad / scale);
-    const qreal xs[] = { target.left(), target.left() + sliceX / scale, target.right() - sliceX / scale, target.right() };
-    const qreal ys[] = { target.top(), target.top() + sliceY / scale, target.bottom() - sliceY / scale, target.bottom() };
+    const qreal xs[]
+        = { target.left(), target.left() + sliceX / scale, target.right() - sliceX / scale, target.right() };
+    const qreal ys[]
+        = { target.top(), target.top() + sliceY / scale, target.bottom() - sliceY / scale, target.bottom() };
     const qreal sx[] = { 0, sliceX, usedWidth - sliceX, usedWidth };
     const qreal sy[] = { 0, sliceY, usedHeight - sliceY, usedHeight };
     painter.save();
