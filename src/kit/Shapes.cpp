@@ -330,7 +330,12 @@ void paintRoundedRectShadow(
         paintShadow(painter, continuousRoundedRect(r, cornerRadius), color, radius, offset);
         return;
     }
-    const QSizeF templateSize(stretchX ? templateSide : r.width(), stretchY ? templateSide : r.height());
+    // A side that is not stretched is blurred at its length in whole device pixels, and drawn at its own: the
+    // fraction of a pixel it is drawn longer or shorter by does not show, and a capsule whose height moves by
+    // fractions of a pixel as it grows needs a blur only for each whole pixel it passes.
+    const auto wholePixels = [scale](qreal length) { return std::max(qreal(1), std::round(length * scale)) / scale; };
+    const QSizeF templateSize(
+        stretchX ? templateSide : wholePixels(r.width()), stretchY ? templateSide : wholePixels(r.height()));
     int pad = 0;
     const QImage shadow = cachedShadow(
         continuousRoundedRect(QRectF(QPointF(0, 0), templateSize), cornerRadius), color, radius, scale, pad);

@@ -31,8 +31,8 @@ void paintShadow(
 
 // The shadow of `continuousRoundedRect(rect, cornerRadius)`, made from one blur of a small rounded rectangle whose
 // middle is stretched: the same whatever the rectangle's size, so a rectangle that grows or shrinks is not blurred
-// again on every frame. Along a side too short to stretch the small rectangle is as long as that side, so a capsule
-// is blurred again only when its height changes.
+// again on every frame. Along a side too short to stretch the small rectangle is as long as that side, in whole
+// pixels, so a capsule is blurred again only when its height passes a whole pixel.
 void paintRoundedRectShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QColor& color,
     qreal radius, const QPointF& offset = {});
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace forvale;
 
 TEST(Shapes, ContinuousRoundedRectStaysInsideAndRoundsItsCorners)
@@ -120,13 +122,14 @@ TEST(Shapes, ARoundedRectShadowMatchesItsOwnBlurAtEverySizeFromOneBlur)
     EXPECT_EQ(shadowCacheStats().builds, builds + 3 + 3);
 }
 
-TEST(Shapes, ACapsuleGrowingInWidthAtAHeightTooShortToStretchIsBlurredOnce)
+TEST(Shapes, ACapsuleGrowingWithinOnePixelOfHeightTooShortToStretchIsBlurredOnce)
 {
+    // A capsule's frames as it grows: its width by whole steps, its height by fractions of the same pixel.
     const QColor color(0, 0, 0, 90);
     const qint64 builds = shadowCacheStats().builds;
     for (qreal width = 120; width < 330; width += 7.25) {
         SCOPED_TRACE(width);
-        const QRectF rect(QPointF(30, 20), QSizeF(width, 36));
+        const QRectF rect(QPointF(30, 20), QSizeF(width, 35.7 + std::fmod(width, 0.7)));
         const auto draw = [&](bool stretched) {
             return test::render(400, 100, Qt::white, [&](QPainter& p) {
                 if (stretched)
