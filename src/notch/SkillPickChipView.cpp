@@ -78,15 +78,20 @@ void paintChipBody(
 }
 
 // The name, drawn on whatever lies under it: text is blended with the colour it lands on.
+// Where the name goes: left in the chip after the dot, centred in height.
+QRectF chipNameRect(const QRectF& rect, const SkillPickChipLook& look)
+{
+    const qreal nameHeight = std::ceil(QFontMetricsF(look.nameFont).height());
+    return QRectF(rect.left() + SkillChipLayout::nameLeft, rect.top() + std::round((rect.height() - nameHeight) / 2),
+        rect.right() - rect.left() - SkillChipLayout::nameLeft, nameHeight);
+}
+
 void paintChipName(QPainter& painter, const QRectF& rect, const Skill& skill, const SkillPickChipLook& look)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const qreal nameHeight = std::ceil(QFontMetricsF(look.nameFont).height());
-    const QRectF nameRect(rect.left() + SkillChipLayout::nameLeft,
-        rect.top() + std::round((rect.height() - nameHeight) / 2),
-        rect.right() - rect.left() - SkillChipLayout::nameLeft, nameHeight);
+    const QRectF nameRect = chipNameRect(rect, look);
     painter.setClipRect(nameRect.intersected(rect));
     painter.setFont(look.nameFont);
     painter.setPen(look.nameColor);
@@ -156,7 +161,22 @@ void SkillPickChipView::paintEvent(QPaintEvent*)
         }
         painter.drawPixmap(0, 0, m_body);
     }
-    paintChipName(painter, bounds, m_skill, look);
+    // The name is laid out once for its font, not shaped again on every frame.
+    if (m_name.text() != m_skill.name() || m_nameFont != look.nameFont) {
+        m_name = QStaticText(m_skill.name());
+        m_name.setTextFormat(Qt::PlainText);
+        m_name.prepare(QTransform(), look.nameFont);
+        m_nameFont = look.nameFont;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF nameRect = chipNameRect(bounds, look);
+    painter.setClipRect(nameRect.intersected(bounds));
+    painter.setFont(look.nameFont);
+    painter.setPen(look.nameColor);
+    painter.drawStaticText(nameRect.topLeft(), m_name);
+    painter.restore();
 }
 
 void SkillPickChipView::mousePressEvent(QMouseEvent* event)

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QStaticText>
 #include <QWidget>
 
 class QMenu;
@@ -91,6 +92,9 @@ private:
     };
     QPixmap m_body;
     BodyKey m_bodyKey;
+    // The name laid out for the font it was laid out with.
+    QStaticText m_name;
+    QFont m_nameFont;
 };
 
 } // namespace forvale
