@@ -1,8 +1,9 @@
 // Times the start ceremony as the user meets it: presses the hot key (Super+Alt+B) through XTEST, PLAYS times, each
 // start stopped again STOP_MS later, and prints for every full-screen override-redirect window that drew after the
-// key (the native ceremony's overlay, class "Forvale"; the page's, class "Forvale" too but from the host): the first
-// X damage after its map (the first frame put on it), the first moment a row or column through its centre holds a
-// pixel that is not fully transparent, and the frames a second (damage reports, each taken away as it is read).
+// key, named by its class hint (the native ceremony's overlay "forvale/Forvale", the page's, from the host,
+// "forvale-ceremony/Forvale"): the first X damage after its map (the first frame put on it), the first moment a row or
+// column through its centre holds a pixel that is not fully transparent, and the frames a second (damage reports,
+// each taken away as it is read).
 // Built and run by scripts/ceremony-timing. The Damage and XTEST client headers are not installed everywhere, so the
 // few calls used are declared here.
 #include <X11/Xlib.h>
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
                         w->firstDamage = t;
                         XClassHint hint;
                         if (!w->windowClass[0] && XGetClassHint(display, w->window, &hint)) {
-                            snprintf(w->windowClass, sizeof w->windowClass, "%s", hint.res_class);
+                            snprintf(w->windowClass, sizeof w->windowClass, "%s/%s", hint.res_name, hint.res_class);
                             XFree(hint.res_name);
                             XFree(hint.res_class);
                         }

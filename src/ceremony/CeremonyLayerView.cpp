@@ -16,11 +16,12 @@ constexpr double captionBaseline = 46; // points above the bottom edge
 } // namespace
 
 CeremonyLayerView::CeremonyLayerView(
-    std::unique_ptr<CeremonyFrameRenderer> renderer, const Clock& clock, QDateTime start, QWidget* parent)
+    std::unique_ptr<CeremonyFrameRenderer> renderer, const Clock& clock, QDateTime start, double speed, QWidget* parent)
     : QWidget(parent)
     , m_renderer(std::move(renderer))
     , m_clock(clock)
     , m_start(std::move(start))
+    , m_speed(speed)
 {
     setObjectName(QStringLiteral("ceremonyLayers"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -35,7 +36,7 @@ CeremonyLayerView::~CeremonyLayerView() = default;
 
 double CeremonyLayerView::elapsed() const
 {
-    return static_cast<double>(m_start.msecsTo(m_clock.now())) / 1000.0;
+    return m_speed * static_cast<double>(m_start.msecsTo(m_clock.now())) / 1000.0;
 }
 
 void CeremonyLayerView::showEvent(QShowEvent*)
@@ -58,7 +59,7 @@ void CeremonyLayerView::step()
     if (m_lastFrameAt.isValid() && m_lastFrameAt.msecsTo(now) < minimumFrameGapMs)
         return;
     m_lastFrameAt = now;
-    render(static_cast<double>(m_start.msecsTo(now)) / 1000.0);
+    render(m_speed * static_cast<double>(m_start.msecsTo(now)) / 1000.0);
 }
 
 void CeremonyLayerView::setTitle(const CeremonyGridModel::TextImage& title)

@@ -17,8 +17,9 @@ class Clock;
 
 // The content of one native-ceremony overlay: the renderer's coarse buffer scaled up smoothly over the screen, with
 // the title card at the centre and the caption near the bottom as layers of their own, all shaken together. Frames
-// follow the wall clock since the play began (a view shown late starts mid-ceremony), at most 75 a second; at the
-// ceremony's end the layers hide and drawing stops. It never closes its window: the controller does.
+// follow the wall clock since the play began (a view shown late starts mid-ceremony), at most 75 a second, at the
+// ceremony's time `speed` times as fast as the clock's; at the ceremony's end the layers hide and drawing stops. It
+// never closes its window: the controller does.
 class CeremonyLayerView final : public QWidget {
 public:
     // What the three layers show now.
@@ -34,7 +35,7 @@ public:
     };
 
     CeremonyLayerView(std::unique_ptr<CeremonyFrameRenderer> renderer, const Clock& clock, QDateTime start,
-        QWidget* parent = nullptr);
+        double speed = 1, QWidget* parent = nullptr);
     ~CeremonyLayerView() override;
 
     // One refresh of the display: draws a frame unless the last one is less than 1/75 s old.
@@ -46,7 +47,7 @@ public:
     bool isFinished() const { return m_finished; }
     bool isRunning() const { return m_timer.isActive(); }
     int framesDrawn() const { return m_framesDrawn; }
-    double lastFrameTime() const { return m_lastFrameT; } // seconds since the play began
+    double lastFrameTime() const { return m_lastFrameT; } // the ceremony's seconds since the play began
     const CeremonyFrameRenderer& renderer() const { return *m_renderer; }
     // Another title card from now on (the renderer's `setTitle`).
     void setTitle(const CeremonyGridModel::TextImage& title);
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<CeremonyFrameRenderer> m_renderer;
     const Clock& m_clock;
     QDateTime m_start;
+    double m_speed = 1;
     QTimer m_timer;
     QDateTime m_lastFrameAt; // when the last frame was drawn, by the clock
     double m_lastFrameT = 0;

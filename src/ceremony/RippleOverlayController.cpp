@@ -77,6 +77,25 @@ std::chrono::milliseconds RippleOverlayController::hardStopDelay(CeremonyShow sh
     return std::chrono::milliseconds(3200);
 }
 
+double RippleOverlayController::nativeSpeed(CeremonyShow show)
+{
+    if (show.kind() != CeremonyShow::Kind::quick)
+        return 1;
+    return CeremonyGridModel::endTime * 1000.0 / static_cast<double>(quickNativeLength.count());
+}
+
+std::chrono::milliseconds RippleOverlayController::takeOverDeadline(CeremonyShow show)
+{
+    return std::chrono::milliseconds(
+        static_cast<qint64>(static_cast<double>(pageTakeOverDeadline.count()) / nativeSpeed(show)));
+}
+
+QString RippleOverlayController::milestoneFigure(int hours)
+{
+    hours = std::max(1, hours);
+    return hours == 1 ? QStringLiteral("1 HOUR") : QStringLiteral("%1 HOURS").arg(hours);
+}
+
 void RippleOverlayController::play(
     CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName)
 {
@@ -107,18 +126,21 @@ void RippleOverlayController::play(
         return;
     }
 
-    const bool full = show.kind() == CeremonyShow::Kind::full;
     // Asked once: each answer is a round trip to the display, which may be slow to answer while the play starts.
     const QList<QRect> frames = screenFrames();
-    // A full start never waits for the page: the native ceremony begins at once, and the page takes over if it
-    // begins in time. The quick and milestone forms exist only as pages and show nothing without one.
-    const CeremonyVariant variant = full ? beginNativeCeremony(frames, skillName, generation) : CeremonyVariant::nova;
+    // No start waits for the page: the native ceremony begins at once, and the page takes over if it begins in
+    // time. The full one may have been built ahead; the quick and milestone forms are supernovas built now, the
+    // prepared full one left for the next full start.
+    m_nativeSpeed = nativeSpeed(show);
+    CeremonyVariant variant = CeremonyVariant::nova;
+    if (show.kind() == CeremonyShow::Kind::full) {
+        variant = beginNativeCeremony(frames, skillName, generation);
+    } else {
+        prepareNativeCeremony(frames, variant, skillName, generation,
+            show.kind() == CeremonyShow::Kind::milestone ? milestoneFigure(show.hours()) : QString());
+    }
     if (!m_pageHost)
         return;
-    if (!full) {
-        playWebCeremony(frames, show, variant, hexRGB, skillName, generation);
-        return;
-    }
     // A web engine starting while the native ceremony puts up its first frames takes the processor and the display
     // from them; the page may begin later and still take over in time.
     after(pageHandOffDelay, [=](RippleOverlayController& controller) {
@@ -267,7 +289,6 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     m_webViewCount = 0;
     m_webDoneCount = 0;
     m_pageBridges.clear();
-    m_pageShow = show;
     if (frames.isEmpty())
         return;
     const QJsonObject configuration
@@ -282,12 +303,9 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
         m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation));
     m_pageShowing = true;
     m_webViewCount = static_cast<int>(frames.size());
-    // The quick and milestone forms have only the page: it may begin any time before their hard stop.
-    if (show.kind() != CeremonyShow::Kind::full)
-        return;
     // Counted from the play, not from the hand-off.
     const auto untilDeadline = std::max(std::chrono::milliseconds(0),
-        pageTakeOverDeadline - std::chrono::milliseconds(m_playStart.msecsTo(m_clock.now())));
+        takeOverDeadline(show) - std::chrono::milliseconds(m_playStart.msecsTo(m_clock.now())));
     after(untilDeadline, [generation](RippleOverlayController& controller) {
         if (controller.m_generation != generation || !controller.m_pageShowing || controller.m_didRearmHardStop)
             return;
@@ -311,8 +329,8 @@ void RippleOverlayController::pageFailed(int generation)
         return;
     m_pageShowing = false;
     m_webViewCount = 0;
-    // Gone at once: a page that begins late must not show over the native ceremony. A full start's native ceremony
-    // has been playing all along; a page that had begun took its windows with it, and nothing stands in this late.
+    // Gone at once: a page that begins late must not show over the native ceremony, which has been playing all along;
+    // a page that had begun took its windows with it, and nothing stands in this late.
     m_pageHost->kill();
 }
 
@@ -323,8 +341,7 @@ void RippleOverlayController::pageStarted()
     m_didRearmHardStop = true;
     qCDebug(lcCeremony, "The ceremony page began %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
     armHardStop(m_generation);
-    if (m_pageShow.kind() == CeremonyShow::Kind::full)
-        handOverToPage(m_generation);
+    handOverToPage(m_generation);
 }
 
 void RippleOverlayController::handOverToPage(int generation)
@@ -413,8 +430,8 @@ void RippleOverlayController::after(std::chrono::milliseconds delay, std::functi
     runAfter(this, m_schedule, delay, std::move(step), Qt::PreciseTimer);
 }
 
-void RippleOverlayController::prepareNativeCeremony(
-    const QList<QRect>& frames, CeremonyVariant variant, const std::optional<QString>& skillName, int generation)
+void RippleOverlayController::prepareNativeCeremony(const QList<QRect>& frames, CeremonyVariant variant,
+    const std::optional<QString>& skillName, int generation, const std::optional<QString>& caption)
 {
     if (frames.isEmpty())
         return;
@@ -422,11 +439,18 @@ void RippleOverlayController::prepareNativeCeremony(
         m_prepQueue = std::make_unique<SerialQueue>(QStringLiteral("ceremony-prep"));
     // The queue gets plain values only; the renderers come back to the main thread by a queued call, which the
     // controller's going away cancels.
-    m_prepQueue->async([this, frames, variant, skillName, generation] {
+    m_prepQueue->async([this, frames, variant, skillName, generation, caption] {
         auto renderers = std::make_shared<std::vector<std::unique_ptr<CeremonyFrameRenderer>>>();
+        const CeremonyGridModel::TextImage captionImage = caption && !caption->isEmpty()
+            ? CeremonyGridModel::renderCaption(*caption)
+            : CeremonyGridModel::TextImage {};
         for (const QRect& frame : frames) {
-            renderers->push_back(std::make_unique<CeremonyFrameRenderer>(
-                CeremonyGridModel::build(variant, QSizeF(frame.size()), skillName)));
+            CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), skillName);
+            if (caption) {
+                model.captionImage = captionImage.image;
+                model.captionSize = captionImage.size;
+            }
+            renderers->push_back(std::make_unique<CeremonyFrameRenderer>(std::move(model)));
         }
         QMetaObject::invokeMethod(
             this,
@@ -450,7 +474,7 @@ void RippleOverlayController::showNativeCeremony(int generation, const QList<QRe
         // A display that changed while the frames were prepared is left out.
         if (!current.contains(frame))
             continue;
-        auto* layers = new CeremonyLayerView(std::move(renderers[i]), m_clock, m_playStart);
+        auto* layers = new CeremonyLayerView(std::move(renderers[i]), m_clock, m_playStart, m_nativeSpeed);
         if (i < windows.size() && windows[i]) {
             CeremonyOverlayWindow* window = windows[i].release();
             window->setContent(layers);

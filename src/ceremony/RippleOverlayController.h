@@ -31,11 +31,11 @@ class Workspace;
 // borderless, click-through overlay per screen and guarantees they all close again, by its own timer or by the
 // hard stop of its show. Every delayed step carries the generation of its play, so a newer play makes the older
 // ones harmless. The native ceremony is prepared on the "ceremony-prep" queue; its time runs from the play, so a
-// slow preparation shortens what is seen rather than delaying it. When a page host is given, the start ceremonies
-// also show the ceremony page, one page per screen, closed once every page has said it is done. A full start never
-// waits for it: the native ceremony begins at once, and the page takes over, the native one fading out beneath it,
-// when it begins within `pageTakeOverDeadline`; a page later than that is taken away. The quick and milestone forms
-// exist only as pages, which may begin any time before their hard stop.
+// slow preparation shortens what is seen rather than delaying it. Every start answers with the native ceremony: the
+// full one as it is, the quick one faster so that it ends within its show, the milestone with its hours beneath. When
+// a page host is given, the start ceremonies also show the ceremony page, one page per screen, closed once every page
+// has said it is done. No start waits for it: the page takes over, the native ceremony fading out beneath it, when it
+// begins within `takeOverDeadline` of the play, before the native title shows; a page later than that is taken away.
 //
 // X11 draws a translucent window black without a compositing manager, so without one no overlay opens at all.
 // Main thread only.
@@ -71,10 +71,18 @@ public:
     // How long the fade and the ripple keep their windows: their drawing plus a quarter of a second.
     static constexpr std::chrono::milliseconds fadeCloseDelay { 1150 };
     static constexpr std::chrono::milliseconds rippleCloseDelay { 850 };
-    // How long after a full play the page may take to begin and still take over from the native ceremony, which
-    // shows its title only from 1.7 s on.
+    // How long after a full or milestone play the page may take to begin and still take over from the native
+    // ceremony, which shows its title only from 1.7 s on.
     static constexpr std::chrono::milliseconds pageTakeOverDeadline { 1000 };
-    // How long after a full play its page is handed to the host: once the native ceremony's first frames are up, since
+    // How long a quick start's native ceremony takes, the whole of it: within the quick show's hard stop.
+    static constexpr std::chrono::milliseconds quickNativeLength { 1400 };
+    // How many times faster than the clock a show's native ceremony runs.
+    static double nativeSpeed(CeremonyShow show);
+    // How long after a play of `show` its page may begin and still take over: before the native title shows.
+    static std::chrono::milliseconds takeOverDeadline(CeremonyShow show);
+    // What the native milestone ceremony shows beneath its title, as the page does: "10 HOURS".
+    static QString milestoneFigure(int hours);
+    // How long after a start its page is handed to the host: once the native ceremony's first frames are up, since
     // a cold web engine starting beside them competes with them for the processor and the display server. The
     // take-over deadline still counts from the play.
     static constexpr std::chrono::milliseconds pageHandOffDelay { 250 };
@@ -112,8 +120,9 @@ private:
     // Opens the native ceremony of a full play, at once when it was built ahead; the variant it plays.
     CeremonyVariant beginNativeCeremony(
         const QList<QRect>& frames, const std::optional<QString>& skillName, int generation);
-    void prepareNativeCeremony(
-        const QList<QRect>& frames, CeremonyVariant variant, const std::optional<QString>& skillName, int generation);
+    // `caption`: none, the variant's; empty, no caption.
+    void prepareNativeCeremony(const QList<QRect>& frames, CeremonyVariant variant,
+        const std::optional<QString>& skillName, int generation, const std::optional<QString>& caption = {});
     // Builds the next full play's native ceremony on the queue, for the screens now and this title.
     void prepareAhead(const QString& title);
     void retitleNativeCeremony(const QString& title, int generation);
@@ -149,10 +158,10 @@ private:
     int m_webDoneCount = 0;
     bool m_didRearmHardStop = false;
     bool m_pageShowing = false;
-    // The show the page of the current play stands for.
-    CeremonyShow m_pageShow = CeremonyShow::full();
-    // The page of the current full play took over from the native ceremony.
+    // The page of the current play took over from the native ceremony.
     bool m_nativeHandedOver = false;
+    // How fast the current play's native ceremony runs.
+    double m_nativeSpeed = 1;
     // One per page of the current play, by frame.
     std::vector<std::unique_ptr<CeremonyScriptBridge>> m_pageBridges;
 

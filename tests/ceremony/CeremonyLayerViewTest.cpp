@@ -54,6 +54,22 @@ TEST_F(LayerViewFixture, ViewShownLateStartsMidCeremony)
     EXPECT_TRUE(layers.layers().visible);
 }
 
+TEST_F(LayerViewFixture, AFasterViewRunsTheCeremonysTimeFaster)
+{
+    view = std::make_unique<CeremonyLayerView>(renderer(CeremonyVariant::nova, QSize(900, 600)), clock, start, 2.0);
+    view->resize(900, 600);
+    at(500);
+    view->show();
+    EXPECT_DOUBLE_EQ(view->lastFrameTime(), 1.0);
+    at(1540);
+    view->step();
+    EXPECT_TRUE(view->layers().visible);
+    EXPECT_DOUBLE_EQ(view->lastFrameTime(), 3.08);
+    at(1560);
+    view->step();
+    EXPECT_TRUE(view->isFinished()) << "ended at 3.1 s of its own time";
+}
+
 TEST_F(LayerViewFixture, DrawsAtMostSeventyFiveFramesASecond)
 {
     CeremonyLayerView& layers = make();

@@ -193,8 +193,8 @@ TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNo
     for (CeremonyShow show : { CeremonyShow::full(), CeremonyShow::quick(), CeremonyShow::milestone(2) }) {
         const std::size_t before = host.plays.size();
         play(show);
-        // A full start's page waits until the native ceremony's first frames are up; the others have only the page.
-        EXPECT_EQ(host.plays.size(), before + (show == CeremonyShow::full() ? 0 : 1));
+        // A start's page waits until the native ceremony's first frames are up.
+        EXPECT_EQ(host.plays.size(), before);
         handOff();
         ASSERT_EQ(host.plays.size(), before + 1);
         EXPECT_EQ(host.plays.back().generation, controller->generation());
@@ -234,6 +234,7 @@ TEST_F(CeremonyPagePlay, FullStartsNeverRepeatAVariantAndOtherStartsShowNova)
         previous = variant;
         const int last = controller->lastVariantIndex();
         play(i % 2 ? CeremonyShow::quick() : CeremonyShow::milestone(1));
+        handOff();
         EXPECT_EQ(variantOfLastPage(), QStringLiteral("nova"));
         EXPECT_EQ(controller->lastVariantIndex(), last);
     }
@@ -256,14 +257,15 @@ TEST_F(CeremonyPagePlay, ClosesWhenEveryPageIsDoneAndCountsOnePageOnce)
 
 TEST_F(CeremonyPagePlay, TheFirstStartedHoldsThePageOneMoreCeilingOnce)
 {
-    play(CeremonyShow::quick()); // a 1.5 s ceiling
+    play(CeremonyShow::milestone(2)); // a 3.4 s ceiling
+    handOff();
     at(500);
     host.post(0, message(QStringLiteral("started")));
     at(1000);
     host.post(1, message(QStringLiteral("started")));
-    at(1999);
-    EXPECT_TRUE(controller->isPageShowing()) << "held until 1.5 s after the first started";
-    at(2000);
+    at(3899);
+    EXPECT_TRUE(controller->isPageShowing()) << "held until 3.4 s after the first started";
+    at(3900);
     EXPECT_FALSE(controller->isPageShowing()) << "the second started held nothing";
     EXPECT_EQ(host.calls.last(), QStringLiteral("close"));
 }
@@ -395,41 +397,66 @@ TEST_F(CeremonyPagePlay, APageThatBeginsInTimeTakesOverFromTheNativeCeremony)
     EXPECT_TRUE(controller->windows().empty());
 }
 
-// The quick and milestone forms have only the page: it shows whenever it begins within their time, and nothing
-// else ever does.
-TEST_F(CeremonyPagePlay, AQuickOrMilestonePageShowsWheneverItBeginsWithinItsTime)
+// A quick or milestone start is drawn natively at once too, whatever becomes of its page; the page takes over when it
+// begins before its deadline (the quick one's native title comes sooner, and so does its deadline) and goes when later.
+TEST_F(CeremonyPagePlay, AQuickOrMilestoneStartShowsTheNativeCeremonyAndThePageTakesOverInTime)
 {
+    EXPECT_LT(RippleOverlayController::takeOverDeadline(CeremonyShow::quick()),
+        RippleOverlayController::takeOverDeadline(CeremonyShow::milestone(1)));
+    EXPECT_EQ(RippleOverlayController::takeOverDeadline(CeremonyShow::milestone(1)),
+        RippleOverlayController::pageTakeOverDeadline);
     qint64 now = 0;
     for (CeremonyShow show : { CeremonyShow::quick(), CeremonyShow::milestone(1) }) {
         SCOPED_TRACE(static_cast<int>(show.kind()));
         const qint64 ceiling = RippleOverlayController::hardStopDelay(show).count();
-        // Late, but within its time.
+        const qint64 deadline = RippleOverlayController::takeOverDeadline(show).count();
+        // In time: the native ceremony fades out under the page, which has a whole ceiling from its start.
         play(show);
-        at(now + ceiling - 1);
+        ASSERT_TRUE(waitForNativeWindows(2)) << "nothing stood in for the page";
+        handOff();
+        at(now + deadline - 1);
         EXPECT_TRUE(controller->isPageShowing());
         host.post(0, message(QStringLiteral("started")));
-        at(now + 2 * ceiling - 2);
+        at(now + deadline - 1 + RippleOverlayController::handOverFade.count());
+        test::processEvents();
+        EXPECT_TRUE(controller->windows().empty());
+        at(now + deadline - 2 + ceiling);
         EXPECT_TRUE(controller->isPageShowing()) << "held a whole ceiling from its start";
-        at(now + 2 * ceiling - 1);
+        at(now + deadline - 1 + ceiling);
         EXPECT_FALSE(controller->isPageShowing());
         now += 10000;
         at(now);
 
-        // Never begun: closed at the hard stop, and no native ceremony for these forms.
+        // Late: the page goes at the deadline, and the native ceremony plays on to the hard stop.
         host.calls.clear();
         play(show);
-        at(now + ceiling);
+        ASSERT_TRUE(waitForNativeWindows(2));
+        at(now + deadline);
         EXPECT_FALSE(controller->isPageShowing());
-        EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("close") }));
+        EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("kill") }));
+        host.post(0, message(QStringLiteral("started")));
+        EXPECT_FALSE(controller->didRearmHardStop());
+        EXPECT_EQ(controller->windows().size(), 2u);
+        at(now + ceiling - 1);
+        EXPECT_EQ(controller->windows().size(), 2u);
+        at(now + ceiling);
         test::processEvents();
         EXPECT_TRUE(controller->windows().empty());
-        // Nor when the host fails or refuses.
+        now += 10000;
+        at(now);
+
+        // Nor does a host that fails or refuses leave the screen empty.
         play(show);
+        handOff();
         host.onFailure(controller->generation());
+        EXPECT_TRUE(waitForNativeWindows(2));
+        now += 10000;
+        at(now);
         host.refuses = true;
         play(show);
+        handOff();
         host.refuses = false;
-        EXPECT_FALSE(waitForNativeWindows(1, 1000));
+        EXPECT_TRUE(waitForNativeWindows(2));
         now += 10000;
         at(now);
     }

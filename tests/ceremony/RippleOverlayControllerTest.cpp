@@ -109,10 +109,10 @@ TEST_F(RippleOverlayControllerFixture, ChoosesWhatToShowForEachShow)
         { CeremonyShow::full(), true, fade, 1150 },
         { CeremonyShow::quick(), true, fade, 1150 },
         { CeremonyShow::milestone(3), true, fade, 1150 },
-        // Without the ceremony page only the full start has a drawing of its own.
+        // Without the ceremony page every start is drawn natively.
         { CeremonyShow::full(), false, native, 3200 },
-        { CeremonyShow::quick(), false, QString(), 0 },
-        { CeremonyShow::milestone(3), false, QString(), 0 },
+        { CeremonyShow::quick(), false, native, 1500 },
+        { CeremonyShow::milestone(3), false, native, 3400 },
     };
     qint64 now = 0;
     for (const auto& c : cases) {
@@ -135,6 +135,46 @@ TEST_F(RippleOverlayControllerFixture, ChoosesWhatToShowForEachShow)
         EXPECT_EQ(controller->windows().size(), 2u);
         at(now + c.closesAtMs);
         EXPECT_TRUE(controller->windows().empty());
+        now += 5000;
+        at(now);
+    }
+}
+
+// The quick start's native ceremony is the whole supernova, faster, over before its show's hard stop; the milestone's
+// shows its hours where the full one names its sequence, and the quick one shows no caption.
+TEST_F(RippleOverlayControllerFixture, QuickAndMilestoneStartsHaveNativeFormsOfTheirOwn)
+{
+    const struct {
+        CeremonyShow show;
+        QString caption; // empty: none
+        qint64 endsAtMs; // the native layers are gone
+    } cases[] = {
+        { CeremonyShow::full(), QString(), 3100 },
+        { CeremonyShow::quick(), QString(), 1400 },
+        { CeremonyShow::milestone(10), QStringLiteral("10 HOURS"), 3100 },
+        { CeremonyShow::milestone(0), QStringLiteral("1 HOUR"), 3100 },
+    };
+    qint64 now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString() + " " + std::to_string(static_cast<int>(c.show.kind())));
+        play(c.show);
+        ASSERT_TRUE(waitForWindows(2));
+        auto* layers = dynamic_cast<CeremonyLayerView*>(controller->windows()[0]->content());
+        ASSERT_NE(layers, nullptr);
+        const CeremonyGridModel& model = layers->renderer().model();
+        if (c.show.kind() != CeremonyShow::Kind::full) {
+            EXPECT_EQ(model.variant, CeremonyVariant::nova);
+            EXPECT_EQ(
+                model.captionImage, c.caption.isEmpty() ? QImage() : CeremonyGridModel::renderCaption(c.caption).image);
+        }
+        at(now + c.endsAtMs - 20);
+        layers->step();
+        EXPECT_TRUE(layers->layers().visible);
+        EXPECT_GT(layers->lastFrameTime(), CeremonyGridModel::endTime - 0.1) << "the whole ceremony was played";
+        at(now + c.endsAtMs);
+        layers->step();
+        EXPECT_TRUE(layers->isFinished());
+        EXPECT_LE(c.endsAtMs, RippleOverlayController::hardStopDelay(c.show).count());
         now += 5000;
         at(now);
     }
