@@ -257,6 +257,14 @@ void RippleOverlayController::retitleNativeCeremony(const QString& title, int ge
     });
 }
 
+void RippleOverlayController::raiseOverlays()
+{
+    for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
+        if (window)
+            window->raise();
+    }
+}
+
 void RippleOverlayController::dismiss()
 {
     const std::vector<QPointer<CeremonyOverlayWindow>> closing = std::exchange(m_windows, {});

@@ -63,6 +63,7 @@ public:
 
     void play(
         CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName) override;
+    void raiseOverlays() override;
     // Closes every overlay now. The pending hard stop and the generation stay as they are.
     void dismiss();
 
@@ -74,8 +75,8 @@ public:
     // How long after a full or milestone play the page may take to begin and still take over from the native
     // ceremony, which shows its title only from 1.7 s on.
     static constexpr std::chrono::milliseconds pageTakeOverDeadline { 1000 };
-    // How long a quick start's native ceremony takes, the whole of it: within the quick show's hard stop.
-    static constexpr std::chrono::milliseconds quickNativeLength { 1400 };
+    // How long a quick start's native ceremony takes, the whole of it: over within its show, as the capsule flashes.
+    static constexpr std::chrono::milliseconds quickNativeLength { 1300 };
     // How many times faster than the clock a show's native ceremony runs.
     static double nativeSpeed(CeremonyShow show);
     // How long after a play of `show` its page may begin and still take over: before the native title shows.

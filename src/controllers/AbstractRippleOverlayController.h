@@ -19,6 +19,9 @@ public:
     // `hexRGB` is the skill's 0xRRGGBB colour.
     virtual void play(CeremonyShow show, const QColor& accent, quint32 hexRGB, const std::optional<QString>& skillName)
         = 0;
+    // Puts the overlays now showing back above the windows shown after them (the capsule that opens with the
+    // session).
+    virtual void raiseOverlays() = 0;
 };
 
 } // namespace forvale

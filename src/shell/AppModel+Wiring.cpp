@@ -136,13 +136,14 @@ void AppModel::sessionStarted(const Skill& skill, StartReason reason)
 
     m_focusLink->sessionStarted();
     const bool plays = ceremonyPlays();
-    // Without a ceremony covering the screen the capsule flashes open at once.
-    m_notch.show(*m_tracker, skill, m_catalogue->skills(), !plays);
-
+    // The ceremony answers the key first: opening the capsule, and drawing it, would come before its first frame.
     const bool isQuick = reason == StartReason::automatic;
     m_ripple.play(isQuick ? CeremonyShow::quick() : CeremonyShow::full(), colorFromHexRGB(skill.hexRGB()),
         skill.hexRGB(), skill.name());
+    // Without a ceremony covering the screen the capsule flashes open at once; beneath one it waits under it.
+    m_notch.show(*m_tracker, skill, m_catalogue->skills(), !plays);
     if (plays) {
+        m_ripple.raiseOverlays();
         after(isQuick ? quickCeremonyFlashDelay : fullCeremonyFlashDelay, [](AppModel& model) {
             if (!model.isTrackerIdle())
                 model.m_notch.flashSessionStart();

@@ -150,7 +150,7 @@ TEST_F(RippleOverlayControllerFixture, QuickAndMilestoneStartsHaveNativeFormsOfT
         qint64 endsAtMs; // the native layers are gone
     } cases[] = {
         { CeremonyShow::full(), QString(), 3100 },
-        { CeremonyShow::quick(), QString(), 1400 },
+        { CeremonyShow::quick(), QString(), 1300 },
         { CeremonyShow::milestone(10), QStringLiteral("10 HOURS"), 3100 },
         { CeremonyShow::milestone(0), QStringLiteral("1 HOUR"), 3100 },
     };

@@ -62,8 +62,9 @@ TEST(AppModelWiring, SessionStartAndEndRunTheirStepsInOrder)
     EXPECT_EQ(rig.log(),
         QStringList({
             QStringLiteral("shortcut(run Focus start)"),
-            QStringLiteral("notch.show(building, skills=6, flash=false)"),
             fullCeremony,
+            QStringLiteral("notch.show(building, skills=6, flash=false)"),
+            QStringLiteral("ripple.raiseOverlays()"),
         }));
     EXPECT_EQ(model.autoSkill().sessionBundleId(), QStringLiteral("org.gnome.TextEditor"));
     ASSERT_EQ(rig.delayed.size(), 1u);
@@ -98,8 +99,9 @@ TEST(AppModelWiring, AutoStartPlaysTheQuickCeremonyAndFlashesSooner)
         QStringList({
             QStringLiteral("notch.retag(product_design, flash=false)"),
             QStringLiteral("shortcut(run Focus start)"),
-            QStringLiteral("notch.show(product_design, skills=6, flash=false)"),
             QStringLiteral("ripple.play(quick, accent=#bf5af2, hexRGB=bf5af2, skillName=Design)"),
+            QStringLiteral("notch.show(product_design, skills=6, flash=false)"),
+            QStringLiteral("ripple.raiseOverlays()"),
         }));
     ASSERT_EQ(rig.delayed.size(), 1u);
     EXPECT_EQ(rig.delayed[0].delay, 1300ms);
@@ -109,7 +111,8 @@ TEST(AppModelWiring, AutoStartPlaysTheQuickCeremonyAndFlashesSooner)
     rig.clearLog();
     model.toggleForvale();
     EXPECT_EQ(rig.logOf(QStringLiteral("ripple")),
-        QStringList({ QStringLiteral("ripple.play(full, accent=#bf5af2, hexRGB=bf5af2, skillName=Design)") }));
+        QStringList({ QStringLiteral("ripple.play(full, accent=#bf5af2, hexRGB=bf5af2, skillName=Design)"),
+            QStringLiteral("ripple.raiseOverlays()") }));
 }
 
 TEST(AppModelWiring, WithoutACeremonyTheCapsuleFlashesAtOnce)

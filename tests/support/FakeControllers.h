@@ -194,6 +194,7 @@ public:
                             .arg(hexRGB, 6, 16, QLatin1Char('0'))
                             .arg(detail::text(skillName)));
     }
+    void raiseOverlays() override { m_log.push_back(QStringLiteral("ripple.raiseOverlays()")); }
 
 private:
     CallLog& m_log;
