@@ -115,6 +115,11 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const
     return m_frontmost->application();
 }
 
+void LinuxWorkspace::setNoActiveWindowGrace(std::chrono::milliseconds grace)
+{
+    m_frontmost->setNoActiveWindowGrace(grace);
+}
+
 bool LinuxWorkspace::watchFrontmostApplication()
 {
     const QPointer<LinuxWorkspace> self(this);
@@ -122,6 +127,20 @@ bool LinuxWorkspace::watchFrontmostApplication()
         if (self)
             emit self->frontmostApplicationChanged(application);
     });
+}
+
+LinuxWorkspace::Frontmost::Frontmost()
+{
+    // Long enough for a window manager slowed by a busy machine to name the next window, short beside the tens
+    // of seconds Auto mode counts in.
+    m_noActiveWindow.setInterval(std::chrono::milliseconds(500));
+    m_noActiveWindow.setSingleShot(true);
+    QObject::connect(&m_noActiveWindow, &QTimer::timeout, &m_noActiveWindow, [this] { announce(active()); });
+}
+
+void LinuxWorkspace::Frontmost::setNoActiveWindowGrace(std::chrono::milliseconds grace)
+{
+    m_noActiveWindow.setInterval(grace);
 }
 
 LinuxWorkspace::Frontmost::~Frontmost()
@@ -366,6 +385,19 @@ void LinuxWorkspace::Frontmost::readEvents()
 void LinuxWorkspace::Frontmost::announceIfChanged()
 {
     const Active current = active();
+    // Openbox, for one, clears the active window before it names the next: that moment is no change of its own,
+    // and announcing it would restart every countdown of the application that is still in front.
+    if (current.kind == Active::Kind::none && m_announced && m_announced->kind != Active::Kind::none) {
+        if (!m_noActiveWindow.isActive())
+            m_noActiveWindow.start();
+        return;
+    }
+    announce(current);
+}
+
+void LinuxWorkspace::Frontmost::announce(const Active& current)
+{
+    m_noActiveWindow.stop();
     const std::optional<RunningApplication> frontmost = application(current);
     const Identity identity { current.kind, frontmost ? frontmost->id : QString() };
     // Another window of the same application is no new application.
@@ -386,6 +418,7 @@ void LinuxWorkspace::Frontmost::reportUnavailable(const char* problem)
 
 void LinuxWorkspace::Frontmost::stopWatching()
 {
+    m_noActiveWindow.stop();
     m_eventsNotifier.reset();
     if (m_events)
         xcb_disconnect(m_events);

@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +24,7 @@ namespace forvale {
 struct LinuxWorkspace::Frontmost {
     using Announce = std::function<void(const std::optional<RunningApplication>& application)>;
 
-    Frontmost() = default;
+    Frontmost();
     Frontmost(const Frontmost&) = delete;
     Frontmost& operator=(const Frontmost&) = delete;
     ~Frontmost();
@@ -30,6 +32,7 @@ struct LinuxWorkspace::Frontmost {
     std::optional<RunningApplication> application();
     // Listens for changes of the root window's _NET_ACTIVE_WINDOW; false without an X server.
     bool watch(Announce announce);
+    void setNoActiveWindowGrace(std::chrono::milliseconds grace);
 
 private:
     // What is in front: no window, one of ours, or another client's window of a class.
@@ -66,6 +69,7 @@ private:
     void readEvents();
     void stopWatching();
     void announceIfChanged();
+    void announce(const Active& current);
     // Warns once for each problem in a row, not at every question: Auto mode asks often.
     void reportUnavailable(const char* problem);
 
@@ -81,6 +85,9 @@ private:
     std::unique_ptr<QSocketNotifier> m_eventsNotifier;
     Announce m_announce;
     std::optional<Identity> m_announced;
+    // Runs while no window has been active for less than the grace: a window manager names none for a moment
+    // as it moves the focus from one window to the next.
+    QTimer m_noActiveWindow;
 };
 
 } // namespace forvale

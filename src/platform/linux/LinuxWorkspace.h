@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -16,7 +17,8 @@ namespace forvale {
 // our own to $DISPLAY; its identifier is the id of the desktop file that claims the window's class (the file
 // name without ".desktop", "vendor-tool" for applications/vendor/tool.desktop), else the class itself, and its
 // name the desktop file's (localized) Name. Our own windows, and a desktop without X, answer none. Changes are
-// announced from the root window's property notices once watched.
+// announced from the root window's property notices once watched; no active window at all only once it has
+// lasted a moment, as window managers name none between two windows.
 //
 // Reduce Motion follows FORVALE_REDUCE_MOTION when it is "1"/"true" or "0"/"false", else the desktop's
 // "enable animations" setting as the settings portal reports it, read once.
@@ -30,6 +32,8 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() const override;
     bool watchFrontmostApplication() override;
+    // How long no active window must last to be announced; half a second unless set.
+    void setNoActiveWindowGrace(std::chrono::milliseconds grace);
     bool reduceMotion() const override;
     // On X, whether a client owns the _NET_WM_CM_S<screen> selection, asked afresh each time over a short
     // connection of its own (a compositor may start or stop while we run); always true on Wayland.

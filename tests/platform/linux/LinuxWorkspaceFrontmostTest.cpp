@@ -296,6 +296,42 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNoneWithoutAnXServer)
     }
 }
 
+TEST(LinuxWorkspace, NoActiveWindowIsAnnouncedOnlyOnceItHasLasted)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    OtherClient client;
+    ASSERT_TRUE(client.isConnected());
+    const xcb_window_t editor = client.window(wmClass("ForvaleEditor"), quint32(1));
+    const xcb_window_t secondEditorWindow = client.window(wmClass("ForvaleEditor"), quint32(1));
+    const xcb_window_t terminal = client.window(wmClass("ForvaleTerminal"), quint32(2));
+    client.activate(editor);
+
+    LinuxWorkspace workspace = makeWorkspace();
+    QList<std::optional<RunningApplication>> announced;
+    QObject::connect(&workspace, &Workspace::frontmostApplicationChanged, &workspace,
+        [&](const std::optional<RunningApplication>& application) { announced.append(application); });
+    workspace.setNoActiveWindowGrace(std::chrono::hours(1));
+    ASSERT_TRUE(workspace.watchFrontmostApplication());
+
+    // A window manager moving the focus to another window of the same application names none in between.
+    client.activate(XCB_WINDOW_NONE);
+    EXPECT_FALSE(test::waitUntil([&] { return !announced.isEmpty(); }, 200)) << "the moment without a window";
+    client.activate(secondEditorWindow);
+    client.activate(terminal);
+    test::waitUntil([&] { return !announced.isEmpty(); }, 5000);
+    const std::optional<RunningApplication> terminalApp
+        = RunningApplication { QStringLiteral("ForvaleTerminal"), QStringLiteral("ForvaleTerminal") };
+    EXPECT_EQ(announced, (QList<std::optional<RunningApplication>> { terminalApp }));
+
+    // A desktop that stays without an active window is announced once the grace is over.
+    workspace.setNoActiveWindowGrace(std::chrono::milliseconds(0));
+    client.activate(XCB_WINDOW_NONE);
+    test::waitUntil([&] { return announced.size() >= 2; }, 5000);
+    EXPECT_EQ(announced, (QList<std::optional<RunningApplication>> { terminalApp, std::nullopt }));
+}
+
 TEST(LinuxWorkspace, AnnouncesEachApplicationThatComesToTheFront)
 {
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xdotool"));
