@@ -1,7 +1,7 @@
 // One start ceremony as the application plays it, through RippleOverlayController with the real host process
 // (a cold host for each play, as sessions starting minutes apart meet it): the time from the play to its first frame
-// (the native ceremony's first frame drawn, or the page's "started" when it comes first or when the show has only
-// the page), and how many plays showed the page, the native ceremony only, or nothing. Needs an X display with a
+// (the native ceremony's first frame drawn, or the page's "started" when it comes first), and how many plays showed
+// the page (it took over), the native ceremony only, or nothing. Needs an X display with a
 // compositing manager, e.g. scripts/desktop's:
 //   DISPLAY=:42 QT_QPA_PLATFORM=xcb build/benchmarks/forvale_benchmarks --benchmark_filter=ceremonyPlay
 
@@ -85,8 +85,12 @@ void ceremonyPlay(benchmark::State& state)
         controller.play(show, QColor(0x7A78FF), 0x7A78FF, QStringLiteral("Design"));
         std::optional<qint64> first;
         bool sawNative = false;
+        // The native ceremony comes from its queue, the page from its host a little later: the play is watched
+        // until its hard stop, and on while a page that began holds it.
         QDeadlineTimer deadline(8000);
-        while (!deadline.hasExpired() && (controller.isPageShowing() || !controller.windows().empty())) {
+        const qint64 hardStop = RippleOverlayController::hardStopDelay(show).count();
+        while (!deadline.hasExpired()
+            && (timer.elapsed() < hardStop || controller.isPageShowing() || !controller.windows().empty())) {
             sawNative = sawNative || nativeDrew(controller);
             if (!first && (sawNative || controller.didRearmHardStop()))
                 first = timer.nsecsElapsed();
