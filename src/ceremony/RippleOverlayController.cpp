@@ -139,7 +139,7 @@ void RippleOverlayController::play(
         prepareNativeCeremony(frames, variant, skillName, generation,
             show.kind() == CeremonyShow::Kind::milestone ? milestoneFigure(show.hours()) : QString());
     }
-    if (!m_pageHost)
+    if (!m_pageHost || !triesPage())
         return;
     // A web engine starting while the native ceremony puts up its first frames takes the processor and the display
     // from them; the page may begin later and still take over in time.
@@ -331,10 +331,22 @@ void RippleOverlayController::pageMessage(int generation, int page, const QJsonV
     m_pageBridges[static_cast<std::size_t>(page)]->postMessage(body);
 }
 
+bool RippleOverlayController::triesPage()
+{
+    if (m_latePagesInARow < latePagesBeforeRest || ++m_startsWithoutPage >= pageRetryEvery) {
+        m_startsWithoutPage = 0;
+        return true;
+    }
+    qCDebug(lcCeremony, "The ceremony page is not tried: %d pages in a row came late", m_latePagesInARow);
+    return false;
+}
+
 void RippleOverlayController::pageFailed(int generation)
 {
     if (generation != m_generation || !m_pageShowing)
         return;
+    if (!m_didRearmHardStop)
+        ++m_latePagesInARow;
     m_pageShowing = false;
     m_webViewCount = 0;
     // Gone at once: a page that begins late must not show over the native ceremony, which has been playing all along;
@@ -347,6 +359,7 @@ void RippleOverlayController::pageStarted()
     if (m_didRearmHardStop)
         return;
     m_didRearmHardStop = true;
+    m_latePagesInARow = 0;
     qCDebug(lcCeremony, "The ceremony page began %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
     armHardStop(m_generation);
     handOverToPage(m_generation);

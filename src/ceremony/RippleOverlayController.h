@@ -87,6 +87,11 @@ public:
     // a cold web engine starting beside them competes with them for the processor and the display server. The
     // take-over deadline still counts from the play.
     static constexpr std::chrono::milliseconds pageHandOffDelay { 250 };
+    // After this many pages in a row that did not begin in time, the machine is taken to be too slow for them: a host
+    // started for nothing takes the processor from the native ceremony. Then only every `pageRetryEvery`-th start
+    // tries the page, until one begins in time.
+    static constexpr int latePagesBeforeRest = 3;
+    static constexpr int pageRetryEvery = 10;
     // How long after its creation the controller builds the first full play's native ceremony ahead of it.
     static constexpr std::chrono::milliseconds prepareAheadDelay { 3000 };
     // How long the native ceremony takes to fade out under a page that took over.
@@ -100,6 +105,8 @@ public:
     int webViewCount() const { return m_webViewCount; }
     int webDoneCount() const { return m_webDoneCount; }
     bool didRearmHardStop() const { return m_didRearmHardStop; }
+    // Pages in a row that did not begin in time.
+    int latePagesInARow() const { return m_latePagesInARow; }
     // The page of the current play is handed to the host and was neither closed nor replaced.
     bool isPageShowing() const { return m_pageShowing; }
     // The next full play's native ceremony is built and waits.
@@ -131,6 +138,8 @@ private:
     QList<QRect> coveredFrames() const;
     void playWebCeremony(const QList<QRect>& frames, CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
         const std::optional<QString>& skillName, int generation);
+    // Whether this start hands its page to the host: not while pages keep coming late, but now and then.
+    bool triesPage();
     void pageMessage(int generation, int page, const QJsonValue& body);
     // The page of play `generation` cannot show, or not in time: it goes.
     void pageFailed(int generation);
@@ -159,6 +168,8 @@ private:
     int m_webDoneCount = 0;
     bool m_didRearmHardStop = false;
     bool m_pageShowing = false;
+    int m_latePagesInARow = 0;
+    int m_startsWithoutPage = 0;
     // The page of the current play took over from the native ceremony.
     bool m_nativeHandedOver = false;
     // How fast the current play's native ceremony runs.

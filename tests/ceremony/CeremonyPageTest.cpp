@@ -462,6 +462,48 @@ TEST_F(CeremonyPagePlay, AQuickOrMilestoneStartShowsTheNativeCeremonyAndThePageT
     }
 }
 
+// A machine whose pages keep coming late, or whose host keeps failing, stops starting a host for every start: it tries
+// again now and then, and once a page begins in time every start has its page again.
+TEST_F(CeremonyPagePlay, PagesThatKeepComingLateAreTriedOnlyNowAndThen)
+{
+    qint64 now = 0;
+    const auto plays = [&] { return host.calls.count(QStringLiteral("play")); };
+    const auto start = [&](CeremonyShow show) {
+        play(show);
+        handOff();
+    };
+    const auto next = [&] {
+        now += 5000;
+        at(now);
+    };
+    for (int i = 0; i < RippleOverlayController::latePagesBeforeRest; ++i) {
+        start(i % 2 ? CeremonyShow::quick() : CeremonyShow::full());
+        if (i == 0)
+            host.onFailure(controller->generation());
+        next();
+    }
+    EXPECT_EQ(plays(), RippleOverlayController::latePagesBeforeRest);
+    EXPECT_EQ(controller->latePagesInARow(), RippleOverlayController::latePagesBeforeRest);
+
+    host.calls.clear();
+    for (int i = 1; i < RippleOverlayController::pageRetryEvery; ++i) {
+        start(CeremonyShow::full());
+        EXPECT_FALSE(controller->isPageShowing());
+        next();
+    }
+    EXPECT_EQ(plays(), 0) << "a host was started for a page that would come late";
+    EXPECT_EQ(controller->windows().size(), 0u);
+
+    // Now and then one tries; its page begins in time, and from then on every start has its page.
+    start(CeremonyShow::full());
+    EXPECT_EQ(plays(), 1);
+    host.post(0, message(QStringLiteral("started")));
+    EXPECT_EQ(controller->latePagesInARow(), 0);
+    next();
+    start(CeremonyShow::milestone(2));
+    EXPECT_EQ(plays(), 2);
+}
+
 // Built ahead, the native ceremony opens within the play itself, in the variant the page is given, in windows already
 // made on the display; a title built for another skill never shows, the play's own follows. The next one is built
 // once the play is over, never while its first frames are drawn.
