@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include "platform/Logging.h"
+#include "platform/MainThread.h"
 #include "platform/PrivateFile.h"
 #include "platform/SerialQueue.h"
 
@@ -275,75 +276,127 @@ void Preferences::write(bool wait)
     if (m_writeTimer)
         m_writeTimer->stop();
     if (!m_isDirty) {
-        if (wait && m_queue)
+        if (wait && m_queue) {
             m_queue->drain();
+            collectOutcomes();
+        }
         return;
     }
     m_isDirty = false;
+    const quint64 write = ++m_writesIssued;
     const quint64 generation = m_generation.load();
+    std::function<void()> work;
     if (!m_isUnread) {
-        auto work = [this, values = m_values, generation] {
+        work = [this, values = m_values, generation, write] {
             if (generation == m_generation.load())
-                store(values);
+                report(Outcome { write, store(values), std::nullopt, 0 });
         };
-        if (wait)
-            queue().sync(work);
-        else
-            queue().async(std::move(work));
-        return;
+    } else {
+        // Preferences that could not be read are never written over: the changes wait until the file reads again.
+        work = [this, edits = m_unreadEdits, generation, write] {
+            if (generation != m_generation.load())
+                return;
+            Outcome outcome = readAgainAndStore(edits);
+            outcome.write = write;
+            report(std::move(outcome));
+        };
     }
-    // Preferences that could not be read are never written over: the changes wait until the file reads again.
-    const qsizetype made = m_unreadEdits.size();
-    auto work = [this, edits = m_unreadEdits, generation]() -> std::optional<QVariantMap> {
-        if (generation != m_generation.load())
-            return std::nullopt;
-        return readAgainAndStore(edits);
-    };
     if (wait) {
-        if (const std::optional<QVariantMap> stored = queue().syncResult<std::optional<QVariantMap>>(work))
-            adopt(*stored, made);
+        queue().sync(work);
+        collectOutcomes();
         return;
     }
-    queue().async([this, work = std::move(work), made] {
-        if (std::optional<QVariantMap> stored = work())
-            QMetaObject::invokeMethod(
-                this, [this, stored = std::move(*stored), made] { adopt(stored, made); }, Qt::QueuedConnection);
+    queue().async([this, work = std::move(work)] {
+        work();
+        postToThreadOf(this, [this] { collectOutcomes(); });
     });
 }
 
-void Preferences::store(const QVariantMap& values) const
+std::optional<FileError> Preferences::store(const QVariantMap& values) const
 {
     const std::optional<QByteArray> bytes = encode(m_filePath, values);
     if (!bytes) {
-        warnFailure("encode", m_filePath,
-            FileError { EIO, QFileInfo(m_filePath).fileName() + QStringLiteral(": The values could not be written") });
-        return;
+        const FileError error { EIO,
+            QFileInfo(m_filePath).fileName() + QStringLiteral(": The values could not be written") };
+        warnFailure("encode", m_filePath, error);
+        return error;
     }
-    if (auto error = PrivateFile::writeProtected(*bytes, m_filePath))
+    std::optional<FileError> error = PrivateFile::writeProtected(*bytes, m_filePath);
+    if (error)
         warnFailure("write", m_filePath, *error);
+    return error;
 }
 
-std::optional<QVariantMap> Preferences::readAgainAndStore(const Edits& edits) const
+Preferences::Outcome Preferences::readAgainAndStore(const Edits& edits) const
 {
     // Only a file the write would replace is read; anything else is the write's to refuse, and stays.
-    std::optional<QVariantMap> stored;
-    if (!PrivateFile::resolveWriteTarget(m_filePath).error) {
+    Outcome outcome;
+    outcome.made = edits.size();
+    const PrivateFile::WriteTarget target = PrivateFile::resolveWriteTarget(m_filePath);
+    if (target.error) {
+        outcome.error = target.error;
+    } else {
         const PrivateFile::Read read = PrivateFile::read(m_filePath);
-        if (read.status == PrivateFile::Read::Status::missing)
-            stored.emplace();
-        else if (read.status == PrivateFile::Read::Status::read)
-            stored = decode(m_filePath, read.bytes).values;
+        const QString name = QFileInfo(m_filePath).fileName();
+        if (read.status == PrivateFile::Read::Status::missing) {
+            outcome.stored.emplace();
+        } else if (read.status == PrivateFile::Read::Status::read) {
+            Decoded decoded = decode(m_filePath, read.bytes);
+            outcome.stored = std::move(decoded.values);
+            if (!outcome.stored)
+                outcome.error = decoded.isJudged
+                    ? FileError { EINVAL, name + QStringLiteral(": Not in the settings format") }
+                    : FileError { EIO, name + QStringLiteral(": No room to read the settings") };
+        } else {
+            outcome.error = read.error.value_or(FileError::fromErrno(EIO, m_filePath));
+        }
     }
-    if (!stored) {
+    if (!outcome.stored) {
         qCWarning(lcPlatform, "Kept a change of the preferences %s in memory: the file could not be read",
             qUtf8Printable(m_filePath));
-        return std::nullopt;
+        return outcome;
     }
-    QVariantMap values = *stored;
+    QVariantMap values = *outcome.stored;
     for (const Edit& edit : edits)
         apply(edit, values);
-    store(values);
-    return stored;
+    outcome.error = store(values);
+    return outcome;
+}
+
+void Preferences::report(Outcome outcome)
+{
+    const std::lock_guard lock(m_outcomesMutex);
+    m_outcomes.push_back(std::move(outcome));
+}
+
+void Preferences::collectOutcomes()
+{
+    std::vector<Outcome> outcomes;
+    {
+        const std::lock_guard lock(m_outcomesMutex);
+        outcomes.swap(m_outcomes);
+    }
+    for (Outcome& outcome : outcomes) {
+        // A write that was waited for is taken in before the notice of an earlier one arrives.
+        if (outcome.write <= m_writesCollected)
+            continue;
+        m_writesCollected = outcome.write;
+        if (outcome.stored)
+            adopt(*outcome.stored, outcome.made);
+        // What the failed write held waits again, for the next write or the sync at quit; a later write already
+        // issued holds it too.
+        if (outcome.error && outcome.write == m_writesIssued)
+            m_isDirty = true;
+        setWriteError(std::move(outcome.error));
+    }
+}
+
+void Preferences::setWriteError(std::optional<FileError> error)
+{
+    if (error == m_writeError)
+        return;
+    m_writeError = std::move(error);
+    emit writeErrorChanged();
 }
 
 void Preferences::adopt(const QVariantMap& stored, qsizetype made)
@@ -411,7 +464,7 @@ void Preferences::registerDefaults(const QVariantMap& defaults)
         m_defaults.insert(it.key(), it.value());
 }
 
-void Preferences::removeAll()
+std::optional<FileError> Preferences::removeAll()
 {
     const QStringList keys = m_values.keys();
     // What waits, or is queued, holds values from before: it is dropped, never written after this.
@@ -420,11 +473,13 @@ void Preferences::removeAll()
     write(true);
     for (const QString& key : keys)
         emit changed(key);
+    return m_writeError;
 }
 
-void Preferences::sync()
+std::optional<FileError> Preferences::sync()
 {
     write(true);
+    return m_writeError;
 }
 
 } // namespace forvale

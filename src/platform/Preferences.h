@@ -3,6 +3,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include "platform/PrivateFile.h"
 #include <QVariant>
 #include <QVariantMap>
 
@@ -10,13 +12,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
 namespace forvale {
 
-struct FileError;
 class SerialQueue;
 
 // The user's preferences: an INI file under $XDG_CONFIG_HOME/Forvale/Forvale.conf (the settings format Qt writes)
@@ -29,7 +32,8 @@ class SerialQueue;
 // The values live in memory, and a change costs its caller a map update and its `changed(key)` signal, at once.
 // Writing is coalesced and done off the calling thread, on a queue of its own: one write per burst of changes,
 // `writeDelay` after the last of them, and at `sync()` and destruction. Each write replaces the whole file through
-// the protected write (folder 0700, file 0600); no lock file is ever waited for.
+// the protected write (folder 0700, file 0600); no lock file is ever waited for. A write that fails leaves its changes
+// waiting: they go with the next write, or at `sync()`, and `writeError()` says why until a write succeeds.
 class Preferences : public QObject {
     Q_OBJECT
 public:
@@ -57,17 +61,21 @@ public:
     void remove(const QString& key);
     void registerDefaults(const QVariantMap& defaults);
     // Removes every stored key of the domain (registered defaults stay). A write that still waits, or is queued, is
-    // dropped, not made: once this returns, the file holds no key (unless it could not be read for now).
-    void removeAll();
+    // dropped, not made: once this returns, the file holds no key, or the failure says why it still may.
+    std::optional<FileError> removeAll();
     // How many times removeAll() ran: what was read from the preferences before it is no longer theirs to store.
     quint64 erasures() const { return m_generation.load(); }
-    // Writes what waits now, and returns once the write is done (or failed).
-    void sync();
-    // Whether changes wait for their write.
+    // Writes what waits now, and returns once the write is done: none when the file holds the values, else why it
+    // does not (the failed write, or the file that could not be read for now).
+    std::optional<FileError> sync();
+    // Whether changes wait for their write (also after a write of them failed).
     bool hasPendingWrite() const { return m_isDirty; }
+    // Why the last write that ended left the file behind the values; none once a write succeeds.
+    const std::optional<FileError>& writeError() const { return m_writeError; }
 
 signals:
     void changed(const QString& key);
+    void writeErrorChanged();
 
 private:
     // One change, kept while the file cannot be read for now so that it can be made again on what the file holds.
@@ -86,9 +94,20 @@ private:
     void writeSoon();
     // Hands the values as they are now to the queue; with `wait`, returns once they are written.
     void write(bool wait);
+    // How a write ended, handed back from the queue. `stored` is what a file that could not be read held once read.
+    struct Outcome {
+        quint64 write = 0;
+        std::optional<FileError> error;
+        std::optional<QVariantMap> stored;
+        qsizetype made = 0;
+    };
     // On the queue: the write itself, and the new try at a file that could not be read.
-    void store(const QVariantMap& values) const;
-    std::optional<QVariantMap> readAgainAndStore(const Edits& edits) const;
+    std::optional<FileError> store(const QVariantMap& values) const;
+    Outcome readAgainAndStore(const Edits& edits) const;
+    void report(Outcome outcome);
+    // On the calling thread: takes in the outcomes of the writes that ended, in order.
+    void collectOutcomes();
+    void setWriteError(std::optional<FileError> error);
     // The file could be read again: what it held, with the changes made since (the first `made` of them written).
     void adopt(const QVariantMap& stored, qsizetype made);
     SerialQueue& queue();
@@ -102,6 +121,11 @@ private:
     quint64 m_changeCount = 0;
     bool m_isUnread = false; // the file is there but could not be read: it is never written over
     Edits m_unreadEdits; // the changes made while it could not be read
+    quint64 m_writesIssued = 0;
+    quint64 m_writesCollected = 0;
+    std::optional<FileError> m_writeError;
+    std::mutex m_outcomesMutex;
+    std::vector<Outcome> m_outcomes; // ended on the queue, not yet collected
     // Bumped by removeAll(): a write queued before it is dropped on the queue.
     std::atomic<quint64> m_generation { 0 };
     std::unique_ptr<SerialQueue> m_queue;

@@ -16,6 +16,8 @@ struct FileError {
     int code = 0;
     QString description; // "sessions.jsonl: No space left on device"
 
+    bool operator==(const FileError&) const = default;
+
     static FileError fromErrno(int code, const QString& path);
     // Something other than a regular file (a folder, a pipe, a socket, a device) where a data file belongs.
     static FileError notRegularFile(const QString& path, bool isDirectory);

@@ -320,11 +320,14 @@ std::optional<QString> AppModel::eraseEverything()
 
     // The whole preferences domain goes, except the mark that the first launch already offered the login item:
     // the login item itself stays as the user left it, so it must not be registered again.
-    m_settings.eraseKeepingLoginOffer();
+    // Its own write's failure stands until the sync below, which answers for both.
+    (void)m_settings.eraseKeepingLoginOffer();
 
     m_catalogue->resetAfterErase(m_settings);
-    // What the erase leaves in the preferences is on disk before it reports.
-    m_settings.sync();
+    // What the erase leaves in the preferences is on disk before it reports; a write that failed (its own, or the
+    // emptying one) may leave the old ones there, which the report must say.
+    if (const std::optional<FileError> error = m_settings.sync())
+        failures.append(error->description);
     setSelectedSkillId(m_catalogue->skills().constFirst().id());
 
     m_tracker->clearStorageError();

@@ -125,13 +125,14 @@ void AppSettings::storeChanged(const QString& key)
         emit recapSeenChanged(*week);
 }
 
-void AppSettings::eraseKeepingLoginOffer()
+std::optional<FileError> AppSettings::eraseKeepingLoginOffer()
 {
     const bool wasLoginOfferMade = m_store.contains(loginAutoRegisteredKey);
     const QVariant loginOffer = m_store.value(loginAutoRegisteredKey);
-    m_store.removeAll();
+    std::optional<FileError> error = m_store.removeAll();
     if (wasLoginOfferMade)
         m_store.setValue(loginAutoRegisteredKey, loginOffer);
+    return error;
 }
 
 QString AppSettings::lastUsedSkillId() const

@@ -33,13 +33,14 @@ public:
     // typed members.
     Preferences& store() { return m_store; }
     const Preferences& store() const { return m_store; }
-    // Writes what waits, and waits for the write.
-    void sync() { m_store.sync(); }
+    // Writes what waits, and waits for the write: none when the file holds every value, else why it does not.
+    std::optional<FileError> sync() { return m_store.sync(); }
     // How many erases ran: what was read before one is no longer the user's to store.
     quint64 erasures() const { return m_store.erasures(); }
     // Erase-everything's part: every stored value goes but the mark that the login item was offered (the login item
-    // itself stays as the user set it, so it must not be registered again). The file is emptied before it returns.
-    void eraseKeepingLoginOffer();
+    // itself stays as the user set it, so it must not be registered again). The file is emptied before it returns,
+    // or the failure says why it may still hold the values.
+    std::optional<FileError> eraseKeepingLoginOffer();
 
     // ---- Tracking
     // The skill last started or selected; empty when none was stored.

@@ -1,5 +1,6 @@
 // The preferences file: what is read as settings text, what is set aside before the first write.
 #include "platform/Preferences.h"
+#include "support/NoRoomLeft.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -275,4 +278,102 @@ TEST(Preferences, WithoutASchedulerTheWriteComesAfterTheDelay)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !prefs.hasPendingWrite(); }, 2000));
     prefs.sync();
     EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 3);
+}
+
+// A write that fails (here a folder stands where the file belongs) keeps its changes waiting: the next write, a sync
+// and the end of the preferences make them again, the failure is told once while it stands, and goes with the first
+// write that works.
+TEST(Preferences, AWriteThatFailsKeepsItsChangesSaysWhyOnceAndIsMadeAgainLater)
+{
+    const QString path = freshPath(QStringLiteral("failed-write"));
+    const auto blockFile = [&] { return QFile::remove(path) && QDir().mkdir(path); };
+    const auto freeFile = [&] { return QDir().rmdir(path); };
+    const std::optional<FileError> isFolder = FileError::fromErrno(EISDIR, path);
+    ASSERT_EQ(isFolder->description, QStringLiteral("Forvale.conf: Is a directory"));
+    const QString project = QStringLiteral("project.name");
+
+    Steps steps;
+    Preferences prefs(path, steps.scheduler());
+    prefs.setValue(goalKey, 3);
+    ASSERT_EQ(prefs.sync(), std::nullopt);
+    QSignalSpy told(&prefs, &Preferences::writeErrorChanged);
+    ASSERT_TRUE(blockFile());
+
+    // The coalesced write fails off the calling thread: its change waits, and the failure comes back.
+    prefs.setValue(goalKey, 5);
+    steps.run(steps.due.size() - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prefs.writeError().has_value(); }, 2000));
+    EXPECT_EQ(prefs.writeError(), isFolder);
+    EXPECT_TRUE(prefs.hasPendingWrite()) << "the change waits for a write that works";
+    EXPECT_EQ(told.size(), 1);
+
+    // The next change's write and a sync try again; the same failure is not told again.
+    prefs.setValue(project, QStringLiteral("Kept"));
+    steps.run(steps.due.size() - 1);
+    EXPECT_EQ(prefs.sync(), isFolder);
+    EXPECT_EQ(prefs.sync(), isFolder) << "a sync with nothing new still writes what waits";
+    EXPECT_EQ(told.size(), 1);
+
+    ASSERT_TRUE(freeFile());
+    EXPECT_EQ(prefs.sync(), std::nullopt);
+    EXPECT_FALSE(prefs.writeError().has_value());
+    EXPECT_FALSE(prefs.hasPendingWrite());
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 5);
+    EXPECT_EQ(Preferences(path).value(project).toString(), QStringLiteral("Kept"));
+
+    // What failed at the last sync is written at the end, once the file can take it.
+    {
+        Preferences last(path, steps.scheduler());
+        ASSERT_TRUE(blockFile());
+        last.setValue(goalKey, 8);
+        EXPECT_EQ(last.sync(), isFolder);
+        ASSERT_TRUE(freeFile());
+    }
+    EXPECT_EQ(Preferences(path).value(goalKey).toInt(), 8);
+}
+
+// An erase that cannot empty the file says why, and the file's values stay as they were until a later write can
+// empty it: with a folder where the file belongs, and with preferences that could not be read for want of room,
+// which are never written over.
+TEST(Preferences, AnEraseThatCannotEmptyTheFileSaysWhyAndEmptiesItLater)
+{
+    const struct {
+        const char* name;
+        bool isFullDisk; // else a folder takes the file's place once it was read
+        QString failure;
+    } cases[] = {
+        { "folder", false, QStringLiteral("Forvale.conf: Is a directory") },
+        { "full", true, QStringLiteral("Forvale.conf: No room to read the settings") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = freshPath(QString::fromLatin1(c.name) + QStringLiteral("-erase"));
+        Preferences(path).setValue(goalKey, 7);
+        const QByteArray stored = contentsOf(path);
+        ASSERT_FALSE(stored.isEmpty());
+
+        std::optional<test::NoRoomLeft> full;
+        if (c.isFullDisk)
+            full.emplace();
+        Preferences prefs(path);
+        if (!c.isFullDisk) {
+            ASSERT_TRUE(QFile::remove(path) && QDir().mkdir(path));
+        }
+
+        const std::optional<FileError> failure = prefs.removeAll();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->description, c.failure);
+        EXPECT_EQ(prefs.writeError(), failure);
+        EXPECT_TRUE(prefs.hasPendingWrite());
+        if (c.isFullDisk) {
+            EXPECT_EQ(contentsOf(path), stored) << "never written over";
+            full.reset();
+        } else {
+            ASSERT_TRUE(QDir().rmdir(path));
+        }
+        EXPECT_EQ(prefs.sync(), std::nullopt);
+        EXPECT_TRUE(Preferences(path).value(goalKey).isNull());
+        EXPECT_TRUE(prefs.value(goalKey).isNull());
+    }
 }

@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
+#include "support/NoRoomLeft.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
@@ -18,13 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 
 using namespace forvale;
 using namespace Qt::StringLiterals;
+using forvale::test::NoRoomLeft;
 
 namespace {
 
@@ -37,30 +37,6 @@ QMap<QString, QByteArray> snapshot()
         files.insert(name, AppPaths::readWhole(folder.filePath(name)).value_or("(unreadable)"));
     return files;
 }
-
-// No write of a byte succeeds while it lives; a write past the limit fails with EFBIG instead of a signal.
-class NoRoomLeft {
-public:
-    NoRoomLeft()
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~NoRoomLeft()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    NoRoomLeft(const NoRoomLeft&) = delete;
-    NoRoomLeft& operator=(const NoRoomLeft&) = delete;
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 QString hoursError(const char* file)
 {

@@ -609,6 +609,24 @@ TEST(AppModel, EraseReportsEveryFileItCouldNotRemove)
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.done")));
 }
 
+// Preferences that could not be written are data the erase left: it says so, in the same words as for a file.
+TEST(AppModel, EraseReportsPreferencesItCouldNotWrite)
+{
+    Rig rig;
+    rig.settings.setDailyGoalHours(6);
+    AppModel& model = rig.launch();
+    ASSERT_EQ(rig.settings.sync(), std::nullopt);
+    // A folder where the file belongs: no write of it can succeed.
+    const QString preferences = rig.settings.store().filePath();
+    ASSERT_TRUE(QFile::remove(preferences) && QDir().mkdir(preferences));
+
+    const QString expected = QStringLiteral("Some local data could not be erased: Forvale.conf: Is a directory");
+    EXPECT_EQ(model.eraseEverything(), expected);
+    EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { expected, Kind::failure }));
+    EXPECT_TRUE(rig.settings.store().hasPendingWrite()) << "written once the file can take it";
+    ASSERT_TRUE(QDir().rmdir(preferences));
+}
+
 TEST(AppModel, PreparingForTerminationLogsTheSessionWithoutItsCards)
 {
     Rig rig;
