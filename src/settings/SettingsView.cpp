@@ -15,6 +15,7 @@
 #include "settings/SettingsKeyboard.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsValues.h"
+#include "tracking/AppSettings.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -33,6 +34,14 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(new DarkTopStrip(30, nullptr, this));
+    // Every control writes the same file: its failure is the window's, shown above the column wherever it is
+    // scrolled, like the rows' own failure lines.
+    m_preferencesError = plainLabel(QString(), DarkUI::font(12), DarkUI::danger(), this);
+    m_preferencesError->setObjectName(QStringLiteral("preferencesError"));
+    m_preferencesError->setWordWrap(true);
+    m_preferencesError->setContentsMargins(columnPadding, 0, columnPadding, 6);
+    m_preferencesError->hide();
+    outer->addWidget(m_preferencesError);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("settingsColumn"));
@@ -67,6 +76,8 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     m_keyboard = new SettingsKeyboard(*this, *m_scrollArea, *content);
 
     connect(m_data, &DataSection::erased, this, &SettingsView::showErasedValues);
+    connect(&m_services.settings.store(), &Preferences::writeErrorChanged, this, &SettingsView::showPreferencesError);
+    showPreferencesError();
     // A new duration style reaches the goal's text too.
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] { m_focus->refreshGoalLabel(); });
 }
@@ -99,6 +110,19 @@ void SettingsView::showErasedValues()
     m_focus->showStoredValues(stored.idleMinutes, stored.dailyGoalHours);
     m_ceremony->showStoredValues(stored.rippleOn, stored.ceremonyBlackout);
     m_autoMode->showStoredValues(stored.autoModeOn, stored.autoStartOn);
+}
+
+QString SettingsView::preferencesErrorText(const QString& description)
+{
+    return QStringLiteral("Couldn\u2019t save your settings: ") + description
+        + QStringLiteral(". They stay in use, and Forvale tries again at your next change and when it quits.");
+}
+
+void SettingsView::showPreferencesError()
+{
+    const std::optional<FileError>& error = m_services.settings.store().writeError();
+    m_preferencesError->setText(error ? preferencesErrorText(error->description) : QString());
+    m_preferencesError->setVisible(error.has_value());
 }
 
 QString SettingsView::versionLine(const QString& version, const QString& build)

@@ -61,6 +61,10 @@ public:
     // An empty or missing part reads "?".
     static QString versionLine(const QString& version, const QString& build);
 
+    // The line above the sections while the preferences file could not be written: what failed, and that the
+    // values are kept and written again.
+    static QString preferencesErrorText(const QString& description);
+
     // What the global hot key reports; the GENERAL section follows it live.
     void setHotKeyStatus(bool isRegistered, const std::optional<QString>& registrationError);
     // The catalogue changed: the application list shows the skills' names as they are now.
@@ -73,6 +77,7 @@ public:
     DataSection* dataSection() const { return m_data; }
     DarkScrollArea* scrollArea() const { return m_scrollArea; }
     QLabel* footer() const { return m_footer; }
+    QLabel* preferencesError() const { return m_preferencesError; }
     SettingsKeyboard* keyboard() const { return m_keyboard; }
 
 protected:
@@ -82,6 +87,7 @@ protected:
 private:
     // After an erase, the values the other sections show are read again (and stored again where they change).
     void showErasedValues();
+    void showPreferencesError();
 
     SettingsServices m_services;
     DarkScrollArea* m_scrollArea = nullptr;
@@ -91,6 +97,7 @@ private:
     GeneralSection* m_general = nullptr;
     DataSection* m_data = nullptr;
     QLabel* m_footer = nullptr;
+    QLabel* m_preferencesError = nullptr;
     SettingsKeyboard* m_keyboard = nullptr;
 };
 

@@ -2,13 +2,19 @@
 
 #include "tracking/DailyGoal.h"
 #include "kit/DarkScrollArea.h"
+#include "kit/DarkUI.h"
+#include "settings/AutoModeSection.h"
 #include "settings/CeremonySection.h"
 #include "settings/FocusSection.h"
 #include "settings/SettingsRig.h"
 #include "support/TestEnvironment.h"
 #include "tracking/IdleMonitor.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -133,4 +139,60 @@ TEST(SettingsView, TheFooterStandsTwoSpacingsAndTwoBelowTheDataCard)
         lastCardBottom = std::max(lastCardBottom, card->mapTo(column, QPoint(0, card->height())).y());
     // 18 between the column's items, the zero-height item's own 18, and the footer's 2.
     EXPECT_EQ(footer->mapTo(column, QPoint()).y() - lastCardBottom, 2 * 18 + 2);
+}
+
+// Every control writes the one preferences file: while it cannot be written the window says so once, in a line of its
+// own above the column that stays in view wherever the column is scrolled, at this opening and the next, until a
+// write works.
+TEST(SettingsView, APreferencesWriteThatFailsIsToldAboveTheColumnUntilAWriteWorks)
+{
+    SettingsRig rig;
+    SettingsView& view = rig.open();
+    view.resize(480, 620);
+    view.show();
+    test::processEvents();
+    ASSERT_TRUE(view.preferencesError()->isHidden());
+    // A folder where the file belongs: no write of it can succeed.
+    const QString path = rig.settings.store().filePath();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+
+    // A change in the card furthest down, with the column scrolled to it.
+    QScrollBar* scroll = view.scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    view.autoModeSection()->setAutoModeOn(false);
+    ASSERT_TRUE(rig.settings.sync().has_value());
+    test::processEvents();
+
+    QLabel* line = view.preferencesError();
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(),
+        QStringLiteral("Couldn\u2019t save your settings: Forvale.conf: Is a directory. They stay in use, and Forvale "
+                       "tries again at your next change and when it quits."));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), DarkUI::danger());
+    // Whole, between the top strip and the column, inside the window.
+    EXPECT_LE(line->geometry().bottom(), view.scrollArea()->geometry().top());
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_GE(line->x(), 0);
+    EXPECT_LE(line->geometry().right(), view.width());
+    const QImage drawn = view.grab().toImage();
+    int dangerPixels = 0;
+    for (int y = line->y(); y <= line->geometry().bottom(); ++y)
+        for (int x = line->x(); x <= line->geometry().right(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.red() > 180 && pixel.green() < 140 && pixel.blue() > 80 && pixel.blue() < 170)
+                ++dangerPixels;
+        }
+    EXPECT_GT(dangerPixels, 100) << "drawn in the danger colour";
+
+    // Opened again while the failure stands, the window says it again.
+    rig.view.reset();
+    SettingsView& again = rig.open();
+    EXPECT_FALSE(again.preferencesError()->isHidden());
+
+    // A write that works takes it away.
+    ASSERT_TRUE(QDir().rmdir(path));
+    EXPECT_EQ(rig.settings.sync(), std::nullopt);
+    EXPECT_TRUE(again.preferencesError()->isHidden());
+    EXPECT_FALSE(rig.settings.isAutoModeEnabled());
 }
