@@ -119,6 +119,15 @@ void AccentSlider::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
+void AccentSlider::hideEvent(QHideEvent* event)
+{
+    QSlider::hideEvent(event);
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    setSliderDown(false);
+}
+
 void AccentSlider::wheelEvent(QWheelEvent* event)
 {
     // A wheel turned over the slider while scrolling the window scrolls the window; only the slider with the

@@ -34,6 +34,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // A drag cut short by the window going ends there, as a release would: what the knob shows is what was chosen.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int valueAt(qreal x) const;

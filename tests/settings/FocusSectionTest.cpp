@@ -123,6 +123,49 @@ TEST(FocusSection, ADragStoresTheMinutesItEndsOnOnceWhenTheKnobIsLetGo)
     EXPECT_EQ(rig.writes.size(), 1);
 }
 
+// A window that goes while the knob is held ends the drag there: the minutes it shows are stored, once, and the
+// slider is not left held for the next opening.
+TEST(FocusSection, AWindowThatGoesMidDragStoresTheMinutesShown)
+{
+    const struct {
+        const char* name;
+        void (*go)(QWidget& window);
+    } ways[] = {
+        { "closed", [](QWidget& window) { window.close(); } },
+        { "hidden", [](QWidget& window) { window.hide(); } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        SettingsRig rig;
+        SettingsView& view = rig.open();
+        view.resize(480, 620);
+        view.show();
+        test::processEvents();
+        FocusSection& section = focus(rig);
+        AccentSlider* slider = section.idleSlider();
+        const int y = slider->height() / 2;
+
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, y));
+        QTest::mouseMove(slider, QPoint(slider->width() / 2, y));
+        const int shown = section.idleMinutes();
+        ASSERT_NE(shown * 60, 180) << "the drag moved off the stored 3 min";
+        EXPECT_EQ(section.idleHeader()->text(), FocusSection::idleHeaderText(shown));
+        ASSERT_TRUE(rig.writes.isEmpty());
+
+        way.go(view);
+        EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::idleThresholdChanged) });
+        EXPECT_EQ(rig.settings.idleThresholdSeconds(), shown * 60);
+        EXPECT_FALSE(slider->isSliderDown());
+
+        // Shown again, a click stores as ever.
+        view.show();
+        test::processEvents();
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(0, y));
+        EXPECT_EQ(rig.settings.idleThresholdSeconds(), 60);
+        EXPECT_EQ(rig.writes.size(), 2);
+    }
+}
+
 TEST(FocusSection, ANewThresholdReachesTheRunningIdleMonitor)
 {
     SettingsRig rig;
