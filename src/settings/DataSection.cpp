@@ -5,8 +5,10 @@
 #include "kit/DarkDivider.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
+#include "platform/MainThread.h"
 #include "platform/PrivateFile.h"
 #include "platform/SavePanel.h"
+#include "platform/SerialQueue.h"
 #include "platform/Vocabulary.h"
 #include "platform/Workspace.h"
 #include "settings/PlainButton.h"
@@ -48,10 +50,12 @@ std::optional<FileError> copyLog(const QString& log, const QString& destination)
 
 } // namespace
 
-DataSection::DataSection(Workspace& workspace, SavePanel& savePanel, EraseAllData eraseAllData, QWidget* parent)
+DataSection::DataSection(
+    Workspace& workspace, SavePanel& savePanel, SerialQueue& logQueue, EraseAllData eraseAllData, QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_savePanel(savePanel)
+    , m_logQueue(logQueue)
     , m_eraseAllData(std::move(eraseAllData))
 {
     setObjectName(QStringLiteral("dataRows"));
@@ -180,10 +184,19 @@ void DataSection::saveCopy()
         this, [self](std::optional<QString> path) {
             if (!self || !path)
                 return;
-            if (const std::optional<FileError> error = copyLog(AppPaths::sessionsFile(), *path))
-                self->setExportFeedback(QStringLiteral("Couldn't save a copy: ") + error->description, true);
-            else
-                self->setExportFeedback(QStringLiteral("Saved a copy to ") + *path, false);
+            // The whole log is read and written: on its own queue, so the window keeps answering and no write of
+            // the log lands in the middle of the copy.
+            self->m_logQueue.async([self, log = AppPaths::sessionsFile(), destination = *path] {
+                const std::optional<FileError> error = copyLog(log, destination);
+                postToThreadOf(QCoreApplication::instance(), [self, destination, error] {
+                    if (!self)
+                        return;
+                    if (error)
+                        self->setExportFeedback(QStringLiteral("Couldn't save a copy: ") + error->description, true);
+                    else
+                        self->setExportFeedback(QStringLiteral("Saved a copy to ") + destination, false);
+                });
+            });
         });
 }
 

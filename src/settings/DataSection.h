@@ -15,6 +15,7 @@ class DarkButton;
 class PlainButton;
 class SavePanel;
 class SelectableText;
+class SerialQueue;
 class Workspace;
 
 // The DATA card: "Export my data" shows the session log selected in the file manager (creating it empty when there
@@ -28,10 +29,13 @@ public:
     // Erases every local file and preference: none on success, else the text to show.
     using EraseAllData = std::function<std::optional<QString>()>;
 
-    DataSection(Workspace& workspace, SavePanel& savePanel, EraseAllData eraseAllData, QWidget* parent = nullptr);
+    // `logQueue` is the queue the session log is written on: a copy is made there, between two writes.
+    DataSection(Workspace& workspace, SavePanel& savePanel, SerialQueue& logQueue, EraseAllData eraseAllData,
+        QWidget* parent = nullptr);
 
     void exportData();
-    // Asks where to put a copy of the log, and copies it there (owner-only).
+    // Asks where to put a copy of the log, and copies it there (owner-only) on the log's queue; the outcome shows
+    // when the copy is done, if the section is still there.
     void saveCopy();
     // The inline confirmation, and its two answers.
     void askToErase();
@@ -66,6 +70,7 @@ private:
 
     Workspace& m_workspace;
     SavePanel& m_savePanel;
+    SerialQueue& m_logQueue;
     EraseAllData m_eraseAllData;
     bool m_confirmingErase = false;
     std::optional<QString> m_exportFeedback;

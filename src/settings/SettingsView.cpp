@@ -58,7 +58,8 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     m_general = new GeneralSection(
         m_services.settings, m_services.tracker, m_services.loginItem, m_services.replayWelcome, values);
     column->addWidget(SettingsRows::section(QStringLiteral("GENERAL"), m_general, content));
-    m_data = new DataSection(m_services.workspace, m_services.savePanel, m_services.eraseAllData);
+    m_data = new DataSection(
+        m_services.workspace, m_services.savePanel, m_services.tracker.ioQueue(), m_services.eraseAllData);
     column->addWidget(SettingsRows::section(QStringLiteral("DATA"), m_data, content));
 
     // The footer stands two spacings and 2 of its own below the last card: the layout puts one spacing before it

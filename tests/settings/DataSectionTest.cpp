@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 using namespace forvale;
@@ -142,6 +144,8 @@ TEST(DataSection, WithoutAFileManagerTheLogIsShownWhereItIsAndACopyCanBeSaved)
     QTemporaryDir elsewhere;
     const QString copy = elsewhere.filePath(QStringLiteral("my-hours.jsonl"));
     rig.savePanel.answer(copy);
+    rig.tracker.drainPendingIO();
+    test::processEvents();
     QFile copied(copy);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), lines);
@@ -152,6 +156,8 @@ TEST(DataSection, WithoutAFileManagerTheLogIsShownWhereItIsAndACopyCanBeSaved)
     // A place that cannot be written says why; a cancel says nothing new.
     section.saveCopyButton()->click();
     rig.savePanel.answer(QStringLiteral("/proc/forvale-copy.jsonl"));
+    rig.tracker.drainPendingIO();
+    test::processEvents();
     EXPECT_TRUE(section.exportFailed());
     EXPECT_TRUE(section.exportFeedback()->startsWith(QStringLiteral("Couldn't save a copy: ")));
     const std::optional<QString> before = section.exportFeedback();
@@ -162,6 +168,44 @@ TEST(DataSection, WithoutAFileManagerTheLogIsShownWhereItIsAndACopyCanBeSaved)
     section.exportButton()->click();
     rig.workspace.answerReveal();
     EXPECT_TRUE(section.logPlace()->isHidden());
+}
+
+// The copy reads and writes the whole log on the log's own queue, in turn with its writes: the window answers
+// meanwhile, the outcome shows once the copy is done, and a window closed meanwhile is no harm.
+TEST(DataSection, ACopyIsMadeOnTheLogsQueueAndToldWhenItIsDone)
+{
+    SettingsRig rig;
+    ASSERT_TRUE(rig.tracker.logManual(QStringLiteral("building"), 30, QStringLiteral("first")));
+    QTemporaryDir elsewhere;
+    for (const bool closesMeanwhile : { false, true }) {
+        SCOPED_TRACE(closesMeanwhile ? "closed meanwhile" : "open");
+        rig.open();
+        DataSection& section = data(rig);
+        const QString copy
+            = elsewhere.filePath(closesMeanwhile ? QStringLiteral("b.jsonl") : QStringLiteral("a.jsonl"));
+
+        // The log's queue is busy (a long write, say) when the place is chosen.
+        std::promise<void> release;
+        rig.tracker.ioQueue().async([held = release.get_future().share()] { held.wait(); });
+        section.saveCopy();
+        rig.savePanel.answer(copy);
+        test::processEvents();
+        EXPECT_FALSE(QFileInfo::exists(copy)) << "the copy waits its turn on the log's queue";
+        EXPECT_FALSE(section.exportFeedback().has_value()) << "nothing said before the copy is done";
+        if (closesMeanwhile)
+            rig.view.reset();
+        release.set_value();
+        rig.tracker.drainPendingIO();
+        test::processEvents();
+
+        const std::optional<QByteArray> copied = AppPaths::readWhole(copy);
+        ASSERT_TRUE(copied.has_value());
+        EXPECT_TRUE(copied->contains("first"));
+        if (!closesMeanwhile) {
+            EXPECT_EQ(data(rig).exportFeedback(), QStringLiteral("Saved a copy to ") + copy);
+            EXPECT_FALSE(data(rig).exportFailed());
+        }
+    }
 }
 
 TEST(DataSection, ExportThatCannotCreateTheLogSaysWhyAndShowsNothing)
