@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,9 @@ QString seeded()
     return root;
 }
 
-// A fresh copy of the seed for one run.
-QString freshCopy(const QString& name)
+// A fresh copy of the seed for one run, at `root`.
+QString freshCopy(const QString& root)
 {
-    const QString root = test::testHome() + QLatin1Char('/') + name;
     EXPECT_TRUE(copyTree(seeded(), root));
     return root;
 }
@@ -96,11 +96,11 @@ struct ScriptRun {
     QStringList trace; // "<number> <thread> <call> <path> [<second path>]"
 };
 
-// The scripted sequence under the shim: traced, and killed at call `killAt` (0: never).
-ScriptRun runScript(const QString& name, long killAt)
+// The scripted sequence under the shim in a fresh copy at `root`: traced, and killed at call `killAt` (0: never).
+ScriptRun runScript(const QString& root, long killAt)
 {
     ScriptRun run;
-    run.root = freshCopy(name);
+    run.root = freshCopy(root);
     run.journal = run.root + QStringLiteral("/journal");
     const QString trace = run.root + QStringLiteral("/trace");
     run.outcome = runChild({ QStringLiteral("run"), run.journal }, run.root,
@@ -119,10 +119,12 @@ Outcome verify(const ScriptRun& run)
     return runChild({ QStringLiteral("verify"), run.journal }, run.root);
 }
 
-// The uninterrupted run, once per test process: how many calls there are to kill at.
+// The uninterrupted run, once per test process: how many calls there are to kill at. Its folder outlives the test
+// that happens to make it (every test's home is removed as it ends), so the tests that read it run in any order.
 const ScriptRun& wholeRun()
 {
-    static const ScriptRun run = runScript(QStringLiteral("whole"), 0);
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/forvale-whole-run-XXXXXX"));
+    static const ScriptRun run = runScript(folder.path() + QStringLiteral("/whole"), 0);
     return run;
 }
 
@@ -276,7 +278,7 @@ TEST_P(CrashHarnessKill, KilledAtEachWriteLosesNothingReportedSaved)
     int tried = 0;
     for (long k = 1 + GetParam(); k <= calls; k += shards) {
         SCOPED_TRACE(QStringLiteral("killed at call %1 of %2").arg(k).arg(calls).toStdString());
-        const ScriptRun run = runScript(QStringLiteral("kill-%1").arg(k), k);
+        const ScriptRun run = runScript(test::testHome() + QStringLiteral("/kill-%1").arg(k), k);
         ASSERT_TRUE(run.outcome.crashed) << "the child was not killed (it made fewer calls this time): "
                                          << run.outcome.exitCode << ' ' << run.outcome.output.toStdString();
         ASSERT_FALSE(run.trace.isEmpty());
