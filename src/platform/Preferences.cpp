@@ -306,9 +306,12 @@ void Preferences::write(bool wait)
         collectOutcomes();
         return;
     }
-    queue().async([this, work = std::move(work)] {
+    // The work holds copies of the values, which share their data with m_values until this thread changes them.
+    // Whether a change may happen in place is decided by a count read without ordering, so the copies are let go
+    // here, after the post that orders the queue's reads of them before anything this thread does next.
+    queue().async([this, work = std::move(work)]() mutable {
         work();
-        postToThreadOf(this, [this] { collectOutcomes(); });
+        postToThreadOf(this, [this, work = std::move(work)] { collectOutcomes(); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "support/NoRoomLeft.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -265,6 +267,32 @@ TEST(Preferences, RemovingEverythingDropsTheWriteThatWaitsAndEmptiesTheFileAtOnc
     prefs.setValue(QStringLiteral("login.autoRegistered"), true);
     prefs.sync();
     EXPECT_TRUE(Preferences(path).value(QStringLiteral("login.autoRegistered")).toBool());
+}
+
+// The queue's write reads a copy of the values that shares its data with the preferences' own. A change made after
+// the write has ended, before the main thread has heard of it, must not free what the write read without the two
+// being ordered: ThreadSanitizer reports it as a race in the tree that runs this.
+TEST(Preferences, AChangeAfterAWriteHasEndedUnheardOfLeavesWhatTheWriteReadAlone)
+{
+    const QString path = freshPath(QStringLiteral("unheard"));
+    Steps steps;
+    Preferences prefs(path, steps.scheduler());
+    prefs.setValue(goalKey, 7);
+    prefs.setValue(QStringLiteral("project.name"), QStringLiteral("Read by the write"));
+    steps.run(steps.due.size() - 1);
+    // Waits for the file without taking in the write's notice, which events would.
+    for (int waited = 0; !QFileInfo::exists(path) && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the write's job ends after the file is in place
+
+    prefs.removeAll();
+    prefs.setValue(goalKey, 9);
+    QCoreApplication::processEvents();
+    prefs.sync();
+    const Preferences reread(path);
+    EXPECT_EQ(reread.value(goalKey).toInt(), 9);
+    EXPECT_TRUE(reread.value(QStringLiteral("project.name")).isNull());
 }
 
 TEST(Preferences, WithoutASchedulerTheWriteComesAfterTheDelay)
