@@ -77,24 +77,27 @@ void paintChipBody(
     painter.restore();
 }
 
-// The name, drawn on whatever lies under it: text is blended with the colour it lands on.
-// Where the name goes: left in the chip after the dot, centred in height.
-QRectF chipNameRect(const QRectF& rect, const SkillPickChipLook& look)
+// Saves the painter, sets it up for the chip's name and says where the name goes: left in the chip after the dot,
+// centred in height. The name is drawn on whatever lies under it: text is blended with the colour it lands on. The
+// caller draws the name and restores the painter.
+QRectF beginChipName(QPainter& painter, const QRectF& rect, const SkillPickChipLook& look)
 {
     const qreal nameHeight = std::ceil(QFontMetricsF(look.nameFont).height());
-    return QRectF(rect.left() + SkillChipLayout::nameLeft, rect.top() + std::round((rect.height() - nameHeight) / 2),
+    const QRectF nameRect(rect.left() + SkillChipLayout::nameLeft,
+        rect.top() + std::round((rect.height() - nameHeight) / 2),
         rect.right() - rect.left() - SkillChipLayout::nameLeft, nameHeight);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setClipRect(nameRect.intersected(rect));
+    painter.setFont(look.nameFont);
+    painter.setPen(look.nameColor);
+    return nameRect;
 }
 
 void paintChipName(QPainter& painter, const QRectF& rect, const Skill& skill, const SkillPickChipLook& look)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF nameRect = chipNameRect(rect, look);
-    painter.setClipRect(nameRect.intersected(rect));
-    painter.setFont(look.nameFont);
-    painter.setPen(look.nameColor);
+    const QRectF nameRect = beginChipName(painter, rect, look);
     painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, skill.name());
     painter.restore();
 }
@@ -168,13 +171,7 @@ void SkillPickChipView::paintEvent(QPaintEvent*)
         m_name.prepare(QTransform(), look.nameFont);
         m_nameFont = look.nameFont;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF nameRect = chipNameRect(bounds, look);
-    painter.setClipRect(nameRect.intersected(bounds));
-    painter.setFont(look.nameFont);
-    painter.setPen(look.nameColor);
+    const QRectF nameRect = beginChipName(painter, bounds, look);
     painter.drawStaticText(nameRect.topLeft(), m_name);
     painter.restore();
 }
