@@ -5,7 +5,7 @@
 //   forvale_history_probe write COUNT FOLDER   writes a generated log of COUNT lines as FOLDER/Forvale/sessions.jsonl
 //   forvale_history_probe read FOLDER          reads it (FOLDER stands for $XDG_DATA_HOME)
 
-#include "dashboard/DashboardController.h"
+#include "dashboard/DashboardFigures.h"
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
 #include "support/GeneratedLog.h"
@@ -113,15 +113,15 @@ int read(int argc, char** argv, const char* folder)
     QElapsedTimer figuring;
     figuring.start();
     const double figuresStarted = processCpuMs();
-    DashboardController dashboard({ tracker, settings, clock, catalogue, [] { return QString(); } });
-    dashboard.load();
+    // As the dashboard computes them when it loads, without its window: the probe links no widgets.
+    const DashboardFigures figures = DashboardFigures::compute(
+        history.sessions(), clock.now(), LocaleCalendar(), settings.dailyGoalHours(), catalogue.skills());
     const double figuresMs = double(figuring.nsecsElapsed()) / 1e6;
     const double figuresCpuMs = processCpuMs() - figuresStarted;
 
     std::printf("sessions %lld, unreadable %lld, logged %lld s, hour dots %lld\n",
         static_cast<long long>(history.size()), static_cast<long long>(history.unreadableCount()),
-        static_cast<long long>(dashboard.figures().loggedSeconds),
-        static_cast<long long>(dashboard.figures().dotCount));
+        static_cast<long long>(figures.loggedSeconds), static_cast<long long>(figures.dotCount));
     std::printf("read %.1f ms (%.1f ms CPU), figures %.1f ms (%.1f ms CPU), process so far %.1f ms (%.1f ms CPU)\n",
         readMs, readCpuMs, figuresMs, figuresCpuMs, double(wall.nsecsElapsed()) / 1e6, processCpuMs());
     std::printf("resident: peak %.1f MiB, now %.1f MiB; log %.1f MiB\n", double(statusKiB("VmHWM")) / 1024,
