@@ -118,23 +118,25 @@ std::optional<qint64> ownDate(QByteArrayView text)
     return seconds * 1000;
 }
 
-void appendUtf8(QByteArray& out, char32_t code)
+// Writes `code` as UTF-8 at `out` and returns the end of what it wrote.
+char* putUtf8(char* out, char32_t code)
 {
     if (code < 0x80) {
-        out += static_cast<char>(code);
+        *out++ = static_cast<char>(code);
     } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (code >> 18));
+        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     }
+    return out;
 }
 
 char16_t hexUnit(QByteArrayView raw, qsizetype at)
@@ -149,29 +151,35 @@ char16_t hexUnit(QByteArrayView raw, qsizetype at)
 // pair, which only the strict decoder reads (as its own, lossy, text).
 std::optional<QByteArray> unescaped(QByteArrayView raw)
 {
-    QByteArray out;
-    out.reserve(raw.size());
+    // Every escape is longer than what it stands for (\uXXXX is 6 bytes for at most 3, a pair 12 for 4), so the
+    // text fits in the raw string's length: it is written in place, with no check or growth at each byte.
+    QByteArray text(raw.size(), Qt::Uninitialized);
+    char* out = text.data();
     qsizetype runStart = 0;
+    const auto copyRun = [&](qsizetype end) {
+        std::memcpy(out, raw.data() + runStart, static_cast<size_t>(end - runStart));
+        out += end - runStart;
+    };
     for (qsizetype i = 0; i < raw.size(); ++i) {
         if (raw[i] != '\\')
             continue;
-        out.append(raw.sliced(runStart, i - runStart));
+        copyRun(i);
         const char kind = raw[++i];
         switch (kind) {
         case 'b':
-            out += '\b';
+            *out++ = '\b';
             break;
         case 'f':
-            out += '\f';
+            *out++ = '\f';
             break;
         case 'n':
-            out += '\n';
+            *out++ = '\n';
             break;
         case 'r':
-            out += '\r';
+            *out++ = '\r';
             break;
         case 't':
-            out += '\t';
+            *out++ = '\t';
             break;
         case 'u': {
             const char16_t unit = hexUnit(raw, i + 1);
@@ -188,17 +196,18 @@ std::optional<QByteArray> unescaped(QByteArrayView raw)
             } else if (QChar::isLowSurrogate(unit)) {
                 return std::nullopt;
             }
-            appendUtf8(out, code);
+            out = putUtf8(out, code);
             break;
         }
         default: // '"', '\\', '/'
-            out += kind;
+            *out++ = kind;
             break;
         }
         runStart = i + 1;
     }
-    out.append(raw.sliced(runStart));
-    return out;
+    copyRun(raw.size());
+    text.truncate(out - text.constData());
+    return text;
 }
 
 } // namespace
