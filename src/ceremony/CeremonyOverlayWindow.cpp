@@ -1,6 +1,9 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 
 #include <QBackingStore>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 
 #include <utility>
 
@@ -33,10 +36,23 @@ void CeremonyOverlayWindow::setContent(QWidget* content)
 void CeremonyOverlayWindow::createAhead()
 {
     winId();
-    // The drawing surface is made now too (its memory is not touched until the first frame), so that showing the
-    // window only maps it.
-    if (QBackingStore* store = backingStore(); store && store->size() != size())
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    if (store->size() != size())
         store->resize(size());
+    // The drawing surface is cleared and sent to the display's copy of it now, so that the first frame neither
+    // faults in fresh pages on either side nor runs painting and transfer code for the first time.
+    const QRegion all(rect());
+    store->beginPaint(all);
+    auto* image = dynamic_cast<QImage*>(store->paintDevice());
+    if (image) {
+        QPainter painter(image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+    }
+    store->endPaint();
+    store->flush(all);
 }
 
 void CeremonyOverlayWindow::resizeEvent(QResizeEvent*)

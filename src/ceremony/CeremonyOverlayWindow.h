@@ -16,7 +16,8 @@ public:
     // Shows `content` instead of the present content, which goes. Takes ownership.
     void setContent(QWidget* content);
     // Makes the window on the display and its drawing surface now, without showing anything: the first show of a
-    // window otherwise spends tens of milliseconds on round trips to a busy display before its first frame.
+    // window otherwise spends tens of milliseconds on round trips to a busy display before its first frame. The
+    // surface is written clear and sent to the display once, so it stays in memory (about 5 MB at 1440 × 900).
     void createAhead();
 
 protected:

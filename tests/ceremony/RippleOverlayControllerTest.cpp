@@ -10,9 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
+#include <QImage>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 using namespace forvale;
 using namespace std::chrono_literals;
@@ -331,6 +339,37 @@ TEST_F(RippleOverlayControllerFixture, OverlayIsClickThroughAboveEverythingAndNe
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isActiveWindow());
     EXPECT_EQ(window.content()->geometry(), QRect(QPoint(0, 0), leftScreen.size()));
+}
+
+// An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first
+// play after a launch then faults in no fresh page and pays for no first paint, which took it past 150 ms.
+TEST(CeremonyOverlayWindow, MadeAheadItsSurfaceIsClearAndInMemoryBeforeItShows)
+{
+    // Larger than any block the allocator would take from memory it already holds, so its pages start out absent.
+    const QRect frame(0, 0, 4096, 2304);
+    CeremonyOverlayWindow window(frame, new QWidget);
+    window.createAhead();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_NE(window.backingStore(), nullptr);
+    const auto* surface = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->size(), frame.size());
+
+    // Asked before any pixel is read below, since reading an absent page maps one.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(surface->constBits()) + page - 1) & ~(page - 1);
+    const auto to
+        = (reinterpret_cast<std::uintptr_t>(surface->constBits()) + static_cast<std::uintptr_t>(surface->sizeInBytes()))
+        & ~(page - 1);
+    ASSERT_GT(to, from);
+    std::vector<unsigned char> resident((to - from) / page);
+    ASSERT_EQ(::mincore(reinterpret_cast<void*>(from), to - from, resident.data()), 0);
+    const auto absent = std::count_if(resident.begin(), resident.end(), [](unsigned char p) { return !(p & 1); });
+    EXPECT_EQ(absent, 0) << "of " << resident.size() << " pages";
+
+    const auto* pixels = reinterpret_cast<const quint32*>(surface->constBits());
+    const qsizetype count = surface->sizeInBytes() / qsizetype(sizeof(quint32));
+    EXPECT_EQ(std::count(pixels, pixels + count, 0u), count) << "every pixel clear";
 }
 
 TEST_F(RippleOverlayControllerFixture, BlackoutDefaultsToOn)
