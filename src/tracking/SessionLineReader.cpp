@@ -161,8 +161,12 @@ std::optional<QByteArray> unescaped(QByteArrayView raw)
         out += end - runStart;
     };
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\')
-            continue;
+        // The text between escapes goes by at memchr's pace, not a byte at a time.
+        const auto* escape
+            = static_cast<const char*>(std::memchr(raw.data() + i, '\\', static_cast<size_t>(raw.size() - i)));
+        if (!escape)
+            break;
+        i = escape - raw.data();
         copyRun(i);
         const char kind = raw[++i];
         switch (kind) {
