@@ -3,6 +3,7 @@
 #include "automode/AutoSkillSeeds.h"
 #include "automode/Logging.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "tracking/AppPaths.h"
 #include "tracking/Skill.h"
 
@@ -220,8 +221,7 @@ void AutoSkillMonitor::save()
         }
         if (!error)
             error = AppPaths::writeProtected(bytes, path);
-        QMetaObject::invokeMethod(
-            this, [this, generation, error] { saveFinished(generation, error); }, Qt::QueuedConnection);
+        postToThreadOf(this, [this, generation, error] { saveFinished(generation, error); });
     });
     setPersistenceError(m_unseenReadFailure);
 }

@@ -11,8 +11,9 @@
 #include "platform/Clock.h"
 #include "platform/DelayedStep.h"
 #include "platform/FreedMemory.h"
-#include "tracking/AppSettings.h"
+#include "platform/MainThread.h"
 #include "platform/Workspace.h"
+#include "tracking/AppSettings.h"
 #include "tracking/ForvaleCopy.h"
 
 #include <QElapsedTimer>
@@ -207,19 +208,16 @@ void RippleOverlayController::prepareAhead(const QString& title)
                     CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width())));
             ready->renderers.push_back(std::move(renderer));
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, ready] {
-                m_preparingAhead = false;
-                m_ready = std::move(*ready);
-                // Its windows too, so that the play only maps them.
-                for (const QRect& frame : m_ready->frames) {
-                    auto window = std::make_unique<CeremonyOverlayWindow>(frame, new QWidget);
-                    window->createAhead();
-                    m_ready->windows.push_back(std::move(window));
-                }
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(this, [this, ready] {
+            m_preparingAhead = false;
+            m_ready = std::move(*ready);
+            // Its windows too, so that the play only maps them.
+            for (const QRect& frame : m_ready->frames) {
+                auto window = std::make_unique<CeremonyOverlayWindow>(frame, new QWidget);
+                window->createAhead();
+                m_ready->windows.push_back(std::move(window));
+            }
+        });
     });
 }
 
@@ -241,19 +239,16 @@ void RippleOverlayController::retitleNativeCeremony(const QString& title, int ge
         for (const QRect& frame : frames)
             (*titles)[frame.width()]
                 = CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width()));
-        QMetaObject::invokeMethod(
-            this,
-            [this, titles, generation] {
-                if (generation != m_generation)
-                    return;
-                for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
-                    auto* layers = window ? dynamic_cast<CeremonyLayerView*>(window->content()) : nullptr;
-                    const auto found = layers ? titles->find(window->width()) : titles->end();
-                    if (found != titles->end())
-                        layers->setTitle(found->second);
-                }
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(this, [this, titles, generation] {
+            if (generation != m_generation)
+                return;
+            for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
+                auto* layers = window ? dynamic_cast<CeremonyLayerView*>(window->content()) : nullptr;
+                const auto found = layers ? titles->find(window->width()) : titles->end();
+                if (found != titles->end())
+                    layers->setTitle(found->second);
+            }
+        });
     });
 }
 
@@ -473,12 +468,9 @@ void RippleOverlayController::prepareNativeCeremony(const QList<QRect>& frames, 
             }
             renderers->push_back(std::make_unique<CeremonyFrameRenderer>(std::move(model)));
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, frames, renderers] {
-                showNativeCeremony(generation, frames, screenFrames(), *renderers);
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(this, [this, generation, frames, renderers] {
+            showNativeCeremony(generation, frames, screenFrames(), *renderers);
+        });
     });
 }
 

@@ -20,7 +20,7 @@ namespace forvale {
 
 namespace {
 
-QColor mix(const QColor& from, const QColor& to, qreal t)
+QColor darkFieldWellMix(const QColor& from, const QColor& to, qreal t)
 {
     const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
     const QColor a = from.toRgb(), b = to.toRgb();
@@ -50,8 +50,8 @@ namespace {
 DarkFieldWellLook between(const DarkFieldWellLook& off, const DarkFieldWellLook& on, qreal focusProgress)
 {
     const qreal t = std::clamp(focusProgress, qreal(0), qreal(1));
-    return { mix(off.fill, on.fill, t), mix(off.ring, on.ring, t), off.ringWidth + (on.ringWidth - off.ringWidth) * t,
-        mix(off.glow, on.glow, t) };
+    return { darkFieldWellMix(off.fill, on.fill, t), darkFieldWellMix(off.ring, on.ring, t),
+        off.ringWidth + (on.ringWidth - off.ringWidth) * t, darkFieldWellMix(off.glow, on.glow, t) };
 }
 
 } // namespace

@@ -14,8 +14,8 @@ namespace forvale {
 
 namespace {
 
-constexpr qreal horizontalPadding = 8;
-constexpr qreal verticalPadding = 3;
+constexpr qreal backfillChipHorizontalPadding = 8;
+constexpr qreal backfillChipVerticalPadding = 3;
 
 QFont chipFont()
 {
@@ -41,8 +41,8 @@ QString BackfillChip::title() const
 QSize BackfillChip::sizeHint() const
 {
     const QFontMetricsF metrics(chipFont());
-    return { int(std::ceil(TabularText::advance(chipFont(), title()) + 2 * horizontalPadding)),
-        int(std::ceil(metrics.height() + 2 * verticalPadding)) };
+    return { int(std::ceil(TabularText::advance(chipFont(), title()) + 2 * backfillChipHorizontalPadding)),
+        int(std::ceil(metrics.height() + 2 * backfillChipVerticalPadding)) };
 }
 
 QPainterPath BackfillChip::hitShape() const

@@ -14,11 +14,11 @@ namespace forvale {
 namespace {
 
 constexpr qreal cornerRadius = 10;
-constexpr qreal horizontalPadding = 10;
+constexpr qreal navRowHorizontalPadding = 10;
 constexpr qreal rowHeight = 38;
 constexpr qreal minimumSpacer = 8;
 
-QFont titleFont()
+QFont navRowTitleFont()
 {
     return PanelStyle::font(12.5);
 }
@@ -60,7 +60,8 @@ QKeySequence NavRow::key() const
 
 QSize NavRow::sizeHint() const
 {
-    qreal width = 2 * horizontalPadding + QFontMetricsF(titleFont()).horizontalAdvance(m_title) + minimumSpacer;
+    qreal width
+        = 2 * navRowHorizontalPadding + QFontMetricsF(navRowTitleFont()).horizontalAdvance(m_title) + minimumSpacer;
     if (!m_shortcutHint.isEmpty())
         width += QFontMetricsF(hintFont()).horizontalAdvance(m_shortcutHint);
     return { int(std::ceil(width)), int(rowHeight) };
@@ -84,7 +85,7 @@ void NavRow::paintEvent(QPaintEvent*)
     const QRectF bounds(rect());
     painter.fillPath(hitShape(), DarkUI::white(isHovering() ? 0.09 : 0.035));
 
-    const QRectF content = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QRectF content = bounds.adjusted(navRowHorizontalPadding, 0, -navRowHorizontalPadding, 0);
     qreal hintWidth = 0;
     if (!m_shortcutHint.isEmpty()) {
         hintWidth = QFontMetricsF(hintFont()).horizontalAdvance(m_shortcutHint);
@@ -94,10 +95,10 @@ void NavRow::paintEvent(QPaintEvent*)
     }
     const qreal titleWidth = std::max<qreal>(0, content.width() - hintWidth - (hintWidth > 0 ? minimumSpacer : 0));
     const QRectF titleRect(content.left(), content.top(), titleWidth, content.height());
-    painter.setFont(titleFont());
+    painter.setFont(navRowTitleFont());
     painter.setPen(DarkUI::white(0.92));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, titleRect.width()));
+        QFontMetricsF(navRowTitleFont()).elidedText(m_title, Qt::ElideRight, titleRect.width()));
 }
 
 } // namespace forvale

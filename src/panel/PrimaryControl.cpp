@@ -17,14 +17,14 @@ namespace forvale {
 
 namespace {
 
-constexpr qreal cornerRadius = 14;
-constexpr qreal rowHeight = 52;
-constexpr qreal horizontalPadding = 14;
+constexpr qreal primaryControlCornerRadius = 14;
+constexpr qreal primaryControlRowHeight = 52;
+constexpr qreal primaryControlHorizontalPadding = 14;
 constexpr qreal itemSpacing = 9;
 constexpr qreal dotSize = 9;
-constexpr qreal minimumSpacer = 6;
+constexpr qreal primaryControlMinimumSpacer = 6;
 
-QFont titleFont()
+QFont primaryControlTitleFont()
 {
     return PanelStyle::font(15, QFont::DemiBold);
 }
@@ -54,7 +54,8 @@ void PrimaryControl::setTitle(const CommandCenterText::Title& title)
 
 QString PrimaryControl::shownTitle() const
 {
-    return fittedText(titleFont(), m_title.text, titleRect().width(), m_title.nameStart, m_title.nameLength, true);
+    return fittedText(
+        primaryControlTitleFont(), m_title.text, titleRect().width(), m_title.nameStart, m_title.nameLength, true);
 }
 
 void PrimaryControl::refreshToolTip()
@@ -72,10 +73,11 @@ void PrimaryControl::resizeEvent(QResizeEvent* event)
 
 QRectF PrimaryControl::titleRect() const
 {
-    const QRectF content = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QRectF content
+        = QRectF(rect()).adjusted(primaryControlHorizontalPadding, 0, -primaryControlHorizontalPadding, 0);
     const qreal glyphWidth = QFontMetricsF(glyphFont()).horizontalAdvance(CommandCenterText::returnGlyph());
     const qreal left = content.left() + dotSize + itemSpacing;
-    const qreal right = content.right() - glyphWidth - itemSpacing - minimumSpacer;
+    const qreal right = content.right() - glyphWidth - itemSpacing - primaryControlMinimumSpacer;
     return { left, content.top(), std::max<qreal>(0, right - left), content.height() };
 }
 
@@ -91,19 +93,20 @@ void PrimaryControl::setLook(bool active, const QColor& skillColor)
 QSize PrimaryControl::sizeHint() const
 {
     const QFontMetricsF glyph(glyphFont());
-    const qreal width = 2 * horizontalPadding + dotSize + itemSpacing + TabularText::advance(titleFont(), m_title.text)
-        + itemSpacing + minimumSpacer + itemSpacing + glyph.horizontalAdvance(CommandCenterText::returnGlyph());
-    return { int(std::ceil(width)), int(rowHeight) };
+    const qreal width = 2 * primaryControlHorizontalPadding + dotSize + itemSpacing
+        + TabularText::advance(primaryControlTitleFont(), m_title.text) + itemSpacing + primaryControlMinimumSpacer
+        + itemSpacing + glyph.horizontalAdvance(CommandCenterText::returnGlyph());
+    return { int(std::ceil(width)), int(primaryControlRowHeight) };
 }
 
 QSize PrimaryControl::minimumSizeHint() const
 {
-    return { int(4 * horizontalPadding), int(rowHeight) };
+    return { int(4 * primaryControlHorizontalPadding), int(primaryControlRowHeight) };
 }
 
 QPainterPath PrimaryControl::hitShape() const
 {
-    return continuousRoundedRect(QRectF(rect()), cornerRadius);
+    return continuousRoundedRect(QRectF(rect()), primaryControlCornerRadius);
 }
 
 void PrimaryControl::paintEvent(QPaintEvent*)
@@ -112,7 +115,7 @@ void PrimaryControl::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds(rect());
-    const QPainterPath shape = continuousRoundedRect(bounds, cornerRadius);
+    const QPainterPath shape = continuousRoundedRect(bounds, primaryControlCornerRadius);
 
     QLinearGradient fill(bounds.topLeft(), bounds.bottomLeft());
     if (m_active) {
@@ -132,7 +135,7 @@ void PrimaryControl::paintEvent(QPaintEvent*)
     QLinearGradient stroke(bounds.topLeft(), bounds.bottomLeft());
     stroke.setColorAt(0, DarkUI::white(0.35));
     stroke.setColorAt(1, DarkUI::white(0.08));
-    strokePath(painter, innerStrokeRoundedRect(bounds, cornerRadius, 1), stroke, 1);
+    strokePath(painter, innerStrokeRoundedRect(bounds, primaryControlCornerRadius, 1), stroke, 1);
 
     // A raised brightness while the pointer is over the control.
     if (isHovering())
@@ -140,7 +143,7 @@ void PrimaryControl::paintEvent(QPaintEvent*)
 
     // On the skill's colour the texts take white or near-black, whichever reads against the middle of the fill.
     const QColor ink = m_active ? QColor(Qt::white) : DarkUI::textOn(withOpacity(m_skillColor, 0.8));
-    const QRectF content = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QRectF content = bounds.adjusted(primaryControlHorizontalPadding, 0, -primaryControlHorizontalPadding, 0);
     const QRectF dot(content.left(), content.center().y() - dotSize / 2, dotSize, dotSize);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_active ? m_skillColor : withOpacity(ink, 0.92));
@@ -154,7 +157,7 @@ void PrimaryControl::paintEvent(QPaintEvent*)
     painter.setPen(withOpacity(ink, 0.5));
     painter.drawText(glyphRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, glyphText);
 
-    painter.setFont(titleFont());
+    painter.setFont(primaryControlTitleFont());
     painter.setPen(ink);
     TabularText::draw(painter, titleRect(), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 }

@@ -12,10 +12,10 @@ namespace forvale {
 
 namespace {
 
-constexpr qreal horizontalPadding = 8;
-constexpr qreal verticalPadding = 4;
+constexpr qreal quietTextButtonHorizontalPadding = 8;
+constexpr qreal quietTextButtonVerticalPadding = 4;
 
-QFont titleFont()
+QFont quietTextButtonTitleFont()
 {
     return PanelStyle::font(11);
 }
@@ -37,9 +37,9 @@ QuietTextButton::QuietTextButton(const QString& title, std::function<void()> act
 
 QSize QuietTextButton::sizeHint() const
 {
-    const QFontMetricsF metrics(titleFont());
-    return { int(std::ceil(metrics.horizontalAdvance(m_title) + 2 * horizontalPadding)),
-        int(std::ceil(metrics.height() + 2 * verticalPadding)) };
+    const QFontMetricsF metrics(quietTextButtonTitleFont());
+    return { int(std::ceil(metrics.horizontalAdvance(m_title) + 2 * quietTextButtonHorizontalPadding)),
+        int(std::ceil(metrics.height() + 2 * quietTextButtonVerticalPadding)) };
 }
 
 QPainterPath QuietTextButton::hitShape() const
@@ -54,7 +54,7 @@ void QuietTextButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (isHovering())
         painter.fillPath(hitShape(), DarkUI::white(0.08));
-    painter.setFont(titleFont());
+    painter.setFont(quietTextButtonTitleFont());
     painter.setPen(DarkUI::white(isHovering() ? 0.9 : 0.6));
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_title);
 }

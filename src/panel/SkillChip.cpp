@@ -18,8 +18,8 @@ namespace forvale {
 namespace {
 
 constexpr qreal sidePadding = 12;
-constexpr qreal itemSpacing = 7;
-constexpr qreal dotSize = 8;
+constexpr qreal skillChipItemSpacing = 7;
+constexpr qreal skillChipDotSize = 8;
 constexpr qreal badgeSize = 16;
 constexpr qreal nameSize = 11.5;
 // The name shrinks to this share of its size before it is cut with an ellipsis.
@@ -65,13 +65,13 @@ void paintSkillChip(
     const qreal midY = content.center().y();
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(QRectF(content.left(), midY - dotSize / 2, dotSize, dotSize));
+    painter.drawEllipse(QRectF(content.left(), midY - skillChipDotSize / 2, skillChipDotSize, skillChipDotSize));
 
     // Dot, name, spacer and badge, with the stack's spacing between each pair.
-    const qreal nameLeft = content.left() + dotSize + itemSpacing;
-    qreal room = content.right() - nameLeft - itemSpacing;
+    const qreal nameLeft = content.left() + skillChipDotSize + skillChipItemSpacing;
+    qreal room = content.right() - nameLeft - skillChipItemSpacing;
     if (selected)
-        room -= badgeSize + itemSpacing;
+        room -= badgeSize + skillChipItemSpacing;
     const auto [font, shown] = fittedName(name, selected, std::max(qreal(0), room));
     painter.setFont(font);
     painter.setPen(DarkUI::white(selected ? 0.95 : 0.8));

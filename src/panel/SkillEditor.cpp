@@ -21,7 +21,7 @@ namespace forvale {
 
 namespace {
 
-bool isReturn(const QKeyEvent* event)
+bool skillEditorIsReturn(const QKeyEvent* event)
 {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
@@ -133,13 +133,13 @@ bool SkillEditor::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::ShortcutOverride:
             // Return belongs to the field while it has focus, not to the panel's start/stop shortcut.
-            if (isReturn(static_cast<QKeyEvent*>(event))) {
+            if (skillEditorIsReturn(static_cast<QKeyEvent*>(event))) {
                 event->accept();
                 return true;
             }
             break;
         case QEvent::KeyPress:
-            if (isReturn(static_cast<QKeyEvent*>(event))) {
+            if (skillEditorIsReturn(static_cast<QKeyEvent*>(event))) {
                 emit commitRequested();
                 return true;
             }

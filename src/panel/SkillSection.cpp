@@ -17,7 +17,7 @@ namespace forvale {
 
 namespace {
 
-constexpr int sectionSpacing = 10;
+constexpr int skillSectionSpacing = 10;
 constexpr int gridSpacing = 8;
 
 QWidget* buildHeader(QWidget* parent)
@@ -61,7 +61,7 @@ SkillSection::SkillSection(CommandCenterActions actions, QList<quint32> palette,
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(sectionSpacing);
+    column->setSpacing(skillSectionSpacing);
     column->addWidget(buildHeader(this));
 
     auto* gridHost = new QWidget(this);

@@ -8,7 +8,7 @@ namespace forvale {
 
 namespace {
 
-constexpr qreal dotSize = 18;
+constexpr qreal swatchDotSize = 18;
 constexpr qreal centreSize = 5;
 
 qreal scaleFor(bool selected, bool hovering)
@@ -21,7 +21,7 @@ qreal scaleFor(bool selected, bool hovering)
 void paintSwatchDot(QPainter& painter, const QRectF& cell, quint32 hexRGB, bool selected, bool hovering)
 {
     const QPointF centre = cell.center();
-    const qreal size = dotSize * scaleFor(selected, hovering);
+    const qreal size = swatchDotSize * scaleFor(selected, hovering);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -13,13 +13,13 @@ namespace forvale {
 
 namespace {
 
-constexpr qreal cornerRadius = 10;
-constexpr qreal horizontalPadding = 11;
-constexpr qreal rowHeight = 34;
-constexpr qreal minimumSpacer = 6;
-constexpr qreal itemSpacing = 8;
+constexpr qreal wrappedReadyRowCornerRadius = 10;
+constexpr qreal wrappedReadyRowHorizontalPadding = 11;
+constexpr qreal wrappedReadyRowHeight = 34;
+constexpr qreal wrappedReadyRowMinimumSpacer = 6;
+constexpr qreal wrappedReadyRowItemSpacing = 8;
 
-QFont titleFont()
+QFont wrappedReadyRowTitleFont()
 {
     return PanelStyle::font(10.5, QFont::Medium);
 }
@@ -41,20 +41,21 @@ WrappedReadyRow::WrappedReadyRow(QWidget* parent)
 
 QSize WrappedReadyRow::sizeHint() const
 {
-    const qreal width = 2 * horizontalPadding
-        + QFontMetricsF(titleFont()).horizontalAdvance(CommandCenterText::wrappedReadyTitle()) + 2 * itemSpacing
-        + minimumSpacer + QFontMetricsF(linkFont()).horizontalAdvance(CommandCenterText::wrappedReadyLink());
-    return { int(std::ceil(width)), int(rowHeight) };
+    const qreal width = 2 * wrappedReadyRowHorizontalPadding
+        + QFontMetricsF(wrappedReadyRowTitleFont()).horizontalAdvance(CommandCenterText::wrappedReadyTitle())
+        + 2 * wrappedReadyRowItemSpacing + wrappedReadyRowMinimumSpacer
+        + QFontMetricsF(linkFont()).horizontalAdvance(CommandCenterText::wrappedReadyLink());
+    return { int(std::ceil(width)), int(wrappedReadyRowHeight) };
 }
 
 QSize WrappedReadyRow::minimumSizeHint() const
 {
-    return { int(4 * horizontalPadding), int(rowHeight) };
+    return { int(4 * wrappedReadyRowHorizontalPadding), int(wrappedReadyRowHeight) };
 }
 
 QPainterPath WrappedReadyRow::hitShape() const
 {
-    return continuousRoundedRect(QRectF(rect()), cornerRadius);
+    return continuousRoundedRect(QRectF(rect()), wrappedReadyRowCornerRadius);
 }
 
 void WrappedReadyRow::paintEvent(QPaintEvent*)
@@ -65,7 +66,8 @@ void WrappedReadyRow::paintEvent(QPaintEvent*)
     const bool hovering = isHovering();
     painter.fillPath(hitShape(), DarkUI::white(hovering ? 0.07 : 0.035));
 
-    const QRectF content = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QRectF content
+        = QRectF(rect()).adjusted(wrappedReadyRowHorizontalPadding, 0, -wrappedReadyRowHorizontalPadding, 0);
     const QString link = CommandCenterText::wrappedReadyLink();
     const qreal linkWidth = QFontMetricsF(linkFont()).horizontalAdvance(link);
     painter.setFont(linkFont());
@@ -73,11 +75,12 @@ void WrappedReadyRow::paintEvent(QPaintEvent*)
     painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, link);
 
     const QRectF titleRect(content.left(), content.top(),
-        std::max<qreal>(0, content.width() - linkWidth - 2 * itemSpacing - minimumSpacer), content.height());
-    painter.setFont(titleFont());
+        std::max<qreal>(0, content.width() - linkWidth - 2 * wrappedReadyRowItemSpacing - wrappedReadyRowMinimumSpacer),
+        content.height());
+    painter.setFont(wrappedReadyRowTitleFont());
     painter.setPen(DarkUI::white(hovering ? 0.82 : 0.62));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetricsF(titleFont())
+        QFontMetricsF(wrappedReadyRowTitleFont())
             .elidedText(CommandCenterText::wrappedReadyTitle(), Qt::ElideRight, titleRect.width()));
 }
 

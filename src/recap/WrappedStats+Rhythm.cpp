@@ -10,9 +10,9 @@ namespace {
 constexpr qsizetype minimumStarts = 3;
 
 // The parts of the day starts are grouped into, in the order ties are decided.
-enum DayPart { morning, afternoon, evening, night };
+enum StartPart { morning, afternoon, evening, night };
 
-DayPart dayPartOf(int hour)
+StartPart startPartOf(int hour)
 {
     if (hour >= 5 && hour <= 11)
         return morning;
@@ -72,7 +72,7 @@ std::optional<WrappedStats::StartRhythm> WrappedStats::startRhythmOfMinutes(cons
         const int hour = std::clamp(minute / 60, 0, 23);
         ++buckets[hour / 2];
         ++hours[static_cast<std::size_t>(hour)];
-        ++parts[dayPartOf(hour)];
+        ++parts[startPartOf(hour)];
     }
 
     int peakHour = 0;

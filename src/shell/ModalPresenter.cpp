@@ -1,5 +1,7 @@
 #include "shell/ModalPresenter.h"
 
+#include "platform/MainThread.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -21,8 +23,7 @@ int ModalPresenter::run(const Alert& alert)
     if (QThread::currentThread() == application->thread())
         return runOnMainThread(alert);
     int response = noButton;
-    QMetaObject::invokeMethod(
-        application, [this, &alert, &response] { response = runOnMainThread(alert); }, Qt::BlockingQueuedConnection);
+    runOnThreadOfAndWait(application, [this, &alert, &response] { response = runOnMainThread(alert); });
     return response;
 }
 

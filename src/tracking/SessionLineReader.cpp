@@ -66,7 +66,7 @@ std::optional<QUuid> uuid(QByteArrayView text)
     return QUuid::fromRfc4122(QByteArrayView(bytes.data(), 16));
 }
 
-int digitsAt(QByteArrayView text, qsizetype pos, int count)
+int sessionLineReaderDigitsAt(QByteArrayView text, qsizetype pos, int count)
 {
     int value = 0;
     for (qsizetype i = pos; i < pos + count; ++i) {
@@ -101,12 +101,12 @@ std::optional<qint64> ownDate(QByteArrayView text)
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':'
         || text[19] != 'Z')
         return std::nullopt;
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    const int second = digitsAt(text, 17, 2);
+    const int year = sessionLineReaderDigitsAt(text, 0, 4);
+    const int month = sessionLineReaderDigitsAt(text, 5, 2);
+    const int day = sessionLineReaderDigitsAt(text, 8, 2);
+    const int hour = sessionLineReaderDigitsAt(text, 11, 2);
+    const int minute = sessionLineReaderDigitsAt(text, 14, 2);
+    const int second = sessionLineReaderDigitsAt(text, 17, 2);
     if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
         || second < 0 || second > 59)
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/MainThread.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 #include "tracking/SessionLog.h"
 
@@ -21,7 +21,7 @@ FileError invalidSessionError()
     return { EINVAL, QStringLiteral("sessions.jsonl: The session record is not valid") };
 }
 
-FileError unencodableSessionError()
+FileError logUnencodableSessionError()
 {
     return { EINVAL, QStringLiteral("sessions.jsonl: The session record could not be encoded") };
 }
@@ -103,7 +103,7 @@ bool TrackerCore::appendToLog(const Session& session)
     }
     const auto encoded = TrackerJson::encode(session);
     if (!encoded) {
-        noteStorageFailure(unencodableSessionError());
+        noteStorageFailure(logUnencodableSessionError());
         return false;
     }
     const QByteArray line = *encoded + '\n';

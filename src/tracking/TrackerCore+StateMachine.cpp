@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds tickInterval { 1000 };
 constexpr std::chrono::milliseconds tickTolerance { 200 };
 constexpr qint64 welcomeBackShownSeconds = 60;
 
-double secondsBetween(qint64 fromMs, qint64 toMs)
+double stateMachineSecondsBetween(qint64 fromMs, qint64 toMs)
 {
     return static_cast<double>(toMs - fromMs) / 1000.0;
 }
@@ -33,7 +33,7 @@ double TrackerCore::currentActiveSeconds() const
 {
     double seconds = m_accumulatedSeconds;
     if (m_state == State::running && m_segmentStart)
-        seconds += secondsBetween(*m_segmentStart, m_steadyClock.elapsedMs());
+        seconds += stateMachineSecondsBetween(*m_segmentStart, m_steadyClock.elapsedMs());
     return seconds;
 }
 
@@ -101,7 +101,7 @@ void TrackerCore::pause(const QDateTime& moment)
         // Within the running segment: a moment before it began adds nothing (an idle period reported right
         // after a resume), one in the future counts as now.
         const qint64 pausePoint = std::max(std::min(nowMs - backMs, nowMs), *m_segmentStart);
-        m_accumulatedSeconds += secondsBetween(*m_segmentStart, pausePoint);
+        m_accumulatedSeconds += stateMachineSecondsBetween(*m_segmentStart, pausePoint);
         m_lastKnownGoodAt = pausePoint;
     }
     m_segmentStart.reset();

@@ -1,9 +1,9 @@
 #include "tracking/TrackerCore.h"
 
-#include "platform/MainThread.h"
 #include "platform/Clock.h"
-#include "tracking/AppSettings.h"
+#include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
+#include "tracking/AppSettings.h"
 #include "tracking/SessionLog.h"
 #include "tracking/SingleInstanceLock.h"
 
@@ -76,13 +76,10 @@ void TrackerCore::queueMarkerWrite(const QByteArray& bytes, const QString& path)
     QPointer<TrackerCore> self(this);
     ioQueue().async([self, bytes, path] {
         const std::optional<FileError> error = AppPaths::writeProtected(bytes, path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, error] {
-                if (self)
-                    self->markerWriteFinished(error);
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(QCoreApplication::instance(), [self, error] {
+            if (self)
+                self->markerWriteFinished(error);
+        });
     });
 }
 

@@ -29,7 +29,7 @@ int& lookups()
     return count;
 }
 
-QColor white(qreal alpha)
+QColor personaGlyphWhite(qreal alpha)
 {
     return withOpacity(Qt::white, alpha);
 }
@@ -80,7 +80,7 @@ void PersonaGlyph::drawHourTexture(QPainter& painter, const QSizeF& size, int do
     const int lit = std::clamp(dotCount, 0, 49);
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 49; ++i) {
-        painter.setBrush(white(i < lit ? 0.25 : 0.065));
+        painter.setBrush(personaGlyphWhite(i < lit ? 0.25 : 0.065));
         painter.drawEllipse(QPointF((17 + 11 * (i % 7)) * u, (17 + 11 * (i / 7)) * u), 1.45 * u, 1.45 * u);
     }
 }
@@ -93,7 +93,7 @@ void PersonaGlyph::drawUnfinished(QPainter& painter, const QSizeF& size, int ses
     const QPointF points[] = { { 30, 58 }, { 44, 40 }, { 60, 50 }, { 52, 68 }, { 70, 66 } };
     const auto at = [u](QPointF p) { return p * u; };
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(white(0.42), 1.2 * u));
+    painter.setPen(QPen(personaGlyphWhite(0.42), 1.2 * u));
     for (int k = 1; k <= 4; ++k) {
         if (k < sessions)
             painter.drawLine(at(points[k - 1]), at(points[k]));
@@ -101,10 +101,10 @@ void PersonaGlyph::drawUnfinished(QPainter& painter, const QSizeF& size, int ses
     const auto dot = [&](QPointF centre, qreal radius, bool reached, qreal litAlpha, qreal dimAlpha) {
         if (reached) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(white(litAlpha));
+            painter.setBrush(personaGlyphWhite(litAlpha));
         } else {
-            painter.setPen(QPen(white(0.30), 1 * u));
-            painter.setBrush(white(dimAlpha));
+            painter.setPen(QPen(personaGlyphWhite(0.30), 1 * u));
+            painter.setBrush(personaGlyphWhite(dimAlpha));
         }
         painter.drawEllipse(at(centre), radius * u, radius * u);
     };
@@ -115,7 +115,7 @@ void PersonaGlyph::drawUnfinished(QPainter& painter, const QSizeF& size, int ses
         const bool reached = days >= d + 1;
         if (reached) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(white(0.12));
+            painter.setBrush(personaGlyphWhite(0.12));
             painter.drawEllipse(at(dayPoints[d]), 7 * u, 7 * u);
         }
         dot(dayPoints[d], 4, reached, 0.95, 0.22);
@@ -154,7 +154,7 @@ void PersonaGlyph::paintGlyph(QPainter& painter, const QRectF& rect, const Perso
             Symbols::paint(painter, name, centre, size, Qt::white, QFont::DemiBold);
         }
     }
-    strokePath(painter, innerStrokeEllipse(rect, 1), white(0.16), 1);
+    strokePath(painter, innerStrokeEllipse(rect, 1), personaGlyphWhite(0.16), 1);
     painter.restore();
 }
 

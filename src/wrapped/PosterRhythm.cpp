@@ -130,7 +130,7 @@ namespace PosterDots {
 
 namespace {
 
-double frac(double v)
+double posterRhythmFrac(double v)
 {
     return v - std::floor(v);
 }
@@ -145,10 +145,10 @@ QList<Dot> dots(const QSizeF& size, const QList<QColor>& colors)
     for (int i = 0; i < dotCount; ++i) {
         const double t = i;
         Dot dot;
-        dot.centre = QPointF(size.width() * (frac(t * 0.754877666) * 0.92 + 0.04),
-            size.height() * (frac(t * 0.569840296) * 0.92 + 0.04));
-        dot.radius = frac(t * 0.271) * 1.5 + 0.9;
-        dot.color = withOpacity(colors.at(i % colors.size()), frac(t * 0.437) * 0.1 + 0.08);
+        dot.centre = QPointF(size.width() * (posterRhythmFrac(t * 0.754877666) * 0.92 + 0.04),
+            size.height() * (posterRhythmFrac(t * 0.569840296) * 0.92 + 0.04));
+        dot.radius = posterRhythmFrac(t * 0.271) * 1.5 + 0.9;
+        dot.color = withOpacity(colors.at(i % colors.size()), posterRhythmFrac(t * 0.437) * 0.1 + 0.08);
         out.append(dot);
     }
     return out;

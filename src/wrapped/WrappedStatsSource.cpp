@@ -1,5 +1,7 @@
 #include "wrapped/WrappedStatsSource.h"
 
+#include "platform/MainThread.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -34,13 +36,10 @@ std::shared_ptr<const WrappedStats> WrappedStatsSource::stats(
     // The context, catalogue included, is the worker's own copy.
     m_runner([self, key, history = m_history, asked = context] {
         auto stats = std::make_shared<const WrappedStats>(WrappedStats::compute(key.period, history.sessions(), asked));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, key, stats] {
-                if (self)
-                    self->deliver(key, stats);
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(QCoreApplication::instance(), [self, key, stats] {
+            if (self)
+                self->deliver(key, stats);
+        });
     });
     return nullptr;
 }

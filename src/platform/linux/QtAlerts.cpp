@@ -1,5 +1,7 @@
 #include "platform/linux/QtAlerts.h"
 
+#include "platform/MainThread.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -38,8 +40,7 @@ int QtAlerts::run(const Alert& alert)
     if (!app || QThread::currentThread() == app->thread())
         return runOnMainThread(alert);
     int answer = noButton;
-    QMetaObject::invokeMethod(
-        app, [&] { answer = runOnMainThread(alert); }, Qt::BlockingQueuedConnection);
+    runOnThreadOfAndWait(app, [&] { answer = runOnMainThread(alert); });
     return answer;
 }
 
