@@ -1,5 +1,9 @@
 # One static library per source folder, one test executable per test folder.
 # Sources are globbed so adding a file needs no edit here.
+# A library's sources compile in batches, several files to one compiler run (a unity build): the Qt headers every
+# file includes are read once a batch instead of once a file, which halves what a build costs. Files of one batch
+# share a scope, so two helpers of the same name in different files of a library collide: give them distinct names,
+# or configure with -DFORVALE_UNITY=OFF to find which file is at fault.
 
 function(forvale_library folder)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -8,6 +12,7 @@ function(forvale_library folder)
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     add_library(${target} STATIC ${sources})
     forvale_moc_new_headers(${target} "${sources}")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${FORVALE_UNITY} UNITY_BUILD_BATCH_SIZE 8)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
@@ -30,12 +35,13 @@ endfunction()
 
 # Test executables share the main in tests/support; each test runs in a fresh temporary
 # home, data folder and preferences file.
-# The plain tree lists every test case as a test of its own, for precise reports. The sanitizer trees run each
-# executable once, all its cases in one process, since starting Qt and a sanitizer's runtime costs far more than most
-# cases; gtest's report names the failing case, and a file of it is left in test-reports/.
+# Every tree runs each executable once, all its cases in one process, since starting Qt and a sanitizer's runtime
+# costs far more than most cases; gtest's report names the failing case, and a file of it is left in test-reports/
+# (scripts/test lists the failed and the skipped cases from there).
 # Each label's executables are also gathered in a target, forvale_executables_<label>, so a tree builds only what it
-# runs. THREADS marks the executables whose tests run work on threads of their own: the ThreadSanitizer tree
-# (FORVALE_TSAN) builds and runs only those.
+# runs. THREADS marks the executables whose code starts threads or takes work from one (the tracker's queues, a
+# worker, a process that does): the ThreadSanitizer tree (FORVALE_TSAN) builds and runs only those, under the label
+# "threads".
 function(forvale_test folder)
     cmake_parse_arguments(ARG "THREADS" "" "LIBS;LABELS" ${ARGN})
     string(REPLACE "/" "_" target "forvale_tests_${folder}")
@@ -44,6 +50,7 @@ function(forvale_test folder)
     forvale_moc_new_headers(${target} "${sources}")
     forvale_test_sources(${target})
     target_link_libraries(${target} PRIVATE forvale_test_support ${ARG_LIBS})
+    forvale_test_headers(${target})
     set(labels unit)
     if(ARG_LABELS)
         set(labels ${ARG_LABELS})
@@ -54,25 +61,36 @@ function(forvale_test folder)
             return()
         endif()
     endif()
-    foreach(label IN LISTS labels)
+    forvale_add_test(${target} LABELS ${labels})
+endfunction()
+
+# Runs a gtest executable as one test of the given labels, writing its report to test-reports/.
+function(forvale_add_test target)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 1500)
+    endif()
+    foreach(label IN LISTS ARG_LABELS)
         forvale_label_target(${label} ${target})
     endforeach()
-    if(FORVALE_SANITIZE OR FORVALE_TSAN)
-        add_test(NAME ${target}
-            COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${target}.xml)
-        set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            TIMEOUT 1500)
-    else()
-        gtest_discover_tests(${target}
-            DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    endif()
+    add_test(NAME ${target}
+        COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${target}.xml)
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Test code is compiled without optimisation and with line tables only: it runs once per build, so the time an
 # optimiser spends on it is never won back. The libraries it tests keep the tree's own flags.
 function(forvale_test_sources target)
     target_compile_options(${target} PRIVATE -O0 -g1)
+endfunction()
+
+# Test sources read GoogleTest and the Qt headers they share from the header precompiled for tests/support, whose
+# flags they have.
+function(forvale_test_headers target)
+    if(FORVALE_PRECOMPILED_HEADERS)
+        target_precompile_headers(${target} REUSE_FROM forvale_test_support)
+    endif()
 endfunction()
 
 function(forvale_label_target label target)

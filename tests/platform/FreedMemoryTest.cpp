@@ -10,6 +10,15 @@
 
 using namespace forvale;
 
+// gcc names a sanitizer's build by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FORVALE_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FORVALE_SANITIZED_BUILD 1
+#endif
+#endif
+
 namespace {
 
 // The process's resident anonymous memory, in kB, as the kernel counts it.
@@ -31,7 +40,7 @@ TEST(FreedMemory, MemoryFreedUnderALiveBlockGoesBackToTheSystem)
 {
     if (residentAnonymousKb() < 0)
         GTEST_SKIP() << "no /proc/self/status here";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(FORVALE_SANITIZED_BUILD)
     GTEST_SKIP() << "a sanitizer's allocator stands in for the C library's and keeps freed memory itself";
 #endif
     // Many small blocks, as a window's model and cards are, with a few kept among them: what is freed lies in
