@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
