@@ -15,6 +15,38 @@ function(forvale_library folder)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${FORVALE_UNITY} UNITY_BUILD_BATCH_SIZE 8)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    if(FORVALE_PRECOMPILED_HEADERS)
+        if(ARG_LIBS MATCHES "Widgets")
+            target_precompile_headers(${target} REUSE_FROM forvale_headers_widgets)
+        else()
+            target_precompile_headers(${target} REUSE_FROM forvale_headers_core)
+        endif()
+    endif()
+endfunction()
+
+# The Qt and standard headers most library sources include, parsed once a tree instead of once a batch (a third of
+# what a batch cost): forvale_headers_core for the libraries below the widgets, forvale_headers_widgets for the rest.
+# Each is a target of its own, compiled with the flags of the libraries that reuse it.
+function(forvale_library_headers)
+    if(NOT FORVALE_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    set(core <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QLocale>
+        <QLoggingCategory> <QMetaObject> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimeZone> <QTimer>
+        <QUuid> <algorithm> <array> <chrono> <cmath> <functional> <memory> <optional> <utility> <vector>)
+    set(widgets <QAbstractButton> <QApplication> <QColor> <QEasingCurve> <QFont> <QFontMetricsF> <QGuiApplication>
+        <QHBoxLayout> <QIcon> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QLinearGradient> <QMenu> <QMouseEvent>
+        <QPainter> <QPainterPath> <QPixmap> <QPushButton> <QRectF> <QScreen> <QVBoxLayout> <QVariantAnimation>
+        <QWidget>)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/forvale_headers.cpp
+        CONTENT "// Compiled only for the header precompiled beside it.\n")
+    add_library(forvale_headers_core OBJECT ${CMAKE_BINARY_DIR}/forvale_headers.cpp)
+    target_link_libraries(forvale_headers_core PRIVATE Qt6::Core)
+    target_precompile_headers(forvale_headers_core PRIVATE ${core})
+    add_library(forvale_headers_widgets OBJECT ${CMAKE_BINARY_DIR}/forvale_headers.cpp)
+    target_link_libraries(forvale_headers_widgets PRIVATE Qt6::Widgets)
+    target_precompile_headers(forvale_headers_widgets PRIVATE ${core} ${widgets})
+    set_target_properties(forvale_headers_core forvale_headers_widgets PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
 endfunction()
 
 # With Ninja, a target's moc step runs again only for the headers it already knew: a header with Q_OBJECT that a
@@ -39,15 +71,23 @@ endfunction()
 # costs far more than most cases; gtest's report names the failing case, and a file of it is left in test-reports/
 # (scripts/test lists the failed and the skipped cases from there).
 # Each label's executables are also gathered in a target, forvale_executables_<label>, so a tree builds only what it
-# runs. THREADS marks the executables whose code starts threads or takes work from one (the tracker's queues, a
-# worker, a process that does): the ThreadSanitizer tree (FORVALE_TSAN) builds and runs only those, under the label
-# "threads".
+# runs. UNITY compiles the folder's test files in batches, as the libraries do: each batch reads the headers and makes
+# GoogleTest's and Qt's templates once, so a folder of many files builds in a fraction of the time, and its files'
+# helpers need names of their own within the folder. THREADS marks the executables whose code starts threads or takes
+# work from one (the tracker's queues, a worker, a process that does): the ThreadSanitizer tree (FORVALE_TSAN) builds
+# and runs only those, under the label "threads".
 function(forvale_test folder)
-    cmake_parse_arguments(ARG "THREADS" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;UNITY" "" "LIBS;LABELS" ${ARGN})
     string(REPLACE "/" "_" target "forvale_tests_${folder}")
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${target} ${sources})
     forvale_moc_new_headers(${target} "${sources}")
+    if(ARG_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ${FORVALE_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+        # A fixture in a file's anonymous namespace is that file's own, batch or not; GCC takes a batched file for a
+        # header and warns of it.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
     forvale_test_sources(${target})
     target_link_libraries(${target} PRIVATE forvale_test_support ${ARG_LIBS})
     forvale_test_headers(${target})

@@ -122,7 +122,7 @@ QSet<QString> keys(const QMap<QString, QString>& rules)
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
-Skill custom(const char* id, const char* name)
+Skill customSkill(const char* id, const char* name)
 {
     return Skill(QString::fromUtf8(id), QString::fromUtf8(name), 0x8E8E93);
 }
@@ -155,7 +155,7 @@ TEST(AutoSkillMonitor, SeedsAMissingFileFromTheTableForTheCatalogue)
                 { "com.culturedcode.ThingsMac", "" } } },
         { "legacy table, only the pairs whose skill exists", legacyWithBuild,
             { { "com.figma.Desktop", "design" }, { "com.microsoft.VSCode", "" }, { "code", "" }, { "slack", "" } } },
-        { "no seeded skill at all", QList<Skill> { custom("deep_work", "Deep Work") }, {} },
+        { "no seeded skill at all", QList<Skill> { customSkill("deep_work", "Deep Work") }, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,7 +473,7 @@ TEST(AutoSkillMonitor, EraseDeletesTheFileAndNeverSeedsAgainInThisProcess)
 TEST(AutoSkillMonitor, TheFortyFirstSeenAppRemovesTheLeastRecentlySeen)
 {
     StoreFixture f;
-    f.useCatalogue({ custom("deep_work", "Deep Work") });
+    f.useCatalogue({ customSkill("deep_work", "Deep Work") });
     f.relaunch();
     // Two entries share the oldest date: the one recorded first goes.
     f.monitor->recordSeenApp(QStringLiteral("first"), QStringLiteral("First"));

@@ -21,7 +21,7 @@ namespace {
 
 using Outcome = TagPromptView::Outcome;
 
-QList<Skill> skills()
+QList<Skill> promptSkills()
 {
     return { Skill(u"build"_s, u"Build"_s, 0x7A78FF), Skill(u"write"_s, u"Write"_s, 0x34C759),
         Skill(u"learn"_s, u"Learn"_s, 0xFF9F0A) };
@@ -105,7 +105,7 @@ TEST(TagPromptView, ShowsItsWordingChipsAndCloseButton)
 {
     TopRightCardSlot slot;
     Calls calls;
-    TagPromptView view(u"Zed"_s, skills(), true, false, card(slot));
+    TagPromptView view(u"Zed"_s, promptSkills(), true, false, card(slot));
     calls.follow(view);
     view.present();
     EXPECT_EQ(view.titleLabel()->text(), u"Counting time in Zed"_s);
@@ -138,7 +138,7 @@ TEST(TagPromptView, ChipAndIgnoreInteractFirstAndTheCloseButtonOnlyDismisses)
     for (const Row& row : rows) {
         TopRightCardSlot slot;
         Calls calls;
-        TagPromptView view(u"Zed"_s, skills(), false, false, card(slot));
+        TagPromptView view(u"Zed"_s, promptSkills(), false, false, card(slot));
         calls.follow(view);
         view.present();
         auto* button = view.findChild<QAbstractButton*>(row.control);
@@ -152,7 +152,7 @@ TEST(TagPromptView, LongNamesWrapTheTitleToTwoLinesAndTheCorrectionToThreeAsPlai
 {
     TopRightCardSlot slot;
     const QString name = u"<b>Very</b> "_s + QString(u"Longname "_s).repeated(20);
-    TagPromptView tag(name, skills(), false, false, card(slot));
+    TagPromptView tag(name, promptSkills(), false, false, card(slot));
     tag.present();
     const QStringList tagLines = tag.titleLabel()->linesAt(tag.titleLabel()->width());
     ASSERT_EQ(tagLines.size(), 2);
@@ -165,7 +165,7 @@ TEST(TagPromptView, LongNamesWrapTheTitleToTwoLinesAndTheCorrectionToThreeAsPlai
     EXPECT_EQ(correction.titleLabel()->linesAt(correction.titleLabel()->width()).size(), 3);
 
     // A short name is one line and ends as written.
-    TagPromptView shortName(u"Zed"_s, skills(), false, true, card(slot));
+    TagPromptView shortName(u"Zed"_s, promptSkills(), false, true, card(slot));
     EXPECT_EQ(shortName.titleLabel()->linesAt(240), QStringList { u"What is Zed usually?"_s });
 }
 

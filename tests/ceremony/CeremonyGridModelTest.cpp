@@ -14,7 +14,7 @@ using namespace forvale;
 
 namespace {
 
-CeremonyGridModel seededModel(CeremonyVariant variant, QSizeF size, quint32 seed = 7)
+CeremonyGridModel seededGrid(CeremonyVariant variant, QSizeF size, quint32 seed = 7)
 {
     QRandomGenerator random(seed);
     return CeremonyGridModel::build(variant, size, QStringLiteral("Design"), random);
@@ -39,7 +39,7 @@ TEST(CeremonyGridModel, CellGrowsWithTheScreenAndKeepsUnderTheCellCap)
         { { 0, 0 }, 12, 2, 2 },
     };
     for (const auto& c : cases) {
-        const CeremonyGridModel model = seededModel(CeremonyVariant::scan, c.size);
+        const CeremonyGridModel model = seededGrid(CeremonyVariant::scan, c.size);
         EXPECT_EQ(model.cell, c.cell) << c.size.width() << "x" << c.size.height();
         EXPECT_EQ(model.cols, c.cols) << c.size.width() << "x" << c.size.height();
         EXPECT_EQ(model.rows, c.rows) << c.size.width() << "x" << c.size.height();
@@ -54,7 +54,7 @@ TEST(CeremonyGridModel, DotsAreConsistentForEveryVariant)
 {
     for (CeremonyVariant variant : CeremonyVariants::allCases) {
         SCOPED_TRACE(CeremonyVariants::configurationText(variant).toStdString());
-        const CeremonyGridModel model = seededModel(variant, { 1440, 900 });
+        const CeremonyGridModel model = seededGrid(variant, { 1440, 900 });
         const std::size_t n = model.fieldIndex.size();
         for (std::size_t size : { model.fieldBorn.size(), model.fieldVanish.size(), model.fieldColor.size(),
                  model.fieldBright.size(), model.fieldPhase.size(), model.fieldFlicker.size() })
@@ -114,20 +114,20 @@ TEST(CeremonyGridModel, EachVariantGrowsFromItsOwnSide)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(CeremonyVariants::configurationText(c.variant).toStdString());
-        const CeremonyGridModel model = seededModel(c.variant, { 1440, 900 });
+        const CeremonyGridModel model = seededGrid(c.variant, { 1440, 900 });
         const auto first = std::min_element(model.fieldBorn.begin(), model.fieldBorn.end()) - model.fieldBorn.begin();
         const qint32 index = model.fieldIndex[static_cast<std::size_t>(first)];
         EXPECT_TRUE(c.isWhereItStarts(index % model.cols, index / model.cols, model))
             << "col " << index % model.cols << " row " << index / model.cols;
     }
     // The supernova waits for its detonation.
-    const CeremonyGridModel nova = seededModel(CeremonyVariant::nova, { 1440, 900 });
+    const CeremonyGridModel nova = seededGrid(CeremonyVariant::nova, { 1440, 900 });
     EXPECT_GE(*std::min_element(nova.fieldBorn.begin(), nova.fieldBorn.end()), 0.5f);
 }
 
 TEST(CeremonyGridModel, RainDotsOfOneColumnShareItsJitter)
 {
-    const CeremonyGridModel model = seededModel(CeremonyVariant::rain, { 300, 200 });
+    const CeremonyGridModel model = seededGrid(CeremonyVariant::rain, { 300, 200 });
     // born = 0.85 y/H + column jitter + 0.15 + 0.05 j: what is left after the row's share differs by less than
     // the dot's own 0.05 within a column, and columns differ from each other.
     std::map<int, std::pair<double, double>> spread;
@@ -152,7 +152,7 @@ TEST(CeremonyGridModel, RainDotsOfOneColumnShareItsJitter)
 
 TEST(CeremonyGridModel, OnlyTheSupernovaHasChargersAndSparks)
 {
-    const CeremonyGridModel nova = seededModel(CeremonyVariant::nova, { 1440, 900 });
+    const CeremonyGridModel nova = seededGrid(CeremonyVariant::nova, { 1440, 900 });
     ASSERT_EQ(nova.chargerX.size(), 170u);
     ASSERT_EQ(nova.chargerY.size(), 170u);
     ASSERT_EQ(nova.chargerColor.size(), 170u);
@@ -174,7 +174,7 @@ TEST(CeremonyGridModel, OnlyTheSupernovaHasChargersAndSparks)
     }
     for (CeremonyVariant variant :
         { CeremonyVariant::rain, CeremonyVariant::scan, CeremonyVariant::spiral, CeremonyVariant::wall }) {
-        const CeremonyGridModel model = seededModel(variant, { 800, 600 });
+        const CeremonyGridModel model = seededGrid(variant, { 800, 600 });
         EXPECT_TRUE(model.chargerX.empty());
         EXPECT_TRUE(model.chargerColor.empty());
         EXPECT_TRUE(model.sparkAngle.empty());
@@ -201,7 +201,7 @@ TEST(CeremonyGridModel, TitleFontFollowsTheScreenWidth)
 
 TEST(CeremonyGridModel, TitleAndCaptionAreDrawnAtTwiceTheirSize)
 {
-    const CeremonyGridModel model = seededModel(CeremonyVariant::spiral, { 1440, 900 });
+    const CeremonyGridModel model = seededGrid(CeremonyVariant::spiral, { 1440, 900 });
     ASSERT_FALSE(model.titleImage.isNull());
     ASSERT_FALSE(model.captionImage.isNull());
     for (const auto& [image, size] :

@@ -29,9 +29,9 @@ using forvale::test::FakeWorkspace;
 
 namespace {
 
-const QColor violet(0x7A, 0x78, 0xFF);
-const QRect leftScreen(0, 0, 800, 600);
-const QRect rightScreen(800, 0, 640, 480);
+const QColor skillViolet(0x7A, 0x78, 0xFF);
+const QRect leftFrame(0, 0, 800, 600);
+const QRect rightFrame(800, 0, 640, 480);
 
 // A controller on two screens with a compositing manager, whose delayed steps run when the test moves the fake
 // clock past them.
@@ -44,7 +44,7 @@ struct RippleOverlayControllerFixture : ::testing::Test {
     FakeClock clock;
     AppSettings settings;
     FakeWorkspace workspace;
-    QList<QRect> screens { leftScreen, rightScreen };
+    QList<QRect> screens { leftFrame, rightFrame };
     std::vector<Pending> pending;
     QDateTime began = clock.now();
     std::unique_ptr<RippleOverlayController> controller;
@@ -63,7 +63,7 @@ struct RippleOverlayControllerFixture : ::testing::Test {
         });
     }
 
-    void play(CeremonyShow show) { controller->play(show, violet, 0x7A78FF, QStringLiteral("Design")); }
+    void play(CeremonyShow show) { controller->play(show, skillViolet, 0x7A78FF, QStringLiteral("Design")); }
 
     // Moves the clock to `ms` after the test began, running every delayed step that has come due, in time order.
     void at(qint64 ms)
@@ -137,8 +137,8 @@ TEST_F(RippleOverlayControllerFixture, ChoosesWhatToShowForEachShow)
             ASSERT_TRUE(waitForWindows(2));
         }
         EXPECT_EQ(showing(), QStringList({ c.content, c.content }));
-        EXPECT_EQ(controller->windows()[0]->geometry(), leftScreen);
-        EXPECT_EQ(controller->windows()[1]->geometry(), rightScreen);
+        EXPECT_EQ(controller->windows()[0]->geometry(), leftFrame);
+        EXPECT_EQ(controller->windows()[1]->geometry(), rightFrame);
         at(now + c.closesAtMs - 1);
         EXPECT_EQ(controller->windows().size(), 2u);
         at(now + c.closesAtMs);
@@ -302,11 +302,11 @@ TEST_F(RippleOverlayControllerFixture, DisabledPlaysNothingAndLeavesARunningOver
 TEST_F(RippleOverlayControllerFixture, DisplayUnpluggedWhilePreparingLeavesTheOthers)
 {
     play(CeremonyShow::full());
-    screens = { rightScreen };
+    screens = { rightFrame };
     ASSERT_TRUE(waitForWindows(1));
     test::processEvents();
     ASSERT_EQ(controller->windows().size(), 1u);
-    EXPECT_EQ(controller->windows()[0]->geometry(), rightScreen);
+    EXPECT_EQ(controller->windows()[0]->geometry(), rightFrame);
     // Its buffer was made for that screen's size.
     const auto* layers = static_cast<const CeremonyLayerView*>(controller->windows()[0]->content());
     EXPECT_EQ(layers->renderer().model().width, 640);
@@ -338,7 +338,7 @@ TEST_F(RippleOverlayControllerFixture, OverlayIsClickThroughAboveEverythingAndNe
     EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isActiveWindow());
-    EXPECT_EQ(window.content()->geometry(), QRect(QPoint(0, 0), leftScreen.size()));
+    EXPECT_EQ(window.content()->geometry(), QRect(QPoint(0, 0), leftFrame.size()));
 }
 
 // An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first

@@ -12,17 +12,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QTimeZone berlin("Europe/Berlin");
+const QTimeZone notesZone("Europe/Berlin");
 
-Session noted(const QString& skillId, const QDateTime& start, qint64 activeSeconds, const QString& note,
+Session notedSession(const QString& skillId, const QDateTime& start, qint64 activeSeconds, const QString& note,
     const QString& source = Session::sourceMacApp)
 {
     return Session(QUuid::createUuid(), skillId, start, start.addSecs(activeSeconds), activeSeconds, note, source);
 }
 
-QDateTime at(int year, int month, int day, int hour, int minute = 0)
+QDateTime berlinTime(int year, int month, int day, int hour, int minute = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), berlin);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), notesZone);
 }
 
 QStringList notesOf(const QList<LogEntry>& all, const QList<qsizetype>& indexes)
@@ -54,12 +54,12 @@ TEST(NotesLog, KeepsNotedSessionsNewestStartFirstAndTrimmed)
 {
     // In the log's order, by end.
     const QList<Session> log = {
-        noted(firstSkill(), at(2026, 3, 2, 9), 600, u"  first\n"_s),
-        noted(firstSkill(), at(2026, 3, 2, 8), 7200, u"long, started earlier"_s, Session::sourceManual),
-        noted(firstSkill(), at(2026, 3, 2, 11), 60, u" \n\t "_s),
-        noted(secondSkill(), at(2026, 3, 2, 12), 60, QString()),
-        noted(secondSkill(), at(2026, 3, 2, 12), 60, u"same start, logged first"_s),
-        noted(firstSkill(), at(2026, 3, 2, 12), 60, u"same start, logged second"_s, u"Manual"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 600, u"  first\n"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 8), 7200, u"long, started earlier"_s, Session::sourceManual),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 11), 60, u" \n\t "_s),
+        notedSession(secondSkill(), berlinTime(2026, 3, 2, 12), 60, QString()),
+        notedSession(secondSkill(), berlinTime(2026, 3, 2, 12), 60, u"same start, logged first"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 12), 60, u"same start, logged second"_s, u"Manual"_s),
     };
     const QList<LogEntry> all = entriesOf(log);
     QStringList notes;
@@ -75,7 +75,8 @@ TEST(NotesLog, KeepsNotedSessionsNewestStartFirstAndTrimmed)
 
 TEST(NotesLog, SkillGoneFromTheCatalogueKeepsItsReadableName)
 {
-    const QList<LogEntry> all = entriesOf(QList<Session> { noted(u"deep_work_gone"_s, at(2026, 3, 2, 9), 60, u"x"_s) });
+    const QList<LogEntry> all
+        = entriesOf(QList<Session> { notedSession(u"deep_work_gone"_s, berlinTime(2026, 3, 2, 9), 60, u"x"_s) });
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].skill.name(), u"Deep Work Gone"_s);
     EXPECT_EQ(all[0].skill.hexRGB(), Skill::unknownHexRGB);
@@ -85,10 +86,10 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
 {
     const QString first = Skill::defaults().at(0).name();
     const QList<LogEntry> all = entriesOf(QList<Session> {
-        noted(firstSkill(), at(2026, 3, 2, 9), 60, u"Shipped the Importer"_s),
-        noted(secondSkill(), at(2026, 3, 2, 10), 60, u"importer review"_s),
-        noted(secondSkill(), at(2026, 3, 2, 11), 60, u"Caf\u00E9 notes"_s),
-        noted(firstSkill(), at(2026, 3, 2, 12), 60, u"nothing to see"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"Shipped the Importer"_s),
+        notedSession(secondSkill(), berlinTime(2026, 3, 2, 10), 60, u"importer review"_s),
+        notedSession(secondSkill(), berlinTime(2026, 3, 2, 11), 60, u"Caf\u00E9 notes"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 12), 60, u"nothing to see"_s),
     });
     struct Row {
         QString query;
@@ -163,13 +164,13 @@ TEST(NotesLog, DaysFollowTheStartInTheGivenZone)
 {
     const QList<LogEntry> all = entriesOf(QList<Session> {
         // Started at 23:59 and ended the next day: filed under the day it started.
-        noted(firstSkill(), at(2026, 3, 1, 23, 59), 3600, u"late"_s),
-        noted(firstSkill(), at(2026, 3, 2, 0, 30), 60, u"after midnight"_s),
-        noted(firstSkill(), at(2026, 3, 2, 9), 60, u"morning"_s),
-        noted(firstSkill(), at(2025, 12, 31, 23, 0), 60, u"new year's eve"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 1, 23, 59), 3600, u"late"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 0, 30), 60, u"after midnight"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"morning"_s),
+        notedSession(firstSkill(), berlinTime(2025, 12, 31, 23, 0), 60, u"new year's eve"_s),
     });
     const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
-    const QList<NotesLog::Day> days = NotesLog::days(all, shown, berlin);
+    const QList<NotesLog::Day> days = NotesLog::days(all, shown, notesZone);
     ASSERT_EQ(days.size(), 3);
     EXPECT_EQ(days[0].date, QDate(2026, 3, 2));
     EXPECT_EQ(notesOf(all, days[0].entries), (QStringList { u"morning"_s, u"after midnight"_s }));
@@ -187,7 +188,7 @@ TEST(NotesLog, DaysFollowTheStartInTheGivenZone)
 TEST(NotesLog, DayLabels)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QDateTime now = at(2026, 1, 1, 0, 30);
+    const QDateTime now = berlinTime(2026, 1, 1, 0, 30);
     struct Row {
         QDate date;
         const char* label;
@@ -198,11 +199,11 @@ TEST(NotesLog, DayLabels)
         { QDate(2025, 12, 30), "Dec 30, 2025" },
     };
     for (const Row& row : rows)
-        EXPECT_EQ(NotesLog::dayLabel(row.date, now, berlin, english), QString::fromUtf8(row.label));
+        EXPECT_EQ(NotesLog::dayLabel(row.date, now, notesZone, english), QString::fromUtf8(row.label));
 
-    const QDateTime march = at(2026, 3, 4, 12);
-    EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, berlin, english), u"Mon, Mar 2"_s);
-    EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, berlin, QLocale(QLocale::German)), u"Mo., M\u00E4rz 2"_s);
+    const QDateTime march = berlinTime(2026, 3, 4, 12);
+    EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, notesZone, english), u"Mon, Mar 2"_s);
+    EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, notesZone, QLocale(QLocale::German)), u"Mo., M\u00E4rz 2"_s);
     // Today is the day in the zone given: at 00:30 in Berlin it is still yesterday in UTC.
     EXPECT_EQ(NotesLog::dayLabel(QDate(2025, 12, 31), now, QTimeZone::utc(), english), u"Today"_s);
 }
@@ -210,9 +211,9 @@ TEST(NotesLog, DayLabels)
 TEST(NotesLog, ChipsFollowTheMostRecentNoteOfEachSkill)
 {
     const QList<LogEntry> all = entriesOf(QList<Session> {
-        noted(firstSkill(), at(2026, 3, 2, 9), 60, u"a"_s),
-        noted(secondSkill(), at(2026, 3, 2, 10), 60, u"b"_s),
-        noted(firstSkill(), at(2026, 3, 2, 11), 60, u"c"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"a"_s),
+        notedSession(secondSkill(), berlinTime(2026, 3, 2, 10), 60, u"b"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 11), 60, u"c"_s),
     });
     const QList<Skill> skills = NotesLog::skillsWithNotes(all);
     ASSERT_EQ(skills.size(), 2);
@@ -227,12 +228,12 @@ TEST(NotesLog, ChipsFollowTheMostRecentNoteOfEachSkill)
 TEST(NotesLog, SummarySentences)
 {
     const QList<LogEntry> all = entriesOf(QList<Session> {
-        noted(u"zeta_skill"_s, at(2026, 3, 2, 9), 1800, u"one"_s),
-        noted(u"alpha_skill"_s, at(2026, 3, 2, 10), 3600, u"two"_s),
-        noted(u"zeta_skill"_s, at(2026, 3, 2, 11), 3600, u"three"_s),
-        noted(u"alpha_skill"_s, at(2026, 3, 2, 12), 600, u"four"_s),
+        notedSession(u"zeta_skill"_s, berlinTime(2026, 3, 2, 9), 1800, u"one"_s),
+        notedSession(u"alpha_skill"_s, berlinTime(2026, 3, 2, 10), 3600, u"two"_s),
+        notedSession(u"zeta_skill"_s, berlinTime(2026, 3, 2, 11), 3600, u"three"_s),
+        notedSession(u"alpha_skill"_s, berlinTime(2026, 3, 2, 12), 600, u"four"_s),
     });
-    const QDateTime now = at(2026, 3, 2, 18);
+    const QDateTime now = berlinTime(2026, 3, 2, 18);
     const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
     EXPECT_EQ(
         NotesLog::subtitle(all, shown, false, DurationStyle::natural, now), u"Across 2 h 40 min of tracked work."_s);
@@ -257,7 +258,7 @@ TEST(NotesLog, SummarySentences)
 // may be (an edited file, a clock set back) counts nowhere until the clock reaches it.
 TEST(NotesLog, SubtitleCountsOnlySessionsThatCountInTheTotals)
 {
-    const QDateTime now = at(2026, 3, 2, 18);
+    const QDateTime now = berlinTime(2026, 3, 2, 18);
     const struct {
         const char* what;
         qint64 startAfterNow;
@@ -271,8 +272,8 @@ TEST(NotesLog, SubtitleCountsOnlySessionsThatCountInTheTotals)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QList<LogEntry> all = entriesOf(QList<Session> {
-            noted(firstSkill(), now.addSecs(-7200), 3600, u"past"_s),
-            noted(firstSkill(), now.addSecs(c.startAfterNow), 1800, u"ahead"_s),
+            notedSession(firstSkill(), now.addSecs(-7200), 3600, u"past"_s),
+            notedSession(firstSkill(), now.addSecs(c.startAfterNow), 1800, u"ahead"_s),
         });
         const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
         ASSERT_EQ(shown.size(), 2);
@@ -284,8 +285,8 @@ TEST(NotesLog, TiedNamesCompareByCodePointNotByLocale)
 {
     // A dictionary puts "\u00C9mile" before "Zeta"; by code point the accented capital comes after every ASCII letter.
     const QList<LogEntry> all = entriesOf(QList<Session> {
-        noted(u"\u00E9mile"_s, at(2026, 3, 2, 9), 60, u"one"_s),
-        noted(u"zeta"_s, at(2026, 3, 2, 10), 60, u"two"_s),
+        notedSession(u"\u00E9mile"_s, berlinTime(2026, 3, 2, 9), 60, u"one"_s),
+        notedSession(u"zeta"_s, berlinTime(2026, 3, 2, 10), 60, u"two"_s),
     });
     ASSERT_EQ(all[1].skill.name(), u"\u00C9mile"_s);
     EXPECT_TRUE(NotesLog::footer(all, NotesLog::visible(all, LogFilter {}), DurationStyle::natural)
@@ -321,7 +322,7 @@ TEST(NotesLog, StartDaysAgreeWithTheZoneAcrossItsTransitions)
         // Every 47 minutes over a year, so starts fall on each side of midnight and of every change.
         const QDateTime first(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
         for (qint64 minutes = 0; minutes < 366 * 24 * 60; minutes += 47)
-            sessions.push_back(noted(firstSkill(), first.addSecs(minutes * 60), 60, u"n"_s));
+            sessions.push_back(notedSession(firstSkill(), first.addSecs(minutes * 60), 60, u"n"_s));
         const QList<LogEntry> all = entriesOf(sessions);
         const QList<QDate> days = NotesLog::startDays(all, zone);
         ASSERT_EQ(days.size(), all.size());

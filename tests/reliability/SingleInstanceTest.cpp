@@ -32,7 +32,7 @@ QString dataFolder()
 }
 
 // Every data file with its bytes; the lock file is the copies' meeting point, not data.
-QMap<QString, QByteArray> snapshot()
+QMap<QString, QByteArray> dataFiles()
 {
     QMap<QString, QByteArray> files;
     const QDir folder(dataFolder());
@@ -161,7 +161,7 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
         ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
         ASSERT_TRUE(first->waitForFinished(20000));
     }
-    const QMap<QString, QByteArray> before = snapshot();
+    const QMap<QString, QByteArray> before = dataFiles();
     ASSERT_TRUE(before.contains(u"skills.json"_s));
 
     const QStringList environment = copyOfForvale(server.display())->processEnvironment().toStringList();
@@ -213,12 +213,12 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
         EXPECT_EQ(copy->exitCode(), 0);
     }
     EXPECT_FALSE(running.front()->waitForExit(500)) << "the running copy left too";
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dataFiles(), before);
 
     ::kill(static_cast<pid_t>(running.front()->pid()), SIGTERM);
     ASSERT_TRUE(running.front()->waitForExit(20000));
     EXPECT_EQ(running.front()->exitCode(), 0);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dataFiles(), before);
 }
 
 // With a file where the data folder belongs, the data folder's lock cannot be opened: the one beside the preferences

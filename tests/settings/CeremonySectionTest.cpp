@@ -14,7 +14,7 @@ using forvale::test::SettingsRig;
 namespace {
 
 // The opacity the block is drawn at.
-qreal opacity(const QWidget* widget)
+qreal blockOpacity(const QWidget* widget)
 {
     const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
@@ -30,7 +30,7 @@ TEST(CeremonySection, BothSwitchesOpenOnWithNothingStored)
     EXPECT_TRUE(section.isRippleOn());
     EXPECT_TRUE(section.isBlackout());
     EXPECT_TRUE(section.blackoutBlock()->isEnabled());
-    EXPECT_EQ(opacity(section.blackoutBlock()), 1.0);
+    EXPECT_EQ(blockOpacity(section.blackoutBlock()), 1.0);
 }
 
 TEST(CeremonySection, TheCeremonySwitchStoresItsOppositeAndDimsTheBlackScreen)
@@ -45,7 +45,7 @@ TEST(CeremonySection, TheCeremonySwitchStoresItsOppositeAndDimsTheBlackScreen)
     EXPECT_EQ(rig.writes, QStringList { test::changed(&AppSettings::ceremonyDisabledChanged) });
     EXPECT_TRUE(rig.settings.isCeremonyDisabled());
     EXPECT_FALSE(section.blackoutBlock()->isEnabled());
-    EXPECT_EQ(opacity(section.blackoutBlock()), 0.45);
+    EXPECT_EQ(blockOpacity(section.blackoutBlock()), 0.45);
 
     // Out of reach, and keeping its value.
     QTest::mouseClick(section.blackoutToggle(), Qt::LeftButton);
@@ -57,7 +57,7 @@ TEST(CeremonySection, TheCeremonySwitchStoresItsOppositeAndDimsTheBlackScreen)
     EXPECT_TRUE(rig.settings.store().contains(QStringLiteral("ripple.disabled")));
     EXPECT_FALSE(rig.settings.isCeremonyDisabled());
     EXPECT_TRUE(section.blackoutBlock()->isEnabled());
-    EXPECT_EQ(opacity(section.blackoutBlock()), 1.0);
+    EXPECT_EQ(blockOpacity(section.blackoutBlock()), 1.0);
 }
 
 TEST(CeremonySection, SwitchingTheBlackScreenOffStoresFalse)
@@ -81,5 +81,5 @@ TEST(CeremonySection, AStoredDisabledCeremonyOpensOffAndDimmed)
     EXPECT_FALSE(section.isRippleOn());
     EXPECT_FALSE(section.isBlackout());
     EXPECT_FALSE(section.blackoutBlock()->isEnabled());
-    EXPECT_EQ(opacity(section.blackoutBlock()), 0.45);
+    EXPECT_EQ(blockOpacity(section.blackoutBlock()), 0.45);
 }
