@@ -65,6 +65,14 @@ bool registerBundledFonts(const QString& resourcePath)
     return true;
 }
 
+void removeRegisteredFonts()
+{
+    QFontDatabase::removeAllApplicationFonts();
+    FamilyCache& cache = familyCache();
+    const QMutexLocker lock(&cache.mutex);
+    cache.family.reset();
+}
+
 std::optional<QString> titleFamily()
 {
     FamilyCache& cache = familyCache();

@@ -20,6 +20,9 @@ QString bundledTitleFontPath();
 bool registerBundledFonts();
 bool registerBundledFonts(const QString& resourcePath);
 
+// Removes every font this process registered, and the family found with them.
+void removeRegisteredFonts();
+
 // The family under which the title font can be used: "Jersey25-Regular" when known by that name, else
 // "Jersey 25"; none when neither is known.
 std::optional<QString> titleFamily();

@@ -13,8 +13,9 @@ namespace {
 
 class CeremonyFontsTest : public ::testing::Test {
 protected:
-    void SetUp() override { QFontDatabase::removeAllApplicationFonts(); }
-    void TearDown() override { QFontDatabase::removeAllApplicationFonts(); }
+    // A test run earlier in the process may have registered the font and had its family looked up.
+    void SetUp() override { CeremonyFonts::removeRegisteredFonts(); }
+    void TearDown() override { CeremonyFonts::removeRegisteredFonts(); }
 };
 
 } // namespace

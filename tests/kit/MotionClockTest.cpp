@@ -63,7 +63,7 @@ TEST(Easing, EaseOutCubicAndTheStandardEaseOut)
 
 TEST(WrappedFonts, HeroIsTheTitleFontElseTheSemiboldUIFontOfTheSameSize)
 {
-    QFontDatabase::removeAllApplicationFonts();
+    CeremonyFonts::removeRegisteredFonts();
     if (!CeremonyFonts::titleFamily()) {
         for (const qreal size : { 12.0, 36.0 }) {
             const QFont hero = WrappedFonts::hero(size);
@@ -78,5 +78,5 @@ TEST(WrappedFonts, HeroIsTheTitleFontElseTheSemiboldUIFontOfTheSameSize)
         EXPECT_EQ(hero.family(), *CeremonyFonts::titleFamily());
         EXPECT_DOUBLE_EQ(hero.pointSizeF(), CeremonyFonts::titleFont(36).pointSizeF());
     }
-    QFontDatabase::removeAllApplicationFonts();
+    CeremonyFonts::removeRegisteredFonts();
 }
