@@ -14,6 +14,7 @@
 #include "kit/PlainLabel.h"
 #include "kit/Surfaces.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "tracking/AppSettings.h"
 #include "tracking/DashFormat.h"
 #include "tracking/SkillCatalogue.h"
@@ -664,13 +665,10 @@ void LogView::startSearchIndex()
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)
             return;
-        QMetaObject::invokeMethod(
-            application,
-            [self, generation, forms = std::move(forms)] {
-                if (self)
-                    self->takeSearchIndex(generation, forms);
-            },
-            Qt::QueuedConnection);
+        postToThreadOf(application, [self, generation, forms = std::move(forms)] {
+            if (self)
+                self->takeSearchIndex(generation, forms);
+        });
     });
 }
 
