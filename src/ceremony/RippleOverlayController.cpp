@@ -469,7 +469,7 @@ void RippleOverlayController::prepareNativeCeremony(const QList<QRect>& frames, 
             renderers->push_back(std::make_unique<CeremonyFrameRenderer>(std::move(model)));
         }
         postToThreadOf(this, [this, generation, frames, renderers] {
-            showNativeCeremony(generation, frames, screenFrames(), *renderers);
+            showNativeCeremony(generation, frames, screenFrames(), *renderers, {});
         });
     });
 }

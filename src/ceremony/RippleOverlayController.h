@@ -149,7 +149,7 @@ private:
     // `current`: the screens' frames now; a frame no longer among them is left out.
     void showNativeCeremony(int generation, const QList<QRect>& frames, const QList<QRect>& current,
         std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers,
-        std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows = {});
+        std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows);
 
     const Clock& m_clock;
     AppSettings& m_settings;
