@@ -36,7 +36,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -656,7 +655,7 @@ void LogView::startSearchIndex()
     for (const LogEntry& shown : std::as_const(m_all))
         notes.push_back(shown.note);
     const QPointer<LogView> self(this);
-    QThreadPool::globalInstance()->start([self, generation, notes = std::move(notes)]() mutable {
+    startOnThreadPool([self, generation, notes = std::move(notes)]() mutable {
         QList<QByteArray> forms;
         forms.reserve(notes.size());
         for (const QString& note : std::as_const(notes))

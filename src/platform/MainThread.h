@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 #include <type_traits>
@@ -57,6 +58,27 @@ template <typename Work> void postToThreadOf(QObject* context, Work&& work)
             (*job)();
         },
         Qt::QueuedConnection);
+#if defined(FORVALE_THREAD_SANITIZER)
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+#endif
+}
+
+// Runs the work on a thread of Qt's global pool: everything the caller wrote before the start is seen by the work.
+// The pool hands the work to a thread it already has under its own lock, inside the uninstrumented Qt, so the hand-off
+// is told to ThreadSanitizer as postToThreadOf tells it.
+template <typename Work> void startOnThreadPool(Work&& work)
+{
+    auto job = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work));
+#if defined(FORVALE_THREAD_SANITIZER)
+    __tsan_release(job.get());
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+    QThreadPool::globalInstance()->start([job = std::move(job)] {
+#if defined(FORVALE_THREAD_SANITIZER)
+        __tsan_acquire(job.get());
+#endif
+        (*job)();
+    });
 #if defined(FORVALE_THREAD_SANITIZER)
     AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
 #endif
