@@ -139,6 +139,8 @@ void RippleOverlayController::play(
     } else {
         prepareNativeCeremony(frames, variant, skillName, generation,
             show.kind() == CeremonyShow::Kind::milestone ? milestoneFigure(show.hours()) : QString());
+        // It borrows the windows made ahead for the next full start, which gets new ones once it is over.
+        after(hardStopDelay(show), [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
     }
     if (!m_pageHost || !triesPage())
         return;
@@ -181,8 +183,14 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
 
 void RippleOverlayController::prepareAhead(const QString& title)
 {
-    if (m_preparingAhead || m_ready || m_settings.isCeremonyDisabled() || !m_workspace.hasCompositingManager())
+    if (m_preparingAhead || (m_ready && !m_ready->windows.empty()) || m_settings.isCeremonyDisabled()
+        || !m_workspace.hasCompositingManager())
         return;
+    // Built already, its windows lent to a play that took them.
+    if (m_ready) {
+        makeWindowsAhead();
+        return;
+    }
     const QList<QRect> frames = coveredFrames();
     if (frames.isEmpty())
         return;
@@ -211,14 +219,29 @@ void RippleOverlayController::prepareAhead(const QString& title)
         postToThreadOf(this, [this, ready] {
             m_preparingAhead = false;
             m_ready = std::move(*ready);
-            // Its windows too, so that the play only maps them.
-            for (const QRect& frame : m_ready->frames) {
-                auto window = std::make_unique<CeremonyOverlayWindow>(frame, new QWidget);
-                window->createAhead();
-                m_ready->windows.push_back(std::move(window));
-            }
+            makeWindowsAhead();
         });
     });
+}
+
+void RippleOverlayController::makeWindowsAhead()
+{
+    if (!m_ready || !m_ready->windows.empty())
+        return;
+    // Made on the display now, so that a play only maps them.
+    for (const QRect& frame : m_ready->frames) {
+        auto window = std::make_unique<CeremonyOverlayWindow>(frame, new QWidget);
+        window->createAhead();
+        m_ready->windows.push_back(std::move(window));
+    }
+}
+
+std::vector<std::unique_ptr<CeremonyOverlayWindow>> RippleOverlayController::takeWindowsAhead(
+    const QList<QRect>& frames)
+{
+    if (!m_ready || m_ready->frames != frames)
+        return {};
+    return std::exchange(m_ready->windows, {});
 }
 
 std::vector<const CeremonyOverlayWindow*> RippleOverlayController::windowsAhead() const
@@ -469,7 +492,10 @@ void RippleOverlayController::prepareNativeCeremony(const QList<QRect>& frames, 
             renderers->push_back(std::make_unique<CeremonyFrameRenderer>(std::move(model)));
         }
         postToThreadOf(this, [this, generation, frames, renderers] {
-            showNativeCeremony(generation, frames, screenFrames(), *renderers, {});
+            // A play's own windows are opened only for the play still showing.
+            if (generation != m_generation || m_nativeHandedOver)
+                return;
+            showNativeCeremony(generation, frames, screenFrames(), *renderers, takeWindowsAhead(frames));
         });
     });
 }

@@ -134,6 +134,10 @@ private:
     // Builds the next full play's native ceremony on the queue, for the screens now and this title.
     void prepareAhead(const QString& title);
     void retitleNativeCeremony(const QString& title, int generation);
+    // Makes the overlays of the ceremony built ahead on the display, unless it has them.
+    void makeWindowsAhead();
+    // The overlays made ahead, when they are for these frames; the ceremony built ahead keeps its renderers.
+    std::vector<std::unique_ptr<CeremonyOverlayWindow>> takeWindowsAhead(const QList<QRect>& frames);
     // The screens' frames, whether or not anything composites.
     QList<QRect> coveredFrames() const;
     void playWebCeremony(const QList<QRect>& frames, CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,

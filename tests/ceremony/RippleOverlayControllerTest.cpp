@@ -341,6 +341,43 @@ TEST_F(RippleOverlayControllerFixture, OverlayIsClickThroughAboveEverythingAndNe
     EXPECT_EQ(window.content()->geometry(), QRect(QPoint(0, 0), leftFrame.size()));
 }
 
+// A quick or milestone start opens in the overlays made ahead for the next full start, which are made again once it is
+// over, so that the full start after it still only maps its windows.
+TEST_F(RippleOverlayControllerFixture, QuickAndMilestoneStartsOpenInTheWindowsMadeAhead)
+{
+    at(RippleOverlayController::prepareAheadDelay.count());
+    ASSERT_TRUE(test::waitUntil([&] { return controller->windowsAhead().size() == 2u; }, 10000));
+    qint64 now = RippleOverlayController::prepareAheadDelay.count();
+    for (CeremonyShow show : { CeremonyShow::quick(), CeremonyShow::milestone(10) }) {
+        SCOPED_TRACE(static_cast<int>(show.kind()));
+        const std::vector<const CeremonyOverlayWindow*> ahead = controller->windowsAhead();
+        play(show);
+        ASSERT_TRUE(waitForWindows(2));
+        for (std::size_t w = 0; w < 2; ++w)
+            EXPECT_EQ(controller->windows()[w].data(), ahead[w]) << "a window of its own was made at the play";
+        EXPECT_TRUE(controller->windowsAhead().empty());
+        EXPECT_TRUE(controller->isPreparedAhead()) << "the full start's ceremony stays built";
+
+        now += RippleOverlayController::hardStopDelay(show).count();
+        at(now);
+        EXPECT_TRUE(controller->windows().empty());
+        const std::vector<const CeremonyOverlayWindow*> again = controller->windowsAhead();
+        ASSERT_EQ(again.size(), 2u);
+        for (const CeremonyOverlayWindow* window : again) {
+            EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Created));
+            EXPECT_FALSE(window->isVisible());
+        }
+        test::processEvents();
+        now += 1000;
+        at(now);
+    }
+    const std::vector<const CeremonyOverlayWindow*> ahead = controller->windowsAhead();
+    play(CeremonyShow::full());
+    ASSERT_EQ(controller->windows().size(), 2u) << "it waited for the queue";
+    for (std::size_t w = 0; w < 2; ++w)
+        EXPECT_EQ(controller->windows()[w].data(), ahead[w]);
+}
+
 // An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first
 // play after a launch then faults in no fresh page and pays for no first paint, which took it past 150 ms.
 TEST(CeremonyOverlayWindow, MadeAheadItsSurfaceIsClearAndInMemoryBeforeItShows)
