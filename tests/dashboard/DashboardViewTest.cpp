@@ -32,9 +32,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime evening(QDate(2026, 3, 4), QTime(18, 0));
+const QDateTime viewEvening(QDate(2026, 3, 4), QTime(18, 0));
 
-void writeLog(const QList<Session>& sessions)
+void writeSessions(const QList<Session>& sessions)
 {
     QByteArray bytes;
     for (const Session& s : sessions)
@@ -43,7 +43,7 @@ void writeLog(const QList<Session>& sessions)
     ASSERT_FALSE(AppPaths::writeProtected(bytes, AppPaths::sessionsFile()));
 }
 
-Session session(
+Session viewSession(
     const QString& skillId, const QDateTime& end, qint64 seconds, const QString& source = Session::sourceMacApp)
 {
     return Session(QUuid::createUuid(), skillId, end.addSecs(-seconds), end, seconds, QString(), source);
@@ -73,7 +73,7 @@ struct Window {
         return *view;
     }
 
-    test::FakeClock clock { evening };
+    test::FakeClock clock { viewEvening };
     AppSettings settings;
     TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
@@ -106,8 +106,8 @@ TEST(DashboardView, ReadsTheHistoryWhenItComesOnScreen)
 {
     Window w;
     const QString skill = w.catalogue.skills().first().id();
-    writeLog({ session(skill, evening.addSecs(-7200), 5400),
-        session(skill, evening.addSecs(-60), 1800, Session::sourceManual) });
+    writeSessions({ viewSession(skill, viewEvening.addSecs(-7200), 5400),
+        viewSession(skill, viewEvening.addSecs(-60), 1800, Session::sourceManual) });
     DashboardView& view = w.open();
     EXPECT_EQ(view.hourWall()->countText(), u"2 hours"_s);
     EXPECT_EQ(view.statBlocks().first()->state().hours, 2);
@@ -236,11 +236,11 @@ TEST(DashboardView, HoursBySkillHaveARowForEverySkillWithTime)
     Window w;
     const Skill first = w.catalogue.skills().at(0);
     const Skill second = w.catalogue.skills().at(1);
-    writeLog({
-        session(first.id(), evening.addSecs(-90000), 3600),
-        session(u"code"_s, evening.addSecs(-80000), 7200), // an older catalogue's built-in skill
-        session(u"deep_work"_s, evening.addSecs(-70000), 3600), // never in any catalogue
-        session(second.id(), evening.addSecs(-60000), 3600),
+    writeSessions({
+        viewSession(first.id(), viewEvening.addSecs(-90000), 3600),
+        viewSession(u"code"_s, viewEvening.addSecs(-80000), 7200), // an older catalogue's built-in skill
+        viewSession(u"deep_work"_s, viewEvening.addSecs(-70000), 3600), // never in any catalogue
+        viewSession(second.id(), viewEvening.addSecs(-60000), 3600),
     });
     DashboardView& view = w.open();
     const struct {
@@ -281,16 +281,16 @@ TEST(DashboardView, HoursBySkillKeepTheNamesWholeBesideWideFigures)
         w.settings.setDurationStyle(DurationStyle::minutes);
         // 14,653 minutes of the first skill, in sessions of a few days each, and a few hours of every other.
         QList<Session> history;
-        QDateTime end = evening.addSecs(-3600);
+        QDateTime end = viewEvening.addSecs(-3600);
         for (int i = 0; i < 3; ++i) {
-            history.prepend(session(w.catalogue.skills().first().id(), end, 14653 * 20));
+            history.prepend(viewSession(w.catalogue.skills().first().id(), end, 14653 * 20));
             end = end.addSecs(-14653 * 20 - 60);
         }
         for (qsizetype i = 1; i < w.catalogue.skills().size(); ++i) {
-            history.prepend(session(w.catalogue.skills().at(i).id(), end, 3600 * i));
+            history.prepend(viewSession(w.catalogue.skills().at(i).id(), end, 3600 * i));
             end = end.addSecs(-3600 * i - 60);
         }
-        writeLog(history);
+        writeSessions(history);
         DashboardView& view = w.open(width);
         const QList<SkillTotalRow*> rows = view.skillTotals()->rows();
         ASSERT_EQ(rows.size(), w.catalogue.skills().size());
@@ -322,14 +322,14 @@ TEST(DashboardView, AFullPageFitsItsWindowAndScrollsOnlyWhenNarrow)
         SCOPED_TRACE(c.width);
         Window w;
         QList<Session> history;
-        QDateTime end = evening.addSecs(-3600);
+        QDateTime end = viewEvening.addSecs(-3600);
         for (int round = 0; round < 3; ++round) {
             for (const Skill& skill : w.catalogue.skills()) {
-                history.prepend(session(skill.id(), end, 5400));
+                history.prepend(viewSession(skill.id(), end, 5400));
                 end = end.addSecs(-5400 - 600);
             }
         }
-        writeLog(history);
+        writeSessions(history);
         DashboardView& view = w.open(c.width);
         const auto* scroll = view.findChild<DarkScrollArea*>();
         ASSERT_NE(scroll, nullptr);

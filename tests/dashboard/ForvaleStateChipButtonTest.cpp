@@ -13,7 +13,7 @@ using namespace forvale;
 
 namespace {
 
-const Skill design(QStringLiteral("design"), QStringLiteral("Design"), 0x30D158);
+const Skill designSkill(QStringLiteral("design"), QStringLiteral("Design"), 0x30D158);
 
 void hover(QWidget& widget, bool inside)
 {
@@ -51,7 +51,7 @@ TEST(ForvaleStateChipButton, TitleSaysStopWhileHoveredElsePausedElseTheActiveSta
 
 TEST(ForvaleStateChipButton, HoverTurnsItIntoAStopControlAndLeavingRestoresItAtOnce)
 {
-    ForvaleStateChipButton chip(design, QStringLiteral("4 min"), false, [] {});
+    ForvaleStateChipButton chip(designSkill, QStringLiteral("4 min"), false, [] {});
     EXPECT_EQ(chip.accessibleName(), QStringLiteral("In Design mode · 4 min. Stops the session."));
     EXPECT_EQ(chip.toolTip(), QStringLiteral("Stop the session"));
     const QSize resting = chip.sizeHint();
@@ -66,18 +66,18 @@ TEST(ForvaleStateChipButton, HoverTurnsItIntoAStopControlAndLeavingRestoresItAtO
     hover(chip, false);
     EXPECT_EQ(chip.title(), QStringLiteral("In Design mode · 4 min"));
 
-    chip.setValues(design, QStringLiteral("5 min"), true);
+    chip.setValues(designSkill, QStringLiteral("5 min"), true);
     EXPECT_EQ(chip.accessibleName(), QStringLiteral("Paused · 5 min. Stops the session."));
 }
 
 TEST(ForvaleStateChipButton, AClickCallsTheActionInEveryState)
 {
     int calls = 0;
-    ForvaleStateChipButton chip(design, QStringLiteral("1 min"), false, [&] { ++calls; });
+    ForvaleStateChipButton chip(designSkill, QStringLiteral("1 min"), false, [&] { ++calls; });
     chip.resize(chip.sizeHint());
     const QPoint middle = chip.rect().center();
     QTest::mouseClick(&chip, Qt::LeftButton, {}, middle);
-    chip.setValues(design, QStringLiteral("1 min"), true);
+    chip.setValues(designSkill, QStringLiteral("1 min"), true);
     QTest::mouseClick(&chip, Qt::LeftButton, {}, middle);
     chip.setHovering(true);
     QTest::mouseClick(&chip, Qt::LeftButton, {}, middle);
@@ -89,7 +89,7 @@ TEST(ForvaleStateChipButton, AClickCallsTheActionInEveryState)
 
 TEST(ForvaleStateChipButton, RendersTheSkillDotAtRestAndAWhiteSquareWhileHovered)
 {
-    const QColor green = colorFromHexRGB(design.hexRGB());
+    const QColor green = colorFromHexRGB(designSkill.hexRGB());
     const QString title = QStringLiteral("In Design mode · 4 min");
     const QSizeF size = forvaleStateChipSize(title);
     const auto draw = [&](bool hovering) {

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDate today(2026, 3, 3);
+const QDate cardToday(2026, 3, 3);
 
 SessionGroup run(const QString& skillId, qint64 seconds, bool allManual, int minuteOfDay = 9 * 60 + 5)
 {
@@ -83,7 +83,7 @@ TEST(RecentSessionsCard, EndColumnFitsTheWidestDateAndIsTheSameInEveryRow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecentSessionsCard card([] {});
-        card.setContent(c.groups, Skill::defaults(), c.groups.size(), 5100, DurationStyle::natural, today);
+        card.setContent(c.groups, Skill::defaults(), c.groups.size(), 5100, DurationStyle::natural, cardToday);
         card.resize(360, 240);
         card.show();
         ASSERT_EQ(card.rows().size(), c.groups.size());
@@ -103,7 +103,7 @@ TEST(RecentSessionsCard, WithoutRunsOffersTheFirstSessionAndStartsItOnce)
 {
     int starts = 0;
     RecentSessionsCard card([&] { ++starts; });
-    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural, today);
+    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural, cardToday);
     EXPECT_TRUE(card.showsEmptyState());
     EXPECT_TRUE(card.summaryText().isEmpty());
     EXPECT_TRUE(card.rows().isEmpty());
@@ -125,7 +125,7 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
         run(u"design"_s, 1500, true, 10 * 60 + 30),
         run(u"gone_skill"_s, 600, false, 9 * 60 + 5),
     };
-    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::natural, today);
+    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::natural, cardToday);
     EXPECT_FALSE(card.showsEmptyState());
     EXPECT_EQ(card.summaryText(), QString::fromUtf8("4 sessions \u00B7 1 h 35 min"));
     ASSERT_EQ(card.rows().size(), 3);
@@ -155,13 +155,13 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
     EXPECT_EQ(card.rows().first()->endText(), sessionGroupEndText(groups.first().endedAt, 2026));
 
     // A new style redraws the durations; no runs bring the offer back.
-    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::clock, today);
+    card.setContent(groups, Skill::defaults(), 4, 5700, DurationStyle::clock, cardToday);
     EXPECT_EQ(card.rows().first()->durationText(), u"1:00:00"_s);
     // So does a skill renamed since, with the same runs.
-    card.setContent(groups, { Skill(u"design"_s, u"Craft"_s, 0x30D158) }, 4, 5700, DurationStyle::clock, today);
+    card.setContent(groups, { Skill(u"design"_s, u"Craft"_s, 0x30D158) }, 4, 5700, DurationStyle::clock, cardToday);
     ASSERT_EQ(card.rows().size(), 3);
     EXPECT_EQ(card.rows().at(1)->skillName(), u"Craft"_s);
-    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural, today);
+    card.setContent({}, Skill::defaults(), 0, 0, DurationStyle::natural, cardToday);
     EXPECT_TRUE(card.showsEmptyState());
     EXPECT_TRUE(card.rows().isEmpty());
     EXPECT_TRUE(card.summaryText().isEmpty());
@@ -170,8 +170,8 @@ TEST(RecentSessionsCard, ListsTheRunsGivenInOrderWithManualBadgeOnlyForHandTyped
 TEST(RecentSessionsCard, SummaryGoesUnderTheHeadingWholeWhenTheCardIsNarrow)
 {
     RecentSessionsCard card([] {});
-    card.setContent(
-        { run(u"code"_s, 3600, false) }, Skill::defaults(), 1002, 687 * 3600 + 42 * 60, DurationStyle::natural, today);
+    card.setContent({ run(u"code"_s, 3600, false) }, Skill::defaults(), 1002, 687 * 3600 + 42 * 60,
+        DurationStyle::natural, cardToday);
     card.resize(560, 200);
     card.show();
     EXPECT_TRUE(card.summaryBesideHeading());

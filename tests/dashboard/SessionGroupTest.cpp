@@ -11,14 +11,15 @@ namespace {
 const QDateTime origin(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
 
 // A session of `skill` that starts `startOffset` seconds after the origin and lasts `length` seconds, all active.
-Session session(const QString& skill, qint64 startOffset, qint64 length, const QString& source = Session::sourceMacApp)
+Session groupSession(
+    const QString& skill, qint64 startOffset, qint64 length, const QString& source = Session::sourceMacApp)
 {
     const QDateTime start = origin.addSecs(startOffset);
     return Session(QUuid::createUuid(), skill, start, start.addSecs(length), length, QString(), source);
 }
 
-const QString design = QStringLiteral("design");
-const QString code = QStringLiteral("code");
+const QString designId = QStringLiteral("design");
+const QString codeId = QStringLiteral("code");
 const QString manual = Session::sourceManual;
 
 } // namespace
@@ -32,16 +33,18 @@ TEST(SessionGroup, MergesSameSkillStartingZeroToUnderThreeMinutesAfterThePreviou
     };
     const Case cases[] = {
         { "empty", {}, {} },
-        { "one", { session(design, 0, 600) }, { 1 } },
-        { "gap of 179 s merges", { session(design, 0, 600), session(design, 779, 300) }, { 2 } },
-        { "gap of 180 s splits", { session(design, 0, 600), session(design, 780, 300) }, { 1, 1 } },
-        { "gap of 0 merges", { session(design, 0, 600), session(design, 600, 300) }, { 2 } },
-        { "negative gap splits", { session(design, 0, 600), session(design, 599, 300) }, { 1, 1 } },
-        { "other skill splits", { session(design, 0, 600), session(code, 610, 300) }, { 1, 1 } },
-        { "A, B, A gives three runs", { session(design, 0, 600), session(code, 605, 60), session(design, 670, 60) },
+        { "one", { groupSession(designId, 0, 600) }, { 1 } },
+        { "gap of 179 s merges", { groupSession(designId, 0, 600), groupSession(designId, 779, 300) }, { 2 } },
+        { "gap of 180 s splits", { groupSession(designId, 0, 600), groupSession(designId, 780, 300) }, { 1, 1 } },
+        { "gap of 0 merges", { groupSession(designId, 0, 600), groupSession(designId, 600, 300) }, { 2 } },
+        { "negative gap splits", { groupSession(designId, 0, 600), groupSession(designId, 599, 300) }, { 1, 1 } },
+        { "other skill splits", { groupSession(designId, 0, 600), groupSession(codeId, 610, 300) }, { 1, 1 } },
+        { "A, B, A gives three runs",
+            { groupSession(designId, 0, 600), groupSession(codeId, 605, 60), groupSession(designId, 670, 60) },
             { 1, 1, 1 } },
         { "a chain keeps growing from each session's end",
-            { session(design, 0, 100), session(design, 200, 100), session(design, 400, 100), session(design, 679, 10) },
+            { groupSession(designId, 0, 100), groupSession(designId, 200, 100), groupSession(designId, 400, 100),
+                groupSession(designId, 679, 10) },
             { 4 } },
     };
     for (const Case& c : cases) {
@@ -65,10 +68,10 @@ TEST(SessionGroup, MergesSameSkillStartingZeroToUnderThreeMinutesAfterThePreviou
 TEST(SessionGroup, GapsAreMeasuredToTheMillisecond)
 {
     // Half a second of overlap is a negative gap, not a gap of zero.
-    const Session first = session(design, 0, 600);
+    const Session first = groupSession(designId, 0, 600);
     const QDateTime start = first.endedAt().addMSecs(-500);
     const Session overlapping(
-        QUuid::createUuid(), design, start, start.addSecs(60), 60, QString(), Session::sourceMacApp);
+        QUuid::createUuid(), designId, start, start.addSecs(60), 60, QString(), Session::sourceMacApp);
     EXPECT_EQ(SessionGroup::grouped({ first, overlapping }).size(), 2);
 }
 
@@ -86,7 +89,7 @@ TEST(SessionGroup, ARunIsManualOnlyWhenEverySessionWasTypedIn)
     for (const Case& c : cases) {
         QList<Session> sessions;
         for (qsizetype i = 0; i < c.sources.size(); ++i)
-            sessions.append(session(design, i * 700, 600, c.sources[i]));
+            sessions.append(groupSession(designId, i * 700, 600, c.sources[i]));
         const QList<SessionGroup> runs = SessionGroup::grouped(sessions);
         ASSERT_EQ(runs.size(), 1) << c.sources.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(runs[0].allManual, c.allManual) << c.sources.join(QLatin1Char(',')).toStdString();
@@ -95,7 +98,8 @@ TEST(SessionGroup, ARunIsManualOnlyWhenEverySessionWasTypedIn)
 
 TEST(SessionGroup, NewestFirstInputMakesEverySessionItsOwnRun)
 {
-    const QList<Session> oldestFirst { session(design, 0, 600), session(design, 610, 600), session(design, 1220, 60) };
+    const QList<Session> oldestFirst { groupSession(designId, 0, 600), groupSession(designId, 610, 600),
+        groupSession(designId, 1220, 60) };
     EXPECT_EQ(SessionGroup::grouped(oldestFirst).size(), 1);
     const QList<Session> newestFirst(oldestFirst.rbegin(), oldestFirst.rend());
     const QList<SessionGroup> runs = SessionGroup::grouped(newestFirst);
@@ -113,10 +117,10 @@ TEST(SessionGroup, NewestRunsFromTheEndAreTheLastRunsOfTheWholeFoldReversed)
     const qint64 gaps[] = { 0, 179, 180, 5, -30, 3000, 60, 179, 181, 0, 0, -1 };
     const QString sources[] = { Session::sourceMacApp, manual, manual, Session::sourceMacApp };
     for (int i = 0; i < 60; ++i) {
-        const QString& skill = (i % 7 == 3 || i % 11 == 5) ? code : design;
+        const QString& skill = (i % 7 == 3 || i % 11 == 5) ? codeId : designId;
         const qint64 length = 60 + (i * 37) % 900;
         at += gaps[i % 12];
-        history.append(session(skill, at, length, sources[(i / 3) % 4]));
+        history.append(groupSession(skill, at, length, sources[(i / 3) % 4]));
         at += length;
     }
 

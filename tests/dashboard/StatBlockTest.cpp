@@ -12,7 +12,7 @@ using namespace forvale;
 
 namespace {
 
-StatBlockState today(double hours, double fraction)
+StatBlockState todayState(double hours, double fraction)
 {
     return { QStringLiteral("Today"), hours, QStringLiteral("of 2 h goal"), fraction, DashPalette::pink,
         QStringLiteral("2 h goal · a session starts the bar"), DurationStyle::natural };
@@ -36,7 +36,7 @@ TEST(StatBlock, SpeaksTheTitleAsGivenWithTheFiguresOrTheInvitation)
         { -3, DurationStyle::minutes, "Today, 2 h goal · a session starts the bar" },
     };
     for (const Case& c : cases) {
-        StatBlockState state = today(c.hours, c.hours / 2);
+        StatBlockState state = todayState(c.hours, c.hours / 2);
         state.style = c.style;
         EXPECT_EQ(statBlockAccessibleLabel(state), QString::fromUtf8(c.label)) << c.hours;
         StatBlock tile(state);
@@ -65,7 +65,7 @@ TEST(StatBlock, BarFillIsAtLeastFourWideAndNeverPastTheTrack)
 
 TEST(StatBlock, InvitationIsAtLeastFiftySixHighAndGrowsInsteadOfTruncating)
 {
-    StatBlockState state = today(0, 0);
+    StatBlockState state = todayState(0, 0);
     const StatBlockLayout shortInvitation = statBlockLayout(state, 160);
     EXPECT_TRUE(shortInvitation.bar.isNull());
     EXPECT_DOUBLE_EQ(shortInvitation.invitation.height(), statInvitationMinimumHeight);
@@ -81,7 +81,7 @@ TEST(StatBlock, InvitationIsAtLeastFiftySixHighAndGrowsInsteadOfTruncating)
 
 TEST(StatBlock, FiguresStackTitleValueBarAndContextSixApart)
 {
-    const StatBlockLayout layout = statBlockLayout(today(1.5, 0.75), 160);
+    const StatBlockLayout layout = statBlockLayout(todayState(1.5, 0.75), 160);
     EXPECT_TRUE(layout.invitation.isNull());
     EXPECT_DOUBLE_EQ(layout.value.top(), layout.title.bottom() + statBlockSpacing);
     EXPECT_DOUBLE_EQ(layout.bar.top(), layout.value.bottom() + statBlockSpacing);
@@ -89,7 +89,7 @@ TEST(StatBlock, FiguresStackTitleValueBarAndContextSixApart)
     EXPECT_DOUBLE_EQ(layout.bar.width(), 160);
     EXPECT_DOUBLE_EQ(layout.context.top(), layout.bar.bottom() + statBlockSpacing);
     // A long context stays on one line.
-    StatBlockState longContext = today(1.5, 0.75);
+    StatBlockState longContext = todayState(1.5, 0.75);
     longContext.context = QString(QStringLiteral("next milestone 10 h ")).repeated(8);
     EXPECT_DOUBLE_EQ(statBlockLayout(longContext, 160).height, layout.height);
 }
@@ -102,7 +102,7 @@ TEST(StatBlock, RendersTheAccentFillOverTheTrackOnlyWhileThereAreHours)
         return test::render(
             width, height, Qt::black, [&](QPainter& p) { paintStatBlock(p, QRectF(0, 0, width, height), state); });
     };
-    const StatBlockState quarter = today(0.5, 0.25);
+    const StatBlockState quarter = todayState(0.5, 0.25);
     const QImage image = draw(quarter);
     const StatBlockLayout layout = statBlockLayout(quarter, width - 24);
     const int barY = int(12 + layout.bar.center().y());
@@ -111,7 +111,7 @@ TEST(StatBlock, RendersTheAccentFillOverTheTrackOnlyWhileThereAreHours)
     EXPECT_TRUE(test::pixelNear(image, 12 + 150, barY, test::over(DarkUI::white(0.08), fill), 3)); // bare track
 
     // Without hours there is no bar where it would be: the invitation takes the place.
-    const QImage invitation = draw(today(0, 0.25));
+    const QImage invitation = draw(todayState(0, 0.25));
     for (int x = 12; x < 12 + 60; ++x)
         EXPECT_FALSE(test::sameColor(invitation.pixelColor(x, barY), DashPalette::pink, 30)) << x;
 }

@@ -32,17 +32,17 @@ using namespace forvale;
 
 namespace {
 
-const Skill design(QStringLiteral("design"), QStringLiteral("Design"), 0x5E5CE6);
-const Skill writing(QStringLiteral("writing"), QStringLiteral("Writing"), 0xFF375F);
+const Skill designSkill(QStringLiteral("design"), QStringLiteral("Design"), 0x5E5CE6);
+const Skill writingSkill(QStringLiteral("writing"), QStringLiteral("Writing"), 0xFF375F);
 const Skill reading(QStringLiteral("reading"), QStringLiteral("Reading"), 0x30D158);
 
 // A screen with a 200-point camera housing 32 points high in the middle of its top edge.
-NotchScreen notchedScreen()
+NotchScreen capsuleNotchedScreen()
 {
     return NotchScreen { QRectF(0, 0, 1512, 982), 32, QRectF(0, 0, 656, 32), QRectF(856, 0, 656, 32) };
 }
 
-NotchScreen plainScreen()
+NotchScreen capsulePlainScreen()
 {
     return NotchScreen { QRectF(0, 0, 1920, 1080), 0, std::nullopt, std::nullopt };
 }
@@ -50,7 +50,7 @@ NotchScreen plainScreen()
 // Two rows of chips exactly 420 wide: 200 + 6 + 214 on the first, 100 on the second.
 SkillChipLayout twoRowLayout()
 {
-    return SkillChipLayout::flow({ design, writing, reading }, { 200, 214, 100 }, 420);
+    return SkillChipLayout::flow({ designSkill, writingSkill, reading }, { 200, 214, 100 }, 420);
 }
 
 qreal extraHeight(const std::optional<SkillChipLayout>& layout, bool addRow)
@@ -64,7 +64,7 @@ class NotchCapsuleViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<NotchCapsuleView> make(const TrackerCore* tracker, bool idlePrompt,
         std::optional<SkillChipLayout> layout = std::nullopt, bool addRow = false,
-        const NotchScreen& screen = plainScreen(), const Skill& skill = design)
+        const NotchScreen& screen = capsulePlainScreen(), const Skill& skill = designSkill)
     {
         const NotchMetrics metrics(screen, extraHeight(layout, addRow && idlePrompt));
         NotchCapsuleView::Services services { motion, [] { return DurationStyle(DurationStyle::clock); },
@@ -159,10 +159,10 @@ TEST_F(NotchCapsuleViewTest, ExpandedWidthIsAtLeastTheMinimumAndAtMostTheHeadroo
         NotchScreen screen;
     };
     const Case cases[] = {
-        { "short name, notch", design, notchedScreen() },
-        { "short name, no notch", design, plainScreen() },
-        { "long name, notch", longSkill, notchedScreen() },
-        { "long name, no notch", longSkill, plainScreen() },
+        { "short name, notch", designSkill, capsuleNotchedScreen() },
+        { "short name, no notch", designSkill, capsulePlainScreen() },
+        { "long name, notch", longSkill, capsuleNotchedScreen() },
+        { "long name, no notch", longSkill, capsulePlainScreen() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +194,7 @@ TEST_F(NotchCapsuleViewTest, IdlePromptShowsTheSkillAndTheStartText)
     EXPECT_FALSE(view->isExpanded());
     EXPECT_FALSE(view->isRowVisible());
     EXPECT_FALSE(view->isCapsuleVisible()) << "collapsed off-notch the capsule is hidden";
-    EXPECT_EQ(NotchCapsuleView::skillLineText(writing, true), QStringLiteral("WRITING  ·  PAUSED"));
+    EXPECT_EQ(NotchCapsuleView::skillLineText(writingSkill, true), QStringLiteral("WRITING  ·  PAUSED"));
 }
 
 TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
@@ -202,7 +202,7 @@ TEST_F(NotchCapsuleViewTest, SessionTimeTicksEverySecondAndPauseDimsTheDot)
     test::FakeClock clock;
     AppSettings settings;
     TrackerCore tracker(clock, clock, settings);
-    ASSERT_TRUE(tracker.start(design, 0));
+    ASSERT_TRUE(tracker.start(designSkill, 0));
 
     auto view = make(&tracker, false);
     EXPECT_EQ(view->timeLabel()->text(), DashFormat::sessionDuration(0, DurationStyle::clock));
@@ -247,7 +247,7 @@ TEST_F(NotchCapsuleViewTest, TheClockRestsWhileCollapsedAndAnExpansionShowsTheTi
     test::FakeClock clock;
     AppSettings settings;
     TrackerCore tracker(clock, clock, settings);
-    ASSERT_TRUE(tracker.start(design, 0));
+    ASSERT_TRUE(tracker.start(designSkill, 0));
     auto view = make(&tracker, false);
     view->show();
     // Collapsed nothing of the time is on screen, and nothing wakes for it.
@@ -299,7 +299,7 @@ TEST_F(NotchCapsuleViewTest, WhileHoveredOnlyTheDotIsRedrawnAndTheShadowIsNotBlu
     test::FakeClock clock;
     AppSettings settings;
     TrackerCore tracker(clock, clock, settings);
-    ASSERT_TRUE(tracker.start(design, 0));
+    ASSERT_TRUE(tracker.start(designSkill, 0));
     auto view = make(&tracker, false, twoRowLayout());
     view->show();
     enter(*view);
@@ -333,7 +333,7 @@ TEST_F(NotchCapsuleViewTest, ThePulseAloneStepsThirtyTimesASecondAndAnyOtherMoti
     test::FakeClock clock;
     AppSettings settings;
     TrackerCore tracker(clock, clock, settings);
-    ASSERT_TRUE(tracker.start(design, 0));
+    ASSERT_TRUE(tracker.start(designSkill, 0));
     auto view = make(&tracker, false, twoRowLayout());
     view->show();
     enter(*view);
@@ -365,7 +365,7 @@ TEST_F(NotchCapsuleViewTest, TheRunningTimeTakesTheSameRoomWhateverItsDigits)
     test::FakeClock clock;
     AppSettings settings;
     TrackerCore tracker(clock, clock, settings);
-    ASSERT_TRUE(tracker.start(design, 0));
+    ASSERT_TRUE(tracker.start(designSkill, 0));
     auto view = make(&tracker, false);
     view->expand();
     QList<qreal> widths;
@@ -527,7 +527,7 @@ TEST_F(NotchCapsuleViewTest, ASecondFlashReArmsTheEnd)
 
 TEST_F(NotchCapsuleViewTest, InputRegionIsTheHoverStripWhileCollapsedAndTheCapsuleWhileOpen)
 {
-    for (const NotchScreen& screen : { plainScreen(), notchedScreen() }) {
+    for (const NotchScreen& screen : { capsulePlainScreen(), capsuleNotchedScreen() }) {
         auto view = make(nullptr, true, twoRowLayout(), true, screen);
         const QRect strip = view->metrics().hoverZone().toAlignedRect();
         EXPECT_EQ(view->mask(), QRegion(strip));
@@ -551,7 +551,7 @@ TEST_F(NotchCapsuleViewTest, WithoutACompositorOnlyTheDrawnCapsuleShowsAndTheStr
 {
     // Clear pixels show black without a compositor: the window is the capsule as drawn, or hidden.
     compositing = false;
-    for (const NotchScreen& screen : { plainScreen(), notchedScreen() }) {
+    for (const NotchScreen& screen : { capsulePlainScreen(), capsuleNotchedScreen() }) {
         SCOPED_TRACE(screen.topInset > 0 ? "notched" : "plain");
         pointer = QPointF(-50, 400);
         auto view = make(nullptr, true, twoRowLayout(), true, screen);
@@ -659,7 +659,7 @@ TEST_F(NotchCapsuleViewTest, ClicksDoNothingCollapsedAndStartOrPickExpanded)
 
     QTest::mouseClick(view->chipViews()[1], Qt::LeftButton, {}, QPoint(8, 8));
     ASSERT_EQ(picks.size(), 1);
-    EXPECT_EQ(picks.front().at(0).toString(), writing.id());
+    EXPECT_EQ(picks.front().at(0).toString(), writingSkill.id());
     EXPECT_EQ(starts.size(), 1) << "a chip takes its own click";
 }
 
@@ -667,8 +667,8 @@ TEST_F(NotchCapsuleViewTest, RetagSwitchesInPlaceAndFlashesOnlyWhenAsked)
 {
     auto view = make(nullptr, true, twoRowLayout(), false);
     const int layouts = view->rowLayoutCount();
-    view->retag(writing, false);
-    EXPECT_EQ(view->skill().id(), writing.id());
+    view->retag(writingSkill, false);
+    EXPECT_EQ(view->skill().id(), writingSkill.id());
     EXPECT_EQ(view->skillLabel()->text(), QStringLiteral("WRITING"));
     EXPECT_FALSE(view->isExpanded());
     EXPECT_EQ(view->rowLayoutCount(), layouts) << "collapsed, the next expansion lays out";
@@ -679,7 +679,7 @@ TEST_F(NotchCapsuleViewTest, RetagSwitchesInPlaceAndFlashesOnlyWhenAsked)
     EXPECT_TRUE(view->isExpanded());
     EXPECT_TRUE(view->chipViews()[2]->isHighlighted());
     motion.advance(1.0);
-    view->retag(design, true); // re-arms the end
+    view->retag(designSkill, true); // re-arms the end
     motion.advance(1.0);
     EXPECT_TRUE(view->isExpanded());
     motion.advance(0.61);
@@ -728,7 +728,7 @@ TEST_F(NotchCapsuleViewTest, EditsAreToldOnALaterTurnOnlyWhileAllowed)
     QSignalSpy added(view.get(), &NotchCapsuleView::addSkillRequested);
     EXPECT_FALSE(view->chipMayEdit());
     EXPECT_FALSE(view->chipViews()[0]->isEditable());
-    view->chipRequestsDelete(writing);
+    view->chipRequestsDelete(writingSkill);
     test::processEvents();
     EXPECT_TRUE(deleted.isEmpty()) << "not allowed yet";
 
@@ -736,18 +736,18 @@ TEST_F(NotchCapsuleViewTest, EditsAreToldOnALaterTurnOnlyWhileAllowed)
     EXPECT_TRUE(view->chipMayEdit());
     EXPECT_TRUE(view->chipViews()[0]->isEditable()) << "the chips offer their menu";
 
-    view->chipRequestsDelete(writing);
+    view->chipRequestsDelete(writingSkill);
     EXPECT_TRUE(deleted.isEmpty());
     test::processEvents();
     ASSERT_EQ(deleted.size(), 1);
-    EXPECT_EQ(deleted.front().at(0).toString(), writing.id());
+    EXPECT_EQ(deleted.front().at(0).toString(), writingSkill.id());
 
     enter(*view);
     view->chipRequestsAdd(view->addRowView()->squareView());
     EXPECT_EQ(view->collapseSuspendCount(), 1);
     ASSERT_NE(view->popoverEditor(), nullptr);
     // A second editor closes the first; the first's close releases its hold.
-    view->chipRequestsRename(view->chipViews()[0], design);
+    view->chipRequestsRename(view->chipViews()[0], designSkill);
     EXPECT_EQ(view->collapseSuspendCount(), 1);
     ASSERT_NE(view->popoverEditor(), nullptr);
     EXPECT_EQ(view->popoverEditor()->mode().kind, SkillPopoverEditor::Mode::Kind::Rename);
@@ -800,7 +800,7 @@ TEST_F(NotchCapsuleViewTest, TheEditorOpensBelowTheCapsuleClearOfWhatItEdits)
         if (c.add)
             view->chipRequestsAdd(c.anchor);
         else
-            view->chipRequestsRename(c.anchor, design);
+            view->chipRequestsRename(c.anchor, designSkill);
         QWidget* popover = view->editPopover();
         ASSERT_NE(popover, nullptr);
         const QRect shown = popover->geometry();

@@ -8,7 +8,7 @@ using namespace forvale;
 
 namespace {
 
-QList<Skill> skills(qsizetype count)
+QList<Skill> chipSkills(qsizetype count)
 {
     QList<Skill> list;
     for (qsizetype i = 0; i < count; ++i)
@@ -39,7 +39,7 @@ TEST(SkillChipLayout, FlowsChipsIntoRows)
             { QRectF(0, 0, 60, 24), QRectF(0, 30, 500, 24), QRectF(0, 60, 60, 24) }, QSizeF(500, 84) },
     };
     for (const auto& c : cases) {
-        const QList<Skill> given = skills(c.widths.size());
+        const QList<Skill> given = chipSkills(c.widths.size());
         const SkillChipLayout layout = SkillChipLayout::flow(given, c.widths, c.maxRowWidth);
         ASSERT_EQ(layout.items.size(), c.frames.size()) << c.name;
         for (qsizetype i = 0; i < c.frames.size(); ++i) {

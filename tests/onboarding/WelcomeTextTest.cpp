@@ -6,7 +6,8 @@ using namespace forvale;
 
 namespace {
 
-const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one character, five code points
+const QString familyEmoji
+    = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one character, five code points
 const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7"); // one character, two code points
 const QString eAcute = QStringLiteral("e\u0301"); // e and a combining accent: one character
 
@@ -20,7 +21,7 @@ TEST(WelcomeText, CountsUserPerceivedCharacters)
     const CountCase cases[] = {
         { QString(), 0 },
         { QStringLiteral("ab"), 2 },
-        { family + family, 2 },
+        { familyEmoji + familyEmoji, 2 },
         { flag, 1 },
         { eAcute + QStringLiteral("t") + eAcute, 3 },
         { QStringLiteral("\U0001F3B8"), 1 },
@@ -41,8 +42,8 @@ TEST(WelcomeText, TrimsSpacesAndTabsOnlyAndNeedsTwoCharacters)
         { QStringLiteral("  ab \t"), QStringLiteral("ab"), true },
         { QStringLiteral("  a  "), QStringLiteral("a"), false },
         { QStringLiteral(" \t "), QString(), false },
-        { family + family, family + family, true },
-        { QStringLiteral(" ") + family + QStringLiteral(" "), family, false },
+        { familyEmoji + familyEmoji, familyEmoji + familyEmoji, true },
+        { QStringLiteral(" ") + familyEmoji + QStringLiteral(" "), familyEmoji, false },
         // A line break is part of what was typed.
         { QStringLiteral("\na"), QStringLiteral("\na"), true },
         { eAcute + QStringLiteral(" "), eAcute, false },
@@ -67,7 +68,7 @@ TEST(WelcomeText, CutsOverLongTextWithoutSplittingACharacter)
         { forty, 40, forty },
         { QString(38, QLatin1Char('y')) + QStringLiteral("     "), 40,
             QString(38, QLatin1Char('y')) + QStringLiteral("  ") },
-        { QString(19, QLatin1Char('z')) + family + family, 20, QString(19, QLatin1Char('z')) + family },
+        { QString(19, QLatin1Char('z')) + familyEmoji + familyEmoji, 20, QString(19, QLatin1Char('z')) + familyEmoji },
         { QString(19, QLatin1Char('z')) + eAcute + QStringLiteral("q"), 20, QString(19, QLatin1Char('z')) + eAcute },
         { flag + flag + flag, 2, flag + flag },
         { QString(), 20, QString() },

@@ -55,7 +55,7 @@ struct ActionLog {
     }
 };
 
-CommandCenterState stateOf(Tracker tracker, qint64 seconds = 0)
+CommandCenterState viewStateOf(Tracker tracker, qint64 seconds = 0)
 {
     CommandCenterState state;
     state.tracker = tracker;
@@ -105,7 +105,7 @@ TEST_F(CommandCenterViewTest, HeaderFollowsTheState)
     EXPECT_EQ(title(), QStringLiteral("Ready to focus"));
     EXPECT_EQ(subtitle(), QStringLiteral("Choose where your effort should go."));
 
-    CommandCenterState running = stateOf(Tracker::running, 1500);
+    CommandCenterState running = viewStateOf(Tracker::running, 1500);
     running.welcomeBack = QStringLiteral("Welcome back");
     view->setState(running);
     EXPECT_EQ(title(), QStringLiteral("Welcome back"));
@@ -114,7 +114,7 @@ TEST_F(CommandCenterViewTest, HeaderFollowsTheState)
     view->setState(running);
     EXPECT_EQ(title(), QStringLiteral("In Design mode · 25 min"));
 
-    CommandCenterState paused = stateOf(Tracker::paused, 1500);
+    CommandCenterState paused = viewStateOf(Tracker::paused, 1500);
     view->setState(paused);
     EXPECT_EQ(title(), QStringLiteral("Paused (away) · Design · 25 min"));
     EXPECT_EQ(subtitle(), QStringLiteral("Time is paused while you\u2019re away."));
@@ -129,7 +129,7 @@ TEST_F(CommandCenterViewTest, HeaderFollowsTheState)
 
 TEST_F(CommandCenterViewTest, NamesAreShownAsPlainText)
 {
-    CommandCenterState state = stateOf(Tracker::paused, 60);
+    CommandCenterState state = viewStateOf(Tracker::paused, 60);
     state.skillName = QStringLiteral("<b>Bold</b>");
     state.lastActionNote = QStringLiteral("<i>x</i> already exists");
     view->setState(state);
@@ -141,7 +141,7 @@ TEST_F(CommandCenterViewTest, NamesAreShownAsPlainText)
 TEST_F(CommandCenterViewTest, PrimaryControlNamesTheModeOrStops)
 {
     EXPECT_EQ(primary()->title(), QStringLiteral("Enter Forvale")); // no skill yet
-    CommandCenterState idle = stateOf(Tracker::idle);
+    CommandCenterState idle = viewStateOf(Tracker::idle);
     view->setState(idle);
     EXPECT_EQ(primary()->title(), QStringLiteral("Enter Design Mode"));
     EXPECT_FALSE(primary()->isActiveLook());
@@ -151,11 +151,11 @@ TEST_F(CommandCenterViewTest, PrimaryControlNamesTheModeOrStops)
 
     qint64 live = 3660;
     view->setLiveSecondsSource([&live] { return live; });
-    view->setState(stateOf(Tracker::running, 3600));
+    view->setState(viewStateOf(Tracker::running, 3600));
     EXPECT_EQ(primary()->title(), QStringLiteral("Stop · 1 h 1 min"));
     EXPECT_TRUE(primary()->isActiveLook());
     EXPECT_EQ(primary()->skillColor(), QColor(0xFF, 0x3B, 0x30));
-    view->setState(stateOf(Tracker::paused, 3660));
+    view->setState(viewStateOf(Tracker::paused, 3660));
     EXPECT_EQ(primary()->title(), QStringLiteral("Stop · 1 h 1 min · paused"));
 
     QTest::mouseClick(primary(), Qt::LeftButton);
@@ -166,7 +166,7 @@ TEST_F(CommandCenterViewTest, LiveDurationTicksOnlyWhileShownAndRunning)
 {
     qint64 live = 60;
     view->setLiveSecondsSource([&live] { return live; });
-    view->setState(stateOf(Tracker::running, 60));
+    view->setState(viewStateOf(Tracker::running, 60));
     EXPECT_FALSE(view->isLiveTicking()) << "hidden";
 
     showView();
@@ -177,15 +177,15 @@ TEST_F(CommandCenterViewTest, LiveDurationTicksOnlyWhileShownAndRunning)
     EXPECT_EQ(primary()->title(), QStringLiteral("Stop · 2 min"));
     EXPECT_EQ(title(), QStringLiteral("In Design mode · 2 min"));
 
-    view->setState(stateOf(Tracker::paused, 125));
+    view->setState(viewStateOf(Tracker::paused, 125));
     EXPECT_FALSE(view->isLiveTicking());
-    view->setState(stateOf(Tracker::running, 125));
+    view->setState(viewStateOf(Tracker::running, 125));
     EXPECT_TRUE(view->isLiveTicking());
     view->hide();
     EXPECT_FALSE(view->isLiveTicking());
     view->show();
     EXPECT_TRUE(view->isLiveTicking());
-    view->setState(stateOf(Tracker::idle));
+    view->setState(viewStateOf(Tracker::idle));
     EXPECT_FALSE(view->isLiveTicking());
 }
 
@@ -194,7 +194,7 @@ TEST_F(CommandCenterViewTest, LiveDurationTicksOnlyWhileShownAndRunning)
 TEST_F(CommandCenterViewTest, LongTextsAreCutOnlyWhereTheyCanBeReadAgain)
 {
     showView();
-    CommandCenterState state = stateOf(Tracker::running, 754);
+    CommandCenterState state = viewStateOf(Tracker::running, 754);
     state.skillName = QStringLiteral("WWWWWWWWWWWWWWWWWWWW"); // 20 wide characters
     view->setLiveSecondsSource([] { return qint64(754); });
     view->setState(state);
@@ -220,7 +220,7 @@ TEST_F(CommandCenterViewTest, LongTextsAreCutOnlyWhereTheyCanBeReadAgain)
     EXPECT_EQ(header->toolTip(), QString());
 
     // The idle control gives way in the name too, and says it whole in its tool tip.
-    CommandCenterState idle = stateOf(Tracker::idle);
+    CommandCenterState idle = viewStateOf(Tracker::idle);
     idle.skillName = QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
     view->setState(idle);
     test::processEvents();
@@ -232,14 +232,14 @@ TEST_F(CommandCenterViewTest, LongTextsAreCutOnlyWhereTheyCanBeReadAgain)
     // window that only the controller sizes, as in the panel.
     QWidget panel;
     auto* hosted = new CommandCenterView(log.actions(), &panel);
-    hosted->setState(stateOf(Tracker::idle));
+    hosted->setState(viewStateOf(Tracker::idle));
     hosted->resize(hosted->sizeHint());
     panel.resize(hosted->size());
     panel.show();
     test::processEvents();
     const int before = hosted->sizeHint().height();
     log.relayouts = 0;
-    CommandCenterState failed = stateOf(Tracker::idle);
+    CommandCenterState failed = viewStateOf(Tracker::idle);
     failed.lastActionNote = QStringLiteral("Couldn’t save your hours. Check available disk space and folder "
                                            "permissions, then try again. (sessions.jsonl: No space left on device)");
     failed.lastActionNoteKind = CommandCenterState::NoteKind::failure;
@@ -262,7 +262,7 @@ TEST_F(CommandCenterViewTest, HeaderKeepsItsSpacerBeforeTheHotKeyHint)
 {
     const QWidget* hint = child<QWidget>(QStringLiteral("hotKeyHint"));
     for (const bool longName : { false, true }) {
-        CommandCenterState state = stateOf(longName ? Tracker::paused : Tracker::running, longName ? 5000 : 40);
+        CommandCenterState state = viewStateOf(longName ? Tracker::paused : Tracker::running, longName ? 5000 : 40);
         if (longName)
             state.skillName = QStringLiteral("A name that is far too long for the header");
         view->setState(state);
@@ -283,7 +283,7 @@ TEST_F(CommandCenterViewTest, HeaderTextsAreSingleLinesBesideTheHintOrInItsPlace
 {
     showView();
     const auto withNote = [](QString note) {
-        CommandCenterState state = stateOf(Tracker::idle);
+        CommandCenterState state = viewStateOf(Tracker::idle);
         state.lastActionNote = std::move(note);
         state.lastActionNoteKind = CommandCenterState::NoteKind::failure;
         return state;
@@ -295,9 +295,9 @@ TEST_F(CommandCenterViewTest, HeaderTextsAreSingleLinesBesideTheHintOrInItsPlace
         bool wraps;
     };
     const Case cases[] = {
-        { "idle", stateOf(Tracker::idle), true, false },
-        { "running", stateOf(Tracker::running, 40), true, false },
-        { "paused, whose title needs the row", stateOf(Tracker::paused, 40), false, false },
+        { "idle", viewStateOf(Tracker::idle), true, false },
+        { "running", viewStateOf(Tracker::running, 40), true, false },
+        { "paused, whose title needs the row", viewStateOf(Tracker::paused, 40), false, false },
         { "a refusal", withNote(QStringLiteral("Design already exists")), true, false },
         { "a failure too long for the row",
             withNote(QStringLiteral("Couldn\u2019t save your hours. Check available disk space and folder permissions, "
@@ -334,7 +334,7 @@ TEST_F(CommandCenterViewTest, CountsKeepTheirWidthAsTheyChange)
 {
     qint64 live = 0;
     view->setLiveSecondsSource([&live] { return live; });
-    view->setState(stateOf(Tracker::running));
+    view->setState(viewStateOf(Tracker::running));
     auto widthAt = [&](qint64 seconds) {
         live = seconds;
         view->refreshLiveDuration();
@@ -342,7 +342,7 @@ TEST_F(CommandCenterViewTest, CountsKeepTheirWidthAsTheyChange)
             primary()->sizeHint().width(), child<ElidedLabel>(QStringLiteral("headerTitle"))->sizeHint().width());
     };
     // In the clock style the whole count is digits: 11:11 and 48:08 must be as wide.
-    CommandCenterState clock = stateOf(Tracker::running);
+    CommandCenterState clock = viewStateOf(Tracker::running);
     clock.durationStyle = DurationStyle::clock;
     view->setState(clock);
     EXPECT_EQ(widthAt(11 * 60 + 11), widthAt(48 * 60 + 8));
@@ -354,7 +354,7 @@ TEST_F(CommandCenterViewTest, WrappedReadyRowOpensLastWeek)
     auto* row = child<WrappedReadyRow>(QStringLiteral("wrappedReadyRow"));
     showView();
     EXPECT_FALSE(row->isVisible());
-    CommandCenterState state = stateOf(Tracker::idle);
+    CommandCenterState state = viewStateOf(Tracker::idle);
     state.wrappedReady = true;
     view->setState(state);
     EXPECT_TRUE(row->isVisible());
@@ -401,7 +401,7 @@ TEST_F(CommandCenterViewTest, NavigationRowsSitTwoByTwoWithTheirKeys)
 TEST(CommandCenterView, UnboundRequestsDoNothing)
 {
     CommandCenterView view { CommandCenterActions {} };
-    CommandCenterState state = stateOf(Tracker::idle);
+    CommandCenterState state = viewStateOf(Tracker::idle);
     state.backfillCoverageMinutes = 30;
     state.wrappedReady = true;
     view.setState(state);
@@ -427,7 +427,7 @@ TEST_F(CommandCenterViewTest, BackfillRowOffersWhatTheCoverageReaches)
     };
     for (const Tracker tracker : { Tracker::idle, Tracker::running }) {
         for (const auto& [coverage, titles] : cases) {
-            CommandCenterState state = stateOf(tracker, 600);
+            CommandCenterState state = viewStateOf(tracker, 600);
             state.backfillCoverageMinutes = coverage;
             view->setState(state);
             EXPECT_EQ(backfillRow()->isVisible(), !titles.isEmpty()) << coverage;
@@ -438,7 +438,7 @@ TEST_F(CommandCenterViewTest, BackfillRowOffersWhatTheCoverageReaches)
         }
     }
 
-    CommandCenterState state = stateOf(Tracker::running, 600);
+    CommandCenterState state = viewStateOf(Tracker::running, 600);
     state.backfillCoverageMinutes = 20;
     view->setState(state);
     auto* label = backfillRow()->findChild<QLabel*>(QStringLiteral("backfillLabel"));
@@ -452,7 +452,7 @@ TEST_F(CommandCenterViewTest, BackfillRowOffersWhatTheCoverageReaches)
 TEST_F(CommandCenterViewTest, HeightChangesAskForOneRelayoutEach)
 {
     showView();
-    CommandCenterState state = stateOf(Tracker::running);
+    CommandCenterState state = viewStateOf(Tracker::running);
     view->setState(state);
     view->resize(view->sizeHint());
     test::processEvents();
@@ -520,12 +520,12 @@ TEST_F(CommandCenterViewTest, RendersEachStateOnTheDarkCard)
         CommandCenterState state;
         bool active;
     };
-    CommandCenterState idle = stateOf(Tracker::idle);
+    CommandCenterState idle = viewStateOf(Tracker::idle);
     idle.backfillCoverageMinutes = 30;
     idle.wrappedReady = true;
-    CommandCenterState running = stateOf(Tracker::running, 3660);
+    CommandCenterState running = viewStateOf(Tracker::running, 3660);
     running.backfillCoverageMinutes = 12;
-    CommandCenterState paused = stateOf(Tracker::paused, 3660);
+    CommandCenterState paused = viewStateOf(Tracker::paused, 3660);
     paused.lastActionNote = QStringLiteral("Couldn\u2019t save this session");
     paused.lastActionNoteKind = CommandCenterState::NoteKind::failure;
     const Case cases[] = {
@@ -568,7 +568,7 @@ TEST_F(CommandCenterViewTest, RendersEachStateOnTheDarkCard)
 
 TEST_F(CommandCenterViewTest, HoverBrightensRowsAndChipsAtOnce)
 {
-    CommandCenterState state = stateOf(Tracker::idle);
+    CommandCenterState state = viewStateOf(Tracker::idle);
     state.backfillCoverageMinutes = 5;
     view->setState(state);
     showView();
@@ -632,7 +632,7 @@ TEST_F(CommandCenterViewTest, TheHotKeyHintGivesWayToTheWholeTitle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CommandCenterState state = stateOf(c.tracker, c.seconds);
+        CommandCenterState state = viewStateOf(c.tracker, c.seconds);
         state.skillName = QString::fromUtf8(c.name);
         view->setLiveSecondsSource([seconds = c.seconds] { return seconds; });
         view->setState(state);
@@ -651,7 +651,7 @@ TEST_F(CommandCenterViewTest, TheHotKeyHintGivesWayToTheWholeTitle)
         EXPECT_LE(header->geometry().right(), view->findChild<QWidget*>(QStringLiteral("header"))->width());
     }
     // A short title keeps the hint beside it.
-    CommandCenterState idle = stateOf(Tracker::idle);
+    CommandCenterState idle = viewStateOf(Tracker::idle);
     view->setState(idle);
     test::processEvents();
     EXPECT_TRUE(hint->isVisible());
@@ -665,7 +665,7 @@ TEST_F(CommandCenterViewTest, TheIdleControlsTitleReadsOnEverySkillColour)
         const QColor fill = withOpacity(colorFromHexRGB(hex), 0.8);
         EXPECT_GE(contrastRatio(DarkUI::textOn(fill), composited(fill, DarkUI::base())), readableContrast);
     }
-    CommandCenterState idle = stateOf(Tracker::idle);
+    CommandCenterState idle = viewStateOf(Tracker::idle);
     idle.skillName = QStringLiteral("Founder");
     idle.skillHexRGB = 0xFFD60A;
     view->setState(idle);

@@ -12,7 +12,7 @@ namespace {
 
 const QTimeZone utc = QTimeZone::utc();
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0, const QTimeZone& zone = utc)
+QDateTime periodAt(int y, int m, int d, int h = 0, int min = 0, int s = 0, const QTimeZone& zone = utc)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min, s), zone);
 }
@@ -36,35 +36,44 @@ TEST(WrappedPeriod, RangesAtWeekAndMonthEdges)
         std::optional<QDateTime> end;
     };
     const Case cases[] = {
-        { "Sunday evening, Monday-first", "de_DE", at(2026, 3, 1, 20), WrappedPeriod::week, at(2026, 2, 23), {} },
-        { "Sunday evening, Monday-first (en_GB)", "en_GB", at(2026, 3, 1, 20), WrappedPeriod::week, at(2026, 2, 23),
+        { "Sunday evening, Monday-first", "de_DE", periodAt(2026, 3, 1, 20), WrappedPeriod::week, periodAt(2026, 2, 23),
             {} },
-        { "Sunday evening, Sunday-first", "en_US", at(2026, 3, 1, 20), WrappedPeriod::week, at(2026, 3, 1), {} },
-        { "Monday midnight, Monday-first", "de_DE", at(2026, 3, 2), WrappedPeriod::week, at(2026, 3, 2), {} },
-        { "Monday midnight, Sunday-first", "en_US", at(2026, 3, 2), WrappedPeriod::week, at(2026, 3, 1), {} },
-        { "Saturday's last second, Monday-first", "de_DE", at(2026, 2, 28, 23, 59, 59), WrappedPeriod::week,
-            at(2026, 2, 23), {} },
-        { "Saturday's last second, Sunday-first", "en_US", at(2026, 2, 28, 23, 59, 59), WrappedPeriod::week,
-            at(2026, 2, 22), {} },
-        { "week across the new year, Monday-first", "de_DE", at(2026, 1, 1, 10), WrappedPeriod::week, at(2025, 12, 29),
+        { "Sunday evening, Monday-first (en_GB)", "en_GB", periodAt(2026, 3, 1, 20), WrappedPeriod::week,
+            periodAt(2026, 2, 23), {} },
+        { "Sunday evening, Sunday-first", "en_US", periodAt(2026, 3, 1, 20), WrappedPeriod::week, periodAt(2026, 3, 1),
             {} },
-        { "week across the new year, Sunday-first", "en_US", at(2026, 1, 1, 10), WrappedPeriod::week, at(2025, 12, 28),
+        { "Monday midnight, Monday-first", "de_DE", periodAt(2026, 3, 2), WrappedPeriod::week, periodAt(2026, 3, 2),
             {} },
-        { "last week on Sunday, Monday-first", "de_DE", at(2026, 3, 1, 20), WrappedPeriod::lastWeek, at(2026, 2, 16),
-            at(2026, 2, 23) },
-        { "last week on Sunday, Sunday-first", "en_US", at(2026, 3, 1, 20), WrappedPeriod::lastWeek, at(2026, 2, 22),
-            at(2026, 3, 1) },
-        { "last week across the new year, Monday-first", "de_DE", at(2026, 1, 1, 10), WrappedPeriod::lastWeek,
-            at(2025, 12, 22), at(2025, 12, 29) },
-        { "last week across the new year, Sunday-first", "en_US", at(2026, 1, 3, 10), WrappedPeriod::lastWeek,
-            at(2025, 12, 21), at(2025, 12, 28) },
-        { "first day of a month", "de_DE", at(2026, 3, 1, 0, 0, 1), WrappedPeriod::month, at(2026, 3, 1), {} },
-        { "last second of February", "en_US", at(2026, 2, 28, 23, 59, 59), WrappedPeriod::month, at(2026, 2, 1), {} },
-        { "leap day", "en_US", at(2024, 2, 29, 12), WrappedPeriod::month, at(2024, 2, 1), {} },
-        { "last day of the year", "de_DE", at(2025, 12, 31, 23), WrappedPeriod::month, at(2025, 12, 1), {} },
-        { "just after midnight", "en_US", at(2026, 3, 2, 0, 0, 1), WrappedPeriod::today, at(2026, 3, 2), {} },
-        { "just before midnight", "de_DE", at(2026, 3, 2, 23, 59, 59), WrappedPeriod::today, at(2026, 3, 2), {} },
-        { "all time", "de_DE", at(2026, 3, 1, 20), WrappedPeriod::allTime, {}, {} },
+        { "Monday midnight, Sunday-first", "en_US", periodAt(2026, 3, 2), WrappedPeriod::week, periodAt(2026, 3, 1),
+            {} },
+        { "Saturday's last second, Monday-first", "de_DE", periodAt(2026, 2, 28, 23, 59, 59), WrappedPeriod::week,
+            periodAt(2026, 2, 23), {} },
+        { "Saturday's last second, Sunday-first", "en_US", periodAt(2026, 2, 28, 23, 59, 59), WrappedPeriod::week,
+            periodAt(2026, 2, 22), {} },
+        { "week across the new year, Monday-first", "de_DE", periodAt(2026, 1, 1, 10), WrappedPeriod::week,
+            periodAt(2025, 12, 29), {} },
+        { "week across the new year, Sunday-first", "en_US", periodAt(2026, 1, 1, 10), WrappedPeriod::week,
+            periodAt(2025, 12, 28), {} },
+        { "last week on Sunday, Monday-first", "de_DE", periodAt(2026, 3, 1, 20), WrappedPeriod::lastWeek,
+            periodAt(2026, 2, 16), periodAt(2026, 2, 23) },
+        { "last week on Sunday, Sunday-first", "en_US", periodAt(2026, 3, 1, 20), WrappedPeriod::lastWeek,
+            periodAt(2026, 2, 22), periodAt(2026, 3, 1) },
+        { "last week across the new year, Monday-first", "de_DE", periodAt(2026, 1, 1, 10), WrappedPeriod::lastWeek,
+            periodAt(2025, 12, 22), periodAt(2025, 12, 29) },
+        { "last week across the new year, Sunday-first", "en_US", periodAt(2026, 1, 3, 10), WrappedPeriod::lastWeek,
+            periodAt(2025, 12, 21), periodAt(2025, 12, 28) },
+        { "first day of a month", "de_DE", periodAt(2026, 3, 1, 0, 0, 1), WrappedPeriod::month, periodAt(2026, 3, 1),
+            {} },
+        { "last second of February", "en_US", periodAt(2026, 2, 28, 23, 59, 59), WrappedPeriod::month,
+            periodAt(2026, 2, 1), {} },
+        { "leap day", "en_US", periodAt(2024, 2, 29, 12), WrappedPeriod::month, periodAt(2024, 2, 1), {} },
+        { "last day of the year", "de_DE", periodAt(2025, 12, 31, 23), WrappedPeriod::month, periodAt(2025, 12, 1),
+            {} },
+        { "just after midnight", "en_US", periodAt(2026, 3, 2, 0, 0, 1), WrappedPeriod::today, periodAt(2026, 3, 2),
+            {} },
+        { "just before midnight", "de_DE", periodAt(2026, 3, 2, 23, 59, 59), WrappedPeriod::today, periodAt(2026, 3, 2),
+            {} },
+        { "all time", "de_DE", periodAt(2026, 3, 1, 20), WrappedPeriod::allTime, {}, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " (" + c.locale + ", " + c.period.rawValue().toStdString() + ")");
@@ -82,15 +91,15 @@ TEST(WrappedPeriod, DaysAreTakenInTheUsersTimeZone)
     ASSERT_TRUE(newYork.isValid());
     const LocaleCalendar usa(QLocale(QStringLiteral("en_US")));
     // Monday 03:00 UTC is still Sunday evening in New York.
-    const QDateTime now = at(2026, 3, 2, 3);
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::today).start(now, usa, newYork), at(2026, 3, 1, 0, 0, 0, newYork));
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(now, usa, newYork), at(2026, 3, 1, 0, 0, 0, newYork));
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::month).start(now, usa, newYork), at(2026, 3, 1, 0, 0, 0, newYork));
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(now, usa, utc), at(2026, 3, 1));
+    const QDateTime now = periodAt(2026, 3, 2, 3);
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::today).start(now, usa, newYork), periodAt(2026, 3, 1, 0, 0, 0, newYork));
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(now, usa, newYork), periodAt(2026, 3, 1, 0, 0, 0, newYork));
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::month).start(now, usa, newYork), periodAt(2026, 3, 1, 0, 0, 0, newYork));
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(now, usa, utc), periodAt(2026, 3, 1));
     // A calendar bound to a zone counts its days there.
     const LocaleCalendar usaInNewYork(QLocale(QStringLiteral("en_US")), newYork);
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::today).start(now, usaInNewYork), at(2026, 3, 1, 0, 0, 0, newYork));
-    EXPECT_TRUE(WrappedPeriod(WrappedPeriod::today).contains(at(2026, 3, 1, 5), now, usaInNewYork));
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::today).start(now, usaInNewYork), periodAt(2026, 3, 1, 0, 0, 0, newYork));
+    EXPECT_TRUE(WrappedPeriod(WrappedPeriod::today).contains(periodAt(2026, 3, 1, 5), now, usaInNewYork));
 }
 
 TEST(WrappedPeriod, WeeksKeepMidnightAcrossDaylightSavingChanges)
@@ -99,12 +108,12 @@ TEST(WrappedPeriod, WeeksKeepMidnightAcrossDaylightSavingChanges)
     const QTimeZone berlin("Europe/Berlin");
     ASSERT_TRUE(berlin.isValid());
     const LocaleCalendar germany(QLocale(QStringLiteral("de_DE")));
-    const QDateTime now = at(2026, 3, 30, 10, 0, 0, berlin);
+    const QDateTime now = periodAt(2026, 3, 30, 10, 0, 0, berlin);
     const WrappedPeriod lastWeek = WrappedPeriod::lastWeek;
-    EXPECT_EQ(lastWeek.start(now, germany, berlin), at(2026, 3, 23, 0, 0, 0, berlin));
-    EXPECT_EQ(lastWeek.end(now, germany, berlin), at(2026, 3, 30, 0, 0, 0, berlin));
-    EXPECT_EQ(lastWeek.start(now, germany, berlin), at(2026, 3, 22, 23));
-    EXPECT_EQ(lastWeek.end(now, germany, berlin), at(2026, 3, 29, 22));
+    EXPECT_EQ(lastWeek.start(now, germany, berlin), periodAt(2026, 3, 23, 0, 0, 0, berlin));
+    EXPECT_EQ(lastWeek.end(now, germany, berlin), periodAt(2026, 3, 30, 0, 0, 0, berlin));
+    EXPECT_EQ(lastWeek.start(now, germany, berlin), periodAt(2026, 3, 22, 23));
+    EXPECT_EQ(lastWeek.end(now, germany, berlin), periodAt(2026, 3, 29, 22));
 }
 
 TEST(WrappedPeriod, DayWithoutMidnightStartsAtItsFirstMoment)
@@ -113,10 +122,10 @@ TEST(WrappedPeriod, DayWithoutMidnightStartsAtItsFirstMoment)
     const QTimeZone santiago("America/Santiago");
     ASSERT_TRUE(santiago.isValid());
     const LocaleCalendar usa(QLocale(QStringLiteral("en_US")));
-    const QDateTime firstMoment = at(2025, 9, 7, 4); // 01:00 local
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::today).start(at(2025, 9, 7, 15), usa, santiago), firstMoment);
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(at(2025, 9, 10, 15), usa, santiago), firstMoment);
-    EXPECT_EQ(WrappedPeriod(WrappedPeriod::lastWeek).end(at(2025, 9, 10, 15), usa, santiago), firstMoment);
+    const QDateTime firstMoment = periodAt(2025, 9, 7, 4); // 01:00 local
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::today).start(periodAt(2025, 9, 7, 15), usa, santiago), firstMoment);
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::week).start(periodAt(2025, 9, 10, 15), usa, santiago), firstMoment);
+    EXPECT_EQ(WrappedPeriod(WrappedPeriod::lastWeek).end(periodAt(2025, 9, 10, 15), usa, santiago), firstMoment);
 }
 
 TEST(WrappedPeriod, RangeIsHalfOpenAroundThisWeeksStart)
@@ -125,8 +134,8 @@ TEST(WrappedPeriod, RangeIsHalfOpenAroundThisWeeksStart)
         const char* locale;
         QDateTime weekStart;
     };
-    const Case cases[] = { { "de_DE", at(2026, 3, 2) }, { "en_US", at(2026, 3, 1) } };
-    const QDateTime now = at(2026, 3, 4, 12);
+    const Case cases[] = { { "de_DE", periodAt(2026, 3, 2) }, { "en_US", periodAt(2026, 3, 1) } };
+    const QDateTime now = periodAt(2026, 3, 4, 12);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
         const LocaleCalendar calendar(QLocale(QString::fromLatin1(c.locale)));
@@ -140,7 +149,7 @@ TEST(WrappedPeriod, RangeIsHalfOpenAroundThisWeeksStart)
             WrappedPeriod(WrappedPeriod::lastWeek).contains(c.weekStart.addDays(-7).addSecs(-1), now, calendar, utc));
         // Open-ended periods also take moments after now; all time takes everything.
         EXPECT_TRUE(WrappedPeriod(WrappedPeriod::week).contains(now.addDays(30), now, calendar, utc));
-        EXPECT_TRUE(WrappedPeriod(WrappedPeriod::allTime).contains(at(1999, 1, 1), now, calendar, utc));
+        EXPECT_TRUE(WrappedPeriod(WrappedPeriod::allTime).contains(periodAt(1999, 1, 1), now, calendar, utc));
         // No moment can be placed against an unknown now, except in all time.
         EXPECT_FALSE(WrappedPeriod(WrappedPeriod::today).contains(now, QDateTime(), calendar, utc));
         EXPECT_TRUE(WrappedPeriod(WrappedPeriod::allTime).contains(now, QDateTime(), calendar, utc));

@@ -12,13 +12,13 @@ using namespace std::chrono_literals;
 using Rig = test::AppModelRig;
 using Kind = AppModel::NoteKind;
 using Origin = AppModel::SkillSelectionOrigin;
-using Outcome = AbstractTagPromptController::Outcome;
+using TagOutcome = AbstractTagPromptController::Outcome;
 
 namespace {
 
-const QString building = QStringLiteral("building");
-const QString design = QStringLiteral("product_design");
-const QString marketing = QStringLiteral("marketing");
+const QString buildingId = QStringLiteral("building");
+const QString designId = QStringLiteral("product_design");
+const QString marketingId = QStringLiteral("marketing");
 
 const QString fullCeremony = QStringLiteral("ripple.play(full, accent=#7a78ff, hexRGB=7a78ff, skillName=Build)");
 const QString collapse = QStringLiteral("ripple.play(collapse, accent=#7a78ff, hexRGB=7a78ff, skillName=none)");
@@ -29,9 +29,9 @@ const QString idleCard = QStringLiteral("notch.showIdlePrompt(building, skills=6
 TEST(AppModelWiring, LaunchPreparesEverythingAndQueuesTheIdleCard)
 {
     Rig rig;
-    rig.settings.setLastUsedSkillId(marketing);
+    rig.settings.setLastUsedSkillId(marketingId);
     AppModel& model = rig.build();
-    EXPECT_EQ(model.selectedSkillId(), marketing);
+    EXPECT_EQ(model.selectedSkillId(), marketingId);
     EXPECT_EQ(model.skills(), Skill::defaults());
     EXPECT_TRUE(model.idle().isStarted());
     EXPECT_TRUE(model.hotKey().isRegistered());
@@ -47,7 +47,7 @@ TEST(AppModelWiring, ARememberedSkillThatIsGoneFallsBackToTheFirst)
     Rig rig;
     rig.settings.setLastUsedSkillId(QStringLiteral("deleted_long_ago"));
     AppModel& model = rig.build();
-    EXPECT_EQ(model.selectedSkillId(), building);
+    EXPECT_EQ(model.selectedSkillId(), buildingId);
     EXPECT_EQ(rig.settings.lastUsedSkillId(), QStringLiteral("deleted_long_ago"));
 }
 
@@ -93,8 +93,8 @@ TEST(AppModelWiring, AutoStartPlaysTheQuickCeremonyAndFlashesSooner)
 {
     Rig rig;
     AppModel& model = rig.launch();
-    emit model.autoSkill().autoStartSuggested(design);
-    EXPECT_EQ(rig.tracker().currentSkillId(), design);
+    emit model.autoSkill().autoStartSuggested(designId);
+    EXPECT_EQ(rig.tracker().currentSkillId(), designId);
     EXPECT_EQ(rig.log(),
         QStringList({
             QStringLiteral("notch.retag(product_design, flash=false)"),
@@ -217,7 +217,7 @@ TEST(AppModelWiring, StopCardCountsTheHoursThisSessionCompleted)
 {
     Rig rig;
     AppModel& model = rig.launch();
-    model.quickLog(building, 50, QString());
+    model.quickLog(buildingId, 50, QString());
     model.toggleForvale();
     rig.work(30 * 60);
     model.toggleForvale();
@@ -408,14 +408,14 @@ TEST(AppModelWiring, PracticeGoesOnAcrossASkillSwitch)
     model.beginPracticeSession();
     model.toggleForvale();
     rig.work(60);
-    model.selectSkill(design, Origin::human);
+    model.selectSkill(designId, Origin::human);
     ASSERT_TRUE(model.practiceSessionId());
     EXPECT_EQ(model.practiceSessionId(), rig.tracker().currentSessionId());
 
     rig.work(60);
     model.toggleForvale();
     for (const Session& session : rig.logged())
-        EXPECT_NE(session.skillId(), design);
+        EXPECT_NE(session.skillId(), designId);
 }
 
 TEST(AppModelWiring, ErasingDuringPracticeLeavesLaterSessionsAlone)
@@ -613,25 +613,25 @@ TEST(AppModelWiring, AutoModeRetagsOnlyARunningSessionToAnotherKnownSkill)
     AppModel& model = rig.launch();
     AbstractAutoSkillMonitor& autoSkill = model.autoSkill();
 
-    emit autoSkill.retagSuggested(design); // idle
-    EXPECT_EQ(model.selectedSkillId(), building);
+    emit autoSkill.retagSuggested(designId); // idle
+    EXPECT_EQ(model.selectedSkillId(), buildingId);
 
     model.toggleForvale();
     rig.work(60);
     rig.clearLog();
-    emit autoSkill.retagSuggested(building); // already running
+    emit autoSkill.retagSuggested(buildingId); // already running
     emit autoSkill.retagSuggested(QStringLiteral("deleted_skill"));
     EXPECT_TRUE(rig.log().isEmpty());
-    emit autoSkill.autoStartSuggested(design); // a session runs
+    emit autoSkill.autoStartSuggested(designId); // a session runs
     EXPECT_TRUE(rig.log().isEmpty());
 
-    emit autoSkill.retagSuggested(design);
-    EXPECT_EQ(rig.tracker().currentSkillId(), design);
+    emit autoSkill.retagSuggested(designId);
+    EXPECT_EQ(rig.tracker().currentSkillId(), designId);
     EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("notch.retag(product_design, flash=true)") }));
     EXPECT_EQ(rig.logged().size(), 1);
 
     EXPECT_EQ(autoSkill.sessionState(), TrackerCore::State::running);
-    EXPECT_EQ(autoSkill.sessionSkillId(), design);
+    EXPECT_EQ(autoSkill.sessionSkillId(), designId);
     rig.model.reset();
     EXPECT_EQ(autoSkill.sessionState(), TrackerCore::State::idle);
     EXPECT_EQ(autoSkill.sessionBundleId(), std::nullopt);
@@ -647,27 +647,28 @@ TEST(AppModelWiring, TagPromptAnswersBecomeRules)
 
     struct Case {
         const char* what;
-        Outcome outcome;
+        TagOutcome outcome;
         QStringList expected;
         QString skillAfter;
     };
     const std::vector<Case> cases {
-        { "ignore", Outcome::ignore(),
+        { "ignore", TagOutcome::ignore(),
             { QStringLiteral("autoSkill.setRule(org.app, ignore)"),
                 QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") },
-            building },
-        { "dismiss", Outcome::dismiss(), { QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") }, building },
-        { "the running skill", Outcome::tagged(building),
+            buildingId },
+        { "dismiss", TagOutcome::dismiss(), { QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") },
+            buildingId },
+        { "the running skill", TagOutcome::tagged(buildingId),
             { QStringLiteral("autoSkill.setRule(org.app, building)"),
                 QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") },
-            building },
-        { "a skill gone meanwhile", Outcome::tagged(QStringLiteral("gone")),
-            { QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") }, building },
-        { "another skill", Outcome::tagged(marketing),
+            buildingId },
+        { "a skill gone meanwhile", TagOutcome::tagged(QStringLiteral("gone")),
+            { QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") }, buildingId },
+        { "another skill", TagOutcome::tagged(marketingId),
             { QStringLiteral("autoSkill.setRule(org.app, marketing)"),
                 QStringLiteral("notch.retag(marketing, flash=true)"),
                 QStringLiteral("autoSkill.noteTagPromptResolved(org.app)") },
-            marketing },
+            marketingId },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -707,8 +708,8 @@ TEST(AppModelWiring, UserSwitchOffersToFileTheFrontmostApplication)
     };
     const std::vector<Case> cases {
         { "no rule", std::nullopt, true, true, true },
-        { "a rule for another skill", building, true, true, true },
-        { "the rule already says so", marketing, true, true, false },
+        { "a rule for another skill", buildingId, true, true, true },
+        { "the rule already says so", marketingId, true, true, false },
         { "ignored application", QStringLiteral("ignore"), true, true, false },
         { "Auto mode off", std::nullopt, false, true, false },
         { "cooling down", std::nullopt, true, false, false },
@@ -725,7 +726,7 @@ TEST(AppModelWiring, UserSwitchOffersToFileTheFrontmostApplication)
         AppModel& model = rig.launch();
         model.toggleForvale();
         rig.work(60);
-        model.selectSkill(marketing, Origin::human);
+        model.selectSkill(marketingId, Origin::human);
         const QStringList asked = rig.logOf(QStringLiteral("tagPrompt.showCorrection"));
         EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
         if (!c.asks)
@@ -749,13 +750,13 @@ TEST(AppModelWiring, DeclinedOrRefusedCorrectionSetsNoRule)
         = AbstractAutoSkillMonitor::App { QStringLiteral("org.editor"), QStringLiteral("Editor") };
     AppModel& model = rig.launch();
     model.toggleForvale();
-    model.selectSkill(marketing, Origin::human);
+    model.selectSkill(marketingId, Origin::human);
     rig.clearLog();
     rig.fakes.tagPrompt.resolveCorrection(false);
     EXPECT_EQ(rig.log(), QStringList({ QStringLiteral("autoSkill.noteTagPromptResolved(org.editor)") }));
 
     rig.fakes.tagPrompt.grantsSlot = false;
-    model.selectSkill(design, Origin::human);
+    model.selectSkill(designId, Origin::human);
     EXPECT_EQ(rig.logOf(QStringLiteral("autoSkill.forgetPromptOffer")),
         QStringList({ QStringLiteral("autoSkill.forgetPromptOffer(org.editor)") }));
 }
@@ -777,12 +778,12 @@ TEST(AppModelWiring, IdleCardStartsAndEditsThroughTheModel)
     EXPECT_EQ(rig.noteText(), QStringLiteral("Deleted Study"));
 
     // A chip on the idle card starts its skill; the capsule's chip then switches it.
-    notch.pickChip(marketing);
-    EXPECT_EQ(rig.tracker().currentSkillId(), marketing);
+    notch.pickChip(marketingId);
+    EXPECT_EQ(rig.tracker().currentSkillId(), marketingId);
     ASSERT_EQ(notch.shown, Shown::capsule);
     rig.work(60);
-    notch.pickChip(design);
-    EXPECT_EQ(rig.tracker().currentSkillId(), design);
+    notch.pickChip(designId);
+    EXPECT_EQ(rig.tracker().currentSkillId(), designId);
     EXPECT_EQ(rig.logOf(QStringLiteral("retagToast")).size(), 1);
     notch.tapBody();
     EXPECT_EQ(rig.tracker().state(), TrackerCore::State::idle);

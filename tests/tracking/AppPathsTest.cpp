@@ -30,7 +30,7 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
-int modeOf(const QString& path)
+int pathModeOf(const QString& path)
 {
     struct stat info { };
     if (::lstat(native(path).constData(), &info) != 0)
@@ -80,7 +80,7 @@ TEST(AppPaths, DataFolderLivesInTheUserDataFolderAndComesBack)
     const QString folder = test::testDataHome() + QStringLiteral("/Forvale");
     EXPECT_EQ(AppPaths::supportDir(), folder);
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(pathModeOf(folder), 0700);
     EXPECT_EQ(AppPaths::allDataFiles(),
         QStringList({ folder + QStringLiteral("/sessions.jsonl"), folder + QStringLiteral("/open-session.json"),
             folder + QStringLiteral("/skills.json"), folder + QStringLiteral("/auto-rules.json"),
@@ -154,15 +154,15 @@ TEST(AppPaths, ProtectedWriteCreatesPrivateFoldersAndReplacesWhole)
     const QString target = root + QStringLiteral("/a/b/skills.json");
     EXPECT_FALSE(AppPaths::writeProtected("[1]", target));
     EXPECT_EQ(contentsOf(target), "[1]");
-    EXPECT_EQ(modeOf(target), 0600);
-    EXPECT_EQ(modeOf(root), 0700);
-    EXPECT_EQ(modeOf(root + QStringLiteral("/a")), 0700);
-    EXPECT_EQ(modeOf(root + QStringLiteral("/a/b")), 0700);
+    EXPECT_EQ(pathModeOf(target), 0600);
+    EXPECT_EQ(pathModeOf(root), 0700);
+    EXPECT_EQ(pathModeOf(root + QStringLiteral("/a")), 0700);
+    EXPECT_EQ(pathModeOf(root + QStringLiteral("/a/b")), 0700);
 
     writeFile(target, "a much longer previous content", 0644);
     EXPECT_FALSE(AppPaths::writeProtected("[2]", target));
     EXPECT_EQ(contentsOf(target), "[2]");
-    EXPECT_EQ(modeOf(target), 0600);
+    EXPECT_EQ(pathModeOf(target), 0600);
 
     EXPECT_FALSE(AppPaths::writeProtected(QByteArray(), target));
     EXPECT_TRUE(QFileInfo::exists(target));
@@ -257,7 +257,7 @@ TEST(AppPaths, AppendAddsAtTheEndAndTakesBackAFailedAppend)
     const auto first = AppPaths::appendDurably("one\n", log);
     EXPECT_FALSE(first.error);
     EXPECT_EQ(first.lengthBefore, 0);
-    EXPECT_EQ(modeOf(log), 0600);
+    EXPECT_EQ(pathModeOf(log), 0600);
     const auto second = AppPaths::appendDurably("two\n", log);
     EXPECT_FALSE(second.error);
     EXPECT_EQ(second.lengthBefore, 4);
@@ -311,7 +311,7 @@ TEST(AppPaths, PermissionPassLeavesAFileAtTheFoldersPathAlone)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     writeFile(folder, "notes", 0644);
     AppPaths::enforcePrivatePermissions();
-    EXPECT_EQ(modeOf(folder), 0644);
+    EXPECT_EQ(pathModeOf(folder), 0644);
     EXPECT_EQ(contentsOf(folder), "notes");
     ASSERT_TRUE(QFile::remove(folder));
 }
@@ -449,7 +449,7 @@ TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
             }
             if (c.kind == Hostile::linkToOthersFile) {
                 EXPECT_EQ(contentsOf(target), "old\n");
-                EXPECT_EQ(modeOf(target), 0644);
+                EXPECT_EQ(pathModeOf(target), 0644);
             }
             EXPECT_TRUE(leftovers(folder).isEmpty());
         }
@@ -574,7 +574,7 @@ TEST(AppPaths, FirstAppendCreatesTheFileWholeOrNotAtAll)
     EXPECT_FALSE(created.error);
     EXPECT_EQ(created.lengthBefore, 0);
     EXPECT_EQ(contentsOf(log), "one\n");
-    EXPECT_EQ(modeOf(log), 0600);
+    EXPECT_EQ(pathModeOf(log), 0600);
 }
 
 TEST(AppPaths, LeftoverTemporaryFilesAreOnlyThoseOfTheProtectedWrite)
@@ -612,10 +612,10 @@ TEST(AppPaths, PermissionPassTightensWhatExistsAndDropsTheSyncQueue)
 
     AppPaths::enforcePrivatePermissions();
 
-    EXPECT_EQ(modeOf(folder), 0700);
-    EXPECT_EQ(modeOf(AppPaths::sessionsFile()), 0600);
-    EXPECT_EQ(modeOf(AppPaths::openSessionMarker()), 0600);
-    EXPECT_EQ(modeOf(folder + QStringLiteral("/.instance.lock")), 0644);
+    EXPECT_EQ(pathModeOf(folder), 0700);
+    EXPECT_EQ(pathModeOf(AppPaths::sessionsFile()), 0600);
+    EXPECT_EQ(pathModeOf(AppPaths::openSessionMarker()), 0600);
+    EXPECT_EQ(pathModeOf(folder + QStringLiteral("/.instance.lock")), 0644);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/sync-queue.json")));
     for (const QString& missing :
         { AppPaths::skillsFile(), AppPaths::autoRulesFile(), AppPaths::corruptSessionsFile() })

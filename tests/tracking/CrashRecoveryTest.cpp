@@ -24,7 +24,7 @@ using namespace forvale;
 
 namespace {
 
-const Skill building(QStringLiteral("building"), QStringLiteral("Building"), 0x7A78FF);
+const Skill buildingSkill(QStringLiteral("building"), QStringLiteral("Building"), 0x7A78FF);
 
 // One launch after another on the same data folder and clock. A launch that ends without a stop is a crash:
 // the tracker is dropped and leaves only what it wrote.
@@ -51,7 +51,7 @@ struct Launches {
     // A session that runs for `seconds` and is then interrupted; its id.
     QUuid crashAfter(int seconds)
     {
-        EXPECT_EQ(tracker->start(building, 0), 0);
+        EXPECT_EQ(tracker->start(buildingSkill, 0), 0);
         const QUuid id = markerIn(AppPaths::openSessionMarker())->id();
         run(seconds);
         relaunch();
@@ -86,7 +86,7 @@ struct Launches {
     }
 };
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeRecoveryFile(const QString& path, const QByteArray& bytes)
 {
     ASSERT_FALSE(AppPaths::writeProtected(bytes, path));
 }
@@ -169,7 +169,7 @@ TEST(TrackerCore, LeftOverMarkersNotWorthOfferingAreDeleted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Launches l;
-        writeFile(AppPaths::openSessionMarker(), c.bytes);
+        writeRecoveryFile(AppPaths::openSessionMarker(), c.bytes);
         const auto taken = l.tracker->takeOrphanedMarker();
         EXPECT_EQ(taken.has_value(), c.offered.has_value());
         if (taken) {
@@ -209,7 +209,7 @@ TEST(TrackerCore, InterruptedSessionsRecoverWhatTheMarkerVouchesFor)
             monitor.poll();
         }
         l.tracker->idleMonitor = &monitor;
-        ASSERT_EQ(l.tracker->start(building, 5), 5);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 5), 5);
         l.run(40);
         const auto marker = l.relaunch().takeOrphanedMarker();
         ASSERT_TRUE(marker);
@@ -219,7 +219,7 @@ TEST(TrackerCore, InterruptedSessionsRecoverWhatTheMarkerVouchesFor)
         SCOPED_TRACE("paused for two hours");
         eraseData();
         Launches l;
-        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 0), 0);
         const QDateTime start = l.clock.now();
         l.run(600);
         l.tracker->pause(l.clock.now());
@@ -234,7 +234,7 @@ TEST(TrackerCore, InterruptedSessionsRecoverWhatTheMarkerVouchesFor)
         SCOPED_TRACE("running for eight days");
         eraseData();
         Launches l;
-        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 0), 0);
         const QDateTime start = l.clock.now();
         l.clock.advance(8 * 86400);
         l.run(1);
@@ -254,7 +254,7 @@ TEST(TrackerCore, MarkerWaitsForAMinuteByTheClockSoAnEarlyTickingSessionIsRecove
         SCOPED_TRACE(tickMs);
         eraseData();
         Launches l;
-        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 0), 0);
         const QTimer* tickTimer = l.tracker->findChild<QTimer*>();
         ASSERT_NE(tickTimer, nullptr);
         EXPECT_EQ(tickTimer->timerType(), Qt::PreciseTimer);
@@ -305,12 +305,12 @@ TEST(TrackerCore, MarkerOfASessionAlreadyLoggedIsDeletedNotOffered)
         Launches l;
         const QDateTime start = l.clock.now();
         const QUuid id = QUuid::createUuid();
-        writeFile(AppPaths::sessionsFile(),
+        writeRecoveryFile(AppPaths::sessionsFile(),
             *TrackerJson::encode(Session(id, QStringLiteral("building"), start, start.addSecs(900), 900,
                 QStringLiteral("kept"), Session::sourceMacApp))
                 + '\n');
         const OpenSessionMarker marker(id, QStringLiteral("building"), start, 840, start.addSecs(840));
-        writeFile(place.path(id), markerBytes(marker));
+        writeRecoveryFile(place.path(id), markerBytes(marker));
         const QByteArray logBefore = *AppPaths::readWhole(AppPaths::sessionsFile());
 
         EXPECT_FALSE(l.tracker->takeOrphanedMarker());
@@ -373,7 +373,7 @@ TEST(TrackerCore, SessionStartedWhileARecoveryIsOnOfferKeepsBothApart)
         ASSERT_TRUE(marker);
 
         // The user works on before answering the card; the new session's marker must not replace the old one.
-        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 0), 0);
         const QUuid running = l.markerIn(AppPaths::openSessionMarker())->id();
         l.run(120);
         EXPECT_EQ(l.tracker->takeOrphanedMarker()->id(), interrupted); // the running session is no left-over
@@ -440,10 +440,10 @@ TEST(TrackerCore, InterruptedSessionsInFilesOfAnEarlierVersionAreOfferedToo)
     const OpenSessionMarker first(QUuid::createUuid(), QStringLiteral("building"), start, 600, start.addSecs(600));
     const OpenSessionMarker second(
         QUuid::createUuid(), QStringLiteral("building"), start.addSecs(1200), 300, start.addSecs(1500));
-    writeFile(AppPaths::supportDir() + QStringLiteral("/orphaned-session-next.json"), markerBytes(second));
-    writeFile(AppPaths::supportDir() + QStringLiteral("/orphaned-session.json"), markerBytes(first));
+    writeRecoveryFile(AppPaths::supportDir() + QStringLiteral("/orphaned-session-next.json"), markerBytes(second));
+    writeRecoveryFile(AppPaths::supportDir() + QStringLiteral("/orphaned-session.json"), markerBytes(first));
     // A copy of the first under its own name, left by a move that could not finish.
-    writeFile(AppPaths::orphanedSessionMarker(first.id()), markerBytes(first));
+    writeRecoveryFile(AppPaths::orphanedSessionMarker(first.id()), markerBytes(first));
 
     const QList<OpenSessionMarker> offered = l.tracker->takeOrphanedMarkers();
     ASSERT_EQ(offered.size(), 2);
@@ -478,7 +478,7 @@ TEST(TrackerCore, InterruptedSessionThatCannotBeSetAsideIsOfferedAndNeverOverwri
 
         // A new session would write its marker over it: refused, with the reason.
         l.tracker->clearStorageError();
-        EXPECT_EQ(l.tracker->start(building, 0), std::nullopt);
+        EXPECT_EQ(l.tracker->start(buildingSkill, 0), std::nullopt);
         EXPECT_EQ(l.tracker->state(), TrackerState::idle);
         EXPECT_TRUE(l.tracker->storageError());
         EXPECT_EQ(*AppPaths::readWhole(AppPaths::openSessionMarker()), left);
@@ -496,7 +496,7 @@ TEST(TrackerCore, InterruptedSessionThatCannotBeSetAsideIsOfferedAndNeverOverwri
             ASSERT_TRUE(QDir(AppPaths::orphanedSessionMarker(id)).removeRecursively());
         }
         // Now a session starts; one set aside at last is still offered, and the new one is apart from it.
-        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 0), 0);
         const QUuid running = l.markerIn(AppPaths::openSessionMarker())->id();
         EXPECT_NE(running, id);
         EXPECT_EQ(l.tracker->isInterruptedSessionStored(id), std::string_view(answer) == "room again");
@@ -536,7 +536,7 @@ TEST(TrackerCore, PracticeSessionNeverReachesTheDisk)
         SCOPED_TRACE(crashes ? "crashed" : "stopped");
         eraseData();
         Launches l;
-        ASSERT_EQ(l.tracker->start(building, 0, StartReason::hotKey, SessionKind::practice), 0);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 0, StartReason::hotKey, SessionKind::practice), 0);
         EXPECT_TRUE(l.tracker->isPracticeSession());
         l.run(150);
         l.tracker->pause(l.clock.now());
@@ -557,7 +557,7 @@ TEST(TrackerCore, PracticeSessionNeverReachesTheDisk)
         EXPECT_EQ(l.tracker->storageError(), std::nullopt);
 
         // The next session is a real one again, with its marker.
-        ASSERT_EQ(l.tracker->start(building, 0), 0);
+        ASSERT_EQ(l.tracker->start(buildingSkill, 0), 0);
         EXPECT_TRUE(l.markerIn(AppPaths::openSessionMarker()));
         ASSERT_TRUE(l.tracker->stop());
         EXPECT_EQ(l.tracker->allSessions().size(), 1);

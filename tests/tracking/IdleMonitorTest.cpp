@@ -25,7 +25,7 @@ namespace {
 
 // A monitor on a fake clock and a fake idle reading that grows with the clock, recording what it reports.
 // "began 185" reads: an idle period began with the last input 185 seconds back.
-struct Rig {
+struct IdleRig {
     test::FakeClock clock;
     AppSettings settings;
     test::FakeIdleSource idle { clock };
@@ -33,7 +33,7 @@ struct Rig {
     IdleMonitor monitor { clock, clock, settings, idle, workspace };
     std::vector<std::string> events;
 
-    Rig()
+    IdleRig()
     {
         QObject::connect(&monitor, &IdleMonitor::idleBegan,
             [this](double seconds) { events.push_back("began " + std::to_string(std::lround(seconds))); });
@@ -65,7 +65,7 @@ using Events = std::vector<std::string>;
 // What a stored threshold reads as is the settings' (AppSettingsTest); the monitor asks at every use.
 TEST(IdleMonitor, ThresholdComesFromTheSettingsAtEveryUse)
 {
-    Rig rig;
+    IdleRig rig;
     EXPECT_EQ(rig.monitor.thresholdSeconds(), 180);
     rig.settings.setIdleThresholdSeconds(600);
     EXPECT_EQ(rig.monitor.thresholdSeconds(), 600);
@@ -114,7 +114,7 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        IdleRig rig;
         // The preferences file outlives the rig: every case sets its own threshold.
         rig.settings.setIdleThresholdSeconds(c.threshold > 0 ? static_cast<int>(c.threshold) : 180);
         for (const Poll& poll : c.polls) {
@@ -128,7 +128,7 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
 
 TEST(IdleMonitor, IdlePeriodIsReportedAtTheFirstPollPastTheThresholdBackdatedToTheLastInput)
 {
-    Rig rig;
+    IdleRig rig;
     std::vector<QDateTime> pausedAt;
     QObject::connect(&rig.monitor, &IdleMonitor::idleBegan,
         [&](double seconds) { pausedAt.push_back(rig.clock.now().addSecs(-std::lround(seconds))); });
@@ -149,7 +149,7 @@ TEST(IdleMonitor, IdlePeriodIsReportedAtTheFirstPollPastTheThresholdBackdatedToT
 
 TEST(IdleMonitor, ThresholdChangeAppliesAtTheNextPoll)
 {
-    Rig rig;
+    IdleRig rig;
     rig.pollAfter(0, 100);
     EXPECT_TRUE(rig.takeEvents().empty());
     rig.settings.setIdleThresholdSeconds(60);
@@ -169,7 +169,7 @@ TEST(IdleMonitor, ThresholdChangeAppliesAtTheNextPoll)
 
 TEST(IdleMonitor, StateChangesWithoutListeners)
 {
-    Rig rig;
+    IdleRig rig;
     QObject::disconnect(&rig.monitor, nullptr, nullptr, nullptr);
     rig.pollAfter(0, 200);
     EXPECT_TRUE(rig.monitor.isIdle());
@@ -192,7 +192,7 @@ TEST(IdleMonitor, DisplaySleepPausesAndWakeResumes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        IdleRig rig;
         rig.idle.setIdleSeconds(2);
         rig.monitor.start();
         rig.pollAfter(10, 5);
@@ -209,7 +209,7 @@ TEST(IdleMonitor, DisplaySleepPausesAndWakeResumes)
 
 TEST(IdleMonitor, DisplaySleepIsFollowedUpByTheNextTimerPollWithoutAWake)
 {
-    Rig rig;
+    IdleRig rig;
     rig.monitor.start();
     rig.workspace.sleepScreens();
     rig.pollAfter(10, 1);
@@ -219,7 +219,7 @@ TEST(IdleMonitor, DisplaySleepIsFollowedUpByTheNextTimerPollWithoutAWake)
 
 TEST(IdleMonitor, DisplaySleepWhileIdleOnlyReportsTheSleep)
 {
-    Rig rig;
+    IdleRig rig;
     rig.monitor.start();
     rig.pollAfter(10, 300);
     rig.workspace.sleepScreens();
@@ -228,7 +228,7 @@ TEST(IdleMonitor, DisplaySleepWhileIdleOnlyReportsTheSleep)
 
 TEST(IdleMonitor, StartPollsAtOnceEveryTenSecondsAndStopLeavesNoTimer)
 {
-    Rig rig;
+    IdleRig rig;
     EXPECT_FALSE(rig.monitor.isStarted());
     EXPECT_EQ(rig.monitor.findChild<QTimer*>(), nullptr);
     rig.idle.setIdleSeconds(200);
@@ -266,7 +266,7 @@ TEST(IdleMonitor, StartPollsAtOnceEveryTenSecondsAndStopLeavesNoTimer)
 
 TEST(IdleMonitor, StopFromInsideACallbackIsSafe)
 {
-    Rig rig;
+    IdleRig rig;
     QObject::connect(&rig.monitor, &IdleMonitor::idleBegan, [&] { rig.monitor.stop(); });
     rig.monitor.start();
     rig.pollAfter(10, 500);
@@ -278,23 +278,23 @@ TEST(IdleMonitor, WasActiveForLastFollowsTheHistory)
 {
     const struct {
         const char* what;
-        void (*history)(Rig&);
+        void (*history)(IdleRig&);
         int minutes;
         bool expected;
     } cases[] = {
-        { "zero minutes", [](Rig& r) { r.pollActiveFor(600); }, 0, false },
-        { "negative minutes", [](Rig& r) { r.pollActiveFor(600); }, -5, false },
-        { "active for the last six minutes", [](Rig& r) { r.pollActiveFor(360); }, 5, true },
-        { "history only five minutes old", [](Rig& r) { r.pollActiveFor(300); }, 10, false },
-        { "the history just misses the cut-off", [](Rig& r) { r.pollActiveFor(300); }, 5, false },
+        { "zero minutes", [](IdleRig& r) { r.pollActiveFor(600); }, 0, false },
+        { "negative minutes", [](IdleRig& r) { r.pollActiveFor(600); }, -5, false },
+        { "active for the last six minutes", [](IdleRig& r) { r.pollActiveFor(360); }, 5, true },
+        { "history only five minutes old", [](IdleRig& r) { r.pollActiveFor(300); }, 10, false },
+        { "the history just misses the cut-off", [](IdleRig& r) { r.pollActiveFor(300); }, 5, false },
         { "the history just reaches the cut-off",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.pollAfter(0, 3);
                 r.pollActiveFor(300);
             },
             5, true },
         { "the displays slept three minutes ago",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.monitor.start();
                 r.pollActiveFor(420);
                 r.workspace.sleepScreens();
@@ -302,7 +302,7 @@ TEST(IdleMonitor, WasActiveForLastFollowsTheHistory)
             },
             5, false },
         { "the displays slept before the window",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.monitor.start();
                 r.pollActiveFor(60);
                 r.workspace.sleepScreens();
@@ -310,7 +310,7 @@ TEST(IdleMonitor, WasActiveForLastFollowsTheHistory)
             },
             5, true },
         { "an idle period ended inside the window",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.pollActiveFor(200);
                 r.pollAfter(10, 175);
                 r.pollAfter(10, 1);
@@ -318,14 +318,14 @@ TEST(IdleMonitor, WasActiveForLastFollowsTheHistory)
             },
             5, false },
         { "a poll inside the window saw the threshold",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.pollActiveFor(200);
                 r.pollAfter(10, 180);
                 r.pollActiveFor(100);
             },
             5, false },
         { "an idle period ended just before the cut-off is taken in",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.pollActiveFor(100);
                 r.pollAfter(10, 178); // 5 s before the cut-off of the question below
                 r.pollAfter(10, 1); // 5 s after it
@@ -334,27 +334,27 @@ TEST(IdleMonitor, WasActiveForLastFollowsTheHistory)
             },
             5, false },
         { "an idle period that ended well before the window",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.pollActiveFor(100);
                 r.pollAfter(10, 178);
                 r.pollAfter(10, 1);
                 r.pollActiveFor(330);
             },
             5, true },
-        { "the user is away now", [](Rig& r) { r.pollActiveFor(400), r.idle.setIdleSeconds(200); }, 5, false },
+        { "the user is away now", [](IdleRig& r) { r.pollActiveFor(400), r.idle.setIdleSeconds(200); }, 5, false },
         { "the clock went back inside the window",
-            [](Rig& r) {
+            [](IdleRig& r) {
                 r.pollActiveFor(400);
                 r.pollAfter(-30, 3);
                 r.pollAfter(40, 3);
             },
             5, false },
-        { "older than the 45 minutes kept", [](Rig& r) { r.pollActiveFor(3600); }, 46, false },
-        { "within the 45 minutes kept", [](Rig& r) { r.pollActiveFor(3600); }, 44, true },
+        { "older than the 45 minutes kept", [](IdleRig& r) { r.pollActiveFor(3600); }, 46, false },
+        { "within the 45 minutes kept", [](IdleRig& r) { r.pollActiveFor(3600); }, 44, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        IdleRig rig;
         c.history(rig);
         EXPECT_EQ(rig.monitor.wasActiveForLast(c.minutes), c.expected);
     }
@@ -362,7 +362,7 @@ TEST(IdleMonitor, WasActiveForLastFollowsTheHistory)
 
 TEST(IdleMonitor, WasActiveForLastReadsTheThresholdAfresh)
 {
-    Rig rig;
+    IdleRig rig;
     for (int i = 0; i < 40; ++i)
         rig.pollAfter(10, 100);
     rig.idle.setIdleSeconds(3);
@@ -373,7 +373,7 @@ TEST(IdleMonitor, WasActiveForLastReadsTheThresholdAfresh)
 
 TEST(IdleMonitor, CoverageCountsWholeMinutesOfHistory)
 {
-    Rig rig;
+    IdleRig rig;
     EXPECT_EQ(rig.monitor.coverageMinutes(), 0);
     rig.monitor.poll();
     const QDateTime first = rig.clock.now();

@@ -9,7 +9,7 @@ using namespace forvale;
 
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h, int mi = 0)
+QDateTime calendarUtc(int y, int mo, int d, int h, int mi = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc());
 }
@@ -63,7 +63,7 @@ TEST(LocalTimeReader, AgreesWithTheZoneAcrossOffsetChanges)
         const QTimeZone zone(name);
         ASSERT_TRUE(zone.isValid());
         QList<QDateTime> instants;
-        for (QDateTime t = utc(2018, 1, 1, 0, 7); t < utc(2019, 1, 1, 0); t = t.addSecs(97 * 60))
+        for (QDateTime t = calendarUtc(2018, 1, 1, 0, 7); t < calendarUtc(2019, 1, 1, 0); t = t.addSecs(97 * 60))
             instants.append(t);
         for (bool backwards : { false, true }) {
             LocalTimeReader reader(zone);
@@ -86,14 +86,14 @@ TEST(LocaleCalendar, DaysAreCountedInTheCalendarsZone)
     EXPECT_EQ(germany.timeZone(), berlin);
 
     // 23:30 UTC on Saturday 28 March is already Sunday in Berlin and still Saturday evening in New York.
-    const QDateTime lateSaturday = utc(2026, 3, 28, 23, 30);
+    const QDateTime lateSaturday = calendarUtc(2026, 3, 28, 23, 30);
     EXPECT_EQ(germany.localDate(lateSaturday), QDate(2026, 3, 29));
     EXPECT_EQ(america.localDate(lateSaturday), QDate(2026, 3, 28));
     // Sunday 29 March in Berlin is 23 hours long: it starts at 23:00 UTC the day before.
-    EXPECT_EQ(germany.startOfDate(QDate(2026, 3, 29)), utc(2026, 3, 28, 23));
-    EXPECT_EQ(germany.startOfDate(QDate(2026, 3, 30)), utc(2026, 3, 29, 22));
+    EXPECT_EQ(germany.startOfDate(QDate(2026, 3, 29)), calendarUtc(2026, 3, 28, 23));
+    EXPECT_EQ(germany.startOfDate(QDate(2026, 3, 30)), calendarUtc(2026, 3, 29, 22));
     // The week of a zone-bound calendar begins at its own midnight whatever the process's zone.
-    EXPECT_EQ(germany.startOfWeek(utc(2026, 4, 1, 12)), utc(2026, 3, 29, 22));
+    EXPECT_EQ(germany.startOfWeek(calendarUtc(2026, 4, 1, 12)), calendarUtc(2026, 3, 29, 22));
     EXPECT_EQ(
         america.startOfWeek(lateSaturday), QDateTime(QDate(2026, 3, 22), QTime(0, 0), QTimeZone("America/New_York")));
 }

@@ -29,37 +29,37 @@ struct Fixture {
     TrackerCore tracker { clock, clock, settings };
 };
 
-QDateTime at(int hour, int minute = 0)
+QDateTime historyAt(int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 3, 2), QTime(hour, minute), QTimeZone::utc());
 }
 
-Session session(QDateTime start, QDateTime end, const QString& note = {})
+Session historySession(QDateTime start, QDateTime end, const QString& note = {})
 {
     return Session(
         QUuid::createUuid(), QStringLiteral("building"), start, end, start.secsTo(end), note, Session::sourceMacApp);
 }
 
-QByteArray line(const Session& s)
+QByteArray historyLine(const Session& s)
 {
     return *TrackerJson::encode(s) + '\n';
 }
 
-QString logPath()
+QString historyLogPath()
 {
     return AppPaths::sessionsFile();
 }
 
-QByteArray readLog()
+QByteArray readHistoryLog()
 {
-    QFile file(logPath());
+    QFile file(historyLogPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Writes in place (same file, truncated first), as an editor that saves over the file does.
 void overwrite(const QByteArray& bytes)
 {
-    QFile file(logPath());
+    QFile file(historyLogPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
@@ -67,7 +67,7 @@ void overwrite(const QByteArray& bytes)
 // Another process appending, as a sync tool or a second writer would.
 void appendFromOutside(const QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(logPath()).constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    const int fd = ::open(QFile::encodeName(historyLogPath()).constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
     ::close(fd);
@@ -76,12 +76,12 @@ void appendFromOutside(const QByteArray& bytes)
 // A new file put in the log's place in one step, as a restored backup or a synced copy arrives.
 void replaceByRename(const QByteArray& bytes)
 {
-    const QString temporary = logPath() + QStringLiteral(".incoming");
+    const QString temporary = historyLogPath() + QStringLiteral(".incoming");
     QFile file(temporary);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
     file.close();
-    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(logPath()).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(historyLogPath()).constData()), 0);
 }
 
 void expectSame(const Session& a, const Session& b)
@@ -111,9 +111,9 @@ void expectMatchesTheFile(TrackerCore& tracker)
 }
 
 // Makes writes beyond `bytes` fail with EFBIG for the whole process, as a full disk would.
-class FileSizeLimit {
+class HistoryFileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    explicit HistoryFileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_previous);
         m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -121,7 +121,7 @@ public:
         limit.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit()
+    ~HistoryFileSizeLimit()
     {
         ::setrlimit(RLIMIT_FSIZE, &m_previous);
         std::signal(SIGXFSZ, m_previousHandler);
@@ -138,11 +138,11 @@ private:
 TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
 {
     Fixture f;
-    const Session a = session(at(6), at(7), QString::fromUtf8("café"));
-    const Session b = session(at(7), at(8));
-    const Session c = session(at(8), at(9), QStringLiteral("tied end"));
-    const Session d = session(at(5), at(9)); // the same end as c, later in the file
-    const QByteArray original = line(a) + line(b) + "{garbage\n" + line(c);
+    const Session a = historySession(historyAt(6), historyAt(7), QString::fromUtf8("café"));
+    const Session b = historySession(historyAt(7), historyAt(8));
+    const Session c = historySession(historyAt(8), historyAt(9), QStringLiteral("tied end"));
+    const Session d = historySession(historyAt(5), historyAt(9)); // the same end as c, later in the file
+    const QByteArray original = historyLine(a) + historyLine(b) + "{garbage\n" + historyLine(c);
     overwrite(original);
     expectMatchesTheFile(f.tracker);
     const Session* buffer = f.tracker.allSessions().begin();
@@ -162,26 +162,27 @@ TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
             } },
         { "a note edit", [&] { ASSERT_TRUE(f.tracker.updateNote(b.id(), u"edited"_s)); } },
         { "a deletion", [&] { ASSERT_TRUE(f.tracker.deleteSession(a.id())); } },
-        { "a line and garbage appended by another process", [&] { appendFromOutside(line(d) + "torn{\n"); }, true },
-        { "another process's line still being written", [&] { appendFromOutside(line(a).left(40)); }, true },
-        { "the same line finished", [&] { appendFromOutside(line(a).mid(40)); } },
+        { "a line and garbage appended by another process", [&] { appendFromOutside(historyLine(d) + "torn{\n"); },
+            true },
+        { "another process's line still being written", [&] { appendFromOutside(historyLine(a).left(40)); }, true },
+        { "the same line finished", [&] { appendFromOutside(historyLine(a).mid(40)); } },
         { "our append after someone else's",
             [&] {
-                appendFromOutside(line(session(at(1), at(2))));
+                appendFromOutside(historyLine(historySession(historyAt(1), historyAt(2))));
                 ASSERT_TRUE(f.tracker.logManual(u"building"_s, 5, {}));
             } },
-        { "a line removed in place", [&] { overwrite(readLog().replace(line(c), QByteArray())); } },
+        { "a line removed in place", [&] { overwrite(readHistoryLog().replace(historyLine(c), QByteArray())); } },
         { "an edit in place that keeps the size",
             [&] {
-                overwrite(readLog().replace("\"edited\"", "\"EDITED\""));
+                overwrite(readHistoryLog().replace("\"edited\"", "\"EDITED\""));
                 // The file system's clock is coarser than a test: the edit is dated as a later one would be.
                 const timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) + 2, 0 } };
-                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(logPath()).constData(), times, 0), 0);
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(historyLogPath()).constData(), times, 0), 0);
             } },
-        { "the file replaced by rename", [&] { replaceByRename(original + line(d)); } },
+        { "the file replaced by rename", [&] { replaceByRename(original + historyLine(d)); } },
         { "the file cut short mid-line",
-            [&] { ASSERT_EQ(::truncate(QFile::encodeName(logPath()).constData(), 300), 0); } },
-        { "the file deleted", [&] { ASSERT_TRUE(QFile::remove(logPath())); } },
+            [&] { ASSERT_EQ(::truncate(QFile::encodeName(historyLogPath()).constData(), 300), 0); } },
+        { "the file deleted", [&] { ASSERT_TRUE(QFile::remove(historyLogPath())); } },
         { "a backup restored", [&] { replaceByRename(original); } },
         { "our append to the restored file", [&] { ASSERT_TRUE(f.tracker.logManual(u"building"_s, 15, {})); } },
         { "the last session deleted",
@@ -202,23 +203,23 @@ TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
         expectMatchesTheFile(f.tracker);
         EXPECT_EQ(f.tracker.dataWarning().has_value(), held.unreadableCount() > 0);
     }
-    EXPECT_EQ(readLog(), "{garbage\n");
+    EXPECT_EQ(readHistoryLog(), "{garbage\n");
 }
 
 // A history handed out is a snapshot: later appends, edits and deletions never show in it.
 TEST(SessionHistory, AHistoryHandedOutNeverChanges)
 {
     Fixture f;
-    const Session a = session(at(6), at(7), QStringLiteral("first"));
-    const Session b = session(at(7), at(8), QStringLiteral("second"));
-    overwrite(line(a) + line(b));
+    const Session a = historySession(historyAt(6), historyAt(7), QStringLiteral("first"));
+    const Session b = historySession(historyAt(7), historyAt(8), QStringLiteral("second"));
+    overwrite(historyLine(a) + historyLine(b));
     const SessionHistory before = f.tracker.allSessions();
     const QList<Session> copy = before.toList();
 
     ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
     ASSERT_TRUE(f.tracker.updateNote(a.id(), u"changed"_s));
     ASSERT_TRUE(f.tracker.deleteSession(b.id()));
-    appendFromOutside(line(session(at(1), at(2))));
+    appendFromOutside(historyLine(historySession(historyAt(1), historyAt(2))));
 
     ASSERT_EQ(before.size(), copy.size());
     for (qsizetype i = 0; i < before.size(); ++i)
@@ -232,10 +233,10 @@ TEST(SessionHistory, AHistoryHandedOutNeverChanges)
 TEST(SessionHistory, AFailedWriteLeavesTheHistoryAsItWas)
 {
     Fixture f;
-    const Session tooLong(QUuid::createUuid(), QStringLiteral("building"), at(0), at(0).addSecs(700000), 700000, {},
-        Session::sourceMacApp);
-    const Session a = session(at(7), at(8));
-    const QByteArray file = line(tooLong) + line(a);
+    const Session tooLong(QUuid::createUuid(), QStringLiteral("building"), historyAt(0), historyAt(0).addSecs(700000),
+        700000, {}, Session::sourceMacApp);
+    const Session a = historySession(historyAt(7), historyAt(8));
+    const QByteArray file = historyLine(tooLong) + historyLine(a);
     overwrite(file);
     const SessionHistory before = f.tracker.allSessions();
 
@@ -245,13 +246,13 @@ TEST(SessionHistory, AFailedWriteLeavesTheHistoryAsItWas)
     } writes[] = {
         { "an append cut short",
             [&] {
-                FileSizeLimit limit(static_cast<rlim_t>(file.size() + 20));
+                HistoryFileSizeLimit limit(static_cast<rlim_t>(file.size() + 20));
                 return f.tracker.logManual(u"building"_s, 30, u"cut"_s);
             } },
         { "a replacement that breaks the rules", [&] { return f.tracker.updateNote(tooLong.id(), u"note"_s); } },
         { "a rewrite cut short",
             [&] {
-                FileSizeLimit limit(static_cast<rlim_t>(file.size() / 2));
+                HistoryFileSizeLimit limit(static_cast<rlim_t>(file.size() / 2));
                 return f.tracker.updateNote(a.id(), u"note"_s);
             } },
     };
@@ -260,7 +261,7 @@ TEST(SessionHistory, AFailedWriteLeavesTheHistoryAsItWas)
         EXPECT_FALSE(w.write());
         EXPECT_TRUE(f.tracker.storageError());
         expectSame(f.tracker.allSessions(), before);
-        EXPECT_EQ(readLog(), file);
+        EXPECT_EQ(readHistoryLog(), file);
     }
 }
 
@@ -269,18 +270,19 @@ TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
 {
     {
         Fixture f;
-        ASSERT_EQ(::mkdir(QFile::encodeName(logPath()).constData(), 0700), 0); // a folder where the log should be
+        ASSERT_EQ(
+            ::mkdir(QFile::encodeName(historyLogPath()).constData(), 0700), 0); // a folder where the log should be
         EXPECT_TRUE(f.tracker.allSessions().isEmpty());
         EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s));
         ASSERT_TRUE(f.tracker.storageError());
         EXPECT_TRUE(f.tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Not a regular file")))
             << f.tracker.storageError()->toStdString();
-        ASSERT_EQ(::rmdir(QFile::encodeName(logPath()).constData()), 0);
+        ASSERT_EQ(::rmdir(QFile::encodeName(historyLogPath()).constData()), 0);
     }
     // A log the user may not read.
-    const Session a = session(at(7), at(8));
-    overwrite(line(a));
-    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0), 0);
+    const Session a = historySession(historyAt(7), historyAt(8));
+    overwrite(historyLine(a));
+    ASSERT_EQ(::chmod(QFile::encodeName(historyLogPath()).constData(), 0), 0);
     const int outcome = test::runUnprivileged([&] {
         SessionLog log;
         const SessionLog::RewriteResult result = log.rewrite(
@@ -296,7 +298,7 @@ TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
 TEST(SessionHistory, TheFirstReadHappensOnTheQueueAtLaunch)
 {
     Fixture f;
-    overwrite(line(session(at(7), at(8))) + "garbage\n");
+    overwrite(historyLine(historySession(historyAt(7), historyAt(8))) + "garbage\n");
     QSignalSpy loaded(&f.tracker, &TrackerCore::historyLoaded);
     f.tracker.loadHistory();
     ASSERT_TRUE(test::waitUntil([&] { return loaded.size() == 1; }));
@@ -320,14 +322,14 @@ TEST(SessionHistory, ALogReadInPartsReadsAsOnePassOfTheStrictDecoderWould)
     const QByteArray breaks[] = { "\n", "\r\n", "\n\n", "\xE2\x80\xA8", "\r", "\n\r\n" };
     for (int i = 0; i < 160; ++i) {
         // Ends go back now and then, and repeat, so the order is not the file's.
-        const QDateTime end = at(0).addSecs(600 * (i % 7 == 0 ? i / 2 : i));
+        const QDateTime end = historyAt(0).addSecs(600 * (i % 7 == 0 ? i / 2 : i));
         const QString note = QString::fromUtf8(i % 3 ? "caf\u00e9 \"quoted\" \U0001F680 " : "plain ").repeated(i % 5);
-        log += *TrackerJson::encode(session(end.addSecs(-300), end, note));
+        log += *TrackerJson::encode(historySession(end.addSecs(-300), end, note));
         if (i % 11 == 0)
             log += "\n{\"damaged\":\xC3";
         log += breaks[i % 6];
     }
-    log += line(session(at(1), at(2))).chopped(1); // the last line without its line feed
+    log += historyLine(historySession(historyAt(1), historyAt(2))).chopped(1); // the last line without its line feed
     overwrite(log);
 
     std::vector<Session> expected;

@@ -17,7 +17,7 @@ QByteArray ownLine()
         QString::fromUtf8("a/b \"q\" caf\u00e9 \U0001F680 tab\t end"), Session::sourceMacApp));
 }
 
-void expectSame(const Session& a, const Session& b)
+void expectSameSession(const Session& a, const Session& b)
 {
     EXPECT_EQ(a.id(), b.id());
     EXPECT_EQ(a.skillId(), b.skillId());
@@ -38,7 +38,7 @@ void expectOneVerdict(SessionLineReader& reader, QByteArrayView line)
     switch (fast.verdict) {
     case SessionLineReader::Verdict::session:
         ASSERT_TRUE(strict);
-        expectSame(*fast.session, *strict);
+        expectSameSession(*fast.session, *strict);
         break;
     case SessionLineReader::Verdict::notJson:
         EXPECT_FALSE(strict);
@@ -50,7 +50,7 @@ void expectOneVerdict(SessionLineReader& reader, QByteArrayView line)
     const auto read = reader.read(line);
     ASSERT_EQ(read.has_value(), strict.has_value());
     if (read)
-        expectSame(*read, *strict);
+        expectSameSession(*read, *strict);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ QString repeated(const char* unit, int times)
     return text(unit).repeated(times);
 }
 
-QDateTime utc(int hour, int minute, int second = 0, int ms = 0)
+QDateTime todayUtc(int hour, int minute, int second = 0, int ms = 0)
 {
     return QDateTime(QDate(2025, 3, 4), QTime(hour, minute, second, ms), QTimeZone::utc());
 }
@@ -32,8 +32,8 @@ const QUuid exampleId = QUuid::fromString(QStringLiteral("5F1C2B9E-7A44-4C1B-9E0
 
 Session exampleSession(QString note = QStringLiteral("Outlined the intro"))
 {
-    return Session(
-        exampleId, QStringLiteral("building"), utc(9, 30), utc(10, 0), 1500, std::move(note), Session::sourceMacApp);
+    return Session(exampleId, QStringLiteral("building"), todayUtc(9, 30), todayUtc(10, 0), 1500, std::move(note),
+        Session::sourceMacApp);
 }
 
 const QByteArray exampleLine = R"({"activeSeconds":1500,"endedAt":"2025-03-04T10:00:00Z",)"
@@ -52,7 +52,7 @@ TEST(TrackerJson, WritesTheGoldenBytesOfBothRecords)
 {
     EXPECT_EQ(TrackerJson::encode(exampleSession()), exampleLine);
 
-    const OpenSessionMarker marker(exampleId, QStringLiteral("deep/work"), utc(9, 30), 600, utc(9, 40, 12));
+    const OpenSessionMarker marker(exampleId, QStringLiteral("deep/work"), todayUtc(9, 30), 600, todayUtc(9, 40, 12));
     EXPECT_EQ(TrackerJson::encode(marker),
         QByteArray(
             R"({"activeSeconds":600,"id":"5F1C2B9E-7A44-4C1B-9E0D-3B2A1C4D5E6F",)"
@@ -69,7 +69,7 @@ TEST(TrackerJson, WritesTheGoldenBytesOfBothRecords)
 
 TEST(TrackerJson, StoresDatesAsWholeSecondsInUtc)
 {
-    const QDateTime fractional = utc(9, 29, 59, 999);
+    const QDateTime fractional = todayUtc(9, 29, 59, 999);
     const QDateTime elsewhere = QDateTime(QDate(2025, 3, 4), QTime(11, 30), QTimeZone(7200));
     const Session session(
         exampleId, QStringLiteral("building"), fractional, elsewhere, 1, QString(), Session::sourceManual);
@@ -87,10 +87,10 @@ TEST(TrackerJson, StoresDatesAsWholeSecondsInUtc)
 
     // Dates no line can hold are an encoding failure, never a malformed line.
     const Session undated(
-        exampleId, QStringLiteral("building"), QDateTime(), utc(10, 0), 1, QString(), Session::sourceManual);
+        exampleId, QStringLiteral("building"), QDateTime(), todayUtc(10, 0), 1, QString(), Session::sourceManual);
     EXPECT_FALSE(TrackerJson::encode(undated));
-    const Session farFuture(exampleId, QStringLiteral("building"), utc(9, 0), utc(9, 0).addYears(8000), 1, QString(),
-        Session::sourceManual);
+    const Session farFuture(exampleId, QStringLiteral("building"), todayUtc(9, 0), todayUtc(9, 0).addYears(8000), 1,
+        QString(), Session::sourceManual);
     EXPECT_FALSE(TrackerJson::encode(farFuture));
 }
 
@@ -160,8 +160,8 @@ TEST(TrackerJson, RejectsAnyMissingNullOrMistypedKey)
     for (const QByteArray& line : undecodable)
         EXPECT_FALSE(TrackerJson::decodeSession(line)) << line.constData();
 
-    const QByteArray markerLine
-        = *TrackerJson::encode(OpenSessionMarker(exampleId, QStringLiteral("building"), utc(9, 30), 60, utc(9, 31)));
+    const QByteArray markerLine = *TrackerJson::encode(
+        OpenSessionMarker(exampleId, QStringLiteral("building"), todayUtc(9, 30), 60, todayUtc(9, 31)));
     EXPECT_TRUE(TrackerJson::decodeMarker(markerLine));
     EXPECT_FALSE(TrackerJson::decodeMarker(replaced(markerLine, R"("lastSeenAt":"2025-03-04T09:31:00Z",)", "")));
     EXPECT_FALSE(TrackerJson::decodeMarker(replaced(markerLine, R"("activeSeconds":60)", R"("activeSeconds":"60")")));
@@ -176,15 +176,16 @@ TEST(TrackerJson, ReadsTheFormsOtherWritersMayUse)
         QString note;
     };
     const Case cases[] = {
-        { replaced(exampleLine, R"("source")", R"("extra":{"any":[1,null]},"zzz":null,"source")"), utc(9, 30),
+        { replaced(exampleLine, R"("source")", R"("extra":{"any":[1,null]},"zzz":null,"source")"), todayUtc(9, 30),
             QStringLiteral("Outlined the intro") },
-        { replaced(exampleLine, "2025-03-04T09:30:00Z", "2025-03-04T10:30:00+01:00"), utc(9, 30),
+        { replaced(exampleLine, "2025-03-04T09:30:00Z", "2025-03-04T10:30:00+01:00"), todayUtc(9, 30),
             QStringLiteral("Outlined the intro") },
-        { replaced(exampleLine, "2025-03-04T09:30:00Z", "2025-03-04T09:30:00.250Z"), utc(9, 30, 0, 250),
+        { replaced(exampleLine, "2025-03-04T09:30:00Z", "2025-03-04T09:30:00.250Z"), todayUtc(9, 30, 0, 250),
             QStringLiteral("Outlined the intro") },
-        { replaced(exampleLine, "Outlined the intro", R"(a\/b and a/b \u00e9)"), utc(9, 30), text("a/b and a/b é") },
-        { replaced(exampleLine, "1500", "1500.0"), utc(9, 30), QStringLiteral("Outlined the intro") },
-        { " " + exampleLine + " ", utc(9, 30), QStringLiteral("Outlined the intro") },
+        { replaced(exampleLine, "Outlined the intro", R"(a\/b and a/b \u00e9)"), todayUtc(9, 30),
+            text("a/b and a/b é") },
+        { replaced(exampleLine, "1500", "1500.0"), todayUtc(9, 30), QStringLiteral("Outlined the intro") },
+        { " " + exampleLine + " ", todayUtc(9, 30), QStringLiteral("Outlined the intro") },
     };
     for (const Case& c : cases) {
         const auto read = TrackerJson::decodeSession(c.line);
@@ -274,7 +275,7 @@ TEST(SessionRules, SessionLimitsCountUserPerceivedCharacters)
         { "source MAC_APP", skill, 60, 60, QString(), QStringLiteral("MAC_APP"), false },
         { "empty source", skill, 60, 60, QString(), QString(), false },
     };
-    const QDateTime end = utc(10, 0);
+    const QDateTime end = todayUtc(10, 0);
     for (const Case& c : cases) {
         const Session session(exampleId, c.skillId, end.addSecs(-c.span), end, c.active, c.note, c.source);
         EXPECT_EQ(SessionRules::isValid(session), c.valid) << c.what;
@@ -304,7 +305,7 @@ TEST(SessionRules, MarkerLimits)
         { "last seen before start", skill, 0, -1, false },
     };
     for (const Case& c : cases) {
-        const OpenSessionMarker marker(exampleId, c.skillId, utc(9, 0), c.active, utc(9, 0).addSecs(c.span));
+        const OpenSessionMarker marker(exampleId, c.skillId, todayUtc(9, 0), c.active, todayUtc(9, 0).addSecs(c.span));
         EXPECT_EQ(SessionRules::isValid(marker), c.valid) << c.what;
     }
 }

@@ -95,7 +95,7 @@ void loadCatalogue(SkillFixture& f, const QByteArray& file)
     f.catalogue.load(f.tracker);
 }
 
-unsigned modeOf(const QString& path)
+unsigned catalogueModeOf(const QString& path)
 {
     struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -119,7 +119,7 @@ TEST(Skill, FirstLaunchWritesTheDefaultsAndMarksTheMigrationDone)
     const QByteArray file = readSkillsFile();
     EXPECT_TRUE(file.startsWith(R"([{"builtin":true,"hexRGB":8026367,"id":"building","name":"Build"},)"))
         << file.constData();
-    EXPECT_EQ(modeOf(skillsPath()), 0600);
+    EXPECT_EQ(catalogueModeOf(skillsPath()), 0600);
     EXPECT_EQ(migrationVersion(f.settings), 1);
 
     // The file written reads back as the same catalogue.
@@ -458,7 +458,7 @@ TEST(Skill, AnUnreadableFileIsSetAsideBeforeTheFirstSave)
     QFile kept(aside);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), damaged);
-    EXPECT_EQ(modeOf(aside), 0600);
+    EXPECT_EQ(catalogueModeOf(aside), 0600);
     // Only the unreadable file is set aside, once.
     EXPECT_EQ(QDir(AppPaths::supportDir()).entryList({ u"skills.json.*"_s }, QDir::Files | QDir::Hidden),
         QStringList({ u"skills.json.unreadable-20260302T090000Z"_s }));

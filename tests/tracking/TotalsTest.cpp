@@ -41,7 +41,7 @@ QDateTime utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
-Session session(const QString& skillId, const QDateTime& end, qint64 activeSeconds, qint64 spanSeconds = -1)
+Session sessionEnding(const QString& skillId, const QDateTime& end, qint64 activeSeconds, qint64 spanSeconds = -1)
 {
     const QDateTime start = end.addSecs(-(spanSeconds < 0 ? activeSeconds : spanSeconds));
     return Session(QUuid::createUuid(), skillId, start, end, activeSeconds, QString(), Session::sourceMacApp);
@@ -49,7 +49,7 @@ Session session(const QString& skillId, const QDateTime& end, qint64 activeSecon
 
 Session endingAt(const QDateTime& end, qint64 activeSeconds)
 {
-    return session(QStringLiteral("deep"), end, activeSeconds);
+    return sessionEnding(QStringLiteral("deep"), end, activeSeconds);
 }
 
 const LocaleCalendar mondayFirst(QLocale(QLocale::German, QLocale::Germany));
@@ -95,7 +95,7 @@ TEST(Totals, TimeIsActiveSecondsNeverTheSpan)
 {
     const QDateTime now = utc(2026, 3, 4, 12);
     // Three hours on the clock, fifty minutes of it active.
-    const QList<Session> sessions { session(QStringLiteral("deep"), now.addSecs(-60), 3000, 3 * 3600) };
+    const QList<Session> sessions { sessionEnding(QStringLiteral("deep"), now.addSecs(-60), 3000, 3 * 3600) };
     EXPECT_DOUBLE_EQ(Totals::hoursAllTime(sessions, now), 3000.0 / 3600);
     EXPECT_DOUBLE_EQ(Totals::hoursToday(sessions, now), 3000.0 / 3600);
     EXPECT_TRUE(Totals::hourDots(sessions, colourOf, now).isEmpty());
@@ -200,17 +200,19 @@ TEST(Totals, PerSkillTotalsHaveOneRowPerCatalogueSkillThenEveryOtherSkillWithTim
     } cases[] = {
         { "no sessions", {}, { { u"deep"_s, 0 }, { u"craft"_s, 0 }, { u"learn"_s, 0 } } },
         { "catalogue skills only",
-            { session(u"deep"_s, now.addSecs(-9000), 1800), session(u"craft"_s, now.addSecs(-8000), 3600),
-                session(u"deep"_s, now.addSecs(-6000), 3600) },
+            { sessionEnding(u"deep"_s, now.addSecs(-9000), 1800), sessionEnding(u"craft"_s, now.addSecs(-8000), 3600),
+                sessionEnding(u"deep"_s, now.addSecs(-6000), 3600) },
             { { u"deep"_s, 1.5 }, { u"craft"_s, 1.0 }, { u"learn"_s, 0 } } },
         { "ids outside the catalogue follow it, by id",
-            { session(u"retired"_s, now.addSecs(-9000), 7200), session(u"deep"_s, now.addSecs(-8000), 1800),
-                session(u"archived"_s, now.addSecs(-7000), 3600), session(u"retired"_s, now.addSecs(-6000), 1800) },
+            { sessionEnding(u"retired"_s, now.addSecs(-9000), 7200), sessionEnding(u"deep"_s, now.addSecs(-8000), 1800),
+                sessionEnding(u"archived"_s, now.addSecs(-7000), 3600),
+                sessionEnding(u"retired"_s, now.addSecs(-6000), 1800) },
             { { u"deep"_s, 0.5 }, { u"craft"_s, 0 }, { u"learn"_s, 0 }, { u"archived"_s, 1.0 },
                 { u"retired"_s, 2.5 } } },
-        { "an id outside the catalogue without time has no row", { session(u"retired"_s, now.addSecs(-9000), 0, 600) },
+        { "an id outside the catalogue without time has no row",
+            { sessionEnding(u"retired"_s, now.addSecs(-9000), 0, 600) },
             { { u"deep"_s, 0 }, { u"craft"_s, 0 }, { u"learn"_s, 0 } } },
-        { "a session dated ahead of the clock is in no row", { session(u"retired"_s, now.addSecs(7200), 3600) },
+        { "a session dated ahead of the clock is in no row", { sessionEnding(u"retired"_s, now.addSecs(7200), 3600) },
             { { u"deep"_s, 0 }, { u"craft"_s, 0 }, { u"learn"_s, 0 } } },
     };
     for (const auto& c : cases) {
@@ -269,18 +271,18 @@ TEST(Totals, HourDotsCarryRemaindersIntoTheNextSession)
         // 40 + 30 minutes complete the first hour during the 30-minute session; 40 more of the 70-minute one
         // complete the second, and 20 minutes wait for the next.
         { "40, 30 and 70 minutes",
-            { session(deep, now.addSecs(-30000), 40 * 60), session(craft, now.addSecs(-20000), 30 * 60),
-                session(retired, now.addSecs(-10000), 70 * 60) },
+            { sessionEnding(deep, now.addSecs(-30000), 40 * 60), sessionEnding(craft, now.addSecs(-20000), 30 * 60),
+                sessionEnding(retired, now.addSecs(-10000), 70 * 60) },
             { { craft, 0xFF6482 }, { retired, 0x8E8E93 } } },
-        { "3 h 10 min at once", { session(deep, now.addSecs(-60), 3 * 3600 + 600) },
+        { "3 h 10 min at once", { sessionEnding(deep, now.addSecs(-60), 3 * 3600 + 600) },
             { { deep, 0x7A78FF }, { deep, 0x7A78FF }, { deep, 0x7A78FF } } },
         // A session that starts too far ahead adds nothing to the carry.
         { "future start in between",
-            { session(deep, now.addSecs(-9000), 1800),
+            { sessionEnding(deep, now.addSecs(-9000), 1800),
                 Session(QUuid::createUuid(), craft, now.addSecs(600), now.addSecs(4200), 3600, {}, {}),
-                session(retired, now.addSecs(-60), 1800) },
+                sessionEnding(retired, now.addSecs(-60), 1800) },
             { { retired, 0x8E8E93 } } },
-        { "nothing yet", { session(deep, now.addSecs(-60), 3599) }, {} },
+        { "nothing yet", { sessionEnding(deep, now.addSecs(-60), 3599) }, {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

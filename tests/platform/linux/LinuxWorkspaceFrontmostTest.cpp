@@ -43,9 +43,9 @@ namespace {
 
 // Another client of the test's X server, doing what applications and the window manager would: making
 // windows with a class and a process id, and naming the active one on the root window.
-class OtherClient {
+class WindowMaker {
 public:
-    OtherClient()
+    WindowMaker()
         : m_connection(xcb_connect(nullptr, nullptr))
     {
         if (xcb_connection_has_error(m_connection))
@@ -54,9 +54,9 @@ public:
         m_activeWindow = atom("_NET_ACTIVE_WINDOW");
         m_pid = atom("_NET_WM_PID");
     }
-    ~OtherClient() { xcb_disconnect(m_connection); }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
+    ~WindowMaker() { xcb_disconnect(m_connection); }
+    WindowMaker(const WindowMaker&) = delete;
+    WindowMaker& operator=(const WindowMaker&) = delete;
 
     bool isConnected() const { return !xcb_connection_has_error(m_connection); }
 
@@ -160,7 +160,7 @@ void writeDesktopFile(const QString& path, const QByteArray& mainGroup)
 }
 
 // No bus at all: the frontmost application has nothing to do with D-Bus.
-LinuxWorkspace makeWorkspace()
+LinuxWorkspace makeFrontmostWorkspace()
 {
     return LinuxWorkspace(
         QDBusConnection(QStringLiteral("forvale-no-system-bus")), QDBusConnection(QStringLiteral("forvale-no-bus")));
@@ -184,7 +184,7 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    OtherClient client;
+    WindowMaker client;
     ASSERT_TRUE(client.isConnected());
 
     // The user's applications folder first, then two system folders in search order.
@@ -207,7 +207,7 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
     writeDesktopFile(second + u"/org.example.Gone.desktop"_s, "StartupWMClass=ForvaleGone\n");
     writeDesktopFile(second + u"/org.example.Editor.desktop"_s, "StartupWMClass=ForvaleOldEditor\n");
 
-    LinuxWorkspace workspace = makeWorkspace();
+    LinuxWorkspace workspace = makeFrontmostWorkspace();
     // Xvfb has no window manager, so nothing has named an active window yet.
     EXPECT_EQ(workspace.frontmostApplicationId(), std::nullopt);
 
@@ -239,9 +239,9 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNoneForOurOwnWindowsAndWindowsWithout
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    OtherClient client;
+    WindowMaker client;
     ASSERT_TRUE(client.isConnected());
-    LinuxWorkspace workspace = makeWorkspace();
+    LinuxWorkspace workspace = makeFrontmostWorkspace();
 
     const quint32 ourPid = static_cast<quint32>(::getpid());
     const QByteArray ourHost = QSysInfo::machineHostName().toLatin1();
@@ -290,7 +290,7 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNoneWithoutAnXServer)
         { std::optional<QByteArray>(), std::optional<QByteArray>(""), std::optional<QByteArray>(":4095") }) {
         SCOPED_TRACE(display ? display->constData() : "unset");
         const ScopedEnvironment environment("DISPLAY", display);
-        LinuxWorkspace workspace = makeWorkspace();
+        LinuxWorkspace workspace = makeFrontmostWorkspace();
         EXPECT_EQ(workspace.frontmostApplicationId(), std::nullopt);
         EXPECT_FALSE(workspace.watchFrontmostApplication());
     }
@@ -301,14 +301,14 @@ TEST(LinuxWorkspace, NoActiveWindowIsAnnouncedOnlyOnceItHasLasted)
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    OtherClient client;
+    WindowMaker client;
     ASSERT_TRUE(client.isConnected());
     const xcb_window_t editor = client.window(wmClass("ForvaleEditor"), quint32(1));
     const xcb_window_t secondEditorWindow = client.window(wmClass("ForvaleEditor"), quint32(1));
     const xcb_window_t terminal = client.window(wmClass("ForvaleTerminal"), quint32(2));
     client.activate(editor);
 
-    LinuxWorkspace workspace = makeWorkspace();
+    LinuxWorkspace workspace = makeFrontmostWorkspace();
     QList<std::optional<RunningApplication>> announced;
     QObject::connect(&workspace, &Workspace::frontmostApplicationChanged, &workspace,
         [&](const std::optional<RunningApplication>& application) { announced.append(application); });
@@ -337,7 +337,7 @@ TEST(LinuxWorkspace, AnnouncesEachApplicationThatComesToTheFront)
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xdotool"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    OtherClient client;
+    WindowMaker client;
     ASSERT_TRUE(client.isConnected());
 
     // A window manager, which names the active window on the root as the user switches.
@@ -372,7 +372,7 @@ TEST(LinuxWorkspace, AnnouncesEachApplicationThatComesToTheFront)
     };
     ASSERT_EQ(switchTo(ours), 0);
 
-    LinuxWorkspace workspace = makeWorkspace();
+    LinuxWorkspace workspace = makeFrontmostWorkspace();
     QList<std::optional<RunningApplication>> announced;
     QObject::connect(&workspace, &Workspace::frontmostApplicationChanged, &workspace,
         [&](const std::optional<RunningApplication>& application) { announced.append(application); });

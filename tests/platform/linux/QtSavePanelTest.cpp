@@ -35,16 +35,16 @@ QFileDialog* openDialog()
 }
 
 // A session bus of the test's own, so no desktop service of the machine answers.
-class PrivateBus {
+class SavePanelBus {
 public:
-    PrivateBus()
+    SavePanelBus()
     {
         m_daemon.start(QStringLiteral("dbus-daemon"),
             { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
         if (m_daemon.waitForStarted() && test::waitUntil([this] { return m_daemon.canReadLine(); }, 5000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
-    ~PrivateBus()
+    ~SavePanelBus()
     {
         for (const QString& name : std::as_const(m_names))
             QDBusConnection::disconnectFromBus(name);
@@ -182,7 +182,7 @@ TEST(QtSavePanel, TheBuiltInDialogLeavesNoSettingsFileOfQtsBehind)
 TEST(QtSavePanel, WithoutAFileChooserOnTheBusTheBuiltInDialogOpens)
 {
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
-    PrivateBus bus;
+    SavePanelBus bus;
     ASSERT_TRUE(bus.isUp());
     QtSavePanel panel(bus.connect(QStringLiteral("saveClient")));
     QObject context;
@@ -200,7 +200,7 @@ TEST(QtSavePanel, WithoutAFileChooserOnTheBusTheBuiltInDialogOpens)
 TEST(QtSavePanel, TheDesktopsFileChooserIsAskedAndItsAnswerComesBack)
 {
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
-    PrivateBus bus;
+    SavePanelBus bus;
     ASSERT_TRUE(bus.isUp());
     QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
     FakeFileChooser chooser(desktop);

@@ -49,15 +49,15 @@ bool type(const test::XvfbServer& server, const QStringList& keys)
         << server.error().toStdString()
 
 // Another application on the same display, holding grabs of its own.
-class OtherClient {
+class GrabbingClient {
 public:
-    explicit OtherClient(const QString& display)
+    explicit GrabbingClient(const QString& display)
     {
         int screen = 0;
         m_connection = xcb_connect(display.toLocal8Bit().constData(), &screen);
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     }
-    ~OtherClient() { xcb_disconnect(m_connection); }
+    ~GrabbingClient() { xcb_disconnect(m_connection); }
 
     xcb_keycode_t keycodeOfB() const
     {
@@ -146,7 +146,7 @@ TEST(X11HotKeyBackend, DeliversEachPressOfAltSuperBOnceOnTheMainThread)
 
     // Released: the key is free for others, and presses no longer arrive.
     backend.unregisterKey();
-    OtherClient other(server.display());
+    GrabbingClient other(server.display());
     EXPECT_TRUE(other.grab(altSuper));
     ASSERT_TRUE(type(server, { QStringLiteral("super+alt+b") }));
     settle();
@@ -156,7 +156,7 @@ TEST(X11HotKeyBackend, DeliversEachPressOfAltSuperBOnceOnTheMainThread)
 TEST(X11HotKeyBackend, AGrabHeldByAnotherClientIsAlreadyUsedAndLeavesNothingBehind)
 {
     START_X_SERVER(server);
-    auto other = std::make_unique<OtherClient>(server.display());
+    auto other = std::make_unique<GrabbingClient>(server.display());
     ASSERT_NE(other->keycodeOfB(), 0);
     // The other application holds the plain combination only; the lock variants are free.
     ASSERT_TRUE(other->grab(altSuper));

@@ -12,7 +12,7 @@ using namespace forvale;
 namespace {
 
 // Sends input to the test's X server the way a user would reach it.
-bool xdotool(const QStringList& arguments)
+bool runXdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
@@ -42,7 +42,7 @@ TEST(X11IdleSource, InputResetsTheIdleTimeWhichThenGrows)
         SCOPED_TRACE(input.what);
         // Let some idle time build up first, so the drop is the input's doing.
         ASSERT_TRUE(test::waitUntil([&] { return source.secondsSinceLastInput() >= 0.3; }, 3000));
-        ASSERT_TRUE(xdotool(input.input));
+        ASSERT_TRUE(runXdotool(input.input));
         EXPECT_TRUE(test::waitUntil([&] { return source.secondsSinceLastInput() < 0.2; }, 2000))
             << source.secondsSinceLastInput();
     }

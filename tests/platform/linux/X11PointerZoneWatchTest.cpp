@@ -25,7 +25,7 @@ bool movePointer(const test::XvfbServer& server, int x, int y)
 }
 
 // Long enough for an event the server might still send to arrive.
-void settle()
+void settlePointer()
 {
     test::waitUntil([] { return false; }, 150);
 }
@@ -44,13 +44,13 @@ TEST(X11PointerZoneWatch, ReportsEachArrivalInTheZoneAndNothingOnceStopped)
     int entries = 0;
     ASSERT_TRUE(watch.watch(&owner, QRect(400, 0, 200, 6), [&] { ++entries; }));
     EXPECT_NE(watch.window(), 0u);
-    settle();
+    settlePointer();
     EXPECT_EQ(entries, 0);
 
     // Motion elsewhere, even just beside or below the strip, is not an arrival.
     ASSERT_TRUE(movePointer(server, 390, 2));
     ASSERT_TRUE(movePointer(server, 500, 7));
-    settle();
+    settlePointer();
     EXPECT_EQ(entries, 0);
 
     ASSERT_TRUE(movePointer(server, 500, 3));
@@ -60,14 +60,14 @@ TEST(X11PointerZoneWatch, ReportsEachArrivalInTheZoneAndNothingOnceStopped)
     ASSERT_TRUE(movePointer(server, 500, 300));
     ASSERT_TRUE(movePointer(server, 450, 2));
     EXPECT_TRUE(test::waitUntil([&] { return entries == 2; }, 5000));
-    settle();
+    settlePointer();
     EXPECT_EQ(entries, 2);
 
     // Moved: the old place no longer counts, the new one does.
     ASSERT_TRUE(movePointer(server, 500, 300));
     ASSERT_TRUE(watch.watch(&owner, QRect(100, 0, 50, 6), [&] { ++entries; }));
     ASSERT_TRUE(movePointer(server, 450, 2));
-    settle();
+    settlePointer();
     EXPECT_EQ(entries, 2);
     ASSERT_TRUE(movePointer(server, 120, 2));
     EXPECT_TRUE(test::waitUntil([&] { return entries == 3; }, 5000));
@@ -81,7 +81,7 @@ TEST(X11PointerZoneWatch, ReportsEachArrivalInTheZoneAndNothingOnceStopped)
     ASSERT_TRUE(movePointer(server, 500, 300));
     watch.stop(&owner);
     ASSERT_TRUE(movePointer(server, 120, 2));
-    settle();
+    settlePointer();
     EXPECT_EQ(entries, 4);
 }
 
