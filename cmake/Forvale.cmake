@@ -130,7 +130,17 @@ endfunction()
 function(forvale_test_headers target)
     if(FORVALE_PRECOMPILED_HEADERS)
         target_precompile_headers(${target} REUSE_FROM forvale_test_support)
+        forvale_moc_without_headers(${target})
     endif()
+endfunction()
+
+# An executable's or a test folder's classes live in the libraries, so the file moc's output is gathered in is empty
+# there; with a precompiled header it would still cost a compiler run that loads the header (seconds with GCC), for
+# nothing. It compiles without; should a class with Q_OBJECT come, it reads the Qt headers itself.
+function(forvale_moc_without_headers target)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 function(forvale_label_target label target)
