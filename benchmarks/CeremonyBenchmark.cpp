@@ -47,7 +47,7 @@ void ceremonyFrame(benchmark::State& state)
     state.SetLabel(CeremonyVariants::configurationText(variant).toStdString());
 }
 
-void sizes(benchmark::internal::Benchmark* benchmark)
+void frameSizes(benchmark::internal::Benchmark* benchmark)
 {
     for (int variant = 0; variant < 5; ++variant) {
         benchmark->Args({ variant, 1440, 900 });
@@ -57,4 +57,4 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 
 } // namespace
 
-BENCHMARK(ceremonyFrame)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ceremonyFrame)->Apply(frameSizes)->Unit(benchmark::kMillisecond);

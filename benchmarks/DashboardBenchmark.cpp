@@ -23,7 +23,7 @@ using namespace forvale;
 
 namespace {
 
-const QDateTime benchmarkNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
+const QDateTime dashboardNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
 
 // Its steady time follows its wall clock, which never goes back here.
 class FixedClock final : public Clock, public SteadyClock {
@@ -33,11 +33,11 @@ public:
     void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
 
 private:
-    QDateTime m_now = benchmarkNow;
+    QDateTime m_now = dashboardNow;
 };
 
 // A temporary home, and an application object for the tracker's timers; another benchmark may have made one.
-void prepare()
+void prepareDashboard()
 {
     static QTemporaryDir home;
     static const bool done = [] {
@@ -57,7 +57,7 @@ void prepare()
 
 // A log of `count` sessions ending now, earliest first: one minute to four hours each, in the default skills and
 // one retired skill, some typed in by hand, some back to back so that runs form.
-QByteArray generatedLog(qsizetype count)
+QByteArray generatedDashboardLog(qsizetype count)
 {
     std::mt19937 random(5);
     std::uniform_int_distribution<qint64> active(60, 4 * 3600);
@@ -66,7 +66,7 @@ QByteArray generatedLog(qsizetype count)
     std::uniform_int_distribution<int> percent(0, 99);
     QList<Session> sessions;
     sessions.reserve(count);
-    QDateTime end = benchmarkNow;
+    QDateTime end = dashboardNow;
     for (qsizetype i = 0; i < count; ++i) {
         const qint64 seconds = active(random);
         const qsizetype pick = skill(random);
@@ -88,7 +88,7 @@ struct Dashboard {
         static QHash<qsizetype, QByteArray> logs;
         auto it = logs.find(state.range(0));
         if (it == logs.end())
-            it = logs.insert(state.range(0), generatedLog(state.range(0)));
+            it = logs.insert(state.range(0), generatedDashboardLog(state.range(0)));
         QDir().mkpath(AppPaths::supportDir());
         if (AppPaths::writeProtected(*it, AppPaths::sessionsFile()))
             state.SkipWithError("could not write the log");
@@ -110,7 +110,7 @@ DashboardController::Services services(Dashboard& d)
 // The window comes on screen: a fresh controller reads the history and computes every figure.
 void BM_DashboardOpen(benchmark::State& state)
 {
-    prepare();
+    prepareDashboard();
     Dashboard d(state);
     for (auto _ : state) {
         DashboardController controller(services(d));
@@ -123,7 +123,7 @@ void BM_DashboardOpen(benchmark::State& state)
 // "OstrandSessionsChanged" or a change of the tracker's state: the open window reads and computes again.
 void BM_DashboardReload(benchmark::State& state)
 {
-    prepare();
+    prepareDashboard();
     Dashboard d(state);
     DashboardController controller(services(d));
     controller.load();
@@ -137,7 +137,7 @@ void BM_DashboardReload(benchmark::State& state)
 // One second of a running session: the hour in progress and the chip, nothing that walks the history.
 void BM_DashboardTick(benchmark::State& state)
 {
-    prepare();
+    prepareDashboard();
     Dashboard d(state);
     (void)d.tracker.start(d.catalogue.skills().first(), 0);
     DashboardController controller(services(d));
