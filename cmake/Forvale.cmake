@@ -119,10 +119,16 @@ function(forvale_add_test target)
         TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# Test code is compiled without optimisation and with line tables only: it runs once per build, so the time an
-# optimiser spends on it is never won back. The libraries it tests keep the tree's own flags.
+# Test code is compiled without optimisation: it runs once per build, so the time an optimiser spends on it is never
+# won back. It keeps line tables where the tree has debug information (a sanitizer's report names its lines), and
+# none where the tree has none (-g0). The libraries it tests keep the tree's own flags.
 function(forvale_test_sources target)
-    target_compile_options(${target} PRIVATE -O0 -g1)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+    if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}} " MATCHES " -g(|1|2|3|gdb|line-tables-only) ")
+        target_compile_options(${target} PRIVATE -O0 -g1)
+    else()
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
 endfunction()
 
 # Test sources read GoogleTest and the Qt headers they share from the header precompiled for tests/support, whose
