@@ -36,44 +36,19 @@ extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
 extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
 #endif
 
-// Runs the work later on the thread the context lives on (the main thread, for every caller), through Qt's event
-// queue; dropped unrun when the context is destroyed first. The way back from a worker thread: everything the worker
-// wrote before the post is seen by the work. ThreadSanitizer cannot see that hand-off, which happens under a lock
-// inside the uninstrumented Qt, so it is told here: a release before the post, an acquire when the work runs. The
-// wrapper Qt keeps of the work is made in our code after the release, so its making is left out of the sanitizer's
-// view; what it carries is only the work. Elsewhere the calls compile to nothing.
-template <typename Work> void postToThreadOf(QObject* context, Work&& work)
+// Hands the work to `enqueue`, which passes it into the uninstrumented Qt to run on another thread: everything
+// written before the hand-off is seen by the work. ThreadSanitizer cannot see that hand-off, which happens under a
+// lock inside Qt, so it is told here: a release before it, an acquire when the work runs. The wrapper Qt keeps of the
+// work is made in our code after the release, so its making is left out of the sanitizer's view; what it carries is
+// only the work. Elsewhere the calls compile to nothing.
+template <typename Work, typename Enqueue> void handOffThroughQt(Work&& work, Enqueue&& enqueue)
 {
     auto job = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work));
 #if defined(FORVALE_THREAD_SANITIZER)
     __tsan_release(job.get());
     AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
 #endif
-    QMetaObject::invokeMethod(
-        context,
-        [job = std::move(job)] {
-#if defined(FORVALE_THREAD_SANITIZER)
-            __tsan_acquire(job.get());
-#endif
-            (*job)();
-        },
-        Qt::QueuedConnection);
-#if defined(FORVALE_THREAD_SANITIZER)
-    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-#endif
-}
-
-// Runs the work on a thread of Qt's global pool: everything the caller wrote before the start is seen by the work.
-// The pool hands the work to a thread it already has under its own lock, inside the uninstrumented Qt, so the hand-off
-// is told to ThreadSanitizer as postToThreadOf tells it.
-template <typename Work> void startOnThreadPool(Work&& work)
-{
-    auto job = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work));
-#if defined(FORVALE_THREAD_SANITIZER)
-    __tsan_release(job.get());
-    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-#endif
-    QThreadPool::globalInstance()->start([job = std::move(job)] {
+    enqueue([job = std::move(job)] {
 #if defined(FORVALE_THREAD_SANITIZER)
         __tsan_acquire(job.get());
 #endif
@@ -82,6 +57,22 @@ template <typename Work> void startOnThreadPool(Work&& work)
 #if defined(FORVALE_THREAD_SANITIZER)
     AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
 #endif
+}
+
+// Runs the work later on the thread the context lives on (the main thread, for every caller), through Qt's event
+// queue; dropped unrun when the context is destroyed first. The way back from a worker thread: everything the worker
+// wrote before the post is seen by the work.
+template <typename Work> void postToThreadOf(QObject* context, Work&& work)
+{
+    handOffThroughQt(std::forward<Work>(work),
+        [context](auto job) { QMetaObject::invokeMethod(context, std::move(job), Qt::QueuedConnection); });
+}
+
+// Runs the work on a thread of Qt's global pool, which hands it to a thread it already has: everything the caller
+// wrote before the start is seen by the work.
+template <typename Work> void startOnThreadPool(Work&& work)
+{
+    handOffThroughQt(std::forward<Work>(work), [](auto job) { QThreadPool::globalInstance()->start(std::move(job)); });
 }
 
 // Runs the work on the thread the context lives on and waits until it has run: for a worker that needs the main
