@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -131,7 +132,8 @@ TEST(QtAlerts, AnAlertFromAnotherThreadRunsOnTheMainThread)
         shownOn = QThread::currentThreadId();
         buttonTitled(box, QStringLiteral("Second"))->click();
     });
-    int answer = Alerts::noButton;
+    // Read here while the worker may write it.
+    std::atomic<int> answer = Alerts::noButton;
     std::thread worker([&] { answer = alerts.run(sampleAlert()); });
     while (answer == Alerts::noButton)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
