@@ -51,7 +51,7 @@ std::array<int, 3> boxRadii(qreal sigma)
     const int lowerCount = int(std::lround(m));
     std::array<int, 3> radii {};
     for (int i = 0; i < passes; ++i)
-        radii[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
+        radii[size_t(i)] = ((i < lowerCount ? lower : upper) - 1) / 2;
     return radii;
 }
 
@@ -79,7 +79,8 @@ void gaussianBlur(std::vector<float>& alpha, int width, int height, qreal sigma)
         if (radius <= 0)
             continue;
         for (int y = 0; y < height; ++y)
-            boxBlurLine(alpha.data() + size_t(y) * width, scratch.data() + size_t(y) * width, width, 1, radius);
+            boxBlurLine(
+                alpha.data() + size_t(y) * size_t(width), scratch.data() + size_t(y) * size_t(width), width, 1, radius);
         for (int x = 0; x < width; ++x)
             boxBlurLine(scratch.data() + x, alpha.data() + x, height, width, radius);
     }
@@ -207,11 +208,11 @@ QImage blurredShadow(const QPainterPath& shape, const QRectF& bounds, const QCol
         p.translate(-bounds.topLeft());
         p.fillPath(shape, Qt::black);
     }
-    std::vector<float> alpha(size_t(width) * height);
+    std::vector<float> alpha(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
         for (int x = 0; x < width; ++x)
-            alpha[size_t(y) * width + x] = float(qAlpha(line[x])) / 255.0f;
+            alpha[size_t(y) * size_t(width) + size_t(x)] = float(qAlpha(line[x])) / 255.0f;
     }
     if (sigma >= 0.3)
         gaussianBlur(alpha, width, height, sigma);
@@ -223,7 +224,7 @@ QImage blurredShadow(const QPainterPath& shape, const QRectF& bounds, const QCol
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const float coverage = std::clamp(alpha[size_t(y) * width + x], 0.0f, 1.0f) * a;
+            const float coverage = std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f) * a;
             line[x] = qRgba(level(r * coverage), level(g * coverage), level(b * coverage), level(coverage));
         }
     }

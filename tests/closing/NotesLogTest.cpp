@@ -188,7 +188,7 @@ TEST(NotesLog, DaysFollowTheStartInTheGivenZone)
 TEST(NotesLog, DayLabels)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QDateTime now = berlinTime(2026, 1, 1, 0, 30);
+    const QDateTime atNow = berlinTime(2026, 1, 1, 0, 30);
     struct Row {
         QDate date;
         const char* label;
@@ -199,13 +199,13 @@ TEST(NotesLog, DayLabels)
         { QDate(2025, 12, 30), "Dec 30, 2025" },
     };
     for (const Row& row : rows)
-        EXPECT_EQ(NotesLog::dayLabel(row.date, now, notesZone, english), QString::fromUtf8(row.label));
+        EXPECT_EQ(NotesLog::dayLabel(row.date, atNow, notesZone, english), QString::fromUtf8(row.label));
 
     const QDateTime march = berlinTime(2026, 3, 4, 12);
     EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, notesZone, english), u"Mon, Mar 2"_s);
     EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, notesZone, QLocale(QLocale::German)), u"Mo., M\u00E4rz 2"_s);
     // Today is the day in the zone given: at 00:30 in Berlin it is still yesterday in UTC.
-    EXPECT_EQ(NotesLog::dayLabel(QDate(2025, 12, 31), now, QTimeZone::utc(), english), u"Today"_s);
+    EXPECT_EQ(NotesLog::dayLabel(QDate(2025, 12, 31), atNow, QTimeZone::utc(), english), u"Today"_s);
 }
 
 TEST(NotesLog, ChipsFollowTheMostRecentNoteOfEachSkill)
@@ -233,16 +233,16 @@ TEST(NotesLog, SummarySentences)
         notedSession(u"zeta_skill"_s, berlinTime(2026, 3, 2, 11), 3600, u"three"_s),
         notedSession(u"alpha_skill"_s, berlinTime(2026, 3, 2, 12), 600, u"four"_s),
     });
-    const QDateTime now = berlinTime(2026, 3, 2, 18);
+    const QDateTime atNow = berlinTime(2026, 3, 2, 18);
     const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
     EXPECT_EQ(
-        NotesLog::subtitle(all, shown, false, DurationStyle::natural, now), u"Across 2 h 40 min of tracked work."_s);
+        NotesLog::subtitle(all, shown, false, DurationStyle::natural, atNow), u"Across 2 h 40 min of tracked work."_s);
     // Equal longest sessions: the newest wins. Equal counts: the name that sorts first.
     EXPECT_EQ(NotesLog::footer(all, shown, DurationStyle::natural),
         u"Longest noted session: 1 h. Most noted: Alpha Skill."_s);
 
     const QList<qsizetype> none = NotesLog::visible(all, LogFilter { u"nothing like this"_s, std::nullopt });
-    EXPECT_EQ(NotesLog::subtitle(all, none, true, DurationStyle::natural, now),
+    EXPECT_EQ(NotesLog::subtitle(all, none, true, DurationStyle::natural, atNow),
         u"Across 0 sec of the work you filtered to."_s);
     EXPECT_EQ(NotesLog::footer(all, none, DurationStyle::natural), QString());
 
@@ -258,7 +258,7 @@ TEST(NotesLog, SummarySentences)
 // may be (an edited file, a clock set back) counts nowhere until the clock reaches it.
 TEST(NotesLog, SubtitleCountsOnlySessionsThatCountInTheTotals)
 {
-    const QDateTime now = berlinTime(2026, 3, 2, 18);
+    const QDateTime atNow = berlinTime(2026, 3, 2, 18);
     const struct {
         const char* what;
         qint64 startAfterNow;
@@ -272,12 +272,12 @@ TEST(NotesLog, SubtitleCountsOnlySessionsThatCountInTheTotals)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QList<LogEntry> all = entriesOf(QList<Session> {
-            notedSession(firstSkill(), now.addSecs(-7200), 3600, u"past"_s),
-            notedSession(firstSkill(), now.addSecs(c.startAfterNow), 1800, u"ahead"_s),
+            notedSession(firstSkill(), atNow.addSecs(-7200), 3600, u"past"_s),
+            notedSession(firstSkill(), atNow.addSecs(c.startAfterNow), 1800, u"ahead"_s),
         });
         const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
         ASSERT_EQ(shown.size(), 2);
-        EXPECT_EQ(NotesLog::subtitle(all, shown, false, DurationStyle::natural, now), QString::fromUtf8(c.text));
+        EXPECT_EQ(NotesLog::subtitle(all, shown, false, DurationStyle::natural, atNow), QString::fromUtf8(c.text));
     }
 }
 

@@ -131,7 +131,8 @@ TEST(SessionGroup, NewestRunsFromTheEndAreTheLastRunsOfTheWholeFoldReversed)
             const qsizetype kept = std::min(count, all.size());
             const QList<SessionGroup> expected(all.rbegin(), all.rbegin() + kept);
             EXPECT_EQ(
-                SessionGroup::newest(std::span<const Session>(sessions.constData(), sessions.size()), count), expected)
+                SessionGroup::newest(std::span<const Session>(sessions.constData(), size_t(sessions.size())), count),
+                expected)
                 << length << " sessions, newest " << count;
         }
     }

@@ -46,7 +46,7 @@ public:
     NotchStatusControllerTest()
         : tracker(clock, clock, settings)
         , controller(NotchStatusController::Services { motion, [] { return DurationStyle(); },
-              [this] { return screens; }, [this](const QWidget&) { return std::optional<QPointF>(); } })
+              [this] { return screens; }, [](const QWidget&) { return std::optional<QPointF>(); } })
     {
     }
 

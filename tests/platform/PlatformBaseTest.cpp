@@ -55,7 +55,7 @@ TEST(SerialQueue, RunsWorkInOrderOffTheCallingThread)
     queue.sync([&] { ranElsewhere = queue.isCurrent(); });
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(order[i], i);
+        EXPECT_EQ(order[size_t(i)], i);
     EXPECT_TRUE(ranElsewhere);
     // A sync call from inside the queue runs inline instead of deadlocking.
     int nested = queue.syncResult<int>([&] { return queue.syncResult<int>([] { return 7; }); });

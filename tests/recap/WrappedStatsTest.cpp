@@ -60,10 +60,10 @@ TEST(WrappedStats, SessionsBelongToTheLocalDayOfTheirEnd)
     EXPECT_EQ(berlin.biggestDay, (WrappedStats::DayHours { QDate(2026, 3, 3), 1.5 }));
 
     // In UTC the first session ends at 23:30 on Monday.
-    const WrappedStats utc = recap(WrappedPeriod::week, sessions, now, mondayFirst(), 1.5);
-    EXPECT_EQ(utc.dayHours, (QHash<QDate, double> { { QDate(2026, 3, 2), 1.0 }, { QDate(2026, 3, 3), 0.5 } }));
-    EXPECT_EQ(utc.activeDays, 2);
-    EXPECT_EQ(utc.goalHitDays, 0);
+    const WrappedStats inUtc = recap(WrappedPeriod::week, sessions, now, mondayFirst(), 1.5);
+    EXPECT_EQ(inUtc.dayHours, (QHash<QDate, double> { { QDate(2026, 3, 2), 1.0 }, { QDate(2026, 3, 3), 0.5 } }));
+    EXPECT_EQ(inUtc.activeDays, 2);
+    EXPECT_EQ(inUtc.goalHitDays, 0);
 }
 
 TEST(WrappedStats, TiesGoToTheLaterDayTheEarlierSessionAndTheSmallerSkillId)

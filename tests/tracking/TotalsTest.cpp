@@ -253,7 +253,7 @@ TEST(Totals, TheLadderEndsAtTenThousandHours)
     const QList<Totals::Badge> all = Totals::badges(sessions, now);
     ASSERT_EQ(all.size(), 10);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(all[i].hours, Totals::milestoneLadder[i]);
+        EXPECT_EQ(all[i].hours, Totals::milestoneLadder[size_t(i)]);
     EXPECT_EQ(all[9].earnedAt, sessions[66].endedAt()); // 67 × 150 = 10050 hours
 }
 

@@ -563,7 +563,7 @@ int campaign(const QString& journalPath, int launch, bool last)
     enum Answer { keep, discard, none };
     constexpr Answer rota[] = { none, keep, none, none, discard, none, none };
     for (const OpenSessionMarker& marker : offered) {
-        const Answer answer = last ? (card % 2 == 0 ? keep : discard) : rota[card % std::size(rota)];
+        const Answer answer = last ? (card % 2 == 0 ? keep : discard) : rota[size_t(card) % std::size(rota)];
         ++card;
         if (answer == keep) {
             if (!tracker.recoverSession(marker))
