@@ -134,7 +134,7 @@ endfunction()
 # Test sources read GoogleTest and the Qt headers they share from the header precompiled for tests/support, whose
 # flags they have.
 function(forvale_test_headers target)
-    if(FORVALE_PRECOMPILED_HEADERS)
+    if(FORVALE_TEST_PRECOMPILED_HEADER)
         target_precompile_headers(${target} REUSE_FROM forvale_test_support)
         forvale_moc_without_headers(${target})
     endif()
