@@ -81,8 +81,9 @@ private:
 
 } // namespace
 
-// The ceremony's host: started by the application for a start ceremony, it shows the ceremony page and leaves once
-// the page is closed. It reads its plays from standard input and writes what the pages say to standard output.
+// The ceremony's host: started by the application ahead of a start ceremony or for it, it shows the ceremony page
+// and leaves once it has been unused for a while. It reads its plays from standard input and writes what the pages
+// say to standard output.
 int main(int argc, char** argv)
 {
     // Dies with the application, even one that could not close its end of the input (killed, or its children
@@ -122,6 +123,9 @@ int main(int argc, char** argv)
         [] { QCoreApplication::exit(0); },
     });
     input.deliverTo(host);
+    // After what the input held already: a host started for a play brings the engine up with the play's own pages.
+    QMetaObject::invokeMethod(
+        &host, [&host] { host.warmUp(); }, Qt::QueuedConnection);
     const int status = QApplication::exec();
     // Gone now: the pages are closed and nothing is kept on disk, so the web engine's teardown would only keep the
     // host (and the input thread, which may still speak to it) around for nothing.

@@ -69,12 +69,26 @@ CeremonyHost::CeremonyHost(Services services, QObject* parent)
         m_services.createPage = &CeremonyWebPage::createView;
     m_leaveTimer.setSingleShot(true);
     connect(&m_leaveTimer, &QTimer::timeout, this, [this] { m_services.leave(); });
-    m_leaveTimer.start(firstPlayWait);
+    m_leaveTimer.start(m_services.firstPlayWait);
 }
 
 CeremonyHost::~CeremonyHost()
 {
     closeWindows();
+    delete m_warmPage.data();
+}
+
+void CeremonyHost::warmUp()
+{
+    if (m_generation != 0 || m_pending || m_warmPage)
+        return;
+    const QList<QRect> screens = m_services.screens();
+    const QRect frame = screens.isEmpty() ? QRect(0, 0, 640, 480) : screens.first();
+    // Configured as no play is, and never shown, so it never animates; what it might post goes nowhere.
+    auto* port = new PagePort([](const QJsonValue&) {});
+    m_warmPage = m_services.createPage(frame, CeremonyPageConfig::script(QByteArray()), port);
+    if (!m_warmPage)
+        delete port;
 }
 
 void CeremonyHost::prepareSandbox()
@@ -105,6 +119,7 @@ void CeremonyHost::inputEnded()
 {
     m_pending.reset();
     closeWindows();
+    delete m_warmPage.data();
     m_services.leave();
 }
 
@@ -129,7 +144,7 @@ void CeremonyHost::handle(const QByteArray& text)
         m_pending.reset();
         closeWindows();
         m_services.write(CeremonyHostProtocol::closedLine(line->generation));
-        m_leaveTimer.start(linger);
+        m_leaveTimer.start(m_services.linger);
         break;
     case CeremonyHostProtocol::Line::Kind::message:
     case CeremonyHostProtocol::Line::Kind::closed:
@@ -161,6 +176,8 @@ void CeremonyHost::open(const Play& play)
         (*window)->show();
         m_windows.emplace_back(*window);
     }
+    // Kept until the play's own pages are made, so that the engine and its processes stay up meanwhile.
+    delete m_warmPage.data();
 }
 
 void CeremonyHost::closeWindows()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -22,11 +23,19 @@ class CeremonyOverlayWindow;
 // The ceremony's host process: shows the page of each play it is told of (CeremonyHostProtocol), one overlay window
 // per screen, and tells of every message the pages post. Pages never pile up: a play's pages are cut to the screens
 // (CeremonyHostProtocol::placePages), the pages of the play before are taken apart before the next opens, and of
-// the plays that arrive together only the last opens. Once a play is closed and no other comes within `linger`, or
-// when the application goes away (its input ends), it asks to leave. Main thread only.
+// the plays that arrive together only the last opens. Started ahead of its first play, it brings the web engine up
+// with a page that is never shown (warmUp), so that the play only has to show its own. Once a play is closed and no
+// other comes within `linger`, when no first play comes within `firstPlayWait`, or when the application goes away
+// (its input ends), it asks to leave. Main thread only.
 class CeremonyHost final : public QObject {
     Q_OBJECT
 public:
+    // How long the host stays after a play closed, and how long it waits for its first play: minutes, not seconds,
+    // as a start comes some while after what announced it (the panel opened, an Auto mode question) and often soon
+    // after another; not more, as a host at rest holds the web engine's processes.
+    static constexpr std::chrono::milliseconds defaultLinger { 180000 };
+    static constexpr std::chrono::milliseconds defaultFirstPlayWait { 180000 };
+
     struct Services {
         // Sends one line to the application.
         std::function<void(const QByteArray&)> write;
@@ -37,19 +46,21 @@ public:
         // One page's view over `frame`, its configuration script and its message port (which the view takes over);
         // null when there is none. Empty: the ceremony page in the web engine.
         std::function<QWidget*(const QRect& frame, const QString& script, QObject* port)> createPage = {};
+        std::chrono::milliseconds linger = defaultLinger;
+        std::chrono::milliseconds firstPlayWait = defaultFirstPlayWait;
     };
 
     explicit CeremonyHost(Services services, QObject* parent = nullptr);
     ~CeremonyHost() override;
 
-    // How long the host stays after a play closed, ready for the next, and how long it waits for its first play.
-    static constexpr std::chrono::milliseconds linger { 0 };
-    static constexpr std::chrono::milliseconds firstPlayWait { 10000 };
-
     // Some bytes of the application's input; they may end or begin anywhere in a line.
     void receive(const QByteArray& bytes);
     // The application's input ended.
     void inputEnded();
+    // Brings the web engine up (its profile, its processes, the page's resources) with a page that is never shown,
+    // unless a play came first; the page goes once a play opens.
+    void warmUp();
+    bool isWarm() const { return m_warmPage != nullptr; }
 
     // Turns the web engine's sandbox off where it cannot run (as root, or where the kernel gives no user
     // namespaces), with a warning; it stays on everywhere else. Before the web engine starts.
@@ -74,6 +85,7 @@ private:
     // The last play of what arrived at once, opened once all of it is read.
     std::optional<Play> m_pending;
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
+    QPointer<QWidget> m_warmPage;
     QTimer m_leaveTimer;
 };
 

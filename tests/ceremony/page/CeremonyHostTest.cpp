@@ -4,6 +4,7 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "Wait.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,7 +36,8 @@ struct HostRig {
     int aliveWhenMade = 0; // the most pages alive as a new one was made
     std::unique_ptr<CeremonyHost> host;
 
-    HostRig()
+    explicit HostRig(std::chrono::milliseconds linger = CeremonyHost::defaultLinger,
+        std::chrono::milliseconds firstPlayWait = CeremonyHost::defaultFirstPlayWait)
     {
         host = std::make_unique<CeremonyHost>(CeremonyHost::Services {
             [this](const QByteArray& line) { written.append(line); },
@@ -52,6 +54,8 @@ struct HostRig {
                 QObject::connect(page, &QObject::destroyed, [this] { --pagesAlive; });
                 return page;
             },
+            linger,
+            firstPlayWait,
         });
     }
 
@@ -105,6 +109,66 @@ TEST(CeremonyHost, PlaysDoNotPileUp)
     rig.host->inputEnded();
     EXPECT_EQ(rig.pagesAlive, 0);
     EXPECT_EQ(rig.leaves, 1);
+}
+
+// Started ahead, the host brings a page up that is never shown, once; it goes as the first play's own pages open. A
+// host whose play came first has nothing to bring up.
+TEST(CeremonyHost, AHostStartedAheadWarmsUpWithAPageNeverShown)
+{
+    HostRig rig;
+    rig.host->warmUp();
+    rig.host->warmUp();
+    EXPECT_EQ(rig.pagesMade, 1);
+    EXPECT_TRUE(rig.host->isWarm());
+    EXPECT_TRUE(rig.host->windows().empty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << "something of the warm-up shows";
+
+    rig.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen, rightScreen }, {}));
+    EXPECT_EQ(rig.pagesMade, 3);
+    EXPECT_EQ(rig.pagesAlive, 2);
+    EXPECT_FALSE(rig.host->isWarm());
+    rig.host->receive(CeremonyHostProtocol::closeLine(1));
+    rig.host->warmUp();
+    EXPECT_EQ(rig.pagesMade, 3) << "a host that played warmed up again";
+
+    HostRig played;
+    played.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen }, {}));
+    played.host->warmUp();
+    EXPECT_EQ(played.pagesMade, 1);
+    EXPECT_FALSE(played.host->isWarm());
+}
+
+// A host nobody uses leaves by itself: one that no first play came to, and one whose play closed with no other
+// following. A play that comes meanwhile keeps it; the application going takes it and its warm page at once.
+TEST(CeremonyHost, LeavesOnceUnusedForItsTime)
+{
+    using std::chrono::milliseconds;
+    {
+        HostRig rig(milliseconds(20), milliseconds(40));
+        rig.host->warmUp();
+        EXPECT_TRUE(waitUntil([&] { return rig.leaves == 1; }, 10000));
+    }
+    {
+        HostRig rig(milliseconds(40), milliseconds(20));
+        rig.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen }, {}));
+        // A play under way is never cut short, however long it takes.
+        EXPECT_FALSE(waitUntil([&] { return rig.leaves > 0; }, 100));
+        rig.host->receive(CeremonyHostProtocol::closeLine(1));
+        rig.host->receive(CeremonyHostProtocol::playLine(2, { leftScreen }, {}));
+        EXPECT_FALSE(waitUntil([&] { return rig.leaves > 0; }, 100)) << "it left with a play under way";
+        rig.host->receive(CeremonyHostProtocol::closeLine(2));
+        EXPECT_TRUE(waitUntil([&] { return rig.leaves == 1; }, 10000));
+        EXPECT_EQ(rig.pagesAlive, 0);
+    }
+    {
+        HostRig rig;
+        rig.host->warmUp();
+        rig.host->inputEnded();
+        EXPECT_EQ(rig.leaves, 1);
+        EXPECT_EQ(rig.pagesAlive, 0);
+        EXPECT_FALSE(rig.host->isWarm());
+    }
 }
 
 // Gone, or ended and not yet reaped by whoever inherited it.

@@ -64,7 +64,7 @@ std::unique_ptr<QWidget> loadedPage(const QString& script = QStringLiteral("wind
 
 // The real page in the real web engine, in the real host process, handed over once the native ceremony is up: the
 // page says "started" (which holds the overlay past its first hard stop) and then "done" (which closes it), and the
-// host leaves once it is closed.
+// host stays once it is closed, ready for the next start (it leaves once unused for its time).
 TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
 {
     SystemClock clock;
@@ -91,11 +91,13 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
     ASSERT_TRUE(waitUntil([&] { return controller.isPageShowing(); }, 10000));
     ASSERT_TRUE(host.isRunning());
 
+    const qint64 pid = host.processId();
     ASSERT_TRUE(waitUntil([&] { return controller.didRearmHardStop() || !host.isRunning(); }, 60000));
     EXPECT_TRUE(controller.didRearmHardStop()) << "the page never said it started";
     ASSERT_TRUE(waitUntil([&] { return !controller.isPageShowing(); }, 60000)) << "the page never said it was done";
     EXPECT_EQ(controller.webDoneCount(), 1);
-    EXPECT_TRUE(waitUntil([&] { return !host.isRunning(); }, 60000)) << "the host stayed after its play";
+    EXPECT_FALSE(waitUntil([&] { return !host.isRunning(); }, 300)) << "the host left right after its play";
+    EXPECT_EQ(host.processId(), pid);
 }
 
 // The configuration the host is given reaches the page as the page reads it, beside the bridge's shim.
