@@ -40,21 +40,18 @@ QString CeremonyHostProcess::programBesideApplication()
 
 bool CeremonyHostProcess::play(int generation, const QList<QRect>& frames, const QJsonObject& configuration)
 {
-    if (frames.isEmpty() || frames.size() > CeremonyHostProtocol::maxFrames)
+    if (frames.isEmpty() || frames.size() > CeremonyHostProtocol::maxFrames || !ensureStarted())
         return false;
-    if (!m_process) {
-        const QFileInfo info(m_program);
-        if (!info.isFile() || !info.isExecutable()) {
-            qCWarning(lcCeremony, "The ceremony's host is missing (%s)", qUtf8Printable(m_program));
-            return false;
-        }
-        start();
-    }
     m_closeDeadline.stop();
     m_generation = generation;
     m_playing = true;
     send(CeremonyHostProtocol::playLine(generation, frames, configuration));
     return true;
+}
+
+void CeremonyHostProcess::prepare()
+{
+    (void)ensureStarted();
 }
 
 void CeremonyHostProcess::close()
@@ -90,6 +87,19 @@ bool CeremonyHostProcess::isRunning() const
 qint64 CeremonyHostProcess::processId() const
 {
     return m_process ? m_process->processId() : 0;
+}
+
+bool CeremonyHostProcess::ensureStarted()
+{
+    if (m_process)
+        return true;
+    const QFileInfo info(m_program);
+    if (!info.isFile() || !info.isExecutable()) {
+        qCWarning(lcCeremony, "The ceremony's host is missing (%s)", qUtf8Printable(m_program));
+        return false;
+    }
+    start();
+    return true;
 }
 
 void CeremonyHostProcess::start()

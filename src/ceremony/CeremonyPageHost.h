@@ -23,6 +23,9 @@ public:
     virtual void close() = 0;
     // Takes the pages off the screen now, whatever they are doing.
     virtual void kill() = 0;
+    // Gets ready for a play that may come soon, so that its page can begin in time; shows nothing, and waits for
+    // nothing. What is made ready goes again by itself when no play comes for a while.
+    virtual void prepare() { }
 
     // A message the page over frame `page` of play `generation` posted, as it posted it.
     std::function<void(int generation, int page, const QJsonValue& body)> onMessage;

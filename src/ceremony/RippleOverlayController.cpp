@@ -48,6 +48,8 @@ RippleOverlayController::RippleOverlayController(Services services, QObject* par
     // The first full play's native ceremony is built once the launch is over, so that it too opens at once.
     after(prepareAheadDelay,
         [](RippleOverlayController& controller) { controller.prepareAhead(ForvaleCopy::ceremonyTitle()); });
+    if (m_pageHost)
+        after(preparePageDelay, [](RippleOverlayController& controller) { controller.preparePage(); });
 }
 
 RippleOverlayController::~RippleOverlayController()
@@ -347,6 +349,14 @@ void RippleOverlayController::pageMessage(int generation, int page, const QJsonV
         || static_cast<std::size_t>(page) >= m_pageBridges.size())
         return;
     m_pageBridges[static_cast<std::size_t>(page)]->postMessage(body);
+}
+
+void RippleOverlayController::preparePage()
+{
+    if (!m_pageHost || m_settings.isCeremonyDisabled() || m_workspace.reduceMotion()
+        || !m_workspace.hasCompositingManager() || m_latePagesInARow >= latePagesBeforeRest)
+        return;
+    m_pageHost->prepare();
 }
 
 bool RippleOverlayController::triesPage()

@@ -34,8 +34,9 @@ class Workspace;
 // slow preparation shortens what is seen rather than delaying it. Every start answers with the native ceremony: the
 // full one as it is, the quick one faster so that it ends within its show, the milestone with its hours beneath. When
 // a page host is given, the start ceremonies also show the ceremony page, one page per screen, closed once every page
-// has said it is done. No start waits for it: the page takes over, the native ceremony fading out beneath it, when it
-// begins within `takeOverDeadline` of the play, before the native title shows; a page later than that is taken away.
+// has said it is done, its host got ready ahead when a start may come (preparePage). No start waits for it: the page
+// takes over, the native ceremony fading out beneath it, when it begins within `takeOverDeadline` of the play, before
+// the native title shows; a page later than that is taken away.
 //
 // X11 draws a translucent window black without a compositing manager, so without one no overlay opens at all.
 // Main thread only.
@@ -96,6 +97,9 @@ public:
     static constexpr std::chrono::milliseconds prepareAheadDelay { 3000 };
     // How long the native ceremony takes to fade out under a page that took over.
     static constexpr std::chrono::milliseconds handOverFade { 250 };
+    // How long after its creation the controller gets the page's host ready, once the launch is well over: the
+    // start that follows a launch most often comes within the host's wait.
+    static constexpr std::chrono::milliseconds preparePageDelay { 60000 };
 
     // State, for the owner and for tests.
     const std::vector<QPointer<CeremonyOverlayWindow>>& windows() const { return m_windows; }
@@ -113,6 +117,11 @@ public:
     bool isPreparedAhead() const { return m_ready.has_value(); }
     // The overlays made on the display for it, not shown, one per screen.
     std::vector<const CeremonyOverlayWindow*> windowsAhead() const;
+
+    // A start may come soon (the panel opened, an Auto mode question): the page's host gets ready for it, so that
+    // its page can begin in time. Not while a start would show no page: the ceremony off, Reduce Motion, no
+    // compositing manager, pages coming late. Waits for nothing.
+    void preparePage();
 
     // The page of the current play began its animation: the first time, the hard stop counts again from now.
     void pageStarted();

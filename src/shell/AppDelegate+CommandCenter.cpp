@@ -2,6 +2,8 @@
 // the manual-entry window it leads to, and the menu-bar item it hangs from.
 #include "shell/AppDelegate.h"
 
+#include "ceremony/RippleOverlayController.h"
+
 #include "panel/CommandCenterActions.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
@@ -223,6 +225,9 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     const bool isPanel = panel && watched == panel;
     if (isPanel && m_statusItem && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         m_statusItem->item().setHighlighted(event->type() == QEvent::Show);
+    // The panel opened: a start may come from it.
+    if (isPanel && event->type() == QEvent::Show && m_ripple)
+        m_ripple->preparePage();
     if (isPanel) {
         // The model's cards share the process-wide corner; a hidden panel's moves cover nothing.
         TopRightCardSlot& corner = TopRightCardSlot::shared();

@@ -270,6 +270,11 @@ void AppDelegate::buildModel()
         if (self && self->m_statusItem)
             self->m_statusItem->item().setHighlighted(highlighted);
     };
+    // Auto mode asking which skill an application counts toward often ends in a start.
+    if (m_ripple) {
+        connect(m_controllers.autoSkill, &AbstractAutoSkillMonitor::tagPromptSuggested, m_ripple.get(),
+            &RippleOverlayController::preparePage);
+    }
 }
 
 void AppDelegate::buildStatusItem()

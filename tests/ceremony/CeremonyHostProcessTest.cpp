@@ -97,6 +97,53 @@ TEST(CeremonyHostProcess, CarriesThePlayThereAndItsPagesMessagesBack)
     EXPECT_TRUE(heard.failures.isEmpty());
 }
 
+// Started ahead of the play, the host is the one the play is handed to: one process, started once, however often it
+// is asked to get ready. A host that went away while unused is no failure.
+TEST(CeremonyHostProcess, AHostPreparedAheadIsTheOneThePlayUses)
+{
+    const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("starts"));
+    const QString received = QDir(QDir::homePath()).filePath(QStringLiteral("prepared-received"));
+    CeremonyHostProcess host(hostScript(QStringLiteral("prepared-host"),
+        "echo $$ >> '" + starts.toUtf8()
+            + "'\n"
+              "read -r line\n"
+              "printf '%s\\n' \"$line\" > '"
+            + received.toUtf8()
+            + "'\n"
+              "echo '{\"play\":1,\"page\":0,\"message\":{\"type\":\"started\"}}'\n"
+              "cat >/dev/null\n"));
+    Heard heard;
+    heard.listen(host);
+    host.prepare();
+    ASSERT_TRUE(test::waitUntil([&] { return host.isRunning() && host.processId() > 0; }, 10000));
+    const qint64 pid = host.processId();
+    host.prepare();
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(starts); }, 10000));
+
+    ASSERT_TRUE(host.play(1, oneScreen, {}));
+    ASSERT_TRUE(test::waitUntil([&] { return heard.messages.size() == 1; }, 10000));
+    EXPECT_EQ(host.processId(), pid);
+    QFile started(starts);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), QByteArray::number(pid) + '\n') << "a second host was started";
+    QFile line(received);
+    ASSERT_TRUE(line.open(QIODevice::ReadOnly));
+    EXPECT_EQ(line.readAll(), CeremonyHostProtocol::playLine(1, oneScreen, {}));
+
+    // Unused, it goes by itself: no failure.
+    CeremonyHostProcess leaving(hostScript(QStringLiteral("unused-host"), "exit 0\n"));
+    heard.listen(leaving);
+    leaving.prepare();
+    EXPECT_TRUE(leaving.isRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return !leaving.isRunning(); }, 10000));
+    test::processEvents();
+    EXPECT_TRUE(heard.failures.isEmpty());
+    // Nor is a missing host started.
+    CeremonyHostProcess missing(QDir(QDir::homePath()).filePath(QStringLiteral("no-such-host")));
+    missing.prepare();
+    EXPECT_FALSE(missing.isRunning());
+}
+
 TEST(CeremonyHostProcess, AHostThatDiesDuringAPlayIsAFailureOfThatPlay)
 {
     for (const QByteArray& body :

@@ -117,6 +117,8 @@ struct FakePageHost final : CeremonyPageHost {
     }
     void close() override { calls.append(QStringLiteral("close")); }
     void kill() override { calls.append(QStringLiteral("kill")); }
+    void prepare() override { ++prepares; }
+    int prepares = 0;
 
     void post(int page, const QJsonValue& body) { onMessage(plays.back().generation, page, body); }
 };
@@ -557,6 +559,52 @@ TEST_F(CeremonyPagePlay, TheNativeCeremonyBuiltAheadOpensWithinThePlay)
         at(now);
     }
     EXPECT_EQ(screensAskedElsewhere.load(), 0) << "the preparation's thread asked for the screens";
+}
+
+// The host gets ready when a start may come, and a minute after the launch; never where the start would show no page.
+TEST_F(CeremonyPagePlay, ThePageHostGetsReadyAheadOnlyWhereAStartWouldShowThePage)
+{
+    controller->preparePage();
+    EXPECT_EQ(host.prepares, 1);
+    const struct {
+        const char* name;
+        std::function<void(bool)> set;
+    } withoutPage[] = {
+        { "the ceremony off", [&](bool on) { settings.setCeremonyDisabled(on); } },
+        { "Reduce Motion", [&](bool on) { workspace.reducesMotion = on; } },
+        { "no compositing manager", [&](bool on) { workspace.composites = !on; } },
+    };
+    for (const auto& c : withoutPage) {
+        SCOPED_TRACE(c.name);
+        c.set(true);
+        controller->preparePage();
+        at(RippleOverlayController::preparePageDelay.count());
+        EXPECT_EQ(host.prepares, 1);
+        c.set(false);
+    }
+    began = clock.now();
+    EXPECT_TRUE(host.calls.isEmpty()) << "getting ready handed a play";
+
+    // Pages that keep coming late: the machine is too slow for them, and nothing is started ahead for nothing.
+    qint64 now = 0;
+    for (int i = 0; i < RippleOverlayController::latePagesBeforeRest; ++i) {
+        play(CeremonyShow::full());
+        handOff();
+        now += 5000;
+        at(now);
+    }
+    ASSERT_EQ(controller->latePagesInARow(), RippleOverlayController::latePagesBeforeRest);
+    controller->preparePage();
+    EXPECT_EQ(host.prepares, 1);
+}
+
+TEST_F(CeremonyPagePlay, AMinuteAfterTheLaunchThePageHostGetsReady)
+{
+    at(RippleOverlayController::preparePageDelay.count() - 1);
+    EXPECT_EQ(host.prepares, 0);
+    at(RippleOverlayController::preparePageDelay.count());
+    EXPECT_EQ(host.prepares, 1);
+    EXPECT_TRUE(host.calls.isEmpty());
 }
 
 TEST_F(CeremonyPagePlay, WithoutACompositingManagerThePageIsNotAsked)
