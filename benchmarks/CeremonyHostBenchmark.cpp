@@ -1,6 +1,7 @@
 // From handing a play to the ceremony's host to the page's first frame (its "started", sent from the first
-// animation frame): cold, a host started for the play, as every session start meets it; warm, a second play given
-// to a host that is already showing one. Needs an X display with a compositing manager, e.g. scripts/desktop's:
+// animation frame): cold, a host started for the play; warm, a second play given to a host that is already showing
+// one; ahead, the first play of a host started ahead of it (prepare) and left idle for the second argument's
+// seconds. Needs an X display with a compositing manager, e.g. scripts/desktop's:
 //   DISPLAY=:42 build/benchmarks/forvale_benchmarks --benchmark_filter=ceremonyHost
 
 #include "WidgetApplication.h"
@@ -55,6 +56,7 @@ void ceremonyHostFirstFrame(benchmark::State& state)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", "xcb");
     const bool warm = state.range(0) == 1;
+    const bool ahead = state.range(0) == 2;
     int generation = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -62,6 +64,16 @@ void ceremonyHostFirstFrame(benchmark::State& state)
         if (warm && !playUntilFirstFrame(*host, ++generation)) {
             state.SkipWithError("the host showed no first frame");
             break;
+        }
+        if (ahead) {
+            host->prepare();
+            QDeadlineTimer idle(state.range(1) * 1000);
+            while (!idle.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (!host->isRunning()) {
+                state.SkipWithError("the host started ahead went away");
+                break;
+            }
         }
         state.ResumeTiming();
         QElapsedTimer timer;
@@ -78,9 +90,16 @@ void ceremonyHostFirstFrame(benchmark::State& state)
         qunsetenv("QT_QPA_PLATFORM");
     else
         qputenv("QT_QPA_PLATFORM", platform);
-    state.SetLabel(warm ? "warm" : "cold");
+    state.SetLabel(warm ? "warm" : ahead ? "ahead" : "cold");
 }
 
 } // namespace
 
-BENCHMARK(ceremonyHostFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ceremonyHostFirstFrame)
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 5 })
+    ->Args({ 2, 30 })
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
