@@ -39,6 +39,7 @@ public:
     void kill() override;
     // Starts the host, unless it runs, so that it brings the web engine up before the play.
     void prepare() override;
+    bool isPrepared() const override { return isRunning(); }
 
     // The host process runs (for tests and measurements).
     bool isRunning() const;

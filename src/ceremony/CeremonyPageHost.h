@@ -26,6 +26,8 @@ public:
     // Gets ready for a play that may come soon, so that its page can begin in time; shows nothing, and waits for
     // nothing. What is made ready goes again by itself when no play comes for a while.
     virtual void prepare() { }
+    // What was made ready is there now: a play would not start anything cold.
+    virtual bool isPrepared() const { return false; }
 
     // A message the page over frame `page` of play `generation` posted, as it posted it.
     std::function<void(int generation, int page, const QJsonValue& body)> onMessage;

@@ -148,10 +148,11 @@ void RippleOverlayController::play(
         return;
     // A web engine starting while the native ceremony puts up its first frames takes the processor and the display
     // from them; the page may begin later and still take over in time.
-    after(pageHandOffDelay, [=](RippleOverlayController& controller) {
-        if (controller.m_generation == generation)
-            controller.playWebCeremony(frames, show, variant, hexRGB, skillName, generation);
-    });
+    after(m_pageHost->isPrepared() ? std::chrono::milliseconds(0) : pageHandOffDelay,
+        [=](RippleOverlayController& controller) {
+            if (controller.m_generation == generation)
+                controller.playWebCeremony(frames, show, variant, hexRGB, skillName, generation);
+        });
 }
 
 CeremonyVariant RippleOverlayController::beginNativeCeremony(

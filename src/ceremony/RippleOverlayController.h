@@ -85,8 +85,9 @@ public:
     // What the native milestone ceremony shows beneath its title, as the page does: "10 HOURS".
     static QString milestoneFigure(int hours);
     // How long after a start its page is handed to the host: once the native ceremony's first frames are up, since
-    // a cold web engine starting beside them competes with them for the processor and the display server. The
-    // take-over deadline still counts from the play.
+    // a cold web engine starting beside them competes with them for the processor and the display server. A host
+    // already up gets it at once: it only builds and shows the page. The take-over deadline still counts from the
+    // play.
     static constexpr std::chrono::milliseconds pageHandOffDelay { 250 };
     // After this many pages in a row that did not begin in time, the machine is taken to be too slow for them: a host
     // started for nothing takes the processor from the native ceremony. Then only every `pageRetryEvery`-th start

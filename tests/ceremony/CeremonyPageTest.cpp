@@ -118,7 +118,9 @@ struct FakePageHost final : CeremonyPageHost {
     void close() override { calls.append(QStringLiteral("close")); }
     void kill() override { calls.append(QStringLiteral("kill")); }
     void prepare() override { ++prepares; }
+    bool isPrepared() const override { return prepared; }
     int prepares = 0;
+    bool prepared = false;
 
     void post(int page, const QJsonValue& body) { onMessage(plays.back().generation, page, body); }
 };
@@ -596,6 +598,25 @@ TEST_F(CeremonyPagePlay, ThePageHostGetsReadyAheadOnlyWhereAStartWouldShowThePag
     ASSERT_EQ(controller->latePagesInARow(), RippleOverlayController::latePagesBeforeRest);
     controller->preparePage();
     EXPECT_EQ(host.prepares, 1);
+}
+
+// A host already up gets the play at once; one that would start cold only once the native ceremony is up.
+TEST_F(CeremonyPagePlay, AHostAlreadyUpGetsThePlayAtOnce)
+{
+    qint64 now = 0;
+    for (const bool prepared : { false, true }) {
+        SCOPED_TRACE(prepared);
+        host.prepared = prepared;
+        const std::size_t before = host.plays.size();
+        play(CeremonyShow::full());
+        at(now + 1);
+        EXPECT_EQ(host.plays.size(), before + (prepared ? 1 : 0));
+        at(now + RippleOverlayController::pageHandOffDelay.count());
+        EXPECT_EQ(host.plays.size(), before + 1);
+        host.post(0, message(QStringLiteral("started")));
+        now += 10000;
+        at(now);
+    }
 }
 
 TEST_F(CeremonyPagePlay, AMinuteAfterTheLaunchThePageHostGetsReady)
