@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QMutex>
+#include <QResource>
 
 // Resources of a static library have to be pulled in by name, outside any namespace.
 static void initTitleFontResource()
@@ -32,6 +33,23 @@ FamilyCache& familyCache()
     return cache;
 }
 
+// A font's bytes. A built-in font stored as it is, not compressed, is read where it lies in the program: no copy.
+QByteArray fontBytes(const QString& path)
+{
+    if (path.startsWith(u':')) {
+        const QResource resource(path);
+        if (!resource.isValid())
+            return {};
+        if (resource.compressionAlgorithm() == QResource::NoCompression)
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+        return resource.uncompressedData();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
 } // namespace
 
 QString bundledTitleFontPath()
@@ -52,7 +70,10 @@ bool registerBundledFonts(const QString& resourcePath)
             lcKit, "The title font %s is not built in; the heavy UI font stands in", qUtf8Printable(resourcePath));
         return false;
     }
-    const int added = QFontDatabase::addApplicationFont(resourcePath);
+    // Registered by its bytes: registered by its path, the font would be read whole again by each thread that draws
+    // with it, and each copy kept (the ceremony's preparation draws titles on a thread of its own).
+    const QByteArray data = fontBytes(resourcePath);
+    const int added = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
     {
         FamilyCache& cache = familyCache();
         const QMutexLocker lock(&cache.mutex);

@@ -2,13 +2,18 @@
 
 #include "kit/Color.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QStyle>
+#include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -166,14 +171,78 @@ QImage applicationImage(int pixels)
     return image;
 }
 
+namespace {
+
+// The application icon at each of its sizes, drawn on demand. Sizes in between behave as a set of fixed images
+// does: the nearest larger size (else the largest) scaled down smoothly, square, and other modes from the style.
+class ApplicationIconEngine final : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new ApplicationIconEngine; }
+    QString key() const override { return QStringLiteral("forvale.application"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int pixels : applicationIconSizes)
+            sizes.append(QSize(pixels, pixels));
+        return sizes;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({ size.width(), size.height(), drawnSide(size) });
+        return QSize(side, side);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize actual = actualSize(size, mode, state);
+        if (actual.isEmpty())
+            return {};
+        QImage image = applicationImage(drawnSide(size));
+        if (image.width() > actual.width())
+            image = image.scaled(actual, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            if (const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QStyleOption option;
+                option.palette = QApplication::palette();
+                const QPixmap generated = application->style()->generatedIconPixmap(mode, pixmap, &option);
+                if (!generated.isNull())
+                    pixmap = generated;
+            }
+        }
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        if (drawn.isNull())
+            return;
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
+    }
+
+private:
+    // The size drawn for a request: the smallest that covers its area, else the largest.
+    static int drawnSide(const QSize& size)
+    {
+        const qint64 wanted = qint64(size.width()) * size.height();
+        for (const int pixels : applicationIconSizes) {
+            if (qint64(pixels) * pixels >= wanted)
+                return pixels;
+        }
+        return std::end(applicationIconSizes)[-1];
+    }
+};
+
+} // namespace
+
 QIcon applicationIcon()
 {
-    static const QIcon icon = [] {
-        QIcon made;
-        for (const int pixels : applicationIconSizes)
-            made.addPixmap(QPixmap::fromImage(applicationImage(pixels)));
-        return made;
-    }();
+    static const QIcon icon(new ApplicationIconEngine);
     return icon;
 }
 

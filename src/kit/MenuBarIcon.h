@@ -29,7 +29,9 @@ qsizetype dotCacheSize();
 inline constexpr quint32 applicationTintRGB = 0x7A78FF;
 inline constexpr int applicationIconSizes[] = { 16, 22, 24, 32, 48, 64, 128, 256 };
 QImage applicationImage(int pixels);
-// Every size above, drawn once per process (main thread only).
+// Every size above, each drawn when it is asked for and not kept: a window's decoration takes the icon only as its
+// native window is made, so the images would otherwise sit unused in memory. Another size is the nearest larger one
+// scaled down, as a set of fixed images gives it (main thread only).
 QIcon applicationIcon();
 
 } // namespace forvale::MenuBarIcon

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace forvale {
 
@@ -31,6 +32,23 @@ void askForLargePages(void* start, std::size_t bytes)
     (void)start;
     (void)bytes;
 #endif
+}
+
+void giveBackEmptyRoom(void* start, std::size_t bytes)
+{
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
+    if (to <= from)
+        return;
+#if defined(MADV_NOHUGEPAGE)
+    // First, or the system would fill the room back into a large page (up to 511 empty pages of one) later on.
+    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+#endif
+    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 } // namespace forvale

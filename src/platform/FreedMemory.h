@@ -14,4 +14,9 @@ void returnFreedMemoryToSystem();
 // The last page asked for may hold up to 2 MiB beyond what is written. A no-op where the system has no such pages.
 void askForLargePages(void* start, std::size_t bytes);
 
+// Gives back the whole pages of a buffer's room that holds nothing (a long history's list beyond its last session,
+// whose last large page may hold up to 2 MiB of it), and keeps that room out of large pages from then on, so that
+// it comes back a page at a time as it is written. Its contents are lost: only for room nothing has been put in.
+void giveBackEmptyRoom(void* start, std::size_t bytes);
+
 } // namespace forvale

@@ -415,6 +415,12 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
         into = Parsed();
         return parseFile(reader, buffer, fd, 0, size, into, readUpTo);
     }
+    // The room left beyond the last session: the large page it ends in is mostly empty (a megabyte on average).
+    giveBackEmptyRoom(into.sessions.data() + into.sessions.size(),
+        (into.sessions.capacity() - into.sessions.size()) * sizeof(Session));
+    // The threads' own allocator arenas keep what the parse freed in them (each piece's lines and texts) for
+    // threads that have ended.
+    returnFreedMemoryToSystem();
     readUpTo = size;
     return true;
 }

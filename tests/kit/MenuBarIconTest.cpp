@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +174,37 @@ TEST(MenuBarIcon, ApplicationIconIsTheBricksInWhiteOnTheAccentAtEverySize)
         }
         EXPECT_GT(white, pixels * pixels / 20);
     }
+}
+
+TEST(MenuBarIcon, ApplicationIconDrawnOnDemandShowsWhatItsImagesOfEverySizeShowed)
+{
+    // The icon as a set of fixed images, one per size, as Qt serves them.
+    QIcon fixed;
+    for (const int pixels : MenuBarIcon::applicationIconSizes)
+        fixed.addPixmap(QPixmap::fromImage(MenuBarIcon::applicationImage(pixels)));
+    const QIcon icon = MenuBarIcon::applicationIcon();
+    const QSize asked[] = { QSize(22, 22), QSize(52, 52), QSize(20, 30), QSize(40, 12), QSize(300, 300), QSize(8, 8) };
+    for (const QSize& size : asked) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        EXPECT_EQ(icon.actualSize(size), fixed.actualSize(size));
+        for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled }) {
+            const QImage image = icon.pixmap(size, 1.0, mode).toImage();
+            const QImage expected = fixed.pixmap(size, 1.0, mode).toImage();
+            EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+    }
+    EXPECT_EQ(icon.availableSizes(), fixed.availableSizes());
+    // Painted into a square, as the panel's header does.
+    QImage painted(28, 28, QImage::Format_ARGB32_Premultiplied);
+    QImage paintedFixed = painted;
+    painted.fill(Qt::transparent);
+    paintedFixed.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        icon.paint(&painter, painted.rect());
+        QPainter fixedPainter(&paintedFixed);
+        fixed.paint(&fixedPainter, paintedFixed.rect());
+    }
+    EXPECT_EQ(painted, paintedFixed);
 }

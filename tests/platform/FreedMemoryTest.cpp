@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace forvale;
 
@@ -60,4 +64,35 @@ TEST(FreedMemory, MemoryFreedUnderALiveBlockGoesBackToTheSystem)
     returnFreedMemoryToSystem();
     const qint64 returned = residentAnonymousKb();
     EXPECT_GT(freed - returned, 32 * 1024) << freed << " kB before, " << returned << " kB after";
+}
+
+TEST(FreedMemory, EmptyRoomGoesBackPageByPageAndWhatIsWrittenStays)
+{
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    ASSERT_GT(pageSize, 0);
+    const auto page = static_cast<size_t>(pageSize);
+    // Four pages at a page's start, all written; the room begins mid-way through the second.
+    constexpr size_t pages = 4;
+    void* mapped = ::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(mapped);
+    std::memset(bytes, 7, pages * page);
+    const size_t used = page + page / 2;
+
+    giveBackEmptyRoom(bytes + used, pages * page - used);
+
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(::mincore(mapped, pages * page, resident.data()), 0);
+    // The page the room starts in holds written bytes: it stays, whole; the pages wholly in the room go.
+    EXPECT_TRUE(resident[0] & 1);
+    EXPECT_TRUE(resident[1] & 1);
+    EXPECT_FALSE(resident[2] & 1);
+    EXPECT_FALSE(resident[3] & 1);
+    EXPECT_EQ(std::count(bytes, bytes + used, 7), static_cast<std::ptrdiff_t>(used));
+    EXPECT_EQ(bytes[page + page / 2], 7);
+    // Room given back reads as fresh and takes writes again.
+    EXPECT_EQ(bytes[2 * page], 0);
+    bytes[3 * page] = 1;
+    EXPECT_EQ(bytes[3 * page], 1);
+    ::munmap(mapped, pages * page);
 }
