@@ -1,5 +1,7 @@
 // One start ceremony as the application plays it, through RippleOverlayController with the real host process
-// (a cold host for each play, as sessions starting minutes apart meet it): the time from the play to its first frame
+// (a cold host for each play, as sessions starting minutes apart meet it; or, with the second argument 1, a host
+// started ahead, as a start that comes after the panel opened or an Auto mode question finds it): the time from the
+// play to its first frame
 // (the native ceremony's first frame drawn, or the page's "started" when it comes first), and how many plays showed
 // the page (it took over), the native ceremony only, or nothing. Needs an X display with a
 // compositing manager, e.g. scripts/desktop's:
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <string>
 
 using namespace forvale;
 
@@ -47,6 +50,9 @@ bool nativeDrew(const RippleOverlayController& controller)
     return false;
 }
 
+// How long a host started ahead has before the play: a cold host shows its first frame in about a second.
+constexpr int hostWarmUpMs = 5000;
+
 CeremonyShow showFor(int kind)
 {
     switch (kind) {
@@ -67,6 +73,7 @@ void ceremonyPlay(benchmark::State& state)
         return;
     }
     const CeremonyShow show = showFor(static_cast<int>(state.range(0)));
+    const bool hostAhead = state.range(1) != 0;
     SystemClock clock;
     AppSettings settings;
     test::FakeWorkspace workspace;
@@ -84,6 +91,13 @@ void ceremonyPlay(benchmark::State& state)
         QDeadlineTimer ready(10000);
         while (show == CeremonyShow::full() && !controller.isPreparedAhead() && !ready.hasExpired())
             pump(20);
+        if (hostAhead && !host.isRunning()) {
+            // Started as the application starts it ahead (the controller does not while pages keep coming late), and
+            // given the while a start takes to follow: up, its web engine loaded.
+            controller.preparePage();
+            if (host.isRunning())
+                pump(hostWarmUpMs);
+        }
         QElapsedTimer timer;
         timer.start();
         controller.play(show, QColor(0x7A78FF), 0x7A78FF, QStringLiteral("Design"));
@@ -111,18 +125,23 @@ void ceremonyPlay(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(first.value_or(timer.nsecsElapsed())) / 1e9);
         // The host leaves after its play, so that the next play starts one of its own.
         QDeadlineTimer gone(5000);
-        while (host.isRunning() && !gone.hasExpired())
+        while (!hostAhead && host.isRunning() && !gone.hasExpired())
             pump(20);
         pump(500);
     }
     state.counters["page"] = page;
     state.counters["native"] = native;
     state.counters["nothing"] = nothing;
-    state.SetLabel(show.kind() == CeremonyShow::Kind::full ? "full"
-            : show.kind() == CeremonyShow::Kind::quick     ? "quick"
-                                                           : "milestone");
+    const char* kind = show.kind() == CeremonyShow::Kind::full ? "full"
+        : show.kind() == CeremonyShow::Kind::quick             ? "quick"
+                                                               : "milestone";
+    state.SetLabel(std::string(kind) + (hostAhead ? ", host started ahead" : ", cold host"));
 }
 
 } // namespace
 
-BENCHMARK(ceremonyPlay)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ceremonyPlay)
+    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
