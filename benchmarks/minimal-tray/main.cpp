@@ -1,6 +1,6 @@
 // The yardstick for a launch: the least a Qt tray application does, an application object and a tray icon with an
 // icon and a menu, and nothing else. Its processor time over its first seconds is what Forvale's launch is set
-// against (see the README's launch rows).
+// against (see the launch rows of docs/performance.md).
 #include <QApplication>
 #include <QColor>
 #include <QIcon>
