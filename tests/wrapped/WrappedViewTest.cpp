@@ -472,10 +472,12 @@ TEST(WrappedView, CopyPutsThePosterOnTheClipboardAndSaysCopiedForAWhile)
     rig.motion.advance(0.2);
     EXPECT_EQ(button("copyImage")->text(), QStringLiteral("Copy image"));
 
-    // A clipboard that takes nothing is a failure to report.
+    // A clipboard that takes nothing is a failure to report, as what it is: the image itself was made.
     rig.clipboardWorks = false;
     button("copyImage")->click();
-    EXPECT_EQ(view->shareFeedback(), WrappedView::renderFailed);
+    EXPECT_EQ(view->shareFeedback(), WrappedView::copyFailed);
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("shareFeedback")),
+        QStringLiteral("Couldn't copy the image. Try Save image\u2026 instead."));
     EXPECT_FALSE(view->isCopied());
 }
 
