@@ -47,6 +47,22 @@ std::optional<SeenApp> decodeSeenApp(const QJsonValue& value)
     return SeenApp { *bundleId, *name, *date };
 }
 
+// A text as the file holds it: UTF-8 cannot carry a lone surrogate (JSON's escapes can spell one), so it becomes
+// U+FFFD before anything is sorted or written, and the file's own bytes read and written again stay the same.
+QString storable(const QString& text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (!out.at(i).isSurrogate())
+            continue;
+        if (out.at(i).isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 FileError notRegularFileError(const QString& path)
 {
     return { EINVAL, QFileInfo(path).fileName() + QStringLiteral(": Not a regular file") };
@@ -56,9 +72,10 @@ FileError notRegularFileError(const QString& path)
 
 std::optional<QByteArray> encode(const StoredState& state)
 {
+    // Two ids that differ only in what UTF-8 cannot hold become one: the later in the map's order is kept.
     QJsonObject rules;
     for (auto rule = state.rules.cbegin(); rule != state.rules.cend(); ++rule)
-        rules.insert(rule.key(), rule.value());
+        rules.insert(storable(rule.key()), storable(rule.value()));
 
     QJsonArray seenApps;
     for (const SeenApp& app : state.seenApps) {
@@ -66,9 +83,9 @@ std::optional<QByteArray> encode(const StoredState& state)
         if (date.isNull())
             return std::nullopt;
         seenApps.append(QJsonObject {
-            { Keys::bundleId, app.bundleId },
+            { Keys::bundleId, storable(app.bundleId) },
             { Keys::lastSeenAt, date },
-            { Keys::name, app.name },
+            { Keys::name, storable(app.name) },
         });
     }
 
@@ -77,8 +94,11 @@ std::optional<QByteArray> encode(const StoredState& state)
         { Keys::seenApps, seenApps },
     };
     if (state.automaticRuleBundleIds) {
-        // A set: sorted only so the same state always gives the same bytes.
-        QStringList automatic(state.automaticRuleBundleIds->cbegin(), state.automaticRuleBundleIds->cend());
+        // A set: sorted only so the same state always gives the same bytes, as written.
+        QSet<QString> ids;
+        for (const QString& id : *state.automaticRuleBundleIds)
+            ids.insert(storable(id));
+        QStringList automatic(ids.cbegin(), ids.cend());
         std::sort(automatic.begin(), automatic.end());
         root.insert(Keys::automaticRuleBundleIds, QJsonArray::fromStringList(automatic));
     }

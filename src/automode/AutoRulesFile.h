@@ -24,7 +24,8 @@ struct SeenApp {
 
 // "auto-rules.json": Auto mode's rules, which of them it made itself, the applications seen lately and the
 // version of the skill taxonomy the automatic rules were made for. One compact JSON object with sorted keys;
-// dates in UTC with whole seconds. Pure encoding and decoding; `read` is the only file access.
+// dates in UTC with whole seconds; a lone surrogate, which UTF-8 cannot hold, is written (and sorted) as U+FFFD. Pure
+// encoding and decoding; `read` is the only file access.
 namespace AutoRulesFile {
 
 inline constexpr int currentTaxonomySeedVersion = 1;

@@ -29,8 +29,6 @@ constexpr qreal barReadableWidth = 48;
 constexpr qreal shareWidth = 32;
 constexpr qreal barCornerRadius = 7;
 constexpr qreal floorHours = 0.001;
-// Rounding of a share tolerates the last bits of a division, so an exact half never reads as just under it.
-constexpr double shareRoundingSlack = 1e-9;
 
 QFont shareFont()
 {
@@ -75,13 +73,7 @@ double skillTotalsTotalHours(const QList<SkillTotal>& totals)
 
 QString skillShareText(double hours, double totalHours)
 {
-    // Multiplied before dividing: 1 of 200 hours is exactly 0.5.
-    const double percent = hours * 100 / totalHours;
-    // Half up, where printf's rounding would show an exact 0.5 % as "0%".
-    const double rounded = std::floor(percent + 0.5 + shareRoundingSlack);
-    if (percent > 0 && rounded < 1)
-        return QStringLiteral("<1%");
-    return QString::number(static_cast<qint64>(rounded)) + QLatin1Char('%');
+    return DashFormat::percentShare(hours / totalHours * 100);
 }
 
 qreal skillBarFillWidth(double hours, double topHours, qreal trackWidth)

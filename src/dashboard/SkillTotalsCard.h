@@ -28,8 +28,7 @@ QList<SkillTotal> skillTotalsRows(const QList<SkillTotal>& totals);
 // least 0.001 so the divisions stay finite.
 double skillTotalsTopHours(const QList<SkillTotal>& rows);
 double skillTotalsTotalHours(const QList<SkillTotal>& totals);
-// A skill's share of all hours: "<1%" for a share above zero that rounds to nothing, else the share rounded half up
-// ("1%" from 0.5 %, "3%" at 2.5 %).
+// A skill's share of all hours, as `DashFormat::percentShare` writes it ("<1%" under half a percent, "2%" at 2.5 %).
 QString skillShareText(double hours, double totalHours);
 // The fill of a bar: its part of the track against the top skill, never under 12.
 inline constexpr qreal skillBarMinimumFill = 12;

@@ -320,9 +320,9 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, std::span<const Session
         }
     }
 
-    // The persona describes the first span with enough to go on: this week, else last week, else the period. A span
-    // is judged on counted sessions only, by the whole gate, so no span can win on its count and then fail on its
-    // days while another would have passed. Without a persona the period is reported, as the locked page counts it.
+    // The persona describes this week when it holds five sessions, else last week when that does, else the period;
+    // the span so chosen must then hold them on two days or more, or there is no persona: a week of five sessions on
+    // one day does not hand over to another span. Spans count counted sessions only.
     struct Scope {
         QList<const Fact*> facts;
         QString phrase;
@@ -344,16 +344,15 @@ WrappedStats WrappedStats::compute(WrappedPeriod period, std::span<const Session
         }
     }
     scopes.append({ periodFacts, period.inSentence(), true });
-    for (const Scope& scope : std::as_const(scopes)) {
-        stats.personaSessionCount = static_cast<int>(scope.facts.size());
-        stats.personaScope = scope.phrase;
-        if (scope.facts.size() >= personaMinimumSessions && distinctDays(scope.facts) >= personaMinimumDays) {
-            std::vector<Session> scopeCopy;
-            const std::span<const Session> scopeSessions
-                = scope.isPeriod ? sessions : sessionsOf(scope.facts, allSessions, scopeCopy);
-            stats.persona = BuilderPersona::compute(scopeSessions, calendar, context.durationStyle);
-            break;
-        }
+    const Scope& scope = *std::find_if(scopes.cbegin(), scopes.cend(),
+        [](const Scope& candidate) { return candidate.isPeriod || candidate.facts.size() >= personaMinimumSessions; });
+    stats.personaSessionCount = static_cast<int>(scope.facts.size());
+    stats.personaScope = scope.phrase;
+    if (scope.facts.size() >= personaMinimumSessions && distinctDays(scope.facts) >= personaMinimumDays) {
+        std::vector<Session> scopeCopy;
+        const std::span<const Session> scopeSessions
+            = scope.isPeriod ? sessions : sessionsOf(scope.facts, allSessions, scopeCopy);
+        stats.persona = BuilderPersona::compute(scopeSessions, calendar, context.durationStyle);
     }
 
     stats.typicalStart = typicalStartOfMinutes(startMinutes, calendar);

@@ -4,6 +4,7 @@
 #include "kit/DarkButton.h"
 #include "kit/DarkDivider.h"
 #include "kit/DarkUI.h"
+#include "kit/ElidedLabel.h"
 #include "kit/PlainLabel.h"
 #include "platform/MainThread.h"
 #include "platform/PrivateFile.h"
@@ -70,10 +71,13 @@ DataSection::DataSection(
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     m_exportButton->setToolTip(Vocabulary::adapt(QStringLiteral("Reveal the local session log in Finder")));
     exportLine->addWidget(m_exportButton, 0, Qt::AlignVCenter);
-    m_exportFeedbackLabel = plainLabel(QString(), DarkUI::font(11), DarkUI::white(0.6), this);
+    m_exportFeedbackLabel = new ElidedLabel(QString(), this);
     m_exportFeedbackLabel->setObjectName(QStringLiteral("exportFeedback"));
-    // A reason is read whole: it wraps instead of being cut.
-    m_exportFeedbackLabel->setWordWrap(true);
+    m_exportFeedbackLabel->setFont(DarkUI::font(11));
+    m_exportFeedbackLabel->setColor(DarkUI::white(0.6));
+    // One line beside the button; a long reason keeps its start and its end (where a failure names the file), and
+    // its tool tip holds it whole.
+    m_exportFeedbackLabel->setElidesInTheMiddle(true);
     m_exportFeedbackLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_exportFeedbackLabel->hide();
     exportLine->addWidget(m_exportFeedbackLabel, 1, Qt::AlignVCenter);
@@ -205,7 +209,7 @@ void DataSection::setExportFeedback(const QString& text, bool failed)
     m_exportFeedback = text;
     m_exportFailed = failed;
     m_exportFeedbackLabel->setText(text);
-    setLabelColor(m_exportFeedbackLabel, failed ? DarkUI::danger() : DarkUI::white(0.6));
+    m_exportFeedbackLabel->setColor(failed ? DarkUI::danger() : DarkUI::white(0.6));
     m_exportFeedbackLabel->show();
 }
 

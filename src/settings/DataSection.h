@@ -12,6 +12,7 @@ class QShortcut;
 namespace forvale {
 
 class DarkButton;
+class ElidedLabel;
 class PlainButton;
 class SavePanel;
 class SelectableText;
@@ -48,7 +49,7 @@ public:
     std::optional<QString> eraseStatus() const { return m_eraseStatus; }
 
     DarkButton* exportButton() const { return m_exportButton; }
-    QLabel* exportFeedbackLabel() const { return m_exportFeedbackLabel; }
+    ElidedLabel* exportFeedbackLabel() const { return m_exportFeedbackLabel; }
     // Shown while the file manager could not show the log: its full path and "Save a copy…".
     QWidget* logPlace() const { return m_logPlace; }
     SelectableText* logPathText() const { return m_logPathText; }
@@ -78,7 +79,7 @@ private:
     std::optional<QString> m_eraseStatus;
 
     DarkButton* m_exportButton = nullptr;
-    QLabel* m_exportFeedbackLabel = nullptr;
+    ElidedLabel* m_exportFeedbackLabel = nullptr;
     QWidget* m_logPlace = nullptr;
     SelectableText* m_logPathText = nullptr;
     DarkButton* m_saveCopyButton = nullptr;

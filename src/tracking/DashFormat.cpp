@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace forvale::DashFormat {
@@ -149,6 +150,16 @@ QString sessionDuration(qint64 seconds, DurationStyle style)
         return clock(seconds);
     }
     return clock(seconds);
+}
+
+QString percentShare(double percent)
+{
+    if (percent > 0 && percent < 0.5)
+        return QStringLiteral("<1%");
+    // printf's rounding on purpose: the nearest whole number, a tie of the binary value to the even one.
+    std::array<char, 32> text {};
+    std::snprintf(text.data(), text.size(), "%.0f%%", percent);
+    return QString::fromLatin1(text.data());
 }
 
 double nextMilestone(double hours)

@@ -33,6 +33,10 @@ StatValue statValue(double hours, const AppSettings& settings);
 // "m:ss" below an hour, else "h:mm:ss"; hours are never padded and never wrap at 24.
 QString clock(qint64 seconds);
 
+// A share of a whole, `percent` out of 100: "<1%" above 0 and under a half, else "%.0f%%" as printf writes it
+// (0.5 reads "0%", 2.5 "2%", 62.5 "62%", 99.6 "100%").
+QString percentShare(double percent);
+
 // The first milestone of the hour ladder strictly above `hours`; the top rung when none is.
 double nextMilestone(double hours);
 

@@ -25,7 +25,7 @@ int year(const Values& values)
 {
     if (values.activeYears.isEmpty())
         return values.today.year();
-    return *std::min_element(values.activeYears.begin(), values.activeYears.end());
+    return *std::max_element(values.activeYears.begin(), values.activeYears.end());
 }
 
 QSizeF size(const Values& values)

@@ -30,7 +30,7 @@ struct Values {
 
 // The week strip is 178 × 36, the month 116 wide and 14 a row with 3 between rows, all time 287 × 101.6.
 QSizeF size(const Values& values);
-// The year the all-time picture shows: the earliest active year, else today's.
+// The year the all-time picture shows: the newest active year, as the rhythm page opens on, else today's.
 int year(const Values& values);
 // Drawn with its top left at `origin`.
 void paint(QPainter& painter, const QPointF& origin, const Values& values);

@@ -2,7 +2,7 @@
 
 #include "kit/DarkUI.h"
 #include "kit/GlassBarFill.h"
-#include "kit/PlainLabel.h"
+#include "kit/ElidedLabel.h"
 #include "kit/Shapes.h"
 #include "kit/Entrance.h"
 
@@ -110,8 +110,11 @@ StartRhythmChart::StartRhythmChart(QList<int> counts, QColor accent, MotionClock
         barsRow->addWidget(new BarColumn(bar, height), 1);
         if (count > 0)
             growIn(bar, i, GrowAxis::vertical, 0.3, clock);
-        QLabel* label
-            = plainLabel(bucketLabel(i), DarkUI::font(9, QFont::Medium), DarkUI::white(count >= 1 ? 0.60 : 0.40));
+        auto* label = new ElidedLabel(bucketLabel(i));
+        label->setObjectName(QStringLiteral("hourLabel"));
+        label->setFont(DarkUI::font(9, QFont::Medium));
+        label->setColor(DarkUI::white(count >= 1 ? 0.60 : 0.40));
+        label->setTabularDigits(true);
         label->setAlignment(Qt::AlignHCenter);
         labelsRow->addWidget(label, 1);
     }

@@ -74,10 +74,8 @@ int WrappedDeck::clamped(int index, qsizetype count)
 
 void WrappedDeck::setCards(QList<WrappedCard> cards)
 {
-    const std::optional<WrappedCard> shown = currentCard();
     m_cards = std::move(cards);
-    const qsizetype found = shown ? m_cards.indexOf(*shown) : -1;
-    m_index = found >= 0 ? int(found) : clamped(m_index, m_cards.size());
+    m_index = clamped(m_index, m_cards.size());
 }
 
 bool WrappedDeck::changePeriod(WrappedPeriod period, QList<WrappedCard> cards)

@@ -39,10 +39,8 @@ struct WrappedNarrative {
 // shown, the note digest, and always the summary last.
 QList<WrappedCard> cardsFor(const WrappedStats& stats, WrappedPeriod shown, const WrappedNarrative& narrative);
 
-// Which page of which period the recap shows. The page is remembered as the card shown, so a reload or an arriving
-// sentence that adds or removes a page before it never moves the user to another page; only when its card is gone
-// does the position stay, clamped into the new list. A change of period keeps the position (clamped), as the
-// user reads the same place of another recap.
+// Which page of which period the recap shows. The page is remembered by its number: a reload, an arriving sentence
+// and a change of period all keep it, clamped into the new list, so the user stays at the same place of the deck.
 class WrappedDeck {
 public:
     WrappedPeriod period() const { return m_period; }

@@ -49,10 +49,7 @@ std::optional<QString> heroNotes(int notedSessions)
 
 QString skillShare(double topHours, double totalHours)
 {
-    const double percent = topHours / std::max(totalHours, 0.001) * 100;
-    if (percent > 0 && percent < 0.5)
-        return QStringLiteral("<1%");
-    return QString::number(percent, 'f', 0) + QLatin1Char('%');
+    return DashFormat::percentShare(topHours / std::max(totalHours, 0.001) * 100);
 }
 
 QString skillShareCaption(WrappedPeriod period, double topHours, DurationStyle style)

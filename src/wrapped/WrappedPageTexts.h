@@ -25,7 +25,7 @@ std::optional<QString> heroRecording(double verifiedHours, double manualHours, D
 std::optional<QString> heroNotes(int notedSessions);
 
 // ---- Skills
-// The top skill's share of all hours: "<1%" above 0 and under half a percent, else rounded ("0%", "100%").
+// The top skill's share of all hours, as `DashFormat::percentShare` writes it (an empty period reads "0%").
 QString skillShare(double topHours, double totalHours);
 // "of this week · 3 h".
 QString skillShareCaption(WrappedPeriod period, double topHours, DurationStyle style);

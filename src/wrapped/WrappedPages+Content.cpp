@@ -2,6 +2,7 @@
 #include "wrapped/WrappedPages.h"
 
 #include "kit/Color.h"
+#include "kit/ColorDot.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 #include "kit/Symbols.h"
@@ -81,8 +82,9 @@ QWidget* skills(const WrappedStats& stats, const WrappedPageEnvironment& environ
         auto* nameLine = new QHBoxLayout(nameRow);
         nameLine->setContentsMargins(0, 0, 0, 0);
         nameLine->setSpacing(9);
-        auto* dot = new GradientText(QStringLiteral("\u25CF"), DarkUI::font(14), color, color, Qt::Vertical);
-        nameLine->addWidget(dot);
+        auto* dot = new ColorDot(color, 11);
+        dot->setObjectName(QStringLiteral("topSkillDot"));
+        nameLine->addWidget(dot, 0, Qt::AlignVCenter);
         auto* name = new ElidedLabel(top->skill.name());
         name->setObjectName(QStringLiteral("topSkillName"));
         name->setFont(DarkUI::font(22, QFont::DemiBold));
@@ -99,8 +101,11 @@ QWidget* skills(const WrappedStats& stats, const WrappedPageEnvironment& environ
             WrappedFonts::hero(58), Qt::white, glassLightened(color, 0.4), Qt::Vertical);
         share->setObjectName(QStringLiteral("topSkillShare"));
         shareLine->addWidget(share, 0, Qt::AlignBottom);
-        QLabel* caption = plainLabel(WrappedPageTexts::skillShareCaption(stats.period, top->hours, environment.style),
-            DarkUI::font(13, QFont::Medium), DarkUI::white(0.65));
+        auto* caption
+            = new ElidedLabel(WrappedPageTexts::skillShareCaption(stats.period, top->hours, environment.style));
+        caption->setFont(DarkUI::font(13, QFont::Medium));
+        caption->setColor(DarkUI::white(0.65));
+        caption->setTabularDigits(true);
         caption->setObjectName(QStringLiteral("topSkillCaption"));
         shareLine->addWidget(caption, 1, Qt::AlignBottom);
         content->addWidget(shareRow);

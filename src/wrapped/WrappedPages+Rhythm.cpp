@@ -147,7 +147,7 @@ private:
     QColor m_accent;
 };
 
-QWidget* textLine(const QString& text, qreal size, QFont::Weight weight, qreal alpha)
+ElidedLabel* textLine(const QString& text, qreal size, QFont::Weight weight, qreal alpha)
 {
     auto* label = new ElidedLabel(text);
     label->setFont(DarkUI::font(size, weight));
@@ -169,9 +169,12 @@ QWidget* longestSubline(const Session& longest, const WrappedStats& stats, const
     row->addWidget(dot);
     row->addWidget(textLine(skill.name(), 10.5, QFont::Medium, 0.68), 1);
     column->addLayout(row);
-    column->addWidget(
-        textLine(WrappedPageTexts::pageDay(environment.calendar.localDate(longest.endedAt()), stats.period), 10,
-            QFont::Normal, 0.48));
+    ElidedLabel* date
+        = textLine(WrappedPageTexts::pageDay(environment.calendar.localDate(longest.endedAt()), stats.period), 10,
+            QFont::Normal, 0.48);
+    date->setObjectName(QStringLiteral("longestDate"));
+    date->setTabularDigits(true);
+    column->addWidget(date);
     return block;
 }
 

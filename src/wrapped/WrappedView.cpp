@@ -340,8 +340,13 @@ void WrappedView::summaryChanged()
 void WrappedView::copyImage()
 {
     const std::optional<QByteArray> png = renderPoster();
-    if (!png || !m_services.copyPNG || !m_services.copyPNG(*png)) {
+    if (!png) {
         m_shareFeedback = renderFailed;
+        summaryChanged();
+        return;
+    }
+    if (!m_services.copyPNG || !m_services.copyPNG(*png)) {
+        m_shareFeedback = copyFailed;
         summaryChanged();
         return;
     }

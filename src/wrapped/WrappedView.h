@@ -92,6 +92,8 @@ public:
     const std::optional<QString>& shareFeedback() const { return m_shareFeedback; }
 
     static inline const QString renderFailed = QStringLiteral("Couldn't render the image");
+    // The image was made but the clipboard would not take it.
+    static inline const QString copyFailed = QStringLiteral("Couldn't copy the image. Try Save image\u2026 instead.");
     static inline const QString saveFailed = QStringLiteral("Couldn't save there. Try a different folder.");
     static constexpr double copiedSeconds = 1.6;
 

@@ -50,7 +50,7 @@ TEST(SkillTotalsCard, RowsAreSkillsWithTimeMostFirstTiesInCatalogueOrder)
         EXPECT_EQ(namesOf(skillTotalsRows(c.totals)), c.names) << c.names.join(u',').toStdString();
 }
 
-TEST(SkillTotalsCard, ShareRoundsHalfUpAndShowsUnderOnePercentAsSuch)
+TEST(SkillTotalsCard, ShareRoundsAsPrintfAndShowsUnderHalfAPercentAsSuch)
 {
     struct Case {
         double hours;
@@ -60,10 +60,10 @@ TEST(SkillTotalsCard, ShareRoundsHalfUpAndShowsUnderOnePercentAsSuch)
     const Case cases[] = {
         { 0.4, 100, "<1%" },
         { 0.49, 100, "<1%" },
-        { 0.5, 100, "1%" }, // printf's "%.0f" gives "0%" here
-        { 1, 200, "1%" },
-        { 0.005, 1, "1%" },
-        { 2.5, 100, "3%" }, // and "2%" here
+        { 0.5, 100, "0%" }, // a tie goes to the even number
+        { 1, 200, "0%" },
+        { 2.5, 100, "2%" },
+        { 3.5, 100, "4%" },
         { 1, 3, "33%" },
         { 2, 3, "67%" },
         { 99.5, 100, "100%" },

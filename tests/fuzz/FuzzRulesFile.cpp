@@ -17,7 +17,8 @@ namespace {
 // written as U+FFFD, once, and stays so.
 QString storable(const QString& text)
 {
-    return QString::fromUtf8(text.toUtf8());
+    const QList<uint> points = text.toUcs4(); // a lone surrogate reads as U+FFFD
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
 }
 
 AutoRulesFile::StoredState storable(const AutoRulesFile::StoredState& state)
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::optional<AutoRulesFile::StoredState> decoded = storable(*read);
     fuzz::require(TrackerJson::isJsonText(input), "a text that is no JSON was decoded", input);
-    const std::optional<QByteArray> encoded = AutoRulesFile::encode(*decoded);
+    // The state as read, lone surrogates and all: the encoder writes what the file can hold.
+    const std::optional<QByteArray> encoded = AutoRulesFile::encode(*read);
     // Only a date no file can hold stops the encoding.
     if (!encoded)
         return 0;

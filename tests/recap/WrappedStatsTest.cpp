@@ -196,7 +196,7 @@ TEST(WrappedStats, DaysElapsedOfEachPeriod)
     }
 }
 
-TEST(WrappedStats, PersonaDescribesTheFirstSpanThatPassesTheWholeGate)
+TEST(WrappedStats, PersonaScopeIsChosenByItsCountAndThenNeedsTwoDays)
 {
     // Wednesday 25 March 2026; this week (Sunday-first) began on the 22nd, last week on the 15th.
     const QDateTime now = at(2026, 3, 25, 18);
@@ -222,8 +222,15 @@ TEST(WrappedStats, PersonaDescribesTheFirstSpanThatPassesTheWholeGate)
         { "six sessions on one day of the month", WrappedPeriod::month, fiveOn({ 2, 2, 2, 2, 2, 2 }), "this month", 6,
             false },
         { "today, with this week ready", WrappedPeriod::today, fiveOn({ 22, 22, 23, 23, 24 }), "this week", 5, true },
-        { "this week on a single day gives way to last week", WrappedPeriod::today,
-            joined(fiveOn({ 16, 16, 17, 17, 17 }), fiveOn({ 23, 23, 23, 23, 23 })), "last week", 5, true },
+        { "this week on a single day does not give way to last week", WrappedPeriod::today,
+            joined(fiveOn({ 16, 16, 17, 17, 17 }), fiveOn({ 23, 23, 23, 23, 23 })), "this week", 5, false },
+        { "the month with five today and last week ready", WrappedPeriod::month,
+            joined(fiveOn({ 16, 17, 18, 18, 19 }), fiveOn({ 25, 25, 25, 25, 25 })), "this week", 5, false },
+        { "this week short, last week ready", WrappedPeriod::month,
+            joined(fiveOn({ 16, 16, 17, 18, 19 }), fiveOn({ 23, 24 })), "last week", 5, true },
+        { "this week short, last week on a single day", WrappedPeriod::month,
+            joined(fiveOn({ 3, 4, 5 }), joined(fiveOn({ 16, 16, 16, 16, 16 }), fiveOn({ 23, 24 }))), "last week", 5,
+            false },
         { "nothing ready: the period", WrappedPeriod::month, joined(fiveOn({ 3, 4 }), fiveOn({ 23, 24, 25 })),
             "this month", 5, true },
         { "nothing at all ready", WrappedPeriod::today, fiveOn({ 23, 24, 25 }), "today", 1, false },

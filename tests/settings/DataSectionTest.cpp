@@ -2,6 +2,7 @@
 
 #include "automode/AutoSkillMonitor.h"
 #include "kit/Color.h"
+#include "kit/ElidedLabel.h"
 #include "tracking/DailyGoal.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
@@ -114,12 +115,20 @@ TEST(DataSection, WithoutAFileManagerTheLogIsShownWhereItIsAndACopyCanBeSaved)
     test::processEvents();
     const QString failure = QStringLiteral("Couldn't export: no file manager could show sessions.jsonl");
     EXPECT_EQ(section.exportFeedback(), failure);
-    // Whole, on as many lines as it needs beside the button.
-    QLabel* feedback = section.exportFeedbackLabel();
+    // One line beside the button, cut in the middle where it is too long: its start and its end stay, and its tool
+    // tip holds it whole.
+    ElidedLabel* feedback = section.exportFeedbackLabel();
     EXPECT_EQ(feedback->text(), failure);
-    EXPECT_TRUE(feedback->wordWrap());
-    EXPECT_GE(feedback->height(), feedback->heightForWidth(feedback->width()));
     EXPECT_LE(feedback->geometry().right(), section.width());
+    EXPECT_LT(feedback->height(), 2 * QFontMetrics(feedback->font()).height());
+    const int exportWidth = feedback->width();
+    feedback->resize(QFontMetrics(feedback->font()).horizontalAdvance(failure) / 2, feedback->height());
+    ASSERT_TRUE(feedback->isElided());
+    EXPECT_TRUE(feedback->shownText().startsWith(QStringLiteral("Couldn")));
+    EXPECT_TRUE(feedback->shownText().endsWith(QStringLiteral("jsonl")));
+    EXPECT_TRUE(feedback->shownText().contains(QChar(0x2026)));
+    EXPECT_EQ(feedback->toolTip(), failure);
+    feedback->resize(exportWidth, feedback->height());
 
     ASSERT_TRUE(section.logPlace()->isVisible());
     SelectableText* path = section.logPathText();

@@ -171,6 +171,17 @@ TEST(DashFormat, NextMilestoneIsStrictlyAbove)
         EXPECT_EQ(DashFormat::nextMilestone(row.after), row.next) << row.after;
 }
 
+TEST(DashFormat, PercentShareRoundsAsPrintfAndNeverHidesASmallShare)
+{
+    const struct {
+        double percent;
+        const char* text;
+    } rows[] = { { 0, "0%" }, { 0.001, "<1%" }, { 0.4999, "<1%" }, { 0.5, "0%" }, { 0.51, "1%" }, { 1.5, "2%" },
+        { 2.5, "2%" }, { 62.5, "62%" }, { 63.5, "64%" }, { 99.5, "100%" }, { 99.6, "100%" }, { 100, "100%" } };
+    for (const auto& row : rows)
+        EXPECT_EQ(DashFormat::percentShare(row.percent), QString::fromUtf8(row.text)) << row.percent;
+}
+
 TEST(DashFormat, DecimalMarkStaysAPeriodWhileMinutesFollowTheLocale)
 {
     // Even with the C library switched to the environment's numeric locale, as a GUI toolkit does at start-up.

@@ -82,7 +82,7 @@ TEST(WrappedDeck, CardsFollowWhatThePeriodHasToSay)
     }
 }
 
-TEST(WrappedDeck, AReloadKeepsTheCardShownWhereverItMoved)
+TEST(WrappedDeck, AReloadKeepsThePageNumberClampedIntoTheNewList)
 {
     WrappedDeck deck;
     deck.open(WrappedPeriod::week, { Card::hero, Card::skills, Card::persona, Card::notes, Card::summary });
@@ -90,17 +90,18 @@ TEST(WrappedDeck, AReloadKeepsTheCardShownWhereverItMoved)
         deck.turn(1);
     ASSERT_EQ(deck.currentCard(), Card::notes);
 
-    // The sentence came in before the notes: the notes page stays on screen.
+    // The sentence came in before the notes: page 3 now holds the sentence.
     deck.setCards({ Card::hero, Card::skills, Card::persona, Card::narrative, Card::notes, Card::summary });
-    EXPECT_EQ(deck.currentCard(), Card::notes);
-    EXPECT_EQ(deck.index(), 4);
-    EXPECT_EQ(deck.identity(), QStringLiteral("week-notes"));
+    EXPECT_EQ(deck.index(), 3);
+    EXPECT_EQ(deck.currentCard(), Card::narrative);
+    EXPECT_EQ(deck.identity(), QStringLiteral("week-narrative"));
 
-    // A page before it went away.
+    // A page before it went away: the number stays.
     deck.setCards({ Card::hero, Card::skills, Card::narrative, Card::notes, Card::summary });
+    EXPECT_EQ(deck.index(), 3);
     EXPECT_EQ(deck.currentCard(), Card::notes);
 
-    // The card itself went away: the position stays, clamped.
+    // The list got shorter than the number: the last page.
     deck.setCards({ Card::hero, Card::skills, Card::summary });
     EXPECT_EQ(deck.index(), 2);
     EXPECT_EQ(deck.currentCard(), Card::summary);

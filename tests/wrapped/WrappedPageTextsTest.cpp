@@ -17,7 +17,8 @@ TEST(WrappedPageTexts, SkillShareRoundsButNeverHidesASmallShare)
     };
     const Case cases[] = {
         { 0.004, 1, "<1%" },
-        { 0.005, 1, "1%" },
+        { 0.005, 1, "0%" },
+        { 0.625, 1, "62%" }, // a tie goes to the even number, as printf rounds
         { 0, 0, "0%" },
         { 0.996, 1, "100%" },
         { 1, 3, "33%" },

@@ -1,5 +1,6 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "recap/WrappedStats.h"
 #include "wrapped/PosterRhythm.h"
 #include "wrapped/WrappedShareCard.h"
 
@@ -114,7 +115,29 @@ TEST(PosterRhythm, SizesPerPeriodAndTheYearShown)
     EXPECT_EQ(PosterRhythm::size(values).width(), 287);
     EXPECT_EQ(PosterRhythm::year(values), 2026);
     values.activeYears = { 2025, 2024 };
-    EXPECT_EQ(PosterRhythm::year(values), 2024);
+    EXPECT_EQ(PosterRhythm::year(values), 2025);
+}
+
+TEST(PosterRhythm, AllTimeDrawsTheNewestYearOfATwoYearHistory)
+{
+    // An hour on the 15th of every month from October 2025 to December 2026.
+    QList<Session> sessions;
+    for (QDate month(2025, 10, 15); month <= QDate(2026, 12, 15); month = month.addMonths(1))
+        sessions.append(test::sessionFrom(QDateTime(month, QTime(9, 0), test::utcZone), 3600));
+    const QDate today(2026, 12, 20);
+    const WrappedStats stats = WrappedStats::compute(WrappedPeriod::allTime, sessions,
+        { QDateTime(today, QTime(18, 0), test::utcZone), test::mondayFirst(), 24, DurationStyle::natural });
+    const PosterRhythm::Values values { stats.period, stats.dayHours, stats.dayColors, stats.activeYears,
+        colorFromHexRGB(0xFF0000), test::mondayFirst(), today };
+    EXPECT_EQ(PosterRhythm::year(values), 2026);
+    const QSizeF size = PosterRhythm::size(values);
+    const QImage image = test::render(int(size.width()), int(size.height()), Qt::black,
+        [&](QPainter& p) { PosterRhythm::paint(p, QPointF(0, 0), values); });
+    // The 15th's tile of each month row: lit from January on, as only 2026 has all twelve.
+    for (int month = 0; month < 12; ++month) {
+        SCOPED_TRACE(month + 1);
+        EXPECT_GT(image.pixelColor(int(22 + 8.6 * 14 + 3.5), int(8.6 * month + 3.5)).value(), 80);
+    }
 }
 
 TEST(PosterRhythm, TilesByIntensityAndTheFutureFaint)

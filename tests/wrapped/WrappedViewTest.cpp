@@ -288,7 +288,7 @@ TEST(WrappedView, AGoalChangedWhileOpenRedrawsThePageShown)
     EXPECT_EQ(view->stats()->goalHitDays, 1);
 }
 
-TEST(WrappedView, AReloadKeepsThePageShownAndUpdatesItsFigures)
+TEST(WrappedView, AReloadKeepsThePageNumberAndUpdatesItsFigures)
 {
     WrappedViewRig rig;
     for (int day = 9; day <= 11; ++day)
@@ -299,14 +299,16 @@ TEST(WrappedView, AReloadKeepsThePageShownAndUpdatesItsFigures)
     ASSERT_FALSE(before.contains(WrappedCard::notes));
     while (view->deck().currentCard() != WrappedCard::summary)
         view->turn(1);
+    const int summaryPage = view->deck().index();
 
-    // Notes arrive: a notes page appears before the summary, and the summary stays on screen.
+    // Notes arrive: a notes page appears before the summary and takes its number, which the view keeps.
     rig.addSession(at(2026, 3, 11, 10), 1800, QStringLiteral("Fixed the importer and its flaky tests"));
     rig.addSession(at(2026, 3, 11, 11), 1800, QStringLiteral("Shipped the new onboarding flow to beta"));
     rig.tracker.announceSessionsChanged();
     rig.settle();
     EXPECT_TRUE(view->deck().cards().contains(WrappedCard::notes));
-    EXPECT_EQ(view->deck().currentCard(), WrappedCard::summary);
+    EXPECT_EQ(view->deck().index(), summaryPage);
+    EXPECT_EQ(view->deck().currentCard(), WrappedCard::notes);
     EXPECT_EQ(view->stats()->sessionCount, 5);
     EXPECT_EQ(view->pager()->count(), view->deck().cards().size());
     EXPECT_EQ(view->pager()->index(), view->deck().index());
@@ -470,10 +472,12 @@ TEST(WrappedView, CopyPutsThePosterOnTheClipboardAndSaysCopiedForAWhile)
     rig.motion.advance(0.2);
     EXPECT_EQ(button("copyImage")->text(), QStringLiteral("Copy image"));
 
-    // A clipboard that takes nothing is a failure to report.
+    // A clipboard that takes nothing is a failure to report, as what it is: the image itself was made.
     rig.clipboardWorks = false;
     button("copyImage")->click();
-    EXPECT_EQ(view->shareFeedback(), WrappedView::renderFailed);
+    EXPECT_EQ(view->shareFeedback(), WrappedView::copyFailed);
+    EXPECT_EQ(labelText(view->currentPage(), QStringLiteral("shareFeedback")),
+        QStringLiteral("Couldn't copy the image. Try Save image\u2026 instead."));
     EXPECT_FALSE(view->isCopied());
 }
 

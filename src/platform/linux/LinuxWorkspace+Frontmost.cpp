@@ -4,15 +4,18 @@
 #include "platform/linux/XcbPointer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -107,6 +110,17 @@ DesktopEntry readDesktopEntry(const QString& path, const QList<QByteArray>& name
     }
     return entry;
 }
+
+// When a folder was last changed, in milliseconds since the epoch; -1 when it is not there.
+qint64 folderChangedAt(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() ? info.lastModified().toMSecsSinceEpoch() : -1;
+}
+
+// File systems stamp times in steps of up to a second: a folder changed within that of a scan may change again
+// without its time moving.
+constexpr qint64 folderTimeStepMs = 1000;
 
 } // namespace
 
@@ -273,7 +287,15 @@ const LinuxWorkspace::Frontmost::Applications& LinuxWorkspace::Frontmost::applic
         Applications found;
         QSet<QString> seen;
         const QList<QByteArray> names = nameKeys();
+        const qint64 scannedAt = QDateTime::currentMSecsSinceEpoch();
         for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+            // Taken before the files are read, so a change while they are read shows as one afterwards.
+            found.folders.insert(folder, folderChangedAt(folder));
+            QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (folders.hasNext()) {
+                const QString inner = folders.next();
+                found.folders.insert(inner, folderChangedAt(inner));
+            }
             const QDir base(folder);
             QStringList paths;
             QDirIterator files(folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
@@ -299,18 +321,44 @@ const LinuxWorkspace::Frontmost::Applications& LinuxWorkspace::Frontmost::applic
                     found.names.insert(id, entry.name);
             }
         }
+        for (const qint64 changedAt : std::as_const(found.folders))
+            found.mayMissAChange = found.mayMissAChange || std::abs(changedAt - scannedAt) < folderTimeStepMs;
         m_applications = std::move(found);
     }
     return *m_applications;
 }
 
+bool LinuxWorkspace::Frontmost::applicationsMayHaveChanged() const
+{
+    if (!m_applications || m_applications->mayMissAChange)
+        return true;
+    const QHash<QString, qint64>& folders = m_applications->folders;
+    for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder) {
+        if (folderChangedAt(folder.key()) != folder.value())
+            return true;
+    }
+    return false;
+}
+
 QString LinuxWorkspace::Frontmost::applicationIdForClass(const QString& windowClass)
 {
-    const Applications& installed = applications();
-    if (const auto claimed = installed.byStartupClass.constFind(windowClass);
-        claimed != installed.byStartupClass.cend())
-        return *claimed;
-    return installed.byFoldedId.value(windowClass.toCaseFolded(), windowClass);
+    const auto lookUp = [&windowClass](const Applications& installed) -> std::optional<QString> {
+        if (const auto claimed = installed.byStartupClass.constFind(windowClass);
+            claimed != installed.byStartupClass.cend())
+            return *claimed;
+        if (const auto named = installed.byFoldedId.constFind(windowClass.toCaseFolded());
+            named != installed.byFoldedId.cend())
+            return *named;
+        return std::nullopt;
+    };
+    if (const std::optional<QString> id = lookUp(applications()))
+        return *id;
+    // A class no application claims: one installed since the scan would be known by its desktop file id after a
+    // restart, so it is looked for now, before its window is first recorded under the class.
+    if (!applicationsMayHaveChanged())
+        return windowClass;
+    m_applications.reset();
+    return lookUp(applications()).value_or(windowClass);
 }
 
 // ---- Notices

@@ -52,11 +52,16 @@ private:
         friend bool operator==(const Identity&, const Identity&) = default;
     };
     // The installed applications, by the window class they claim and by their id folded for comparison, and
-    // their names.
+    // their names; and the folders they were read from as they stood then.
     struct Applications {
         QHash<QString, QString> byStartupClass;
         QHash<QString, QString> byFoldedId;
         QHash<QString, QString> names;
+        // Every applications folder of the search path and every folder under them, with the time it was last
+        // changed (-1: missing). Adding, removing or renaming a desktop file changes its folder's time.
+        QHash<QString, qint64> folders;
+        // A folder changed so shortly before the scan that a change after it could carry the same time.
+        bool mayMissAChange = false;
     };
 
     bool connect();
@@ -65,6 +70,8 @@ private:
     Active active();
     std::optional<RunningApplication> application(const Active& active);
     const Applications& applications();
+    // Whether a desktop file may have been added, removed or renamed since the scan.
+    bool applicationsMayHaveChanged() const;
     QString applicationIdForClass(const QString& windowClass);
     void readEvents();
     void stopWatching();
@@ -77,7 +84,11 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_atom_t m_activeWindowAtom = XCB_ATOM_NONE;
     xcb_atom_t m_pidAtom = XCB_ATOM_NONE;
-    std::optional<Applications> m_applications; // scanned on the first look-up
+    // Scanned on the first look-up, and again when a class that no application claims comes to the front after
+    // the folders changed: an application installed while we run is then known by its desktop file from its first
+    // window on, as it will be after a restart. Classes that no desktop file claims cost a look at the folders'
+    // times each, not a scan.
+    std::optional<Applications> m_applications;
     QByteArray m_reportedProblem; // the last problem warned of, until an answer comes again
 
     xcb_connection_t* m_events = nullptr;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QDirIterator>
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
@@ -20,7 +21,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace forvale;
@@ -232,6 +236,72 @@ TEST(LinuxWorkspace, FrontmostApplicationIsNamedByItsDesktopFileElseItsClass)
         EXPECT_EQ(workspace.frontmostApplication(),
             (RunningApplication { QString::fromLatin1(c.expected), QString::fromLatin1(c.name) }));
     }
+}
+
+// A desktop file installed while Forvale runs names the application from its first window on, as it will after a
+// restart, so one application is never recorded under two ids. Classes that no desktop file claims read no file
+// again while the applications folders stay as they were.
+TEST(LinuxWorkspace, AnApplicationInstalledWhileRunningIsKnownByItsDesktopFileFromItsFirstWindow)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    WindowMaker client;
+    ASSERT_TRUE(client.isConnected());
+
+    QTemporaryDir system;
+    ASSERT_TRUE(system.isValid());
+    const QString folder = system.path() + u"/share/applications"_s;
+    const QString later = system.path() + u"/later/applications"_s; // on the search path, made only later
+    const ScopedEnvironment dataDirs(
+        "XDG_DATA_DIRS", QFile::encodeName(system.path() + u"/share:"_s + system.path() + u"/later"_s));
+    writeDesktopFile(folder + u"/org.example.Known.desktop"_s, "StartupWMClass=ForvaleKnown\n");
+    // Folders left alone for an hour: nothing in them can have changed unseen since they were read.
+    const timespec hourAgo { ::time(nullptr) - 3600, 0 };
+    const auto leftAlone = [&hourAgo](const QString& root) {
+        QStringList folders { root };
+        QDirIterator inner(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (inner.hasNext())
+            folders << inner.next();
+        const timespec times[2] { hourAgo, hourAgo };
+        for (const QString& path : folders)
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    leftAlone(folder);
+
+    LinuxWorkspace workspace = makeFrontmostWorkspace();
+    const auto frontmostOf = [&](const char* windowClass) {
+        client.activate(client.window(wmClass(windowClass), quint32(1)));
+        return workspace.frontmostApplication();
+    };
+    EXPECT_EQ(frontmostOf("ForvaleKnown"), (RunningApplication { u"org.example.Known"_s, u"Test"_s }));
+
+    // A file changed in place changes no folder: a stream of unknown classes does not read every file again.
+    writeDesktopFile(folder + u"/org.example.Known.desktop"_s, "StartupWMClass=ForvaleEdited\n");
+    leftAlone(folder);
+    EXPECT_EQ(frontmostOf("ForvaleEdited"), (RunningApplication { u"ForvaleEdited"_s, u"ForvaleEdited"_s }));
+    EXPECT_EQ(frontmostOf("ForvaleStranger"), (RunningApplication { u"ForvaleStranger"_s, u"ForvaleStranger"_s }));
+
+    const struct {
+        const char* what;
+        QString path;
+        const char* windowClass;
+        const char* id;
+    } installs[] = {
+        { "a file in a folder read before", folder + u"/figstudio.desktop"_s, "Figmastudio", "figstudio" },
+        { "a file in a new subfolder", folder + u"/vendor/tool.desktop"_s, "ForvaleVendorTool", "vendor-tool" },
+        { "a folder of the search path made since", later + u"/org.example.Late.desktop"_s, "ForvaleLate",
+            "org.example.Late" },
+    };
+    for (const auto& install : installs) {
+        SCOPED_TRACE(install.what);
+        writeDesktopFile(
+            install.path, "StartupWMClass=" + QByteArray(install.windowClass) + '\n' + localizedName("Figma Studio"));
+        EXPECT_EQ(frontmostOf(install.windowClass),
+            (RunningApplication { QString::fromLatin1(install.id), u"Figma Studio"_s }));
+    }
+    // Read again, the folders give the edited file too.
+    EXPECT_EQ(frontmostOf("ForvaleEdited"), (RunningApplication { u"org.example.Known"_s, u"Test"_s }));
 }
 
 TEST(LinuxWorkspace, FrontmostApplicationIsNoneForOurOwnWindowsAndWindowsWithoutAClass)
