@@ -4,6 +4,7 @@
 #include "onboarding/WelcomeChrome.h"
 #include "onboarding/WelcomeGrid.h"
 #include "onboarding/WelcomeModes.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -513,6 +515,42 @@ TEST(WelcomeView, ReturnPressesTheStepsPrimaryButton)
     pressReturn(&view);
     EXPECT_TRUE(rig.welcomeDone);
     EXPECT_EQ(rig.host->closes, 1);
+}
+
+// The tour's sample cards spring in while their step fades in: drawn frame by frame through both, Qt has nothing
+// to say about its painters (nested graphics effects made it print hundreds of lines).
+TEST(WelcomeView, TheTourDrawsWithoutAPainterWarning)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(4);
+    const QList<QVariantAnimation*> animations = view.findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(animations.size(), 1);
+    QVariantAnimation* stepSwitch = animations.first();
+    int framesDrawn = 0;
+    const test::LogCapture capture { QString() }; // every category
+    for (int step = 5; step <= 9; ++step) {
+        view.primaryButton()->click();
+        ASSERT_EQ(view.step(), step);
+        // The switch's own timing, stepped by hand in frames along with the cards' motion.
+        for (int ms = 0; ms <= stepSwitch->duration() + 500; ms += 16) {
+            if (ms <= stepSwitch->duration())
+                stepSwitch->setCurrentTime(ms);
+            rig.motion.advance(0.016);
+            const QImage frame = rig.host->grab().toImage();
+            ASSERT_FALSE(frame.isNull());
+            ++framesDrawn;
+        }
+    }
+    EXPECT_GT(framesDrawn, 100);
+    QStringList painterLines;
+    for (const test::LogCapture::Message& message : capture.messages()) {
+        if (message.text.contains(QStringLiteral("Paint")) || message.text.contains(QStringLiteral("paint"))
+            || message.text.contains(QStringLiteral("save/restore")))
+            painterLines << message.text;
+    }
+    EXPECT_TRUE(painterLines.isEmpty()) << painterLines.size()
+                                        << " lines, the first: " << painterLines.value(0).toStdString();
 }
 
 // ---- The modes
