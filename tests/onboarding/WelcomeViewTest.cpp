@@ -108,7 +108,7 @@ TEST(WelcomeView, EveryStepShowsItsOwnColumnAndTitle)
         { 2, "pressStep", QStringLiteral("Press it now") },
         { 3, "stopStep", QStringLiteral("You're building") },
         { 4, "successStep", QStringLiteral("As easy as that") },
-        { 5, "notchStep", QStringLiteral("Switch modes from the notch") },
+        { 5, "notchStep", QStringLiteral("Switch modes from the capsule") },
         { 6, "dashboardStep", QStringLiteral("Your hours, one click away") },
         { 7, "brickStep", QStringLiteral("What is behind it") },
         { 8, "wrappedStep", QStringLiteral("Your work, wrapped") },
@@ -128,10 +128,10 @@ TEST(WelcomeView, EveryStepShowsItsOwnColumnAndTitle)
     }
 }
 
-// The tray is called what it is here, and no step speaks of the other system.
-TEST(WelcomeView, StepsNameThisSystemsTray)
+// The tray and the capsule are called what they are here, and no step speaks of the other system.
+TEST(WelcomeView, StepsNameThisSystemsTrayAndCapsule)
 {
-    QStringList trayLines;
+    QStringList platformLines;
     for (int step = 0; step <= 9; ++step) {
         WelcomeRig rig;
         rig.open();
@@ -141,13 +141,18 @@ TEST(WelcomeView, StepsNameThisSystemsTray)
             const QString text = label->text();
             EXPECT_FALSE(text.contains(QStringLiteral("menu bar"))) << step << ": " << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("Mac"))) << step << ": " << text.toStdString();
-            if (text.contains(QStringLiteral("system tray")))
-                trayLines << text;
+            // No screen here has a notch: the capsule is named for what it is and where it sits.
+            EXPECT_FALSE(text.contains(QStringLiteral("notch"))) << step << ": " << text.toStdString();
+            if (text.contains(QStringLiteral("capsule")) || text.contains(QStringLiteral("system tray")))
+                platformLines << text;
         }
     }
-    EXPECT_EQ(trayLines,
-        (QStringList { QStringLiteral("The brick lives in your system tray. Click it for the panel; your wall, your "
-                                      "totals and your sessions are right there."),
+    EXPECT_EQ(platformLines,
+        (QStringList { QStringLiteral("Switch modes from the capsule"),
+            QStringLiteral("While a session runs, hover the capsule at the top centre of your screen. Click another "
+                           "mode and the minutes so far are saved to the one you leave, then the clock keeps going."),
+            QStringLiteral("The brick lives in your system tray. Click it for the panel; your wall, your "
+                           "totals and your sessions are right there."),
             QStringLiteral("One press starts it, the same press ends it, and the brick in your system tray holds the "
                            "rest. Your hours stay on this computer.") }));
 }
