@@ -533,7 +533,7 @@ TEST(AppModel, ManualLogClampsTheMinutes)
     EXPECT_FALSE(model.quickLog(QStringLiteral("nope"), 10, QString()));
 }
 
-TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
+TEST(AppModel, EraseRemovesEveryDataFileAndEveryPreference)
 {
     Rig rig;
     rig.settings.setLoginAutoRegistered(true);
@@ -563,14 +563,17 @@ TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.done")));
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("goal.dailyHours")));
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("skill.lastUsed")));
-    // The login item was already offered once; the first-run offer must not come back.
-    EXPECT_TRUE(rig.settings.isLoginAutoRegistered());
+    // As on a first launch: the next one offers the login item again, and the catalogue's migration is marked by
+    // its first save.
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("login.autoRegistered")));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("skills.taxonomyMigrationVersion")));
     // On disk as in memory once the erase returns: no write of the preferences waits.
     EXPECT_FALSE(rig.settings.store().hasPendingWrite());
     const AppSettings onDisk(rig.settings.store().filePath());
     EXPECT_FALSE(onDisk.store().contains(QStringLiteral("goal.dailyHours")));
     EXPECT_FALSE(onDisk.store().contains(QStringLiteral("skill.lastUsed")));
-    EXPECT_TRUE(onDisk.isLoginAutoRegistered());
+    EXPECT_FALSE(onDisk.store().contains(QStringLiteral("login.autoRegistered")));
+    EXPECT_FALSE(onDisk.store().contains(QStringLiteral("skills.taxonomyMigrationVersion")));
     EXPECT_EQ(rig.log(),
         QStringList({
             QStringLiteral("autoSkill.eraseAllData()"),
