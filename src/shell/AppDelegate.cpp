@@ -215,8 +215,10 @@ bool AppDelegate::refuseSecondCopy()
         // whole copy of the history, perhaps). Without a lock file another copy might be mid-write: they stay. The
         // log itself is never cut: a last line without its line feed may be the user's, and stays, unreadable
         // perhaps, while the next append starts a line of its own.
-        if (SingleInstanceLock::fd() >= 0)
+        if (SingleInstanceLock::fd() >= 0) {
             (void)AppPaths::removeLeftoverTemporaryFiles();
+            (void)m_services.settings.removeLeftoverFiles();
+        }
         return false;
     }
     // No model, menu or status item exists in this process, so it reads and writes none of the data files.

@@ -40,6 +40,8 @@ public:
     // Erase-everything's part: every stored value goes, the mark that the login item was offered too, as on a first
     // launch. The file is emptied before it returns, or the failure says why it may still hold the values.
     std::optional<FileError> eraseAll();
+    // What unfinished writes of the preferences left beside their file (see `Preferences::removeLeftoverFiles`).
+    QStringList removeLeftoverFiles() { return m_store.removeLeftoverFiles(); }
 
     // ---- Tracking
     // The skill last started or selected; empty when none was stored.
