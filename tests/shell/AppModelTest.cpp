@@ -717,6 +717,44 @@ TEST(AppModel, WelcomeDoneIsStoredAndTheStageForgotten)
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.stage")));
 }
 
+// Preferences lost (set aside unreadable, or removed by hand) while the log is kept: the sessions in it were
+// recorded after a welcome, so the launch counts the welcome done; a log without a session does not.
+TEST(AppModel, ALogWithSessionsCountsTheWelcomeDoneWhenThePreferencesForgotIt)
+{
+    const auto writeLog = [](const QByteArray& bytes) {
+        QDir().mkpath(AppPaths::supportDir());
+        QFile file(AppPaths::sessionsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const struct {
+        const char* name;
+        std::function<void(Rig&)> makeLog;
+        bool countsDone;
+    } cases[] = {
+        { "no log", [](Rig&) {}, false },
+        { "an empty log", [&](Rig&) { writeLog({}); }, false },
+        { "only unreadable lines", [&](Rig&) { writeLog("not a session\n{\"id\":1}\n"); }, false },
+        { "sessions",
+            [](Rig& rig) {
+                AppModel& earlier = rig.launch();
+                ASSERT_TRUE(earlier.quickLog(building, 30, QString()));
+                rig.model.reset();
+            },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        c.makeLog(rig);
+        rig.settings.store().removeAll();
+        AppModel& model = rig.launch();
+        EXPECT_EQ(model.needsWelcome(), !c.countsDone);
+        EXPECT_EQ(rig.settings.isOnboardDone(), c.countsDone);
+        EXPECT_EQ(rig.settings.store().contains(QStringLiteral("onboard.done")), c.countsDone);
+    }
+}
+
 TEST(AppModel, RefreshingThePanelPublishesTheBadgeAndTheCoverage)
 {
     Rig rig;
