@@ -259,6 +259,15 @@ WelcomeNotchCard::WelcomeNotchCard(QList<Skill> skills, MotionClock& clock, QWid
 {
     setObjectName(QStringLiteral("welcomeNotchCard"));
     setFixedSize(sizeHint());
+    // Reduce Motion turned on stops the stepping where it is; turned off, it starts while the card is on screen.
+    connect(&m_clock.reduceMotionChanges(), &ReduceMotionChanges::changed, this, [this] {
+        if (m_clock.reduceMotion()) {
+            if (m_timer)
+                m_timer->stop();
+        } else if (isVisible()) {
+            startStepping();
+        }
+    });
 }
 
 std::optional<Skill> WelcomeNotchCard::currentSkill() const
@@ -279,6 +288,11 @@ QSize WelcomeNotchCard::sizeHint() const
 void WelcomeNotchCard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    startStepping();
+}
+
+void WelcomeNotchCard::startStepping()
+{
     if (isStepping() || m_clock.reduceMotion() || m_skills.size() < 2)
         return;
     // Counted once: the chips the card held when the stepping began.
@@ -368,6 +382,13 @@ WelcomeMenuBarMock::WelcomeMenuBarMock(MotionClock& clock, QWidget* parent)
     setObjectName(QStringLiteral("menuBarMock"));
     setAccessibleName(QString());
     setFixedSize(sizeHint());
+    // A glow decided under the old setting starts again under the new one: pulsing, or held steady.
+    connect(&m_clock.reduceMotionChanges(), &ReduceMotionChanges::changed, this, [this] {
+        if (!m_glowing)
+            return;
+        setGlowing(false);
+        setGlowing(true);
+    });
 }
 
 QSize WelcomeMenuBarMock::sizeHint() const

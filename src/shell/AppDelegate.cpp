@@ -133,6 +133,8 @@ MotionClock& AppDelegate::motionClock()
     if (!m_motionClock) {
         Workspace& workspace = m_services.workspace;
         m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
+        // What moves now hears of the desktop's change, and asks again.
+        m_motionClock->follow(workspace);
     }
     return *m_motionClock;
 }
