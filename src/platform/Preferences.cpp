@@ -319,6 +319,7 @@ void Preferences::write(bool wait)
     queue().async([this, work = std::move(work)]() mutable {
         work();
         postToThreadOf(this, [this, work = std::move(work)] { collectOutcomes(); });
+        m_writesEnded.fetch_add(1, std::memory_order_relaxed);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
@@ -283,11 +284,15 @@ TEST(Preferences, AChangeAfterAWriteHasEndedUnheardOfLeavesWhatTheWriteReadAlone
     prefs.setValue(goalKey, 7);
     prefs.setValue(QStringLiteral("project.name"), QStringLiteral("Read by the write"));
     steps.run(steps.due.size() - 1);
-    // Waits for the file without taking in the write's notice, which events would.
-    for (int waited = 0; !QFileInfo::exists(path) && waited < 5000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Waits for the write's end on the queue without taking in its notice (events would), and without ordering
+    // anything between the threads: the count is read without ordering, so what orders the write's reads of the
+    // values before the changes below is the production code's own.
+    QElapsedTimer waited;
+    waited.start();
+    while (prefs.writesEndedOnQueue() < 1 && waited.elapsed() < 10000)
+        std::this_thread::yield();
+    ASSERT_EQ(prefs.writesEndedOnQueue(), 1u);
     ASSERT_TRUE(QFileInfo::exists(path));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the write's job ends after the file is in place
 
     prefs.removeAll();
     prefs.setValue(goalKey, 9);
