@@ -5,6 +5,7 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/LineLimitedLabel.h"
+#include "platform/Vocabulary.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -72,7 +73,8 @@ TagPromptView::Texts TagPromptView::texts(const QString& appName, bool isCountin
         return { QStringLiteral("What is ") + appName + QStringLiteral(" usually?"),
             QStringLiteral("A browser can be anything; pick its usual job or keep it flexible."),
             QStringLiteral("Keep it flexible"),
-            QStringLiteral("Auto mode never guesses for this browser; switch categories from the notch any time") };
+            Vocabulary::adapt(QStringLiteral(
+                "Auto mode never guesses for this browser; switch categories from the notch any time")) };
     const QString ignoreLabel = QStringLiteral("Ignore this app");
     const QString ignoreToolTip = QStringLiteral("Auto mode never reacts to this app");
     if (isCounting)

@@ -85,16 +85,18 @@ bool EntranceLook::isFinal() const
     return *this == EntranceLook { 1, 1, 1, anchor, 0 };
 }
 
-Entrance::Entrance(QWidget* content, MotionClock& clock, double delay, Spring spring)
+Entrance::Entrance(QWidget* content, MotionClock& clock, double delay, Spring spring, Drawing drawing)
     : QObject(content)
     , m_content(content)
     , m_clock(clock)
     , m_delay(delay)
     , m_spring(spring)
 {
-    auto* effect = new EntranceEffect(this);
-    m_effect = effect;
-    content->setGraphicsEffect(effect); // the content owns it
+    if (drawing == Drawing::effect) {
+        auto* effect = new EntranceEffect(this);
+        m_effect = effect;
+        content->setGraphicsEffect(effect); // the content owns it
+    }
     content->installEventFilter(this);
     // Already on screen: the entrance starts now.
     if (content->isVisible())
@@ -141,6 +143,8 @@ void Entrance::frame()
     }
     if (auto* effect = qobject_cast<QGraphicsEffect*>(m_effect.data()))
         effect->update();
+    else if (m_content)
+        m_content->update();
 }
 
 void Entrance::settle()

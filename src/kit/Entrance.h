@@ -30,10 +30,10 @@ struct EntranceLook {
 };
 
 // The staggered entrance of a piece of a recap page. Attached to a widget, it keeps the widget's place in the
-// layout and draws it through a graphics effect: hidden from creation until the widget first comes on screen; then,
-// after the delay, carried to its place by the spring; then drawn plainly. Reduce Motion, asked when the widget
-// comes on screen, shows it in place at once. It plays once: hiding and showing the widget again changes nothing.
-// Its timers are its own children, so nothing runs once the widget is gone.
+// layout and draws it through a graphics effect (or has the widget draw itself so, see `Drawing`): hidden from creation
+// until the widget first comes on screen; then, after the delay, carried to its place by the spring; then drawn
+// plainly. Reduce Motion, asked when the widget comes on screen, shows it in place at once. It plays once: hiding and
+// showing the widget again changes nothing. Its timers are its own children, so nothing runs once the widget is gone.
 class Entrance : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +50,11 @@ public:
     virtual EntranceLook lookAt(double progress) const = 0;
 
 protected:
-    Entrance(QWidget* content, MotionClock& clock, double delay, Spring spring);
+    // Where the look is applied: through a graphics effect the entrance puts on the content, or by the content's own
+    // painting, which reads `look()` and is repainted at every frame. A widget that sits inside another graphics
+    // effect (a step that fades in) draws its own: Qt draws nested effects with two painters on one device.
+    enum class Drawing { effect, byContent };
+    Entrance(QWidget* content, MotionClock& clock, double delay, Spring spring, Drawing drawing = Drawing::effect);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

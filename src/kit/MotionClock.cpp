@@ -1,5 +1,7 @@
 #include "kit/MotionClock.h"
 
+#include "platform/Workspace.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -66,6 +68,12 @@ bool SystemMotionClock::reduceMotion() const
 MotionTimer* SystemMotionClock::createTimer(QObject* owner, std::function<void()> fire)
 {
     return new SystemMotionTimer(owner, std::move(fire));
+}
+
+void MotionClock::follow(Workspace& workspace)
+{
+    QObject::connect(
+        &workspace, &Workspace::reduceMotionChanged, &m_reduceMotionChanges, [this] { announceReduceMotionChanged(); });
 }
 
 } // namespace forvale

@@ -7,6 +7,8 @@
 
 namespace forvale {
 
+class Workspace;
+
 // A delayed or repeating step of an animation. It is a child of the object whose state it changes, so it dies with
 // that object and a step never runs after its owner is gone.
 class MotionTimer : public QObject {
@@ -17,6 +19,14 @@ public:
     virtual void start(double seconds, bool repeating) = 0;
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
+};
+
+// Where the motion clock tells that the desktop's Reduce Motion setting changed: what holds a motion decided by it (a
+// pulse, a stepping highlight) asks `reduceMotion()` again. Motion that starts later asks anyway.
+class ReduceMotionChanges final : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
 };
 
 // The one clock behind the interface's animations: the time every frame is drawn at, the timers of delayed steps
@@ -37,6 +47,15 @@ public:
 
     // A one-shot step `seconds` from now, owned by `owner`; the timer removes itself once it has fired.
     MotionTimer* after(QObject* owner, double seconds, std::function<void()> step);
+
+    // Heard of by what holds motion; announced at each change the desktop reports (`follow`).
+    ReduceMotionChanges& reduceMotionChanges() { return m_reduceMotionChanges; }
+    void announceReduceMotionChanged() { emit m_reduceMotionChanges.changed(); }
+    // Announces every change of the workspace's Reduce Motion, for as long as both live.
+    void follow(Workspace& workspace);
+
+private:
+    ReduceMotionChanges m_reduceMotionChanges;
 };
 
 // Real time from a steady clock; timers are precise Qt timers on the main thread.

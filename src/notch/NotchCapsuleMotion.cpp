@@ -48,6 +48,18 @@ NotchCapsuleMotion::NotchCapsuleMotion(MotionClock& clock, const QRectF& collaps
     , m_displayedFrame(collapsedFrame)
 {
     m_frameTimer = m_clock.createTimer(this, [this] { step(); });
+    // The dot's pulse follows the desktop's setting while it is wanted: it stops at rest, or starts again.
+    connect(&m_clock.reduceMotionChanges(), &ReduceMotionChanges::changed, this, [this] {
+        if (!m_isPulseWanted)
+            return;
+        if (m_clock.reduceMotion() && m_pulseStart) {
+            m_pulseStart.reset();
+            emit pulseFrame();
+        } else if (!m_clock.reduceMotion() && !m_pulseStart) {
+            m_pulseStart = m_clock.now();
+            ensureFrames();
+        }
+    });
 }
 
 void NotchCapsuleMotion::expand(const QRectF& target)
@@ -116,6 +128,7 @@ bool NotchCapsuleMotion::fadeOut()
 
 void NotchCapsuleMotion::startPulse()
 {
+    m_isPulseWanted = true;
     if (m_clock.reduceMotion() || m_pulseStart)
         return;
     m_pulseStart = m_clock.now();
@@ -124,6 +137,7 @@ void NotchCapsuleMotion::startPulse()
 
 void NotchCapsuleMotion::stopPulse()
 {
+    m_isPulseWanted = false;
     m_pulseStart.reset();
 }
 

@@ -43,7 +43,7 @@ public:
     // Fades the whole view out (collapse it first); `fadedOut` follows at its end. Under Reduce Motion nothing
     // fades, and it returns false.
     bool fadeOut();
-    // The dot's pulse runs from now (not under Reduce Motion) until stopped.
+    // The dot's pulse runs from now (not under Reduce Motion, followed as it changes) until stopped.
     void startPulse();
     void stopPulse();
 
@@ -112,6 +112,7 @@ private:
     std::optional<Fade> m_rowFade;
     std::optional<Fade> m_viewFade;
     std::optional<double> m_pulseStart;
+    bool m_isPulseWanted = false; // started and not stopped, whether Reduce Motion lets it move or not
     MotionTimer* m_frameTimer = nullptr;
     double m_frameInterval = 0; // of the running frame timer
 };

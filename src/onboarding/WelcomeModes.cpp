@@ -11,6 +11,7 @@
 #include "kit/DarkFieldWell.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ public:
     {
         setObjectName(QStringLiteral("removeModeButton"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(14, 14);
     }
 
@@ -72,6 +73,8 @@ WelcomeModeChip::WelcomeModeChip(const Skill& skill, bool removable, QWidget* pa
     setObjectName(QStringLiteral("modeChip"));
     setAccessibleName(skill.name());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Reached by Tab; its menu (rename, delete) opens from the keys below.
+    setFocusPolicy(Qt::TabFocus);
     if (removable) {
         m_remove = new RemoveModeButton(this);
         m_remove->setToolTip(QStringLiteral("Remove ") + skill.name());
@@ -138,8 +141,27 @@ void WelcomeModeChip::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // From the keyboard (the menu key, Shift+F10): under the chip, its first item ready for Return.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        menu->popup(mapToGlobal(QPoint(0, height())));
+        if (!menu->actions().isEmpty())
+            menu->setActiveAction(menu->actions().constFirst());
+    } else {
+        menu->popup(event->globalPos());
+    }
     event->accept();
+}
+
+void WelcomeModeChip::keyPressEvent(QKeyEvent* event)
+{
+    // Space opens the menu as the menu key does; Return is the step's own (its primary button).
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, height()), mapToGlobal(QPoint(0, height())));
+        contextMenuEvent(&menu);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- "Add your own"
@@ -150,6 +172,7 @@ WelcomeAddModeChip::WelcomeAddModeChip(QWidget* parent)
     setObjectName(QStringLiteral("addModeChip"));
     setText(QStringLiteral("Add your own"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -194,6 +217,7 @@ WelcomeSwatch::WelcomeSwatch(quint32 hex, bool selected, QWidget* parent)
 {
     setObjectName(QStringLiteral("swatch"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(22, 22);
     setAccessibleName(accessibleLabel(hex));
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
@@ -256,6 +280,7 @@ WelcomeAddButton::WelcomeAddButton(QWidget* parent)
     setObjectName(QStringLiteral("addModeButton"));
     setText(QStringLiteral("Add"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

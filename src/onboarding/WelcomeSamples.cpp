@@ -16,9 +16,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace forvale {
@@ -257,6 +259,15 @@ WelcomeNotchCard::WelcomeNotchCard(QList<Skill> skills, MotionClock& clock, QWid
 {
     setObjectName(QStringLiteral("welcomeNotchCard"));
     setFixedSize(sizeHint());
+    // Reduce Motion turned on stops the stepping where it is; turned off, it starts while the card is on screen.
+    connect(&m_clock.reduceMotionChanges(), &ReduceMotionChanges::changed, this, [this] {
+        if (m_clock.reduceMotion()) {
+            if (m_timer)
+                m_timer->stop();
+        } else if (isVisible()) {
+            startStepping();
+        }
+    });
 }
 
 std::optional<Skill> WelcomeNotchCard::currentSkill() const
@@ -277,6 +288,11 @@ QSize WelcomeNotchCard::sizeHint() const
 void WelcomeNotchCard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    startStepping();
+}
+
+void WelcomeNotchCard::startStepping()
+{
     if (isStepping() || m_clock.reduceMotion() || m_skills.size() < 2)
         return;
     // Counted once: the chips the card held when the stepping began.
@@ -366,6 +382,13 @@ WelcomeMenuBarMock::WelcomeMenuBarMock(MotionClock& clock, QWidget* parent)
     setObjectName(QStringLiteral("menuBarMock"));
     setAccessibleName(QString());
     setFixedSize(sizeHint());
+    // A glow decided under the old setting starts again under the new one: pulsing, or held steady.
+    connect(&m_clock.reduceMotionChanges(), &ReduceMotionChanges::changed, this, [this] {
+        if (!m_glowing)
+            return;
+        setGlowing(false);
+        setGlowing(true);
+    });
 }
 
 QSize WelcomeMenuBarMock::sizeHint() const
@@ -527,8 +550,9 @@ namespace {
 // Fades in while growing from `fromScale` to full size, on the entrance spring of the sample cards.
 class SampleEntrance final : public Entrance {
 public:
+    // The card draws its own look: its step fades in through a graphics effect, which cannot hold another.
     SampleEntrance(QWidget* content, MotionClock& clock, double delay, double fromScale)
-        : Entrance(content, clock, delay, Spring::fromResponse(0.42, 0.72))
+        : Entrance(content, clock, delay, Spring::fromResponse(0.42, 0.72), Drawing::byContent)
         , m_fromScale(fromScale)
     {
     }
@@ -543,6 +567,33 @@ public:
 private:
     double m_fromScale;
 };
+
+// Paints the card with its entrance's look of the moment: while it moves, as one picture faded and scaled about its
+// middle (so its overlapping parts fade together), and plainly once it is in place. Nothing before it is shown.
+void paintEntering(QWidget& card, const Entrance& entrance, const std::function<void(QPainter&)>& draw)
+{
+    const EntranceLook look = entrance.look();
+    if (look.opacity <= 0)
+        return;
+    if (look.isFinal()) {
+        QPainter painter(&card);
+        draw(painter);
+        return;
+    }
+    const qreal ratio = card.devicePixelRatioF();
+    QPixmap picture((QSizeF(card.size()) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter inner(&picture);
+        draw(inner);
+    }
+    QPainter painter(&card);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(std::min<qreal>(look.opacity, 1));
+    painter.setTransform(look.transform(QRectF(card.rect())), true);
+    painter.drawPixmap(0, 0, picture);
+}
 } // namespace
 
 WelcomeDashboard::WelcomeDashboard(MotionClock& clock, QWidget* parent)
@@ -568,8 +619,8 @@ QSize WelcomeDashboard::sizeHint() const
 
 void WelcomeDashboard::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    paintWelcomeDashboard(painter, QRectF(dashSide, dashTop, width, dashCardHeight()));
+    paintEntering(*this, *m_entrance,
+        [](QPainter& painter) { paintWelcomeDashboard(painter, QRectF(dashSide, dashTop, width, dashCardHeight())); });
 }
 
 // ---- The panel behind the brick
@@ -959,12 +1010,15 @@ QSize WelcomePoster::sizeHint() const
 
 void WelcomePoster::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
     const qreal scale = std::min<qreal>(1, qreal(QWidget::height()) / sizeHint().height());
-    painter.translate(QWidget::width() / 2.0, 0);
-    painter.scale(scale, scale);
-    painter.translate(-sizeHint().width() / 2.0, 0);
-    paintWelcomePoster(painter, QRectF(posterSide, posterTop, width, posterCardHeight()), tilt());
+    const QSize natural = sizeHint();
+    const qreal drawnTilt = tilt();
+    paintEntering(*this, *m_entrance, [this, scale, natural, drawnTilt](QPainter& painter) {
+        painter.translate(QWidget::width() / 2.0, 0);
+        painter.scale(scale, scale);
+        painter.translate(-natural.width() / 2.0, 0);
+        paintWelcomePoster(painter, QRectF(posterSide, posterTop, width, posterCardHeight()), drawnTilt);
+    });
 }
 
 } // namespace forvale

@@ -44,7 +44,8 @@ private:
 };
 
 // ---- The notch: the current mode, a sample running time and chips for up to six modes; the highlight steps to
-// the next mode every 1.8 seconds while the card is on screen (never under Reduce Motion or with fewer than two).
+// the next mode every 1.8 seconds while the card is on screen (never under Reduce Motion, followed as it changes, or
+// with fewer than two).
 class WelcomeNotchCard : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +69,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void startStepping();
     void step();
 
     QList<Skill> m_skills;
@@ -95,7 +97,8 @@ public:
 
     WelcomeMenuBarMock(MotionClock& clock, QWidget* parent = nullptr);
 
-    // Glowing swings between the two looks, or holds the glowing one under Reduce Motion (asked as it starts).
+    // Glowing swings between the two looks, or holds the glowing one under Reduce Motion (asked as it starts, and again
+    // when the setting changes).
     void setGlowing(bool glowing);
     bool isGlowing() const { return m_glowing; }
     bool isPulsing() const;

@@ -10,6 +10,7 @@
 #include "onboarding/WelcomeModes.h"
 #include "onboarding/WelcomeText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,6 +81,9 @@ QWidget* WelcomeView::modesStep()
     auto* scroll = new DarkScrollArea;
     scroll->setObjectName(QStringLiteral("modesScroll"));
     scroll->setContent(content);
+    // The list itself takes no keyboard: its controls do, and a click between them gives it back to the window.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     // The grid stands a little apart from the sentence, on top of the column's own spacing.
     layout->addSpacing(4);
     layout->addWidget(scroll, 1);
@@ -107,14 +111,26 @@ void WelcomeView::rebuildCategoryTags()
 {
     if (!m_tagsHolder)
         return;
+    // Where the keyboard was in the old grid: a mode's place (its chip or its remove button), or the add chip.
+    std::optional<qsizetype> focusedMode;
+    bool focusedAdd = false;
+    QList<QWidget*> oldGrids;
     while (QLayoutItem* item = m_tagsHolder->takeAt(0)) {
-        // Later: a chip of the old grid may be running the click that asked for the rebuild.
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
+        if (QWidget* old = item->widget())
+            oldGrids.append(old);
         delete item;
+    }
+    if (QWidget* focused = QApplication::focusWidget()) {
+        for (QWidget* old : std::as_const(oldGrids)) {
+            if (!old->isAncestorOf(focused))
+                continue;
+            focusedAdd = qobject_cast<WelcomeAddModeChip*>(focused) != nullptr;
+            const QList<WelcomeModeChip*> chips = old->findChildren<WelcomeModeChip*>();
+            for (qsizetype i = 0; i < chips.size(); ++i) {
+                if (chips[i] == focused || chips[i]->isAncestorOf(focused))
+                    focusedMode = i;
+            }
+        }
     }
     const QList<Skill> skills = m_model.skills ? m_model.skills() : QList<Skill> {};
     auto* grid = new WelcomeGrid(112, 7, 7);
@@ -144,6 +160,27 @@ void WelcomeView::rebuildCategoryTags()
         m_addChip = add;
     }
     m_tagsHolder->addWidget(grid);
+
+    // The keyboard stays where it was: on the mode now in that place (the next one after a removal), else on the add
+    // chip, else the last mode. Moved before the old grid goes, which would hand it to the step's first control.
+    if (focusedMode || focusedAdd) {
+        const QList<WelcomeModeChip*> chips = grid->findChildren<WelcomeModeChip*>();
+        QWidget* target = m_addChip;
+        if (focusedMode && *focusedMode < chips.size())
+            target = chips[*focusedMode];
+        if (!target && !chips.isEmpty())
+            target = chips.last();
+        if (target) {
+            grid->show();
+            target->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QWidget* old : std::as_const(oldGrids)) {
+        // Later: a chip of the old grid may be running the click that asked for the rebuild.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
 }
 
 void WelcomeView::setAddingCategory(bool adding)
@@ -161,6 +198,13 @@ void WelcomeView::rebuildAddRow()
     if (!m_addRowHolder)
         return;
     delete m_addRowHolder->layout();
+    // The keyboard in the row: on the swatch of the colour now chosen while the row stays open, else on the add chip.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && m_addRowHolder->isAncestorOf(focused);
+    if (hadFocus && !m_addingCategory && m_addChip)
+        m_addChip->setFocus(Qt::OtherFocusReason);
+    else if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
     // Later: the row's own field or button may be running the call that asked for the rebuild.
     for (QWidget* child : m_addRowHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->hide();
@@ -207,8 +251,11 @@ void WelcomeView::rebuildAddRow()
 
     auto* swatches = new QHBoxLayout;
     swatches->setSpacing(6);
+    const bool wasOnASwatch = hadFocus && qobject_cast<const WelcomeSwatch*>(focused);
     for (quint32 hex : Skill::palette()) {
         auto* swatch = new WelcomeSwatch(hex, hex == m_newCategoryHex);
+        if (wasOnASwatch && hex == m_newCategoryHex)
+            QTimer::singleShot(0, swatch, [swatch] { swatch->setFocus(Qt::OtherFocusReason); });
         connect(swatch, &QAbstractButton::clicked, this, [self, hex] {
             if (!self)
                 return;

@@ -226,9 +226,10 @@ QWidget* WelcomeView::tourStep(
 
 QWidget* WelcomeView::notchStep()
 {
-    QWidget* column = tourStep(QStringLiteral("Switch modes from the notch"),
-        QStringLiteral("While a session runs, hover the notch at the top of your screen. Click another mode and the "
-                       "minutes so far are saved to the one you leave, then the clock keeps going."),
+    QWidget* column = tourStep(Vocabulary::adapt(QStringLiteral("Switch modes from the notch")),
+        Vocabulary::adapt(QStringLiteral("While a session runs, hover the notch at the top of your screen. Click "
+                                         "another mode and the minutes so far are saved to the one you leave, then "
+                                         "the clock keeps going.")),
         notchSample(), 4, 6);
     column->setObjectName(QStringLiteral("notchStep"));
     return column;

@@ -7,9 +7,11 @@
 #include "kit/Surfaces.h"
 #include "kit/WrappedFonts.h"
 #include "onboarding/WelcomeChrome.h"
+#include "onboarding/WelcomeKeyboard.h"
 #include "onboarding/WelcomeText.h"
 #include "tracking/TrackerCore.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,7 +52,6 @@ WelcomeView::WelcomeView(WelcomeServices services, WelcomeModel model, std::func
 {
     setObjectName(QStringLiteral("welcomeView"));
     setFixedSize(contentWidth, contentHeight);
-    setFocusPolicy(Qt::StrongFocus);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(padding, padding, padding, padding);
@@ -62,6 +63,8 @@ WelcomeView::WelcomeView(WelcomeServices services, WelcomeModel model, std::func
     m_stepArea->setObjectName(QStringLiteral("stepArea"));
     m_stepArea->installEventFilter(this);
     outer->addWidget(m_stepArea, 1);
+    // Over the steps, so its ring is drawn above whatever control it rings.
+    m_keyboard = new WelcomeKeyboard(*this);
 
     m_transition = new QVariantAnimation(this);
     Spring::fromResponse(0.35, 0.85).apply(*m_transition);
@@ -295,6 +298,13 @@ bool WelcomeView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_hostWindow && event->type() == QEvent::Close)
         disappear();
+    // Back in front (after the ceremony, or the stop card) with no control aimed at: the keyboard is the window's,
+    // so Tab starts at the step's first control.
+    if (watched == m_hostWindow && event->type() == QEvent::WindowActivate) {
+        const QWidget* focused = m_hostWindow->focusWidget();
+        if (!focused || !focused->isVisible() || !focused->isEnabled())
+            setFocus(Qt::ActiveWindowFocusReason);
+    }
     if (watched == m_stepArea && event->type() == QEvent::Resize)
         placeColumns();
     return QWidget::eventFilter(watched, event);
@@ -341,6 +351,14 @@ void WelcomeView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool WelcomeView::focusNextPrevChild(bool next)
+{
+    if (!m_column)
+        return QWidget::focusNextPrevChild(next);
+    m_keyboard->moveFocus(*m_column, next);
+    return true;
+}
+
 // ---- Columns and the switch between them
 
 void WelcomeView::showColumn(QWidget* column, bool animated)
@@ -349,6 +367,11 @@ void WelcomeView::showColumn(QWidget* column, bool animated)
     if (m_leaving)
         m_leaving->deleteLater();
     m_leaving = nullptr;
+    // The keyboard goes back to the window with the step it was in: the next Tab starts at the new step's first
+    // control (a step may take it for a field of its own).
+    // The window's own record counts, also while it is hidden (the practice steps) and no widget has the keyboard.
+    if (QWidget* focused = window()->focusWidget(); focused && isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
     if (m_column) {
         // The step that leaves slides away as a picture: its cards stop their motion now, and nothing in it can
         // be clicked any more.

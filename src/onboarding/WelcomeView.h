@@ -27,6 +27,7 @@ class MotionClock;
 class MotionTimer;
 class TrackerCore;
 class WelcomeGrid;
+class WelcomeKeyboard;
 
 // What the welcome asks of the application model. The composition root fills it with closures that hold the model
 // weakly; the welcome decides nothing that is stored.
@@ -110,6 +111,8 @@ public:
     // The step's primary button, which Return presses; null on steps without one.
     WelcomePrimaryButton* primaryButton() const { return m_primary; }
     WelcomeRenameDialog* renameDialog() const { return m_renameDialog; }
+    // The ring around the control with the keyboard, and the order Tab walks the step in.
+    WelcomeKeyboard* keyboard() const { return m_keyboard; }
     // The pending return after the ceremony.
     bool isReturnCheckPending() const;
 
@@ -130,6 +133,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -204,6 +208,7 @@ private:
     QPointer<QWidget> m_leaving;
     QVariantAnimation* m_transition = nullptr;
     QPointer<WelcomePrimaryButton> m_primary;
+    WelcomeKeyboard* m_keyboard = nullptr;
 
     // Step 0 and 1.
     QPointer<QLineEdit> m_productField;

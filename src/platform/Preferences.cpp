@@ -5,13 +5,17 @@
 #include "platform/PrivateFile.h"
 #include "platform/SerialQueue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringTokenizer>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -22,6 +26,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +118,9 @@ Decoded decode(const QString& filePath, const QByteArray& bytes)
     if (!scratch)
         return { std::nullopt, false };
     const QSettings settings(scratch->fileName(), QSettings::IniFormat);
+    // Gone before it was read (a launch clearing leftovers took it for one): it said nothing of the bytes.
+    if (!QFileInfo::exists(scratch->fileName()))
+        return { std::nullopt, false };
     if (settings.status() != QSettings::NoError)
         return {};
     for (const QString& key : settings.allKeys())
@@ -311,6 +319,7 @@ void Preferences::write(bool wait)
     queue().async([this, work = std::move(work)]() mutable {
         work();
         postToThreadOf(this, [this, work = std::move(work)] { collectOutcomes(); });
+        m_writesEnded.fetch_add(1, std::memory_order_relaxed);
     });
 }
 
@@ -420,6 +429,96 @@ void Preferences::adopt(const QVariantMap& stored, qsizetype made)
     for (const QString& key : std::as_const(keys))
         if (before.value(key) != m_values.value(key) || before.contains(key) != m_values.contains(key))
             emit changed(key);
+}
+
+namespace {
+
+// The names the writes of the preferences file give their temporary files, and how each is taken apart: the
+// scratch file's own name (before any ".lock" or save suffix) and whether the name is a lock's.
+struct LeftoverName {
+    QString scratch;
+    bool isLock = false;
+};
+
+std::optional<LeftoverName> leftoverName(const QString& fileName, const QString& name)
+{
+    static const QString scratch = QStringLiteral("[A-Za-z0-9]{6}");
+    static const QString uuid = QStringLiteral("[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}");
+    const QRegularExpression pattern(QStringLiteral("^(\\.%1\\.%2)(\\.lock(?:\\.rmlock)?|\\.%2)?$|^\\.%1\\.%3\\.tmp$")
+                                         .arg(QRegularExpression::escape(fileName), scratch, uuid));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return LeftoverName { match.captured(1), match.captured(2).startsWith(QLatin1String(".lock")) };
+}
+
+// Whether a process on this machine still holds the lock file: its first line names a process that is alive (or
+// that this user may not even ask about), and its third a host that is this one or none. A lock that cannot be
+// read or names another host counts as held: it stays for a later launch rather than be taken from someone.
+bool isLockHeld(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    bool isNumber = false;
+    const qint64 pid = lines.value(0).trimmed().toLongLong(&isNumber);
+    if (!isNumber || pid <= 0)
+        return true;
+    const QByteArray host = lines.value(2).trimmed();
+    if (!host.isEmpty() && host != QSysInfo::machineHostName().toLocal8Bit())
+        return true;
+    return !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
+} // namespace
+
+QStringList Preferences::removeLeftoverFiles()
+{
+    // Our own write in progress ends first: everything by these names is then some other run's.
+    if (m_queue)
+        m_queue->drain();
+    const QFileInfo file(m_filePath);
+    const QString folder = file.absolutePath();
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    struct Candidate {
+        QString path;
+        LeftoverName name;
+    };
+    QList<Candidate> candidates;
+    QSet<QString> heldScratches;
+    for (const QString& name : names) {
+        const std::optional<LeftoverName> leftover = leftoverName(file.fileName(), name);
+        if (!leftover)
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info { };
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        if (leftover->isLock && isLockHeld(path)) {
+            // Its scratch file, and whatever its save makes beside it, are in use too.
+            heldScratches.insert(leftover->scratch);
+            continue;
+        }
+        candidates.append({ path, *leftover });
+    }
+    QStringList removed;
+    for (const Candidate& candidate : std::as_const(candidates)) {
+        if (!candidate.name.scratch.isEmpty() && heldScratches.contains(candidate.name.scratch))
+            continue;
+        if (::unlink(QFile::encodeName(candidate.path).constData()) == 0) {
+            removed.append(candidate.path);
+        } else if (errno != ENOENT) {
+            warnFailure("remove a leftover of", m_filePath, FileError::fromErrno(errno, candidate.path));
+        }
+    }
+    if (!removed.isEmpty()) {
+        (void)PrivateFile::flushFolder(folder);
+        qCInfo(lcPlatform, "Removed %lld files that unfinished writes of the preferences %s left",
+            static_cast<long long>(removed.size()), qUtf8Printable(m_filePath));
+    }
+    return removed;
 }
 
 SerialQueue& Preferences::queue()

@@ -70,8 +70,20 @@ public:
     std::optional<FileError> sync();
     // Whether changes wait for their write (also after a write of them failed).
     bool hasPendingWrite() const { return m_isDirty; }
+    // How many writes handed to the queue have ended there, their notice to this thread posted (events take it in).
+    // Read without ordering: it tells that a write ended and orders nothing of what the write did, so a test can act
+    // between a write's end and this thread's hearing of it with only the code's own ordering in between.
+    quint64 writesEndedOnQueue() const { return m_writesEnded.load(std::memory_order_relaxed); }
     // Why the last write that ended left the file behind the values; none once a write succeeds.
     const std::optional<FileError>& writeError() const { return m_writeError; }
+
+    // Removes what writes of the preferences that never ended (a crash, a kill) left beside the file: the scratch
+    // files of the settings format (".<name>.XXXXXX", its ".lock", and the lock's ".rmlock"), a replacement not yet
+    // renamed (".<name>.<UUID>.tmp"), and the temporary file of a save into a scratch file. Only regular files of
+    // this user by those names go, never the file itself, and never a lock (nor its scratch file) that a process
+    // still running holds: for a launch that holds the single-instance lock, so that no other copy is writing. The
+    // paths removed.
+    QStringList removeLeftoverFiles();
 
 signals:
     void changed(const QString& key);
@@ -128,6 +140,7 @@ private:
     std::vector<Outcome> m_outcomes; // ended on the queue, not yet collected
     // Bumped by removeAll(): a write queued before it is dropped on the queue.
     std::atomic<quint64> m_generation { 0 };
+    std::atomic<quint64> m_writesEnded { 0 };
     std::unique_ptr<SerialQueue> m_queue;
 };
 

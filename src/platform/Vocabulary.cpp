@@ -55,6 +55,11 @@ QString statusArea()
     return QStringLiteral("system tray");
 }
 
+QString topCapsule()
+{
+    return QStringLiteral("capsule");
+}
+
 QString adapt(const QString& designText)
 {
     // Longest forms first, so "⌥⌘B" is not taken apart by the single keycaps.
@@ -71,6 +76,10 @@ QString adapt(const QString& designText)
         { QStringLiteral("This Mac"), thisComputerTitle() },
         { QStringLiteral("Finder"), fileManager() },
         { QStringLiteral("menu bar"), statusArea() },
+        // Where the capsule is, said where the design leans on the notch to place it.
+        { QStringLiteral("the notch at the top of your screen"),
+            QStringLiteral("the ") + topCapsule() + QStringLiteral(" at the top centre of your screen") },
+        { QStringLiteral("notch"), topCapsule() },
         { QStringLiteral("macOS"), systemName() },
         { QStringLiteral("\u2318"), commandKey() },
         { QStringLiteral("\u2325"), optionKey() },

@@ -18,8 +18,10 @@ QString quitShortcut(); // "Ctrl+Q"
 QString systemName(); // "Linux"
 QString applicationsFolder(); // "Applications"
 QString statusArea(); // "system tray", where the brick sits
+QString topCapsule(); // "capsule": the running session's pill at the top centre of the screen (no screen has a notch)
 
-// Replaces the design's platform words ("this Mac", "Finder", "menu bar", "⌥⌘B", "⌘D", "⌘,", "macOS", ...) with ours.
+// Replaces the design's platform words ("this Mac", "Finder", "menu bar", "notch", "⌥⌘B", "⌘D", "⌘,", "macOS",
+// ...) with ours.
 QString adapt(const QString& designText);
 
 } // namespace forvale::Vocabulary

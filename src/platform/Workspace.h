@@ -33,7 +33,8 @@ public:
     // Starts announcing `frontmostApplicationChanged`; false when this desktop cannot tell (then nothing comes).
     // Calling it again changes nothing.
     virtual bool watchFrontmostApplication() { return false; }
-    // Whether the user asked the desktop for less motion; animations then fade instead of moving.
+    // Whether the user asked the desktop for less motion; animations then fade instead of moving. Followed while the
+    // application runs: `reduceMotionChanged` tells when it changed.
     virtual bool reduceMotion() const { return false; }
     // Whether a compositing manager blends translucent windows over the desktop; without one a translucent
     // window shows black where it is clear. A desktop that cannot tell answers false.
@@ -63,6 +64,8 @@ signals:
     // as one application of their own, announced as none; a switch between two windows of one application is
     // not announced.
     void frontmostApplicationChanged(const std::optional<forvale::RunningApplication>& application);
+    // The user turned animations off or on in the desktop: `reduceMotion()` answers the new way.
+    void reduceMotionChanged();
 
 protected:
     explicit Workspace(QObject* parent = nullptr)

@@ -120,8 +120,9 @@ QWidget* GeneralSection::buildStyleRow()
     line->addWidget(m_stylePicker, 0, Qt::AlignVCenter);
     column->addLayout(line);
     column->addWidget(SettingsRows::caption(
-        QStringLiteral("Every duration in Forvale reads this way: the dashboard, the notch, Wrapped, and the card "
-                       "after each session. Clock is the only one that counts seconds while you work."),
+        Vocabulary::adapt(QStringLiteral("Every duration in Forvale reads this way: the dashboard, the notch, "
+                                         "Wrapped, and the card after each session. Clock is the only one that "
+                                         "counts seconds while you work.")),
         row));
     return row;
 }

@@ -1,7 +1,6 @@
 #include "settings/SettingsKeyboard.h"
 
 #include "kit/BrandToggle.h"
-#include "kit/Color.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkMenuPicker.h"
 #include "kit/DarkUI.h"
@@ -13,7 +12,6 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollArea>
 
 namespace forvale {
@@ -48,13 +46,8 @@ bool opensMenu(const QKeyEvent& key)
 } // namespace
 
 SettingsFocusRing::SettingsFocusRing(QWidget* content)
-    : QWidget(content)
+    : FocusRing(content, [](const QWidget& control, qreal grow) { return shapeOf(control, grow); })
 {
-    setObjectName(QStringLiteral("focusRing"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setGeometry(content->rect());
 }
 
 QPainterPath SettingsFocusRing::shapeOf(const QWidget& control, qreal grow)
@@ -80,47 +73,6 @@ QPainterPath SettingsFocusRing::shapeOf(const QWidget& control, qreal grow)
     }
     // Text without a shape of its own (a text button, selectable text): a little room around it.
     return roundedRect(bounds.adjusted(-4 - grow, -2 - grow, 4 + grow, 2 + grow), 5 + grow);
-}
-
-QPainterPath SettingsFocusRing::ringPath() const
-{
-    if (!m_shown || !m_target || !m_target->isVisible() || !parentWidget()->isAncestorOf(m_target))
-        return {};
-    const QPoint offset = m_target->mapTo(parentWidget(), QPoint(0, 0)) - pos();
-    return shapeOf(*m_target, gap).translated(offset);
-}
-
-void SettingsFocusRing::setTarget(QWidget* target)
-{
-    m_target = target;
-    refresh();
-}
-
-void SettingsFocusRing::setShown(bool shown)
-{
-    if (m_shown == shown)
-        return;
-    m_shown = shown;
-    refresh();
-}
-
-void SettingsFocusRing::refresh()
-{
-    const QRect now = ringPath().boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
-    update(m_lastRect.united(now));
-    m_lastRect = ringPath().isEmpty() ? QRect() : now;
-}
-
-void SettingsFocusRing::paintEvent(QPaintEvent*)
-{
-    const QPainterPath ring = ringPath();
-    if (ring.isEmpty())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(DarkUI::accent(), 0.92), width));
-    painter.drawPath(ring);
 }
 
 SettingsKeyboard::SettingsKeyboard(QWidget& view, QScrollArea& scrollArea, QWidget& content)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/FocusRing.h"
+
 #include <QList>
 #include <QPainterPath>
 #include <QPointer>
@@ -10,33 +12,13 @@ class QScrollArea;
 namespace forvale {
 
 // The drawn ring around the control that has the keyboard, in the overlay over the Settings column.
-class SettingsFocusRing final : public QWidget {
+class SettingsFocusRing final : public FocusRing {
     Q_OBJECT
 public:
-    static constexpr qreal gap = 2.5; // between the control's shape and the ring's middle
-    static constexpr qreal width = 2;
-
     explicit SettingsFocusRing(QWidget* content);
 
-    QWidget* target() const { return m_target; }
-    bool isShown() const { return m_shown; }
-    // The ring in the column's coordinates; empty while none is shown.
-    QPainterPath ringPath() const;
     // The control's own outline (a switch's track, a slider's knob, a button's rounded body) in its coordinates.
     static QPainterPath shapeOf(const QWidget& control, qreal grow = 0);
-
-    void setTarget(QWidget* target);
-    void setShown(bool shown);
-    // Redraws where the ring was and where it is now.
-    void refresh();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPointer<QWidget> m_target;
-    bool m_shown = false;
-    QRect m_lastRect;
 };
 
 // Settings by keyboard. The control with the keyboard shows a ring once the keyboard is in use (a key pressed in

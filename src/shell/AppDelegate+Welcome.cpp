@@ -16,11 +16,7 @@ namespace forvale {
 void AppDelegate::registerWelcomeWindow()
 {
     const QPointer<AppModel> model(m_model.get());
-    if (!m_motionClock) {
-        Workspace& workspace = m_services.workspace;
-        m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
-    }
-    MotionClock& motion = *m_motionClock;
+    MotionClock& motion = motionClock();
     // Null when the caller passed a stop card of its own.
     const QPointer<StopSummaryController> stopSummary(m_stopSummary.get());
     m_router->registerWindow(

@@ -22,10 +22,7 @@ namespace forvale {
 
 void AppDelegate::registerWrappedWindow()
 {
-    if (!m_motionClock) {
-        Workspace& workspace = m_services.workspace;
-        m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
-    }
+    (void)motionClock();
     if (!m_recapQueue)
         m_recapQueue = std::make_unique<SerialQueue>(QStringLiteral("recap"));
     if (!m_narrativeQueue)

@@ -133,6 +133,8 @@ MotionClock& AppDelegate::motionClock()
     if (!m_motionClock) {
         Workspace& workspace = m_services.workspace;
         m_motionClock = std::make_unique<SystemMotionClock>([&workspace] { return workspace.reduceMotion(); });
+        // What moves now hears of the desktop's change, and asks again.
+        m_motionClock->follow(workspace);
     }
     return *m_motionClock;
 }
@@ -215,8 +217,10 @@ bool AppDelegate::refuseSecondCopy()
         // whole copy of the history, perhaps). Without a lock file another copy might be mid-write: they stay. The
         // log itself is never cut: a last line without its line feed may be the user's, and stays, unreadable
         // perhaps, while the next append starts a line of its own.
-        if (SingleInstanceLock::fd() >= 0)
+        if (SingleInstanceLock::fd() >= 0) {
             (void)AppPaths::removeLeftoverTemporaryFiles();
+            (void)m_services.settings.removeLeftoverFiles();
+        }
         return false;
     }
     // No model, menu or status item exists in this process, so it reads and writes none of the data files.

@@ -8,6 +8,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/Workspace.h"
 #include "shell/HotKey.h"
+#include "shell/Logging.h"
 #include "shell/RecoveryNoticeController.h"
 #include "tracking/DashFormat.h"
 #include "tracking/FocusLink.h"
@@ -15,6 +16,7 @@
 #include "tracking/Totals.h"
 #include "tracking/TrackerCore.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -59,6 +61,7 @@ AppModel::AppModel(Services services, QObject* parent)
     AppPaths::enforcePrivatePermissions();
     // An unusable data folder shows as the storage error from the start, and refuses every start until mended.
     m_tracker->checkDataFolder();
+    countWelcomeDoneForAKeptHistory();
 
     // A remembered skill deleted since falls back to the first one; nothing is written back.
     const QString lastUsed = m_settings.lastUsedSkillId();
@@ -90,6 +93,20 @@ AppModel::AppModel(Services services, QObject* parent)
 }
 
 AppModel::~AppModel() = default;
+
+void AppModel::countWelcomeDoneForAKeptHistory()
+{
+    // Preferences that were lost (set aside unreadable, or removed by hand) say nothing of the user: sessions in the
+    // log were recorded after a welcome, so it is not shown again. Only then is the log read here, whole (the history
+    // read that follows finds it in memory); a new user's log is missing or empty, and costs nothing.
+    if (m_settings.isOnboardDone())
+        return;
+    const QFileInfo log(AppPaths::sessionsFile());
+    if (!log.isFile() || log.size() == 0 || m_tracker->allSessions().isEmpty())
+        return;
+    qCInfo(lcShell, "The preferences hold no finished welcome, but the log holds sessions: the welcome counts as done");
+    m_settings.setOnboardDone(true);
+}
 
 // ---- Idle detection
 

@@ -318,12 +318,10 @@ std::optional<QString> AppModel::eraseEverything()
     for (const FileError& error : AppPaths::removeLeftoverTemporaryFiles())
         failures.append(error.description);
 
-    // The whole preferences domain goes, except the mark that the first launch already offered the login item:
-    // the login item itself stays as the user left it, so it must not be registered again.
-    // Its own write's failure stands until the sync below, which answers for both.
-    (void)m_settings.eraseKeepingLoginOffer();
+    // The whole preferences domain goes. Its own write's failure stands until the sync below, which answers for both.
+    (void)m_settings.eraseAll();
 
-    m_catalogue->resetAfterErase(m_settings);
+    m_catalogue->resetAfterErase();
     // What the erase leaves in the preferences is on disk before it reports; a write that failed (its own, or the
     // emptying one) may leave the old ones there, which the report must say.
     if (const std::optional<FileError> error = m_settings.sync())

@@ -247,6 +247,8 @@ private:
     void offerNextRecovery();
     void recoverAndNotify(const OpenSessionMarker& marker);
     void wireRecovery();
+    // At launch: a log that holds sessions marks the welcome done when the preferences no longer say so.
+    void countWelcomeDoneForAKeptHistory();
     void showIdleNotchPrompt(bool flash);
     void hotKeyPressed();
     // Runs an operation the user asked for away from the panel and tells its failure with `failedOutOfSight`.

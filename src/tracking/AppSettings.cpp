@@ -125,14 +125,9 @@ void AppSettings::storeChanged(const QString& key)
         emit recapSeenChanged(*week);
 }
 
-std::optional<FileError> AppSettings::eraseKeepingLoginOffer()
+std::optional<FileError> AppSettings::eraseAll()
 {
-    const bool wasLoginOfferMade = m_store.contains(loginAutoRegisteredKey);
-    const QVariant loginOffer = m_store.value(loginAutoRegisteredKey);
-    std::optional<FileError> error = m_store.removeAll();
-    if (wasLoginOfferMade)
-        m_store.setValue(loginAutoRegisteredKey, loginOffer);
-    return error;
+    return m_store.removeAll();
 }
 
 QString AppSettings::lastUsedSkillId() const

@@ -37,10 +37,11 @@ public:
     std::optional<FileError> sync() { return m_store.sync(); }
     // How many erases ran: what was read before one is no longer the user's to store.
     quint64 erasures() const { return m_store.erasures(); }
-    // Erase-everything's part: every stored value goes but the mark that the login item was offered (the login item
-    // itself stays as the user set it, so it must not be registered again). The file is emptied before it returns,
-    // or the failure says why it may still hold the values.
-    std::optional<FileError> eraseKeepingLoginOffer();
+    // Erase-everything's part: every stored value goes, the mark that the login item was offered too, as on a first
+    // launch. The file is emptied before it returns, or the failure says why it may still hold the values.
+    std::optional<FileError> eraseAll();
+    // What unfinished writes of the preferences left beside their file (see `Preferences::removeLeftoverFiles`).
+    QStringList removeLeftoverFiles() { return m_store.removeLeftoverFiles(); }
 
     // ---- Tracking
     // The skill last started or selected; empty when none was stored.

@@ -1,7 +1,6 @@
 #include "tracking/SkillCatalogue.h"
 
 #include "platform/MainThread.h"
-#include "tracking/AppSettings.h"
 #include "tracking/TrackerCore.h"
 
 #include <algorithm>
@@ -130,11 +129,10 @@ bool SkillCatalogue::remove(TrackerCore& tracker, QStringView id)
     return true;
 }
 
-void SkillCatalogue::resetAfterErase(AppSettings& settings)
+void SkillCatalogue::resetAfterErase()
 {
     Q_ASSERT(isMainThread());
     resetToDefaults();
-    settings.setSkillTaxonomyMigrationVersion(TrackerCore::currentSkillTaxonomyMigrationVersion);
 }
 
 void SkillCatalogue::resetToDefaults()

@@ -10,7 +10,6 @@
 
 namespace forvale {
 
-class AppSettings;
 class TrackerCore;
 
 // The ordered list of skills sessions are filed under: never empty, at most `Skill::maxCount` skills, ids unique.
@@ -47,9 +46,9 @@ public:
     std::optional<Skill> update(TrackerCore& tracker, QStringView id, QStringView name, quint32 hexRGB);
     // Removes a skill and saves; false for the last skill, an unknown id, or a failed save.
     bool remove(TrackerCore& tracker, QStringView id);
-    // After erase-everything deleted the file and the preferences: the defaults in memory only, and the migration
-    // marked done since they are already current.
-    void resetAfterErase(AppSettings& settings);
+    // After erase-everything deleted the file and the preferences: the defaults in memory only. Nothing is stored:
+    // the next save writes the file and marks its migration done (see `TrackerCore::saveSkills`).
+    void resetAfterErase();
 
 signals:
     void changed();

@@ -216,6 +216,10 @@ bool TrackerCore::saveSkills(const QList<Skill>& skills)
     if (outcome.setAside)
         m_skillsFileUnreadable = false;
     m_skillsSaveError = outcome.error;
+    // What this version writes is of the current taxonomy, so the file needs no migration at its next load; after an
+    // erase emptied the preferences, this is where the mark comes back (a Build the user deleted stays deleted).
+    if (!outcome.error && m_settings.skillTaxonomyMigrationVersion() < currentSkillTaxonomyMigrationVersion)
+        m_settings.setSkillTaxonomyMigrationVersion(currentSkillTaxonomyMigrationVersion);
     return !outcome.error;
 }
 

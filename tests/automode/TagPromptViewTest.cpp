@@ -79,7 +79,7 @@ TEST(TagPromptView, WordingPutsBrowserBeforeCountingBeforeIdle)
     };
     const TagPromptView::Texts browser { u"What is Firefox usually?"_s,
         u"A browser can be anything; pick its usual job or keep it flexible."_s, u"Keep it flexible"_s,
-        u"Auto mode never guesses for this browser; switch categories from the notch any time"_s };
+        u"Auto mode never guesses for this browser; switch categories from the capsule any time"_s };
     const Row rows[] = {
         { true, true, browser },
         { false, true, browser },

@@ -4,10 +4,12 @@
 #include "kit/CeremonyFonts.h"
 #include "kit/DarkUI.h"
 
+#include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 
 #include <QFontDatabase>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,22 @@ TEST(SystemMotionClock, DelayedStepsRunOnceAndNeverAfterTheirOwnerIsGone)
     test::processEvents();
     test::processEvents();
     EXPECT_FALSE(ranForDoomed);
+}
+
+// The desktop's Reduce Motion turned off or on reaches what holds motion through the clock, once per change, and the
+// clock answers the new way.
+TEST(SystemMotionClock, FollowsTheWorkspacesReduceMotionAsItChanges)
+{
+    test::FakeWorkspace workspace;
+    SystemMotionClock clock([&workspace] { return workspace.reduceMotion(); });
+    clock.follow(workspace);
+    QSignalSpy heard(&clock.reduceMotionChanges(), &ReduceMotionChanges::changed);
+    workspace.setReducesMotion(true);
+    EXPECT_EQ(heard.count(), 1);
+    EXPECT_TRUE(clock.reduceMotion());
+    workspace.setReducesMotion(false);
+    EXPECT_EQ(heard.count(), 2);
+    EXPECT_FALSE(clock.reduceMotion());
 }
 
 TEST(SystemMotionClock, TimeOnlyMovesForward)

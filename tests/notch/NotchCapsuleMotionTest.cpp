@@ -158,6 +158,33 @@ TEST_F(NotchCapsuleMotionTest, FadesTheViewOutOnceAndMayBeTakenDownThen)
     EXPECT_EQ(clock.activeTimers(), 0);
 }
 
+// The pulse follows the desktop's setting while it is wanted: it stops at rest when Reduce Motion comes on, starts
+// again when it goes off, and stays stopped once stopped.
+TEST_F(NotchCapsuleMotionTest, ThePulseFollowsReduceMotionAsItChanges)
+{
+    const auto setReduceMotion = [this](bool on) {
+        clock.reducesMotion = on;
+        clock.announceReduceMotionChanged();
+    };
+    motion.expand(expanded);
+    motion.startPulse();
+    clock.advanceInFrames(NotchCapsuleMotion::pulseDelay + NotchCapsuleMotion::pulseHalfPeriod);
+    ASSERT_NEAR(motion.pulseDepth(), 1, 1e-6);
+    QSignalSpy frames(&motion, &NotchCapsuleMotion::pulseFrame);
+    setReduceMotion(true);
+    EXPECT_FALSE(motion.isPulsing());
+    EXPECT_EQ(motion.pulseDepth(), 0);
+    EXPECT_EQ(frames.count(), 1) << "the dot is drawn whole once";
+    setReduceMotion(false);
+    EXPECT_TRUE(motion.isPulsing());
+    clock.advanceInFrames(NotchCapsuleMotion::pulseDelay + NotchCapsuleMotion::pulseHalfPeriod);
+    EXPECT_NEAR(motion.pulseDepth(), 1, 1e-6);
+    motion.stopPulse();
+    setReduceMotion(true);
+    setReduceMotion(false);
+    EXPECT_FALSE(motion.isPulsing());
+}
+
 TEST_F(NotchCapsuleMotionTest, UnderReduceMotionEverythingJumps)
 {
     clock.reducesMotion = true;

@@ -258,6 +258,47 @@ TEST(WelcomeMenuBarMock, GlowsOnTheDashboardStepAndHoldsStillUnderReduceMotion)
     }
 }
 
+// Reduce Motion turned on or off in the desktop while a card moves: the mock's glow holds still or pulses again, and
+// the notch card's highlight stops where it is or steps on, as they would have had they started so.
+TEST(WelcomeSampleMotion, TheMockAndTheNotchCardFollowReduceMotionAsItChanges)
+{
+    const auto setReduceMotion = [](FakeMotionClock& clock, bool on) {
+        clock.reducesMotion = on;
+        clock.announceReduceMotionChanged();
+    };
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(6);
+    WelcomeMenuBarMock* mock = view.menuBarMock();
+    ASSERT_NE(mock, nullptr);
+    ASSERT_TRUE(mock->isPulsing());
+    setReduceMotion(rig.motion, true);
+    EXPECT_TRUE(mock->isGlowing());
+    EXPECT_FALSE(mock->isPulsing());
+    EXPECT_EQ(mock->glow(), 1);
+    setReduceMotion(rig.motion, false);
+    EXPECT_TRUE(mock->isPulsing());
+
+    FakeMotionClock clock;
+    WelcomeNotchCard card(modes(4), clock);
+    card.show();
+    clock.advance(WelcomeNotchCard::stepSeconds);
+    ASSERT_EQ(card.highlight(), 1);
+    setReduceMotion(clock, true);
+    EXPECT_FALSE(card.isStepping());
+    clock.advance(3 * WelcomeNotchCard::stepSeconds);
+    EXPECT_EQ(card.highlight(), 1);
+    setReduceMotion(clock, false);
+    EXPECT_TRUE(card.isStepping());
+    clock.advance(WelcomeNotchCard::stepSeconds);
+    EXPECT_EQ(card.highlight(), 2);
+    // Off screen it waits for its next showing.
+    card.hide();
+    setReduceMotion(clock, true);
+    setReduceMotion(clock, false);
+    EXPECT_FALSE(card.isStepping());
+}
+
 // ---- The entrances of the dashboard and the poster
 
 TEST(WelcomeSampleEntrance, SpringsInAfterItsDelayOrAtOnceUnderReduceMotion)

@@ -1,9 +1,12 @@
 #include "onboarding/WelcomeView.h"
 
 #include "WelcomeRig.h"
+#include "kit/FocusRing.h"
 #include "onboarding/WelcomeChrome.h"
 #include "onboarding/WelcomeGrid.h"
+#include "onboarding/WelcomeKeyboard.h"
 #include "onboarding/WelcomeModes.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainterPath>
+#include <QtMath>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +112,7 @@ TEST(WelcomeView, EveryStepShowsItsOwnColumnAndTitle)
         { 2, "pressStep", QStringLiteral("Press it now") },
         { 3, "stopStep", QStringLiteral("You're building") },
         { 4, "successStep", QStringLiteral("As easy as that") },
-        { 5, "notchStep", QStringLiteral("Switch modes from the notch") },
+        { 5, "notchStep", QStringLiteral("Switch modes from the capsule") },
         { 6, "dashboardStep", QStringLiteral("Your hours, one click away") },
         { 7, "brickStep", QStringLiteral("What is behind it") },
         { 8, "wrappedStep", QStringLiteral("Your work, wrapped") },
@@ -126,10 +132,10 @@ TEST(WelcomeView, EveryStepShowsItsOwnColumnAndTitle)
     }
 }
 
-// The tray is called what it is here, and no step speaks of the other system.
-TEST(WelcomeView, StepsNameThisSystemsTray)
+// The tray and the capsule are called what they are here, and no step speaks of the other system.
+TEST(WelcomeView, StepsNameThisSystemsTrayAndCapsule)
 {
-    QStringList trayLines;
+    QStringList platformLines;
     for (int step = 0; step <= 9; ++step) {
         WelcomeRig rig;
         rig.open();
@@ -139,13 +145,18 @@ TEST(WelcomeView, StepsNameThisSystemsTray)
             const QString text = label->text();
             EXPECT_FALSE(text.contains(QStringLiteral("menu bar"))) << step << ": " << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("Mac"))) << step << ": " << text.toStdString();
-            if (text.contains(QStringLiteral("system tray")))
-                trayLines << text;
+            // No screen here has a notch: the capsule is named for what it is and where it sits.
+            EXPECT_FALSE(text.contains(QStringLiteral("notch"))) << step << ": " << text.toStdString();
+            if (text.contains(QStringLiteral("capsule")) || text.contains(QStringLiteral("system tray")))
+                platformLines << text;
         }
     }
-    EXPECT_EQ(trayLines,
-        (QStringList { QStringLiteral("The brick lives in your system tray. Click it for the panel; your wall, your "
-                                      "totals and your sessions are right there."),
+    EXPECT_EQ(platformLines,
+        (QStringList { QStringLiteral("Switch modes from the capsule"),
+            QStringLiteral("While a session runs, hover the capsule at the top centre of your screen. Click another "
+                           "mode and the minutes so far are saved to the one you leave, then the clock keeps going."),
+            QStringLiteral("The brick lives in your system tray. Click it for the panel; your wall, your "
+                           "totals and your sessions are right there."),
             QStringLiteral("One press starts it, the same press ends it, and the brick in your system tray holds the "
                            "rest. Your hours stay on this computer.") }));
 }
@@ -515,6 +526,42 @@ TEST(WelcomeView, ReturnPressesTheStepsPrimaryButton)
     EXPECT_EQ(rig.host->closes, 1);
 }
 
+// The tour's sample cards spring in while their step fades in: drawn frame by frame through both, Qt has nothing
+// to say about its painters (nested graphics effects made it print hundreds of lines).
+TEST(WelcomeView, TheTourDrawsWithoutAPainterWarning)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(4);
+    const QList<QVariantAnimation*> animations = view.findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(animations.size(), 1);
+    QVariantAnimation* stepSwitch = animations.first();
+    int framesDrawn = 0;
+    const test::LogCapture capture { QString() }; // every category
+    for (int step = 5; step <= 9; ++step) {
+        view.primaryButton()->click();
+        ASSERT_EQ(view.step(), step);
+        // The switch's own timing, stepped by hand in frames along with the cards' motion.
+        for (int ms = 0; ms <= stepSwitch->duration() + 500; ms += 16) {
+            if (ms <= stepSwitch->duration())
+                stepSwitch->setCurrentTime(ms);
+            rig.motion.advance(0.016);
+            const QImage frame = rig.host->grab().toImage();
+            ASSERT_FALSE(frame.isNull());
+            ++framesDrawn;
+        }
+    }
+    EXPECT_GT(framesDrawn, 100);
+    QStringList painterLines;
+    for (const test::LogCapture::Message& message : capture.messages()) {
+        if (message.text.contains(QStringLiteral("Paint")) || message.text.contains(QStringLiteral("paint"))
+            || message.text.contains(QStringLiteral("save/restore")))
+            painterLines << message.text;
+    }
+    EXPECT_TRUE(painterLines.isEmpty()) << painterLines.size()
+                                        << " lines, the first: " << painterLines.value(0).toStdString();
+}
+
 // ---- The modes
 
 WelcomeModeChip* chipNamed(const WelcomeView& view, const QString& name)
@@ -733,6 +780,222 @@ TEST(WelcomeView, SwatchesAnnounceTheirColour)
 {
     EXPECT_EQ(WelcomeSwatch::accessibleLabel(0xFFD60A), QStringLiteral("Color FFD60A"));
     EXPECT_EQ(WelcomeSwatch::accessibleLabel(0x00A0B0), QStringLiteral("Color 00A0B0"));
+}
+
+// ---- By keyboard alone
+
+void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key(key), modifiers);
+    // Twice: what a key's work leaves for the next turn may leave more for the one after.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// The welcome's window in front, as the router shows it, so that keys reach the control with the keyboard.
+void bringToFront(WelcomeRig& rig)
+{
+    rig.host->activateWindow();
+    QApplication::setActiveWindow(rig.host.get());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), rig.host.get());
+}
+
+// The step has come in: its switch's spring is run to its end at once.
+void finishStepSwitch(WelcomeView& view)
+{
+    for (QVariantAnimation* animation : view.findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
+        if (animation->state() == QAbstractAnimation::Running)
+            animation->setCurrentTime(animation->duration());
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// How many of 24 points along the ring are drawn in the accent colour in a render of the window.
+int accentPointsOnRing(const WelcomeRig& rig)
+{
+    const FocusRing* ring = rig.view->keyboard()->ring();
+    const QPainterPath path = ring->ringPath();
+    if (path.isEmpty())
+        return 0;
+    const QImage drawnImage = rig.host->grab().toImage();
+    const auto isAccent = [](const QColor& pixel) {
+        return pixel.blue() > 170 && pixel.red() > 70 && std::abs(pixel.red() - pixel.green()) < 40;
+    };
+    int accent = 0;
+    for (int i = 0; i < 24; ++i) {
+        const QPointF point = path.pointAtPercent(i / 24.0);
+        const QPoint at = ring->mapTo(rig.host.get(), QPoint(qFloor(point.x()), qFloor(point.y())));
+        // The pixel under the ring's line, or one beside it where the line falls between two.
+        bool drawn = false;
+        for (int dx = -1; dx <= 1 && !drawn; ++dx) {
+            for (int dy = -1; dy <= 1 && !drawn; ++dy)
+                drawn = drawnImage.rect().contains(at + QPoint(dx, dy))
+                    && isAccent(drawnImage.pixelColor(at + QPoint(dx, dy)));
+        }
+        accent += drawn ? 1 : 0;
+    }
+    return accent;
+}
+
+// What Tab reaches, named: a mode's chip by its name, its remove button as "x", the others by object name.
+QString nameOf(QWidget* control)
+{
+    if (auto* chip = qobject_cast<WelcomeModeChip*>(control))
+        return chip->skill().name();
+    if (control && control->objectName() == QStringLiteral("removeModeButton"))
+        return QStringLiteral("x");
+    return control ? control->objectName() : QStringLiteral("nothing");
+}
+
+// Tab walks every control of the step once, each ringed and drawn so; "skip the welcome" comes last.
+TEST(WelcomeView, TabWalksEachStepsOwnControlsBeforeTheSkipAndRingsEach)
+{
+    const struct {
+        int step;
+        QStringList order;
+    } cases[] = {
+        { 1,
+            { QStringLiteral("Build"), QStringLiteral("x"), QStringLiteral("Design"), QStringLiteral("x"),
+                QStringLiteral("Marketing"), QStringLiteral("x"), QStringLiteral("Distribution"), QStringLiteral("x"),
+                QStringLiteral("Founder Ops"), QStringLiteral("x"), QStringLiteral("addModeChip"),
+                QStringLiteral("primaryButton"), QStringLiteral("skipButton") } },
+        { 2, { QStringLiteral("quietCentered"), QStringLiteral("skipButton") } },
+        { 4, { QStringLiteral("primaryButton"), QStringLiteral("skipButton") } },
+        { 6, { QStringLiteral("primaryButton"), QStringLiteral("skipButton") } },
+        { 9, { QStringLiteral("primaryButton") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        WelcomeRig rig;
+        WelcomeView& view = rig.open();
+        rig.walkTo(c.step);
+        finishStepSwitch(view);
+        bringToFront(rig);
+        EXPECT_EQ(QApplication::focusWidget(), &view) << "a new step starts with no control aimed at";
+        EXPECT_TRUE(view.keyboard()->ring()->ringPath().isEmpty());
+        QStringList order;
+        QImage before = rig.host->grab().toImage();
+        for (qsizetype i = 0; i < c.order.size(); ++i) {
+            pressKey(Qt::Key_Tab);
+            QWidget* control = QApplication::focusWidget();
+            order << nameOf(control);
+            EXPECT_EQ(view.keyboard()->ring()->target(), control) << nameOf(control).toStdString();
+            EXPECT_GE(accentPointsOnRing(rig), 18) << nameOf(control).toStdString();
+            const QImage after = rig.host->grab().toImage();
+            EXPECT_NE(after, before) << "each Tab shows on screen: " << nameOf(control).toStdString();
+            before = after;
+        }
+        EXPECT_EQ(order.join(u',').toStdString(), c.order.join(u',').toStdString());
+        // Round again from the first; Shift+Tab goes back.
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), c.order.first().toStdString());
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), c.order.last().toStdString());
+        EXPECT_FALSE(rig.welcomeDone);
+    }
+}
+
+// Tab, Tab, Space used to end the welcome from an unseen "skip the welcome"; now it acts on the step's own controls.
+TEST(WelcomeView, KeysReachTheEndOfTheWelcomeOnlyAfterTheStep)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    bringToFront(rig);
+    rig.walkTo(1);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Space);
+    EXPECT_FALSE(rig.welcomeDone);
+    EXPECT_EQ(view.step(), 1);
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("deleteSkill(building)")) << "the first mode's remove button";
+    // The keyboard stays in the list, on the mode that took the removed one's place.
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Design"));
+    EXPECT_TRUE(view.keyboard()->ring()->isShown());
+}
+
+// Add, rename and remove, each by keys alone; Return anywhere but in a field presses the step's primary button.
+TEST(WelcomeView, ModesAreAddedRenamedAndRemovedByKeysAlone)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    bringToFront(rig);
+    rig.walkTo(1);
+    const auto tabTo = [](const QString& name) {
+        for (int i = 0; i < 40 && nameOf(QApplication::focusWidget()) != name; ++i)
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(nameOf(QApplication::focusWidget()), name);
+    };
+
+    // Rename: Space on the mode opens its menu, Return takes "Rename…", the dialog takes the new name.
+    tabTo(QStringLiteral("Marketing"));
+    pressKey(Qt::Key_Space);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("Rename\u2026"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NE(view.renameDialog(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), view.renameDialog()->field());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sales"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("updateSkill(marketing,Sales,ff375f)"));
+
+    // Add: Space on "Add your own" opens the row with its field; a colour by Tab and Space; Return in the field adds.
+    bringToFront(rig);
+    tabTo(QStringLiteral("addModeChip"));
+    pressKey(Qt::Key_Space);
+    EXPECT_TRUE(view.addingCategory());
+    EXPECT_EQ(QApplication::focusWidget(), newCategoryField(view));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Investors"));
+    pressKey(Qt::Key_Tab); // "Add"
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("addModeButton"));
+    for (int i = 0; i < 4; ++i) // past the first three swatches to the fourth, 0x30D158
+        pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(view.newCategoryHex(), 0x30D158u);
+    auto* swatch = qobject_cast<WelcomeSwatch*>(QApplication::focusWidget());
+    ASSERT_NE(swatch, nullptr) << "the keyboard stays on the colour chosen";
+    EXPECT_EQ(swatch->hex(), 0x30D158u);
+    EXPECT_TRUE(swatch->isSelected());
+    tabTo(QStringLiteral("newCategoryField"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("addSkill(Investors,30d158)"));
+    EXPECT_FALSE(view.addingCategory());
+    EXPECT_EQ(view.step(), 1) << "Return in the field adds, and nothing else";
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("addModeChip"));
+
+    // Remove: Space on a mode's remove button.
+    tabTo(QStringLiteral("Distribution"));
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("deleteSkill(distribution)"));
+
+    // Return on any control presses "Continue".
+    EXPECT_FALSE(rig.welcomeDone);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.step(), 2);
+    EXPECT_FALSE(rig.welcomeDone);
+}
+
+// A click is the pointer's, as in Settings: the ring goes and the keyboard goes back to the window.
+TEST(WelcomeView, AClickHidesTheRing)
+{
+    WelcomeRig rig;
+    WelcomeView& view = rig.open();
+    rig.walkTo(5);
+    finishStepSwitch(view);
+    bringToFront(rig);
+    pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(view.keyboard()->ring()->isShown());
+    QTest::mouseClick(view.currentColumn(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(view.keyboard()->ring()->isShown());
+    EXPECT_EQ(QApplication::focusWidget(), &view);
 }
 
 TEST(WelcomeGrid, FitsColumnsOfTheLeastWidth)

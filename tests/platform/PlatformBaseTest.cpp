@@ -271,6 +271,9 @@ TEST(Vocabulary, ReplacesOnlyThePlatformWords)
         { "Reveal in Finder", "Reveal in the file manager" },
         { "Written on your Mac. Nothing was sent anywhere.", "Written on this computer. Nothing was sent anywhere." },
         { "Couldn\u2019t start", "Couldn\u2019t start" },
+        { "While a session runs, hover the notch at the top of your screen.",
+            "While a session runs, hover the capsule at the top centre of your screen." },
+        { "Switch modes from the notch", "Switch modes from the capsule" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vocabulary::adapt(QString::fromUtf8(c.design)), QString::fromUtf8(c.ours)) << c.design;

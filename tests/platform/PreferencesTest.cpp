@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSize>
+#include <QSysInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace forvale;
 
@@ -280,11 +284,15 @@ TEST(Preferences, AChangeAfterAWriteHasEndedUnheardOfLeavesWhatTheWriteReadAlone
     prefs.setValue(goalKey, 7);
     prefs.setValue(QStringLiteral("project.name"), QStringLiteral("Read by the write"));
     steps.run(steps.due.size() - 1);
-    // Waits for the file without taking in the write's notice, which events would.
-    for (int waited = 0; !QFileInfo::exists(path) && waited < 5000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Waits for the write's end on the queue without taking in its notice (events would), and without ordering
+    // anything between the threads: the count is read without ordering, so what orders the write's reads of the
+    // values before the changes below is the production code's own.
+    QElapsedTimer waited;
+    waited.start();
+    while (prefs.writesEndedOnQueue() < 1 && waited.elapsed() < 10000)
+        std::this_thread::yield();
+    ASSERT_EQ(prefs.writesEndedOnQueue(), 1u);
     ASSERT_TRUE(QFileInfo::exists(path));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the write's job ends after the file is in place
 
     prefs.removeAll();
     prefs.setValue(goalKey, 9);
@@ -404,4 +412,86 @@ TEST(Preferences, AnEraseThatCannotEmptyTheFileSaysWhyAndEmptiesItLater)
         EXPECT_TRUE(Preferences(path).value(goalKey).isNull());
         EXPECT_TRUE(prefs.value(goalKey).isNull());
     }
+}
+
+// What writes cut short by a crash leave beside the file goes at the next launch: only this user's regular files by
+// the names the writes use, never the file itself, and never a lock a running process holds, nor its scratch file.
+TEST(PreferencesFile, LeftoversOfUnfinishedWritesGoAndEverythingElseStays)
+{
+    const QString path = freshPath(QStringLiteral("leftovers"));
+    const QByteArray stored = "[General]\ngoal.dailyHours=6\n";
+    ASSERT_TRUE(writeFile(path, stored));
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    // A process that has ended, and the lock a process writes as the settings format does: pid, name, host.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto lockOf
+        = [](qint64 pid, const QByteArray& host) { return QByteArray::number(pid) + "\nforvale\n" + host + "\n"; };
+    const QByteArray thisHost = QSysInfo::machineHostName().toLocal8Bit();
+
+    const QStringList leftovers = {
+        QStringLiteral(".Forvale.conf.Ab12Cd"),
+        QStringLiteral(".Forvale.conf.Ab12Cd.lock"),
+        QStringLiteral(".Forvale.conf.Ab12Cd.Zz9Yy8"),
+        QStringLiteral(".Forvale.conf.Qq11Ww.lock.rmlock"),
+        QStringLiteral(".Forvale.conf.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
+    };
+    for (const QString& name : leftovers) {
+        const bool isLock = name.contains(QStringLiteral(".lock"));
+        ASSERT_TRUE(writeFile(folder + name, isLock ? lockOf(ended, thisHost) : QByteArray("[General]\n")));
+    }
+    const QStringList kept = {
+        // A write in progress in a running process: its lock, its scratch file and what its save makes.
+        QStringLiteral(".Forvale.conf.Live01"),
+        QStringLiteral(".Forvale.conf.Live01.lock"),
+        QStringLiteral(".Forvale.conf.Live01.Sv8Tmp"),
+        // A lock of another machine (a shared home) cannot be judged from here.
+        QStringLiteral(".Forvale.conf.Other1.lock"),
+        // Names the writes never give.
+        QStringLiteral("Forvale.conf.Ab12Cd"),
+        QStringLiteral(".Forvale.conf.Ab12C"),
+        QStringLiteral(".Forvale.conf.Ab12Cd.bak"),
+        QStringLiteral(".Other.conf.Ab12Cd"),
+        QStringLiteral("notes.txt"),
+    };
+    for (const QString& name : kept) {
+        QByteArray bytes = "mine";
+        if (name == QStringLiteral(".Forvale.conf.Live01.lock"))
+            bytes = lockOf(QCoreApplication::applicationPid(), thisHost);
+        else if (name == QStringLiteral(".Forvale.conf.Other1.lock"))
+            bytes = lockOf(ended, "elsewhere.example");
+        ASSERT_TRUE(writeFile(folder + name, bytes));
+    }
+    // Not regular files: a folder, and a link to a file outside that the removal must not reach.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".Forvale.conf.Dir123")));
+    const QString outside = test::testHome() + QStringLiteral("/prefs-leftovers/outside");
+    ASSERT_TRUE(writeFile(outside, "outside"));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral(".Forvale.conf.Lnk123")));
+    QStringList othersOwn;
+    if (::geteuid() == 0) {
+        // Run as root: a file of another user by such a name is not this user's leftover.
+        othersOwn << QStringLiteral(".Forvale.conf.Nobody");
+        ASSERT_TRUE(writeFile(folder + othersOwn.first(), "theirs"));
+        ASSERT_EQ(::chown(QFile::encodeName(folder + othersOwn.first()).constData(), 65534, 65534), 0);
+    }
+
+    Preferences prefs(path);
+    QStringList removed = prefs.removeLeftoverFiles();
+    removed.sort();
+    QStringList expected;
+    for (const QString& name : leftovers)
+        expected << folder + name;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder + name)) << qPrintable(name);
+    for (const QString& name : kept + othersOwn + QStringList { QStringLiteral(".Forvale.conf.Dir123") })
+        EXPECT_TRUE(QFileInfo::exists(folder + name)) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral(".Forvale.conf.Lnk123")).isSymLink());
+    EXPECT_EQ(contentsOf(outside), QByteArray("outside"));
+    EXPECT_EQ(contentsOf(path), stored);
+    EXPECT_EQ(prefs.value(goalKey).toInt(), 6);
 }

@@ -416,12 +416,16 @@ TEST_F(AppDelegateTest, SecondCopyIsRefusedAndTouchesNoData)
 TEST_F(AppDelegateTest, LaunchClearsTemporaryFilesACrashLeftOnceTheLockIsHeld)
 {
     const QString folder = AppPaths::supportDir() + QLatin1Char('/');
-    const QStringList leftovers = { QStringLiteral(".sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
-        QStringLiteral(".skills.json.1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp") };
-    const QString usersOwn = QStringLiteral(".notes.tmp");
+    const QString settingsFolder = QFileInfo(settings.store().filePath()).absolutePath() + QLatin1Char('/');
+    const QStringList leftovers = { folder + QStringLiteral(".sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
+        folder + QStringLiteral(".skills.json.1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
+        // A preferences write cut short: the settings format's scratch file beside the preferences.
+        settingsFolder + QStringLiteral(".Forvale.conf.Ab12Cd") };
+    const QString usersOwn = folder + QStringLiteral(".notes.tmp");
     const auto makeFiles = [&] {
+        QDir().mkpath(settingsFolder);
         for (const QString& name : leftovers + QStringList { usersOwn }) {
-            QFile file(folder + name);
+            QFile file(name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
     };
@@ -433,7 +437,7 @@ TEST_F(AppDelegateTest, LaunchClearsTemporaryFilesACrashLeftOnceTheLockIsHeld)
     unlocked->applicationDidFinishLaunching();
     if (SingleInstanceLock::fd() < 0) {
         for (const QString& name : leftovers)
-            EXPECT_TRUE(QFileInfo::exists(folder + name)) << qPrintable(name);
+            EXPECT_TRUE(QFileInfo::exists(name)) << qPrintable(name);
     }
     unlocked.reset();
 
@@ -442,8 +446,8 @@ TEST_F(AppDelegateTest, LaunchClearsTemporaryFilesACrashLeftOnceTheLockIsHeld)
     app->applicationDidFinishLaunching();
     ASSERT_GE(SingleInstanceLock::fd(), 0);
     for (const QString& name : leftovers)
-        EXPECT_FALSE(QFileInfo::exists(folder + name)) << qPrintable(name);
-    EXPECT_TRUE(QFileInfo::exists(folder + usersOwn));
+        EXPECT_FALSE(QFileInfo::exists(name)) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo::exists(usersOwn));
 }
 
 // A launch never takes a byte from the log, whatever its last line is: a line cut short by a crash, a session typed

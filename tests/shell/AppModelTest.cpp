@@ -533,7 +533,7 @@ TEST(AppModel, ManualLogClampsTheMinutes)
     EXPECT_FALSE(model.quickLog(QStringLiteral("nope"), 10, QString()));
 }
 
-TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
+TEST(AppModel, EraseRemovesEveryDataFileAndEveryPreference)
 {
     Rig rig;
     rig.settings.setLoginAutoRegistered(true);
@@ -563,14 +563,17 @@ TEST(AppModel, EraseRemovesEveryDataFileAndPreferenceButTheLoginOffer)
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.done")));
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("goal.dailyHours")));
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("skill.lastUsed")));
-    // The login item was already offered once; the first-run offer must not come back.
-    EXPECT_TRUE(rig.settings.isLoginAutoRegistered());
+    // As on a first launch: the next one offers the login item again, and the catalogue's migration is marked by
+    // its first save.
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("login.autoRegistered")));
+    EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("skills.taxonomyMigrationVersion")));
     // On disk as in memory once the erase returns: no write of the preferences waits.
     EXPECT_FALSE(rig.settings.store().hasPendingWrite());
     const AppSettings onDisk(rig.settings.store().filePath());
     EXPECT_FALSE(onDisk.store().contains(QStringLiteral("goal.dailyHours")));
     EXPECT_FALSE(onDisk.store().contains(QStringLiteral("skill.lastUsed")));
-    EXPECT_TRUE(onDisk.isLoginAutoRegistered());
+    EXPECT_FALSE(onDisk.store().contains(QStringLiteral("login.autoRegistered")));
+    EXPECT_FALSE(onDisk.store().contains(QStringLiteral("skills.taxonomyMigrationVersion")));
     EXPECT_EQ(rig.log(),
         QStringList({
             QStringLiteral("autoSkill.eraseAllData()"),
@@ -712,6 +715,44 @@ TEST(AppModel, WelcomeDoneIsStoredAndTheStageForgotten)
     EXPECT_FALSE(model.needsWelcome());
     EXPECT_TRUE(rig.settings.isOnboardDone());
     EXPECT_FALSE(rig.settings.store().contains(QStringLiteral("onboard.stage")));
+}
+
+// Preferences lost (set aside unreadable, or removed by hand) while the log is kept: the sessions in it were
+// recorded after a welcome, so the launch counts the welcome done; a log without a session does not.
+TEST(AppModel, ALogWithSessionsCountsTheWelcomeDoneWhenThePreferencesForgotIt)
+{
+    const auto writeLog = [](const QByteArray& bytes) {
+        QDir().mkpath(AppPaths::supportDir());
+        QFile file(AppPaths::sessionsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const struct {
+        const char* name;
+        std::function<void(Rig&)> makeLog;
+        bool countsDone;
+    } cases[] = {
+        { "no log", [](Rig&) {}, false },
+        { "an empty log", [&](Rig&) { writeLog({}); }, false },
+        { "only unreadable lines", [&](Rig&) { writeLog("not a session\n{\"id\":1}\n"); }, false },
+        { "sessions",
+            [](Rig& rig) {
+                AppModel& earlier = rig.launch();
+                ASSERT_TRUE(earlier.quickLog(building, 30, QString()));
+                rig.model.reset();
+            },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        c.makeLog(rig);
+        rig.settings.store().removeAll();
+        AppModel& model = rig.launch();
+        EXPECT_EQ(model.needsWelcome(), !c.countsDone);
+        EXPECT_EQ(rig.settings.isOnboardDone(), c.countsDone);
+        EXPECT_EQ(rig.settings.store().contains(QStringLiteral("onboard.done")), c.countsDone);
+    }
 }
 
 TEST(AppModel, RefreshingThePanelPublishesTheBadgeAndTheCoverage)

@@ -36,6 +36,12 @@ public:
         return canWatch;
     }
     bool reduceMotion() const override { return reducesMotion; }
+    // The user turns animations off or on in the desktop.
+    void setReducesMotion(bool on)
+    {
+        reducesMotion = on;
+        emit reduceMotionChanged();
+    }
     bool hasCompositingManager() const override { return composites; }
     void keepOnEveryDesktop(quintptr windowId) const override { onEveryDesktop.push_back(windowId); }
     // Held until the test answers it (`answerReveal`).

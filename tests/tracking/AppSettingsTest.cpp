@@ -2,6 +2,7 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QMetaMethod>
 #include <QSignalSpy>
 
@@ -303,28 +304,35 @@ TEST(AppSettings, MigrationVersionIsAWholeNumberElseZero)
     }
 }
 
-TEST(AppSettings, EraseKeepsOnlyTheLoginOfferAndEmptiesTheFileAtOnce)
+TEST(AppSettings, EraseLeavesNoPreferenceAndEmptiesTheFileAtOnce)
 {
-    for (const std::optional<bool> offer : { std::optional<bool>(), std::optional<bool>(true) }) {
-        const QString path = freshFile();
-        AppSettings settings(path);
-        settings.setDailyGoalHours(6);
-        settings.setOnboardDone(true);
-        if (offer)
-            settings.setLoginAutoRegistered(*offer);
-        settings.sync();
-        QSignalSpy goal(&settings, &AppSettings::dailyGoalHoursChanged);
-        const quint64 erasures = settings.erasures();
+    const QString path = freshFile();
+    AppSettings settings(path);
+    settings.setDailyGoalHours(6);
+    settings.setOnboardDone(true);
+    settings.setLoginAutoRegistered(true);
+    settings.setSkillTaxonomyMigrationVersion(1);
+    settings.sync();
+    QSignalSpy goal(&settings, &AppSettings::dailyGoalHoursChanged);
+    QSignalSpy login(&settings, &AppSettings::loginAutoRegisteredChanged);
+    const quint64 erasures = settings.erasures();
 
-        settings.eraseKeepingLoginOffer();
+    settings.eraseAll();
 
-        EXPECT_EQ(settings.erasures(), erasures + 1);
-        EXPECT_EQ(goal.size(), 1);
-        EXPECT_DOUBLE_EQ(settings.dailyGoalHours(), 2.0);
-        EXPECT_FALSE(settings.isOnboardDone());
-        EXPECT_EQ(settings.store().contains(QStringLiteral("login.autoRegistered")), offer.has_value());
-        EXPECT_FALSE(AppSettings(path).isOnboardDone()) << "emptied before it returns";
-        settings.sync();
-        EXPECT_EQ(AppSettings(path).isLoginAutoRegistered(), offer.has_value());
-    }
+    EXPECT_EQ(settings.erasures(), erasures + 1);
+    EXPECT_EQ(goal.size(), 1);
+    EXPECT_EQ(login.size(), 1);
+    EXPECT_DOUBLE_EQ(settings.dailyGoalHours(), 2.0);
+    EXPECT_FALSE(settings.isOnboardDone());
+    EXPECT_FALSE(settings.isLoginAutoRegistered());
+    EXPECT_EQ(settings.skillTaxonomyMigrationVersion(), 0);
+    // Emptied before it returns, and nothing comes back with a later write.
+    const auto storedLines = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('=') : -1;
+    };
+    EXPECT_EQ(storedLines(), 0);
+    settings.sync();
+    EXPECT_EQ(storedLines(), 0);
+    EXPECT_FALSE(AppSettings(path).isLoginAutoRegistered());
 }

@@ -86,7 +86,7 @@ TEST(SkillCatalogue, AnnouncesEveryChangeThatTookAndNoOther)
             0 },
         { "reset after erase",
             [](CatalogueFixture& f) {
-                f.catalogue.resetAfterErase(f.settings);
+                f.catalogue.resetAfterErase();
                 return true;
             },
             false, 1 },

@@ -429,6 +429,8 @@ TEST(Skill, LooksUpAndDisplaysAnyId)
     EXPECT_FALSE(Skill::seedDefinition(u"Building"));
 }
 
+// The erase leaves no preference behind; the first save after it marks the migration done, so a Build the user
+// deleted then is not brought back by the next launch's migration.
 TEST(Skill, ResetAfterEraseRestoresTheDefaultsInMemoryOnly)
 {
     SkillFixture f;
@@ -436,10 +438,16 @@ TEST(Skill, ResetAfterEraseRestoresTheDefaultsInMemoryOnly)
     ASSERT_TRUE(QFile::remove(skillsPath()));
     f.settings.store().removeAll();
 
-    f.catalogue.resetAfterErase(f.settings);
+    f.catalogue.resetAfterErase();
     EXPECT_EQ(f.catalogue.skills(), Skill::defaults());
-    EXPECT_EQ(migrationVersion(f.settings), 1);
+    EXPECT_FALSE(f.settings.store().contains(u"skills.taxonomyMigrationVersion"_s));
     EXPECT_FALSE(QFileInfo::exists(skillsPath()));
+
+    ASSERT_TRUE(f.catalogue.remove(f.tracker, u"building"));
+    EXPECT_EQ(migrationVersion(f.settings), 1);
+    f.catalogue.load(f.tracker);
+    EXPECT_FALSE(ids(f.catalogue.skills()).contains(u"building"_s));
+    EXPECT_EQ(f.catalogue.skills().size(), Skill::defaults().size() - 1);
 }
 
 TEST(Skill, AnUnreadableFileIsSetAsideBeforeTheFirstSave)

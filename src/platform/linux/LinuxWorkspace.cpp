@@ -37,10 +37,32 @@ LinuxWorkspace::LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConn
             QStringLiteral("ActiveChanged"), this, SLOT(freedesktopScreenSaverActiveChanged(bool)));
         session.connect(QString(), QString(), QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("ActiveChanged"),
             this, SLOT(gnomeScreenSaverActiveChanged(bool)));
+        session.connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+            QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     }
 }
 
 LinuxWorkspace::~LinuxWorkspace() = default;
+
+namespace {
+
+// The portal wraps a setting's value in a second variant.
+QVariant unwrapped(QVariant value)
+{
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
+
+bool isForced()
+{
+    const QString forced = qEnvironmentVariable("FORVALE_REDUCE_MOTION").trimmed().toLower();
+    return forced == QLatin1String("1") || forced == QLatin1String("true") || forced == QLatin1String("0")
+        || forced == QLatin1String("false");
+}
+
+} // namespace
 
 void LinuxWorkspace::revealFile(const QString& path, RevealDone done)
 {
@@ -75,11 +97,23 @@ bool LinuxWorkspace::desktopReducesMotion() const
             qUtf8Printable(reply.errorMessage()));
         return false;
     }
-    // The portal wraps the value in a second variant.
-    QVariant value = reply.arguments().constFirst();
-    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = qvariant_cast<QDBusVariant>(value).variant();
+    const QVariant value = unwrapped(reply.arguments().constFirst());
     return value.metaType() == QMetaType::fromType<bool>() && !value.toBool();
+}
+
+void LinuxWorkspace::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group != QLatin1String("org.gnome.desktop.interface") || key != QLatin1String("enable-animations"))
+        return;
+    const QVariant enabled = unwrapped(value.variant());
+    if (enabled.metaType() != QMetaType::fromType<bool>())
+        return;
+    const bool reduces = !enabled.toBool();
+    // Not asked before: whoever asks next gets the new answer, and whatever moves now is told.
+    const std::optional<bool> was = m_desktopReducesMotion;
+    m_desktopReducesMotion = reduces;
+    if (!isForced() && was != reduces)
+        emit reduceMotionChanged();
 }
 
 void LinuxWorkspace::loginPrepareForSleep(bool start)

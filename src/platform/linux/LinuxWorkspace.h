@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <QDBusConnection>
+#include <QDBusVariant>
 
 #include <chrono>
 #include <memory>
@@ -21,7 +22,8 @@ namespace forvale {
 // lasted a moment, as window managers name none between two windows.
 //
 // Reduce Motion follows FORVALE_REDUCE_MOTION when it is "1"/"true" or "0"/"false", else the desktop's
-// "enable animations" setting as the settings portal reports it, read once.
+// "enable animations" setting as the settings portal reports it: read once, then followed by the portal's notices of
+// a changed setting.
 class LinuxWorkspace final : public Workspace {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ public:
 
 private slots:
     void loginPrepareForSleep(bool start);
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
     void freedesktopScreenSaverActiveChanged(bool active);
     void gnomeScreenSaverActiveChanged(bool active);
 

@@ -367,4 +367,59 @@ TEST(LinuxWorkspace, ReduceMotionFollowsTheEnvironmentElseTheDesktopsAnimationSe
     portal.stop();
 }
 
+// Turning animations off or on in the desktop while the application runs is followed: the portal's notice of the
+// changed setting answers from then on, and is announced once per change; the variable, when set, still rules.
+TEST(LinuxWorkspace, ReduceMotionFollowsTheDesktopsSettingAsItChanges)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    QDBusConnection session = bus.connect(QStringLiteral("forvale-test-session"));
+    ASSERT_TRUE(session.isConnected());
+    QDBusConnection portalBus = bus.connect(QStringLiteral("forvale-test-portal"));
+    FakeSettingsPortal portal;
+    ASSERT_TRUE(portal.serve(portalBus));
+    portal.enableAnimations = 1;
+    const auto notice = [&portalBus](const char* group, const char* key, const QVariant& value) {
+        QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        message << QString::fromLatin1(group) << QString::fromLatin1(key) << QVariant::fromValue(QDBusVariant(value));
+        return portalBus.send(message);
+    };
+    const char* const interface = "org.gnome.desktop.interface";
+    const char* const animations = "enable-animations";
+
+    for (const char* forced : { static_cast<const char*>(nullptr), "0" }) {
+        SCOPED_TRACE(forced ? forced : "unset");
+        const ScopedEnvironment environment("FORVALE_REDUCE_MOTION", forced);
+        LinuxWorkspace workspace(session, session);
+        Marker marker(session);
+        int announced = 0;
+        QObject::connect(&workspace, &Workspace::reduceMotionChanged, &workspace, [&] { ++announced; });
+        ASSERT_FALSE(workspace.reduceMotion());
+        const auto delivered = [&] { return portalBus.send(marker.signal()) && marker.waitForNext(); };
+
+        ASSERT_TRUE(notice(interface, animations, false));
+        ASSERT_TRUE(delivered());
+        EXPECT_EQ(workspace.reduceMotion(), !forced);
+        EXPECT_EQ(announced, forced ? 0 : 1);
+
+        // The same value again, another key, a value of another type: nothing changes.
+        ASSERT_TRUE(notice(interface, animations, false));
+        ASSERT_TRUE(notice(interface, "gtk-theme", QStringLiteral("Adwaita")));
+        ASSERT_TRUE(notice(interface, animations, QStringLiteral("off")));
+        ASSERT_TRUE(delivered());
+        EXPECT_EQ(workspace.reduceMotion(), !forced);
+        EXPECT_EQ(announced, forced ? 0 : 1);
+
+        ASSERT_TRUE(notice(interface, animations, true));
+        ASSERT_TRUE(delivered());
+        EXPECT_FALSE(workspace.reduceMotion());
+        EXPECT_EQ(announced, forced ? 0 : 2);
+        EXPECT_EQ(portal.reads, forced ? 0 : 1) << "read once; the notices tell the rest";
+        portal.reads = 0;
+    }
+    portal.stop();
+}
+
 #include "LinuxWorkspaceTest.moc"

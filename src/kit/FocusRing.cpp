@@ -1,0 +1,62 @@
+#include "kit/FocusRing.h"
+
+#include "kit/Color.h"
+#include "kit/DarkUI.h"
+
+#include <QPainter>
+
+namespace forvale {
+
+FocusRing::FocusRing(QWidget* content, Shape shape)
+    : QWidget(content)
+    , m_shape(std::move(shape))
+{
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(content->rect());
+}
+
+QPainterPath FocusRing::ringPath() const
+{
+    if (!m_shown || !m_target || !m_target->isVisible() || !parentWidget()->isAncestorOf(m_target))
+        return {};
+    const QPoint offset = m_target->mapTo(parentWidget(), QPoint(0, 0)) - pos();
+    return m_shape(*m_target, gap).translated(offset);
+}
+
+void FocusRing::setTarget(QWidget* target)
+{
+    m_target = target;
+    refresh();
+}
+
+void FocusRing::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    refresh();
+}
+
+void FocusRing::refresh()
+{
+    const QRect now = ringPath().boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    update(m_lastRect.united(now));
+    m_lastRect = ringPath().isEmpty() ? QRect() : now;
+}
+
+void FocusRing::paintEvent(QPaintEvent*)
+{
+    const QPainterPath ring = ringPath();
+    if (ring.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(DarkUI::accent(), 0.92), width));
+    painter.drawPath(ring);
+}
+
+} // namespace forvale

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace forvale {
+
+// The drawn ring around the control that has the keyboard: a see-through overlay as large as the block of controls
+// it is made over, drawing one ring in the accent around its target's outline, `gap` outside it, while shown. The
+// window that owns it decides which control it follows and when it shows.
+class FocusRing : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal gap = 2.5; // between the control's shape and the ring's middle
+    static constexpr qreal width = 2;
+    // A control's own outline in its coordinates, grown by `grow` on every side.
+    using Shape = std::function<QPainterPath(const QWidget& control, qreal grow)>;
+
+    FocusRing(QWidget* content, Shape shape);
+
+    QWidget* target() const { return m_target; }
+    bool isShown() const { return m_shown; }
+    // The ring in the block's coordinates; empty while none is shown.
+    QPainterPath ringPath() const;
+
+    void setTarget(QWidget* target);
+    void setShown(bool shown);
+    // Redraws where the ring was and where it is now.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Shape m_shape;
+    QPointer<QWidget> m_target;
+    bool m_shown = false;
+    QRect m_lastRect;
+};
+
+} // namespace forvale
