@@ -57,10 +57,14 @@ QRectF PulseRing::ringFrame() const
     return QRectF(centre.x() - m_ringSize / 2, centre.y() - m_ringSize / 2, m_ringSize, m_ringSize);
 }
 
+int PulseRing::sideFor(qreal ringSize)
+{
+    return int(std::ceil(ringSize * pulseRingGrowth)) + 2;
+}
+
 QSize PulseRing::sizeHint() const
 {
-    const int side = int(std::ceil(m_ringSize * pulseRingGrowth)) + 2;
-    return QSize(side, side);
+    return QSize(sideFor(m_ringSize), sideFor(m_ringSize));
 }
 
 void PulseRing::showEvent(QShowEvent* event)

@@ -37,6 +37,8 @@ public:
     PulseRingLook look() const;
     QRectF ringFrame() const;
 
+    // The side of the widget around a ring of that size at rest: room for the swell and the stroke.
+    static int sideFor(qreal ringSize);
     QSize sizeHint() const override;
 
 protected:
