@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -123,9 +124,15 @@ QSize RhythmYearMap::sizeHint() const
     return QSize(int(mapWidth), int(std::ceil(2 * m_layout.bandHeight + 14)));
 }
 
-void RhythmYearMap::paintEvent(QPaintEvent*)
+void RhythmYearMap::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    m_surface.draw(painter, size(), event->region(), devicePixelRatioF(),
+        [this](QPainter& surface, const QRectF&) { paintYear(surface); });
+}
+
+void RhythmYearMap::paintYear(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QLocale& locale = m_calendar.locale();
     const qreal pitch = m_layout.pitch;

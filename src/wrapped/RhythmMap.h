@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/SurfaceCache.h"
 #include "recap/WrappedPeriod.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/LocaleCalendar.h"
@@ -71,10 +72,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintYear(QPainter& painter) const;
+
     RhythmShape::YearWeeks m_weeks;
     QColor m_accent;
     LocaleCalendar m_calendar;
     Layout m_layout;
+    // Drawn once: the dots drifting behind the page repaint small parts of the year many times a second.
+    SurfaceCache m_surface;
 };
 
 // The rhythm page's day-by-day picture: the week as a strip of seven tiles, the month as a calendar, all time as a
