@@ -1,7 +1,8 @@
 // What each page of the recap costs while it rests and only its dots move (the field drifting behind it 15 times a
 // second, the hour wall's ring swelling 60 times a second): a sixtieth of a second on, whatever is due painted, for
 // every kind of page over all time (two years of history, the heaviest pictures) and over the week. The counter
-// "core %" is the share of a core that takes; the aim is within 3 %.
+// "core %" is the share of a core that takes offscreen, the aim being within 3 %; "repaints/s" how many times a
+// second the window is repainted, each of which on a display also costs a flush to the server and a wakeup.
 
 #include "WidgetApplication.h"
 #include "recap/WrappedStats.h"
@@ -96,14 +97,28 @@ void BM_RecapPageAtRest(benchmark::State& state, WrappedPeriod period, WrappedCa
     }
     motion.advance(4); // the page's entrances settle
     paintRecapPending();
-    // Timed on the frames alone; the pulse ring and the year chips' states are part of what rests.
+    // Every repaint of the window counts: on a display each one also costs its flush and a wakeup, which an
+    // offscreen window does not show in the time.
+    struct RepaintCount final : QObject {
+        qint64 count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } repaints;
+    view.installEventFilter(&repaints);
     for (auto _ : state) {
         motion.advance(MotionClock::frameInterval);
         paintRecapPending();
     }
+    view.removeEventFilter(&repaints);
+    const double simulated = double(state.iterations()) * MotionClock::frameInterval;
     // The processor time of an iteration over the time it stands for: (time / iterations) × 100 / interval.
-    state.counters["core %"] = benchmark::Counter(double(state.iterations()) * MotionClock::frameInterval / 100,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core %"]
+        = benchmark::Counter(simulated / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["repaints/s"] = double(repaints.count) / simulated;
 }
 
 } // namespace

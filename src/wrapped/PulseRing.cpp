@@ -79,12 +79,12 @@ void PulseRing::showEvent(QShowEvent* event)
     // The pulse repeats for as long as the ring is on screen; frames start once the first swell begins.
     const double untilSwell = std::max(0.0, m_shownAt + pulseRingDelay - m_clock.now());
     if (untilSwell <= 0) {
-        m_frames->start(MotionClock::frameInterval, true);
+        m_frames->start(pulseRingFrameInterval, true);
         return;
     }
     m_clock.after(this, untilSwell, [this] {
         if (isVisible() && !m_frames->isActive())
-            m_frames->start(MotionClock::frameInterval, true);
+            m_frames->start(pulseRingFrameInterval, true);
     });
 }
 
