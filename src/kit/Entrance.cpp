@@ -1,6 +1,7 @@
 #include "kit/Entrance.h"
 
 #include "kit/MotionClock.h"
+#include "kit/Overhang.h"
 
 #include <QEvent>
 #include <QGraphicsEffect>
@@ -44,7 +45,9 @@ protected:
         const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (pixmap.isNull())
             return;
-        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        // Scaled about the shape, not about the room its glow takes past it.
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates)
+                                  .marginsRemoved(QMarginsF(overhang(m_entrance ? m_entrance->content() : nullptr)));
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setOpacity(painter->opacity() * std::min(look.opacity, qreal(1)));

@@ -22,7 +22,7 @@ void GlassBarFill::setColor(const QColor& color)
 void GlassBarFill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintGlassBarFill(painter, rect(), m_color, m_cornerRadius);
+    paintGlassBarFill(painter, contentsRect(), m_color, m_cornerRadius);
 }
 
 } // namespace forvale

@@ -5,7 +5,8 @@
 
 namespace forvale {
 
-// The coloured part of a bar, filling the widget; the caller sets its width or height.
+// The coloured part of a bar, filling the contents rectangle (its shadow spills into the rest, see `setOverhang`);
+// the caller sets its width or height.
 class GlassBarFill : public QWidget {
     Q_OBJECT
 public:

@@ -17,7 +17,7 @@ GlassDot::GlassDot(const QColor& color, bool filled, QWidget* parent)
 void GlassDot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintGlassDot(painter, rect(), m_color, m_filled);
+    paintGlassDot(painter, contentsRect(), m_color, m_filled);
 }
 
 } // namespace forvale

@@ -5,7 +5,8 @@
 
 namespace forvale {
 
-// One dot of the hour wall as a widget; its circles fit the widget's shorter side.
+// One dot of the hour wall as a widget; its circles fit the shorter side of its contents rectangle, and its shadow
+// spills into the rest (see `setOverhang`).
 class GlassDot : public QWidget {
     Q_OBJECT
 public:

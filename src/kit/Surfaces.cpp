@@ -2,6 +2,7 @@
 
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/Overhang.h"
 #include "kit/Shapes.h"
 
 #include <QLinearGradient>
@@ -51,6 +52,11 @@ public:
 private:
     QPainter& m_painter;
 };
+
+constexpr qreal barFillShadowRadius = 5;
+constexpr QPointF barFillShadowOffset(0, 1);
+constexpr qreal dotShadowRadius = 3;
+constexpr QPointF dotShadowOffset(0, 0.5);
 
 QRectF centredSquare(const QRectF& frame)
 {
@@ -124,12 +130,22 @@ void paintGlassBarFill(QPainter& painter, const QRectF& rect, const QColor& colo
 {
     PainterState state(painter);
     const QPainterPath shape = continuousRoundedRect(rect, cornerRadius);
-    paintShadow(painter, shape, withOpacity(color, 0.4), 5, QPointF(0, 1));
+    paintShadow(painter, shape, withOpacity(color, 0.4), barFillShadowRadius, barFillShadowOffset);
     painter.fillPath(shape, topToBottom(rect, { { 0, glassLightened(color, 0.28) }, { 1, color } }));
     painter.fillPath(
         shape, topToBottom(rect, { { 0, white(0.42) }, { 0.42, white(0.10) }, { 0.72, clear() }, { 1, clear() } }));
     strokePath(painter, innerStrokeRoundedRect(rect, cornerRadius, 1),
         topToBottom(rect, { { 0, white(0.50) }, { 1, white(0.08) } }), 1);
+}
+
+QMargins glassBarFillShadowReach()
+{
+    return shadowOverhang(barFillShadowRadius, barFillShadowOffset);
+}
+
+QMargins glassDotShadowReach()
+{
+    return shadowOverhang(dotShadowRadius, dotShadowOffset);
 }
 
 void paintGlassDot(QPainter& painter, const QRectF& frame, const QColor& color, bool filled)
@@ -140,7 +156,7 @@ void paintGlassDot(QPainter& painter, const QRectF& frame, const QColor& color, 
         return;
     const QPainterPath circle = ellipse(body);
     if (filled) {
-        paintShadow(painter, circle, withOpacity(color, 0.45), 3, QPointF(0, 0.5));
+        paintShadow(painter, circle, withOpacity(color, 0.45), dotShadowRadius, dotShadowOffset);
         painter.fillPath(circle, topToBottom(body, { { 0, glassLightened(color, 0.35) }, { 1, color } }));
         const QRectF inset = body.adjusted(0.5, 0.5, -0.5, -0.5);
         painter.fillPath(

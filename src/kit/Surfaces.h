@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
@@ -36,10 +37,14 @@ void paintGlassChipBackground(
 // The empty track and the coloured fill of a bar.
 void paintGlassBarTrack(QPainter& painter, const QRectF& rect, qreal cornerRadius = 7);
 void paintGlassBarFill(QPainter& painter, const QRectF& rect, const QColor& color, qreal cornerRadius = 7);
+// How far the fill's shadow reaches past its rectangle (blur 5, one point down).
+QMargins glassBarFillShadowReach();
 
 // One hour-wall dot as a view draws it: circles fitting the frame's shorter side, centred, with a soft shadow in
 // the dot's colour when filled.
 void paintGlassDot(QPainter& painter, const QRectF& frame, const QColor& color, bool filled = true);
+// How far a filled dot's shadow reaches past its circle (blur 3, half a point down).
+QMargins glassDotShadowReach();
 
 // The one-pixel hairline divider.
 void paintDarkDivider(QPainter& painter, const QRectF& rect);

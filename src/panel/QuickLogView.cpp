@@ -6,6 +6,7 @@
 #include "kit/DarkFieldWell.h"
 #include "kit/DarkMenuPicker.h"
 #include "kit/DarkUI.h"
+#include "kit/ElidedLabel.h"
 #include "kit/StepChip.h"
 #include "kit/Surfaces.h"
 #include "kit/Symbols.h"
@@ -235,8 +236,12 @@ QWidget* QuickLogView::buildNoteSection()
     footer->addWidget(PanelStyle::plainLabel(QStringLiteral("Optional. Helps you remember what moved forward."),
         PanelStyle::font(10.5), DarkUI::white(0.5)));
     footer->addStretch(1);
-    // Fixed-pitch, so the count does not jitter as it changes.
-    m_noteCounter = PanelStyle::plainLabel(QString(), PanelStyle::monospaced(10.5), DarkUI::white(0.5));
+    // Equal digits, so the count does not jitter as it changes.
+    auto* counter = new ElidedLabel;
+    counter->setFont(PanelStyle::font(10.5));
+    counter->setColor(DarkUI::white(0.5));
+    counter->setTabularDigits(true);
+    m_noteCounter = counter;
     m_noteCounter->setObjectName(QStringLiteral("quickLogNoteCounter"));
     m_noteCounter->hide();
     footer->addWidget(m_noteCounter);

@@ -19,13 +19,16 @@ namespace forvale {
 namespace {
 
 // The top-level widget around a root view: reports its closing, reports its frame once a move or resize has
-// settled (not at every step of a drag), and moves with a drag on its background.
+// settled (not at every step of a drag), reports a new layout of its content, and moves with a drag on its
+// background.
 class WindowFrame final : public QWidget {
 public:
     static constexpr int frameSettleMs = 400;
 
-    WindowFrame(std::function<void()> willClose, std::function<void()> frameSettled, bool closesOnKeys)
+    WindowFrame(std::function<void()> willClose, std::function<void()> frameSettled,
+        std::function<void()> contentLaidOut, bool closesOnKeys)
         : m_willClose(std::move(willClose))
+        , m_contentLaidOut(std::move(contentLaidOut))
         , m_closesOnKeys(closesOnKeys)
     {
         m_settle.setSingleShot(true);
@@ -34,6 +37,15 @@ public:
     }
 
 protected:
+    // A root view whose size changed (a line shown, a text grown) asks its parent for a new layout; by the time the
+    // request arrives here, the layout has already taken the root view's new size into account.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && m_contentLaidOut)
+            m_contentLaidOut();
+        return handled;
+    }
     void closeEvent(QCloseEvent* event) override
     {
         event->accept();
@@ -75,6 +87,7 @@ protected:
 
 private:
     std::function<void()> m_willClose;
+    std::function<void()> m_contentLaidOut;
     bool m_closesOnKeys;
     QTimer m_settle;
 };
@@ -152,6 +165,10 @@ void ManagedWindow::build()
             if (self)
                 self->saveFrame();
         },
+        [self] {
+            if (self)
+                self->fitContent();
+        },
         m_configuration.closesOnKeys);
 
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -214,6 +231,21 @@ void ManagedWindow::windowWillClose()
         [this] { QTimer::singleShot(0, this, [] { returnFreedMemoryToSystem(); }); });
     window->deleteLater();
     m_activation.windowDisappeared();
+}
+
+bool ManagedWindow::fitsContent() const
+{
+    return !m_configuration.resizable && !m_configuration.initialContentSize;
+}
+
+void ManagedWindow::fitContent()
+{
+    if (!m_window || !m_root || !fitsContent())
+        return;
+    // Through the window's layout, so that a root view of fixed size keeps that size whatever its hint says.
+    const QSize content = m_window->layout()->totalSizeHint();
+    if (content.isValid() && content != m_window->size())
+        m_window->setFixedSize(content);
 }
 
 void ManagedWindow::saveFrame()

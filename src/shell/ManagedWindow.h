@@ -16,7 +16,8 @@ namespace forvale {
 class ForegroundActivation;
 // One of the application's ordinary windows. The window and a fresh root view are built each time it is shown
 // while closed and dropped when it closes, so every opening starts from fresh state; its frame, when it has a kept
-// frame, is stored in the settings and restored at the next opening.
+// frame, is stored in the settings and restored at the next opening. A window that is neither resizable nor given a
+// size keeps the root view's own size, also when that size changes while it is open.
 class ManagedWindow : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +57,8 @@ public:
 
 private:
     void build();
+    bool fitsContent() const;
+    void fitContent();
     void windowWillClose();
     void saveFrame();
     bool restoreFrame(QWidget* window);

@@ -1,6 +1,7 @@
 #include "wrapped/PersonaGlyph.h"
 
 #include "kit/Color.h"
+#include "kit/Overhang.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "wrapped/PersonaArtwork.h"
@@ -164,12 +165,20 @@ PersonaGlyph::PersonaGlyph(PersonaGlyphLook look, QWidget* parent)
 {
     setObjectName(QStringLiteral("personaGlyph"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The glow takes no room: the badge's place is its frame and the padding above and below it.
+    const QMargins glow = shadowOverhang(glowRadius);
+    setOverhang(this, QMargins(glow.left(), glow.top() - padding, glow.right(), glow.bottom() - padding));
+}
+
+QMargins PersonaGlyph::glowReach()
+{
+    return shadowOverhang(glowRadius);
 }
 
 QSize PersonaGlyph::sizeHint() const
 {
-    const int side = int(std::ceil(glyphSize + 2 * glowRadius));
-    return QSize(side, side);
+    const int side = int(std::ceil(glyphSize));
+    return QSize(side, side).grownBy(glowReach());
 }
 
 void PersonaGlyph::paintEvent(QPaintEvent*)
@@ -177,7 +186,7 @@ void PersonaGlyph::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF glyph(QPointF(0, 0), QSizeF(glyphSize, glyphSize));
-    const QRectF placed = glyph.translated(QRectF(rect()).center() - glyph.center());
+    const QRectF placed = glyph.translated(QRectF(contentsRect()).center() - glyph.center());
     QPainterPath circle;
     circle.addEllipse(placed);
     paintShadow(painter, circle, withOpacity(colorFromHexRGB(m_look.startHex), 0.38), glowRadius);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,11 @@ class PersonaGlyph : public QWidget {
 public:
     static constexpr qreal glyphSize = 146;
     static constexpr qreal glowRadius = 18;
+    // Above and below the frame, in the page's layout.
+    static constexpr int padding = 2;
+    // How far the glow reaches past the frame: the widget's size is the frame grown by it, and its place in a layout
+    // (an `OverhangItem`) the frame with its padding.
+    static QMargins glowReach();
 
     // The artwork of a persona name, looked up once per name for the process (misses included).
     static std::optional<QImage> artwork(const QString& name);

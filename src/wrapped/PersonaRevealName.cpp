@@ -2,6 +2,7 @@
 
 #include "kit/DarkUI.h"
 #include "kit/MotionClock.h"
+#include "kit/Overhang.h"
 #include "kit/Shapes.h"
 #include "kit/WrappedFonts.h"
 #include "tracking/Session.h"
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forvale {
@@ -40,7 +42,21 @@ PersonaRevealName::PersonaRevealName(QString name, QList<QColor> colors, qreal s
     , m_burstFrames(clock.createTimer(this, [this] { update(); }))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(m_name);
+    // The burst's frame reaches past the name without taking room of its own.
+    const QSize text = textSize();
+    const int dx = std::max(0, int(std::ceil((burstWidth - text.width()) / 2.0)));
+    const int dy = std::max(0, int(std::ceil((burstHeight - text.height()) / 2.0)));
+    setOverhang(this, QMargins(dx, dy, dx, dy));
+}
+
+QSize PersonaRevealName::textSize() const
+{
+    const QFontMetricsF metrics(WrappedFonts::hero(m_size));
+    const QSizeF cursor = cursorSize(m_size);
+    const qreal width = metrics.horizontalAdvance(m_name) + cursorSpacing + cursor.width();
+    return QSize(int(std::ceil(width)), int(std::ceil(std::max(metrics.height(), cursor.height()))));
 }
 
 QString PersonaRevealName::typedName() const
@@ -55,10 +71,7 @@ QColor PersonaRevealName::cursorColor() const
 
 QSize PersonaRevealName::sizeHint() const
 {
-    const QFontMetricsF metrics(WrappedFonts::hero(m_size));
-    const qreal text = metrics.horizontalAdvance(m_name) + cursorSpacing + cursorSize(m_size).width();
-    return QSize(int(std::ceil(std::max(qreal(burstWidth), text))),
-        int(std::ceil(std::max(qreal(burstHeight), metrics.height()))));
+    return textSize().grownBy(overhang(this));
 }
 
 void PersonaRevealName::showEvent(QShowEvent* event)
@@ -143,7 +156,7 @@ void PersonaRevealName::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF bounds(rect());
+    const QRectF bounds(contentsRect());
 
     if (showsBurst()) {
         const QRectF frame(

@@ -44,6 +44,9 @@ public:
     bool showsBurst() const { return m_burstStart && !m_burstDone; }
     QColor cursorColor() const;
 
+    // The name and the cursor: all the room the view takes in a layout. The burst's 390 × 120 frame, centred on
+    // it, reaches past that room (the view's overhang), so the view is placed with an `OverhangItem`.
+    QSize textSize() const;
     QSize sizeHint() const override;
 
 protected:

@@ -57,10 +57,14 @@ QRectF PulseRing::ringFrame() const
     return QRectF(centre.x() - m_ringSize / 2, centre.y() - m_ringSize / 2, m_ringSize, m_ringSize);
 }
 
+int PulseRing::sideFor(qreal ringSize)
+{
+    return int(std::ceil(ringSize * pulseRingGrowth)) + 2;
+}
+
 QSize PulseRing::sizeHint() const
 {
-    const int side = int(std::ceil(m_ringSize * pulseRingGrowth)) + 2;
-    return QSize(side, side);
+    return QSize(sideFor(m_ringSize), sideFor(m_ringSize));
 }
 
 void PulseRing::showEvent(QShowEvent* event)
@@ -75,12 +79,12 @@ void PulseRing::showEvent(QShowEvent* event)
     // The pulse repeats for as long as the ring is on screen; frames start once the first swell begins.
     const double untilSwell = std::max(0.0, m_shownAt + pulseRingDelay - m_clock.now());
     if (untilSwell <= 0) {
-        m_frames->start(MotionClock::frameInterval, true);
+        m_frames->start(pulseRingFrameInterval, true);
         return;
     }
     m_clock.after(this, untilSwell, [this] {
         if (isVisible() && !m_frames->isActive())
-            m_frames->start(MotionClock::frameInterval, true);
+            m_frames->start(pulseRingFrameInterval, true);
     });
 }
 

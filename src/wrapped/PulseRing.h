@@ -21,6 +21,10 @@ struct PulseRingLook {
 inline constexpr double pulseRingDelay = 1.2;
 inline constexpr double pulseRingPeriod = 1.6;
 inline constexpr qreal pulseRingGrowth = 1.9;
+// The ring redraws 30 times a second: at its fastest (the start of a swell, around a 14-point dot) its edge moves about
+// a quarter of a point and its alpha a few steps of 255 between frames, and every frame wakes the process and repaints
+// what lies around the dot, which at 60 a second cost the hour wall's page several per cent of a core at rest.
+inline constexpr double pulseRingFrameInterval = 1.0 / 30;
 // The look `seconds` after the ring came on screen; at rest before the delay.
 PulseRingLook pulseRingLook(double seconds);
 // The ring at rest fits `frame` (a 1.5-wide stroke inside it); the look scales it about the frame's centre.
@@ -37,6 +41,8 @@ public:
     PulseRingLook look() const;
     QRectF ringFrame() const;
 
+    // The side of the widget around a ring of that size at rest: room for the swell and the stroke.
+    static int sideFor(qreal ringSize);
     QSize sizeHint() const override;
 
 protected:

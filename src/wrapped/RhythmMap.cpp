@@ -2,12 +2,15 @@
 
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/Overhang.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
 #include "tracking/DashFormat.h"
 #include "kit/Entrance.h"
 
 #include <QAbstractButton>
+#include <QHelpEvent>
+#include <QPaintEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -22,7 +25,7 @@
 namespace forvale {
 
 void paintRhythmTile(QPainter& painter, const QRectF& rect, qreal radius, const GridDay& day, const QColor& accent,
-    qreal lineWidth, qreal todayLineWidth)
+    qreal lineWidth, qreal todayLineWidth, qreal glowRadius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -37,7 +40,7 @@ void paintRhythmTile(QPainter& painter, const QRectF& rect, qreal radius, const 
     } else {
         const QColor tint = day.color ? colorFromHexRGB(*day.color) : accent;
         if (lit >= 0.95)
-            paintShadow(painter, shape, withOpacity(tint, 0.5), rect.width() * 0.45, QPointF(0, 0.5));
+            paintShadow(painter, shape, withOpacity(tint, 0.5), glowRadius, QPointF(0, 0.5));
         QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
         fill.setColorAt(0, withOpacity(glassLightened(tint, 0.25), lit));
         fill.setColorAt(1, withOpacity(tint, lit));
@@ -60,9 +63,24 @@ RhythmTile::RhythmTile(GridDay day, QColor accent, qreal size, qreal radius, Dur
     , m_accent(std::move(accent))
     , m_radius(radius)
 {
-    // Room around the tile for the glow of a full day.
-    setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    setOverhang(this, glowReach());
+    setFixedSize(QSize(int(std::ceil(size)), int(std::ceil(size))).grownBy(glowReach()));
     setToolTip(toolTipFor(m_day, style));
+}
+
+QMargins RhythmTile::glowReach()
+{
+    return shadowOverhang(glowRadius, QPointF(0, 0.5));
+}
+
+bool RhythmTile::event(QEvent* event)
+{
+    // The tip belongs to the tile, not to the glow around it.
+    if (event->type() == QEvent::ToolTip && !contentsRect().contains(static_cast<QHelpEvent*>(event)->pos())) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QString RhythmTile::toolTipFor(const GridDay& day, DurationStyle style)
@@ -76,7 +94,7 @@ QString RhythmTile::toolTipFor(const GridDay& day, DurationStyle style)
 void RhythmTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintRhythmTile(painter, QRectF(rect()), m_radius, m_day, m_accent, 1, 1.5);
+    paintRhythmTile(painter, QRectF(contentsRect()), m_radius, m_day, m_accent, 1, 1.5, glowRadius);
 }
 
 RhythmYearMap::Layout RhythmYearMap::layoutFor(const RhythmShape::YearWeeks& weeks)
@@ -106,9 +124,15 @@ QSize RhythmYearMap::sizeHint() const
     return QSize(int(mapWidth), int(std::ceil(2 * m_layout.bandHeight + 14)));
 }
 
-void RhythmYearMap::paintEvent(QPaintEvent*)
+void RhythmYearMap::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    m_surface.draw(painter, size(), event->region(), devicePixelRatioF(),
+        [this](QPainter& surface, const QRectF&) { paintYear(surface); });
+}
+
+void RhythmYearMap::paintYear(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QLocale& locale = m_calendar.locale();
     const qreal pitch = m_layout.pitch;
@@ -138,7 +162,8 @@ void RhythmYearMap::paintEvent(QPaintEvent*)
                 if (!week.at(d))
                     continue;
                 const QRectF tile(26 + pitch * (w - first), y0 + 14 + pitch * d, m_layout.tile, m_layout.tile);
-                paintRhythmTile(painter, tile, m_layout.tile * 0.3, *week.at(d), m_accent, 0.6, 1);
+                paintRhythmTile(
+                    painter, tile, m_layout.tile * 0.3, *week.at(d), m_accent, 0.6, 1, m_layout.tile * 0.45);
             }
         }
     }
@@ -192,6 +217,7 @@ RhythmMap::RhythmMap(Values values, MotionClock& clock, QWidget* parent)
     , m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("rhythmMap"));
+    setOverhang(this, RhythmTile::glowReach());
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
     rebuild();
@@ -250,10 +276,10 @@ void RhythmMap::rebuild()
     case WrappedPeriod::today:
     case WrappedPeriod::week:
     case WrappedPeriod::lastWeek:
-        m_column->addWidget(weekStrip());
+        addOverhanging(m_column, weekStrip());
         break;
     case WrappedPeriod::month:
-        m_column->addWidget(monthGrid());
+        addOverhanging(m_column, monthGrid());
         break;
     case WrappedPeriod::allTime:
         m_column->addWidget(yearMap());
@@ -267,6 +293,7 @@ QWidget* RhythmMap::weekStrip()
 {
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("weekStrip"));
+    setOverhang(strip, RhythmTile::glowReach());
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
@@ -274,19 +301,18 @@ QWidget* RhythmMap::weekStrip()
         m_values.period, m_values.dayHours, m_values.dayColors, m_values.calendar, m_values.today);
     for (int i = 0; i < days.size(); ++i) {
         const GridDay& day = days.at(i);
-        auto* column = new QWidget;
-        auto* cells = new QVBoxLayout(column);
-        cells->setContentsMargins(0, 0, 0, 0);
+        // A column of layouts, not a widget, so the tile's glow reaches over its neighbours' gaps uncut.
+        auto* cells = new QVBoxLayout;
         cells->setSpacing(6);
         auto* tile = new RhythmTile(day, m_values.accent, 38, 8.5, m_values.style);
-        cells->addWidget(tile, 0, Qt::AlignHCenter);
+        addOverhanging(cells, tile, Qt::AlignHCenter);
         popIn(tile, 0, 0.2 + 0.05 * i, 0.6, m_clock);
         const QString letter = RhythmShape::weekdayName(
             m_values.calendar.locale(), Qt::DayOfWeek(day.date.dayOfWeek()), QLocale::NarrowFormat);
         cells->addWidget(
             plainLabel(letter, DarkUI::font(9.5, QFont::Medium), DarkUI::white(day.isFuture ? 0.30 : 0.55)), 0,
             Qt::AlignHCenter);
-        row->addWidget(column, 1);
+        row->addLayout(cells, 1);
     }
     return strip;
 }
@@ -296,6 +322,7 @@ QWidget* RhythmMap::monthGrid()
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("monthGrid"));
     grid->setAccessibleName(QStringLiteral("Daily activity this month"));
+    setOverhang(grid, RhythmTile::glowReach());
     auto* rows = new QVBoxLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
@@ -324,7 +351,7 @@ QWidget* RhythmMap::monthGrid()
                 continue;
             }
             auto* tile = new RhythmTile(*slot, m_values.accent, 28, 6.5, m_values.style);
-            line->addWidget(tile);
+            addOverhanging(line, tile);
             popIn(tile, 0, 0.18 + 0.05 * w + 0.012 * d, 0.6, m_clock);
         }
         rows->addLayout(line);

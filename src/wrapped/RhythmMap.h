@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/SurfaceCache.h"
 #include "recap/WrappedPeriod.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/LocaleCalendar.h"
@@ -8,6 +9,7 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
+#include <QMargins>
 #include <QRectF>
 #include <QWidget>
 
@@ -23,18 +25,25 @@ class MotionClock;
 
 // A day tile: empty, future or lit by the day's brightness in its colour (else the accent), with a brighter outline
 // on today. Shared by the map's tiles, its year canvas and the poster.
+// A full day glows in its tint with the given blur, half a point down.
 void paintRhythmTile(QPainter& painter, const QRectF& rect, qreal radius, const GridDay& day, const QColor& accent,
-    qreal lineWidth, qreal todayLineWidth);
+    qreal lineWidth, qreal todayLineWidth, qreal glowRadius);
 
+// A day tile of the strip and the calendar. Its glow takes no room: the widget reaches past the tile by
+// `glowReach()` (its overhang), so it is placed with an `OverhangItem`.
 class RhythmTile : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qreal glowRadius = 4;
+    static QMargins glowReach();
+
     RhythmTile(GridDay day, QColor accent, qreal size, qreal radius, DurationStyle style, QWidget* parent = nullptr);
     const GridDay& day() const { return m_day; }
     // The date, and the hours when the day has some: "Mar 9, 2026 · 2 h".
     static QString toolTipFor(const GridDay& day, DurationStyle style);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -63,14 +72,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintYear(QPainter& painter) const;
+
     RhythmShape::YearWeeks m_weeks;
     QColor m_accent;
     LocaleCalendar m_calendar;
     Layout m_layout;
+    // Drawn once: the dots drifting behind the page repaint small parts of the year many times a second.
+    SurfaceCache m_surface;
 };
 
 // The rhythm page's day-by-day picture: the week as a strip of seven tiles, the month as a calendar, all time as a
-// year map with a chip per active year (when there are two or more) to switch years.
+// year map with a chip per active year (when there are two or more) to switch years. The tiles' glow reaches past
+// the map's edges into its overhang, so the map is placed with an `OverhangItem`.
 class RhythmMap : public QWidget {
     Q_OBJECT
 public:

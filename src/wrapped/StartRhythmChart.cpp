@@ -3,7 +3,9 @@
 #include "kit/DarkUI.h"
 #include "kit/GlassBarFill.h"
 #include "kit/ElidedLabel.h"
+#include "kit/Overhang.h"
 #include "kit/Shapes.h"
+#include "kit/Surfaces.h"
 #include "kit/Entrance.h"
 
 #include <QHBoxLayout>
@@ -29,30 +31,6 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(continuousRoundedRect(QRectF(rect()), 4.5), DarkUI::white(0.07));
     }
-};
-
-// A column that stands its bar on the baseline.
-class BarColumn final : public QWidget {
-public:
-    BarColumn(QWidget* bar, qreal height)
-        : m_bar(bar)
-        , m_height(height)
-    {
-        bar->setParent(this);
-        setFixedHeight(int(StartRhythmChart::chartHeight));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        const int h = int(std::round(m_height));
-        m_bar->setGeometry(0, height() - h, width(), h);
-    }
-
-private:
-    QWidget* m_bar;
-    qreal m_height;
 };
 
 } // namespace
@@ -87,27 +65,39 @@ StartRhythmChart::StartRhythmChart(QList<int> counts, QColor accent, MotionClock
 {
     setObjectName(QStringLiteral("startRhythmChart"));
     setAccessibleName(QStringLiteral("Session starts by hour of day"));
+    // The bars' shadows take no room: each bar reaches past its place, and the chart past its sides and top.
+    const QMargins shadow = glassBarFillShadowReach();
+    setOverhang(this, QMargins(shadow.left(), shadow.top(), shadow.right(), 0));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
     auto* barsRow = new QHBoxLayout;
     barsRow->setSpacing(8);
+    barsRow->addStrut(int(chartHeight));
     auto* labelsRow = new QHBoxLayout;
     labelsRow->setSpacing(8);
     const int scale = scaleOf(counts);
     for (int i = 0; i < 12; ++i) {
         const int count = i < counts.size() ? counts.at(i) : 0;
+        // A column of layouts that stands its bar on the baseline; a widget there would cut the bar's shadow.
+        auto* barColumn = new QVBoxLayout;
+        barColumn->setSpacing(0);
+        barColumn->addStretch(1);
         QWidget* bar = nullptr;
-        qreal height = stubHeight;
         if (count > 0) {
             bar = new GlassBarFill(accent, 8);
-            height = barHeight(count, scale);
+            setOverhang(bar, shadow);
+            bar->setFixedHeight(int(std::round(barHeight(count, scale))) + shadow.top() + shadow.bottom());
+            addOverhanging(barColumn, bar);
         } else {
             bar = new Stub;
+            bar->setFixedHeight(int(std::round(stubHeight)));
+            barColumn->addWidget(bar);
         }
+        bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         bar->setObjectName(count > 0 ? QStringLiteral("bar") : QStringLiteral("stub"));
         m_bars.append(bar);
-        barsRow->addWidget(new BarColumn(bar, height), 1);
+        barsRow->addLayout(barColumn, 1);
         if (count > 0)
             growIn(bar, i, GrowAxis::vertical, 0.3, clock);
         auto* label = new ElidedLabel(bucketLabel(i));

@@ -1,5 +1,6 @@
 #include "wrapped/WrappedPageParts.h"
 
+#include "kit/Overhang.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/GlassBarFill.h"
@@ -159,22 +160,29 @@ MilestoneDisc::MilestoneDisc(int hours, QWidget* parent)
     , m_hours(hours)
 {
     setAccessibleName(QString::number(hours) + QStringLiteral(" hours"));
+    setOverhang(this, glowReach());
     setFixedSize(sizeHint());
+}
+
+QMargins MilestoneDisc::glowReach()
+{
+    return shadowOverhang(glowRadius);
 }
 
 QSize MilestoneDisc::sizeHint() const
 {
-    return QSize(int(discSize) + 24, int(discSize) + 24);
+    return QSize(int(discSize), int(discSize)).grownBy(glowReach());
 }
 
 void MilestoneDisc::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc(QRectF(rect()).center() - QPointF(discSize / 2, discSize / 2), QSizeF(discSize, discSize));
+    const QRectF disc(
+        QRectF(contentsRect()).center() - QPointF(discSize / 2, discSize / 2), QSizeF(discSize, discSize));
     QPainterPath circle;
     circle.addEllipse(disc);
-    paintShadow(painter, circle, withOpacity(DarkUI::accent(), 0.35), 10);
+    paintShadow(painter, circle, withOpacity(DarkUI::accent(), 0.35), glowRadius);
     painter.fillPath(circle, DarkUI::white(0.06));
     QLinearGradient sheen(disc.topLeft(), QPointF(disc.left(), disc.center().y()));
     sheen.setColorAt(0, DarkUI::white(0.10));

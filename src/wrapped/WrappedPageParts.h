@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <QString>
+#include <QMargins>
 #include <QWidget>
 
 class QLabel;
@@ -92,11 +93,14 @@ private:
     QColor m_tint;
 };
 
-// A milestone's disc: the hours as a whole number over the word "hours", on glass with a violet ring and glow.
+// A milestone's disc: the hours as a whole number over the word "hours", on glass with a violet ring and glow. The
+// glow takes no room: the widget reaches past the disc by `glowReach()` (its overhang).
 class MilestoneDisc : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal discSize = 78;
+    static constexpr qreal glowRadius = 10;
+    static QMargins glowReach();
     explicit MilestoneDisc(int hours, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 

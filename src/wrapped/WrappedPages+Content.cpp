@@ -1,6 +1,7 @@
 // The recap's content pages: skills, persona, high points, words, notes and milestones.
 #include "wrapped/WrappedPages.h"
 
+#include "kit/Overhang.h"
 #include "kit/Color.h"
 #include "kit/ColorDot.h"
 #include "kit/DarkUI.h"
@@ -187,7 +188,7 @@ QWidget* persona(const WrappedStats& stats, const WrappedPageEnvironment& enviro
         look.endHex = found->endHex();
     }
     auto* glyph = new PersonaGlyph(look);
-    content->addWidget(glyph, 0, Qt::AlignHCenter);
+    addOverhanging(content, glyph, Qt::AlignHCenter);
     popIn(glyph, 0, 0.12, 0.7, clock);
 
     auto* facts = new QWidget;
@@ -207,7 +208,7 @@ QWidget* persona(const WrappedStats& stats, const WrappedPageEnvironment& enviro
             colors = gradient;
         auto* name = new PersonaRevealName(found->name(), colors, 44, 0.5, gradient, clock);
         name->setObjectName(QStringLiteral("personaName"));
-        content->addWidget(name, 0, Qt::AlignHCenter);
+        addOverhanging(content, name, Qt::AlignHCenter);
 
         factRow->setSpacing(6);
         const QStringList texts { found->whenFact(), found->paceFact(),
@@ -415,7 +416,11 @@ QWidget* milestones(const WrappedStats& stats, const WrappedPageEnvironment& env
     // As many 92-wide columns as fit the card's content width (the window's 440 less its margins and the card's).
     constexpr int contentWidth = 440 - 2 * 16 - 2 * 20;
     const int columns = std::max(1, (contentWidth + 14) / (92 + 14));
+    // The discs' glow takes no room: each disc, its badge and the grid reach past their places by it.
+    const QMargins glow = MilestoneDisc::glowReach();
     auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("milestoneGrid"));
+    setOverhang(grid, QMargins(glow.left(), glow.top(), glow.right(), 0));
     auto* cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 6, 0, 0);
     cells->setHorizontalSpacing(14);
@@ -424,18 +429,19 @@ QWidget* milestones(const WrappedStats& stats, const WrappedPageEnvironment& env
         const Totals::Badge& badge = stats.milestones.at(i);
         auto* cell = new QWidget;
         cell->setObjectName(QStringLiteral("milestoneBadge"));
+        setOverhang(cell, glow);
         auto* cellColumn = new QVBoxLayout(cell);
         cellColumn->setContentsMargins(0, 0, 0, 0);
-        cellColumn->setSpacing(7 - 12);
-        cellColumn->addWidget(new MilestoneDisc(badge.hours), 0, Qt::AlignHCenter);
+        cellColumn->setSpacing(7);
+        addOverhanging(cellColumn, new MilestoneDisc(badge.hours), Qt::AlignHCenter);
         QLabel* day
             = plainLabel(WrappedPageTexts::pageDay(environment.calendar.localDate(badge.earnedAt), stats.period),
                 DarkUI::font(10.5), DarkUI::white(0.55));
         cellColumn->addWidget(day, 0, Qt::AlignHCenter);
-        cells->addWidget(cell, i / columns, i % columns, Qt::AlignHCenter);
+        addOverhanging(cells, cell, i / columns, i % columns, Qt::AlignHCenter);
         popIn(cell, i, 0.3, 0.7, clock);
     }
-    content->addWidget(grid);
+    addOverhanging(content, grid);
     return card;
 }
 

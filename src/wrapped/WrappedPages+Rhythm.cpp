@@ -4,8 +4,10 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/GlassDot.h"
+#include "kit/Overhang.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
+#include "kit/Surfaces.h"
 #include "kit/WrappedFonts.h"
 #include "kit/ElidedLabel.h"
 #include "recap/WrappedStats.h"
@@ -89,31 +91,6 @@ protected:
     }
 };
 
-// Keeps a widget centred over the one it watches.
-class CentreOver final : public QObject {
-public:
-    explicit CentreOver(QWidget* follower)
-        : QObject(follower)
-        , m_follower(follower)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) {
-            const QRect target = static_cast<QWidget*>(watched)->geometry();
-            m_follower->move(target.center() - QPoint(m_follower->width() / 2, m_follower->height() / 2));
-            m_follower->raise();
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_follower;
-};
-
 // The peak hour in a capsule of the accent.
 class PeakCapsule final : public QWidget {
 public:
@@ -181,8 +158,12 @@ QWidget* longestSubline(const Session& longest, const WrappedStats& stats, const
 QWidget* hourWall(const WrappedStats& stats, const WrappedPageEnvironment& environment)
 {
     MotionClock& clock = environment.clock;
+    constexpr int dotSize = 14;
+    const int ringRoom = (PulseRing::sideFor(dotSize) - dotSize + 1) / 2;
+    const QMargins ringReach(ringRoom, ringRoom, ringRoom, ringRoom);
     auto* wall = new QWidget;
     wall->setObjectName(QStringLiteral("hourWall"));
+    setOverhang(wall, QMargins(ringRoom, 0, ringRoom, 0));
     auto* column = new QVBoxLayout(wall);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -197,7 +178,11 @@ QWidget* hourWall(const WrappedStats& stats, const WrappedPageEnvironment& envir
 
     const qsizetype total = stats.hourDots.size();
     const QList<Totals::HourDot> shown = stats.hourDots.mid(std::max<qsizetype>(0, total - 48));
+    // The dots' shadows and the newest dot's swelling ring take no room: each dot reaches past its 14-point cell, and
+    // the grid and the wall past their edges, as far as the ring swells.
     auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("wallGrid"));
+    setOverhang(grid, ringReach);
     auto* cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 0, 0, 0);
     cells->setHorizontalSpacing(7);
@@ -205,23 +190,23 @@ QWidget* hourWall(const WrappedStats& stats, const WrappedPageEnvironment& envir
     cells->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (int i = 0; i < shown.size(); ++i) {
         const QColor color = colorFromHexRGB(quint32(shown.at(i).hexRGB));
-        auto* cell = new QWidget;
-        cell->setObjectName(QStringLiteral("wallDot"));
-        cell->setFixedSize(14, 14);
-        auto* dot = new GlassDot(color, true, cell);
-        dot->setGeometry(0, 0, 14, 14);
-        if (i == shown.size() - 1) {
-            // Over the newest dot, in the grid so its swell is not cut at the dot's edge.
-            auto* ring = new PulseRing(color, 14, clock, grid);
+        const bool newest = i == shown.size() - 1;
+        auto* dot = new GlassDot(color, true);
+        dot->setObjectName(QStringLiteral("wallDot"));
+        const QMargins reach = newest ? ringReach : glassDotShadowReach();
+        setOverhang(dot, reach);
+        dot->setFixedSize(QSize(dotSize, dotSize).grownBy(reach));
+        if (newest) {
+            // Over the newest dot and part of it, so it pops in with the dot.
+            auto* ring = new PulseRing(color, dotSize, clock, dot);
             ring->setObjectName(QStringLiteral("pulseRing"));
             ring->setAttribute(Qt::WA_TransparentForMouseEvents);
-            ring->resize(ring->sizeHint());
-            cell->installEventFilter(new CentreOver(ring));
+            ring->setGeometry(dot->rect());
         }
-        cells->addWidget(cell, i / 16, i % 16);
-        popIn(cell, 0, 0.55 + i * 0.028, 0.3, clock);
+        addOverhanging(cells, dot, i / 16, i % 16);
+        popIn(dot, 0, 0.55 + i * 0.028, 0.3, clock);
     }
-    column->addWidget(grid);
+    addOverhanging(column, grid);
     const qsizetype earlier = total - shown.size();
     const QString caption = WrappedPageTexts::hourWallCaption(int(earlier));
     QLabel* captionLabel = plainLabel(caption, DarkUI::font(11, QFont::Medium), DarkUI::white(0.50));
@@ -256,7 +241,7 @@ QWidget* rhythm(const WrappedStats& stats, const WrappedPageEnvironment& environ
     values.today = environment.today;
     values.style = environment.style;
     auto* map = new RhythmMap(values, clock);
-    content->addWidget(map);
+    addOverhanging(content, map);
     cascade(map, 1, clock);
     if (stats.period == WrappedPeriod::allTime)
         content->addSpacing(12);
@@ -296,7 +281,7 @@ QWidget* rhythm(const WrappedStats& stats, const WrappedPageEnvironment& environ
     content->addWidget(facts);
 
     if (stats.period != WrappedPeriod::month && stats.period != WrappedPeriod::allTime && !stats.hourDots.isEmpty())
-        content->addWidget(hourWall(stats, environment));
+        addOverhanging(content, hourWall(stats, environment));
     return card;
 }
 
@@ -324,7 +309,7 @@ QWidget* when(const WrappedStats& stats, const WrappedPageEnvironment& environme
     content->addStretch(1);
     if (rhythmOfStarts) {
         auto* chart = new StartRhythmChart(rhythmOfStarts->counts, tone, clock);
-        content->addWidget(chart);
+        addOverhanging(content, chart);
         cascade(chart, 2, clock);
 
         QFont peakFont = DarkUI::font(10.5, QFont::DemiBold);

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -355,10 +356,11 @@ WrappedShareCard::WrappedShareCard(Content content, QWidget* parent)
     setFixedSize(sizeHint());
 }
 
-void WrappedShareCard::paintEvent(QPaintEvent*)
+void WrappedShareCard::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paint(painter, m_content);
+    m_surface.draw(painter, size(), event->region(), devicePixelRatioF(),
+        [this](QPainter& surface, const QRectF&) { paint(surface, m_content); });
 }
 
 } // namespace forvale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/SurfaceCache.h"
 #include "recap/WrappedStats.h"
 #include "wrapped/PosterRhythm.h"
 
@@ -63,6 +64,8 @@ protected:
 
 private:
     Content m_content;
+    // Drawn once: the dots drifting behind the page repaint small parts of the poster many times a second.
+    SurfaceCache m_surface;
 };
 
 } // namespace forvale

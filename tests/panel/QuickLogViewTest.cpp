@@ -2,6 +2,7 @@
 #include "kit/DarkButton.h"
 #include "kit/DarkMenuPicker.h"
 #include "kit/StepChip.h"
+#include "panel/PanelStyle.h"
 #include "panel/QuickLogRules.h"
 #include "panel/QuickLogView.h"
 #include "support/TestEnvironment.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -482,6 +484,15 @@ TEST(QuickLogView, TheNoteIsCutAtFiveHundredAndCountsFromFourHundred)
     EXPECT_FALSE(form.view->noteCounterLabel()->isVisibleTo(form.view.get()));
     form.view->noteField()->setText(QString(400, u'n'));
     EXPECT_EQ(form.view->noteCounterLabel()->text(), QStringLiteral("400/500"));
+
+    // The counter is set in the form's own face, with digits of equal width so it does not jitter as it counts.
+    const QLabel* counter = form.view->noteCounterLabel();
+    EXPECT_EQ(counter->font().family(), PanelStyle::font(10.5).family());
+    EXPECT_FALSE(QFontInfo(counter->font()).fixedPitch());
+    const int width400 = counter->sizeHint().width();
+    form.view->noteField()->setText(QString(411, u'n'));
+    EXPECT_EQ(counter->text(), QStringLiteral("411/500"));
+    EXPECT_EQ(counter->sizeHint().width(), width400);
 }
 
 TEST(QuickLogView, EscapeCancels)

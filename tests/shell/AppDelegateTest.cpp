@@ -13,6 +13,7 @@
 #include "panel/NavRow.h"
 #include "panel/QuickLogView.h"
 #include "kit/DarkButton.h"
+#include "kit/DarkCard.h"
 #include "tracking/DailyGoal.h"
 #include "settings/DataSection.h"
 #include "settings/FocusSection.h"
@@ -1142,6 +1143,50 @@ TEST_F(AppDelegateTest, ManualEntryWindowLogsThroughTheModelAndCarriesTheMenuCom
     test::processEvents();
     EXPECT_FALSE(window->isOpen());
     EXPECT_FALSE(app->isRegularApplication());
+}
+
+TEST_F(AppDelegateTest, ManualEntryWindowMakesRoomForItsErrorLine)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    app->router()->showQuickLog();
+    test::processEvents();
+    ManagedWindow* window = app->router()->managedWindow(WindowKind::quickLog);
+    ASSERT_TRUE(window && window->isOpen());
+    auto* view = qobject_cast<QuickLogView*>(window->rootView());
+    ASSERT_NE(view, nullptr);
+    const auto* card = view->findChild<DarkCard*>();
+    ASSERT_NE(card, nullptr);
+    const QSize before = window->window()->size();
+    const int cardHeight = card->height();
+
+    // 0 h 0 min and Return: the error line shows under the card.
+    view->hoursField()->setText(QStringLiteral("0"));
+    view->minutesField()->setText(QStringLiteral("0"));
+    view->logEntry();
+    test::processEvents();
+    const QWidget* error = view->errorLine();
+    ASSERT_TRUE(error->isVisible());
+
+    // The window grows by the line and the form's spacing above it; the card keeps its height.
+    EXPECT_EQ(window->window()->size(), QSize(before.width(), before.height() + error->height() + 14));
+    EXPECT_EQ(view->geometry(), QRect(QPoint(0, 0), window->window()->size()));
+    EXPECT_EQ(card->height(), cardHeight);
+    EXPECT_EQ(error->geometry().top(), card->geometry().bottom() + 1 + 14);
+    EXPECT_LE(error->geometry().bottom(), view->cancelButton()->geometry().top());
+    EXPECT_EQ(view->cancelButton()->geometry().bottom() + 1 + 20, view->height());
+    // Inside the card, the note's well and its footer each keep their room.
+    const QWidget* well = view->noteField()->parentWidget();
+    const QRect wellRect(well->mapTo(view, QPoint(0, 0)), well->size());
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Optional."))) {
+            const QRect footer(label->mapTo(view, QPoint(0, 0)), label->size());
+            EXPECT_LE(wellRect.bottom(), footer.top());
+            EXPECT_GE(footer.height(), label->sizeHint().height());
+        }
+    }
 }
 
 TEST_F(AppDelegateTest, SettingsOpensFromThePanelAndEditsWhatTheModelReads)

@@ -2,6 +2,7 @@
 
 #include "tracking/AppSettings.h"
 #include "shell/ForegroundActivation.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -21,11 +22,13 @@ protected:
     ~ManagedWindowTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // A root with a "Done" button that closes its own window, sized by its layout.
-    std::unique_ptr<ManagedWindow> makeWindow(
-        std::optional<QSize> initialContentSize = std::nullopt, std::optional<AppSettings::WindowFrame> keptFrame = {})
+    std::unique_ptr<ManagedWindow> makeWindow(std::optional<QSize> initialContentSize = std::nullopt,
+        std::optional<AppSettings::WindowFrame> keptFrame = {}, bool resizable = false)
     {
         ManagedWindow::Configuration configuration;
         configuration.title = QStringLiteral("Quick Log");
+        configuration.resizable = resizable;
+        configuration.minContentWidth = 200;
         configuration.initialContentSize = initialContentSize;
         configuration.keptFrame = keptFrame;
         return std::make_unique<ManagedWindow>(
@@ -38,7 +41,14 @@ protected:
                 done->setObjectName(QStringLiteral("done"));
                 done->setFixedSize(230, 140);
                 layout->setContentsMargins(10, 10, 10, 10);
+                layout->setSpacing(6);
                 layout->addWidget(done);
+                // A line the root view shows later, as a form shows its error.
+                auto* more = new QWidget(root);
+                more->setObjectName(QStringLiteral("more"));
+                more->setFixedSize(230, 40);
+                more->hide();
+                layout->addWidget(more);
                 QObject::connect(done, &QPushButton::clicked, root, close);
                 return root;
             },
@@ -67,6 +77,38 @@ TEST_F(ManagedWindowTest, TakesItsRootViewsOwnSizeWhenGivenNone)
     EXPECT_EQ(window->window()->size(), QSize(250, 160));
     EXPECT_TRUE(window->window()->isVisible());
     EXPECT_EQ(activation.openWindowCount(), 1);
+}
+
+TEST_F(ManagedWindowTest, AWindowOfItsRootViewsOwnSizeFollowsThatSizeAsItChanges)
+{
+    struct Case {
+        const char* name;
+        std::optional<QSize> initialContentSize;
+        bool resizable;
+        QSize expanded; // after the root view shows its extra line
+    };
+    const Case cases[] = {
+        { "the root view's own size", std::nullopt, false, QSize(250, 206) },
+        { "a size of its own", QSize(300, 200), false, QSize(300, 200) },
+        { "resizable", QSize(300, 400), true, QSize(300, 400) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow(c.initialContentSize, {}, c.resizable);
+        window->show();
+        test::processEvents();
+        const QSize before = window->window()->size();
+        window->rootView()->findChild<QWidget*>(QStringLiteral("more"))->show();
+        test::processEvents();
+        EXPECT_EQ(window->window()->size(), c.expanded);
+        EXPECT_EQ(window->rootView()->geometry(), QRect(QPoint(0, 0), c.expanded));
+
+        // And back when the line goes.
+        window->rootView()->findChild<QWidget*>(QStringLiteral("more"))->hide();
+        test::processEvents();
+        EXPECT_EQ(window->window()->size(), before);
+        window->close();
+    }
 }
 
 TEST_F(ManagedWindowTest, ItsRootViewCanCloseItFromInside)

@@ -236,7 +236,7 @@ TEST(RhythmMap, MonthCalendarTilesStandUnderTheirWeekdayLetters)
         for (const RhythmTile* tile : tiles) {
             const int column = (tile->day().date.dayOfWeek() - calendar.firstWeekday() + 8) % 7;
             EXPECT_EQ(tile->geometry().center().x(), columns.at(column)) << tile->day().date.toString().toStdString();
-            EXPECT_EQ(tile->size(), QSize(28, 28));
+            EXPECT_EQ(tile->contentsRect().size(), QSize(28, 28));
         }
         // Blanks are squares of a tile's size, so every row holds seven slots.
         for (const QWidget* blank : grid->findChildren<QWidget*>(QStringLiteral("emptySlot")))

@@ -1,0 +1,144 @@
+// What each page of the recap costs while it rests and only its dots move (the field drifting behind it 15 times a
+// second, the hour wall's ring swelling 60 times a second): a sixtieth of a second on, whatever is due painted, for
+// every kind of page over all time (two years of history, the heaviest pictures) and over the week. The counter
+// "core %" is the share of a core that takes offscreen, the aim being within 3 %; "repaints/s" how many times a
+// second the window is repainted, each of which on a display also costs a flush to the server and a wakeup.
+
+#include "WidgetApplication.h"
+#include "recap/WrappedStats.h"
+#include "tracking/AppSettings.h"
+#include "tracking/LocaleCalendar.h"
+#include "tracking/TrackerCore.h"
+#include "kit/MotionClock.h"
+#include "wrapped/AmbientDotField.h"
+#include "wrapped/WrappedDeck.h"
+#include "wrapped/WrappedView.h"
+
+#include "support/FakeClock.h"
+#include "support/FakeLanguageModel.h"
+#include "support/FakeMotionClock.h"
+#include "support/FakeSavePanel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+using namespace forvale;
+
+namespace {
+
+void paintRecapPending()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+}
+
+// Two years of two sessions a day with notes, in three skills: every picture of the all-time recap is full.
+std::vector<Session> twoYearsOfSessions(const QDateTime& now)
+{
+    static const QString skills[] = { QStringLiteral("deep"), QStringLiteral("craft"), QStringLiteral("learn") };
+    std::vector<Session> sessions;
+    for (int day = 730; day >= 0; --day) {
+        const QDateTime morning = now.addDays(-day).addSecs(-9 * 3600);
+        sessions.push_back(
+            Session(QUuid::createUuid(), skills[day % 3], morning, morning.addSecs(5400 + 60 * (day % 7)),
+                5400 + 60 * (day % 7), QStringLiteral("shipped the importer"), Session::sourceMacApp));
+        const QDateTime afternoon = morning.addSecs(5 * 3600);
+        sessions.push_back(Session(QUuid::createUuid(), skills[(day + 1) % 3], afternoon, afternoon.addSecs(2700), 2700,
+            QStringLiteral("review"), Session::sourceMacApp));
+    }
+    return sessions;
+}
+
+// The recap window open on `period`, turned to `card` and settled, its window active; one iteration is a sixtieth of
+// a second on, with whatever moved painted.
+void BM_RecapPageAtRest(benchmark::State& state, WrappedPeriod period, WrappedCard card)
+{
+    if (!bench::widgetApplication()) {
+        state.SkipWithError("needs a widget application");
+        return;
+    }
+    const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
+    const std::vector<Session> sessions = twoYearsOfSessions(now);
+    AppSettings settings;
+    test::FakeClock clock;
+    TrackerCore tracker { clock, clock, settings };
+    test::FakeLanguageModel model;
+    model.available = false;
+    test::FakeMotionClock motion;
+    test::FakeSavePanel savePanel;
+    WrappedServices services { [&] { return SessionHistory::of(sessions); },
+        [&] {
+            return WrappedStats::Context { now, LocaleCalendar(QLocale(QLocale::English), QTimeZone::utc()), 2,
+                DurationStyle::natural };
+        },
+        [] {}, tracker, settings, model, motion, [](std::function<void()> work) { work(); },
+        [](std::function<void()> work) { work(); }, savePanel, [](const QByteArray&) { return true; }, {} };
+    WrappedView view(std::move(services), period);
+    view.show();
+    paintRecapPending();
+    auto* field = view.findChild<AmbientDotField*>();
+    if (!field) {
+        state.SkipWithError("no dot field");
+        return;
+    }
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(field, &activation);
+    if (!view.deck().cards().contains(card)) {
+        state.SkipWithError("the recap has no such page");
+        return;
+    }
+    while (view.deck().currentCard() != card) {
+        view.turn(1);
+        motion.advance(0.5);
+        paintRecapPending();
+    }
+    motion.advance(4); // the page's entrances settle
+    paintRecapPending();
+    // Every repaint of the window counts: on a display each one also costs its flush and a wakeup, which an
+    // offscreen window does not show in the time.
+    struct RepaintCount final : QObject {
+        qint64 count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } repaints;
+    view.installEventFilter(&repaints);
+    for (auto _ : state) {
+        motion.advance(MotionClock::frameInterval);
+        paintRecapPending();
+    }
+    view.removeEventFilter(&repaints);
+    const double simulated = double(state.iterations()) * MotionClock::frameInterval;
+    // The processor time of an iteration over the time it stands for: (time / iterations) × 100 / interval.
+    state.counters["core %"]
+        = benchmark::Counter(simulated / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["repaints/s"] = double(repaints.count) / simulated;
+}
+
+} // namespace
+
+// Every kind of page over all time, and the week's (whose rhythm page carries the hour wall and its ring).
+#define FORVALE_RECAP_PAGE(period, card)                                                                               \
+    BENCHMARK_CAPTURE(BM_RecapPageAtRest, period##_##card, WrappedPeriod::period, WrappedCard::card)                   \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->MinTime(1.0)
+FORVALE_RECAP_PAGE(allTime, hero);
+FORVALE_RECAP_PAGE(allTime, skills);
+FORVALE_RECAP_PAGE(allTime, persona);
+FORVALE_RECAP_PAGE(allTime, rhythm);
+FORVALE_RECAP_PAGE(allTime, when);
+FORVALE_RECAP_PAGE(allTime, superlatives);
+FORVALE_RECAP_PAGE(allTime, milestones);
+FORVALE_RECAP_PAGE(allTime, notes);
+FORVALE_RECAP_PAGE(allTime, summary);
+FORVALE_RECAP_PAGE(week, hero);
+FORVALE_RECAP_PAGE(week, persona);
+FORVALE_RECAP_PAGE(week, rhythm);
+FORVALE_RECAP_PAGE(week, summary);
+#undef FORVALE_RECAP_PAGE
