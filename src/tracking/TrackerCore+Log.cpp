@@ -156,6 +156,14 @@ void TrackerCore::deleteSession(const SessionRef& which, LogChangeDone done)
     changeLoggedSessionLater(which, removal, std::move(done));
 }
 
+SessionRef TrackerCore::loggedLine(const Session& logged)
+{
+    // Its line holds what the encoder writes; read back, that is what the history and the rewrite compare.
+    const std::optional<QByteArray> line = TrackerJson::encode(logged);
+    const std::optional<Session> asStored = line ? TrackerJson::decodeSession(*line) : std::nullopt;
+    return asStored ? SessionRef::of(*asStored, 0) : SessionRef::byId(logged.id());
+}
+
 bool TrackerCore::updateNote(const QUuid& sessionId, const QString& note)
 {
     Q_ASSERT(isMainThread());

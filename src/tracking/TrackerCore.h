@@ -119,8 +119,11 @@ public:
     // `done` follows on the main thread (the storage error and the sessions-changed notice already set).
     void updateNote(const SessionRef& which, const QString& note, LogChangeDone done);
     void deleteSession(const SessionRef& which, LogChangeDone done);
+    // The line of a session this tracker logged (the stop card's), as a read of the log gives it: whole seconds.
+    static SessionRef loggedLine(const Session& logged);
     // The same by id alone (refused when more than one line carries it), waiting for the outcome; false, with
-    // nothing reported, when the session is not in the log.
+    // nothing reported, when the session is not in the log. The main thread waits for a whole rewrite here: for
+    // tests and tools only, never a path of the application.
     bool updateNote(const QUuid& sessionId, const QString& note);
     bool deleteSession(const QUuid& id);
 
