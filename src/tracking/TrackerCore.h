@@ -111,9 +111,11 @@ public:
     // Logs a typed-in session of 1 to `maxManualMinutes` minutes ending now (more are cut to that); false for fewer
     // minutes or a malformed skill id. Whether the skill is in the catalogue is for the caller, who holds it.
     bool logManual(const QString& skillId, int minutes, const QString& note);
-    // What became of a change of one logged session: made, not made because the log no longer holds that line
-    // (nothing reported), or failed (the storage error says why; the log is as it was).
-    enum class LogChange { changed, notFound, failed };
+    // What became of a change of one logged session: made; not made because the log no longer holds that line
+    // (nothing reported); not made because the session's line no longer reads as it was read, changed by another
+    // program meanwhile (nothing reported: the caller says so, since the user's text was not written); or failed
+    // (the storage error says why; the log is as it was).
+    enum class LogChange { changed, notFound, changedElsewhere, failed };
     using LogChangeDone = std::function<void(LogChange)>;
     // Replaces the note of, or removes, the one line `which` names, on the I/O queue: the caller goes on at once and
     // `done` follows on the main thread (the storage error and the sessions-changed notice already set).
@@ -241,7 +243,7 @@ private:
     LogChange changeLoggedSession(const SessionRef& which, const SessionTransform& transform);
     void changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done);
     // Reports the rewrite's outcome on the main thread.
-    LogChange finishChange(const std::optional<FileError>& error, bool found);
+    LogChange finishChange(const std::optional<FileError>& error, bool found, bool changedElsewhere);
     void markHistoryLoaded();
     std::optional<QString> m_dataWarning;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
