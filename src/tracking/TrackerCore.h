@@ -168,6 +168,10 @@ public:
     // Moves the current session's start back by 1 to 30 minutes when the idle monitor confirms the user was
     // active from the new start until now.
     bool applyBackfill(int minutes);
+    // How many whole minutes (up to `maxBackfillMinutes`) a backdated start may reach back: from now while idle, from
+    // the running or paused session's start otherwise, never before the end of the last logged session. Time in
+    // the log was not unlogged work: crediting it again would count it twice. Reads the history.
+    int backfillRoomMinutes();
     // Back to idle without logging anything, for erase everything.
     void discardOpenSessionForErase();
     // The one-second tick, run by the timer only while a session runs.

@@ -725,9 +725,16 @@ TEST(AppModel, RefreshingThePanelPublishesTheBadgeAndTheCoverage)
     EXPECT_EQ(coverage.size(), 1);
     EXPECT_FALSE(model.wrappedReady());
 
-    // Two sessions logged by hand, then a week later.
+    // Two sessions logged by hand: the minutes they hold are not offered again, only those worked after them.
     model.quickLog(building, 30, QString());
     model.quickLog(building, 30, QString());
+    model.refreshPanelState();
+    EXPECT_EQ(model.backfillCoverageMinutes(), 0);
+    rig.work(7 * 60);
+    model.refreshPanelState();
+    EXPECT_EQ(model.backfillCoverageMinutes(), 7);
+
+    // A week later.
     rig.clock.advance(7 * 24 * 3600);
     model.refreshPanelState();
     EXPECT_TRUE(model.wrappedReady());
