@@ -339,6 +339,8 @@ std::optional<FileError> AppPaths::dataFolderProblem()
     const QString folder = supportDir();
     if (auto error = PrivateFile::makeFolders(folder, 0700)) {
         warnFailure("make the data folder", folder, *error);
+        if (error->code == ENOTDIR)
+            error->cause = FileError::Cause::folderIsAFile;
         return error;
     }
     const QByteArray probe = nativePath(folder + QStringLiteral("/.write-check.")

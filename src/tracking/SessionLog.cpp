@@ -39,7 +39,7 @@ FileError unencodableSessionError()
 
 FileError notARegularFileError(const QString& path)
 {
-    return { EINVAL, QFileInfo(path).fileName() + QStringLiteral(": Not a regular file") };
+    return FileError::notRegularFile(path, false);
 }
 
 SessionLog::FileState stateOf(const struct stat& info)
@@ -574,7 +574,7 @@ namespace {
 
 FileError sharedIdError()
 {
-    return { EINVAL, QStringLiteral("sessions.jsonl: More than one session has this id") };
+    return { EINVAL, QStringLiteral("sessions.jsonl: More than one session has this id"), FileError::Cause::sharedId };
 }
 
 // ASCII letters in lower case, everything else as it is: ids are matched whatever their case.

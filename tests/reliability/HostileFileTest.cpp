@@ -266,7 +266,7 @@ TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile
     ASSERT_TRUE(test::makeHostile(Hostile::linkToOthersFile, log, theirs));
     EXPECT_FALSE(tracker.logManual(QStringLiteral("building"), 30, QStringLiteral("refused")));
     ASSERT_TRUE(tracker.storageError());
-    EXPECT_TRUE(tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Links to a file of another user")));
+    EXPECT_EQ(tracker.storageError(), TrackerCore::storageErrorText(FileError::linkToOthersFile(log)));
     EXPECT_EQ(contentsOf(target), theirs);
     EXPECT_EQ(modeOf(target), 0644);
 }

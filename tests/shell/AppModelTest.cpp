@@ -196,7 +196,8 @@ TEST(AppModel, UnusableDataFolderRefusesEveryStartUntilItWorksAgain)
 
     AppModel& model = rig.launch();
     ASSERT_TRUE(rig.tracker().storageError().has_value());
-    EXPECT_TRUE(rig.tracker().storageError()->contains(QStringLiteral("Forvale: Not a directory")))
+    EXPECT_TRUE(
+        rig.tracker().storageError()->contains(QStringLiteral("a file stands where the Forvale folder belongs")))
         << rig.tracker().storageError()->toStdString();
     EXPECT_EQ(file.permissions(), modeBefore) << "the permission pass changes only a folder";
 

@@ -358,7 +358,8 @@ TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
         EXPECT_TRUE(f.tracker.allSessions().isEmpty());
         EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s));
         ASSERT_TRUE(f.tracker.storageError());
-        EXPECT_TRUE(f.tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Not a regular file")))
+        EXPECT_TRUE(
+            f.tracker.storageError()->contains(QStringLiteral("something other than a file stands at sessions.jsonl")))
             << f.tracker.storageError()->toStdString();
         ASSERT_EQ(::rmdir(QFile::encodeName(historyLogPath()).constData()), 0);
     }
