@@ -231,7 +231,7 @@ SetAside setAside(const QString& path, const QDateTime& now)
         return { {}, FileError::fromErrno(errno, path) };
     }
     // Kept private like every stored file; the bytes are safe even if this fails. Never through a link.
-    if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
+    if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
         ::chmod(nativePath(aside).constData(), 0600);
     (void)flushFolder(QFileInfo(path).absolutePath());
     return { aside, std::nullopt };

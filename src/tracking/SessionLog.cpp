@@ -548,7 +548,7 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     // is made private, never a file a link leads to (the user's own, which keeps the mode the user gave it).
     struct stat entry { };
     if (::lstat(QFile::encodeName(file).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
-        && ::chmod(QFile::encodeName(file).constData(), 0600) != 0)
+        && entry.st_uid == ::geteuid() && ::chmod(QFile::encodeName(file).constData(), 0600) != 0)
         qCWarning(
             lcTracking, "Could not make private %s: %s", qUtf8Printable(file), qUtf8Printable(qt_error_string(errno)));
 

@@ -43,8 +43,8 @@ QString TrackerCore::storageErrorText(const FileError& error)
                               "root; put the file itself in its place, then try again.")
             .arg(name);
     case FileError::Cause::othersFile:
-        return QStringLiteral("Couldn’t save your hours because %1 belongs to another user; give it back to your "
-                              "own account, then try again.")
+        return QStringLiteral("Couldn’t save your hours because %1 is a file of another user; put a file of your "
+                              "own in its place, then try again.")
             .arg(name);
     case FileError::Cause::folderIsAFile:
         return QStringLiteral("Couldn’t save your hours because a file stands where the %1 folder belongs; move it "

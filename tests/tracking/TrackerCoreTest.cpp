@@ -82,8 +82,8 @@ TEST(TrackerCore, StorageErrorsSayWhatHappenedWhereTheCauseIsNotTheDisk)
             u"Couldn’t save your hours because sessions.jsonl links out of its folder, which isn’t followed as root; "
             "put the file itself in its place, then try again."_s },
         { "another user's file", FileError::othersFile(log),
-            u"Couldn’t save your hours because sessions.jsonl belongs to another user; give it back to your own "
-            "account, then try again."_s },
+            u"Couldn’t save your hours because sessions.jsonl is a file of another user; put a file of your own in "
+            "its place, then try again."_s },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
