@@ -1,6 +1,7 @@
 // The session log and the history the tracker holds: a cold read measured beside reading and splitting the
 // same bytes, warm reads, an append beside appending and syncing the bare line, a stop with the stop card's figures,
-// and the heap the history holds. Every figure must stay linear in the number of sessions.
+// the heap the history holds, and a note edit beside copying the log. Every figure must stay linear in the number of
+// sessions.
 
 #include "tracking/AppSettings.h"
 #include "platform/Clock.h"
@@ -11,6 +12,7 @@
 #include "support/GeneratedLog.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -268,6 +270,62 @@ void BM_HistoryHeap(benchmark::State& state)
     state.counters["heapMiB"] = held;
 }
 
+// One note edit through the tracker, from the request to its outcome on the main thread, while a window holds the
+// history as "Your notes" does: a line in the middle of the log, its note changing length from edit to edit. What it
+// is held to is the yardstick below (within twice its time).
+void BM_NoteEditOfOneLine(benchmark::State& state)
+{
+    useApplication();
+    if (!writeBenchmarkLog(state))
+        return;
+    Tracker t;
+    SessionHistory held = t.tracker.allSessions();
+    Session current = held[held.size() / 2];
+    int round = 0;
+    for (auto _ : state) {
+        const QString note = QStringLiteral("edit").repeated(1 + round % 7);
+        std::optional<TrackerCore::LogChange> outcome;
+        t.tracker.updateNote(
+            SessionRef::of(current, 0), note, [&outcome](TrackerCore::LogChange change) { outcome = change; });
+        while (!outcome)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (*outcome != TrackerCore::LogChange::changed) {
+            state.SkipWithError("the edit was not made");
+            break;
+        }
+        state.PauseTiming();
+        current = current.withNote(note);
+        held = t.tracker.allSessions(); // the window's reload
+        ++round;
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The yardstick of a rewrite: the log copied in pieces of 1 MiB to a new file, synced and renamed.
+void BM_LogCopiedAndSynced(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return;
+    const QByteArray from = QFile::encodeName(AppPaths::sessionsFile());
+    const QByteArray to = from + ".copy";
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (auto _ : state) {
+        const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        for (ssize_t got; (got = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()))) > 0;) {
+            if (::write(out, buffer.constData(), static_cast<size_t>(got)) != got)
+                state.SkipWithError("could not write the copy");
+        }
+        ::fsync(out);
+        ::close(out);
+        ::close(in);
+        ::rename(to.constData(), (from + ".copied").constData());
+    }
+    ::unlink((from + ".copied").constData());
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
 #define LOG_SIZES                                                                                                      \
@@ -284,6 +342,8 @@ BENCHMARK(BM_AllSessionsWarm) LOG_SIZES;
 BENCHMARK(BM_AppendLineAndSync) LOG_SIZES;
 BENCHMARK(BM_AppendThenAllSessions) LOG_SIZES;
 BENCHMARK(BM_StopWithCardFigures) LOG_SIZES;
+BENCHMARK(BM_NoteEditOfOneLine) LOG_SIZES;
+BENCHMARK(BM_LogCopiedAndSynced) LOG_SIZES;
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 namespace {

@@ -820,27 +820,40 @@ void LogView::commitEdit(qsizetype index)
             // Changed or removed elsewhere meanwhile: the card shows what is stored.
             self->reload();
             break;
+        case TrackerCore::LogChange::changedElsewhere:
+            // Another program changed this very note meanwhile: neither text is lost, the user decides.
+            self->takeBack(which, draft, changedElsewhereText());
+            break;
         case TrackerCore::LogChange::failed:
-            self->takeBack(which, draft);
+            self->takeBack(which, draft, self->m_services.tracker.storageError());
             break;
         }
     });
 }
 
-void LogView::takeBack(const SessionRef& which, const QString& draft)
+QString LogView::changedElsewhereText()
+{
+    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved.");
+}
+
+void LogView::takeBack(const SessionRef& which, const QString& draft, const std::optional<QString>& failure)
 {
     reload();
     // An edit opened meanwhile keeps the editor; the note as stored is back either way.
     if (m_editing)
         return;
-    const auto found
+    auto found
         = std::find_if(m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) { return entry.logged == which; });
+    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it.
+    if (found == m_all.cend())
+        found = std::find_if(
+            m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) { return entry.logged.id == which.id; });
     if (found == m_all.cend())
         return;
     m_draft = draft;
-    m_editing = which;
+    m_editing = found->logged;
     m_focusEditor = true;
-    m_failure = m_services.tracker.storageError();
+    m_failure = failure;
     refresh();
     m_list->scrollToEntry(found - m_all.cbegin());
 }

@@ -168,6 +168,8 @@ public:
     QString draft() const { return m_draft; }
     // Why the last note edit could not be saved; none once an edit closes.
     const std::optional<QString>& failure() const { return m_failure; }
+    // Said under the editor when another program changed the note while it was edited.
+    static QString changedElsewhereText();
 
     // ---- What the state shows
     const QList<qsizetype>& visible() const { return m_visible; }
@@ -233,7 +235,8 @@ private:
     void takeSearchIndex(int generation, const QList<QByteArray>& forms);
     void indexSearchNow();
     // A note write that failed: the note as stored comes back, and the editor with the draft and why.
-    void takeBack(const SessionRef& which, const QString& draft);
+    // An edit that was not written: the editor opens again on that card with the draft and says why.
+    void takeBack(const SessionRef& which, const QString& draft, const std::optional<QString>& failure);
     const LogEntry* entry(qsizetype index) const;
     bool isEditing(const LogEntry& entry) const { return m_editing && entry.logged == *m_editing; }
     QTimeZone zone() const;

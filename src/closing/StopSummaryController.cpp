@@ -46,7 +46,7 @@ void StopSummaryController::show(const Session& session, const Skill& skill, int
 {
     // A card still up closes now, keeping what was typed into it.
     finish(typedNote());
-    m_openSession = session.id();
+    m_openSession = session;
 
     if (!(m_services.availableArea ? m_services.availableArea() : TopRightCard::primaryAvailableArea())) {
         finish(std::nullopt);
@@ -114,7 +114,7 @@ void StopSummaryController::finish(const std::optional<QString>& note)
         m_panel = nullptr;
     }
 
-    if (const std::optional<QUuid> session = std::exchange(m_openSession, std::nullopt))
+    if (const std::optional<Session> session = std::exchange(m_openSession, std::nullopt))
         emit closed(*session, note);
 
     m_slot.release(this);

@@ -70,7 +70,7 @@ private:
     TopRightCardSlot& m_slot;
     QPointer<StopSummaryView> m_panel;
     // The session whose card is open, until its `closed` is emitted.
-    std::optional<QUuid> m_openSession;
+    std::optional<Session> m_openSession;
     // The id of the armed automatic close; a step whose id is no longer here does nothing.
     std::optional<quint64> m_armedTimer;
     quint64 m_nextTimerId = 0;

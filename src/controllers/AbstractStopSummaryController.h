@@ -33,10 +33,10 @@ public:
     virtual void closeSavingNote() { }
 
 signals:
-    // The card of the session `sessionId` closed: with the typed note trimmed of white space and line breaks, or
-    // with none when nothing but white space was typed (a card that closes by itself was never touched). A card
-    // replaced by a newer one hands back what was typed into it, before the newer one shows.
-    void closed(const QUuid& sessionId, const std::optional<QString>& note);
+    // The card of `session` (as `show` was given it) closed: with the typed note trimmed of white space and line
+    // breaks, or with none when nothing but white space was typed (a card that closes by itself was never touched).
+    // A card replaced by a newer one hands back what was typed into it, before the newer one shows.
+    void closed(const forvale::Session& session, const std::optional<QString>& note);
 };
 
 } // namespace forvale

@@ -50,18 +50,32 @@ FileError FileError::notRegularFile(const QString& path, bool isDirectory)
 {
     if (isDirectory)
         return fromErrno(EISDIR, path);
-    return FileError { EINVAL, QFileInfo(path).fileName() + QStringLiteral(": Not a regular file") };
+    return FileError { EINVAL, QFileInfo(path).fileName() + QStringLiteral(": Not a regular file"),
+        FileError::Cause::notRegularFile };
 }
 
 FileError FileError::linkToOthersFile(const QString& path)
 {
-    return FileError { EPERM, QFileInfo(path).fileName() + QStringLiteral(": Links to a file of another user") };
+    return FileError { EPERM, QFileInfo(path).fileName() + QStringLiteral(": Links to a file of another user"),
+        Cause::linkToOthersFile };
 }
 
 FileError FileError::linkOutOfItsFolder(const QString& path)
 {
     return FileError { EPERM,
-        QFileInfo(path).fileName() + QStringLiteral(": Links out of its folder, which is not followed as root") };
+        QFileInfo(path).fileName() + QStringLiteral(": Links out of its folder, which is not followed as root"),
+        Cause::linkOutOfItsFolder };
+}
+
+FileError FileError::othersFile(const QString& path)
+{
+    return FileError { EPERM, QFileInfo(path).fileName() + QStringLiteral(": A file of another user"),
+        Cause::othersFile };
+}
+
+QString FileError::fileName() const
+{
+    return description.section(QStringLiteral(": "), 0, 0);
 }
 
 namespace PrivateFile {
@@ -217,7 +231,7 @@ SetAside setAside(const QString& path, const QDateTime& now)
         return { {}, FileError::fromErrno(errno, path) };
     }
     // Kept private like every stored file; the bytes are safe even if this fails. Never through a link.
-    if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode))
+    if (::lstat(nativePath(aside).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
         ::chmod(nativePath(aside).constData(), 0600);
     (void)flushFolder(QFileInfo(path).absolutePath());
     return { aside, std::nullopt };

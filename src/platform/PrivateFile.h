@@ -13,8 +13,22 @@ namespace forvale {
 
 // A failed file operation: the errno and the description shown inside the tracker's storage error.
 struct FileError {
+    // What went wrong where that is known and is neither the disk nor a permission, so the user can be told what to
+    // do about it instead.
+    enum class Cause {
+        other, // the disk, a permission, or what the errno says
+        notRegularFile, // a pipe, socket or device where a file belongs
+        linkToOthersFile,
+        linkOutOfItsFolder,
+        othersFile, // reached by its own name or a hard link, and owned by another user
+        folderIsAFile, // the data folder's place is taken by something that is no folder
+        inUseByAnotherCopy,
+        sharedId, // a change by id for an id on more than one line of the log
+    };
+
     int code = 0;
     QString description; // "sessions.jsonl: No space left on device"
+    Cause cause = Cause::other;
 
     bool operator==(const FileError&) const = default;
 
@@ -25,6 +39,10 @@ struct FileError {
     static FileError linkToOthersFile(const QString& path);
     // A symbolic link out of the folder it stands in, met by a process running as root: never written through.
     static FileError linkOutOfItsFolder(const QString& path);
+    // A file of another user, however reached (a hard link, a process running as root): never written or changed.
+    static FileError othersFile(const QString& path);
+    // The file's name, as the description starts with it.
+    QString fileName() const;
 };
 
 // The rules for every file the application keeps for itself, the data files and the preferences alike. None of

@@ -215,13 +215,17 @@ void AppModel::showStopSummary(
     emit stopCardShown();
 }
 
-void AppModel::stopCardClosed(const QUuid& sessionId, const std::optional<QString>& note)
+void AppModel::stopCardClosed(const Session& session, const std::optional<QString>& note)
 {
     // The practice session is not in the log, so its note has nowhere to go.
-    if (!note || sessionId == m_practiceStopCard)
+    if (!note || session.id() == m_practiceStopCard)
         return;
-    if (!m_tracker->updateNote(sessionId, *note))
-        setFailure(QStringLiteral("The session was saved, but its note could not be added."));
+    // Written on the tracker's queue: the card is gone at once, and a long log never holds up the UI.
+    const QPointer<AppModel> self(this);
+    m_tracker->updateNote(TrackerCore::loggedLine(session), *note, [self](TrackerCore::LogChange change) {
+        if (self && change != TrackerCore::LogChange::changed)
+            self->setFailure(QStringLiteral("The session was saved, but its note could not be added."));
+    });
 }
 
 // ---- Auto mode

@@ -396,7 +396,9 @@ void AppModel::refreshPanelState()
         emit wrappedReadyChanged();
         emit changed();
     }
-    const int coverage = m_idle->coverageMinutes(now);
+    // Only minutes after the last logged session are offered; until the history is in, none.
+    const int room = m_tracker->isHistoryLoaded() ? m_tracker->backfillRoomMinutes() : 0;
+    const int coverage = std::min(m_idle->coverageMinutes(now), room);
     if (m_backfillCoverageMinutes != coverage) {
         m_backfillCoverageMinutes = coverage;
         emit backfillCoverageMinutesChanged();

@@ -239,7 +239,7 @@ private:
     void sessionEnded(const Session& session, StopReason reason);
     void showStopSummary(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice,
         StopReason reason);
-    void stopCardClosed(const QUuid& sessionId, const std::optional<QString>& note);
+    void stopCardClosed(const Session& session, const std::optional<QString>& note);
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
     void tagPromptAnswered(const QString& bundleId, const AbstractTagPromptController::Outcome& outcome);

@@ -192,6 +192,12 @@ AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
         ::close(fd);
         return { -1, FileError::notRegularFile(path, S_ISDIR(info.st_mode)) };
     }
+    // However it is reached (by its own name, a hard link, a process running as root, which may write anything), a
+    // file of another user is never written to.
+    if (info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return { -1, FileError::othersFile(path) };
+    }
     const qint64 lengthBefore = info.st_size;
     if (!PrivateFile::writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int code = errno;
@@ -320,15 +326,23 @@ void AppPaths::enforcePrivatePermissions()
     // Through a descriptor of the folder itself: a file standing at the folder's path keeps its mode.
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        if (::fchmod(fd, 0700) != 0)
+        struct stat info { };
+        // Never another user's folder, which a process running as root could change too.
+        if (::fstat(fd, &info) == 0 && info.st_uid != ::geteuid())
+            warnFailure("make private the folder", folder, FileError::othersFile(folder));
+        else if (::fchmod(fd, 0700) != 0)
             warnFailure("make private the folder", folder, FileError::fromErrno(errno, folder));
         ::close(fd);
     }
     for (const QString& file : allDataFiles()) {
         struct stat info { };
-        // Only our own regular files: a link would hand the mode change to whatever it points at.
-        if (::lstat(nativePath(file).constData(), &info) == 0 && S_ISREG(info.st_mode)
-            && ::chmod(nativePath(file).constData(), 0600) != 0)
+        // Only our own regular files: a link would hand the mode change to whatever it points at, and a file of
+        // another user (a hard link into it, met as root) is not ours to change.
+        if (::lstat(nativePath(file).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (info.st_uid != ::geteuid())
+            warnFailure("make private", file, FileError::othersFile(file));
+        else if (::chmod(nativePath(file).constData(), 0600) != 0)
             warnFailure("make private", file, FileError::fromErrno(errno, file));
     }
     (void)removeIfPresent(folder + QLatin1Char('/') + syncQueueName);
@@ -339,6 +353,8 @@ std::optional<FileError> AppPaths::dataFolderProblem()
     const QString folder = supportDir();
     if (auto error = PrivateFile::makeFolders(folder, 0700)) {
         warnFailure("make the data folder", folder, *error);
+        if (error->code == ENOTDIR)
+            error->cause = FileError::Cause::folderIsAFile;
         return error;
     }
     const QByteArray probe = nativePath(folder + QStringLiteral("/.write-check.")

@@ -67,7 +67,29 @@ Session Session::withNote(const QString& note) const
 {
     Session changed = *this;
     changed.m_note = note.toUtf8();
+    changed.m_linePlace = 0;
     return changed;
+}
+
+std::optional<Session::LinePlace> Session::linePlace() const
+{
+    if (m_linePlace == 0)
+        return std::nullopt;
+    const quint64 lengthMask = (quint64(1) << linePlaceLengthBits) - 1;
+    return LinePlace { qint64(m_linePlace >> linePlaceLengthBits), qint64(m_linePlace & lengthMask) };
+}
+
+void Session::setLinePlace(qint64 offset, qint64 length)
+{
+    const bool fits = offset >= 0 && offset < (qint64(1) << (64 - linePlaceLengthBits)) && length > 0
+        && length < (qint64(1) << linePlaceLengthBits);
+    m_linePlace = fits ? (quint64(offset) << linePlaceLengthBits) | quint64(length) : 0;
+}
+
+void Session::moveLinePlace(qint64 delta)
+{
+    if (const std::optional<LinePlace> place = linePlace())
+        setLinePlace(place->offset + delta, place->length);
 }
 
 QDateTime Session::dateOf(qint64 msecs)

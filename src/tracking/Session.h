@@ -51,14 +51,35 @@ public:
     bool hasNote() const { return !m_note.isEmpty(); }
     const QString& source() const { return m_source; }
 
-    // The same session with another note.
+    // The same session with another note (and no place in the log: its line would be another).
     Session withNote(const QString& note) const;
 
-    // Every field the same: two lines that read so are copies of one another.
-    bool operator==(const Session& other) const = default;
+    // Where the line this session was read from lies in the log as of that read: its first byte and its length
+    // without the line feed. Kept by the tracker's history so that a change of one line copies the rest of the file
+    // around it; none when not known, or too far or too long to keep. Not part of the value.
+    struct LinePlace {
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+    std::optional<LinePlace> linePlace() const;
+    void setLinePlace(qint64 offset, qint64 length);
+    void forgetLinePlace() { m_linePlace = 0; }
+    // Moves the place by `delta` bytes, for a change earlier in the file.
+    void moveLinePlace(qint64 delta);
+
+    // Every field the same (wherever the lines lie): two lines that read so are copies of one another.
+    bool operator==(const Session& other) const
+    {
+        return m_id == other.m_id && m_startedAt == other.m_startedAt && m_endedAt == other.m_endedAt
+            && m_activeSeconds == other.m_activeSeconds && m_skillId == other.m_skillId && m_source == other.m_source
+            && m_note == other.m_note;
+    }
 
 private:
     static QDateTime dateOf(qint64 msecs);
+    // The offset in the high 40 bits (a terabyte), the length in the low 24 (16 MiB; a line is never empty), so a
+    // place costs the history one word per session; 0 when there is none.
+    static constexpr int linePlaceLengthBits = 24;
 
     QUuid m_id;
     qint64 m_startedAt = noDate;
@@ -67,6 +88,7 @@ private:
     QString m_skillId;
     QString m_source;
     QByteArray m_note;
+    quint64 m_linePlace = 0;
 };
 
 // Which line of the log a change is for. Lines may share an id (a copied, merged or hand-edited log): a reader that

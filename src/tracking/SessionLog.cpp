@@ -39,7 +39,7 @@ FileError unencodableSessionError()
 
 FileError notARegularFileError(const QString& path)
 {
-    return { EINVAL, QFileInfo(path).fileName() + QStringLiteral(": Not a regular file") };
+    return FileError::notRegularFile(path, false);
 }
 
 SessionLog::FileState stateOf(const struct stat& info)
@@ -207,6 +207,7 @@ SessionLog::FirstRead SessionLog::readFirst(const QString& file) const
     result.unreadable = parsed.unreadable;
     result.state = state;
     result.tail = std::move(tail);
+    result.laidOutAsWritten = parsed.laidOutAsWritten;
     return result;
 }
 
@@ -214,7 +215,7 @@ void SessionLog::adopt(FirstRead read)
 {
     if (!read.state || m_state || hasRead())
         return;
-    replaceAll(Parsed { std::move(read.sessions), read.unreadable });
+    replaceAll(Parsed { std::move(read.sessions), read.unreadable, read.laidOutAsWritten });
     m_state = read.state;
     m_tail = std::move(read.tail);
     m_hasRead.store(true, std::memory_order_release);
@@ -250,6 +251,7 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
 
     insertInOrder(std::move(added.sessions));
     m_unreadable += added.unreadable;
+    m_laidOutAsWritten = m_laidOutAsWritten && added.laidOutAsWritten;
     FileState state = stateOf(info);
     state.size = readUpTo;
     m_state = state;
@@ -286,11 +288,11 @@ bool SessionLog::parseFile(
             continue;
         }
         const qsizetype whole = lastFeed - buffer.constData() + 1;
-        parseLines(reader, QByteArrayView(buffer.constData(), whole), into);
+        parseLines(reader, QByteArrayView(buffer.constData(), whole), at - filled, into);
         carry = filled - whole;
         std::memmove(buffer.data(), buffer.constData() + whole, static_cast<size_t>(carry));
     }
-    parseLines(reader, QByteArrayView(buffer.constData(), carry), into);
+    parseLines(reader, QByteArrayView(buffer.constData(), carry), at - carry, into);
     readUpTo = at;
     return true;
 }
@@ -404,6 +406,7 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
         }
         std::move(parsed.sessions.begin(), parsed.sessions.end(), std::back_inserter(into.sessions));
         into.unreadable += parsed.unreadable;
+        into.laidOutAsWritten = into.laidOutAsWritten && parsed.laidOutAsWritten;
         parsed.sessions.clear();
         const std::lock_guard lock(mutex);
         spare.push_back(std::move(parsed.sessions));
@@ -425,16 +428,27 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
     return true;
 }
 
-void SessionLog::parseLines(SessionLineReader& reader, QByteArrayView lines, Parsed& into)
+void SessionLog::parseLines(SessionLineReader& reader, QByteArrayView lines, qint64 offset, Parsed& into)
 {
+    // Each line must start where the last one's line feed ended: a carriage return, another kind of break, a blank
+    // line or a last line without its line feed all break that.
+    const char* next = lines.data();
+    const char* const end = lines.data() + lines.size();
+    bool laidOut = into.laidOutAsWritten;
     forEachLogLine(lines, [&](QByteArrayView line) {
+        const char* after = line.data() + line.size();
+        laidOut = laidOut && line.data() == next && after < end && *after == '\n';
+        next = after + 1;
         std::optional<Session> session = reader.read(line);
-        if (session && SessionRules::isValid(*session))
+        if (session && SessionRules::isValid(*session)) {
+            session->setLinePlace(offset + (line.data() - lines.data()), line.size());
             into.sessions.push_back(std::move(*session));
-        else
+        } else {
             ++into.unreadable;
+        }
         return true;
     });
+    into.laidOutAsWritten = laidOut && next == end;
 }
 
 void SessionLog::replaceAll(Parsed parsed)
@@ -455,6 +469,7 @@ void SessionLog::replaceAll(Parsed parsed)
     }
     m_sessions = std::make_shared<std::vector<Session>>(std::move(sessions));
     m_unreadable = parsed.unreadable;
+    m_laidOutAsWritten = parsed.laidOutAsWritten;
 }
 
 void SessionLog::insertInOrder(std::vector<Session> added)
@@ -533,7 +548,7 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     // is made private, never a file a link leads to (the user's own, which keeps the mode the user gave it).
     struct stat entry { };
     if (::lstat(QFile::encodeName(file).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
-        && ::chmod(QFile::encodeName(file).constData(), 0600) != 0)
+        && entry.st_uid == ::geteuid() && ::chmod(QFile::encodeName(file).constData(), 0600) != 0)
         qCWarning(
             lcTracking, "Could not make private %s: %s", qUtf8Printable(file), qUtf8Printable(qt_error_string(errno)));
 
@@ -545,10 +560,12 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
         return std::nullopt; // the next read catches up with the file
     // The session as a fresh read of its line gives it (whole seconds), so the history never differs from the file.
     std::optional<Session> written = m_reader.read(QByteArrayView(line).chopped(1));
-    if (written && SessionRules::isValid(*written))
+    if (written && SessionRules::isValid(*written)) {
+        written->setLinePlace(result.lengthBefore + (unterminated ? 1 : 0), line.size() - 1);
         insertInOrder({ std::move(*written) });
-    else
+    } else {
         ++m_unreadable;
+    }
     remember(after, bytes, !before.exists);
     return std::nullopt;
 }
@@ -557,7 +574,7 @@ namespace {
 
 FileError sharedIdError()
 {
-    return { EINVAL, QStringLiteral("sessions.jsonl: More than one session has this id") };
+    return { EINVAL, QStringLiteral("sessions.jsonl: More than one session has this id"), FileError::Cause::sharedId };
 }
 
 // ASCII letters in lower case, everything else as it is: ids are matched whatever their case.
@@ -571,6 +588,100 @@ void lowerAscii(const char* from, qsizetype length, char* into)
 
 } // namespace
 
+namespace {
+
+// Copies `length` bytes of `from`, starting at `offset`, to the end of what was written to `to` so far. The kernel
+// copies within the file system where it can (no byte passes through here); elsewhere the bytes are read and
+// written. False with errno set on a failure, or with errno 0 when `from` ended early.
+bool copyRange(int from, off_t offset, qint64 length, int to, QByteArray& buffer)
+{
+    bool kernelCopies = true;
+    while (length > 0) {
+        if (kernelCopies) {
+            loff_t at = offset;
+            const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, static_cast<size_t>(length), 0);
+            if (copied > 0) {
+                offset += copied;
+                length -= copied;
+                continue;
+            }
+            if (copied == 0) {
+                errno = 0;
+                return false;
+            }
+            if (errno == EINTR)
+                continue;
+            // Not between these files (another file system, a kernel without it): the plain way.
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+                return false;
+            kernelCopies = false;
+        }
+        if (buffer.size() < readPiece)
+            buffer.resize(readPiece);
+        qsizetype got = 0;
+        if (!readAt(from, buffer.data(), std::min<qint64>(length, buffer.size()), offset, got))
+            return false;
+        if (got == 0) {
+            errno = 0;
+            return false;
+        }
+        if (!PrivateFile::writeAll(to, QByteArray::fromRawData(buffer.constData(), got)))
+            return false;
+        offset += got;
+        length -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<SessionLog::Located> SessionLog::locate(const SessionRef& which, int fd, const struct stat& info)
+{
+    // The places hold only while the file is the one the history was read from, laid out as we write it.
+    if (!m_laidOutAsWritten || !m_state || !(*m_state == stateOf(info)))
+        return std::nullopt;
+    const std::vector<Session>& held = *m_sessions;
+    auto found = held.end();
+    if (which.asRead) {
+        // Equal sessions end alike and keep their file order among equal ends.
+        const qint64 end = which.asRead->endedAtMSecs();
+        auto it = std::lower_bound(held.begin(), held.end(), end,
+            [](const Session& session, qint64 value) { return session.endedAtMSecs() < value; });
+        for (qsizetype copiesSeen = 0; it != held.end() && it->endedAtMSecs() == end; ++it) {
+            if (*it == *which.asRead && copiesSeen++ == which.copy) {
+                found = it;
+                break;
+            }
+        }
+    } else {
+        // An unreadable line may carry the id too, which only reading it tells.
+        if (m_unreadable > 0)
+            return std::nullopt;
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            if (it->id() != which.id)
+                continue;
+            if (found != held.end())
+                return std::nullopt;
+            found = it;
+        }
+    }
+    const std::optional<Session::LinePlace> place = found != held.end() ? found->linePlace() : std::nullopt;
+    if (!place || place->offset + place->length >= info.st_size)
+        return std::nullopt;
+    // The line's bytes, with the line feed before it (unless it is the first) and after it, read as that session.
+    const qint64 from = place->offset > 0 ? place->offset - 1 : 0;
+    QByteArray bytes(place->offset + place->length + 1 - from, Qt::Uninitialized);
+    qsizetype got = 0;
+    if (!readAt(fd, bytes.data(), bytes.size(), static_cast<off_t>(from), got) || got != bytes.size()
+        || bytes.back() != '\n' || (place->offset > 0 && bytes.front() != '\n'))
+        return std::nullopt;
+    const QByteArrayView line = QByteArrayView(bytes).sliced(place->offset - from, place->length);
+    const std::optional<Session> read = m_reader.read(line);
+    if (!read || !(*read == *found))
+        return std::nullopt;
+    return Located { *found, *place };
+}
+
 SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Transform& transform)
 {
     const QString file = AppPaths::sessionsFile();
@@ -581,32 +692,32 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
         if (code == ENOENT || code == ENOTDIR)
             return {};
         warnReadFailure(file, code);
-        return { false, FileError::fromErrno(code, file) };
+        return { false, false, FileError::fromErrno(code, file) };
     }
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
         warnReadFailure(file, code);
-        return { false, FileError::fromErrno(code, file) };
+        return { false, false, FileError::fromErrno(code, file) };
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
-        return { false, notARegularFileError(file) };
+        return { false, false, notARegularFileError(file) };
     }
     // A linked log stays one file: removing the link would leave its target behind, still holding the session.
     const bool isLink = QFileInfo(file).isSymLink();
 
-    // Only a line holding the id's text (in any case) or an escape (which could spell it) can carry the id: every
-    // other line is copied without being decoded, so the rewrite costs little more than a copy of the file.
-    const QByteArray idText = TrackerJson::uuidText(which.id).toLatin1().toLower();
     struct Change {
         bool wasValid = false;
-        qint64 endedAt = 0;
         std::optional<Session> replacement; // none: left out
+        Session::LinePlace place; // of the line changed, in the file read
+        qint64 newLength = 0; // of the line written in its place, without its line feed
     };
     std::optional<Change> change;
+    // Lines that carry the id, and those of them that read as the session named.
+    bool idSeen = false;
     qsizetype copiesSeen = 0;
     qint64 readUpTo = 0;
     qint64 written = 0;
@@ -614,7 +725,67 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
     std::optional<FileError> failure;
     bool readFailed = false;
 
-    const auto fill = [&](int out) -> PrivateFile::Filled {
+    // The session that replaces a line, encoded; false (with `failure` set) when it cannot be written.
+    const auto replace = [&](const Session& session, Session::LinePlace place, QByteArray& into) -> bool {
+        Change made { SessionRules::isValid(session), transform(session), place, 0 };
+        if (made.replacement) {
+            if (!SessionRules::isValid(*made.replacement)) {
+                failure = invalidRewrittenSessionError();
+                return false;
+            }
+            const auto encoded = TrackerJson::encode(*made.replacement);
+            if (!encoded) {
+                failure = unencodableSessionError();
+                return false;
+            }
+            into += *encoded;
+            into += '\n';
+            made.newLength = encoded->size();
+            // The history takes the session as a fresh read of its line gives it (whole seconds).
+            made.replacement = m_reader.read(*encoded);
+        }
+        change = std::move(made);
+        return true;
+    };
+
+    // The file as read, up to the changed line, the changed line, and the rest as read.
+    QByteArray copyBuffer;
+    const std::optional<Located> located = locate(which, fd, info);
+    const auto copyAround = [&](int out) -> std::optional<PrivateFile::Filled> {
+        const Session::LinePlace place = located->place;
+        QByteArray line;
+        if (!replace(located->session, place, line))
+            return PrivateFile::Filled { false, failure };
+        const off_t restFrom = static_cast<off_t>(place.offset + place.length + 1);
+        const qint64 restLength = info.st_size - restFrom;
+        if (!copyRange(fd, 0, place.offset, out, copyBuffer) || !PrivateFile::writeAll(out, line)
+            || !copyRange(fd, restFrom, restLength, out, copyBuffer)) {
+            if (errno == 0)
+                return std::nullopt; // shorter than it was a moment ago: the file is read whole below
+            return PrivateFile::Filled { false, FileError::fromErrno(errno, file) };
+        }
+        written = place.offset + line.size() + restLength;
+        readUpTo = info.st_size;
+        // The new file's last bytes: from the rest, the line and what comes before it, as far as each reaches.
+        const auto bytesAt = [&](off_t at, qsizetype length) {
+            QByteArray bytes(length, Qt::Uninitialized);
+            qsizetype got = 0;
+            return readAt(fd, bytes.data(), length, at, got) && got == length ? bytes : QByteArray();
+        };
+        QByteArray end = bytesAt(static_cast<off_t>(info.st_size - std::min<qint64>(restLength, tailLength)),
+            std::min<qint64>(restLength, tailLength));
+        if (end.size() < tailLength) {
+            const qsizetype before = std::min<qint64>(place.offset, tailLength);
+            end = bytesAt(static_cast<off_t>(place.offset - before), before) + line + end;
+        }
+        tail = lastBytes(end);
+        return PrivateFile::Filled { written > 0 || isLink, std::nullopt };
+    };
+
+    // Only a line holding the id's text (in any case) or an escape (which could spell it) can carry the id: every
+    // other line is copied without being decoded, so the rewrite costs little more than a copy of the file.
+    const QByteArray idText = TrackerJson::uuidText(which.id).toLatin1().toLower();
+    const auto scan = [&](int out) -> PrivateFile::Filled {
         QByteArray buffer(readPiece, Qt::Uninitialized);
         QByteArray lowered(readPiece, Qt::Uninitialized);
         QByteArray pending;
@@ -646,6 +817,7 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
             at += got;
             atEnd = got == 0;
             const qsizetype filled = carry + got;
+            const qint64 pieceOffset = at - filled;
             // Whole lines only, but the last piece to its end: a line feed ends every kind of break that could
             // reach it.
             qsizetype whole = filled;
@@ -683,6 +855,7 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
                 std::optional<Session> session = mayCarry ? m_reader.read(line) : std::nullopt;
                 bool isTarget = false;
                 if (session && session->id() == which.id) {
+                    idSeen = true;
                     if (!which.asRead) {
                         if (change) {
                             failure = sharedIdError();
@@ -702,24 +875,7 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
                     }
                     return true;
                 }
-                Change made { SessionRules::isValid(*session), session->endedAtMSecs(), transform(*session) };
-                if (made.replacement) {
-                    if (!SessionRules::isValid(*made.replacement)) {
-                        failure = invalidRewrittenSessionError();
-                        return false;
-                    }
-                    const auto encoded = TrackerJson::encode(*made.replacement);
-                    if (!encoded) {
-                        failure = unencodableSessionError();
-                        return false;
-                    }
-                    pending += *encoded;
-                    pending += '\n';
-                    // The history takes the session as a fresh read of its line gives it (whole seconds).
-                    made.replacement = m_reader.read(*encoded);
-                }
-                change = std::move(made);
-                return true;
+                return replace(*session, Session::LinePlace { pieceOffset + lineStart, line.size() }, pending);
             });
             if (failure)
                 return { false, failure };
@@ -734,17 +890,30 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
         // No line left: the log goes, unless a link leads to it.
         return { written > 0 || isLink, std::nullopt };
     };
+
+    const auto fill = [&](int out) -> PrivateFile::Filled {
+        if (located) {
+            if (std::optional<PrivateFile::Filled> filled = copyAround(out))
+                return *filled;
+            // The file changed under the copy: start again from its first byte.
+            change.reset();
+            written = 0;
+            if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)
+                return { false, FileError::fromErrno(errno, file) };
+        }
+        return scan(out);
+    };
     std::optional<FileError> error = AppPaths::writeProtected(fill, file);
     ::close(fd);
     if (readFailed)
         warnReadFailure(file, error ? error->code : EIO);
     if (error)
-        return { bool(change), error };
+        return { bool(change), false, error };
     if (!change)
-        return {};
+        return { false, idSeen && which.asRead && copiesSeen == 0, std::nullopt };
     if (written == 0 && !isLink) {
         if (auto removed = AppPaths::removeIfPresent(file))
-            return { true, removed };
+            return { true, false, removed };
     }
     const FileState after = stateAt(file);
 
@@ -753,18 +922,23 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
     before.size = static_cast<off_t>(readUpTo);
     const bool inStep = m_state && *m_state == before && change->wasValid
         && (!change->replacement || SessionRules::isValid(*change->replacement));
-    if (inStep && changeInPlace(which, change->replacement)) {
+    if (inStep && changeInPlace(which, change->replacement, change->place, change->newLength)) {
         remember(after, tail, true);
-        return { true, std::nullopt };
+        return { true, false, std::nullopt };
     }
-    // Anything else (a changed file, an unreadable line made readable): the next call reads the file again.
+    // Anything else (a changed file, an unreadable line made readable, a file laid out otherwise, whose lines the
+    // rewrite moved): the next call reads the file again.
     m_state.reset();
     m_tail.clear();
-    return { true, std::nullopt };
+    return { true, false, std::nullopt };
 }
 
-bool SessionLog::changeInPlace(const SessionRef& which, const std::optional<Session>& replacement)
+bool SessionLog::changeInPlace(
+    const SessionRef& which, const std::optional<Session>& replacement, Session::LinePlace place, qint64 newLength)
 {
+    // Every other line kept its bytes only in a file laid out as we write it; elsewhere the rewrite moved them.
+    if (!m_laidOutAsWritten)
+        return false;
     // The session the line held: the copy named, or the only session with the id.
     std::vector<Session>& held = *m_sessions;
     qsizetype copiesSeen = 0;
@@ -793,10 +967,21 @@ bool SessionLog::changeInPlace(const SessionRef& which, const std::optional<Sess
             && (found + 1 == held.end() || end <= (found + 1)->endedAtMSecs());
         if (!fits)
             return false;
-        ownSessions()[static_cast<size_t>(index)] = *replacement;
+        Session& changed = ownSessions()[static_cast<size_t>(index)];
+        changed = *replacement;
+        changed.setLinePlace(place.offset, newLength);
     } else {
         std::vector<Session>& own = ownSessions();
         own.erase(own.begin() + index);
+    }
+    // The lines after it moved by the difference in length.
+    const qint64 moved = (replacement ? newLength + 1 : 0) - (place.length + 1);
+    if (moved != 0) {
+        for (Session& session : ownSessions()) {
+            const std::optional<Session::LinePlace> at = session.linePlace();
+            if (at && at->offset > place.offset)
+                session.moveLinePlace(moved);
+        }
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace forvale {
@@ -59,9 +60,15 @@ public:
     // apart by the session as read and its copy; a change by id alone is refused (an error, nothing written) when
     // more than one line carries the id. A replacement that breaks the rules, or a refusal, leaves the file as it
     // was. The file streams through in pieces: memory does not grow with the log.
+    //
+    // When the history is in step with the file and the file is laid out as the tracker writes it (every line ending
+    // in one line feed, nothing between lines), the line is found by its place, its bytes are checked, and the rest
+    // of the file is copied around it without being read here; anything else streams the whole file through.
     using Transform = std::function<std::optional<Session>(const Session&)>;
     struct RewriteResult {
         bool found = false;
+        // Not found, but a line carries the id: it no longer reads as the session named (changed elsewhere).
+        bool changedElsewhere = false;
         std::optional<FileError> error;
     };
     RewriteResult rewrite(const SessionRef& which, const Transform& transform);
@@ -86,6 +93,7 @@ public:
         qsizetype unreadable = 0;
         std::optional<FileState> state; // none: nothing usable was read, and the next call reads
         QByteArray tail;
+        bool laidOutAsWritten = false;
     };
     FirstRead readFirst(const QString& path) const;
     void adopt(FirstRead read);
@@ -95,8 +103,11 @@ private:
     struct Parsed {
         std::vector<Session> sessions;
         qsizetype unreadable = 0;
+        // Every line ends in one line feed and nothing stands between them, as the tracker writes the log.
+        bool laidOutAsWritten = true;
     };
-    static void parseLines(SessionLineReader& reader, QByteArrayView lines, Parsed& into);
+    // `lines` start at `offset` in the file; each session read keeps its line's place.
+    static void parseLines(SessionLineReader& reader, QByteArrayView lines, qint64 offset, Parsed& into);
     // Reads from `offset` to `end` in pieces through `buffer`, parsing the complete lines of each; false when reading
     // failed.
     static bool parseFile(
@@ -109,8 +120,17 @@ private:
     bool readAppended(const QString& path, const FileState& now);
     void replaceAll(Parsed parsed);
     void insertInOrder(std::vector<Session> added);
-    // After our own rewrite of one valid line of a history that matched the file: that one session changed in place.
-    bool changeInPlace(const SessionRef& which, const std::optional<Session>& replacement);
+    // The line `which` names, through the places of a history in step with the file `fd` (described by `info`),
+    // its bytes checked; none when that cannot tell.
+    struct Located {
+        Session session;
+        Session::LinePlace place;
+    };
+    std::optional<Located> locate(const SessionRef& which, int fd, const struct stat& info);
+    // After our own rewrite of one valid line (at `place`) of a history that matched the file: that one session
+    // changed in place (the replacement written `newLength` bytes long), the places after it moved.
+    bool changeInPlace(
+        const SessionRef& which, const std::optional<Session>& replacement, Session::LinePlace place, qint64 newLength);
     // The sessions, unshared, for a change that is not an append (a copy when a handed-out history holds them).
     std::vector<Session>& ownSessions();
     void remember(const FileState& state, QByteArrayView contentEnd, bool replaceTail);
@@ -126,6 +146,8 @@ private:
     std::optional<FileState> m_state;
     // The last bytes the history has read, to recognise an append.
     QByteArray m_tail;
+    // The file as read was laid out as the tracker writes it, so the history's places tell where every line is.
+    bool m_laidOutAsWritten = false;
     std::atomic<bool> m_hasRead = false;
 };
 

@@ -86,7 +86,8 @@ std::optional<FileError> SingleInstanceLock::lockDataFolderLate()
     const QString path = dataLockPath();
     if (take(path, s_fd) != Outcome::heldElsewhere)
         return std::nullopt;
-    return FileError { EBUSY, AppPaths::folderName + QStringLiteral(": In use by another copy of Forvale") };
+    return FileError { EBUSY, AppPaths::folderName + QStringLiteral(": In use by another copy of Forvale"),
+        FileError::Cause::inUseByAnotherCopy };
 }
 
 int SingleInstanceLock::fd()

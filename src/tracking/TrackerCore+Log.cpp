@@ -156,6 +156,14 @@ void TrackerCore::deleteSession(const SessionRef& which, LogChangeDone done)
     changeLoggedSessionLater(which, removal, std::move(done));
 }
 
+SessionRef TrackerCore::loggedLine(const Session& logged)
+{
+    // Its line holds what the encoder writes; read back, that is what the history and the rewrite compare.
+    const std::optional<QByteArray> line = TrackerJson::encode(logged);
+    const std::optional<Session> asStored = line ? TrackerJson::decodeSession(*line) : std::nullopt;
+    return asStored ? SessionRef::of(*asStored, 0) : SessionRef::byId(logged.id());
+}
+
 bool TrackerCore::updateNote(const QUuid& sessionId, const QString& note)
 {
     Q_ASSERT(isMainThread());
@@ -172,7 +180,7 @@ TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which,
 {
     const SessionLog::RewriteResult result
         = ioQueue().syncResult<SessionLog::RewriteResult>([&, log = m_log] { return log->rewrite(which, transform); });
-    return finishChange(result.error, result.found);
+    return finishChange(result.error, result.found, result.changedElsewhere);
 }
 
 void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done)
@@ -183,21 +191,22 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
         postToThreadOf(QCoreApplication::instance(), [self, result, done] {
             if (!self)
                 return;
-            const LogChange change = self->finishChange(result.error, result.found);
+            const LogChange change = self->finishChange(result.error, result.found, result.changedElsewhere);
             if (done)
                 done(change);
         });
     });
 }
 
-TrackerCore::LogChange TrackerCore::finishChange(const std::optional<FileError>& error, bool found)
+TrackerCore::LogChange TrackerCore::finishChange(
+    const std::optional<FileError>& error, bool found, bool changedElsewhere)
 {
     if (error) {
         noteStorageFailure(*error);
         return LogChange::failed;
     }
     if (!found)
-        return LogChange::notFound;
+        return changedElsewhere ? LogChange::changedElsewhere : LogChange::notFound;
     clearStorageError();
     notifySessionsChanged();
     return LogChange::changed;

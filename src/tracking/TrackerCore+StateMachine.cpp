@@ -61,7 +61,7 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
 
     int applied = 0;
     if (backfillMinutes >= 1 && backfillMinutes <= maxBackfillMinutes && idleMonitor
-        && idleMonitor->wasActiveForLast(backfillMinutes))
+        && idleMonitor->wasActiveForLast(backfillMinutes) && backfillMinutes <= backfillRoomMinutes())
         applied = backfillMinutes;
 
     const qint64 nowMs = m_steadyClock.elapsedMs();
@@ -184,7 +184,7 @@ bool TrackerCore::applyBackfill(int minutes)
         return false;
     // The whole stretch from the new start until now must have been active.
     const qint64 asked = std::min<qint64>(minutes + elapsedMinutes, std::numeric_limits<int>::max());
-    if (!idleMonitor->wasActiveForLast(static_cast<int>(asked)))
+    if (!idleMonitor->wasActiveForLast(static_cast<int>(asked)) || minutes > backfillRoomMinutes())
         return false;
     m_accumulatedSeconds += 60.0 * minutes;
     if (m_startedAtMs)
@@ -193,6 +193,17 @@ bool TrackerCore::applyBackfill(int minutes)
         &TrackerCore::startedAtChanged);
     writeMarker();
     return true;
+}
+
+int TrackerCore::backfillRoomMinutes()
+{
+    const SessionHistory logged = allSessions();
+    if (logged.isEmpty())
+        return maxBackfillMinutes;
+    const QDateTime from = m_state == State::idle || !m_startedAt ? m_clock.now() : *m_startedAt;
+    // Sorted by end: the last one ends latest. One that ends after `from` (a clock set back) leaves no room.
+    const qint64 roomMs = from.toMSecsSinceEpoch() - logged.last().endedAtMSecs();
+    return static_cast<int>(std::clamp<qint64>(roomMs / 60'000, 0, maxBackfillMinutes));
 }
 
 void TrackerCore::resetToIdle()

@@ -26,6 +26,39 @@ TrackerCore::~TrackerCore() = default;
 
 QString TrackerCore::storageErrorText(const FileError& error)
 {
+    // Where the cause is known and is not the disk or a permission, disk-space advice would send the user the wrong
+    // way: one sentence says what happened and what to do.
+    const QString name = error.fileName();
+    switch (error.cause) {
+    case FileError::Cause::notRegularFile:
+        return QStringLiteral("Couldn’t save your hours because something other than a file stands at %1; move it "
+                              "out of the way, then try again.")
+            .arg(name);
+    case FileError::Cause::linkToOthersFile:
+        return QStringLiteral("Couldn’t save your hours because %1 links to a file of another user; put a file of "
+                              "your own in its place, then try again.")
+            .arg(name);
+    case FileError::Cause::linkOutOfItsFolder:
+        return QStringLiteral("Couldn’t save your hours because %1 links out of its folder, which isn’t followed as "
+                              "root; put the file itself in its place, then try again.")
+            .arg(name);
+    case FileError::Cause::othersFile:
+        return QStringLiteral("Couldn’t save your hours because %1 is a file of another user; put a file of your "
+                              "own in its place, then try again.")
+            .arg(name);
+    case FileError::Cause::folderIsAFile:
+        return QStringLiteral("Couldn’t save your hours because a file stands where the %1 folder belongs; move it "
+                              "out of the way, then try again.")
+            .arg(name);
+    case FileError::Cause::inUseByAnotherCopy:
+        return QStringLiteral("Couldn’t save your hours because another copy of Forvale is using them; quit that "
+                              "copy, then try again.");
+    case FileError::Cause::sharedId:
+        return QStringLiteral("Couldn’t change this session because more than one line of the log carries its id; "
+                              "change it in “Your notes” instead.");
+    case FileError::Cause::other:
+        break;
+    }
     return QStringLiteral("Couldn’t save your hours. Check available disk space and folder permissions, then try "
                           "again. (")
         + error.description + QLatin1Char(')');

@@ -111,16 +111,21 @@ public:
     // Logs a typed-in session of 1 to `maxManualMinutes` minutes ending now (more are cut to that); false for fewer
     // minutes or a malformed skill id. Whether the skill is in the catalogue is for the caller, who holds it.
     bool logManual(const QString& skillId, int minutes, const QString& note);
-    // What became of a change of one logged session: made, not made because the log no longer holds that line
-    // (nothing reported), or failed (the storage error says why; the log is as it was).
-    enum class LogChange { changed, notFound, failed };
+    // What became of a change of one logged session: made; not made because the log no longer holds that line
+    // (nothing reported); not made because the session's line no longer reads as it was read, changed by another
+    // program meanwhile (nothing reported: the caller says so, since the user's text was not written); or failed
+    // (the storage error says why; the log is as it was).
+    enum class LogChange { changed, notFound, changedElsewhere, failed };
     using LogChangeDone = std::function<void(LogChange)>;
     // Replaces the note of, or removes, the one line `which` names, on the I/O queue: the caller goes on at once and
     // `done` follows on the main thread (the storage error and the sessions-changed notice already set).
     void updateNote(const SessionRef& which, const QString& note, LogChangeDone done);
     void deleteSession(const SessionRef& which, LogChangeDone done);
+    // The line of a session this tracker logged (the stop card's), as a read of the log gives it: whole seconds.
+    static SessionRef loggedLine(const Session& logged);
     // The same by id alone (refused when more than one line carries it), waiting for the outcome; false, with
-    // nothing reported, when the session is not in the log.
+    // nothing reported, when the session is not in the log. The main thread waits for a whole rewrite here: for
+    // tests and tools only, never a path of the application.
     bool updateNote(const QUuid& sessionId, const QString& note);
     bool deleteSession(const QUuid& id);
 
@@ -163,6 +168,10 @@ public:
     // Moves the current session's start back by 1 to 30 minutes when the idle monitor confirms the user was
     // active from the new start until now.
     bool applyBackfill(int minutes);
+    // How many whole minutes (up to `maxBackfillMinutes`) a backdated start may reach back: from now while idle, from
+    // the running or paused session's start otherwise, never before the end of the last logged session. Time in
+    // the log was not unlogged work: crediting it again would count it twice. Reads the history.
+    int backfillRoomMinutes();
     // Back to idle without logging anything, for erase everything.
     void discardOpenSessionForErase();
     // The one-second tick, run by the timer only while a session runs.
@@ -238,7 +247,7 @@ private:
     LogChange changeLoggedSession(const SessionRef& which, const SessionTransform& transform);
     void changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done);
     // Reports the rewrite's outcome on the main thread.
-    LogChange finishChange(const std::optional<FileError>& error, bool found);
+    LogChange finishChange(const std::optional<FileError>& error, bool found, bool changedElsewhere);
     void markHistoryLoaded();
     std::optional<QString> m_dataWarning;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.

@@ -488,6 +488,68 @@ TEST(LogView, AnEditOfASessionRemovedElsewhereClosesDespiteAnOlderStorageError)
     EXPECT_EQ(view.list()->rowFor(id), nullptr);
 }
 
+// Another program replaced the log while a note was being edited. When that same note changed there, Return writes
+// nothing over it and says so, the draft still in the editor (a second Return saves it over the other text); a change
+// to another session, or a line appended, is kept and the edit is saved beside it.
+TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
+{
+    const Session edited = noted(skill(0), at(2026, 3, 4, 9), 600, u"stored"_s);
+    const Session other = noted(skill(1), at(2026, 3, 4, 10), 600, u"other"_s);
+    const Session appended = noted(skill(2), at(2026, 3, 4, 11), 600, u"appended"_s);
+    const struct Case {
+        const char* name;
+        QList<Session> elsewhere; // the log as the other program leaves it
+        bool saved;
+        QStringList notesAfter; // by start
+    } cases[] = {
+        { "this note changed", { edited.withNote(u"theirs"_s), other }, false, { u"theirs"_s, u"other"_s } },
+        { "another session changed", { edited, other.withNote(u"their other"_s) }, true,
+            { u"mine"_s, u"their other"_s } },
+        { "a line appended", { edited, other, appended }, true, { u"mine"_s, u"other"_s, u"appended"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write({ edited, other });
+        LogView& view = w.open();
+        const QUuid id = edited.id();
+        NoteRow* row = view.list()->rowFor(id);
+        ASSERT_TRUE(row);
+        row->editButton()->click();
+        row->editor()->setPlainText(u"mine"_s);
+        w.write(c.elsewhere);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        test::processEvents();
+
+        QStringList stored;
+        for (const Session& s : w.tracker.allSessions())
+            stored.push_back(s.note());
+        EXPECT_EQ(stored, c.notesAfter);
+        EXPECT_EQ(w.tracker.storageError(), std::nullopt);
+        if (c.saved) {
+            EXPECT_EQ(view.editingId(), std::nullopt);
+            EXPECT_EQ(view.failure(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(view.editingId(), id);
+        EXPECT_EQ(view.draft(), u"mine"_s);
+        EXPECT_EQ(view.failure(), LogView::changedElsewhereText());
+        row = view.list()->rowFor(id);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isEditing());
+        EXPECT_EQ(row->editor()->toPlainText(), u"mine"_s);
+        EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
+        EXPECT_EQ(row->failureLabel()->text(), LogView::changedElsewhereText());
+
+        // Seen and pressed again: the user's text replaces the other one.
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        EXPECT_EQ(w.tracker.allSessions().first().note(), u"mine"_s);
+        EXPECT_EQ(view.failure(), std::nullopt);
+    }
+}
+
 // A copied or merged log holds lines of one id: each is a card of its own, through opening, searching and scrolling,
 // and an edit or a cleared note changes its own line of the log alone.
 TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)

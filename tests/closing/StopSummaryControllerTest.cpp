@@ -63,7 +63,7 @@ public:
     {
         std::vector<std::optional<QString>> notes;
         for (const QList<QVariant>& emitted : closes) {
-            if (emitted.at(0).toUuid() == session)
+            if (emitted.at(0).value<Session>().id() == session)
                 notes.push_back(emitted.at(1).value<std::optional<QString>>());
         }
         return notes;

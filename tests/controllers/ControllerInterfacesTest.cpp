@@ -67,7 +67,7 @@ TEST(FakeControllers, RecordEveryCallInOrderInOneLog)
     fakes.stopSummary.close(QStringLiteral("Shipped the parser"));
     fakes.stopSummary.close(std::nullopt);
     ASSERT_EQ(notes.size(), 1) << "a card closes once";
-    EXPECT_EQ(notes.front().at(0).toUuid(), ended.id());
+    EXPECT_EQ(notes.front().at(0).value<Session>().id(), ended.id());
     EXPECT_EQ(notes.front().at(1).value<std::optional<QString>>(), QStringLiteral("Shipped the parser"));
     fakes.tagPrompt.resolveCorrection(true); // refused card: nothing kept to answer
     EXPECT_TRUE(corrections.isEmpty());

@@ -266,9 +266,53 @@ TEST(HostileFiles, TheLogThroughALinkKeepsItsModeAndNeverReachesAnotherUsersFile
     ASSERT_TRUE(test::makeHostile(Hostile::linkToOthersFile, log, theirs));
     EXPECT_FALSE(tracker.logManual(QStringLiteral("building"), 30, QStringLiteral("refused")));
     ASSERT_TRUE(tracker.storageError());
-    EXPECT_TRUE(tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Links to a file of another user")));
+    EXPECT_EQ(tracker.storageError(), TrackerCore::storageErrorText(FileError::linkToOthersFile(log)));
     EXPECT_EQ(contentsOf(target), theirs);
     EXPECT_EQ(modeOf(target), 0644);
+}
+
+// A process running as root may write any file: a file of another user in the log's place, reached by a hard link
+// or by its own name, is neither appended to nor made private, and the refusal is the storage error, as for a link.
+TEST(HostileFiles, AFileOfAnotherUserIsNeverAppendedToNorMadePrivate)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Left out: a file of another user in the log's place (only root can give a file away)";
+    constexpr uid_t otherUser = 65534;
+    const struct {
+        const char* what;
+        bool hardLink;
+    } cases[] = { { "a hard link into another user's file", true }, { "the log itself given away", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeClock clock;
+        AppSettings settings;
+        TrackerCore tracker(clock, clock, settings);
+        const QString log = AppPaths::sessionsFile();
+        const QString theirs = c.hardLink ? log + QStringLiteral(".theirs") : log;
+        const QByteArray contents = "not yours\n";
+        {
+            QFile file(theirs);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(contents), contents.size());
+        }
+        ASSERT_EQ(::chmod(native(theirs).constData(), 0644), 0);
+        ASSERT_EQ(::chown(native(theirs).constData(), otherUser, otherUser), 0);
+        if (c.hardLink)
+            ASSERT_EQ(::link(native(theirs).constData(), native(log).constData()), 0);
+
+        EXPECT_FALSE(tracker.logManual(QStringLiteral("building"), 30, QStringLiteral("refused")));
+        EXPECT_EQ(tracker.storageError(), TrackerCore::storageErrorText(FileError::othersFile(log)));
+        AppPaths::enforcePrivatePermissions();
+
+        struct stat info { };
+        ASSERT_EQ(::stat(native(theirs).constData(), &info), 0);
+        EXPECT_EQ(contentsOf(theirs), contents);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_EQ(info.st_uid, otherUser);
+        ASSERT_TRUE(QFile::remove(log));
+        if (c.hardLink)
+            ASSERT_TRUE(QFile::remove(theirs));
+    }
 }
 
 TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)

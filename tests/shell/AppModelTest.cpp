@@ -196,7 +196,8 @@ TEST(AppModel, UnusableDataFolderRefusesEveryStartUntilItWorksAgain)
 
     AppModel& model = rig.launch();
     ASSERT_TRUE(rig.tracker().storageError().has_value());
-    EXPECT_TRUE(rig.tracker().storageError()->contains(QStringLiteral("Forvale: Not a directory")))
+    EXPECT_TRUE(
+        rig.tracker().storageError()->contains(QStringLiteral("a file stands where the Forvale folder belongs")))
         << rig.tracker().storageError()->toStdString();
     EXPECT_EQ(file.permissions(), modeBefore) << "the permission pass changes only a folder";
 
@@ -766,9 +767,16 @@ TEST(AppModel, RefreshingThePanelPublishesTheBadgeAndTheCoverage)
     EXPECT_EQ(coverage.size(), 1);
     EXPECT_FALSE(model.wrappedReady());
 
-    // Two sessions logged by hand, then a week later.
+    // Two sessions logged by hand: the minutes they hold are not offered again, only those worked after them.
     model.quickLog(building, 30, QString());
     model.quickLog(building, 30, QString());
+    model.refreshPanelState();
+    EXPECT_EQ(model.backfillCoverageMinutes(), 0);
+    rig.work(7 * 60);
+    model.refreshPanelState();
+    EXPECT_EQ(model.backfillCoverageMinutes(), 7);
+
+    // A week later.
     rig.clock.advance(7 * 24 * 3600);
     model.refreshPanelState();
     EXPECT_TRUE(model.wrappedReady());

@@ -244,6 +244,9 @@ TEST(AppModelWiring, StopCardNoteIsWrittenIntoTheSession)
     model.toggleForvale();
     QFile::remove(AppPaths::sessionsFile());
     rig.fakes.stopSummary.close(QStringLiteral("Lost"));
+    // Written on the tracker's queue; its outcome comes back on a later turn.
+    rig.tracker().drainPendingIO();
+    test::processEvents();
     EXPECT_EQ(model.lastActionNote(),
         (AppModel::ActionNote {
             QStringLiteral("The session was saved, but its note could not be added."), Kind::failure }));

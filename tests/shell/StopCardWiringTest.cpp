@@ -7,6 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 #include <gtest/gtest.h>
 
 using namespace forvale;
@@ -34,6 +38,12 @@ struct StopCardRig {
         rig.model->toggleForvale();
     }
     QLineEdit* field() const { return card.panel() ? card.panel()->noteField() : nullptr; }
+    // The note's write is done and its outcome is in.
+    void settle()
+    {
+        rig.model->tracker().drainPendingIO();
+        QCoreApplication::processEvents();
+    }
     QString noteOf(const QUuid& id) const
     {
         for (const Session& session : rig.logged()) {
@@ -124,6 +134,47 @@ TEST(StopCardWiring, AFailedNoteSaysSoInThePanel)
     QTest::keyClicks(stopCard.field(), u"Lost?"_s);
     QFile::remove(AppPaths::sessionsFile());
     stopCard.card.panel()->doneButton()->click();
+    stopCard.settle();
+    EXPECT_EQ(stopCard.rig.noteText(), u"The session was saved, but its note could not be added."_s);
+}
+
+// Return on the card hands the note to the tracker's queue and comes back at once: here the queue is held up by
+// earlier work, which a card waiting for the write would never let finish in time.
+TEST(StopCardWiring, TheNoteIsWrittenWithoutHoldingUpTheCard)
+{
+    StopCardRig stopCard;
+    stopCard.stopAfter(300);
+    const QUuid id = stopCard.rig.logged().last().id();
+    std::promise<void> release;
+    std::future<void> released = release.get_future();
+    std::atomic<bool> heldTooLong = false;
+    stopCard.rig.model->tracker().ioQueue().async(
+        [&] { heldTooLong = released.wait_for(std::chrono::seconds(5)) == std::future_status::timeout; });
+    QTest::keyClicks(stopCard.field(), u"Written later"_s);
+    QTest::keyClick(stopCard.field(), Qt::Key_Return);
+    EXPECT_EQ(stopCard.card.panel(), nullptr);
+    release.set_value();
+    stopCard.settle();
+    EXPECT_FALSE(heldTooLong) << "the card waited for the write";
+    EXPECT_EQ(stopCard.noteOf(id), u"Written later"_s);
+    EXPECT_FALSE(stopCard.rig.noteText());
+}
+
+// Another program changed the session's line after it was logged: the card's note does not overwrite that change,
+// and the panel says the note was not added.
+TEST(StopCardWiring, ANoteForALineChangedElsewhereIsNotWrittenOverIt)
+{
+    StopCardRig stopCard;
+    stopCard.stopAfter(300);
+    const Session logged = stopCard.rig.logged().last();
+    QFile file(AppPaths::sessionsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(*TrackerJson::encode(logged.withNote(u"From the other machine"_s)) + '\n');
+    file.close();
+    QTest::keyClicks(stopCard.field(), u"Mine"_s);
+    QTest::keyClick(stopCard.field(), Qt::Key_Return);
+    stopCard.settle();
+    EXPECT_EQ(stopCard.noteOf(logged.id()), u"From the other machine"_s);
     EXPECT_EQ(stopCard.rig.noteText(), u"The session was saved, but its note could not be added."_s);
 }
 

@@ -60,13 +60,13 @@ public:
                     detail::flag("spotlightNote", spotlightNote)));
         lastSession = session;
         lastSkill = skill;
-        m_open = session.id();
+        m_open = session;
     }
 
     // Closes the card shown last as the user or its time-out would: emits `closed` once.
     void close(const std::optional<QString>& note)
     {
-        if (const std::optional<QUuid> session = std::exchange(m_open, std::nullopt))
+        if (const std::optional<Session> session = std::exchange(m_open, std::nullopt))
             emit closed(*session, note);
     }
     bool isOpen() const { return m_open.has_value(); }
@@ -76,7 +76,7 @@ public:
 
 private:
     CallLog& m_log;
-    std::optional<QUuid> m_open;
+    std::optional<Session> m_open;
 };
 
 class FakeNotchStatusController final : public AbstractNotchStatusController {

@@ -98,8 +98,17 @@ void expectSame(const Session& a, const Session& b)
 void expectSame(const SessionHistory& held, const SessionHistory& read)
 {
     ASSERT_EQ(held.size(), read.size());
-    for (qsizetype i = 0; i < held.size(); ++i)
+    for (qsizetype i = 0; i < held.size(); ++i) {
         expectSame(held[i], read[i]);
+        // Where each line lies, which a change of one line relies on to find it.
+        const auto heldPlace = held[i].linePlace();
+        const auto readPlace = read[i].linePlace();
+        ASSERT_EQ(heldPlace.has_value(), readPlace.has_value());
+        if (heldPlace) {
+            EXPECT_EQ(heldPlace->offset, readPlace->offset);
+            EXPECT_EQ(heldPlace->length, readPlace->length);
+        }
+    }
     EXPECT_EQ(held.unreadableCount(), read.unreadableCount());
 }
 
@@ -206,6 +215,80 @@ TEST(SessionHistory, FollowsTheFileThroughEveryKindOfChange)
     EXPECT_EQ(readHistoryLog(), "{garbage\n");
 }
 
+// A change of one line copies the rest of the file around it: every other byte stays, the places of the lines after
+// it move, and the next change finds its line where the history says, also after appends and removals.
+TEST(SessionHistory, ChangesOfOneLineKeepEveryOtherByte)
+{
+    Fixture f;
+    QList<Session> lines;
+    for (int hour = 1; hour <= 8; ++hour)
+        lines.append(historySession(historyAt(hour), historyAt(hour, 30), hour % 2 ? QStringLiteral("n") : QString()));
+    const auto bytesOf = [&] {
+        QByteArray bytes;
+        for (const Session& s : lines)
+            bytes += historyLine(s);
+        return bytes;
+    };
+    overwrite(bytesOf());
+    expectMatchesTheFile(f.tracker);
+    // The line as the history holds it, named as a window names it.
+    const auto edit = [&](qsizetype index, const QString& note) {
+        const Session& target = lines[index];
+        std::optional<TrackerCore::LogChange> outcome;
+        f.tracker.updateNote(SessionRef::of(target, 0), note, [&](TrackerCore::LogChange change) { outcome = change; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+        ASSERT_EQ(*outcome, TrackerCore::LogChange::changed);
+        lines[index] = target.withNote(note);
+    };
+    const auto remove = [&](qsizetype index) {
+        ASSERT_TRUE(f.tracker.deleteSession(lines[index].id()));
+        lines.removeAt(index);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "a longer note in the middle", [&] { edit(3, QString(300, u'm')); } },
+        { "a shorter note before it", [&] { edit(1, QString()); } },
+        { "the first line", [&] { edit(0, QString::fromUtf8("première ligne")); } },
+        { "the last line", [&] { edit(lines.size() - 1, QStringLiteral("last")); } },
+        { "after the lines that moved", [&] { edit(5, QStringLiteral("five")); } },
+        { "a removal in the middle", [&] { remove(2); } },
+        { "the first line removed", [&] { remove(0); } },
+        { "the last line removed", [&] { remove(lines.size() - 1); } },
+        { "the last line after our append",
+            [&] {
+                ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, u"appended"_s));
+                const SessionHistory all = f.tracker.allSessions();
+                lines.append(
+                    *std::find_if(all.begin(), all.end(), [](const Session& s) { return s.note() == u"appended"_s; }));
+                edit(lines.size() - 1, QStringLiteral("appended, then edited"));
+            } },
+        { "a line after another program's append",
+            [&] {
+                const Session theirs = historySession(historyAt(20), historyAt(21), QStringLiteral("theirs"));
+                appendFromOutside(historyLine(theirs));
+                lines.append(theirs);
+                edit(0, QStringLiteral("before theirs"));
+                edit(lines.size() - 1, QStringLiteral("theirs, edited here"));
+            } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(readHistoryLog(), bytesOf());
+        expectMatchesTheFile(f.tracker);
+    }
+    // An append by another program after our last change is still read as an append.
+    const Session later = historySession(historyAt(22), historyAt(23));
+    appendFromOutside(historyLine(later));
+    lines.append(later);
+    EXPECT_EQ(f.tracker.allSessions().last().id(), later.id());
+    expectMatchesTheFile(f.tracker);
+    EXPECT_EQ(readHistoryLog(), bytesOf());
+}
+
 // A history handed out is a snapshot: later appends, edits and deletions never show in it.
 TEST(SessionHistory, AHistoryHandedOutNeverChanges)
 {
@@ -275,7 +358,8 @@ TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
         EXPECT_TRUE(f.tracker.allSessions().isEmpty());
         EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s));
         ASSERT_TRUE(f.tracker.storageError());
-        EXPECT_TRUE(f.tracker.storageError()->contains(QStringLiteral("sessions.jsonl: Not a regular file")))
+        EXPECT_TRUE(
+            f.tracker.storageError()->contains(QStringLiteral("something other than a file stands at sessions.jsonl")))
             << f.tracker.storageError()->toStdString();
         ASSERT_EQ(::rmdir(QFile::encodeName(historyLogPath()).constData()), 0);
     }

@@ -484,7 +484,7 @@ TEST(SessionLog, LinesSharingAnIdAreChangedOneAtATime)
     EXPECT_FALSE(f.tracker.deleteSession(a.id()));
     EXPECT_EQ(readLog(), file);
     ASSERT_TRUE(f.tracker.storageError());
-    EXPECT_TRUE(f.tracker.storageError()->contains(u"More than one session has this id"_s))
+    EXPECT_TRUE(f.tracker.storageError()->contains(u"more than one line of the log carries its id"_s))
         << qPrintable(*f.tracker.storageError());
 }
 

@@ -207,7 +207,7 @@ TEST(SingleInstanceLock, ACopyThatStartedWithoutItsDataFolderLocksItBeforeItsFir
             tracker.drainPendingIO();
             if (earlierCopyFirst) {
                 const QString error = tracker.storageError().value_or(QString());
-                return !started && error.endsWith(QStringLiteral("(Forvale: In use by another copy of Forvale)"))
+                return !started && error.contains(QStringLiteral("another copy of Forvale is using them"))
                         && !QFileInfo::exists(AppPaths::openSessionMarker())
                     ? 0
                     : 12;

@@ -5,6 +5,8 @@
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
@@ -12,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <vector>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -38,6 +42,67 @@ TEST(TrackerCore, StartsWithoutStorageErrorAndWordsFailuresExactly)
     EXPECT_EQ(TrackerCore::storageErrorText(full),
         QString::fromUtf8("Couldn’t save your hours. Check available disk space and folder permissions, then try "
                           "again. (sessions.jsonl: No space left on device)"));
+}
+
+// The disk and a permission keep the advice about disk space and permissions; every other cause the tracker knows
+// is said as what happened and what to do, in one sentence, without that advice.
+TEST(TrackerCore, StorageErrorsSayWhatHappenedWhereTheCauseIsNotTheDisk)
+{
+    const QString log = AppPaths::sessionsFile();
+    const QString diskAdvice = u"Check available disk space and folder permissions"_s;
+    const struct {
+        const char* what;
+        FileError error;
+        QString text;
+    } cases[] = {
+        { "a full disk", FileError::fromErrno(ENOSPC, log),
+            u"Couldn’t save your hours. Check available disk space and folder permissions, then try again. "
+            "(sessions.jsonl: No space left on device)"_s },
+        { "no permission", FileError::fromErrno(EACCES, log),
+            u"Couldn’t save your hours. Check available disk space and folder permissions, then try again. "
+            "(sessions.jsonl: Permission denied)"_s },
+        { "a file too large", FileError::fromErrno(EFBIG, log),
+            u"Couldn’t save your hours. Check available disk space and folder permissions, then try again. "
+            "(sessions.jsonl: File too large)"_s },
+        { "another copy running",
+            FileError { EBUSY, u"Forvale: In use by another copy of Forvale"_s, FileError::Cause::inUseByAnotherCopy },
+            u"Couldn’t save your hours because another copy of Forvale is using them; quit that copy, then try "
+            "again."_s },
+        { "an id on two lines",
+            FileError { EINVAL, u"sessions.jsonl: More than one session has this id"_s, FileError::Cause::sharedId },
+            u"Couldn’t change this session because more than one line of the log carries its id; change it in "
+            "“Your notes” instead."_s },
+        { "a pipe in the log's place", FileError::notRegularFile(log, false),
+            u"Couldn’t save your hours because something other than a file stands at sessions.jsonl; move it out of "
+            "the way, then try again."_s },
+        { "a link to another user's file", FileError::linkToOthersFile(log),
+            u"Couldn’t save your hours because sessions.jsonl links to a file of another user; put a file of your "
+            "own in its place, then try again."_s },
+        { "a link out of its folder, as root", FileError::linkOutOfItsFolder(log),
+            u"Couldn’t save your hours because sessions.jsonl links out of its folder, which isn’t followed as root; "
+            "put the file itself in its place, then try again."_s },
+        { "another user's file", FileError::othersFile(log),
+            u"Couldn’t save your hours because sessions.jsonl is a file of another user; put a file of your own in "
+            "its place, then try again."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TrackerCore::storageErrorText(c.error), c.text);
+    }
+
+    // Found as the tracker meets it: a file where the data folder belongs.
+    TrackerFixture f;
+    const QString folder = AppPaths::supportDir();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(f.tracker.checkDataFolder());
+    EXPECT_EQ(f.tracker.storageError(),
+        u"Couldn’t save your hours because a file stands where the Forvale folder belongs; move it out of the way, "
+        "then try again."_s);
+    EXPECT_FALSE(f.tracker.storageError()->contains(diskAdvice));
+    ASSERT_TRUE(QFile::remove(folder));
 }
 
 TEST(TrackerCore, SessionsChangedIsPostedOnceAfterTheCallReturns)

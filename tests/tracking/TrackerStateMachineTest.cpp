@@ -543,6 +543,61 @@ TEST(TrackerCore, BackfillMovesTheStartOnlyWhenTheWholeStretchWasActive)
     }
 }
 
+// Minutes already in the log were not unlogged work: a backdated start, idle or running, never reaches back before
+// the end of the last logged session, however much activity the monitor saw.
+TEST(TrackerCore, BackfillNeverReachesBackBeforeTheLastLoggedSession)
+{
+    const struct {
+        const char* what;
+        bool logged; // a ten-minute session logged first
+        qint64 gap; // seconds of work from its end to the start (idle) or to the session's start (running)
+        bool running; // the backfill moves a session that runs for two minutes already
+        int minutes;
+        int room;
+        bool applied;
+    } cases[] = {
+        { "nothing logged", false, 0, false, 15, 30, true },
+        { "idle, stopped just now", true, 0, false, 5, 0, false },
+        { "idle, a second short of five minutes", true, 299, false, 5, 4, false },
+        { "idle, five minutes after", true, 300, false, 5, 5, true },
+        { "idle, twelve minutes after, fifteen asked", true, 720, false, 15, 12, false },
+        { "idle, twelve minutes after, ten asked", true, 720, false, 10, 12, true },
+        { "idle, long after", true, 2700, false, 30, 30, true },
+        { "running, started three minutes after", true, 180, true, 5, 3, false },
+        { "running, started twelve minutes after", true, 720, true, 10, 12, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.work(3600); // the monitor vouches for the last hour throughout
+        std::optional<qint64> loggedEnd;
+        if (c.logged) {
+            ASSERT_EQ(r.tracker.start(building, 0), 0);
+            r.work(600);
+            const auto session = r.tracker.stop();
+            ASSERT_TRUE(session);
+            loggedEnd = r.tracker.allSessions().last().endedAtMSecs();
+        }
+        r.work(c.gap);
+        QDateTime start;
+        if (c.running) {
+            ASSERT_EQ(r.tracker.start(building, 0), 0);
+            start = *r.tracker.startedAt();
+            r.work(120);
+            EXPECT_EQ(r.tracker.backfillRoomMinutes(), c.room);
+            EXPECT_EQ(r.tracker.applyBackfill(c.minutes), c.applied);
+        } else {
+            EXPECT_EQ(r.tracker.backfillRoomMinutes(), c.room);
+            start = r.clock.now();
+            ASSERT_EQ(r.tracker.start(building, c.minutes), c.applied ? c.minutes : 0);
+        }
+        const QDateTime startedAt = *r.tracker.startedAt();
+        EXPECT_EQ(startedAt, start.addSecs(c.applied ? -60 * c.minutes : 0));
+        if (loggedEnd)
+            EXPECT_GE(startedAt.toMSecsSinceEpoch(), *loggedEnd);
+    }
+}
+
 TEST(TrackerCore, BackfillKeepsAPausedSessionPausedAndCanRepeat)
 {
     Rig r;
