@@ -278,25 +278,32 @@ void CeremonyFrameRenderer::washWhite(int coverage)
 
 // ---- Frames
 
+double CeremonyFrameRenderer::plateAlpha(double t) const
+{
+    const bool isNova = m_model.variant == CeremonyVariant::nova;
+    const double peak = m_blackout ? 1.0 : 0.52;
+    if (isNova && t < CeremonyGridModel::detonation) {
+        const double e = std::clamp(2 * t, 0.0, 1.0);
+        return peak * e * e;
+    }
+    if (!isNova && t < 0.3) {
+        const double e = std::clamp(t / 0.3, 0.0, 1.0);
+        return peak * e * e;
+    }
+    if (t >= 1.95)
+        return peak * std::max(0.0, 1 - (t - 1.95) / 0.6);
+    return peak;
+}
+
 void CeremonyFrameRenderer::fillField(double t)
 {
     const bool isNova = m_model.variant == CeremonyVariant::nova;
-    double plate = 0.52;
-    if (isNova && t < CeremonyGridModel::detonation) {
-        const double e = std::clamp(2 * t, 0.0, 1.0);
-        plate = 0.52 * e * e;
-    } else if (!isNova && t < 0.3) {
-        const double e = std::clamp(t / 0.3, 0.0, 1.0);
-        plate = 0.52 * e * e;
-    } else if (t >= 1.95) {
-        plate = 0.52 * std::max(0.0, 1 - (t - 1.95) / 0.6);
-    }
-    const quint8 plateAlpha = static_cast<quint8>(coverageOf(plate));
+    const quint8 plate = static_cast<quint8>(coverageOf(plateAlpha(t)));
     for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
         m_pixels[i] = 0;
         m_pixels[i + 1] = 0;
         m_pixels[i + 2] = 0;
-        m_pixels[i + 3] = plateAlpha;
+        m_pixels[i + 3] = plate;
     }
 
     if (isNova && t < CeremonyGridModel::detonation) {

@@ -31,6 +31,13 @@ public:
     double titleRise(double t) const; // points, positive is up
     double captionOpacity(double t) const;
 
+    // The user's choice to black out the screen: the plate behind the dots becomes fully black, on the same
+    // timeline as the translucent one that dims the desktop otherwise (as the ceremony page draws it).
+    void setBlackout(bool blackout) { m_blackout = blackout; }
+    bool isBlackout() const { return m_blackout; }
+    // How dark the plate is at t, 0 to 1.
+    double plateAlpha(double t) const;
+
     const CeremonyGridModel& model() const { return m_model; }
     // Puts another title card in the model's place (none: a null image), as if the model had been built with it.
     void setTitle(const CeremonyGridModel::TextImage& title);
@@ -95,6 +102,7 @@ private:
     int m_centerPxY = 0;
     bool m_hasTitle = false;
     int m_spriteK = 5;
+    bool m_blackout = false;
 
     std::vector<quint8> m_pixels; // bw × bh × 4
     std::array<std::vector<quint8>, maskCount> m_masks;

@@ -109,8 +109,24 @@ CeremonyGridModel CeremonyGridModel::build(
 CeremonyGridModel CeremonyGridModel::build(
     CeremonyVariant variant, QSizeF size, const std::optional<QString>& skillName, QRandomGenerator& random)
 {
-    const auto uniform = [&random](double upTo) { return random.bounded(upTo); };
+    return buildWith(
+        variant, size, skillName, [&random](double upTo) { return random.bounded(upTo); },
+        [&random](int count) { return static_cast<int>(random.bounded(count)); });
+}
 
+CeremonyGridModel CeremonyGridModel::build(
+    CeremonyVariant variant, QSizeF size, const std::optional<QString>& skillName, quint32 seed)
+{
+    Seeded random { seed };
+    return buildWith(
+        variant, size, skillName, [&random](double upTo) { return random.next() * upTo; },
+        [&random](int count) { return static_cast<int>(random.next() * count); });
+}
+
+template <typename Uniform, typename Bounded>
+CeremonyGridModel CeremonyGridModel::buildWith(CeremonyVariant variant, QSizeF size,
+    const std::optional<QString>& skillName, const Uniform& uniform, const Bounded& bounded)
+{
     CeremonyGridModel model;
     model.variant = variant;
     // A NaN size reads as the smallest screen too.
@@ -153,16 +169,16 @@ CeremonyGridModel CeremonyGridModel::build(
                 model.fieldIndex.push_back(index);
                 model.fieldBorn.push_back(static_cast<float>(times.born));
                 model.fieldVanish.push_back(static_cast<float>(times.vanish));
-                model.fieldColor.push_back(static_cast<quint8>(random.bounded(5)));
+                model.fieldColor.push_back(static_cast<quint8>(bounded(5)));
                 model.fieldBright.push_back(uniform(1) < 0.28 ? 1 : 0);
                 model.fieldPhase.push_back(static_cast<float>(uniform(fullTurn)));
-                model.fieldFlicker.push_back(static_cast<quint8>(random.bounded(2)));
+                model.fieldFlicker.push_back(static_cast<quint8>(bounded(2)));
             } else if (r2 < 0.3) {
                 const Times times = timesFor(variant, cell, uniform(1), W, H, colJitter, rowJitter);
                 model.backIndex.push_back(index);
                 model.backBorn.push_back(static_cast<float>(times.born));
                 model.backVanish.push_back(static_cast<float>(times.vanish + 0.15));
-                model.backColor.push_back(static_cast<quint8>(random.bounded(5)));
+                model.backColor.push_back(static_cast<quint8>(bounded(5)));
                 model.backPhase.push_back(static_cast<float>(uniform(fullTurn)));
             }
         }

@@ -27,11 +27,35 @@ struct CeremonyGridModel {
     static constexpr int maxFieldPixels = 13000; // the most grid cells on one screen
 
     // Builds the ceremony of `variant` for a screen of `size` points (each side taken as at least 24). Safe on
-    // any thread. Random numbers come from `random`, or a system-seeded generator.
+    // any thread. Random numbers come from `random`, from the generator `Seeded` started at `seed`, or from a
+    // system-seeded generator.
     static CeremonyGridModel build(CeremonyVariant variant, QSizeF size, const std::optional<QString>& skillName);
     static CeremonyGridModel build(
         CeremonyVariant variant, QSizeF size, const std::optional<QString>& skillName, QRandomGenerator& random);
+    static CeremonyGridModel build(
+        CeremonyVariant variant, QSizeF size, const std::optional<QString>& skillName, quint32 seed);
 
+    // The generator the ceremony page draws its grid with too (resources/ceremony/ceremony.js), number for number:
+    // given the same seed and screen, both draw the same dots, so the page can take over without a jump.
+    struct Seeded {
+        quint32 state = 0;
+        // Uniform in [0, 1), 32 bits of it.
+        double next()
+        {
+            state += 0x6D2B79F5u;
+            quint32 t = state;
+            t = (t ^ (t >> 15)) * (t | 1u);
+            t ^= t + (t ^ (t >> 7)) * (t | 61u);
+            return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
+        }
+    };
+
+private:
+    template <typename Uniform, typename Bounded>
+    static CeremonyGridModel buildWith(CeremonyVariant variant, QSizeF size, const std::optional<QString>& skillName,
+        const Uniform& uniform, const Bounded& bounded);
+
+public:
     // The grid alone: the side of a cell and the number of columns and rows for a screen size, so that a
     // screen never has more than `maxFieldPixels` cells (the cell grows by 2 points once when it would).
     struct Grid {

@@ -3,7 +3,11 @@
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "platform/Clock.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace forvale {
 
@@ -12,6 +16,8 @@ namespace {
 constexpr int refreshIntervalMs = 16; // asks for about 60 frames a second
 constexpr qint64 minimumFrameGapMs = 13; // and never draws more than 75
 constexpr double captionBaseline = 46; // points above the bottom edge
+// Device rows drawn at once: below the raster engine's threshold for sharing a drawing among threads.
+constexpr double bandRows = 64;
 
 } // namespace
 
@@ -121,20 +127,52 @@ void CeremonyLayerView::paintEvent(QPaintEvent*)
         return;
     const CeremonyGridModel& model = m_renderer->model();
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
+    // The field is scaled up here, on this thread, and put down as it is, in place of what was there: straight
+    // into the window's surface when the painter draws on it unscaled, else through an image of its own.
+    const double ratio = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * ratio).toSize();
+    const int bw = m_renderer->bufferWidth();
+    const int bh = m_renderer->bufferHeight();
+    const double scale = m_renderer->bufferScale() * ratio;
+    const QTransform toDevice = painter.deviceTransform();
+    auto* surface = painter.paintEngine() ? dynamic_cast<QImage*>(painter.paintEngine()->paintDevice()) : nullptr;
+    bool written = false;
+    if (surface && toDevice.type() == QTransform::TxTranslate && ratio == 1.0 && surface->devicePixelRatio() == 1.0
+        && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())) {
+        written = m_scaler.scaleInto(*surface, QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy())),
+            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity);
+    }
+    if (!written) {
+        QImage frame
+            = m_scaler.scale(m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake * ratio, m_layers.opacity);
+        frame.setDevicePixelRatio(ratio);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), frame);
+    }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.translate(m_layers.shake);
-    // The coarse buffer is smoothed, not pixelated.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(m_layers.opacity);
-    painter.drawImage(m_layers.fieldRect, m_renderer->fieldImage());
+
+    // The raster engine shares a scaled drawing taller than about 96 rows among the threads of the global pool, and
+    // waits for them: drawn a band of rows at a time, each drawing stays on this thread; the clip keeps the
+    // smoothing seamless across the bands.
+    const double band = bandRows / std::max(1.0, ratio);
+    const auto drawInBands = [&](const QRectF& target, const QImage& image) {
+        const QRectF visible = target.translated(m_layers.shake).intersected(QRectF(rect()));
+        for (double top = std::floor(visible.top()); top < visible.bottom(); top += band) {
+            painter.setClipRect(QRectF(visible.left(), top, visible.width(), band));
+            painter.save();
+            painter.translate(m_layers.shake);
+            painter.drawImage(target, image);
+            painter.restore();
+        }
+        painter.setClipping(false);
+    };
 
     const auto drawCentred = [&](const QImage& image, QSizeF size, QPointF centre, double opacity) {
         if (image.isNull() || opacity <= 0)
             return;
         painter.setOpacity(opacity * m_layers.opacity);
-        painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
+        drawInBands(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
     };
     drawCentred(model.titleImage, model.titleSize, m_layers.titleCentre, m_layers.titleOpacity);
     drawCentred(model.captionImage, model.captionSize, m_layers.captionCentre, m_layers.captionOpacity);

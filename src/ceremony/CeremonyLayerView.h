@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ceremony/CeremonyFieldScaler.h"
 #include "ceremony/CeremonyGridModel.h"
 
 #include <QDateTime>
@@ -73,6 +74,7 @@ private:
     QDateTime m_fadeFrom; // invalid: no fade
     std::chrono::milliseconds m_fadeDuration { 0 };
     Layers m_layers;
+    CeremonyFieldScaler m_scaler;
 };
 
 } // namespace forvale

@@ -14,8 +14,8 @@ QString accentText(quint32 hexRGB)
     return QStringLiteral("#%1").arg(hexRGB & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
 }
 
-QJsonObject configuration(
-    CeremonyShow show, CeremonyVariant variant, quint32 hexRGB, const std::optional<QString>& skillName, bool blackout)
+QJsonObject configuration(CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
+    const std::optional<QString>& skillName, bool blackout, const std::optional<Moment>& moment)
 {
     QString mode = QStringLiteral("full");
     int milestone = 0;
@@ -25,7 +25,7 @@ QJsonObject configuration(
         mode = QStringLiteral("milestone");
         milestone = std::max(show.hours(), 1);
     }
-    return QJsonObject {
+    QJsonObject object {
         { QStringLiteral("variant"), CeremonyVariants::configurationText(variant) },
         { QStringLiteral("accent"), accentText(hexRGB) },
         { QStringLiteral("reduced"), false },
@@ -34,6 +34,11 @@ QJsonObject configuration(
         { QStringLiteral("title"), ForvaleCopy::ceremonyTitle(skillName.value_or(QString())) },
         { QStringLiteral("blackout"), blackout },
     };
+    if (moment) {
+        object.insert(QStringLiteral("start"), static_cast<double>(moment->startMsecsSinceEpoch));
+        object.insert(QStringLiteral("seed"), static_cast<double>(moment->seed));
+    }
+    return object;
 }
 
 QString script(const QByteArray& json)

@@ -21,10 +21,17 @@ inline const QByteArray fallbackJson = QByteArrayLiteral("{\"title\":\"You are i
 // "#" and the colour's low 24 bits as six upper-case hexadecimal digits: 0x00FF00 gives "#00FF00".
 QString accentText(quint32 hexRGB);
 
+// When the play began and the seed its native ceremony's dots were drawn with: the page draws the same moment of
+// the same dots, so that its take-over changes nothing on the screen.
+struct Moment {
+    qint64 startMsecsSinceEpoch = 0;
+    quint32 seed = 0;
+};
+
 // The seven keys: variant, accent, reduced (always false), mode, milestone (0, or a milestone's hours raised to at
-// least 1), title and blackout.
-QJsonObject configuration(
-    CeremonyShow show, CeremonyVariant variant, quint32 hexRGB, const std::optional<QString>& skillName, bool blackout);
+// least 1), title and blackout; with a moment, also start (milliseconds since the epoch) and seed.
+QJsonObject configuration(CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
+    const std::optional<QString>& skillName, bool blackout, const std::optional<Moment>& moment = {});
 
 // "window.__CEREMONY = <json>;", the JSON compact; bytes that are not UTF-8 give the fallback object instead.
 QString script(const QByteArray& json);

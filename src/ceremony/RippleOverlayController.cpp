@@ -139,7 +139,8 @@ void RippleOverlayController::play(
     if (show.kind() == CeremonyShow::Kind::full) {
         variant = beginNativeCeremony(frames, skillName, generation);
     } else {
-        prepareNativeCeremony(frames, variant, skillName, generation,
+        m_playSeed = QRandomGenerator::global()->generate();
+        prepareNativeCeremony(frames, variant, skillName, generation, m_playSeed,
             show.kind() == CeremonyShow::Kind::milestone ? milestoneFigure(show.hours()) : QString());
         // It borrows the windows made ahead for the next full start, which gets new ones once it is over.
         after(hardStopDelay(show), [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
@@ -165,6 +166,7 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
         // not seen before 1.7 s, follows from the queue.
         Prepared ready = std::move(*std::exchange(m_ready, std::nullopt));
         m_lastVariantIndex = ready.variantIndex;
+        m_playSeed = ready.seed;
         variant = *CeremonyVariants::fromRawValue(ready.variantIndex);
         if (ready.title != title) {
             for (const std::unique_ptr<CeremonyFrameRenderer>& renderer : ready.renderers)
@@ -175,7 +177,8 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
     } else {
         m_ready.reset();
         variant = pickVariant();
-        prepareNativeCeremony(frames, variant, skillName, generation);
+        m_playSeed = QRandomGenerator::global()->generate();
+        prepareNativeCeremony(frames, variant, skillName, generation, m_playSeed);
     }
     // The next one is built once this one is over: built now, it would take the processor from this one's first
     // frames.
@@ -204,14 +207,15 @@ void RippleOverlayController::prepareAhead(const QString& title)
             candidates.push_back(CeremonyVariants::rawValue(candidate));
     }
     const int variantIndex = candidates[QRandomGenerator::global()->bounded(static_cast<quint32>(candidates.size()))];
+    const quint32 seed = QRandomGenerator::global()->generate();
     m_preparingAhead = true;
     if (!m_prepQueue)
         m_prepQueue = std::make_unique<SerialQueue>(QStringLiteral("ceremony-prep"));
-    m_prepQueue->async([this, frames, variantIndex, title] {
-        auto ready = std::make_shared<Prepared>(Prepared { variantIndex, frames, title, {}, {} });
+    m_prepQueue->async([this, frames, variantIndex, seed, title] {
+        auto ready = std::make_shared<Prepared>(Prepared { variantIndex, seed, frames, title, {}, {} });
         const CeremonyVariant variant = *CeremonyVariants::fromRawValue(variantIndex);
         for (const QRect& frame : frames) {
-            CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), std::nullopt);
+            CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), std::nullopt, seed);
             auto renderer = std::make_unique<CeremonyFrameRenderer>(std::move(model));
             // The model already holds the title without a skill, the one a launch prepares: it is not drawn twice.
             if (title != ForvaleCopy::ceremonyTitle())
@@ -320,8 +324,9 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     m_pageBridges.clear();
     if (frames.isEmpty())
         return;
-    const QJsonObject configuration
-        = CeremonyPageConfig::configuration(show, variant, hexRGB, skillName, m_settings.isCeremonyBlackout());
+    // The page draws the moment of the play the native ceremony draws, with the same dots.
+    const QJsonObject configuration = CeremonyPageConfig::configuration(show, variant, hexRGB, skillName,
+        m_settings.isCeremonyBlackout(), CeremonyPageConfig::Moment { m_playStart.toMSecsSinceEpoch(), m_playSeed });
     QElapsedTimer handing;
     handing.start();
     const bool handed = m_pageHost->play(generation, frames, configuration);
@@ -481,7 +486,7 @@ void RippleOverlayController::after(std::chrono::milliseconds delay, std::functi
 }
 
 void RippleOverlayController::prepareNativeCeremony(const QList<QRect>& frames, CeremonyVariant variant,
-    const std::optional<QString>& skillName, int generation, const std::optional<QString>& caption)
+    const std::optional<QString>& skillName, int generation, quint32 seed, const std::optional<QString>& caption)
 {
     if (frames.isEmpty())
         return;
@@ -489,13 +494,13 @@ void RippleOverlayController::prepareNativeCeremony(const QList<QRect>& frames, 
         m_prepQueue = std::make_unique<SerialQueue>(QStringLiteral("ceremony-prep"));
     // The queue gets plain values only; the renderers come back to the main thread by a queued call, which the
     // controller's going away cancels.
-    m_prepQueue->async([this, frames, variant, skillName, generation, caption] {
+    m_prepQueue->async([this, frames, variant, skillName, generation, seed, caption] {
         auto renderers = std::make_shared<std::vector<std::unique_ptr<CeremonyFrameRenderer>>>();
         const CeremonyGridModel::TextImage captionImage = caption && !caption->isEmpty()
             ? CeremonyGridModel::renderCaption(*caption)
             : CeremonyGridModel::TextImage {};
         for (const QRect& frame : frames) {
-            CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), skillName);
+            CeremonyGridModel model = CeremonyGridModel::build(variant, QSizeF(frame.size()), skillName, seed);
             if (caption) {
                 model.captionImage = captionImage.image;
                 model.captionSize = captionImage.size;
@@ -524,6 +529,8 @@ void RippleOverlayController::showNativeCeremony(int generation, const QList<QRe
         // A display that changed while the frames were prepared is left out.
         if (!current.contains(frame))
             continue;
+        // Black or dimmed behind the dots by the user's choice, as the page draws it.
+        renderers[i]->setBlackout(m_settings.isCeremonyBlackout());
         auto* layers = new CeremonyLayerView(std::move(renderers[i]), m_clock, m_playStart, m_nativeSpeed);
         if (i < windows.size() && windows[i]) {
             CeremonyOverlayWindow* window = windows[i].release();

@@ -140,7 +140,8 @@ private:
         const QList<QRect>& frames, const std::optional<QString>& skillName, int generation);
     // `caption`: none, the variant's; empty, no caption.
     void prepareNativeCeremony(const QList<QRect>& frames, CeremonyVariant variant,
-        const std::optional<QString>& skillName, int generation, const std::optional<QString>& caption = {});
+        const std::optional<QString>& skillName, int generation, quint32 seed,
+        const std::optional<QString>& caption = {});
     // Builds the next full play's native ceremony on the queue, for the screens now and this title.
     void prepareAhead(const QString& title);
     void retitleNativeCeremony(const QString& title, int generation);
@@ -188,12 +189,15 @@ private:
     bool m_nativeHandedOver = false;
     // How fast the current play's native ceremony runs.
     double m_nativeSpeed = 1;
+    // What the current play's native ceremony drew its dots with; the page draws the same ones.
+    quint32 m_playSeed = 0;
     // One per page of the current play, by frame.
     std::vector<std::unique_ptr<CeremonyScriptBridge>> m_pageBridges;
 
     // The next full play's native ceremony, built ahead of it.
     struct Prepared {
         int variantIndex = 0;
+        quint32 seed = 0;
         QList<QRect> frames;
         QString title;
         std::vector<std::unique_ptr<CeremonyFrameRenderer>> renderers;

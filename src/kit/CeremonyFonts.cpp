@@ -57,6 +57,12 @@ QString bundledTitleFontPath()
     return QStringLiteral(":/fonts/") + titleResourceName + QStringLiteral(".ttf");
 }
 
+bool hasBundledTitleFont()
+{
+    initTitleFontResource();
+    return QFile::exists(bundledTitleFontPath());
+}
+
 bool registerBundledFonts()
 {
     initTitleFontResource();

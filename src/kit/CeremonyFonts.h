@@ -15,6 +15,10 @@ inline const QString titleFamilyName = QStringLiteral("Jersey 25"); // the secon
 // Where the build embeds the font file: ":/fonts/Jersey25-Regular.ttf".
 QString bundledTitleFontPath();
 
+// Makes the built-in font file reachable at bundledTitleFontPath() without registering it (the ceremony page loads
+// it from there). False when the build has none.
+bool hasBundledTitleFont();
+
 // Registers the font file for this process. Called once at launch, before any view is built. A missing resource
 // registers nothing; a file the font database refuses is ignored. True when a font was registered.
 bool registerBundledFonts();

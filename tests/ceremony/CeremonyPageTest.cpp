@@ -77,6 +77,17 @@ TEST(CeremonyPageConfig, NamesTheShowTheColourAndTheTitle)
     }
 }
 
+TEST(CeremonyPageConfig, AMomentAddsThePlaysStartAndSeed)
+{
+    const QJsonObject object = parsed(
+        CeremonyPageConfig::script(CeremonyPageConfig::configuration(CeremonyShow::full(), CeremonyVariant::wall,
+            0x7A78FF, std::nullopt, true, CeremonyPageConfig::Moment { 1765850000123, 4294967295u })));
+    EXPECT_EQ(object.size(), 9);
+    // Whole numbers a page's script reads exactly: below 2⁵³.
+    EXPECT_EQ(object.value(QStringLiteral("start")).toDouble(), 1765850000123.0);
+    EXPECT_EQ(object.value(QStringLiteral("seed")).toDouble(), 4294967295.0);
+}
+
 TEST(CeremonyPageConfig, ATitleCannotBreakOutOfTheScript)
 {
     const QString hostile = QStringLiteral("\"};alert(1);//\u2028</script>");
@@ -194,8 +205,10 @@ struct CeremonyPagePlay : ::testing::Test {
 
 TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNot)
 {
+    qint64 playedAt = 0;
     for (CeremonyShow show : { CeremonyShow::full(), CeremonyShow::quick(), CeremonyShow::milestone(2) }) {
         const std::size_t before = host.plays.size();
+        playedAt = clock.now().toMSecsSinceEpoch();
         play(show);
         // A start's page waits until the native ceremony's first frames are up.
         EXPECT_EQ(host.plays.size(), before);
@@ -212,8 +225,10 @@ TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNo
     const QJsonObject last = host.plays.back().configuration;
     EXPECT_EQ(last.value(QStringLiteral("mode")).toString(), QStringLiteral("milestone"));
     EXPECT_EQ(CeremonyPageConfig::script(last),
-        CeremonyPageConfig::script(CeremonyPageConfig::configuration(
-            CeremonyShow::milestone(2), CeremonyVariant::nova, 0x7A78FF, QStringLiteral("Design"), true)));
+        CeremonyPageConfig::script(CeremonyPageConfig::configuration(CeremonyShow::milestone(2), CeremonyVariant::nova,
+            0x7A78FF, QStringLiteral("Design"), true,
+            CeremonyPageConfig::Moment {
+                playedAt, static_cast<quint32>(last.value(QStringLiteral("seed")).toDouble()) })));
     // Each new play closed the page of the one before.
     EXPECT_EQ(host.calls,
         QStringList({ QStringLiteral("play"), QStringLiteral("close"), QStringLiteral("play"), QStringLiteral("close"),
@@ -225,6 +240,38 @@ TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNo
     EXPECT_EQ(host.calls.last(), QStringLiteral("close"));
     EXPECT_FALSE(controller->isPageShowing());
     EXPECT_EQ(controller->windows()[0]->content()->objectName(), QStringLiteral("collapseRipple"));
+}
+
+// The page is told the play's start and the seed its native ceremony drew its dots with, so it draws the same
+// moment of the same dots; and the native ceremony blacks the screen out as the page does when the user asks.
+// Both for a ceremony built at the play and for one built ahead of it.
+TEST_F(CeremonyPagePlay, ThePageIsToldTheNativeCeremonysStartAndDots)
+{
+    for (const bool blackout : { false, true }) {
+        SCOPED_TRACE(blackout ? "built ahead, black" : "built at the play, dimmed");
+        settings.setCeremonyBlackout(blackout);
+        if (blackout)
+            ASSERT_TRUE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 10000));
+        const qint64 playedAt = clock.now().toMSecsSinceEpoch();
+        play(CeremonyShow::full());
+        ASSERT_TRUE(waitForNativeWindows(2));
+        handOff();
+        const QJsonObject configuration = host.plays.back().configuration;
+        EXPECT_EQ(configuration.value(QStringLiteral("start")).toDouble(), static_cast<double>(playedAt));
+        const QJsonValue seed = configuration.value(QStringLiteral("seed"));
+        ASSERT_TRUE(seed.isDouble());
+        const auto* layers = dynamic_cast<const CeremonyLayerView*>(controller->windows()[1]->content());
+        ASSERT_NE(layers, nullptr);
+        const CeremonyGridModel& native = layers->renderer().model();
+        const CeremonyGridModel page = CeremonyGridModel::build(
+            native.variant, rightScreen.size(), QStringLiteral("Design"), static_cast<quint32>(seed.toDouble()));
+        EXPECT_EQ(page.fieldIndex, native.fieldIndex);
+        EXPECT_EQ(page.fieldBorn, native.fieldBorn);
+        EXPECT_EQ(page.backColor, native.backColor);
+        EXPECT_EQ(layers->renderer().isBlackout(), blackout);
+        // The next one is built ahead once this one is over.
+        at(began.msecsTo(clock.now()) + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count() + 10);
+    }
 }
 
 TEST_F(CeremonyPagePlay, FullStartsNeverRepeatAVariantAndOtherStartsShowNova)

@@ -1,6 +1,7 @@
 #include "ceremony/web/CeremonyWebPage.h"
 
 #include "ceremony/web/Logging.h"
+#include "kit/CeremonyFonts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -105,6 +106,13 @@ QUrl pageUrl()
 bool isAvailable()
 {
     initCeremonyPageResources();
+    // The page's stylesheet loads the title font from the resources; without it the page's own fallback stands in.
+    [[maybe_unused]] static const bool hasTitleFont = [] {
+        const bool has = CeremonyFonts::hasBundledTitleFont();
+        if (!has)
+            qCWarning(lcCeremonyWeb, "The title font is not built in; the ceremony page draws its title in another");
+        return has;
+    }();
     return QFile::exists(pagePath);
 }
 

@@ -3,7 +3,10 @@
 #include "ceremony/CeremonyPageConfig.h"
 #include "ceremony/web/CeremonyWebPage.h"
 
+#include "ceremony/CeremonyFrameRenderer.h"
+#include "ceremony/CeremonyGridModel.h"
 #include "ceremony/CeremonyOverlayWindow.h"
+#include "kit/CeremonyFonts.h"
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeWorkspace.h"
@@ -12,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QThread>
 #include <QTimer>
@@ -128,6 +132,112 @@ TEST(CeremonyPage, RefusesEveryOtherAddress)
     waitUntil([] { return false; }, 500);
     EXPECT_EQ(view->url(), CeremonyWebPage::pageUrl());
     EXPECT_EQ(evaluate(view->page(), QStringLiteral("document.getElementById('field') !== null")).toBool(), true);
+}
+
+// The page and the native ceremony draw the same picture at the same moment of a play: the same buffer (plate,
+// dots, their shapes, sizes and colours, the variant's effect, the glows), the same title card in the same font,
+// the same caption, on the same timeline. Given the play's seed, even the same dots: a take-over changes nothing.
+TEST(CeremonyPage, DrawsWhatTheNativeCeremonyDrawsAtTheSameMoment)
+{
+    CeremonyFonts::registerBundledFonts();
+    const QSize screen(320, 240);
+    const quint32 seed = 0x5EED1234;
+    struct Case {
+        CeremonyVariant variant;
+        double t;
+        bool blackout;
+    };
+    const Case cases[] = {
+        { CeremonyVariant::wall, 0.9, false }, // the wall half built, its mortar line rising
+        { CeremonyVariant::wall, 1.8, true }, // built, on black
+        { CeremonyVariant::nova, 0.3, true }, // charging up
+        { CeremonyVariant::nova, 0.62, false }, // rings and sparks
+        { CeremonyVariant::rain, 1.0, false }, { CeremonyVariant::scan, 1.0, true },
+        { CeremonyVariant::spiral, 1.2, false },
+        { CeremonyVariant::scan, 2.9, false }, // dots dying, the title glow and the exit beam
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2 s%3")
+                         .arg(CeremonyVariants::configurationText(c.variant))
+                         .arg(c.t)
+                         .arg(c.blackout ? QStringLiteral(", black") : QString())
+                         .toStdString());
+        // No start the page could count from: it draws the asked moment only.
+        const QJsonObject configuration = CeremonyPageConfig::configuration(CeremonyShow::full(), c.variant, 0x7A78FF,
+            QStringLiteral("Design"), c.blackout, CeremonyPageConfig::Moment { 0, seed });
+        const std::unique_ptr<QWidget> owner = loadedPage(CeremonyPageConfig::script(configuration));
+        auto* view = qobject_cast<QWebEngineView*>(owner.get());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return evaluate(view->page(), QStringLiteral("typeof window.ceremonyProbe")).toString() == u"object";
+            },
+            10000));
+
+        CeremonyFrameRenderer native(
+            CeremonyGridModel::build(c.variant, QSizeF(screen), QStringLiteral("Design"), seed));
+        native.setBlackout(c.blackout);
+        native.fillField(c.t);
+
+        const QVariantMap layers = evaluate(view->page(), QStringLiteral("ceremonyProbe.layers(%1)").arg(c.t)).toMap();
+        ASSERT_EQ(layers.value(QStringLiteral("bufferWidth")).toInt(), native.bufferWidth());
+        ASSERT_EQ(layers.value(QStringLiteral("bufferHeight")).toInt(), native.bufferHeight());
+        EXPECT_DOUBLE_EQ(layers.value(QStringLiteral("bufferScale")).toDouble(), native.bufferScale());
+        EXPECT_DOUBLE_EQ(layers.value(QStringLiteral("plate")).toDouble(), native.plateAlpha(c.t));
+        EXPECT_DOUBLE_EQ(layers.value(QStringLiteral("titleOpacity")).toDouble(), native.titleOpacity(c.t));
+        EXPECT_DOUBLE_EQ(layers.value(QStringLiteral("titleRise")).toDouble(), native.titleRise(c.t));
+        EXPECT_DOUBLE_EQ(layers.value(QStringLiteral("captionOpacity")).toDouble(), native.captionOpacity(c.t));
+        // The same text in the same fonts; the engines may round a glyph's advance apart by a point.
+        const QSizeF title = native.model().titleSize;
+        EXPECT_NEAR(layers.value(QStringLiteral("titleWidth")).toDouble(), title.width(), 2);
+        EXPECT_NEAR(layers.value(QStringLiteral("titleHeight")).toDouble(), title.height(), 2);
+        EXPECT_NEAR(layers.value(QStringLiteral("captionWidth")).toDouble(), native.model().captionSize.width(), 3);
+
+        const QByteArray page = QByteArray::fromBase64(
+            evaluate(view->page(), QStringLiteral("ceremonyProbe.frame(%1)").arg(c.t)).toString().toLatin1());
+        const qsizetype count = qsizetype(native.bufferWidth()) * native.bufferHeight() * 4;
+        ASSERT_EQ(page.size(), count);
+        const auto* mine = reinterpret_cast<const quint8*>(page.constData());
+        qsizetype differing = 0;
+        int worst = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const int difference = std::abs(int(mine[i]) - int(native.fieldBytes()[i]));
+            differing += difference > 0 ? 1 : 0;
+            worst = std::max(worst, difference);
+        }
+        // Both blend in integers from the same numbers; only a last bit of the engines' sines may differ.
+        EXPECT_LE(differing, count / 1000) << "bytes that differ";
+        EXPECT_LE(worst, 2);
+    }
+}
+
+// The web engine does not see the fonts the application registers: the page loads the title font itself, from the
+// host's resources, and draws its title card in it.
+TEST(CeremonyPage, DrawsItsTitleInTheBundledTitleFont)
+{
+    if (!CeremonyFonts::hasBundledTitleFont())
+        GTEST_SKIP() << "this build has no title font";
+    const std::unique_ptr<QWidget> owner = loadedPage();
+    auto* view = qobject_cast<QWebEngineView*>(owner.get());
+    ASSERT_NE(view, nullptr);
+    const QString loaded = QStringLiteral("Array.from(document.fonts).some(function (f) { return f.status === 'loaded' "
+                                          "&& f.family.replace(/\"/g, '') === 'Jersey 25'; })");
+    EXPECT_TRUE(waitUntil([&] { return evaluate(view->page(), loaded).toBool(); }, 10000));
+    EXPECT_TRUE(evaluate(view->page(), QStringLiteral("document.fonts.check('40px \"Jersey 25\"')")).toBool());
+    // The card is measured in the font it is drawn in: the title font's width, not the fallback's.
+    CeremonyFonts::registerBundledFonts();
+    const double expected
+        = CeremonyGridModel::renderTitle(QStringLiteral("You are in Forvale"), CeremonyGridModel::titleFontSize(320))
+              .size.width();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const double width
+                = evaluate(view->page(), QStringLiteral("ceremonyProbe.layers(0).titleWidth")).toDouble();
+            return std::abs(width - expected) <= 2;
+        },
+        5000))
+        << "the card is " << evaluate(view->page(), QStringLiteral("ceremonyProbe.layers(0).titleWidth")).toDouble()
+        << " points wide, the title font's " << expected;
 }
 
 } // namespace

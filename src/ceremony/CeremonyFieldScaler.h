@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+
+#include <vector>
+
+namespace forvale {
+
+// Scales the native ceremony's coarse buffer up to the screen, smoothly (bilinear, pixel centres aligned, edges
+// clamped), into an image of the window surface's own format, on the calling thread. The raster engine's scaled
+// drawing shares every frame among the global pool's threads and waits for them, which woke each of them dozens of
+// times a frame; this does the same work alone, in two passes (the buffer's rows across, then between rows),
+// about as fast. Pure logic.
+class CeremonyFieldScaler {
+public:
+    // The buffer: premultiplied RGBA bytes (`QImage::Format_RGBA8888_Premultiplied`), `width` × `height`.
+    // `scale`: device pixels per buffer pixel; `offset`: where the buffer's top left lies, in device pixels (the
+    // shake); `opacity` 0 to 1 multiplies everything. What the buffer does not cover is transparent.
+    const QImage& scale(
+        const quint8* buffer, int width, int height, QSize target, double scale, QPointF offset, double opacity);
+    // The same, written straight into the `target`-sized area at `at` of `image` (a window's surface, saving a copy
+    // of every frame); false, with nothing written, unless the image is premultiplied ARGB32 and holds the area.
+    bool scaleInto(QImage& image, QPoint at, const quint8* buffer, int width, int height, QSize target, double scale,
+        QPointF offset, double opacity);
+
+private:
+    struct Tap {
+        int from = -1; // -1: outside the buffer, transparent
+        int to = 0;
+        quint32 weight = 0; // of `to`, 0 to 256
+    };
+    static void taps(std::vector<Tap>& taps, int count, int sourceCount, double scale, double offset);
+
+    QImage m_frame;
+    std::vector<quint32> m_source; // the buffer's pixels as the surface stores them
+    std::vector<quint32> m_rows; // each buffer row scaled across
+    std::vector<Tap> m_columns;
+    std::vector<Tap> m_rowTaps;
+    std::vector<quint32> m_phase; // one phase of a row, for a whole scale
+};
+
+} // namespace forvale

@@ -1,0 +1,96 @@
+#include "ceremony/CeremonyFieldScaler.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace forvale;
+
+namespace {
+
+// A buffer of premultiplied noise, smooth enough that rounding apart stays within a unit or two.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
+    QRandomGenerator random(11);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int a = static_cast<int>(random.bounded(256));
+            image.setPixel(x, y,
+                qPremultiply(qRgba(static_cast<int>(random.bounded(256)), static_cast<int>(random.bounded(256)),
+                    static_cast<int>(random.bounded(256)), a)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+// The view scales the field itself, on its own thread; it must look as the raster engine's smooth scaling did: for
+// a whole scale (the usual 3 points a pixel), for another, and shifted by a shake.
+TEST(CeremonyFieldScaler, ScalesAsTheRasterEngineDoes)
+{
+    struct Case {
+        QSize buffer;
+        double scale;
+        QPointF offset;
+    };
+    const Case cases[] = {
+        { { 48, 30 }, 3, { 0, 0 } },
+        { { 40, 24 }, 3.695, { 0, 0 } },
+        { { 48, 30 }, 3, { 4.4, -2.6 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const QImage buffer = noise(c.buffer.width(), c.buffer.height());
+        const QSize target(
+            static_cast<int>(c.buffer.width() * c.scale) - 2, static_cast<int>(c.buffer.height() * c.scale) - 1);
+        CeremonyFieldScaler scaler;
+        const QImage mine
+            = scaler.scale(buffer.constBits(), buffer.width(), buffer.height(), target, c.scale, c.offset, 1)
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+        QImage reference(target, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(c.offset, QSizeF(buffer.size()) * c.scale), buffer);
+        painter.end();
+
+        // Inside the buffer's edges, where neither clamps.
+        const QRect inside = QRectF(c.offset, QSizeF(buffer.size()) * c.scale).toAlignedRect().adjusted(2, 2, -2, -2)
+            & QRect(QPoint(0, 0), target).adjusted(0, 0, -1, -1);
+        int worst = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QRgb a = mine.pixel(x, y);
+                const QRgb b = reference.pixel(x, y);
+                for (int shift : { 0, 8, 16, 24 })
+                    worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            }
+        }
+        EXPECT_LE(worst, 3);
+        // Outside the shifted buffer nothing is drawn.
+        if (c.offset.x() > 1)
+            EXPECT_EQ(qAlpha(mine.pixel(0, target.height() / 2)), 0);
+    }
+}
+
+TEST(CeremonyFieldScaler, FadesEverythingByItsOpacity)
+{
+    const QImage buffer = noise(16, 10);
+    CeremonyFieldScaler scaler;
+    const QImage whole = scaler.scale(buffer.constBits(), 16, 10, { 48, 30 }, 3, {}, 1).copy();
+    const QImage half = scaler.scale(buffer.constBits(), 16, 10, { 48, 30 }, 3, {}, 0.5);
+    int worst = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 48; ++x)
+            worst = std::max(worst, std::abs(qAlpha(whole.pixel(x, y)) / 2 - qAlpha(half.pixel(x, y))));
+    EXPECT_LE(worst, 1);
+    const QImage none = scaler.scale(buffer.constBits(), 16, 10, { 48, 30 }, 3, {}, 0);
+    EXPECT_EQ(qAlpha(none.pixel(20, 15)), 0);
+}
