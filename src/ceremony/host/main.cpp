@@ -1,4 +1,5 @@
 #include "ceremony/web/CeremonyHost.h"
+#include "platform/NamedThread.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -27,7 +28,8 @@ class Input {
 public:
     void start()
     {
-        std::thread([this] { read(); }).detach();
+        // Named, as every thread of ours is, so that top -H and a crash report say what it was.
+        forvale::namedThread(QStringLiteral("ceremony-input"), [this] { read(); }).detach();
     }
 
     // From now on the bytes go to `host`, on the main thread.

@@ -188,6 +188,19 @@ int threadCount(qint64 pid)
     return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The names of the process's threads.
+QStringList threadNames(qint64 pid)
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    return names;
+}
+
 // The real host leaves soon after its input closes, even while it is busy bringing up the web engine for a play.
 TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
 {
@@ -200,6 +213,9 @@ TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
     ASSERT_TRUE(host.waitForBytesWritten(5000));
     // Well into the engine's start.
     waitUntil([] { return false; }, 300);
+    // Its input's reader is named, as the application's threads are.
+    EXPECT_TRUE(threadNames(host.processId()).contains(QStringLiteral("ceremony-input")))
+        << threadNames(host.processId()).join(u' ').toStdString();
     QElapsedTimer timer;
     timer.start();
     host.closeWriteChannel();
