@@ -67,6 +67,8 @@ CeremonyHost::CeremonyHost(Services services, QObject* parent)
     }
     if (!m_services.createPage)
         m_services.createPage = &CeremonyWebPage::createView;
+    if (!m_services.monotonicMicroseconds)
+        m_services.monotonicMicroseconds = &CeremonyHostProtocol::monotonicMicroseconds;
     m_leaveTimer.setSingleShot(true);
     connect(&m_leaveTimer, &QTimer::timeout, this, [this] { m_services.leave(); });
     m_leaveTimer.start(m_services.firstPlayWait);
@@ -136,7 +138,7 @@ void CeremonyHost::handle(const QByteArray& text)
         m_leaveTimer.stop();
         closeWindows();
         m_generation = line->generation;
-        m_pending = Play { line->generation, line->frames, line->configuration };
+        m_pending = Play { line->generation, line->frames, line->configuration, line->beginBy };
         break;
     case CeremonyHostProtocol::Line::Kind::close:
         if (line->generation != m_generation)
@@ -156,16 +158,31 @@ void CeremonyHost::open(const Play& play)
 {
     const QString script = CeremonyPageConfig::script(QJsonDocument(play.configuration).toJson(QJsonDocument::Compact));
     const int generation = play.generation;
+    const std::optional<qint64> beginBy = play.beginBy;
     for (const CeremonyHostProtocol::Placement& placement :
         CeremonyHostProtocol::placePages(play.frames, m_services.screens())) {
         const int page = placement.page;
         auto window = std::make_shared<QPointer<CeremonyOverlayWindow>>();
-        auto* port = new PagePort([this, generation, page, window](const QJsonValue& body) {
-            // A page that begins comes up over whatever is on the screen, the application's native ceremony too,
-            // which it takes over from.
-            if (*window && body.toObject().value(QStringLiteral("type")) == QStringLiteral("started"))
-                (*window)->raise();
-            m_services.write(CeremonyHostProtocol::messageLine(generation, page, body));
+        auto* port = new PagePort([this, generation, page, window, beginBy](const QJsonValue& body) {
+            // Stamped first, before anything else of the host's: the application judges the page by when it began, not
+            // by when the message gets through a busy pipe to a busy main thread.
+            const qint64 now = m_services.monotonicMicroseconds();
+            const QJsonValue message = CeremonyHostProtocol::stamped(body, now);
+            if (*window && body.toObject().value(QStringLiteral("type")) == QStringLiteral("started")) {
+                if (!beginBy || now < *beginBy) {
+                    // A page that begins comes up over whatever is on the screen, the application's native ceremony
+                    // too, which it takes over from.
+                    (*window)->raise();
+                } else if (generation == m_generation) {
+                    // Too late: the native ceremony plays on, and this play's pages stay off the screen. Hidden, not
+                    // taken apart: this is a page's own call.
+                    for (const QPointer<CeremonyOverlayWindow>& shown : m_windows) {
+                        if (shown)
+                            shown->hide();
+                    }
+                }
+            }
+            m_services.write(CeremonyHostProtocol::messageLine(generation, page, message));
         });
         QWidget* view = m_services.createPage(placement.frame, script, port);
         if (!view) {

@@ -23,7 +23,9 @@ class CeremonyOverlayWindow;
 // The ceremony's host process: shows the page of each play it is told of (CeremonyHostProtocol), one overlay window
 // per screen, and tells of every message the pages post. Pages never pile up: a play's pages are cut to the screens
 // (CeremonyHostProtocol::placePages), the pages of the play before are taken apart before the next opens, and of
-// the plays that arrive together only the last opens. Started ahead of its first play, it brings the web engine up
+// the plays that arrive together only the last opens. A page that begins too late to take over from the application's
+// native ceremony (at the play's `beginBy` or later) is not brought up over it: its play's windows hide at once, ahead
+// of the application's close. Started ahead of its first play, it brings the web engine up
 // with a page that is never shown (warmUp), so that the play only has to show its own. Once a play is closed and no
 // other comes within `linger`, when no first play comes within `firstPlayWait`, or when the application goes away
 // (its input ends), it asks to leave. Main thread only.
@@ -48,6 +50,8 @@ public:
         std::function<QWidget*(const QRect& frame, const QString& script, QObject* port)> createPage = {};
         std::chrono::milliseconds linger = defaultLinger;
         std::chrono::milliseconds firstPlayWait = defaultFirstPlayWait;
+        // Microseconds on the clock the application judges a page's start by. Empty: CLOCK_MONOTONIC.
+        std::function<qint64()> monotonicMicroseconds = {};
     };
 
     explicit CeremonyHost(Services services, QObject* parent = nullptr);
@@ -73,6 +77,7 @@ private:
         int generation = 0;
         QList<QRect> frames;
         QJsonObject configuration;
+        std::optional<qint64> beginBy;
     };
 
     void handle(const QByteArray& line);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,6 +35,9 @@ struct HostRig {
     int pagesAlive = 0;
     int mostAlive = 0;
     int aliveWhenMade = 0; // the most pages alive as a new one was made
+    // The ports of the pages made, by which the test speaks for them.
+    std::vector<QPointer<QObject>> ports;
+    qint64 monotonicNow = 0;
     std::unique_ptr<CeremonyHost> host;
 
     explicit HostRig(std::chrono::milliseconds linger = CeremonyHost::defaultLinger,
@@ -49,6 +53,7 @@ struct HostRig {
                 aliveWhenMade = std::max(aliveWhenMade, pagesAlive);
                 auto* page = new QWidget;
                 port->setParent(page);
+                ports.emplace_back(port);
                 ++pagesMade;
                 mostAlive = std::max(mostAlive, ++pagesAlive);
                 QObject::connect(page, &QObject::destroyed, [this] { --pagesAlive; });
@@ -56,6 +61,7 @@ struct HostRig {
             },
             linger,
             firstPlayWait,
+            [this] { return monotonicNow; },
         });
     }
 
@@ -77,6 +83,56 @@ TEST(CeremonyHost, OpensOnePageAScreenWithinTheScreen)
         1, { huge, QRect(0, 0, 7680, 4320), QRect(0, 0, 7680, 4320), QRect(1440, 0, 16384, 16384) }, {}));
     EXPECT_EQ(rig.windowFrames(), QList<QRect>({ leftScreen, rightScreen }));
     EXPECT_EQ(rig.pagesMade, 2);
+}
+
+// What a page posts goes to the application as posted, its "started" with the moment the host heard it, as the page
+// began: the application judges the page by that, not by when the line gets through.
+TEST(CeremonyHost, StampsWhenAPageBegan)
+{
+    HostRig rig;
+    rig.host->receive(CeremonyHostProtocol::playLine(4, { leftScreen, rightScreen }, {}));
+    ASSERT_EQ(rig.ports.size(), 2u);
+    const auto post = [&](std::size_t page, const QString& type) {
+        ASSERT_TRUE(rig.ports[page]);
+        const QJsonValue body = QJsonObject { { QStringLiteral("type"), type } };
+        QMetaObject::invokeMethod(rig.ports[page], "postMessage", Q_ARG(QJsonValue, body));
+    };
+    rig.monotonicNow = 123456789;
+    post(1, QStringLiteral("started"));
+    rig.monotonicNow += 2000000;
+    post(1, QStringLiteral("done"));
+    ASSERT_EQ(rig.written.size(), 2);
+    const auto started = CeremonyHostProtocol::parse(rig.written[0].chopped(1));
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->generation, 4);
+    EXPECT_EQ(started->page, 1);
+    EXPECT_EQ(CeremonyHostProtocol::stamp(started->message), 123456789);
+    const auto done = CeremonyHostProtocol::parse(rig.written[1].chopped(1));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->message, QJsonValue(QJsonObject { { QStringLiteral("type"), QStringLiteral("done") } }));
+
+    // A page that begins by its play's time comes up; one that begins at it or later is kept off the screen, and says
+    // so all the same, for the application to close.
+    const auto visibleWindows = [&] {
+        int count = 0;
+        for (const auto& window : rig.host->windows())
+            count += window && window->isVisible() ? 1 : 0;
+        return count;
+    };
+    for (const qint64 begins : { 999, 1000 }) {
+        SCOPED_TRACE(begins);
+        rig.ports.clear();
+        rig.written.clear();
+        rig.monotonicNow = 0;
+        rig.host->receive(CeremonyHostProtocol::playLine(5 + int(begins), { leftScreen, rightScreen }, {}, 1000));
+        ASSERT_EQ(rig.ports.size(), 2u);
+        EXPECT_EQ(visibleWindows(), 2);
+        rig.monotonicNow = begins;
+        post(0, QStringLiteral("started"));
+        EXPECT_EQ(visibleWindows(), begins < 1000 ? 2 : 0);
+        ASSERT_EQ(rig.written.size(), 1);
+        EXPECT_EQ(CeremonyHostProtocol::stamp(CeremonyHostProtocol::parse(rig.written[0].chopped(1))->message), begins);
+    }
 }
 
 // Plays in a row never pile up: of what arrives at once only the last opens, and each play's pages are gone
