@@ -70,7 +70,15 @@ CeremonyHost::CeremonyHost(Services services, QObject* parent)
     if (!m_services.monotonicMicroseconds)
         m_services.monotonicMicroseconds = &CeremonyHostProtocol::monotonicMicroseconds;
     m_leaveTimer.setSingleShot(true);
-    connect(&m_leaveTimer, &QTimer::timeout, this, [this] { m_services.leave(); });
+    connect(&m_leaveTimer, &QTimer::timeout, this, [this] {
+        m_rewarmTimer.stop();
+        m_services.leave();
+    });
+    m_rewarmTimer.setSingleShot(true);
+    connect(&m_rewarmTimer, &QTimer::timeout, this, [this] {
+        if (!m_pending && m_windows.empty())
+            makeWarmPage();
+    });
     m_leaveTimer.start(m_services.firstPlayWait);
 }
 
@@ -82,7 +90,14 @@ CeremonyHost::~CeremonyHost()
 
 void CeremonyHost::warmUp()
 {
-    if (m_generation != 0 || m_pending || m_warmPage)
+    if (m_generation != 0 || m_pending)
+        return;
+    makeWarmPage();
+}
+
+void CeremonyHost::makeWarmPage()
+{
+    if (m_warmPage)
         return;
     const QList<QRect> screens = m_services.screens();
     const QRect frame = screens.isEmpty() ? QRect(0, 0, 640, 480) : screens.first();
@@ -119,6 +134,7 @@ void CeremonyHost::receive(const QByteArray& bytes)
 
 void CeremonyHost::inputEnded()
 {
+    m_rewarmTimer.stop();
     m_pending.reset();
     closeWindows();
     delete m_warmPage.data();
@@ -136,6 +152,7 @@ void CeremonyHost::handle(const QByteArray& text)
     case CeremonyHostProtocol::Line::Kind::play:
         // The play before goes at once, before anything of this one opens.
         m_leaveTimer.stop();
+        m_rewarmTimer.stop();
         closeWindows();
         m_generation = line->generation;
         m_pending = Play { line->generation, line->frames, line->configuration, line->beginBy };
@@ -147,6 +164,7 @@ void CeremonyHost::handle(const QByteArray& text)
         closeWindows();
         m_services.write(CeremonyHostProtocol::closedLine(line->generation));
         m_leaveTimer.start(m_services.linger);
+        m_rewarmTimer.start(m_services.rewarmDelay);
         break;
     case CeremonyHostProtocol::Line::Kind::message:
     case CeremonyHostProtocol::Line::Kind::closed:

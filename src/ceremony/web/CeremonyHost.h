@@ -37,6 +37,10 @@ public:
     // after another; not more, as a host at rest holds the web engine's processes.
     static constexpr std::chrono::milliseconds defaultLinger { 180000 };
     static constexpr std::chrono::milliseconds defaultFirstPlayWait { 180000 };
+    // How long after a play closed the host brings an unseen page up again, so that the next play finds the web
+    // engine's processes up rather than starting them: after the close, not with it, as a page closed for being late
+    // leaves the application's native ceremony still playing.
+    static constexpr std::chrono::milliseconds defaultRewarmDelay { 2000 };
 
     struct Services {
         // Sends one line to the application.
@@ -52,6 +56,7 @@ public:
         std::chrono::milliseconds firstPlayWait = defaultFirstPlayWait;
         // Microseconds on the clock the application judges a page's start by. Empty: CLOCK_MONOTONIC.
         std::function<qint64()> monotonicMicroseconds = {};
+        std::chrono::milliseconds rewarmDelay = defaultRewarmDelay;
     };
 
     explicit CeremonyHost(Services services, QObject* parent = nullptr);
@@ -62,7 +67,8 @@ public:
     // The application's input ended.
     void inputEnded();
     // Brings the web engine up (its profile, its processes, the page's resources) with a page that is never shown,
-    // unless a play came first; the page goes once a play opens.
+    // unless a play came first; the page goes once a play opens. A play's close brings one up again after
+    // `rewarmDelay`.
     void warmUp();
     bool isWarm() const { return m_warmPage != nullptr; }
 
@@ -83,6 +89,7 @@ private:
     void handle(const QByteArray& line);
     void open(const Play& play);
     void closeWindows();
+    void makeWarmPage();
 
     Services m_services;
     CeremonyHostProtocol::LineSplitter m_lines;
@@ -92,6 +99,7 @@ private:
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
     QPointer<QWidget> m_warmPage;
     QTimer m_leaveTimer;
+    QTimer m_rewarmTimer;
 };
 
 } // namespace forvale

@@ -41,7 +41,8 @@ struct HostRig {
     std::unique_ptr<CeremonyHost> host;
 
     explicit HostRig(std::chrono::milliseconds linger = CeremonyHost::defaultLinger,
-        std::chrono::milliseconds firstPlayWait = CeremonyHost::defaultFirstPlayWait)
+        std::chrono::milliseconds firstPlayWait = CeremonyHost::defaultFirstPlayWait,
+        std::chrono::milliseconds rewarmDelay = CeremonyHost::defaultRewarmDelay)
     {
         host = std::make_unique<CeremonyHost>(CeremonyHost::Services {
             [this](const QByteArray& line) { written.append(line); },
@@ -62,6 +63,7 @@ struct HostRig {
             linger,
             firstPlayWait,
             [this] { return monotonicNow; },
+            rewarmDelay,
         });
     }
 
@@ -193,6 +195,29 @@ TEST(CeremonyHost, AHostStartedAheadWarmsUpWithAPageNeverShown)
     played.host->warmUp();
     EXPECT_EQ(played.pagesMade, 1);
     EXPECT_FALSE(played.host->isWarm());
+}
+
+// Once a play closed, the host brings an unseen page up again a while later, so that the next play finds the web
+// engine's processes up; a play that comes first needs none.
+TEST(CeremonyHost, WarmsUpAgainAfterAPlayCloses)
+{
+    using std::chrono::milliseconds;
+    HostRig rig(CeremonyHost::defaultLinger, CeremonyHost::defaultFirstPlayWait, milliseconds(20));
+    rig.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen, rightScreen }, {}));
+    rig.host->receive(CeremonyHostProtocol::closeLine(1));
+    EXPECT_FALSE(rig.host->isWarm()) << "warmed up with the close, beside what may still play";
+    ASSERT_TRUE(waitUntil([&] { return rig.host->isWarm(); }, 10000));
+    EXPECT_EQ(rig.pagesAlive, 1);
+    EXPECT_TRUE(rig.host->windows().empty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << "something of the warm-up shows";
+
+    rig.host->receive(CeremonyHostProtocol::playLine(2, { leftScreen }, {}));
+    EXPECT_FALSE(rig.host->isWarm());
+    rig.host->receive(CeremonyHostProtocol::closeLine(2));
+    rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen }, {}));
+    EXPECT_FALSE(waitUntil([&] { return rig.host->isWarm(); }, 200)) << "a play under way was warmed up beside";
+    EXPECT_EQ(rig.pagesAlive, 1);
 }
 
 // A host nobody uses leaves by itself: one that no first play came to, and one whose play closed with no other
