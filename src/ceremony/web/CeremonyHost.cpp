@@ -211,8 +211,8 @@ void CeremonyHost::open(const Play& play)
         (*window)->show();
         m_windows.emplace_back(*window);
     }
-    // Kept until the play's own pages are made, so that the engine and its processes stay up meanwhile.
-    delete m_warmPage.data();
+    // The warm page stays: taken apart now, its teardown would keep this thread and the renderer the play's pages
+    // share with it busy just as those pages load.
 }
 
 void CeremonyHost::closeWindows()

@@ -26,8 +26,8 @@ class CeremonyOverlayWindow;
 // the plays that arrive together only the last opens. A page that begins too late to take over from the application's
 // native ceremony (at the play's `beginBy` or later) is not brought up over it: its play's windows hide at once, ahead
 // of the application's close. Started ahead of its first play, it brings the web engine up
-// with a page that is never shown (warmUp), so that the play only has to show its own. Once a play is closed and no
-// other comes within `linger`, when no first play comes within `firstPlayWait`, or when the application goes away
+// with a page that is never shown (warmUp), kept, so that each play only has to show its own. Once a play is closed and
+// no other comes within `linger`, when no first play comes within `firstPlayWait`, or when the application goes away
 // (its input ends), it asks to leave. Main thread only.
 class CeremonyHost final : public QObject {
     Q_OBJECT
@@ -67,8 +67,8 @@ public:
     // The application's input ended.
     void inputEnded();
     // Brings the web engine up (its profile, its processes, the page's resources) with a page that is never shown,
-    // unless a play came first; the page goes once a play opens. A play's close brings one up again after
-    // `rewarmDelay`.
+    // unless a play came first; the page stays while the host does. A host whose play came first brings it up
+    // `rewarmDelay` after the play's close.
     void warmUp();
     bool isWarm() const { return m_warmPage != nullptr; }
 

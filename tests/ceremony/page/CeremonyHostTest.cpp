@@ -184,9 +184,10 @@ TEST(CeremonyHost, AHostStartedAheadWarmsUpWithAPageNeverShown)
 
     rig.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen, rightScreen }, {}));
     EXPECT_EQ(rig.pagesMade, 3);
-    EXPECT_EQ(rig.pagesAlive, 2);
-    EXPECT_FALSE(rig.host->isWarm());
+    EXPECT_EQ(rig.pagesAlive, 3);
+    EXPECT_TRUE(rig.host->isWarm()) << "the warm page went as the play's pages loaded";
     rig.host->receive(CeremonyHostProtocol::closeLine(1));
+    EXPECT_EQ(rig.pagesAlive, 1);
     rig.host->warmUp();
     EXPECT_EQ(rig.pagesMade, 3) << "a host that played warmed up again";
 
@@ -213,11 +214,15 @@ TEST(CeremonyHost, WarmsUpAgainAfterAPlayCloses)
         EXPECT_FALSE(widget->isVisible()) << "something of the warm-up shows";
 
     rig.host->receive(CeremonyHostProtocol::playLine(2, { leftScreen }, {}));
-    EXPECT_FALSE(rig.host->isWarm());
     rig.host->receive(CeremonyHostProtocol::closeLine(2));
-    rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen }, {}));
-    EXPECT_FALSE(waitUntil([&] { return rig.host->isWarm(); }, 200)) << "a play under way was warmed up beside";
-    EXPECT_EQ(rig.pagesAlive, 1);
+    EXPECT_EQ(rig.pagesMade, 4) << "one warm page is enough";
+
+    HostRig busy(CeremonyHost::defaultLinger, CeremonyHost::defaultFirstPlayWait, milliseconds(20));
+    busy.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen }, {}));
+    busy.host->receive(CeremonyHostProtocol::closeLine(1));
+    busy.host->receive(CeremonyHostProtocol::playLine(2, { leftScreen }, {}));
+    EXPECT_FALSE(waitUntil([&] { return busy.host->isWarm(); }, 200)) << "a play under way was warmed up beside";
+    EXPECT_EQ(busy.pagesAlive, 1);
 }
 
 // A host nobody uses leaves by itself: one that no first play came to, and one whose play closed with no other
