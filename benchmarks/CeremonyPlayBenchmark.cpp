@@ -3,8 +3,8 @@
 // started ahead, as a start that comes after the panel opened or an Auto mode question finds it): the time from the
 // play to its first frame
 // (the native ceremony's first frame drawn, or the page's "started" when it comes first), and how many plays showed
-// the page (it took over), the native ceremony only, or nothing. Needs an X display with a
-// compositing manager, e.g. scripts/desktop's:
+// the page (it took over), the native ceremony only, or nothing, and how many host processes served them. Needs an X
+// display with a compositing manager, e.g. scripts/desktop's:
 //   DISPLAY=:42 QT_QPA_PLATFORM=xcb build/benchmarks/forvale_benchmarks --benchmark_filter=ceremonyPlay
 
 #include "WidgetApplication.h"
@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 using namespace forvale;
@@ -86,6 +87,8 @@ void ceremonyPlay(benchmark::State& state)
     int page = 0;
     int native = 0;
     int nothing = 0;
+    // The host processes the plays met: with a host started ahead, one for all of them, late pages included.
+    std::set<qint64> hosts;
     for (auto _ : state) {
         // Sessions minutes apart find the next full ceremony built ahead, 3.2 s after the last play.
         QDeadlineTimer ready(10000);
@@ -110,6 +113,8 @@ void ceremonyPlay(benchmark::State& state)
         while (!deadline.hasExpired()
             && (timer.elapsed() < hardStop || controller.isPageShowing() || !controller.windows().empty())) {
             sawNative = sawNative || nativeDrew(controller);
+            if (host.processId() != 0)
+                hosts.insert(host.processId());
             if (!first && (sawNative || controller.didRearmHardStop()))
                 first = timer.nsecsElapsed();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -123,15 +128,16 @@ void ceremonyPlay(benchmark::State& state)
             ++nothing;
         // Nothing seen: the whole of the show's time.
         state.SetIterationTime(static_cast<double>(first.value_or(timer.nsecsElapsed())) / 1e9);
-        // The host leaves after its play, so that the next play starts one of its own.
-        QDeadlineTimer gone(5000);
-        while (!hostAhead && host.isRunning() && !gone.hasExpired())
-            pump(20);
+        // A host stays up after its play, a late one's too: taken down here, so that the next play starts one of its
+        // own.
+        if (!hostAhead)
+            host.kill();
         pump(500);
     }
     state.counters["page"] = page;
     state.counters["native"] = native;
     state.counters["nothing"] = nothing;
+    state.counters["hosts"] = static_cast<double>(hosts.size());
     const char* kind = show.kind() == CeremonyShow::Kind::full ? "full"
         : show.kind() == CeremonyShow::Kind::quick             ? "quick"
                                                                : "milestone";

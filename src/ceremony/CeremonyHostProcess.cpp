@@ -38,14 +38,15 @@ QString CeremonyHostProcess::programBesideApplication()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("forvale-ceremony"));
 }
 
-bool CeremonyHostProcess::play(int generation, const QList<QRect>& frames, const QJsonObject& configuration)
+bool CeremonyHostProcess::play(
+    int generation, const QList<QRect>& frames, const QJsonObject& configuration, std::optional<qint64> beginBy)
 {
     if (frames.isEmpty() || frames.size() > CeremonyHostProtocol::maxFrames || !ensureStarted())
         return false;
     m_closeDeadline.stop();
     m_generation = generation;
     m_playing = true;
-    send(CeremonyHostProtocol::playLine(generation, frames, configuration));
+    send(CeremonyHostProtocol::playLine(generation, frames, configuration, beginBy));
     return true;
 }
 

@@ -34,7 +34,8 @@ public:
     // Where the host lives: beside the running executable.
     static QString programBesideApplication();
 
-    bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration) override;
+    bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration,
+        std::optional<qint64> beginBy = std::nullopt) override;
     void close() override;
     void kill() override;
     // Starts the host, unless it runs, so that it brings the web engine up before the play.

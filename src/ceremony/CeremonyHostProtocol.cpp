@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include <time.h>
+
 namespace forvale::CeremonyHostProtocol {
 namespace {
 
@@ -18,6 +20,10 @@ const QString closeKey = QStringLiteral("close");
 const QString pageKey = QStringLiteral("page");
 const QString messageKey = QStringLiteral("message");
 const QString closedKey = QStringLiteral("closed");
+const QString typeKey = QStringLiteral("type");
+const QString startedType = QStringLiteral("started");
+const QString atKey = QStringLiteral("at");
+const QString beginByKey = QStringLiteral("beginBy");
 
 QByteArray line(const QJsonObject& object)
 {
@@ -33,6 +39,16 @@ std::optional<int> whole(const QJsonValue& value, double low, double high)
     if (!std::isfinite(number) || number != std::floor(number) || number < low || number > high)
         return std::nullopt;
     return static_cast<int>(number);
+}
+
+// A count of microseconds: whole, not negative, and no more than a double holds exactly.
+std::optional<qint64> microseconds(const QJsonValue& value)
+{
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || !std::isfinite(number) || number != std::floor(number) || number < 0
+        || number > 9007199254740992.0)
+        return std::nullopt;
+    return static_cast<qint64>(number);
 }
 
 constexpr double intMax = std::numeric_limits<int>::max();
@@ -55,12 +71,41 @@ std::optional<QRect> frame(const QJsonValue& value)
 
 } // namespace
 
-QByteArray playLine(int generation, const QList<QRect>& frames, const QJsonObject& configuration)
+qint64 monotonicMicroseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+QJsonValue stamped(const QJsonValue& body, qint64 microseconds)
+{
+    QJsonObject object = body.toObject();
+    if (!body.isObject() || object.value(typeKey) != startedType)
+        return body;
+    // A double holds whole microseconds exactly for centuries of uptime.
+    object.insert(atKey, double(microseconds));
+    return object;
+}
+
+std::optional<qint64> stamp(const QJsonValue& body)
+{
+    const QJsonObject object = body.toObject();
+    if (object.value(typeKey) != startedType)
+        return std::nullopt;
+    return microseconds(object.value(atKey));
+}
+
+QByteArray playLine(
+    int generation, const QList<QRect>& frames, const QJsonObject& configuration, std::optional<qint64> beginBy)
 {
     QJsonArray list;
     for (const QRect& rect : frames)
         list.append(QJsonArray { rect.x(), rect.y(), rect.width(), rect.height() });
-    return line(QJsonObject { { playKey, generation }, { framesKey, list }, { configurationKey, configuration } });
+    QJsonObject object { { playKey, generation }, { framesKey, list }, { configurationKey, configuration } };
+    if (beginBy)
+        object.insert(beginByKey, double(*beginBy));
+    return line(object);
 }
 
 QByteArray closeLine(int generation)
@@ -121,6 +166,11 @@ std::optional<Line> parse(const QByteArray& text)
         if (!rect)
             return std::nullopt;
         result.frames.append(*rect);
+    }
+    if (object.contains(beginByKey)) {
+        result.beginBy = microseconds(object.value(beginByKey));
+        if (!result.beginBy)
+            return std::nullopt;
     }
     result.kind = Line::Kind::play;
     result.configuration = object.value(configurationKey).toObject();

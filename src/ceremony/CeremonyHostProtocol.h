@@ -12,11 +12,22 @@ namespace forvale {
 
 // What the application and the ceremony's host process say to each other: one compact JSON object a line, over
 // the host's standard input (application to host) and standard output (host to application).
-//   {"play":G,"frames":[[x,y,w,h],...],"configuration":{...}}   show the page of play G over each frame
+//   {"play":G,"frames":[[x,y,w,h],...],"configuration":{...}}   show the page of play G over each frame; with
+//                                                               "beginBy":T, a page that begins at T or later is late
 //   {"close":G}                                                 take play G off the screen
 //   {"play":G,"page":i,"message":...}                           the page over frame i posted a message
 //   {"closed":G}                                                play G is off the screen
+// The host adds to a page's "started" message the time the page began, "at": microseconds on CLOCK_MONOTONIC, the
+// clock both processes read alike, so that the application judges the page by when it began and not by when the
+// message got through.
 namespace CeremonyHostProtocol {
+
+// Microseconds on CLOCK_MONOTONIC.
+qint64 monotonicMicroseconds();
+// The body of a page's message with the time it began added, when it is "started".
+QJsonValue stamped(const QJsonValue& body, qint64 microseconds);
+// The time a "started" body was stamped with; nothing for any other.
+std::optional<qint64> stamp(const QJsonValue& body);
 
 // Longer lines are not ours and are dropped whole.
 inline constexpr qsizetype maxLineLength = 64 * 1024;
@@ -33,10 +44,13 @@ struct Line {
     int page = 0;
     QList<QRect> frames;
     QJsonObject configuration;
+    // A play's: from when on, in microseconds on CLOCK_MONOTONIC, its page is too late to show.
+    std::optional<qint64> beginBy;
     QJsonValue message;
 };
 
-QByteArray playLine(int generation, const QList<QRect>& frames, const QJsonObject& configuration);
+QByteArray playLine(int generation, const QList<QRect>& frames, const QJsonObject& configuration,
+    std::optional<qint64> beginBy = std::nullopt);
 QByteArray closeLine(int generation);
 QByteArray messageLine(int generation, int page, const QJsonValue& message);
 QByteArray closedLine(int generation);

@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 namespace forvale {
 
@@ -16,9 +17,12 @@ class CeremonyPageHost {
 public:
     virtual ~CeremonyPageHost() = default;
 
-    // Shows the page over every frame (logical pixels), configured by `configuration`. False when no page can be
-    // shown at all; true does not yet mean that anything is on screen.
-    virtual bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration) = 0;
+    // Shows the page over every frame (logical pixels), configured by `configuration`. A page that begins at
+    // `beginBy` (microseconds on CLOCK_MONOTONIC) or later is too late to take over: it is not brought up over the
+    // screen. False when no page can be shown at all; true does not yet mean that anything is on screen.
+    virtual bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration,
+        std::optional<qint64> beginBy = std::nullopt)
+        = 0;
     // Takes the pages off the screen: politely, and by force if they are still there shortly after.
     virtual void close() = 0;
     // Takes the pages off the screen now, whatever they are doing.

@@ -1,5 +1,6 @@
 #include "ceremony/CeremonyScriptBridge.h"
 
+#include "ceremony/CeremonyHostProtocol.h"
 #include "ceremony/RippleOverlayController.h"
 
 #include <QJsonObject>
@@ -21,7 +22,7 @@ void CeremonyScriptBridge::postMessage(const QJsonValue& body)
     if (!type.isString() || !m_controller || m_controller->generation() != m_generation)
         return;
     if (type.toString() == QStringLiteral("started")) {
-        m_controller->pageStarted();
+        m_controller->pageStarted(CeremonyHostProtocol::stamp(body));
     } else if (type.toString() == QStringLiteral("done") && !m_doneCounted) {
         m_doneCounted = true;
         m_controller->pageDone();

@@ -18,7 +18,8 @@ public:
 
     int generation() const { return m_generation; }
 
-    // What the page posts: an object whose string "type" is "started" or "done". Anything else is ignored, and so
+    // What the page posts: an object whose string "type" is "started" (with the time it began, "at", when its host
+    // stamped it) or "done". Anything else is ignored, and so
     // is a repeated "done": one page can finish only once, or a page repeating itself would close every screen.
     Q_INVOKABLE void postMessage(const QJsonValue& body);
 

@@ -1,6 +1,7 @@
 #include "ceremony/RippleOverlayController.h"
 
 #include "ceremony/CeremonyFrameRenderer.h"
+#include "ceremony/CeremonyHostProtocol.h"
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/CeremonyPageConfig.h"
@@ -36,13 +37,14 @@ RippleOverlayController::RippleOverlayController(Services services, QObject* par
     , m_screenFrames(std::move(services.screenFrames))
     , m_schedule(std::move(services.schedule))
     , m_pageHost(services.pageHost)
+    , m_monotonicMicroseconds(std::move(services.monotonicMicroseconds))
 {
     if (m_pageHost) {
         m_pageHost->onMessage
             = [this](int generation, int page, const QJsonValue& body) { pageMessage(generation, page, body); };
         m_pageHost->onFailure = [this](int generation) {
             qCWarning(lcCeremony, "The ceremony page's host went away");
-            pageFailed(generation);
+            apply(generation, m_handOver.hostFailed(generation));
         };
     }
     // The first full play's native ceremony is built once the launch is over, so that it too opens at once.
@@ -57,8 +59,7 @@ RippleOverlayController::~RippleOverlayController()
     if (m_pageHost) {
         m_pageHost->onMessage = nullptr;
         m_pageHost->onFailure = nullptr;
-        if (m_pageShowing)
-            m_pageHost->kill();
+        apply(m_generation, m_handOver.destroyed());
     }
     m_prepQueue.reset();
     for (const QPointer<CeremonyOverlayWindow>& window : std::exchange(m_windows, {}))
@@ -111,8 +112,7 @@ void RippleOverlayController::play(
     m_playStart = m_clock.now();
     const bool reduce = m_workspace.reduceMotion();
     m_hardStopCeiling = hardStopDelay(show);
-    m_didRearmHardStop = false;
-    m_nativeHandedOver = false;
+    m_handOver.play(generation, monotonicNow(), takeOverDeadline(show));
     armHardStop(generation);
 
     if (reduce || show.kind() == CeremonyShow::Kind::collapse) {
@@ -312,15 +312,12 @@ void RippleOverlayController::dismiss()
 
 void RippleOverlayController::closePage()
 {
-    if (std::exchange(m_pageShowing, false))
-        m_pageHost->close();
+    apply(m_generation, m_handOver.dismissed());
 }
 
 void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, CeremonyShow show, CeremonyVariant variant,
     quint32 hexRGB, const std::optional<QString>& skillName, int generation)
 {
-    m_webViewCount = 0;
-    m_webDoneCount = 0;
     m_pageBridges.clear();
     if (frames.isEmpty())
         return;
@@ -329,29 +326,27 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
         m_settings.isCeremonyBlackout(), CeremonyPageConfig::Moment { m_playStart.toMSecsSinceEpoch(), m_playSeed });
     QElapsedTimer handing;
     handing.start();
-    const bool handed = m_pageHost->play(generation, frames, configuration);
+    // The host keeps a page that begins too late to take over off the screen itself, without waiting for our word.
+    const bool handed = m_pageHost->play(
+        generation, frames, configuration, m_handOver.startUs() + qint64(takeOverDeadline(show).count()) * 1000);
     qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
     if (!handed)
         return;
     for (qsizetype i = 0; i < frames.size(); ++i)
         m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation));
-    m_pageShowing = true;
-    m_webViewCount = static_cast<int>(frames.size());
+    m_handOver.pageHanded(generation, static_cast<int>(frames.size()));
     // Counted from the play, not from the hand-off.
     const auto untilDeadline = std::max(std::chrono::milliseconds(0),
         takeOverDeadline(show) - std::chrono::milliseconds(m_playStart.msecsTo(m_clock.now())));
     after(untilDeadline, [generation](RippleOverlayController& controller) {
-        if (controller.m_generation != generation || !controller.m_pageShowing || controller.m_didRearmHardStop)
-            return;
-        qCDebug(lcCeremony, "The ceremony page did not begin in time; the native ceremony plays on");
-        controller.pageFailed(generation);
+        controller.apply(generation, controller.m_handOver.deadlinePassed(generation));
     });
 }
 
 void RippleOverlayController::pageMessage(int generation, int page, const QJsonValue& body)
 {
     // A page taken away, for being late or by a close, has nothing more to say.
-    if (generation != m_generation || !m_pageShowing || page < 0
+    if (generation != m_generation || !m_handOver.isPageShowing() || page < 0
         || static_cast<std::size_t>(page) >= m_pageBridges.size())
         return;
     m_pageBridges[static_cast<std::size_t>(page)]->postMessage(body);
@@ -360,50 +355,67 @@ void RippleOverlayController::pageMessage(int generation, int page, const QJsonV
 void RippleOverlayController::preparePage()
 {
     if (!m_pageHost || m_settings.isCeremonyDisabled() || m_workspace.reduceMotion()
-        || !m_workspace.hasCompositingManager() || m_latePagesInARow >= latePagesBeforeRest)
+        || !m_workspace.hasCompositingManager() || !m_handOver.preparesPage())
         return;
     m_pageHost->prepare();
 }
 
 bool RippleOverlayController::triesPage()
 {
-    if (m_latePagesInARow < latePagesBeforeRest || ++m_startsWithoutPage >= pageRetryEvery) {
-        m_startsWithoutPage = 0;
+    if (m_handOver.triesPage())
         return true;
-    }
-    qCDebug(lcCeremony, "The ceremony page is not tried: %d pages in a row came late", m_latePagesInARow);
+    qCDebug(lcCeremony, "The ceremony page is not tried: %d pages in a row came late", m_handOver.latePagesInARow());
     return false;
 }
 
-void RippleOverlayController::pageFailed(int generation)
+qint64 RippleOverlayController::monotonicNow() const
 {
-    if (generation != m_generation || !m_pageShowing)
-        return;
-    if (!m_didRearmHardStop)
-        ++m_latePagesInARow;
-    m_pageShowing = false;
-    m_webViewCount = 0;
-    // Gone at once: a page that begins late must not show over the native ceremony, which has been playing all along;
-    // a page that had begun took its windows with it, and nothing stands in this late.
-    m_pageHost->kill();
+    if (m_monotonicMicroseconds)
+        return m_monotonicMicroseconds();
+    return CeremonyHostProtocol::monotonicMicroseconds();
 }
 
-void RippleOverlayController::pageStarted()
+void RippleOverlayController::apply(int generation, CeremonyHandOver::Actions actions)
 {
-    if (m_didRearmHardStop)
-        return;
-    m_didRearmHardStop = true;
-    m_latePagesInARow = 0;
-    qCDebug(lcCeremony, "The ceremony page began %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
-    armHardStop(m_generation);
-    handOverToPage(m_generation);
+    using Action = CeremonyHandOver::Action;
+    // Closed politely, a late page too: its host takes it off the screen and stays up for the next start; a host that
+    // does not answer the close in time is killed (CeremonyPageHost::close).
+    if (actions & Action::closePage)
+        m_pageHost->close();
+    if (actions & Action::killHost)
+        m_pageHost->kill();
+    if (actions & Action::takeOver) {
+        armHardStop(generation);
+        handOverToPage(generation);
+    }
+    if (actions & Action::awaitVerdict) {
+        after(CeremonyHandOver::verdictWait, [generation](RippleOverlayController& controller) {
+            const CeremonyHandOver::Actions late = controller.m_handOver.verdictDue(generation);
+            if (late != CeremonyHandOver::none)
+                qCDebug(lcCeremony, "The ceremony page did not begin in time; the native ceremony plays on");
+            controller.apply(generation, late);
+        });
+    }
+    if (actions & Action::dismiss)
+        dismiss();
+}
+
+void RippleOverlayController::pageStarted(std::optional<qint64> stampUs)
+{
+    const qint64 now = monotonicNow();
+    const CeremonyHandOver::Actions actions = m_handOver.pageStarted(m_generation, stampUs, now);
+    if (actions != CeremonyHandOver::none) {
+        qCDebug(lcCeremony, "The ceremony page began %lld ms after the play, heard %lld ms after it%s",
+            (stampUs.value_or(now) - m_handOver.startUs()) / 1000, (now - m_handOver.startUs()) / 1000,
+            actions & CeremonyHandOver::Action::takeOver ? "" : ": too late, the native ceremony plays on");
+    }
+    apply(m_generation, actions);
 }
 
 void RippleOverlayController::handOverToPage(int generation)
 {
     // The page comes up over the native ceremony (its host raises it as it begins) from transparent; the native
     // one fades out beneath it meanwhile, so the screen never flashes and only one title is ever seen.
-    m_nativeHandedOver = true;
     const QDateTime now = m_clock.now();
     for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
         if (auto* layers = window ? dynamic_cast<CeremonyLayerView*>(window->content()) : nullptr)
@@ -423,9 +435,7 @@ void RippleOverlayController::handOverToPage(int generation)
 
 void RippleOverlayController::pageDone()
 {
-    ++m_webDoneCount;
-    if (m_webViewCount > 0 && m_webDoneCount >= m_webViewCount)
-        dismiss();
+    apply(m_generation, m_handOver.pageDone(m_generation));
 }
 
 void RippleOverlayController::armHardStop(int generation)
@@ -509,7 +519,7 @@ void RippleOverlayController::prepareNativeCeremony(const QList<QRect>& frames, 
         }
         postToThreadOf(this, [this, generation, frames, renderers] {
             // A play's own windows are opened only for the play still showing.
-            if (generation != m_generation || m_nativeHandedOver)
+            if (generation != m_generation || m_handOver.tookOver())
                 return;
             showNativeCeremony(generation, frames, screenFrames(), *renderers, takeWindowsAhead(frames));
         });
@@ -521,7 +531,7 @@ void RippleOverlayController::showNativeCeremony(int generation, const QList<QRe
     std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows)
 {
     // A page that took over before the native ceremony was ready leaves it unseen.
-    if (generation != m_generation || m_nativeHandedOver)
+    if (generation != m_generation || m_handOver.tookOver())
         return;
     const std::size_t count = std::min(static_cast<std::size_t>(frames.size()), renderers.size());
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ceremony/CeremonyHandOver.h"
 #include "ceremony/CeremonyVariant.h"
 #include "platform/SerialQueue.h"
 #include "controllers/AbstractRippleOverlayController.h"
@@ -36,7 +37,8 @@ class Workspace;
 // a page host is given, the start ceremonies also show the ceremony page, one page per screen, closed once every page
 // has said it is done, its host got ready ahead when a start may come (preparePage). No start waits for it: the page
 // takes over, the native ceremony fading out beneath it, when it begins within `takeOverDeadline` of the play, before
-// the native title shows; a page later than that is taken away.
+// the native title shows, by the time its host stamped on its first frame; a page later than that is taken away, its
+// host kept for the next start. The hand-over's states are CeremonyHandOver's; this class does what it answers.
 //
 // X11 draws a translucent window black without a compositing manager, so without one no overlay opens at all.
 // Main thread only.
@@ -57,6 +59,9 @@ public:
         // Null: the application has no ceremony page, and the native ceremony stands in. Must outlive the
         // controller.
         CeremonyPageHost* pageHost = nullptr;
+        // Microseconds on the monotonic clock the page's host stamps its pages' first frames by. Empty:
+        // CLOCK_MONOTONIC.
+        std::function<qint64()> monotonicMicroseconds = {};
     };
 
     explicit RippleOverlayController(Services services, QObject* parent = nullptr);
@@ -92,8 +97,8 @@ public:
     // After this many pages in a row that did not begin in time, the machine is taken to be too slow for them: a host
     // started for nothing takes the processor from the native ceremony. Then only every `pageRetryEvery`-th start
     // tries the page, until one begins in time.
-    static constexpr int latePagesBeforeRest = 3;
-    static constexpr int pageRetryEvery = 10;
+    static constexpr int latePagesBeforeRest = CeremonyHandOver::latePagesBeforeRest;
+    static constexpr int pageRetryEvery = CeremonyHandOver::pageRetryEvery;
     // How long after its creation the controller builds the first full play's native ceremony ahead of it.
     static constexpr std::chrono::milliseconds prepareAheadDelay { 3000 };
     // How long the native ceremony takes to fade out under a page that took over.
@@ -107,13 +112,14 @@ public:
     int generation() const { return m_generation; }
     std::chrono::milliseconds hardStopCeiling() const { return m_hardStopCeiling; }
     int lastVariantIndex() const { return m_lastVariantIndex; }
-    int webViewCount() const { return m_webViewCount; }
-    int webDoneCount() const { return m_webDoneCount; }
-    bool didRearmHardStop() const { return m_didRearmHardStop; }
+    int webViewCount() const { return m_handOver.pageCount(); }
+    int webDoneCount() const { return m_handOver.doneCount(); }
+    bool didRearmHardStop() const { return m_handOver.tookOver(); }
     // Pages in a row that did not begin in time.
-    int latePagesInARow() const { return m_latePagesInARow; }
+    int latePagesInARow() const { return m_handOver.latePagesInARow(); }
     // The page of the current play is handed to the host and was neither closed nor replaced.
-    bool isPageShowing() const { return m_pageShowing; }
+    bool isPageShowing() const { return m_handOver.isPageShowing(); }
+    const CeremonyHandOver& handOver() const { return m_handOver; }
     // The next full play's native ceremony is built and waits.
     bool isPreparedAhead() const { return m_ready.has_value(); }
     // The overlays made on the display for it, not shown, one per screen.
@@ -124,8 +130,9 @@ public:
     // compositing manager, pages coming late. Waits for nothing.
     void preparePage();
 
-    // The page of the current play began its animation: the first time, the hard stop counts again from now.
-    void pageStarted();
+    // A page of the current play began its animation, at `stampUs` on the monotonic clock by its host's word (else
+    // now): the first time, in time, it takes over and the hard stop counts again from now; late, it goes.
+    void pageStarted(std::optional<qint64> stampUs = std::nullopt);
     // One page of the current play finished; the last one closes every overlay.
     void pageDone();
 
@@ -156,9 +163,10 @@ private:
     // Whether this start hands its page to the host: not while pages keep coming late, but now and then.
     bool triesPage();
     void pageMessage(int generation, int page, const QJsonValue& body);
-    // The page of play `generation` cannot show, or not in time: it goes.
-    void pageFailed(int generation);
-    // The page of a full play began in time: the native ceremony fades out under it.
+    // Does what the hand-over answered for play `generation`.
+    void apply(int generation, CeremonyHandOver::Actions actions);
+    qint64 monotonicNow() const;
+    // The page of a play began in time: the native ceremony fades out under it.
     void handOverToPage(int generation);
     void closePage();
     // `current`: the screens' frames now; a frame no longer among them is left out.
@@ -178,15 +186,9 @@ private:
     int m_generation = 0;
     int m_hardStopToken = 0; // a newer hard stop cancels the pending one
     int m_lastVariantIndex = -1;
+    std::function<qint64()> m_monotonicMicroseconds;
     QDateTime m_playStart;
-    int m_webViewCount = 0;
-    int m_webDoneCount = 0;
-    bool m_didRearmHardStop = false;
-    bool m_pageShowing = false;
-    int m_latePagesInARow = 0;
-    int m_startsWithoutPage = 0;
-    // The page of the current play took over from the native ceremony.
-    bool m_nativeHandedOver = false;
+    CeremonyHandOver m_handOver;
     // How fast the current play's native ceremony runs.
     double m_nativeSpeed = 1;
     // What the current play's native ceremony drew its dots with; the page draws the same ones.

@@ -49,6 +49,49 @@ TEST(CeremonyHostProtocol, EachLineReadsBackAsWritten)
     }
 }
 
+// The host stamps a page's "started" with when it began; the stamp survives its line whole, and nothing else is one.
+TEST(CeremonyHostProtocol, AStartedMessageCarriesWhenThePageBegan)
+{
+    const QJsonObject started { { QStringLiteral("type"), QStringLiteral("started") } };
+    // Days of uptime in microseconds, well past what 32 bits hold.
+    const qint64 at = 987654321012345;
+    const QJsonValue stamped = CeremonyHostProtocol::stamped(started, at);
+    const auto line = CeremonyHostProtocol::parse(withoutNewline(CeremonyHostProtocol::messageLine(3, 0, stamped)));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(CeremonyHostProtocol::stamp(line->message), at);
+    EXPECT_EQ(line->message.toObject().value(QStringLiteral("type")), QStringLiteral("started"));
+
+    // Only "started" is stamped; a stamp that is not a whole count of microseconds is none.
+    const QJsonObject done { { QStringLiteral("type"), QStringLiteral("done") } };
+    EXPECT_EQ(CeremonyHostProtocol::stamped(done, at), QJsonValue(done));
+    EXPECT_EQ(CeremonyHostProtocol::stamped(QJsonValue(QStringLiteral("started")), at),
+        QJsonValue(QStringLiteral("started")));
+    const auto withAt = [&](const QJsonValue& value) {
+        QJsonObject object = started;
+        object.insert(QStringLiteral("at"), value);
+        return CeremonyHostProtocol::stamp(object);
+    };
+    EXPECT_EQ(withAt(1.0e6), 1000000);
+    for (const QJsonValue& bad :
+        { QJsonValue(-1), QJsonValue(1.5), QJsonValue(QStringLiteral("12")), QJsonValue(), QJsonValue(1.0e300) }) {
+        EXPECT_FALSE(withAt(bad)) << QJsonDocument(QJsonArray { bad }).toJson().toStdString();
+    }
+    EXPECT_FALSE(CeremonyHostProtocol::stamp(started));
+    EXPECT_FALSE(CeremonyHostProtocol::stamp(CeremonyHostProtocol::stamped(done, at)));
+
+    // A play says by when its page must begin; a time that is not a whole count of microseconds is no play.
+    const QList<QRect> frames { QRect(0, 0, 1440, 900) };
+    const auto play = CeremonyHostProtocol::parse(withoutNewline(CeremonyHostProtocol::playLine(5, frames, {}, at)));
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->beginBy, at);
+    EXPECT_FALSE(CeremonyHostProtocol::parse(withoutNewline(CeremonyHostProtocol::playLine(5, frames, {})))->beginBy);
+    for (const char* bad : { R"("1")", "-1", "0.5", "null" }) {
+        EXPECT_FALSE(CeremonyHostProtocol::parse(
+            QByteArray(R"({"play":5,"frames":[[0,0,10,10]],"configuration":{},"beginBy":)") + bad + "}"))
+            << bad;
+    }
+}
+
 TEST(CeremonyHostProtocol, RefusesWhatIsNotOneOfItsLines)
 {
     const QByteArray refused[] = {

@@ -1,3 +1,4 @@
+#include "ceremony/CeremonyHostProtocol.h"
 #include "ceremony/CeremonyPageConfig.h"
 #include "ceremony/CeremonyPageHost.h"
 #include "ceremony/CeremonyScriptBridge.h"
@@ -113,17 +114,19 @@ struct FakePageHost final : CeremonyPageHost {
         int generation;
         QList<QRect> frames;
         QJsonObject configuration;
+        std::optional<qint64> beginBy;
     };
     std::vector<Play> plays;
     QStringList calls; // "play", "close", "kill", in order
     bool refuses = false;
 
-    bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration) override
+    bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration,
+        std::optional<qint64> beginBy) override
     {
         calls.append(QStringLiteral("play"));
         if (refuses)
             return false;
-        plays.push_back({ generation, frames, configuration });
+        plays.push_back({ generation, frames, configuration, beginBy });
         return true;
     }
     void close() override { calls.append(QStringLiteral("close")); }
@@ -164,6 +167,7 @@ struct CeremonyPagePlay : ::testing::Test {
                 pending.emplace_back(clock.now().addMSecs(delay.count()), std::move(step));
             },
             &host,
+            [this] { return microsecondsAt(clock.now()); },
         });
     }
 
@@ -189,6 +193,13 @@ struct CeremonyPagePlay : ::testing::Test {
     void handOff() { at(began.msecsTo(clock.now()) + RippleOverlayController::pageHandOffDelay.count()); }
 
     static QJsonObject message(const QString& type) { return QJsonObject { { QStringLiteral("type"), type } }; }
+    // The monotonic clock the host stamps by, here the fake one.
+    static qint64 microsecondsAt(const QDateTime& time) { return time.toMSecsSinceEpoch() * 1000; }
+    // "started", as the host stamps it for a page that began `ms` after `began`.
+    QJsonValue startedAt(qint64 ms) const
+    {
+        return CeremonyHostProtocol::stamped(message(QStringLiteral("started")), microsecondsAt(began.addMSecs(ms)));
+    }
 
     QString variantOfLastPage() const
     {
@@ -367,14 +378,16 @@ TEST_F(CeremonyPagePlay, IgnoresWhatIsNotAMessageOfThisPlay)
 // that cannot show, or that has not begun by the take-over deadline, goes and leaves the native ceremony playing.
 TEST_F(CeremonyPagePlay, AFullStartShowsTheNativeCeremonyAtOnceWhateverThePageDoes)
 {
-    enum class Trouble { refused, failed, late };
+    enum class Trouble { refused, failed, late, silent };
+    // A late page is closed by its host, which stays up for the next start; one that failed is gone already.
     const struct {
         Trouble trouble;
         QStringList calls;
     } cases[] = {
         { Trouble::refused, { QStringLiteral("play") } },
-        { Trouble::failed, { QStringLiteral("play"), QStringLiteral("kill") } },
-        { Trouble::late, { QStringLiteral("play"), QStringLiteral("kill") } },
+        { Trouble::failed, { QStringLiteral("play") } },
+        { Trouble::late, { QStringLiteral("play"), QStringLiteral("close") } },
+        { Trouble::silent, { QStringLiteral("play"), QStringLiteral("close") } },
     };
     qint64 now = 0;
     for (const auto& c : cases) {
@@ -392,7 +405,14 @@ TEST_F(CeremonyPagePlay, AFullStartShowsTheNativeCeremonyAtOnceWhateverThePageDo
             at(now + RippleOverlayController::pageTakeOverDeadline.count() - 1);
             EXPECT_TRUE(controller->isPageShowing());
             at(now + RippleOverlayController::pageTakeOverDeadline.count());
-            // Too late to take over: its "started" now changes nothing.
+            // Its host says it began only now: too late to take over.
+            host.post(
+                0, CeremonyHostProtocol::stamped(message(QStringLiteral("started")), microsecondsAt(clock.now())));
+            EXPECT_FALSE(controller->didRearmHardStop());
+        } else if (c.trouble == Trouble::silent) {
+            at(now + RippleOverlayController::pageTakeOverDeadline.count());
+            EXPECT_TRUE(controller->isPageShowing()) << "its word may be on its way";
+            at(now + RippleOverlayController::pageTakeOverDeadline.count() + CeremonyHandOver::verdictWait.count());
             host.post(0, message(QStringLiteral("started")));
             EXPECT_FALSE(controller->didRearmHardStop());
         }
@@ -443,7 +463,7 @@ TEST_F(CeremonyPagePlay, APageThatBeginsInTimeTakesOverFromTheNativeCeremony)
     host.post(0, message(QStringLiteral("started")));
     host.onFailure(controller->generation());
     EXPECT_FALSE(controller->isPageShowing());
-    EXPECT_EQ(host.calls, QStringList({ QStringLiteral("kill") }));
+    EXPECT_TRUE(host.calls.isEmpty()) << "the host is gone already";
     EXPECT_FALSE(waitForNativeWindows(2, 1000));
     EXPECT_TRUE(controller->windows().empty());
 }
@@ -478,13 +498,14 @@ TEST_F(CeremonyPagePlay, AQuickOrMilestoneStartShowsTheNativeCeremonyAndThePageT
         now += 10000;
         at(now);
 
-        // Late: the page goes at the deadline, and the native ceremony plays on to the hard stop.
+        // Late: the page not heard of by the deadline and the wait for its word after it is closed, its host kept,
+        // and the native ceremony plays on to the hard stop.
         host.calls.clear();
         play(show);
         ASSERT_TRUE(waitForNativeWindows(2));
-        at(now + deadline);
+        at(now + deadline + CeremonyHandOver::verdictWait.count());
         EXPECT_FALSE(controller->isPageShowing());
-        EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("kill") }));
+        EXPECT_EQ(host.calls, QStringList({ QStringLiteral("play"), QStringLiteral("close") }));
         host.post(0, message(QStringLiteral("started")));
         EXPECT_FALSE(controller->didRearmHardStop());
         EXPECT_EQ(controller->windows().size(), 2u);
@@ -510,6 +531,55 @@ TEST_F(CeremonyPagePlay, AQuickOrMilestoneStartShowsTheNativeCeremonyAndThePageT
         EXPECT_TRUE(waitForNativeWindows(2));
         now += 10000;
         at(now);
+    }
+}
+
+// A page is judged by when its host says it began, not by when its word gets through: a message held up past the
+// deadline still takes over when the page began in time, and a page that began late is closed, never its host killed.
+TEST_F(CeremonyPagePlay, APageIsJudgedByWhenItBeganNotByWhenItIsHeard)
+{
+    const qint64 deadline = RippleOverlayController::pageTakeOverDeadline.count();
+    const qint64 wait = CeremonyHandOver::verdictWait.count();
+    const struct {
+        const char* name;
+        std::optional<qint64> beganMs; // by its host's stamp; none: not stamped
+        qint64 heardMs;
+        bool takesOver;
+    } cases[] = {
+        { "began at 760 ms, heard at 1.2 s", 760, 1200, true },
+        { "began at 990 ms, heard just before the wait ends", 990, deadline + wait - 1, true },
+        { "began at 760 ms, heard after the wait", 760, deadline + wait + 100, false },
+        { "began after the deadline", deadline + 10, deadline + 50, false },
+        { "not stamped, heard after the deadline", std::nullopt, deadline + 50, false },
+        { "not stamped, heard in time", std::nullopt, deadline - 10, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        began = clock.now();
+        play(CeremonyShow::full());
+        ASSERT_TRUE(waitForNativeWindows(2));
+        handOff();
+        at(c.heardMs);
+        host.post(1, c.beganMs ? startedAt(*c.beganMs) : QJsonValue(message(QStringLiteral("started"))));
+        EXPECT_EQ(controller->didRearmHardStop(), c.takesOver);
+        EXPECT_EQ(controller->isPageShowing(), c.takesOver);
+        at(c.heardMs + RippleOverlayController::handOverFade.count());
+        test::processEvents();
+        EXPECT_EQ(controller->windows().empty(), c.takesOver) << "the native ceremony went, or played on";
+        EXPECT_EQ(host.calls,
+            c.takesOver ? QStringList({ QStringLiteral("play") })
+                        : QStringList({ QStringLiteral("play"), QStringLiteral("close") }));
+        EXPECT_FALSE(host.calls.contains(QStringLiteral("kill")));
+        at(10000);
+        // A page in time after each late one, so that the page is tried at every start here.
+        if (!c.takesOver) {
+            began = clock.now();
+            play(CeremonyShow::full());
+            handOff();
+            host.post(0, startedAt(200));
+            at(5000);
+        }
     }
 }
 

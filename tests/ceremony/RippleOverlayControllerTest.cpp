@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QImage>
 
@@ -417,4 +418,34 @@ TEST_F(RippleOverlayControllerFixture, BlackoutDefaultsToOn)
     EXPECT_FALSE(settings.isCeremonyBlackout());
     // The switch is off unless the user turned it on.
     EXPECT_FALSE(settings.isCeremonyDisabled());
+}
+
+// The controller goes while its preparation's thread still builds ceremonies for it (an application quitting just
+// after a start): the work finishes on the queue, and nothing it hands back reaches the controller that is gone. Run
+// under AddressSanitizer, a use of the controller's memory after it has gone stops the test.
+TEST_F(RippleOverlayControllerFixture, GoesWhileItsPreparationStillWorks)
+{
+    // Large screens, several plays and a prepared-ahead build queued: the queue is busy well past the destruction.
+    const auto overlays = [] {
+        int count = 0;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            count += dynamic_cast<const CeremonyOverlayWindow*>(widget) ? 1 : 0;
+        return count;
+    };
+    // Other tests' windows, gone or going.
+    test::processEvents();
+    const int before = overlays();
+    screens = { QRect(0, 0, 2560, 1440), QRect(2560, 0, 2560, 1440), QRect(5120, 0, 2560, 1440) };
+    at(RippleOverlayController::prepareAheadDelay.count());
+    play(CeremonyShow::full());
+    play(CeremonyShow::quick());
+    play(CeremonyShow::milestone(3));
+    play(CeremonyShow::full());
+    controller.reset();
+    // What the queue posted back for the controller finds nothing to act on.
+    test::processEvents();
+    EXPECT_EQ(overlays(), before) << "a window of the controller outlived it";
+    at(60000);
+    test::processEvents();
+    EXPECT_EQ(overlays(), before);
 }

@@ -45,7 +45,7 @@ std::optional<QByteArray> written(const Line& line)
 {
     switch (line.kind) {
     case Line::Kind::play:
-        return playLine(line.generation, line.frames, line.configuration);
+        return playLine(line.generation, line.frames, line.configuration, line.beginBy);
     case Line::Kind::close:
         return closeLine(line.generation);
     case Line::Kind::message:
@@ -59,7 +59,7 @@ std::optional<QByteArray> written(const Line& line)
 bool same(const Line& a, const Line& b)
 {
     return a.kind == b.kind && a.generation == b.generation && a.page == b.page && a.frames == b.frames
-        && a.configuration == b.configuration && a.message == b.message;
+        && a.configuration == b.configuration && a.beginBy == b.beginBy && a.message == b.message;
 }
 
 const QList<QRect> screens { QRect(0, 0, 1440, 900), QRect(1440, 0, 2560, 1440), QRect(-1920, -200, 1920, 1080) };

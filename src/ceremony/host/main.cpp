@@ -1,4 +1,5 @@
 #include "ceremony/web/CeremonyHost.h"
+#include "platform/NamedThread.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -27,7 +28,8 @@ class Input {
 public:
     void start()
     {
-        std::thread([this] { read(); }).detach();
+        // Named, as every thread of ours is, so that top -H and a crash report say what it was.
+        forvale::namedThread(QStringLiteral("ceremony-input"), [this] { read(); }).detach();
     }
 
     // From now on the bytes go to `host`, on the main thread.
@@ -97,6 +99,9 @@ int main(int argc, char** argv)
     input.start();
 
     forvale::CeremonyHost::prepareSandbox();
+    // Every page of ours is the same site: one renderer process serves them all, so a play's page starts in the one
+    // the page kept warm already runs rather than in a process of its own started for it (half a second at load).
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --process-per-site").trimmed());
     // The engine's start-up report would go to the application's error output at every ceremony; QT_LOGGING_RULES
     // still brings it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));

@@ -67,8 +67,18 @@ CeremonyHost::CeremonyHost(Services services, QObject* parent)
     }
     if (!m_services.createPage)
         m_services.createPage = &CeremonyWebPage::createView;
+    if (!m_services.monotonicMicroseconds)
+        m_services.monotonicMicroseconds = &CeremonyHostProtocol::monotonicMicroseconds;
     m_leaveTimer.setSingleShot(true);
-    connect(&m_leaveTimer, &QTimer::timeout, this, [this] { m_services.leave(); });
+    connect(&m_leaveTimer, &QTimer::timeout, this, [this] {
+        m_rewarmTimer.stop();
+        m_services.leave();
+    });
+    m_rewarmTimer.setSingleShot(true);
+    connect(&m_rewarmTimer, &QTimer::timeout, this, [this] {
+        if (!m_pending && m_windows.empty())
+            makeWarmPage();
+    });
     m_leaveTimer.start(m_services.firstPlayWait);
 }
 
@@ -80,7 +90,14 @@ CeremonyHost::~CeremonyHost()
 
 void CeremonyHost::warmUp()
 {
-    if (m_generation != 0 || m_pending || m_warmPage)
+    if (m_generation != 0 || m_pending)
+        return;
+    makeWarmPage();
+}
+
+void CeremonyHost::makeWarmPage()
+{
+    if (m_warmPage)
         return;
     const QList<QRect> screens = m_services.screens();
     const QRect frame = screens.isEmpty() ? QRect(0, 0, 640, 480) : screens.first();
@@ -117,6 +134,7 @@ void CeremonyHost::receive(const QByteArray& bytes)
 
 void CeremonyHost::inputEnded()
 {
+    m_rewarmTimer.stop();
     m_pending.reset();
     closeWindows();
     delete m_warmPage.data();
@@ -134,9 +152,10 @@ void CeremonyHost::handle(const QByteArray& text)
     case CeremonyHostProtocol::Line::Kind::play:
         // The play before goes at once, before anything of this one opens.
         m_leaveTimer.stop();
+        m_rewarmTimer.stop();
         closeWindows();
         m_generation = line->generation;
-        m_pending = Play { line->generation, line->frames, line->configuration };
+        m_pending = Play { line->generation, line->frames, line->configuration, line->beginBy };
         break;
     case CeremonyHostProtocol::Line::Kind::close:
         if (line->generation != m_generation)
@@ -145,6 +164,7 @@ void CeremonyHost::handle(const QByteArray& text)
         closeWindows();
         m_services.write(CeremonyHostProtocol::closedLine(line->generation));
         m_leaveTimer.start(m_services.linger);
+        m_rewarmTimer.start(m_services.rewarmDelay);
         break;
     case CeremonyHostProtocol::Line::Kind::message:
     case CeremonyHostProtocol::Line::Kind::closed:
@@ -156,16 +176,31 @@ void CeremonyHost::open(const Play& play)
 {
     const QString script = CeremonyPageConfig::script(QJsonDocument(play.configuration).toJson(QJsonDocument::Compact));
     const int generation = play.generation;
+    const std::optional<qint64> beginBy = play.beginBy;
     for (const CeremonyHostProtocol::Placement& placement :
         CeremonyHostProtocol::placePages(play.frames, m_services.screens())) {
         const int page = placement.page;
         auto window = std::make_shared<QPointer<CeremonyOverlayWindow>>();
-        auto* port = new PagePort([this, generation, page, window](const QJsonValue& body) {
-            // A page that begins comes up over whatever is on the screen, the application's native ceremony too,
-            // which it takes over from.
-            if (*window && body.toObject().value(QStringLiteral("type")) == QStringLiteral("started"))
-                (*window)->raise();
-            m_services.write(CeremonyHostProtocol::messageLine(generation, page, body));
+        auto* port = new PagePort([this, generation, page, window, beginBy](const QJsonValue& body) {
+            // Stamped first, before anything else of the host's: the application judges the page by when it began, not
+            // by when the message gets through a busy pipe to a busy main thread.
+            const qint64 now = m_services.monotonicMicroseconds();
+            const QJsonValue message = CeremonyHostProtocol::stamped(body, now);
+            if (*window && body.toObject().value(QStringLiteral("type")) == QStringLiteral("started")) {
+                if (!beginBy || now < *beginBy) {
+                    // A page that begins comes up over whatever is on the screen, the application's native ceremony
+                    // too, which it takes over from.
+                    (*window)->raise();
+                } else if (generation == m_generation) {
+                    // Too late: the native ceremony plays on, and this play's pages stay off the screen. Hidden, not
+                    // taken apart: this is a page's own call.
+                    for (const QPointer<CeremonyOverlayWindow>& shown : m_windows) {
+                        if (shown)
+                            shown->hide();
+                    }
+                }
+            }
+            m_services.write(CeremonyHostProtocol::messageLine(generation, page, message));
         });
         QWidget* view = m_services.createPage(placement.frame, script, port);
         if (!view) {
@@ -176,8 +211,8 @@ void CeremonyHost::open(const Play& play)
         (*window)->show();
         m_windows.emplace_back(*window);
     }
-    // Kept until the play's own pages are made, so that the engine and its processes stay up meanwhile.
-    delete m_warmPage.data();
+    // The warm page stays: taken apart now, its teardown would keep this thread and the renderer the play's pages
+    // share with it busy just as those pages load.
 }
 
 void CeremonyHost::closeWindows()

@@ -23,9 +23,11 @@ class CeremonyOverlayWindow;
 // The ceremony's host process: shows the page of each play it is told of (CeremonyHostProtocol), one overlay window
 // per screen, and tells of every message the pages post. Pages never pile up: a play's pages are cut to the screens
 // (CeremonyHostProtocol::placePages), the pages of the play before are taken apart before the next opens, and of
-// the plays that arrive together only the last opens. Started ahead of its first play, it brings the web engine up
-// with a page that is never shown (warmUp), so that the play only has to show its own. Once a play is closed and no
-// other comes within `linger`, when no first play comes within `firstPlayWait`, or when the application goes away
+// the plays that arrive together only the last opens. A page that begins too late to take over from the application's
+// native ceremony (at the play's `beginBy` or later) is not brought up over it: its play's windows hide at once, ahead
+// of the application's close. Started ahead of its first play, it brings the web engine up
+// with a page that is never shown (warmUp), kept, so that each play only has to show its own. Once a play is closed and
+// no other comes within `linger`, when no first play comes within `firstPlayWait`, or when the application goes away
 // (its input ends), it asks to leave. Main thread only.
 class CeremonyHost final : public QObject {
     Q_OBJECT
@@ -35,6 +37,10 @@ public:
     // after another; not more, as a host at rest holds the web engine's processes.
     static constexpr std::chrono::milliseconds defaultLinger { 180000 };
     static constexpr std::chrono::milliseconds defaultFirstPlayWait { 180000 };
+    // How long after a play closed the host brings an unseen page up again, so that the next play finds the web
+    // engine's processes up rather than starting them: after the close, not with it, as a page closed for being late
+    // leaves the application's native ceremony still playing.
+    static constexpr std::chrono::milliseconds defaultRewarmDelay { 2000 };
 
     struct Services {
         // Sends one line to the application.
@@ -48,6 +54,9 @@ public:
         std::function<QWidget*(const QRect& frame, const QString& script, QObject* port)> createPage = {};
         std::chrono::milliseconds linger = defaultLinger;
         std::chrono::milliseconds firstPlayWait = defaultFirstPlayWait;
+        // Microseconds on the clock the application judges a page's start by. Empty: CLOCK_MONOTONIC.
+        std::function<qint64()> monotonicMicroseconds = {};
+        std::chrono::milliseconds rewarmDelay = defaultRewarmDelay;
     };
 
     explicit CeremonyHost(Services services, QObject* parent = nullptr);
@@ -58,7 +67,8 @@ public:
     // The application's input ended.
     void inputEnded();
     // Brings the web engine up (its profile, its processes, the page's resources) with a page that is never shown,
-    // unless a play came first; the page goes once a play opens.
+    // unless a play came first; the page stays while the host does. A host whose play came first brings it up
+    // `rewarmDelay` after the play's close.
     void warmUp();
     bool isWarm() const { return m_warmPage != nullptr; }
 
@@ -73,11 +83,13 @@ private:
         int generation = 0;
         QList<QRect> frames;
         QJsonObject configuration;
+        std::optional<qint64> beginBy;
     };
 
     void handle(const QByteArray& line);
     void open(const Play& play);
     void closeWindows();
+    void makeWarmPage();
 
     Services m_services;
     CeremonyHostProtocol::LineSplitter m_lines;
@@ -87,6 +99,7 @@ private:
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
     QPointer<QWidget> m_warmPage;
     QTimer m_leaveTimer;
+    QTimer m_rewarmTimer;
 };
 
 } // namespace forvale

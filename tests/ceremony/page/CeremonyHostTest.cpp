@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,10 +35,14 @@ struct HostRig {
     int pagesAlive = 0;
     int mostAlive = 0;
     int aliveWhenMade = 0; // the most pages alive as a new one was made
+    // The ports of the pages made, by which the test speaks for them.
+    std::vector<QPointer<QObject>> ports;
+    qint64 monotonicNow = 0;
     std::unique_ptr<CeremonyHost> host;
 
     explicit HostRig(std::chrono::milliseconds linger = CeremonyHost::defaultLinger,
-        std::chrono::milliseconds firstPlayWait = CeremonyHost::defaultFirstPlayWait)
+        std::chrono::milliseconds firstPlayWait = CeremonyHost::defaultFirstPlayWait,
+        std::chrono::milliseconds rewarmDelay = CeremonyHost::defaultRewarmDelay)
     {
         host = std::make_unique<CeremonyHost>(CeremonyHost::Services {
             [this](const QByteArray& line) { written.append(line); },
@@ -49,6 +54,7 @@ struct HostRig {
                 aliveWhenMade = std::max(aliveWhenMade, pagesAlive);
                 auto* page = new QWidget;
                 port->setParent(page);
+                ports.emplace_back(port);
                 ++pagesMade;
                 mostAlive = std::max(mostAlive, ++pagesAlive);
                 QObject::connect(page, &QObject::destroyed, [this] { --pagesAlive; });
@@ -56,6 +62,8 @@ struct HostRig {
             },
             linger,
             firstPlayWait,
+            [this] { return monotonicNow; },
+            rewarmDelay,
         });
     }
 
@@ -77,6 +85,56 @@ TEST(CeremonyHost, OpensOnePageAScreenWithinTheScreen)
         1, { huge, QRect(0, 0, 7680, 4320), QRect(0, 0, 7680, 4320), QRect(1440, 0, 16384, 16384) }, {}));
     EXPECT_EQ(rig.windowFrames(), QList<QRect>({ leftScreen, rightScreen }));
     EXPECT_EQ(rig.pagesMade, 2);
+}
+
+// What a page posts goes to the application as posted, its "started" with the moment the host heard it, as the page
+// began: the application judges the page by that, not by when the line gets through.
+TEST(CeremonyHost, StampsWhenAPageBegan)
+{
+    HostRig rig;
+    rig.host->receive(CeremonyHostProtocol::playLine(4, { leftScreen, rightScreen }, {}));
+    ASSERT_EQ(rig.ports.size(), 2u);
+    const auto post = [&](std::size_t page, const QString& type) {
+        ASSERT_TRUE(rig.ports[page]);
+        const QJsonValue body = QJsonObject { { QStringLiteral("type"), type } };
+        QMetaObject::invokeMethod(rig.ports[page], "postMessage", Q_ARG(QJsonValue, body));
+    };
+    rig.monotonicNow = 123456789;
+    post(1, QStringLiteral("started"));
+    rig.monotonicNow += 2000000;
+    post(1, QStringLiteral("done"));
+    ASSERT_EQ(rig.written.size(), 2);
+    const auto started = CeremonyHostProtocol::parse(rig.written[0].chopped(1));
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->generation, 4);
+    EXPECT_EQ(started->page, 1);
+    EXPECT_EQ(CeremonyHostProtocol::stamp(started->message), 123456789);
+    const auto done = CeremonyHostProtocol::parse(rig.written[1].chopped(1));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->message, QJsonValue(QJsonObject { { QStringLiteral("type"), QStringLiteral("done") } }));
+
+    // A page that begins by its play's time comes up; one that begins at it or later is kept off the screen, and says
+    // so all the same, for the application to close.
+    const auto visibleWindows = [&] {
+        int count = 0;
+        for (const auto& window : rig.host->windows())
+            count += window && window->isVisible() ? 1 : 0;
+        return count;
+    };
+    for (const qint64 begins : { 999, 1000 }) {
+        SCOPED_TRACE(begins);
+        rig.ports.clear();
+        rig.written.clear();
+        rig.monotonicNow = 0;
+        rig.host->receive(CeremonyHostProtocol::playLine(5 + int(begins), { leftScreen, rightScreen }, {}, 1000));
+        ASSERT_EQ(rig.ports.size(), 2u);
+        EXPECT_EQ(visibleWindows(), 2);
+        rig.monotonicNow = begins;
+        post(0, QStringLiteral("started"));
+        EXPECT_EQ(visibleWindows(), begins < 1000 ? 2 : 0);
+        ASSERT_EQ(rig.written.size(), 1);
+        EXPECT_EQ(CeremonyHostProtocol::stamp(CeremonyHostProtocol::parse(rig.written[0].chopped(1))->message), begins);
+    }
 }
 
 // Plays in a row never pile up: of what arrives at once only the last opens, and each play's pages are gone
@@ -126,9 +184,10 @@ TEST(CeremonyHost, AHostStartedAheadWarmsUpWithAPageNeverShown)
 
     rig.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen, rightScreen }, {}));
     EXPECT_EQ(rig.pagesMade, 3);
-    EXPECT_EQ(rig.pagesAlive, 2);
-    EXPECT_FALSE(rig.host->isWarm());
+    EXPECT_EQ(rig.pagesAlive, 3);
+    EXPECT_TRUE(rig.host->isWarm()) << "the warm page went as the play's pages loaded";
     rig.host->receive(CeremonyHostProtocol::closeLine(1));
+    EXPECT_EQ(rig.pagesAlive, 1);
     rig.host->warmUp();
     EXPECT_EQ(rig.pagesMade, 3) << "a host that played warmed up again";
 
@@ -137,6 +196,33 @@ TEST(CeremonyHost, AHostStartedAheadWarmsUpWithAPageNeverShown)
     played.host->warmUp();
     EXPECT_EQ(played.pagesMade, 1);
     EXPECT_FALSE(played.host->isWarm());
+}
+
+// Once a play closed, the host brings an unseen page up again a while later, so that the next play finds the web
+// engine's processes up; a play that comes first needs none.
+TEST(CeremonyHost, WarmsUpAgainAfterAPlayCloses)
+{
+    using std::chrono::milliseconds;
+    HostRig rig(CeremonyHost::defaultLinger, CeremonyHost::defaultFirstPlayWait, milliseconds(20));
+    rig.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen, rightScreen }, {}));
+    rig.host->receive(CeremonyHostProtocol::closeLine(1));
+    EXPECT_FALSE(rig.host->isWarm()) << "warmed up with the close, beside what may still play";
+    ASSERT_TRUE(waitUntil([&] { return rig.host->isWarm(); }, 10000));
+    EXPECT_EQ(rig.pagesAlive, 1);
+    EXPECT_TRUE(rig.host->windows().empty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << "something of the warm-up shows";
+
+    rig.host->receive(CeremonyHostProtocol::playLine(2, { leftScreen }, {}));
+    rig.host->receive(CeremonyHostProtocol::closeLine(2));
+    EXPECT_EQ(rig.pagesMade, 4) << "one warm page is enough";
+
+    HostRig busy(CeremonyHost::defaultLinger, CeremonyHost::defaultFirstPlayWait, milliseconds(20));
+    busy.host->receive(CeremonyHostProtocol::playLine(1, { leftScreen }, {}));
+    busy.host->receive(CeremonyHostProtocol::closeLine(1));
+    busy.host->receive(CeremonyHostProtocol::playLine(2, { leftScreen }, {}));
+    EXPECT_FALSE(waitUntil([&] { return busy.host->isWarm(); }, 200)) << "a play under way was warmed up beside";
+    EXPECT_EQ(busy.pagesAlive, 1);
 }
 
 // A host nobody uses leaves by itself: one that no first play came to, and one whose play closed with no other
@@ -188,6 +274,19 @@ int threadCount(qint64 pid)
     return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The names of the process's threads.
+QStringList threadNames(qint64 pid)
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    return names;
+}
+
 // The real host leaves soon after its input closes, even while it is busy bringing up the web engine for a play.
 TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
 {
@@ -200,6 +299,9 @@ TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
     ASSERT_TRUE(host.waitForBytesWritten(5000));
     // Well into the engine's start.
     waitUntil([] { return false; }, 300);
+    // Its input's reader is named, as the application's threads are.
+    EXPECT_TRUE(threadNames(host.processId()).contains(QStringLiteral("ceremony-input")))
+        << threadNames(host.processId()).join(u' ').toStdString();
     QElapsedTimer timer;
     timer.start();
     host.closeWriteChannel();

@@ -88,6 +88,8 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
                 QTimer::singleShot(delay, std::move(step));
         },
         &host,
+        // Nor is the page ever late: the play's clock stands still ten minutes ahead of the host's.
+        [standing = CeremonyHostProtocol::monotonicMicroseconds() + 600'000'000] { return standing; },
     });
 
     controller.play(CeremonyShow::full(), QColor(0x00, 0xFF, 0x00), 0x00FF00, QStringLiteral("Design"));
