@@ -39,11 +39,12 @@ inline QList<QByteArray> lines(const QString& path)
     return all;
 }
 
-// The onboarding is done, so an ordinary launch opens the Command Center.
-inline bool markOnboarded()
+// The onboarding is done, so an ordinary launch opens the Command Center; `more` adds preferences of the
+// "[General]" group, one "key=value" a line.
+inline bool markOnboarded(const QByteArray& more = {})
 {
     return writeFile(testConfigHome() + QStringLiteral("/Forvale/Forvale.conf"),
-        QByteArrayLiteral("[General]\nonboard.done=true\n"));
+        QByteArrayLiteral("[General]\nonboard.done=true\n") + more);
 }
 
 inline QProcessEnvironment displayEnvironment(const QString& display)
@@ -128,7 +129,7 @@ private:
     QProcess m_process;
 };
 
-// Xvfb with openbox and a tray at the top right, as the desktop harness runs them.
+// Xvfb with openbox, a compositing manager and a tray at the top right, as the desktop harness runs them.
 class Desktop {
 public:
     bool start()
@@ -145,9 +146,14 @@ public:
             m_error = QStringLiteral("openbox or trayer did not start");
             return false;
         }
+        m_compositor.start(display(), QStringLiteral("xcompmgr"), {});
         // The application asks for the window manager's and the tray's services as it starts.
         const bool ready = waitUntil(
-            [&] { return hasWindowManager() && !visibleWindows(QStringLiteral("^panel$")).isEmpty(); }, 10000);
+            [&] {
+                return hasWindowManager()
+                    && xdotool({ QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("trayer") });
+            },
+            10000);
         if (!ready)
             m_error = QStringLiteral("openbox or trayer did not come up");
         return ready;
@@ -169,8 +175,10 @@ public:
         QProcess process;
         process.setProcessEnvironment(displayEnvironment(display()));
         process.start(QStringLiteral("xdotool"), arguments);
-        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
             return std::nullopt;
+        }
         return QString::fromLocal8Bit(process.readAllStandardOutput());
     }
 
@@ -236,6 +244,7 @@ private:
     XvfbServer m_server;
     DesktopProgram m_windowManager;
     DesktopProgram m_tray;
+    DesktopProgram m_compositor;
     QString m_error;
 };
 
