@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,22 @@ StopSummaryView::StopSummaryView(Content content, Environment environment, TopRi
     buildNote();
     buildFooter();
     refreshNoteState();
+    // Non-activating: the window manager neither focuses a plain card as it appears nor falls back to it when
+    // another window goes (the Command Center closing for it), so the keyboard stays with the application the user
+    // works in. A press into the note field lifts that (`takeKeyboardForNote`).
+    if (!m_content.spotlightNote)
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+void StopSummaryView::takeKeyboardForNote()
+{
+    if (windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        // Changed on the window as it is: the widget's own setter would hide and remake it.
+        overrideWindowFlags(windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+        if (QWindow* window = windowHandle())
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
+    activateWindow();
 }
 
 void StopSummaryView::buildHeader(const QString& skillName)
@@ -232,7 +249,8 @@ void StopSummaryView::buildNote()
     connect(m_clearAction, &QAction::triggered, m_field, &QLineEdit::clear);
     connect(m_field, &QLineEdit::textChanged, this, [this] { noteEdited(); });
     // Return in the field reaches the card, which closes on Return wherever it is pressed.
-    // The card puts the keyboard here as it comes up; that alone is no touch, a click into the field is.
+    // Only a click (or the spotlight) puts the keyboard here: a plain card never takes it from the application the
+    // user works in.
     m_field->setFocusPolicy(Qt::ClickFocus);
     m_field->installEventFilter(this);
     block->addWidget(well);
@@ -365,7 +383,9 @@ bool StopSummaryView::eventFilter(QObject* watched, QEvent* event)
             m_noteFocused = false;
             break;
         case QEvent::MouseButtonPress:
-            // A click into a field that already has the keyboard is a touch too.
+            // A click into the field is what makes the card key; a click into a field that already has the keyboard
+            // is a touch too.
+            takeKeyboardForNote();
             emit interacted();
             break;
         default:
@@ -378,24 +398,19 @@ bool StopSummaryView::eventFilter(QObject* watched, QEvent* event)
 void StopSummaryView::showEvent(QShowEvent* event)
 {
     TopRightCard::showEvent(event);
-    if (m_keyboardTaken)
+    if (!m_content.spotlightNote || m_spotlightStarted)
         return;
-    m_keyboardTaken = true;
+    m_spotlightStarted = true;
 
-    // The user has just stopped the session: the card is the newest thing they caused, and Return is its button
-    // ("Press Return to save"), so it takes the keyboard on the next turn, once the window is up to receive it.
-    // Whatever window held the keyboard (the Command Center among them) no longer gets the Return meant for the
-    // card. A plain card still closes by itself unless the user types or clicks into it; a spotlighted card's
-    // focus is the point of it and counts as a touch.
+    // A plain card leaves the keyboard with the application the user works in (it is shown without activation);
+    // it takes the keyboard only when the user clicks into its field. The spotlighted card of the welcome waits for
+    // the first note, so its field takes the keyboard on the next turn, once the window is up to receive it, and
+    // that counts as a touch.
     QTimer::singleShot(0, this, [this] {
         activateWindow();
         m_field->setFocus(Qt::OtherFocusReason);
-        if (m_content.spotlightNote)
-            emit interacted();
+        emit interacted();
     });
-
-    if (!m_content.spotlightNote)
-        return;
 
     if (m_environment.reduceMotion) {
         m_glowLevel = 1;

@@ -64,10 +64,10 @@ struct StopSummaryEnvironment {
 // onboarding line of a spotlighted card, a one-line note with its privacy line, and a footer with a hint and the
 // button that closes the card. It keeps only the note being typed and reports through two signals: `interacted`
 // when the note changes or the user clicks or tabs into its field, `doneRequested` with the note as typed (untrimmed)
-// when the user closes the card (the footer button, the close button, Return anywhere on the card). Every card takes
-// the keyboard into its field on the next turn after it is shown (only a spotlighted card counts that as a touch), and
-// a spotlighted card glows in the skill's colour: swelling and fading while motion is allowed, steady and strong when
-// Reduce Motion is on.
+// when the user closes the card (the footer button, the close button, Return anywhere on the card). A plain card
+// takes the keyboard only when the user clicks into its field; a spotlighted card focuses its field on the next turn
+// after it is shown (which counts as a touch), and glows in the skill's colour: swelling and fading while motion is
+// allowed, steady and strong when Reduce Motion is on.
 class StopSummaryView : public TopRightCard {
     Q_OBJECT
 public:
@@ -114,6 +114,7 @@ private:
     void buildDuration(const QString& skillName);
     void buildResult();
     void buildNote();
+    void takeKeyboardForNote();
     void buildFooter();
     void noteEdited();
     void refreshNoteState();
@@ -129,7 +130,7 @@ private:
     DarkButton* m_doneButton = nullptr;
     QVariantAnimation* m_glowAnimation = nullptr;
     bool m_noteFocused = false;
-    bool m_keyboardTaken = false;
+    bool m_spotlightStarted = false;
     bool m_cutting = false;
     qreal m_glowLevel = 0;
 };

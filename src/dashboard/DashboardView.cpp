@@ -9,7 +9,6 @@
 #include "dashboard/StatBlock.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkScrollArea.h"
-#include "kit/DarkTopStrip.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 #include "kit/Symbols.h"
@@ -27,7 +26,6 @@ namespace forvale {
 
 namespace {
 
-constexpr int topStripHeight = 30;
 constexpr int pagePadding = 14;
 constexpr int pageSpacing = 10;
 constexpr int tileSpacing = 8;
@@ -194,7 +192,7 @@ DashboardView::DashboardView(DashboardController::Services services, DashboardAc
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(new DarkTopStrip(topStripHeight, nullptr, this));
+    // No empty strip under the window manager's title bar, which already holds the window's title and buttons.
     auto* scroll = new DarkScrollArea(this);
     root->addWidget(scroll, 1);
 

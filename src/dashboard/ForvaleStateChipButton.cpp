@@ -10,6 +10,9 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -46,14 +49,28 @@ QSizeF forvaleStateChipSize(const QString& title)
     return QSizeF(std::ceil(width), std::ceil(height));
 }
 
+void paintForvaleStateChipCapsule(QPainter& painter, const QRectF& rect, const QColor& skillColor, bool hovering)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(capsule(rect), withOpacity(skillColor, hovering ? 0.26 : 0.16));
+    painter.restore();
+}
+
 void paintForvaleStateChip(
+    QPainter& painter, const QRectF& rect, const QColor& skillColor, const QString& title, bool hovering)
+{
+    paintForvaleStateChipCapsule(painter, rect, skillColor, hovering);
+    paintForvaleStateChipContent(painter, rect, skillColor, title, hovering);
+}
+
+void paintForvaleStateChipContent(
     QPainter& painter, const QRectF& rect, const QColor& skillColor, const QString& title, bool hovering)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::NoPen);
-    painter.fillPath(capsule(rect), withOpacity(skillColor, hovering ? 0.26 : 0.16));
 
     const QRectF content = rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const QRectF mark(content.left(), content.center().y() - markSize / 2, markSize, markSize);
@@ -136,7 +153,37 @@ void ForvaleStateChipButton::refresh()
 void ForvaleStateChipButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintForvaleStateChip(painter, QRectF(rect()), colorFromHexRGB(m_skill.hexRGB()), title(), m_hovering);
+    const QColor color = colorFromHexRGB(m_skill.hexRGB());
+    painter.drawPixmap(QPointF(0, 0), capsuleImage(color, painter.device()->devicePixelRatioF()));
+    paintForvaleStateChipContent(painter, QRectF(rect()), color, title(), m_hovering);
+}
+
+// The capsule is drawn once per size, colour, look and resolution and copied at each repaint after: the chip repaints
+// every second while a session runs, and the raster engine spreads an antialiased fill as large as the capsule over
+// Qt's pooled threads, which the time alone would wake each second. The width follows the digits of the time, so the
+// last few widths are kept.
+const QPixmap& ForvaleStateChipButton::capsuleImage(const QColor& color, qreal ratio)
+{
+    const CapsuleLook look { color.rgba(), m_hovering, ratio };
+    if (look != m_capsuleLook) {
+        m_capsuleLook = look;
+        m_capsules.clear();
+    }
+    const QSize wanted = size();
+    const auto kept = std::find_if(
+        m_capsules.begin(), m_capsules.end(), [&](const auto& capsule) { return capsule.first == wanted; });
+    if (kept != m_capsules.end())
+        return kept->second;
+    if (m_capsules.size() >= keptCapsuleWidths)
+        m_capsules.erase(m_capsules.begin());
+    QPixmap image((QSizeF(wanted) * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintForvaleStateChipCapsule(painter, QRectF(QPointF(0, 0), QSizeF(wanted)), color, m_hovering);
+    painter.end();
+    m_capsules.emplace_back(wanted, std::move(image));
+    return m_capsules.back().second;
 }
 
 bool ForvaleStateChipButton::hitButton(const QPoint& pos) const

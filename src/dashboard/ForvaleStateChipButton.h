@@ -4,10 +4,13 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QRectF>
 #include <QSizeF>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -20,6 +23,10 @@ QSizeF forvaleStateChipSize(const QString& title);
 // The capsule in the skill's colour (0.16, 0.26 hovered), the mark (the skill's dot, or a white stop square while
 // hovered) and the title.
 void paintForvaleStateChip(
+    QPainter& painter, const QRectF& rect, const QColor& skillColor, const QString& title, bool hovering);
+// The same in two layers: the capsule alone, and the mark and title over it.
+void paintForvaleStateChipCapsule(QPainter& painter, const QRectF& rect, const QColor& skillColor, bool hovering);
+void paintForvaleStateChipContent(
     QPainter& painter, const QRectF& rect, const QColor& skillColor, const QString& title, bool hovering);
 
 // The capsule that stands in for the start button while a session runs or is paused: the skill's colour, the
@@ -57,13 +64,24 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    struct CapsuleLook {
+        QRgb color = 0;
+        bool hovering = false;
+        qreal ratio = 0;
+        bool operator==(const CapsuleLook&) const = default;
+    };
+    static constexpr std::size_t keptCapsuleWidths = 6;
+
     void refresh();
+    const QPixmap& capsuleImage(const QColor& color, qreal ratio);
 
     Skill m_skill;
     QString m_elapsed;
     bool m_paused;
     std::function<void()> m_action;
     bool m_hovering = false;
+    CapsuleLook m_capsuleLook;
+    std::vector<std::pair<QSize, QPixmap>> m_capsules;
 };
 
 } // namespace forvale

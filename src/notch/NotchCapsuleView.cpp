@@ -506,6 +506,9 @@ void NotchCapsuleView::setVisible(bool visible)
 {
     if (m_services.compositing || !isWindow()) {
         QWidget::setVisible(visible);
+        // The native window exists now: its input region can be set, in place of a cut made before.
+        if (visible && m_services.compositing && isWindow())
+            reinstallHoverArea();
         return;
     }
     m_wantsVisible = visible;
@@ -597,7 +600,15 @@ void NotchCapsuleView::reinstallHoverArea()
     QRectF region = currentHoverRect();
     if (m_motion->isMorphing())
         region = region.united(m_motion->displayedFrame());
-    setMask(QRegion(region.toAlignedRect()));
+    // Only where the pointer is taken: a cut window would end the capsule's shadow in square corners at the edges
+    // of the hover region.
+    const QRegion hover(region.toAlignedRect());
+    if (m_services.inputRegion && m_services.inputRegion(*this, hover)) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    setMask(hover);
 }
 
 bool NotchCapsuleView::pointerIsInside() const

@@ -62,6 +62,9 @@ public:
         // Without a compositor: tells when the pointer reaches the hover strip; null, or unable to, and the pointer
         // is looked for on a timer instead.
         PointerZoneWatch* zoneWatch = nullptr;
+        // Over a compositor: limits where the window takes the pointer, its drawing (the shadow) left whole; false
+        // or null, and the window is cut to the region instead.
+        std::function<bool(QWidget&, const QRegion&)> inputRegion = {};
     };
 
     NotchCapsuleView(Services services, const NotchMetrics& metrics, const TrackerCore* tracker, const Skill& skill,

@@ -153,6 +153,13 @@ void NotchStatusController::present(PresentArgs args)
 
     NotchCapsuleView::Services services { m_services.clock, m_services.durationStyle, m_services.pointerLocation,
         !m_services.workspace || m_services.workspace->hasCompositingManager(), m_services.zoneWatch };
+    if (const Workspace* workspace = m_services.workspace) {
+        services.inputRegion = [workspace](QWidget& window, const QRegion& region) {
+            // Not before the native window is made, with the flags it is shown with.
+            return window.testAttribute(Qt::WA_WState_Created) && window.isWindow()
+                && workspace->setInputRegion(window.winId(), QList<QRect>(region.begin(), region.end()));
+        };
+    }
     auto* view = new NotchCapsuleView(
         services, metrics, args.tracker.data(), args.skill, args.idlePrompt, std::move(layout), showAddRow);
     // A window of its own over everything, which the window manager neither places, decorates, lists nor

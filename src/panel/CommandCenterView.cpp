@@ -138,8 +138,9 @@ void paintCommandCenterCard(QPainter& painter, const QRectF& card)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = continuousRoundedRect(card, cardCornerRadius);
-    // X11 blurs nothing behind windows, so the glass is its translucent fill alone.
-    painter.fillPath(shape, withOpacity(DarkUI::base(), 0.85));
+    // X11 blurs nothing behind windows, so the glass is its fill alone, all but opaque: over a light window a
+    // thinner fill let the text beneath compete with the panel's own across its rows.
+    painter.fillPath(shape, withOpacity(DarkUI::base(), 0.97));
     QLinearGradient border(card.topLeft(), card.bottomLeft());
     border.setColorAt(0, DarkUI::white(0.32));
     border.setColorAt(1, DarkUI::white(0.07));

@@ -109,6 +109,22 @@ QPainterPath PrimaryControl::hitShape() const
     return continuousRoundedRect(QRectF(rect()), primaryControlCornerRadius);
 }
 
+// The glyph is the texts' ink at half strength, stronger where that would not read against the fill under it (a light
+// skill colour): at least the contrast a symbol needs, measured as the chips' texts are, against the fill's middle.
+QColor PrimaryControl::returnGlyphColor(bool active, const QColor& skillColor)
+{
+    constexpr qreal symbolContrast = 3;
+    const QColor fill = active ? DarkUI::white(0.10) : withOpacity(skillColor, 0.8);
+    const QColor ink = active ? QColor(Qt::white) : DarkUI::textOn(fill);
+    const QColor background = composited(fill, DarkUI::base());
+    for (qreal opacity = 0.5; opacity < 1; opacity += 0.05) {
+        const QColor glyph = withOpacity(ink, opacity);
+        if (contrastRatio(composited(glyph, background), background) >= symbolContrast)
+            return glyph;
+    }
+    return ink;
+}
+
 void PrimaryControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -154,7 +170,7 @@ void PrimaryControl::paintEvent(QPaintEvent*)
     const qreal glyphWidth = glyphMetrics.horizontalAdvance(glyphText);
     const QRectF glyphRect(content.right() - glyphWidth, content.top(), glyphWidth, content.height());
     painter.setFont(glyphFont());
-    painter.setPen(withOpacity(ink, 0.5));
+    painter.setPen(returnGlyphColor(m_active, m_skillColor));
     painter.drawText(glyphRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, glyphText);
 
     painter.setFont(primaryControlTitleFont());

@@ -30,6 +30,9 @@ public:
     QSize minimumSizeHint() const override;
     QPainterPath hitShape() const override;
 
+    // The Return glyph's colour on the control's fill.
+    static QColor returnGlyphColor(bool active, const QColor& skillColor);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

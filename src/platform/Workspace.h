@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -42,6 +44,15 @@ public:
     // Asks the desktop to show one of our top-level windows (by its native id) on every virtual desktop, as the
     // floating cards are. A desktop that cannot does nothing.
     virtual void keepOnEveryDesktop(quintptr windowId) const { Q_UNUSED(windowId); }
+    // Limits where one of our top-level windows (by its native id) takes the pointer to the union of `rectangles`,
+    // in its own coordinates, while all of it is still drawn: the rest lets the pointer through to the window
+    // beneath. False where the desktop cannot, for the caller to cut the window to the region instead.
+    virtual bool setInputRegion(quintptr windowId, const QList<QRect>& rectangles) const
+    {
+        Q_UNUSED(windowId);
+        Q_UNUSED(rectangles);
+        return false;
+    }
 
     // What became of a reveal: nothing when the file manager came up, else why not, as the user reads it.
     using RevealDone = std::function<void(const std::optional<QString>& failure)>;

@@ -1,7 +1,6 @@
 #include "settings/SettingsView.h"
 
 #include "kit/DarkScrollArea.h"
-#include "kit/DarkTopStrip.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
 #include "kit/Surfaces.h"
@@ -33,7 +32,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new DarkTopStrip(30, nullptr, this));
+    // No empty strip under the window manager's title bar, which already holds the window's title and buttons.
     // Every control writes the same file: its failure is the window's, shown above the column wherever it is
     // scrolled, like the rows' own failure lines.
     m_preferencesError = plainLabel(QString(), DarkUI::font(12), DarkUI::danger(), this);

@@ -176,7 +176,7 @@ void AppDelegate::joinCommandCenter()
             m_skillSection = SkillSection::install(*view);
     }
 
-    // Right after a stop, Return belongs to the stop card ("Press Return to save"), never to the panel's start.
+    // Right after a stop, Return never reaches the panel's start: the panel closes as the stop card comes up.
     connect(model, &AppModel::stopCardShown, commandCenter, &CommandCenterController::hide);
     connect(model, &AppModel::changed, commandCenter, &CommandCenterController::stateChanged);
     connect(&tracker, &TrackerCore::changed, commandCenter, &CommandCenterController::stateChanged);

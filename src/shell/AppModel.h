@@ -203,8 +203,7 @@ signals:
     void lastActionNoteChanged();
     void wrappedReadyChanged();
     void backfillCoverageMinutesChanged();
-    // A stop card came up. It takes the keyboard, so Return saves its note: the Command Center, whose Return would
-    // start a new session, closes for it.
+    // A stop card came up: the Command Center, whose Return would start a new session, closes for it.
     void stopCardShown();
     // An operation asked for away from the panel (the hot key, the capsule) failed or was done only in part. No
     // window of ours need be in sight, so the user must learn it at once; `text` is the failure note the panel

@@ -5,6 +5,7 @@
 #include "tracking/AppSettings.h"
 #include "shell/ForegroundActivation.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <optional>
 
 namespace forvale {
 namespace {
@@ -75,14 +78,38 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
-    // Presses that no child took land here: the window's background.
+    // Presses that no child took land here: the window's background. A drag from it moves the window; a plain
+    // click does nothing. The move is handed to the window manager only once the pointer has travelled with the
+    // button held: handed over at the press, the button was often up again before the window manager took the
+    // move, which then followed the pointer until the next click, wherever that was (the tray icon's).
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        if (event->button() == Qt::LeftButton) {
+            m_dragFrom = event->globalPosition().toPoint();
             event->accept();
             return;
         }
         QWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_dragFrom && (event->buttons() & Qt::LeftButton)) {
+            const QPoint travelled = event->globalPosition().toPoint() - *m_dragFrom;
+            if (travelled.manhattanLength() >= QApplication::startDragDistance()) {
+                m_dragFrom.reset();
+                if (windowHandle())
+                    windowHandle()->startSystemMove();
+            }
+            event->accept();
+            return;
+        }
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_dragFrom.reset();
+        QWidget::mouseReleaseEvent(event);
     }
 
 private:
@@ -90,6 +117,7 @@ private:
     std::function<void()> m_contentLaidOut;
     bool m_closesOnKeys;
     QTimer m_settle;
+    std::optional<QPoint> m_dragFrom;
 };
 
 void makeDark(QWidget* window)

@@ -122,7 +122,7 @@ TEST(StopSummaryController, DeliversTheTrimmedNoteOrNone)
         EXPECT_EQ(StopSummaryController::deliveredNote(row.typed), row.delivered) << row.typed.toStdString();
 }
 
-TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerAndTakesTheKeyboardOnTheNextTurn)
+TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerWithoutTakingTheKeyboard)
 {
     showCard();
     StopSummaryView* card = controller->panel();
@@ -145,9 +145,9 @@ TEST_F(StopSummaryControllerTest, ShowsAtTheTopRightHoldingTheCornerAndTakesTheK
     EXPECT_FALSE(card->isNoteFocused());
     ASSERT_EQ(delayed.size(), 1u);
     EXPECT_EQ(delayed[0].delay, std::chrono::milliseconds(20'000));
-    // On the next turn it takes the keyboard for its note, and still closes by itself unless the user touches it.
+    // Nor later: the keyboard stays with the application the user works in until they click into the note.
     test::processEvents();
-    EXPECT_TRUE(card->isNoteFocused());
+    EXPECT_FALSE(card->isNoteFocused());
     EXPECT_TRUE(controller->isCountingDown());
 }
 

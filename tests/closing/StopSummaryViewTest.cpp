@@ -320,20 +320,27 @@ TEST(StopSummaryView, EscapeAndOtherKeysDoNotClose)
 
 // The user has just stopped the session, so the card takes the keyboard for its note (Return saves it). That alone
 // is no touch: only the user's click or typing keeps a plain card from closing by itself. It does not glow.
-TEST(StopSummaryView, PlainCardTakesTheKeyboardWithoutCountingItAsATouch)
+TEST(StopSummaryView, PlainCardLeavesTheKeyboardUntilItsFieldIsClickedAndDoesNotGlow)
 {
     CardRig rig(plain());
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &elsewhere; }));
     rig.card->present();
-    EXPECT_FALSE(rig.card->isNoteFocused()) << "not while it is being shown";
     test::processEvents();
-    EXPECT_TRUE(rig.card->isNoteFocused());
-    EXPECT_EQ(QApplication::focusWidget(), rig.card->noteField());
+    EXPECT_FALSE(rig.card->isNoteFocused());
+    EXPECT_NE(QApplication::focusWidget(), rig.card->noteField());
     EXPECT_EQ(rig.interactions, 0);
     EXPECT_FALSE(rig.card->glowLevel().has_value());
     EXPECT_EQ(rig.card->glowAnimation(), nullptr);
 
+    // A click into the field makes the card able to take the keyboard, and is a touch.
+    EXPECT_TRUE(rig.card->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QTest::mouseClick(rig.card->noteField(), Qt::LeftButton);
-    EXPECT_EQ(rig.interactions, 1);
+    EXPECT_TRUE(rig.card->isNoteFocused());
+    EXPECT_FALSE(rig.card->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_GE(rig.interactions, 1);
 }
 
 TEST(StopSummaryView, SpotlightFocusesTheFieldOnTheNextTurnAndGlows)

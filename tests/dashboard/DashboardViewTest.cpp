@@ -348,3 +348,12 @@ TEST(DashboardView, AFullPageFitsItsWindowAndScrollsOnlyWhenNarrow)
         EXPECT_LE(view.recentSessions()->mapTo(page, QPoint(0, view.recentSessions()->height())).y(), page->height());
     }
 }
+
+// The window manager draws the title bar; right under it the page begins, with no empty band between.
+TEST(DashboardView, ThePageBeginsRightUnderTheTitleBar)
+{
+    Window w;
+    DashboardView& view = w.open();
+    const QWidget* title = view.header()->title();
+    EXPECT_LE(title->mapTo(&view, QPoint(0, 0)).y(), 28) << "an empty band above the page";
+}

@@ -4,7 +4,11 @@
 
 #include "kit/KitTestSupport.h"
 
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QMap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,4 +111,61 @@ TEST(ForvaleStateChipButton, RendersTheSkillDotAtRestAndAWhiteSquareWhileHovered
     const QColor hoveredCapsule = test::over(withOpacity(green, 0.26), Qt::black);
     EXPECT_TRUE(test::pixelNear(hovered, markX, midY, test::over(DarkUI::white(0.92), hoveredCapsule), 3));
     EXPECT_TRUE(test::pixelNear(hovered, 5, midY, hoveredCapsule, 3));
+}
+
+namespace {
+
+// How often each of Qt's pooled threads has been switched to so far, by thread id.
+QMap<QString, qint64> pooledThreadSwitches()
+{
+    QMap<QString, qint64> switches;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)"))
+            continue;
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        qint64 total = 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches:"))
+                total += line.split(':').value(1).trimmed().toLongLong();
+        }
+        switches.insert(task, total);
+    }
+    return switches;
+}
+
+} // namespace
+
+// While a session runs, the chip is redrawn every second with the new time, and its width follows the digits.
+// Nothing but the main thread may do that work: the capsule, an antialiased fill the raster engine would spread over
+// Qt's pooled threads, is drawn once per width and copied after, so once each width has been seen a window left open
+// wakes no pooled thread as the seconds pass.
+TEST(ForvaleStateChipButton, RepaintsForTheTimeWakeNoPooledThread)
+{
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        ForvaleStateChipButton chip(designSkill, QStringLiteral("12:00"), false, [] {});
+        const auto showSecond = [&](int second) {
+            chip.setValues(designSkill, QStringLiteral("12:%1").arg(second % 60, 2, 10, QLatin1Char('0')), false);
+            // As the dashboard's layout gives it.
+            chip.resize(chip.sizeHint());
+            QImage image(chip.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            chip.render(&image);
+            return image;
+        };
+        const QImage first = showSecond(0);
+        for (int second = 1; second < 60; ++second)
+            showSecond(second);
+        const QMap<QString, qint64> before = pooledThreadSwitches();
+        for (int second = 60; second < 120; ++second)
+            showSecond(second);
+        EXPECT_EQ(pooledThreadSwitches(), before) << "a repaint for the time woke Qt's pooled threads";
+        // The copied capsule is the capsule drawn in place.
+        EXPECT_EQ(showSecond(0), first);
+    }
 }

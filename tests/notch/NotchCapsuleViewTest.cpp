@@ -68,7 +68,7 @@ protected:
     {
         const NotchMetrics metrics(screen, extraHeight(layout, addRow && idlePrompt));
         NotchCapsuleView::Services services { motion, [] { return DurationStyle(DurationStyle::clock); },
-            [this](const QWidget&) { return pointer; }, compositing, zoneWatch };
+            [this](const QWidget&) { return pointer; }, compositing, zoneWatch, inputRegion };
         return std::make_unique<NotchCapsuleView>(
             services, metrics, tracker, skill, idlePrompt, std::move(layout), addRow);
     }
@@ -90,6 +90,7 @@ protected:
     std::optional<QPointF> pointer;
     bool compositing = true;
     PointerZoneWatch* zoneWatch = nullptr;
+    std::function<bool(QWidget&, const QRegion&)> inputRegion;
 };
 
 QRectF rowRect(const QWidget* widget)
@@ -545,6 +546,32 @@ TEST_F(NotchCapsuleViewTest, InputRegionIsTheHoverStripWhileCollapsedAndTheCapsu
         motion.advance(1);
         EXPECT_EQ(view->mask(), QRegion(strip));
     }
+}
+
+// Where the desktop can limit the pointer alone, the window is never cut: the capsule's shadow is drawn whole
+// instead of ending in square corners at the edges of the hover region, which is where the pointer is taken.
+TEST_F(NotchCapsuleViewTest, WhereThePointerAloneCanBeLimitedTheWindowIsNotCut)
+{
+    QList<QRegion> regions;
+    inputRegion = [&](QWidget&, const QRegion& region) {
+        regions.append(region);
+        return true;
+    };
+    auto view = make(nullptr, true, twoRowLayout(), true);
+    view->show();
+    const QRect strip = view->metrics().hoverZone().toAlignedRect();
+    ASSERT_FALSE(regions.isEmpty());
+    EXPECT_EQ(regions.last(), QRegion(strip));
+    EXPECT_TRUE(view->mask().isEmpty());
+
+    enter(*view);
+    motion.advance(2);
+    EXPECT_TRUE(regions.last().contains(view->capsuleFrame().toAlignedRect()));
+    EXPECT_TRUE(view->mask().isEmpty()) << "the window was cut, and the shadow with it";
+    leave(*view);
+    motion.advance(1);
+    EXPECT_EQ(regions.last(), QRegion(strip));
+    EXPECT_TRUE(view->mask().isEmpty());
 }
 
 TEST_F(NotchCapsuleViewTest, WithoutACompositorOnlyTheDrawnCapsuleShowsAndTheStripIsWatched)

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -680,4 +681,23 @@ TEST_F(CommandCenterViewTest, TheIdleControlsTitleReadsOnEverySkillColour)
     for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
         darkest = std::min(darkest, relativeLuminance(image.pixelColor(x, middle)));
     EXPECT_LT(darkest, 0.1);
+}
+
+// Without blur the panel's fill is all that stands between its text and the window beneath: over white and over
+// black it comes out nearly the same, so a light window's text cannot compete with the panel's own.
+TEST(CommandCenterCard, ItsFillHidesWhatLiesBeneath)
+{
+    const auto cardOver = [](const QColor& beneath) {
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(beneath);
+        QPainter painter(&image);
+        paintCommandCenterCard(painter, QRectF(0, 0, 200, 120));
+        painter.end();
+        return image.pixelColor(100, 60);
+    };
+    const QColor overWhite = cardOver(Qt::white);
+    const QColor overBlack = cardOver(Qt::black);
+    const int difference = std::max({ std::abs(overWhite.red() - overBlack.red()),
+        std::abs(overWhite.green() - overBlack.green()), std::abs(overWhite.blue() - overBlack.blue()) });
+    EXPECT_LE(difference, 8);
 }

@@ -196,3 +196,18 @@ TEST(SettingsView, APreferencesWriteThatFailsIsToldAboveTheColumnUntilAWriteWork
     EXPECT_TRUE(again.preferencesError()->isHidden());
     EXPECT_FALSE(rig.settings.isAutoModeEnabled());
 }
+
+// The window manager draws the title bar; right under it the column begins, with no empty band between.
+TEST(SettingsView, TheColumnBeginsRightUnderTheTitleBar)
+{
+    SettingsRig rig;
+    SettingsView& view = rig.open();
+    view.resize(480, 620);
+    view.show();
+    test::processEvents();
+    const QList<QLabel*> labels = view.findChildren<QLabel*>();
+    const auto focus = std::find_if(
+        labels.cbegin(), labels.cend(), [](const QLabel* label) { return label->text() == QStringLiteral("FOCUS"); });
+    ASSERT_NE(focus, labels.cend());
+    EXPECT_LE((*focus)->mapTo(&view, QPoint(0, 0)).y(), 28) << "an empty band above the column";
+}

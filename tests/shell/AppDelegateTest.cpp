@@ -1011,10 +1011,10 @@ private:
 } // namespace
 
 // At an ordinary launch the panel opens with the keyboard, and Return there starts a session. Whichever way a
-// session is stopped, and wherever the keyboard was, the stop card that comes up says "Press Return to save", and so
-// it is: what the user then types goes into the card, Return saves it as the session's note, and no new session
-// starts.
-TEST_F(AppDelegateTest, ReturnRightAfterAStopSavesTheNoteAndStartsNothing)
+// session is stopped, the Command Center closes as the stop card comes up, so Return right after a stop starts
+// nothing; the card leaves the keyboard where it was (it takes it only from a click into its field), so what the
+// user types next goes on into the application they work in, and no note is written.
+TEST_F(AppDelegateTest, ReturnRightAfterAStopStartsNothingAndTheCardLeavesTheKeyboard)
 {
     setOnboarded();
     struct Case {
@@ -1071,21 +1071,32 @@ TEST_F(AppDelegateTest, ReturnRightAfterAStopSavesTheNoteAndStartsNothing)
         test::processEvents();
         if (c.inAnotherWindow) {
             EXPECT_TRUE(windowSystem.gaveTheKeyboardBack());
+            EXPECT_EQ(QApplication::focusWidget(), &elsewhere);
         }
-        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == shownCard()->noteField(); }));
+        EXPECT_NE(QApplication::focusWidget(), shownCard()->noteField());
+        EXPECT_FALSE(shownCard()->isNoteFocused());
         EXPECT_FALSE(commandCenterVisible());
 
-        QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_NE(keyboard, nullptr);
-        QTest::keyClicks(keyboard, QStringLiteral("Wired the parser"));
-        QTest::keyClick(keyboard, Qt::Key_Return);
+        // Wherever the keyboard is now: another application's field, or, with the panel gone, on this platform the
+        // card window itself, whose Return closes it without a note.
+        if (QWidget* keyboard
+            = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow()) {
+            QTest::keyClicks(keyboard, QStringLiteral("Wired the parser"));
+            QTest::keyClick(keyboard, Qt::Key_Return);
+        }
         test::processEvents();
         EXPECT_EQ(model.tracker().state(), TrackerState::idle) << "Return started a session";
-        EXPECT_EQ(shownCard(), nullptr);
-        const SessionHistory logged = model.tracker().allSessions();
-        ASSERT_GE(logged.size(), 1);
-        EXPECT_EQ(logged[0].note(), QStringLiteral("Wired the parser"));
+        if (c.inAnotherWindow) {
+            EXPECT_EQ(elsewhere.text(), QStringLiteral("Wired the parser"));
+            EXPECT_NE(shownCard(), nullptr) << "an untouched card waits for its own close";
+        }
+        if (StopSummaryView* card = shownCard())
+            EXPECT_TRUE(card->note().isEmpty());
+        // The application's shutdown closes a card still up, saving whatever was typed into it: nothing.
         app.reset();
+        const QList<QByteArray> logged = logLines();
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_FALSE(logged[0].contains("Wired")) << "keys meant for another application became the note";
         QFile::remove(AppPaths::sessionsFile());
         QFile::remove(AppPaths::openSessionMarker());
     }

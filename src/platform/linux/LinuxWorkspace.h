@@ -44,6 +44,7 @@ public:
     void revealFile(const QString& path, RevealDone done) override;
     // On X, asks the window manager (EWMH) to show the window on every desktop and keep it there.
     void keepOnEveryDesktop(quintptr windowId) const override;
+    bool setInputRegion(quintptr windowId, const QList<QRect>& rectangles) const override;
 
 private slots:
     void loginPrepareForSleep(bool start);

@@ -3,9 +3,11 @@
 #include "platform/MainThread.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QThread>
 
 #include <utility>
@@ -29,8 +31,9 @@ QMessageBox::Icon iconFor(Alert::Style style)
 
 } // namespace
 
-QtAlerts::QtAlerts(std::optional<QPalette> palette)
+QtAlerts::QtAlerts(std::optional<QPalette> palette, std::optional<QFont> font)
     : m_palette(std::move(palette))
+    , m_font(std::move(font))
 {
 }
 
@@ -59,6 +62,14 @@ int QtAlerts::runOnMainThread(const Alert& alert) const
     box.setInformativeText(alert.informativeText);
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
+
+    if (m_font)
+        box.setFont(*m_font);
+    // A message box sizes itself to its text and sets no other width of its own: a row of the width asked for,
+    // across the whole box, keeps it from narrowing.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+            1, grid->columnCount());
 
     std::vector<QPushButton*> buttons;
     const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;

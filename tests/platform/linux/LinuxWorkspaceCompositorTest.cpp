@@ -95,3 +95,12 @@ TEST(LinuxWorkspace, NoCompositingManagerWithoutAnXServer)
         EXPECT_FALSE(makeWorkspace().hasCompositingManager());
     }
 }
+
+// The input region is set on Qt's own X connection; where Qt does not draw on X (here the offscreen platform) the
+// workspace says it cannot, and the caller cuts the window instead.
+TEST(LinuxWorkspace, AnInputRegionNeedsQtOnX)
+{
+    const LinuxWorkspace workspace = makeWorkspace();
+    EXPECT_FALSE(workspace.setInputRegion(0x1234, { QRect(0, 0, 10, 10) }));
+    EXPECT_FALSE(workspace.setInputRegion(0, { QRect(0, 0, 10, 10) }));
+}

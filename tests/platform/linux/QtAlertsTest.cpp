@@ -167,3 +167,30 @@ TEST(QtAlerts, ShowsTheBoxInTheGivenDarkPalette)
     EXPECT_LT(meanLightness, 60);
     EXPECT_EQ(textColour, QColor(Qt::white));
 }
+
+// A short alert ("Forvale is already running") is as wide as the application's other alerts rather than a cramped
+// column, and in the application's font.
+TEST(QtAlerts, AShortAlertIsReadablyWideInTheGivenFont)
+{
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSizeF(13);
+    QtAlerts alerts(std::nullopt, font);
+    int width = 0;
+    int informativeWidth = 0;
+    QString family;
+    whenShown([&](QMessageBox& box) {
+        width = box.width();
+        family = box.font().family();
+        if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            informativeWidth = informative->width();
+        box.buttons().front()->click();
+    });
+    const Alert shortAlert { QStringLiteral("Forvale is already running"),
+        QStringLiteral("Another copy of Forvale is already using this computer\u2019s data. This one will close so "
+                       "your history stays safe."),
+        { QStringLiteral("OK") }, Alert::Style::warning };
+    EXPECT_EQ(alerts.run(shortAlert), 0);
+    EXPECT_GE(width, QtAlerts::minimumWidth);
+    EXPECT_GE(informativeWidth, QtAlerts::minimumWidth / 2) << "the explanation wrapped into a narrow column";
+    EXPECT_EQ(family, font.family());
+}
