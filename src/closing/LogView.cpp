@@ -203,8 +203,10 @@ int NotesList::measure(const Item& item)
                 m_measuringRow->hide();
             }
             row = m_measuringRow;
-            m_view.fillRow(*row, item.index);
         }
+        // A card in view may still show what was at this place before the entries changed: it is measured with
+        // its own entry.
+        m_view.fillRow(*row, item.index);
         const int height = row->heightForWidth(rowWidth());
         // The card being edited changes with its draft: it is measured afresh each time.
         if (!m_view.isEditing(entry))
@@ -1018,8 +1020,11 @@ void LogView::rebuildChips()
         chip->setProperty("skillId", id);
         m_chips.push_back(chip);
     }
-    for (FilterChip* chip : std::as_const(m_chips))
+    // Chips made after the strip was first shown stay hidden until they are shown themselves.
+    for (FilterChip* chip : std::as_const(m_chips)) {
         row->addWidget(chip);
+        chip->show();
+    }
     m_chipsContent->adjustSize();
     m_chipsStrip->setFixedHeight(m_chipsContent->sizeHint().height());
 }

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDebug>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QFile>
@@ -592,6 +593,83 @@ TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)
     ASSERT_TRUE(w.tracker.logManual(skill(2), 30, u"typed in"_s));
     ASSERT_TRUE(test::waitUntil([&] { return view.all().size() == 2; }));
     EXPECT_TRUE(view.all().first().isManual);
+}
+
+// A list read again while the window shows (a session stopped with a note, another program's change) looks exactly
+// as a window opened afresh over the same log: the chips the new notes call for, each card at its own note's height.
+TEST(LogView, AReloadedListLooksLikeAFreshWindowOverTheSameLog)
+{
+    const QString twoLines = u"first line of a longer note\nand its second line"_s;
+    const QString longNote = QString(u"a note long enough to wrap "_s).repeated(6).trimmed();
+    const struct {
+        const char* name;
+        QList<Session> before;
+        QList<Session> after;
+    } cases[] = {
+        { "one skill, then three: the chips come",
+            { noted(skill(0), at(2026, 3, 4, 9), 600, u"short"_s), noted(skill(0), at(2026, 3, 4, 10), 600, u"one"_s),
+                noted(skill(0), at(2026, 3, 3, 10), 600, u"older"_s) },
+            { noted(skill(0), at(2026, 3, 4, 9), 600, twoLines), noted(skill(1), at(2026, 3, 4, 10), 600, longNote),
+                noted(skill(2), at(2026, 3, 4, 11), 600, u"new"_s), noted(skill(0), at(2026, 3, 3, 10), 600, twoLines),
+                noted(skill(1), at(2026, 3, 2, 10), 600, u"more"_s) } },
+        { "two skills, then other skills and shorter notes",
+            { noted(skill(0), at(2026, 3, 4, 9), 600, longNote), noted(skill(1), at(2026, 3, 4, 10), 600, twoLines),
+                noted(skill(1), at(2026, 3, 3, 10), 600, longNote) },
+            { noted(skill(2), at(2026, 3, 4, 9), 600, u"a"_s), noted(skill(3), at(2026, 3, 4, 10), 600, u"b"_s),
+                noted(skill(2), at(2026, 3, 4, 11), 600, twoLines),
+                noted(skill(4), at(2026, 3, 3, 10), 600, u"c"_s) } },
+        { "three skills, then one: the chips go",
+            { noted(skill(0), at(2026, 3, 4, 9), 600, u"x"_s), noted(skill(1), at(2026, 3, 4, 10), 600, u"y"_s),
+                noted(skill(2), at(2026, 3, 4, 11), 600, u"z"_s) },
+            { noted(skill(0), at(2026, 3, 4, 9), 600, longNote), noted(skill(0), at(2026, 3, 4, 10), 600, twoLines) } },
+    };
+    // Where every chip, card and day label is, in the view's terms.
+    const auto layoutOf = [](const LogView& view) {
+        QStringList shown;
+        // Where hidden chips would be is nobody's concern.
+        shown << u"chips %1"_s.arg(view.chipsRow()->isVisible());
+        if (view.chipsRow()->isVisible())
+            shown << QDebug::toString(view.chipsRow()->geometry());
+        for (FilterChip* chip : view.chipsRow()->isVisible() ? view.chips() : QList<FilterChip*>()) {
+            shown << u"chip %1 %2 %3"_s.arg(chip->title())
+                         .arg(chip->isVisible())
+                         .arg(QDebug::toString(QRect(chip->mapTo(&view, QPoint()), chip->size())));
+        }
+        QList<NoteRow*> rows = view.list()->shownRows();
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        for (NoteRow* row : rows) {
+            shown << u"card %1 %2 %3"_s.arg(row->noteText()->text())
+                         .arg(QDebug::toString(row->geometry()))
+                         .arg(row->noteText()->height());
+        }
+        QList<DarkSectionLabel*> labels = view.list()->shownDayLabels();
+        std::sort(labels.begin(), labels.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        for (DarkSectionLabel* label : labels)
+            shown << u"day %1 %2"_s.arg(label->text()).arg(QDebug::toString(label->geometry()));
+        return shown.join(u'\n').toStdString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write(c.before);
+        LogView& reloaded = w.open();
+        w.write(c.after);
+        w.tracker.notifySessionsChanged();
+        ASSERT_TRUE(test::waitUntil([&] { return reloaded.all().size() == c.after.size(); }));
+        test::processEvents();
+
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(reloaded.size());
+        fresh.show();
+        test::processEvents();
+
+        EXPECT_EQ(reloaded.chipsRow()->isVisible(), fresh.skillsWithNotes().size() >= 2);
+        EXPECT_EQ(layoutOf(reloaded), layoutOf(fresh));
+        for (NoteRow* row : reloaded.list()->shownRows())
+            EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << qPrintable(row->noteText()->text());
+        EXPECT_EQ(reloaded.grab().toImage(), fresh.grab().toImage());
+    }
 }
 
 TEST(LogView, CopiesTheTrimmedNoteAndConfirms)
