@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -59,10 +60,17 @@ public:
 
     // The items to show, after any change of what is visible.
     void setItems(std::vector<Item> items);
+    // The items, for the caller to fill again and set; none until then.
+    std::vector<Item> takeItems() { return std::exchange(m_items, {}); }
     // Every entry's height is worked out again (the entries or their texts changed).
     void forgetHeights();
     // The same for one entry, whose text changed.
     void forgetHeight(qsizetype entry);
+    // The entry's card is measured again where it shows (its text changed, an editor opened or closed on it): the
+    // rest of the list stays as it is.
+    void entryChanged(qsizetype entry);
+    // The entry left the view's entries, which moved up one place after it; the items are set again after this.
+    void entryRemoved(qsizetype entry);
     const std::vector<Item>& items() const { return m_items; }
     // The card showing the entry (an index into the view's entries), while it is in view.
     NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }
@@ -104,6 +112,8 @@ private:
     std::vector<int> m_heights;
     std::vector<char> m_measured;
     std::vector<int> m_tops;
+    // The item showing each entry, by entry; -1 where none does.
+    std::vector<qint32> m_itemOfEntry;
     int m_total = 0;
     int m_measuredWidth = -1;
     // Heights of the entries' cards at `m_measuredWidth`, by entry; -1 while unknown.
@@ -187,6 +197,8 @@ public:
     void copyNote(qsizetype entry);
     // Note writes sent to the tracker whose outcome has not come back yet.
     int pendingWrites() const { return m_pendingWrites; }
+    // Whether everything the window started is done: no write on its way, the notes' search forms worked out.
+    bool isSettled() const { return m_pendingWrites == 0 && m_searchIndexed; }
     void selectSkill(const std::optional<QString>& skillId);
     void clearFilters();
 
@@ -225,6 +237,11 @@ private:
     // Shows these entries as the history: what depends on them is worked out again.
     void setEntries(QList<LogEntry> entries);
     void entriesChanged();
+    // The entry's note changed, or the editor opened or closed on it: only its card changes unless a search may
+    // now find it or lose it.
+    void entryEdited(qsizetype entry, bool textChanged);
+    // One entry went (its note emptied here): what depends on the places of the others moves up with them.
+    void removeEntry(qsizetype entry);
     // The notes' search forms are worked out off the UI thread once the entries change, so the window opens without
     // them; a search before they are back works them out at once.
     void indexSearchLater();

@@ -356,7 +356,7 @@ void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QSt
     m_skill->setColor(glassLightened(colorFromHexRGB(entry.skill.hexRGB()), 0.45));
     m_duration->setText(durationText);
     m_manual->setVisible(entry.isManual);
-    m_note->setText(entry.note);
+    m_note->setText(entry.note());
     m_well->setAccent(colorFromHexRGB(entry.skill.hexRGB()));
     if (timeText != m_timeText) {
         m_timeText = timeText;

@@ -25,7 +25,9 @@ struct LogEntry {
     // that an edit changes alone.
     SessionRef logged;
     Skill skill; // `Skill::display` of the session's skill: also a deleted skill has a name and a colour
-    QString note; // trimmed, never empty
+    // The note in UTF-8, trimmed, never empty: the history's own bytes wherever nothing was trimmed, so a long
+    // history's notes are not held twice.
+    QByteArray noteUtf8;
     QDateTime startedAt;
     qint64 activeSeconds = 0;
     bool isManual = false; // the session's source is exactly "manual"
@@ -36,6 +38,9 @@ struct LogEntry {
     // works out a missing one as it goes.
     QByteArray searchNote;
     QByteArray searchSkillName;
+
+    QString note() const;
+    void setNote(const QString& note) { noteUtf8 = note.toUtf8(); }
 };
 
 // The skill filter and the search of the notes window.
@@ -59,8 +64,12 @@ QString searchForm(const QString& text);
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
 // order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`.
 QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
-// A note's search form in UTF-8 (`LogEntry::searchNote`).
+// A note's search form in UTF-8 (`LogEntry::searchNote`), from its text or from its UTF-8 bytes (a note in plain
+// ASCII without capitals is its own search form, and shares its bytes).
 QByteArray searchNote(const QString& note);
+QByteArray searchNoteOfUtf8(const QByteArray& note);
+// The note's UTF-8 without leading and trailing white space: the same bytes, shared, when there is none.
+QByteArray trimmedNote(const QByteArray& note);
 // Works out the search form of every entry that has none yet.
 void indexSearch(QList<LogEntry>& all);
 

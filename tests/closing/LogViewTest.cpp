@@ -140,7 +140,7 @@ struct Window {
     {
         QStringList notes;
         for (const LogEntry& entry : view->visibleEntries())
-            notes.push_back(entry.note);
+            notes.push_back(entry.note());
         return notes;
     }
 
@@ -199,7 +199,7 @@ TEST(LogView, GroupsByStartDayWithTheirLabels)
     EXPECT_TRUE(view.footerLabel()->text().startsWith(u"Longest noted session: 1 h. Most noted: "_s));
 
     const LogEntry first = view.visibleEntries().first();
-    EXPECT_EQ(first.note, u"this morning"_s);
+    EXPECT_EQ(first.note(), u"this morning"_s);
     NoteRow* row = view.list()->rowFor(first.id);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->noteText()->text(), u"this morning"_s);
@@ -319,7 +319,7 @@ TEST(LogView, EveryKeystrokeFindsWhatAFullSearchFinds)
         [&] {
             view.setQuery(u"imp"_s);
             const qsizetype lunch = std::find_if(view.all().cbegin(), view.all().cend(), [](const LogEntry& e) {
-                return e.note == u"lunch"_s;
+                return e.note() == u"lunch"_s;
             }) - view.all().cbegin();
             view.setQuery(QString());
             view.beginEdit(lunch);
@@ -394,7 +394,7 @@ TEST(LogView, EditsCommitCancelAndClear)
     QTest::keyClick(row->editor(), Qt::Key_Escape);
     EXPECT_EQ(view.editingId(), std::nullopt);
     EXPECT_EQ(view.draft(), QString());
-    EXPECT_EQ(view.visibleEntries().at(1).note, u"first"_s);
+    EXPECT_EQ(view.visibleEntries().at(1).note(), u"first"_s);
 
     // Beginning another edit drops the first draft.
     view.list()->rowFor(firstId)->editButton()->click();
@@ -436,7 +436,7 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
         QTest::keyClick(row->editor(), Qt::Key_Return);
         // Shown at once; the write follows on the tracker's queue.
         EXPECT_EQ(view.editingId(), std::nullopt);
-        EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
+        EXPECT_EQ(view.visibleEntries().first().note(), u"a draft worth keeping"_s);
         EXPECT_EQ(view.pendingWrites(), 1);
         ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
     }
@@ -451,7 +451,7 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
     EXPECT_EQ(row->editor()->toPlainText(), u"a draft worth keeping"_s);
     EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
     EXPECT_EQ(row->failureLabel()->text(), *w.tracker.storageError());
-    EXPECT_EQ(view.visibleEntries().first().note, u"stored"_s);
+    EXPECT_EQ(view.visibleEntries().first().note(), u"stored"_s);
 
     // Once the disk takes it, the same Return saves and the error goes.
     QTest::keyClick(row->editor(), Qt::Key_Return);
@@ -459,7 +459,7 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
     EXPECT_EQ(w.tracker.allSessions().first().note(), u"a draft worth keeping"_s);
     EXPECT_EQ(view.editingId(), std::nullopt);
     EXPECT_EQ(view.failure(), std::nullopt);
-    EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
+    EXPECT_EQ(view.visibleEntries().first().note(), u"a draft worth keeping"_s);
 }
 
 TEST(LogView, AnEditOfASessionRemovedElsewhereClosesDespiteAnOlderStorageError)
@@ -507,7 +507,7 @@ TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
         for (NoteRow* row : view.list()->viewport()->findChildren<NoteRow*>()) {
             if (row->isVisibleTo(view.list()->viewport())) {
                 EXPECT_EQ(view.list()->rowAt(row->entryIndex()), row);
-                EXPECT_EQ(row->noteText()->text(), view.all().at(row->entryIndex()).note);
+                EXPECT_EQ(row->noteText()->text(), view.all().at(row->entryIndex()).note());
                 notes.push_back(row->noteText()->text());
             }
         }
@@ -546,7 +546,7 @@ TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
         ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
         view.list()->verticalScrollBar()->setValue(0);
     };
-    ASSERT_EQ(view.all().at(2).note, u"copy one"_s);
+    ASSERT_EQ(view.all().at(2).note(), u"copy one"_s);
     edit(2, u"edited"_s);
     EXPECT_EQ(w.tracker.storageError(), std::nullopt);
     // The log runs by end: the three lines of the id come last.
@@ -563,7 +563,7 @@ TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
         (QStringList { u"copy one"_s, u"copy two"_s, u"edited"_s }));
 
     // A cleared note takes its own card away, and only its line loses the note.
-    ASSERT_EQ(view.all().at(1).note, u"copy two"_s);
+    ASSERT_EQ(view.all().at(1).note(), u"copy two"_s);
     edit(1, QString());
     EXPECT_EQ(lastLines(),
         (QList<QByteArray> { *TrackerJson::encode(original), *TrackerJson::encode(original.withNote(QString())),
@@ -753,7 +753,7 @@ TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
         w.view->setQuery(u"caf\u00E9"_s);
         EXPECT_EQ(w.visibleNotes(), cafe);
         for (const LogEntry& entry : w.view->all())
-            expectedForms.push_back(NotesLog::searchNote(entry.note));
+            expectedForms.push_back(NotesLog::searchNote(entry.note()));
         EXPECT_EQ(formsOf(*w.view), expectedForms);
         w.view.reset();
     }
