@@ -692,10 +692,7 @@ void LogView::startSearchIndex()
         notes.push_back(shown.noteUtf8);
     const QPointer<LogView> self(this);
     startOnThreadPool([self, generation, notes = std::move(notes)]() mutable {
-        QList<QByteArray> forms;
-        forms.reserve(notes.size());
-        for (const QByteArray& note : std::as_const(notes))
-            forms.push_back(NotesLog::searchNoteOfUtf8(note));
+        auto forms = std::make_shared<const NotesLog::SearchForms>(notes);
         notes = {};
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)
@@ -707,15 +704,17 @@ void LogView::startSearchIndex()
     });
 }
 
-void LogView::takeSearchIndex(int generation, const QList<QByteArray>& forms)
+void LogView::takeSearchIndex(int generation, const std::shared_ptr<const NotesLog::SearchForms>& forms)
 {
-    if (generation != m_indexGeneration || m_searchIndexed || forms.size() != m_all.size())
+    if (generation != m_indexGeneration || m_searchIndexed || !forms->isComplete() || forms->size() != m_all.size())
         return;
     // A note edited meanwhile has its own form already.
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         if (m_all.at(i).searchNote.isEmpty())
-            m_all[i].searchNote = forms[i];
+            m_all[i].searchNote = forms->form(i);
     }
+    // The entries made before these (and their forms) are gone.
+    m_searchForms = forms;
     m_searchIndexed = true;
 }
 

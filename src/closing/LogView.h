@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -247,7 +248,7 @@ private:
     void indexSearchLater();
     void listPainted();
     void startSearchIndex();
-    void takeSearchIndex(int generation, const QList<QByteArray>& forms);
+    void takeSearchIndex(int generation, const std::shared_ptr<const NotesLog::SearchForms>& forms);
     void indexSearchNow();
     // A note write that failed: the note as stored comes back, and the editor with the draft and why.
     void takeBack(const SessionRef& which, const QString& draft);
@@ -260,6 +261,8 @@ private:
     void fillRow(NoteRow& row, qsizetype entryIndex);
 
     Services m_services;
+    // Where the entries' search forms lie, when a pooled thread worked them out: it goes after the entries.
+    std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
     QList<LogEntry> m_all;
     QList<QDate> m_startDays;
     QString m_query;

@@ -131,6 +131,30 @@ QByteArray trimmedNote(const QByteArray& note)
     return noteFromUtf8(note).trimmed().toUtf8();
 }
 
+SearchForms::SearchForms(const QList<QByteArray>& notes)
+{
+    m_complete = true;
+    for (const QByteArray& note : notes) {
+        const std::size_t start = m_bytes.size();
+        const QByteArray form = searchNoteOfUtf8(note);
+        if (!m_starts.append(&start, sizeof start)
+            || !m_bytes.append(form.constData(), static_cast<size_t>(form.size()))) {
+            m_complete = false;
+            return;
+        }
+    }
+    const std::size_t end = m_bytes.size();
+    m_complete = m_starts.append(&end, sizeof end);
+    m_count = notes.size();
+}
+
+QByteArray SearchForms::form(qsizetype index) const
+{
+    const auto* starts = reinterpret_cast<const std::size_t*>(m_starts.data());
+    const std::size_t from = starts[index];
+    return QByteArray::fromRawData(m_bytes.data() + from, static_cast<qsizetype>(starts[index + 1] - from));
+}
+
 void indexSearch(QList<LogEntry>& all)
 {
     for (LogEntry& entry : all) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FreedMemory.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Session.h"
 #include "tracking/Skill.h"
@@ -72,6 +73,24 @@ QByteArray searchNoteOfUtf8(const QByteArray& note);
 QByteArray trimmedNote(const QByteArray& note);
 // Works out the search form of every entry that has none yet.
 void indexSearch(QList<LogEntry>& all);
+
+// The search forms of many notes, in order, in one block of memory of their own (`MappedBytes`): worked out on a
+// pooled thread for a long history, and given back whole with the last entry that points into them.
+class SearchForms {
+public:
+    explicit SearchForms(const QList<QByteArray>& notes);
+    // False when the system gave no room for them.
+    bool isComplete() const { return m_complete; }
+    qsizetype size() const { return m_count; }
+    // The form of the note at `index`, as bytes that point into the block, which must outlive them.
+    QByteArray form(qsizetype index) const;
+
+private:
+    MappedBytes m_bytes;
+    MappedBytes m_starts;
+    qsizetype m_count = 0;
+    bool m_complete = false;
+};
 
 // `searchKey` in its search form (`LogFilter::searchKey`), in UTF-8.
 bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId);
