@@ -246,8 +246,24 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
     const QByteArray key = filter.searchKey().toUtf8();
     QList<qsizetype> shown;
     shown.reserve(all.size());
+    // A history names a handful of skills, whose entries share their name's search form: each name is searched
+    // once, not once per note.
+    const char* lastName = nullptr;
+    bool lastNameHolds = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
-        if (passes(all[i], key, filter.skillId))
+        const LogEntry& entry = all[i];
+        if (filter.skillId && entry.skill.id() != *filter.skillId)
+            continue;
+        if (key.isEmpty()) {
+            shown.push_back(i);
+            continue;
+        }
+        if (entry.searchSkillName.constData() != lastName) {
+            lastName = entry.searchSkillName.constData();
+            lastNameHolds = holds(entry.searchSkillName, key);
+        }
+        if (lastNameHolds
+            || holds(entry.searchNote.isEmpty() ? searchNoteOfUtf8(entry.noteUtf8) : entry.searchNote, key))
             shown.push_back(i);
     }
     return shown;
@@ -299,19 +315,19 @@ QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible)
     // taken whole, with no lookup of its day.
     QList<Day> grouped;
     bool runs = true;
-    for (qsizetype i = 1; i < visible.size() && runs; ++i)
-        runs = startDays[visible[i]] <= startDays[visible[i - 1]];
-    if (runs) {
-        for (qsizetype from = 0; from < visible.size();) {
-            const QDate date = startDays[visible[from]];
-            qsizetype to = from + 1;
-            while (to < visible.size() && startDays[visible[to]] == date)
-                ++to;
+    for (qsizetype from = 0; from < visible.size() && runs;) {
+        const QDate date = startDays[visible[from]];
+        qsizetype to = from + 1;
+        while (to < visible.size() && startDays[visible[to]] == date)
+            ++to;
+        runs = grouped.isEmpty() || date < grouped.last().date;
+        if (runs)
             grouped.push_back(Day { date, QList<qsizetype>(visible.cbegin() + from, visible.cbegin() + to) });
-            from = to;
-        }
-        return grouped;
+        from = to;
     }
+    if (runs)
+        return grouped;
+    grouped.clear();
     QHash<QDate, qsizetype> groupOf;
     groupOf.reserve(std::min<qsizetype>(visible.size(), 4096));
     for (qsizetype index : visible) {
