@@ -921,8 +921,13 @@ void LogView::entryEdited(qsizetype entry, bool textChanged)
 
 void LogView::removeEntry(qsizetype entry)
 {
-    m_all.removeAt(entry);
-    m_startDays.removeAt(entry);
+    const QDate day = m_startDays.at(entry);
+    // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
+    // near the front, and the rest of a long history stays where it is.
+    std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
+    m_all.removeFirst();
+    std::rotate(m_startDays.begin(), m_startDays.begin() + entry, m_startDays.begin() + entry + 1);
+    m_startDays.removeFirst();
     m_list->entryRemoved(entry);
     // What the last searches found moves up past it.
     m_recentSearches.clear();
@@ -930,12 +935,64 @@ void LogView::removeEntry(qsizetype entry)
     if (!m_searchIndexed)
         indexSearchLater();
     const QList<Skill> skills = NotesLog::skillsWithNotes(m_all);
+    const std::optional<QString> filter = m_skillFilter;
     if (skills != m_skills) {
         m_skills = skills;
         m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
         rebuildChips();
     }
-    refresh();
+    if (m_all.isEmpty() || m_skillFilter != filter || !dropShown(entry, day))
+        refresh();
+}
+
+bool LogView::dropShown(qsizetype entry, QDate date)
+{
+    // The entry leaves what is shown and its day, and every later entry moves up one place: what the filters let
+    // through is otherwise the same, so nothing is searched or grouped again.
+    const auto shown = std::lower_bound(m_visible.begin(), m_visible.end(), entry);
+    if (shown == m_visible.end() || *shown != entry)
+        return false;
+    const auto day = std::lower_bound(
+        m_days.begin(), m_days.end(), date, [](const NotesLog::Day& d, QDate wanted) { return d.date > wanted; });
+    if (day == m_days.end() || day->date != date || !day->entries.contains(entry))
+        return false;
+    const qsizetype dayIndex = day - m_days.begin();
+    const bool dayGoes = day->entries.size() == 1;
+    for (auto it = m_visible.erase(shown); it != m_visible.end(); ++it)
+        --*it;
+    if (dayGoes)
+        m_days.removeAt(dayIndex);
+    else
+        day->entries.removeOne(entry);
+    for (NotesLog::Day& each : m_days) {
+        for (qsizetype& index : each.entries) {
+            if (index > entry)
+                --index;
+        }
+    }
+    std::vector<NotesList::Item> items = m_list->takeItems();
+    std::erase_if(items, [&](const NotesList::Item& item) {
+        return (item.kind == NotesList::Kind::entry && item.index == entry)
+            || (dayGoes && item.kind == NotesList::Kind::dayLabel && item.index == dayIndex);
+    });
+    for (NotesList::Item& item : items) {
+        if (item.kind == NotesList::Kind::entry && item.index > entry)
+            --item.index;
+        else if (dayGoes && item.kind == NotesList::Kind::dayLabel && item.index > dayIndex)
+            --item.index;
+    }
+    if (m_days.isEmpty()) {
+        // Its last card went under the filters: "Nothing matches that yet." in place of the days.
+        m_list->setItems(std::move(items));
+        refresh();
+        return true;
+    }
+    m_count->setText(QString::number(m_visible.size()));
+    m_countWord->setText(NotesLog::countWord(m_visible.size()));
+    m_subtitle->setText(subtitleText());
+    m_footerText->setText(footerText());
+    m_list->setItems(std::move(items));
+    return true;
 }
 
 void LogView::copyNote(qsizetype index)

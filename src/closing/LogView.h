@@ -243,6 +243,8 @@ private:
     void entryEdited(qsizetype entry, bool textChanged);
     // One entry went (its note emptied here): what depends on the places of the others moves up with them.
     void removeEntry(qsizetype entry);
+    // Takes the entry (gone from `all()`, once on `date`) out of what is shown; false where it was not shown.
+    bool dropShown(qsizetype entry, QDate date);
     // The notes' search forms are worked out off the UI thread once the entries change, so the window opens without
     // them; a search before they are back works them out at once.
     void indexSearchLater();

@@ -161,6 +161,34 @@ struct Window {
     std::unique_ptr<QWidget> host;
 };
 
+// Where every chip, card and day label of the view is, in its terms, and the header's texts.
+std::string layoutOf(const LogView& view)
+{
+    QStringList shown { view.countLabel()->text(), view.countWordLabel()->text(), view.subtitleLabel()->text(),
+        view.footerLabel()->text() };
+    // Where hidden chips would be is nobody's concern.
+    shown << u"chips %1"_s.arg(view.chipsRow()->isVisible());
+    if (view.chipsRow()->isVisible())
+        shown << QDebug::toString(view.chipsRow()->geometry());
+    for (FilterChip* chip : view.chipsRow()->isVisible() ? view.chips() : QList<FilterChip*>()) {
+        shown << u"chip %1 %2 %3"_s.arg(chip->title())
+                     .arg(chip->isVisible())
+                     .arg(QDebug::toString(QRect(chip->mapTo(&view, QPoint()), chip->size())));
+    }
+    QList<NoteRow*> rows = view.list()->shownRows();
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (NoteRow* row : rows) {
+        shown << u"card %1 %2 %3"_s.arg(row->noteText()->text())
+                     .arg(QDebug::toString(row->geometry()))
+                     .arg(row->noteText()->height());
+    }
+    QList<DarkSectionLabel*> labels = view.list()->shownDayLabels();
+    std::sort(labels.begin(), labels.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (DarkSectionLabel* label : labels)
+        shown << u"day %1 %2"_s.arg(label->text()).arg(QDebug::toString(label->geometry()));
+    return shown.join(u'\n').toStdString();
+}
+
 } // namespace
 
 TEST(LogView, SessionsWithoutANoteLeaveTheEmptyStateWithoutASearch)
@@ -623,31 +651,6 @@ TEST(LogView, AReloadedListLooksLikeAFreshWindowOverTheSameLog)
                 noted(skill(2), at(2026, 3, 4, 11), 600, u"z"_s) },
             { noted(skill(0), at(2026, 3, 4, 9), 600, longNote), noted(skill(0), at(2026, 3, 4, 10), 600, twoLines) } },
     };
-    // Where every chip, card and day label is, in the view's terms.
-    const auto layoutOf = [](const LogView& view) {
-        QStringList shown;
-        // Where hidden chips would be is nobody's concern.
-        shown << u"chips %1"_s.arg(view.chipsRow()->isVisible());
-        if (view.chipsRow()->isVisible())
-            shown << QDebug::toString(view.chipsRow()->geometry());
-        for (FilterChip* chip : view.chipsRow()->isVisible() ? view.chips() : QList<FilterChip*>()) {
-            shown << u"chip %1 %2 %3"_s.arg(chip->title())
-                         .arg(chip->isVisible())
-                         .arg(QDebug::toString(QRect(chip->mapTo(&view, QPoint()), chip->size())));
-        }
-        QList<NoteRow*> rows = view.list()->shownRows();
-        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-        for (NoteRow* row : rows) {
-            shown << u"card %1 %2 %3"_s.arg(row->noteText()->text())
-                         .arg(QDebug::toString(row->geometry()))
-                         .arg(row->noteText()->height());
-        }
-        QList<DarkSectionLabel*> labels = view.list()->shownDayLabels();
-        std::sort(labels.begin(), labels.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-        for (DarkSectionLabel* label : labels)
-            shown << u"day %1 %2"_s.arg(label->text()).arg(QDebug::toString(label->geometry()));
-        return shown.join(u'\n').toStdString();
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
@@ -669,6 +672,54 @@ TEST(LogView, AReloadedListLooksLikeAFreshWindowOverTheSameLog)
         for (NoteRow* row : reloaded.list()->shownRows())
             EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << qPrintable(row->noteText()->text());
         EXPECT_EQ(reloaded.grab().toImage(), fresh.grab().toImage());
+    }
+}
+
+// A note emptied in the window takes its card (and a day left without one, its label) away at once, and the list
+// is then what a window opened afresh over the log shows, under the same search.
+TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
+{
+    const struct {
+        const char* name;
+        QString query;
+        qsizetype emptied; // among the visible entries
+    } cases[] = {
+        { "a card among others of its day", QString(), 1 },
+        { "the only card of its day", QString(), 3 },
+        { "the newest card, under a search", u"note"_s, 0 },
+        { "the last card a search finds", u"lonely"_s, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"a note\nof two lines"_s),
+            noted(skill(1), at(2026, 3, 4, 10), 1200, u"another note"_s),
+            noted(skill(2), at(2026, 3, 4, 11), 60, u"newest note"_s),
+            noted(skill(0), at(2026, 3, 3, 10), 3600, u"lonely one"_s),
+            noted(skill(1), at(2026, 3, 2, 10), 600, u"older note"_s) });
+        LogView& edited = w.open();
+        edited.setQuery(c.query);
+        const qsizetype index = edited.visible().at(c.emptied);
+        edited.beginEdit(index);
+        test::processEvents();
+        NoteRow* row = edited.list()->rowAt(index);
+        ASSERT_TRUE(row);
+        row->editor()->clear();
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        EXPECT_EQ(edited.all().size(), 4);
+        ASSERT_TRUE(test::waitUntil([&] { return edited.pendingWrites() == 0; }));
+        test::processEvents();
+
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(edited.size());
+        fresh.show();
+        fresh.setQuery(c.query);
+        test::processEvents();
+        ASSERT_EQ(fresh.all().size(), 4);
+        EXPECT_EQ(layoutOf(edited), layoutOf(fresh));
+        EXPECT_EQ(edited.visible(), fresh.visible());
+        EXPECT_EQ(edited.grab().toImage(), fresh.grab().toImage());
     }
 }
 
