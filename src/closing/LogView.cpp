@@ -765,10 +765,13 @@ QString LogView::dayLabel(QDate day) const
 
 QString LogView::timeText(const LogEntry& entry) const
 {
-    // A short time never shows seconds, though some locales' short form (the C locale's) has them.
-    QString format = m_services.locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), format);
+    // A short time never shows seconds, though some locales' short form (the C locale's) has them. Worked out once:
+    // every card placed asks for its time.
+    if (m_timeFormat.isEmpty()) {
+        m_timeFormat = m_services.locale.timeFormat(QLocale::ShortFormat);
+        m_timeFormat.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    }
+    return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), m_timeFormat);
 }
 
 std::optional<QUuid> LogView::editingId() const

@@ -271,6 +271,7 @@ private:
     std::optional<QString> m_skillFilter;
     std::optional<SessionRef> m_editing;
     QString m_draft;
+    mutable QString m_timeFormat; // the locale's short time without seconds, once asked for
     bool m_focusEditor = false; // the next card to show the editor takes the keyboard
     std::optional<QString> m_failure;
     int m_pendingWrites = 0;

@@ -206,8 +206,10 @@ NoteText::NoteText(QWidget* parent)
 
 void NoteText::setText(const QString& text)
 {
-    if (text == toPlainText())
+    // Compared with what was set last, not with the document's text, which would be made afresh each time.
+    if (text == m_text)
         return;
+    m_text = text;
     setPlainText(text);
     updateGeometry();
 }
