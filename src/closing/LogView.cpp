@@ -92,8 +92,12 @@ void NotesList::setItems(std::vector<Item> items)
     m_measured.assign(m_items.size(), 0);
     if (m_entryHeights.size() != static_cast<size_t>(m_view.m_all.size()))
         forgetHeights();
-    for (size_t i = 0; i < m_items.size(); ++i)
+    m_itemOfEntry.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+    for (size_t i = 0; i < m_items.size(); ++i) {
         m_heights[i] = estimate(m_items[i]);
+        if (m_items[i].kind == Kind::entry)
+            m_itemOfEntry[static_cast<size_t>(m_items[i].index)] = static_cast<qint32>(i);
+    }
     recomputeTops();
     layoutVisible();
 }
@@ -108,6 +112,38 @@ void NotesList::forgetHeight(qsizetype entry)
 {
     m_entryHeights[static_cast<size_t>(entry)] = -1;
     m_entryEstimates[static_cast<size_t>(entry)] = -1;
+}
+
+void NotesList::entryChanged(qsizetype entry)
+{
+    if (entry < 0 || static_cast<size_t>(entry) >= m_itemOfEntry.size())
+        return;
+    forgetHeight(entry);
+    const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)];
+    if (item < 0)
+        return;
+    m_heights[static_cast<size_t>(item)] = estimate(m_items[static_cast<size_t>(item)]);
+    m_measured[static_cast<size_t>(item)] = 0;
+    recomputeTops();
+    layoutVisible();
+}
+
+void NotesList::entryRemoved(qsizetype entry)
+{
+    const auto at = static_cast<std::ptrdiff_t>(entry);
+    m_entryHeights.erase(m_entryHeights.begin() + at);
+    m_entryEstimates.erase(m_entryEstimates.begin() + at);
+    // The cards in view are kept by entry: those after it now show the entry before their key.
+    QHash<qsizetype, NoteRow*> rows;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (it.key() == entry) {
+            it.value()->hide();
+            m_freeRows.push_back(it.value());
+        } else {
+            rows.insert(it.key() > entry ? it.key() - 1 : it.key(), it.value());
+        }
+    }
+    m_rows = rows;
 }
 
 QList<DarkSectionLabel*> NotesList::shownDayLabels() const
@@ -135,12 +171,11 @@ void NotesList::scrollToEntry(const QUuid& id)
 
 void NotesList::scrollToEntry(qsizetype entry)
 {
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].kind == Kind::entry && m_items[i].index == entry) {
-            verticalScrollBar()->setValue(m_tops[i]);
-            layoutVisible();
-            return;
-        }
+    if (entry < 0 || static_cast<size_t>(entry) >= m_itemOfEntry.size())
+        return;
+    if (const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)]; item >= 0) {
+        verticalScrollBar()->setValue(m_tops[static_cast<size_t>(item)]);
+        layoutVisible();
     }
 }
 
@@ -164,12 +199,13 @@ int NotesList::estimate(const Item& item) const
         static const qreal charWidth = metrics.averageCharWidth();
         static const qreal lineSpacing = metrics.lineSpacing();
         const qreal perLine = std::max(qreal(1), std::max(40, rowWidth() - 2 * NoteRow::horizontalPadding) / charWidth);
-        // Line by line, each found with the string search rather than character by character: the first screen
-        // of a long history estimates every card.
-        const QStringView note = m_view.m_all.at(item.index).note;
+        // Line by line, each found with the byte search rather than character by character: the first screen
+        // of a long history estimates every card. A line's bytes stand in for its characters: a character beyond
+        // ASCII takes two to four bytes, and is mostly as much wider too.
+        const QByteArrayView note = m_view.m_all.at(item.index).noteUtf8;
         qreal lines = 0;
         for (qsizetype from = 0;;) {
-            const qsizetype feed = note.indexOf(u'\n', from);
+            const qsizetype feed = note.indexOf('\n', from);
             const qsizetype run = (feed < 0 ? note.size() : feed) - from;
             lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
             if (feed < 0)
@@ -203,8 +239,10 @@ int NotesList::measure(const Item& item)
                 m_measuringRow->hide();
             }
             row = m_measuringRow;
-            m_view.fillRow(*row, item.index);
         }
+        // A card in view may still show what was at this place before the entries changed: it is measured with
+        // its own entry.
+        m_view.fillRow(*row, item.index);
         const int height = row->heightForWidth(rowWidth());
         // The card being edited changes with its draft: it is measured afresh each time.
         if (!m_view.isEditing(entry))
@@ -263,13 +301,11 @@ void NotesList::rowHeightChanged(NoteRow* row)
     if (row->isHidden() && !m_rows.values().contains(row))
         return;
     const qsizetype entry = row->entryIndex();
-    if (entry < 0 || entry >= m_view.m_all.size())
+    if (entry < 0 || entry >= m_view.m_all.size() || static_cast<size_t>(entry) >= m_itemOfEntry.size())
         return;
     m_entryHeights[static_cast<size_t>(entry)] = -1;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].kind == Kind::entry && m_items[i].index == entry)
-            m_measured[i] = 0;
-    }
+    if (const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)]; item >= 0)
+        m_measured[static_cast<size_t>(item)] = 0;
     layoutVisible();
 }
 
@@ -650,16 +686,13 @@ void LogView::listPainted()
 void LogView::startSearchIndex()
 {
     const int generation = m_indexGeneration;
-    QList<QString> notes;
+    QList<QByteArray> notes;
     notes.reserve(m_all.size());
     for (const LogEntry& shown : std::as_const(m_all))
-        notes.push_back(shown.note);
+        notes.push_back(shown.noteUtf8);
     const QPointer<LogView> self(this);
     startOnThreadPool([self, generation, notes = std::move(notes)]() mutable {
-        QList<QByteArray> forms;
-        forms.reserve(notes.size());
-        for (const QString& note : std::as_const(notes))
-            forms.push_back(NotesLog::searchNote(note));
+        auto forms = std::make_shared<const NotesLog::SearchForms>(notes);
         notes = {};
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)
@@ -671,15 +704,17 @@ void LogView::startSearchIndex()
     });
 }
 
-void LogView::takeSearchIndex(int generation, const QList<QByteArray>& forms)
+void LogView::takeSearchIndex(int generation, const std::shared_ptr<const NotesLog::SearchForms>& forms)
 {
-    if (generation != m_indexGeneration || m_searchIndexed || forms.size() != m_all.size())
+    if (generation != m_indexGeneration || m_searchIndexed || !forms->isComplete() || forms->size() != m_all.size())
         return;
     // A note edited meanwhile has its own form already.
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         if (m_all.at(i).searchNote.isEmpty())
-            m_all[i].searchNote = forms[i];
+            m_all[i].searchNote = forms->form(i);
     }
+    // The entries made before these (and their forms) are gone.
+    m_searchForms = forms;
     m_searchIndexed = true;
 }
 
@@ -730,10 +765,13 @@ QString LogView::dayLabel(QDate day) const
 
 QString LogView::timeText(const LogEntry& entry) const
 {
-    // A short time never shows seconds, though some locales' short form (the C locale's) has them.
-    QString format = m_services.locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), format);
+    // A short time never shows seconds, though some locales' short form (the C locale's) has them. Worked out once:
+    // every card placed asks for its time.
+    if (m_timeFormat.isEmpty()) {
+        m_timeFormat = m_services.locale.timeFormat(QLocale::ShortFormat);
+        m_timeFormat.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    }
+    return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), m_timeFormat);
 }
 
 std::optional<QUuid> LogView::editingId() const
@@ -756,23 +794,33 @@ void LogView::beginEdit(qsizetype index)
     if (!shown)
         return;
     // Another edit's draft is dropped unsaved.
-    m_draft = shown->note;
+    const std::optional<qsizetype> previous = editingEntry();
+    m_draft = shown->note();
     m_editing = shown->logged;
     m_focusEditor = true;
     m_failure.reset();
-    refresh();
+    if (previous)
+        entryEdited(*previous, false);
+    entryEdited(index, false);
 }
 
 void LogView::commitEdit(qsizetype index)
 {
     const LogEntry* shown = entry(index);
-    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, shown->note) : std::nullopt;
+    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, shown->note()) : std::nullopt;
     const QString draft = m_draft;
     keepFocusInTheList();
     m_editing.reset();
     m_draft.clear();
     m_failure.reset();
-    if (!note || !shown->logged.asRead) {
+    if (!shown)
+        return;
+    if (!note) {
+        // Nothing to write: the card closes its editor and shows the note as it is.
+        entryEdited(index, false);
+        return;
+    }
+    if (!shown->logged.asRead) {
         reload();
         return;
     }
@@ -783,9 +831,7 @@ void LogView::commitEdit(qsizetype index)
     const QDateTime startedAt = shown->startedAt;
     const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
     QList<LogEntry>& entries = m_all;
-    if (stored.isEmpty()) {
-        entries.removeAt(index);
-    } else {
+    if (!stored.isEmpty()) {
         const Session session = which.asRead->withNote(stored);
         // Which copy it is among equal lines, should it now read like another: those started with it, before it.
         qsizetype copy = 0;
@@ -794,17 +840,15 @@ void LogView::commitEdit(qsizetype index)
                 ++copy;
         }
         LogEntry& changed = entries[index];
-        changed.note = stored;
+        changed.setNote(stored);
         changed.searchNote = NotesLog::searchNote(stored);
         changed.logged = SessionRef::of(session, copy);
-        // Only its text changed: its skill, its day and every other card stay as they are.
-        m_list->forgetHeight(index);
-        m_recentSearches.clear();
     }
+    // Only its text changed, or it went: its skill, its day and every other card stay as they are.
     if (stored.isEmpty())
-        entriesChanged();
+        removeEntry(index);
     else
-        refresh();
+        entryEdited(index, true);
 
     ++m_pendingWrites;
     const QPointer<LogView> self(this);
@@ -869,10 +913,102 @@ void LogView::keepFocusInTheList()
 void LogView::cancelEdit()
 {
     keepFocusInTheList();
+    const std::optional<qsizetype> edited = editingEntry();
     m_editing.reset();
     m_draft.clear();
     m_failure.reset();
-    refresh();
+    if (edited)
+        entryEdited(*edited, false);
+}
+
+void LogView::entryEdited(qsizetype entry, bool textChanged)
+{
+    if (textChanged) {
+        m_recentSearches.clear();
+        // A search may now find it or lose it.
+        if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
+            m_list->forgetHeight(entry);
+            refresh();
+            return;
+        }
+    }
+    m_list->entryChanged(entry);
+}
+
+void LogView::removeEntry(qsizetype entry)
+{
+    const QDate day = m_startDays.at(entry);
+    // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
+    // near the front, and the rest of a long history stays where it is.
+    std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
+    m_all.removeFirst();
+    std::rotate(m_startDays.begin(), m_startDays.begin() + entry, m_startDays.begin() + entry + 1);
+    m_startDays.removeFirst();
+    m_list->entryRemoved(entry);
+    // What the last searches found moves up past it.
+    m_recentSearches.clear();
+    // The notes' search forms moved with their entries; one still on its way was made for the old places.
+    if (!m_searchIndexed)
+        indexSearchLater();
+    const QList<Skill> skills = NotesLog::skillsWithNotes(m_all);
+    const std::optional<QString> filter = m_skillFilter;
+    if (skills != m_skills) {
+        m_skills = skills;
+        m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+        rebuildChips();
+    }
+    if (m_all.isEmpty() || m_skillFilter != filter || !dropShown(entry, day))
+        refresh();
+}
+
+bool LogView::dropShown(qsizetype entry, QDate date)
+{
+    // The entry leaves what is shown and its day, and every later entry moves up one place: what the filters let
+    // through is otherwise the same, so nothing is searched or grouped again.
+    const auto shown = std::lower_bound(m_visible.begin(), m_visible.end(), entry);
+    if (shown == m_visible.end() || *shown != entry)
+        return false;
+    const auto day = std::lower_bound(
+        m_days.begin(), m_days.end(), date, [](const NotesLog::Day& d, QDate wanted) { return d.date > wanted; });
+    if (day == m_days.end() || day->date != date || !day->entries.contains(entry))
+        return false;
+    const qsizetype dayIndex = day - m_days.begin();
+    const bool dayGoes = day->entries.size() == 1;
+    for (auto it = m_visible.erase(shown); it != m_visible.end(); ++it)
+        --*it;
+    if (dayGoes)
+        m_days.removeAt(dayIndex);
+    else
+        day->entries.removeOne(entry);
+    for (NotesLog::Day& each : m_days) {
+        for (qsizetype& index : each.entries) {
+            if (index > entry)
+                --index;
+        }
+    }
+    std::vector<NotesList::Item> items = m_list->takeItems();
+    std::erase_if(items, [&](const NotesList::Item& item) {
+        return (item.kind == NotesList::Kind::entry && item.index == entry)
+            || (dayGoes && item.kind == NotesList::Kind::dayLabel && item.index == dayIndex);
+    });
+    for (NotesList::Item& item : items) {
+        if (item.kind == NotesList::Kind::entry && item.index > entry)
+            --item.index;
+        else if (dayGoes && item.kind == NotesList::Kind::dayLabel && item.index > dayIndex)
+            --item.index;
+    }
+    if (m_days.isEmpty()) {
+        // Its last card went under the filters: "Nothing matches that yet." in place of the days.
+        m_list->setItems(std::move(items));
+        refresh();
+        return true;
+    }
+    m_count->setText(QString::number(m_visible.size()));
+    m_countWord->setText(NotesLog::countWord(m_visible.size()));
+    m_subtitle->setText(subtitleText());
+    m_footerText->setText(footerText());
+    m_list->setItems(std::move(items));
+    return true;
 }
 
 void LogView::copyNote(qsizetype index)
@@ -880,7 +1016,7 @@ void LogView::copyNote(qsizetype index)
     const LogEntry* shown = entry(index);
     if (!shown)
         return;
-    const QString note = shown->note;
+    const QString note = shown->note();
     if (m_services.copyText) {
         m_services.copyText(note);
         return;
@@ -950,7 +1086,9 @@ void LogView::refresh()
     m_subtitle->setText(subtitleText());
     m_footerText->setText(footerText());
 
-    std::vector<NotesList::Item> items;
+    // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
+    std::vector<NotesList::Item> items = m_list->takeItems();
+    items.clear();
     items.reserve(static_cast<size_t>(m_visible.size() + m_days.size() + 3));
     items.push_back({ NotesList::Kind::header, -1, 0 });
     if (m_skills.size() >= 2)
@@ -1031,8 +1169,11 @@ void LogView::rebuildChips()
         chip->setProperty("skillId", id);
         m_chips.push_back(chip);
     }
-    for (FilterChip* chip : std::as_const(m_chips))
+    // Chips made after the strip was first shown stay hidden until they are shown themselves.
+    for (FilterChip* chip : std::as_const(m_chips)) {
         row->addWidget(chip);
+        chip->show();
+    }
     m_chipsContent->adjustSize();
     m_chipsStrip->setFixedHeight(m_chipsContent->sizeHint().height());
 }

@@ -14,7 +14,9 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -59,10 +61,17 @@ public:
 
     // The items to show, after any change of what is visible.
     void setItems(std::vector<Item> items);
+    // The items, for the caller to fill again and set; none until then.
+    std::vector<Item> takeItems() { return std::exchange(m_items, {}); }
     // Every entry's height is worked out again (the entries or their texts changed).
     void forgetHeights();
     // The same for one entry, whose text changed.
     void forgetHeight(qsizetype entry);
+    // The entry's card is measured again where it shows (its text changed, an editor opened or closed on it): the
+    // rest of the list stays as it is.
+    void entryChanged(qsizetype entry);
+    // The entry left the view's entries, which moved up one place after it; the items are set again after this.
+    void entryRemoved(qsizetype entry);
     const std::vector<Item>& items() const { return m_items; }
     // The card showing the entry (an index into the view's entries), while it is in view.
     NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }
@@ -104,6 +113,8 @@ private:
     std::vector<int> m_heights;
     std::vector<char> m_measured;
     std::vector<int> m_tops;
+    // The item showing each entry, by entry; -1 where none does.
+    std::vector<qint32> m_itemOfEntry;
     int m_total = 0;
     int m_measuredWidth = -1;
     // Heights of the entries' cards at `m_measuredWidth`, by entry; -1 while unknown.
@@ -189,6 +200,8 @@ public:
     void copyNote(qsizetype entry);
     // Note writes sent to the tracker whose outcome has not come back yet.
     int pendingWrites() const { return m_pendingWrites; }
+    // Whether everything the window started is done: no write on its way, the notes' search forms worked out.
+    bool isSettled() const { return m_pendingWrites == 0 && m_searchIndexed; }
     void selectSkill(const std::optional<QString>& skillId);
     void clearFilters();
 
@@ -227,12 +240,19 @@ private:
     // Shows these entries as the history: what depends on them is worked out again.
     void setEntries(QList<LogEntry> entries);
     void entriesChanged();
+    // The entry's note changed, or the editor opened or closed on it: only its card changes unless a search may
+    // now find it or lose it.
+    void entryEdited(qsizetype entry, bool textChanged);
+    // One entry went (its note emptied here): what depends on the places of the others moves up with them.
+    void removeEntry(qsizetype entry);
+    // Takes the entry (gone from `all()`, once on `date`) out of what is shown; false where it was not shown.
+    bool dropShown(qsizetype entry, QDate date);
     // The notes' search forms are worked out off the UI thread once the entries change, so the window opens without
     // them; a search before they are back works them out at once.
     void indexSearchLater();
     void listPainted();
     void startSearchIndex();
-    void takeSearchIndex(int generation, const QList<QByteArray>& forms);
+    void takeSearchIndex(int generation, const std::shared_ptr<const NotesLog::SearchForms>& forms);
     void indexSearchNow();
     // A note write that failed: the note as stored comes back, and the editor with the draft and why.
     // An edit that was not written: the editor opens again on that card with the draft and says why.
@@ -246,12 +266,15 @@ private:
     void fillRow(NoteRow& row, qsizetype entryIndex);
 
     Services m_services;
+    // Where the entries' search forms lie, when a pooled thread worked them out: it goes after the entries.
+    std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
     QList<LogEntry> m_all;
     QList<QDate> m_startDays;
     QString m_query;
     std::optional<QString> m_skillFilter;
     std::optional<SessionRef> m_editing;
     QString m_draft;
+    mutable QString m_timeFormat; // the locale's short time without seconds, once asked for
     bool m_focusEditor = false; // the next card to show the editor takes the keyboard
     std::optional<QString> m_failure;
     int m_pendingWrites = 0;

@@ -206,8 +206,10 @@ NoteText::NoteText(QWidget* parent)
 
 void NoteText::setText(const QString& text)
 {
-    if (text == toPlainText())
+    // Compared with what was set last, not with the document's text, which would be made afresh each time.
+    if (text == m_text)
         return;
+    m_text = text;
     setPlainText(text);
     updateGeometry();
 }
@@ -356,7 +358,7 @@ void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QSt
     m_skill->setColor(glassLightened(colorFromHexRGB(entry.skill.hexRGB()), 0.45));
     m_duration->setText(durationText);
     m_manual->setVisible(entry.isManual);
-    m_note->setText(entry.note);
+    m_note->setText(entry.note());
     m_well->setAccent(colorFromHexRGB(entry.skill.hexRGB()));
     if (timeText != m_timeText) {
         m_timeText = timeText;

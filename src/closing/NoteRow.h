@@ -61,6 +61,9 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QString m_text;
 };
 
 // One note card of the notes window: the meta line (skill, duration, "Manual" for a typed-in entry, and at its end

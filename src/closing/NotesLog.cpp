@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,23 @@
 #include <vector>
 
 namespace forvale {
+
+namespace {
+
+// As the session decodes its note: a leading U+FEFF is the user's own character and stays.
+QString noteFromUtf8(QByteArrayView utf8)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
+} // namespace
+
+QString LogEntry::note() const
+{
+    return noteFromUtf8(noteUtf8);
+}
 
 QString LogFilter::searchKey() const
 {
@@ -55,11 +73,93 @@ QByteArray searchNote(const QString& note)
     return searchForm(note).toUtf8();
 }
 
+QByteArray searchNoteOfUtf8(const QByteArray& note)
+{
+    bool capital = false;
+    for (const char c : note) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return searchNote(noteFromUtf8(note));
+        capital = capital || (c >= 'A' && c <= 'Z');
+    }
+    if (!capital)
+        return note;
+    QByteArray lower = note;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+namespace {
+
+// The character that starts at `at` in UTF-8 (U+FFFD for a broken sequence, which is no white space either).
+char32_t characterAt(QByteArrayView utf8, qsizetype at)
+{
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > utf8.size())
+        return 0xFFFD;
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(utf8[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (next & 0x3F);
+    }
+    return c;
+}
+
+bool isSpaceAt(QByteArrayView utf8, qsizetype at)
+{
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    return QChar::isSpace(byte < 0x80 ? char32_t(byte) : characterAt(utf8, at));
+}
+
+} // namespace
+
+QByteArray trimmedNote(const QByteArray& note)
+{
+    if (note.isEmpty())
+        return note;
+    // The last character starts after at most three continuation bytes.
+    qsizetype last = note.size() - 1;
+    while (last > 0 && last > note.size() - 4 && (static_cast<unsigned char>(note[last]) & 0xC0) == 0x80)
+        --last;
+    if (!isSpaceAt(note, 0) && !isSpaceAt(note, last))
+        return note;
+    return noteFromUtf8(note).trimmed().toUtf8();
+}
+
+SearchForms::SearchForms(const QList<QByteArray>& notes)
+{
+    m_complete = true;
+    for (const QByteArray& note : notes) {
+        const std::size_t start = m_bytes.size();
+        const QByteArray form = searchNoteOfUtf8(note);
+        if (!m_starts.append(&start, sizeof start)
+            || !m_bytes.append(form.constData(), static_cast<size_t>(form.size()))) {
+            m_complete = false;
+            return;
+        }
+    }
+    const std::size_t end = m_bytes.size();
+    m_complete = m_starts.append(&end, sizeof end);
+    m_count = notes.size();
+}
+
+QByteArray SearchForms::form(qsizetype index) const
+{
+    const auto* starts = reinterpret_cast<const std::size_t*>(m_starts.data());
+    const std::size_t from = starts[index];
+    return QByteArray::fromRawData(m_bytes.data() + from, static_cast<qsizetype>(starts[index + 1] - from));
+}
+
 void indexSearch(QList<LogEntry>& all)
 {
     for (LogEntry& entry : all) {
         if (entry.searchNote.isEmpty())
-            entry.searchNote = searchNote(entry.note);
+            entry.searchNote = searchNoteOfUtf8(entry.noteUtf8);
     }
 }
 
@@ -108,7 +208,7 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
         entry.id = session.id();
         entry.logged = SessionRef::of(session, copy);
         entry.skill = skill->skill;
-        entry.note = session.note().trimmed();
+        entry.noteUtf8 = trimmedNote(session.noteUtf8());
         entry.searchSkillName = skill->searchName;
         entry.startedAt = session.startedAt();
         entry.activeSeconds = session.activeSeconds();
@@ -138,7 +238,7 @@ bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optio
     if (searchKey.isEmpty() || holds(entry.searchSkillName, searchKey))
         return true;
     // A note is never empty, so an empty search form is one not worked out yet.
-    return holds(entry.searchNote.isEmpty() ? searchNote(entry.note) : entry.searchNote, searchKey);
+    return holds(entry.searchNote.isEmpty() ? searchNoteOfUtf8(entry.noteUtf8) : entry.searchNote, searchKey);
 }
 
 QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
@@ -146,8 +246,24 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
     const QByteArray key = filter.searchKey().toUtf8();
     QList<qsizetype> shown;
     shown.reserve(all.size());
+    // A history names a handful of skills, whose entries share their name's search form: each name is searched
+    // once, not once per note.
+    const char* lastName = nullptr;
+    bool lastNameHolds = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
-        if (passes(all[i], key, filter.skillId))
+        const LogEntry& entry = all[i];
+        if (filter.skillId && entry.skill.id() != *filter.skillId)
+            continue;
+        if (key.isEmpty()) {
+            shown.push_back(i);
+            continue;
+        }
+        if (entry.searchSkillName.constData() != lastName) {
+            lastName = entry.searchSkillName.constData();
+            lastNameHolds = holds(entry.searchSkillName, key);
+        }
+        if (lastNameHolds
+            || holds(entry.searchNote.isEmpty() ? searchNoteOfUtf8(entry.noteUtf8) : entry.searchNote, key))
             shown.push_back(i);
     }
     return shown;
@@ -195,8 +311,23 @@ QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
 QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible)
 {
     // Newest first, so the entries of one local day are one run, except where a clock set back over midnight
-    // starts a day again: such a day still makes one group.
+    // starts a day again: such a day still makes one group. Where every day is one run (the rule), each run is
+    // taken whole, with no lookup of its day.
     QList<Day> grouped;
+    bool runs = true;
+    for (qsizetype from = 0; from < visible.size() && runs;) {
+        const QDate date = startDays[visible[from]];
+        qsizetype to = from + 1;
+        while (to < visible.size() && startDays[visible[to]] == date)
+            ++to;
+        runs = grouped.isEmpty() || date < grouped.last().date;
+        if (runs)
+            grouped.push_back(Day { date, QList<qsizetype>(visible.cbegin() + from, visible.cbegin() + to) });
+        from = to;
+    }
+    if (runs)
+        return grouped;
+    grouped.clear();
     QHash<QDate, qsizetype> groupOf;
     groupOf.reserve(std::min<qsizetype>(visible.size(), 4096));
     for (qsizetype index : visible) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FreedMemory.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Session.h"
 #include "tracking/Skill.h"
@@ -25,7 +26,9 @@ struct LogEntry {
     // that an edit changes alone.
     SessionRef logged;
     Skill skill; // `Skill::display` of the session's skill: also a deleted skill has a name and a colour
-    QString note; // trimmed, never empty
+    // The note in UTF-8, trimmed, never empty: the history's own bytes wherever nothing was trimmed, so a long
+    // history's notes are not held twice.
+    QByteArray noteUtf8;
     QDateTime startedAt;
     qint64 activeSeconds = 0;
     bool isManual = false; // the session's source is exactly "manual"
@@ -36,6 +39,9 @@ struct LogEntry {
     // works out a missing one as it goes.
     QByteArray searchNote;
     QByteArray searchSkillName;
+
+    QString note() const;
+    void setNote(const QString& note) { noteUtf8 = note.toUtf8(); }
 };
 
 // The skill filter and the search of the notes window.
@@ -59,10 +65,32 @@ QString searchForm(const QString& text);
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
 // order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`.
 QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
-// A note's search form in UTF-8 (`LogEntry::searchNote`).
+// A note's search form in UTF-8 (`LogEntry::searchNote`), from its text or from its UTF-8 bytes (a note in plain
+// ASCII without capitals is its own search form, and shares its bytes).
 QByteArray searchNote(const QString& note);
+QByteArray searchNoteOfUtf8(const QByteArray& note);
+// The note's UTF-8 without leading and trailing white space: the same bytes, shared, when there is none.
+QByteArray trimmedNote(const QByteArray& note);
 // Works out the search form of every entry that has none yet.
 void indexSearch(QList<LogEntry>& all);
+
+// The search forms of many notes, in order, in one block of memory of their own (`MappedBytes`): worked out on a
+// pooled thread for a long history, and given back whole with the last entry that points into them.
+class SearchForms {
+public:
+    explicit SearchForms(const QList<QByteArray>& notes);
+    // False when the system gave no room for them.
+    bool isComplete() const { return m_complete; }
+    qsizetype size() const { return m_count; }
+    // The form of the note at `index`, as bytes that point into the block, which must outlive them.
+    QByteArray form(qsizetype index) const;
+
+private:
+    MappedBytes m_bytes;
+    MappedBytes m_starts;
+    qsizetype m_count = 0;
+    bool m_complete = false;
+};
 
 // `searchKey` in its search form (`LogFilter::searchKey`), in UTF-8.
 bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId);

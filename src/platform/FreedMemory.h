@@ -19,4 +19,25 @@ void askForLargePages(void* start, std::size_t bytes);
 // it comes back a page at a time as it is written. Its contents are lost: only for room nothing has been put in.
 void giveBackEmptyRoom(void* start, std::size_t bytes);
 
+// Bytes in memory mapped for them alone, outside the allocator, given back to the system whole when they go. For a
+// large buffer filled on a pooled thread: the allocator keeps what such a thread freed (even what another thread
+// freed for it) for that thread, beyond what `returnFreedMemoryToSystem` can give back. Grows as it is appended to.
+class MappedBytes {
+public:
+    MappedBytes() = default;
+    ~MappedBytes();
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
+
+    // False when the system gave no room for them (nothing was appended).
+    bool append(const void* bytes, std::size_t size);
+    const char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 } // namespace forvale

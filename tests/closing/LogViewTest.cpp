@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDebug>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QFile>
@@ -139,7 +140,7 @@ struct Window {
     {
         QStringList notes;
         for (const LogEntry& entry : view->visibleEntries())
-            notes.push_back(entry.note);
+            notes.push_back(entry.note());
         return notes;
     }
 
@@ -159,6 +160,34 @@ struct Window {
     std::unique_ptr<LogView> view;
     std::unique_ptr<QWidget> host;
 };
+
+// Where every chip, card and day label of the view is, in its terms, and the header's texts.
+std::string layoutOf(const LogView& view)
+{
+    QStringList shown { view.countLabel()->text(), view.countWordLabel()->text(), view.subtitleLabel()->text(),
+        view.footerLabel()->text() };
+    // Where hidden chips would be is nobody's concern.
+    shown << u"chips %1"_s.arg(view.chipsRow()->isVisible());
+    if (view.chipsRow()->isVisible())
+        shown << QDebug::toString(view.chipsRow()->geometry());
+    for (FilterChip* chip : view.chipsRow()->isVisible() ? view.chips() : QList<FilterChip*>()) {
+        shown << u"chip %1 %2 %3"_s.arg(chip->title())
+                     .arg(chip->isVisible())
+                     .arg(QDebug::toString(QRect(chip->mapTo(&view, QPoint()), chip->size())));
+    }
+    QList<NoteRow*> rows = view.list()->shownRows();
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (NoteRow* row : rows) {
+        shown << u"card %1 %2 %3"_s.arg(row->noteText()->text())
+                     .arg(QDebug::toString(row->geometry()))
+                     .arg(row->noteText()->height());
+    }
+    QList<DarkSectionLabel*> labels = view.list()->shownDayLabels();
+    std::sort(labels.begin(), labels.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (DarkSectionLabel* label : labels)
+        shown << u"day %1 %2"_s.arg(label->text()).arg(QDebug::toString(label->geometry()));
+    return shown.join(u'\n').toStdString();
+}
 
 } // namespace
 
@@ -198,7 +227,7 @@ TEST(LogView, GroupsByStartDayWithTheirLabels)
     EXPECT_TRUE(view.footerLabel()->text().startsWith(u"Longest noted session: 1 h. Most noted: "_s));
 
     const LogEntry first = view.visibleEntries().first();
-    EXPECT_EQ(first.note, u"this morning"_s);
+    EXPECT_EQ(first.note(), u"this morning"_s);
     NoteRow* row = view.list()->rowFor(first.id);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->noteText()->text(), u"this morning"_s);
@@ -318,7 +347,7 @@ TEST(LogView, EveryKeystrokeFindsWhatAFullSearchFinds)
         [&] {
             view.setQuery(u"imp"_s);
             const qsizetype lunch = std::find_if(view.all().cbegin(), view.all().cend(), [](const LogEntry& e) {
-                return e.note == u"lunch"_s;
+                return e.note() == u"lunch"_s;
             }) - view.all().cbegin();
             view.setQuery(QString());
             view.beginEdit(lunch);
@@ -393,7 +422,7 @@ TEST(LogView, EditsCommitCancelAndClear)
     QTest::keyClick(row->editor(), Qt::Key_Escape);
     EXPECT_EQ(view.editingId(), std::nullopt);
     EXPECT_EQ(view.draft(), QString());
-    EXPECT_EQ(view.visibleEntries().at(1).note, u"first"_s);
+    EXPECT_EQ(view.visibleEntries().at(1).note(), u"first"_s);
 
     // Beginning another edit drops the first draft.
     view.list()->rowFor(firstId)->editButton()->click();
@@ -435,7 +464,7 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
         QTest::keyClick(row->editor(), Qt::Key_Return);
         // Shown at once; the write follows on the tracker's queue.
         EXPECT_EQ(view.editingId(), std::nullopt);
-        EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
+        EXPECT_EQ(view.visibleEntries().first().note(), u"a draft worth keeping"_s);
         EXPECT_EQ(view.pendingWrites(), 1);
         ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
     }
@@ -450,7 +479,7 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
     EXPECT_EQ(row->editor()->toPlainText(), u"a draft worth keeping"_s);
     EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
     EXPECT_EQ(row->failureLabel()->text(), *w.tracker.storageError());
-    EXPECT_EQ(view.visibleEntries().first().note, u"stored"_s);
+    EXPECT_EQ(view.visibleEntries().first().note(), u"stored"_s);
 
     // Once the disk takes it, the same Return saves and the error goes.
     QTest::keyClick(row->editor(), Qt::Key_Return);
@@ -458,7 +487,7 @@ TEST(LogView, AFailedEditKeepsTheEditorAndTheDraftAndSaysWhy)
     EXPECT_EQ(w.tracker.allSessions().first().note(), u"a draft worth keeping"_s);
     EXPECT_EQ(view.editingId(), std::nullopt);
     EXPECT_EQ(view.failure(), std::nullopt);
-    EXPECT_EQ(view.visibleEntries().first().note, u"a draft worth keeping"_s);
+    EXPECT_EQ(view.visibleEntries().first().note(), u"a draft worth keeping"_s);
 }
 
 TEST(LogView, AnEditOfASessionRemovedElsewhereClosesDespiteAnOlderStorageError)
@@ -568,7 +597,7 @@ TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
         for (NoteRow* row : view.list()->viewport()->findChildren<NoteRow*>()) {
             if (row->isVisibleTo(view.list()->viewport())) {
                 EXPECT_EQ(view.list()->rowAt(row->entryIndex()), row);
-                EXPECT_EQ(row->noteText()->text(), view.all().at(row->entryIndex()).note);
+                EXPECT_EQ(row->noteText()->text(), view.all().at(row->entryIndex()).note());
                 notes.push_back(row->noteText()->text());
             }
         }
@@ -607,7 +636,7 @@ TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
         ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
         view.list()->verticalScrollBar()->setValue(0);
     };
-    ASSERT_EQ(view.all().at(2).note, u"copy one"_s);
+    ASSERT_EQ(view.all().at(2).note(), u"copy one"_s);
     edit(2, u"edited"_s);
     EXPECT_EQ(w.tracker.storageError(), std::nullopt);
     // The log runs by end: the three lines of the id come last.
@@ -624,7 +653,7 @@ TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
         (QStringList { u"copy one"_s, u"copy two"_s, u"edited"_s }));
 
     // A cleared note takes its own card away, and only its line loses the note.
-    ASSERT_EQ(view.all().at(1).note, u"copy two"_s);
+    ASSERT_EQ(view.all().at(1).note(), u"copy two"_s);
     edit(1, QString());
     EXPECT_EQ(lastLines(),
         (QList<QByteArray> { *TrackerJson::encode(original), *TrackerJson::encode(original.withNote(QString())),
@@ -654,6 +683,106 @@ TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)
     ASSERT_TRUE(w.tracker.logManual(skill(2), 30, u"typed in"_s));
     ASSERT_TRUE(test::waitUntil([&] { return view.all().size() == 2; }));
     EXPECT_TRUE(view.all().first().isManual);
+}
+
+// A list read again while the window shows (a session stopped with a note, another program's change) looks exactly
+// as a window opened afresh over the same log: the chips the new notes call for, each card at its own note's height.
+TEST(LogView, AReloadedListLooksLikeAFreshWindowOverTheSameLog)
+{
+    const QString twoLines = u"first line of a longer note\nand its second line"_s;
+    const QString longNote = QString(u"a note long enough to wrap "_s).repeated(6).trimmed();
+    const struct {
+        const char* name;
+        QList<Session> before;
+        QList<Session> after;
+    } cases[] = {
+        { "one skill, then three: the chips come",
+            { noted(skill(0), at(2026, 3, 4, 9), 600, u"short"_s), noted(skill(0), at(2026, 3, 4, 10), 600, u"one"_s),
+                noted(skill(0), at(2026, 3, 3, 10), 600, u"older"_s) },
+            { noted(skill(0), at(2026, 3, 4, 9), 600, twoLines), noted(skill(1), at(2026, 3, 4, 10), 600, longNote),
+                noted(skill(2), at(2026, 3, 4, 11), 600, u"new"_s), noted(skill(0), at(2026, 3, 3, 10), 600, twoLines),
+                noted(skill(1), at(2026, 3, 2, 10), 600, u"more"_s) } },
+        { "two skills, then other skills and shorter notes",
+            { noted(skill(0), at(2026, 3, 4, 9), 600, longNote), noted(skill(1), at(2026, 3, 4, 10), 600, twoLines),
+                noted(skill(1), at(2026, 3, 3, 10), 600, longNote) },
+            { noted(skill(2), at(2026, 3, 4, 9), 600, u"a"_s), noted(skill(3), at(2026, 3, 4, 10), 600, u"b"_s),
+                noted(skill(2), at(2026, 3, 4, 11), 600, twoLines),
+                noted(skill(4), at(2026, 3, 3, 10), 600, u"c"_s) } },
+        { "three skills, then one: the chips go",
+            { noted(skill(0), at(2026, 3, 4, 9), 600, u"x"_s), noted(skill(1), at(2026, 3, 4, 10), 600, u"y"_s),
+                noted(skill(2), at(2026, 3, 4, 11), 600, u"z"_s) },
+            { noted(skill(0), at(2026, 3, 4, 9), 600, longNote), noted(skill(0), at(2026, 3, 4, 10), 600, twoLines) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write(c.before);
+        LogView& reloaded = w.open();
+        w.write(c.after);
+        w.tracker.notifySessionsChanged();
+        ASSERT_TRUE(test::waitUntil([&] { return reloaded.all().size() == c.after.size(); }));
+        test::processEvents();
+
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(reloaded.size());
+        fresh.show();
+        test::processEvents();
+
+        EXPECT_EQ(reloaded.chipsRow()->isVisible(), fresh.skillsWithNotes().size() >= 2);
+        EXPECT_EQ(layoutOf(reloaded), layoutOf(fresh));
+        for (NoteRow* row : reloaded.list()->shownRows())
+            EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << qPrintable(row->noteText()->text());
+        EXPECT_EQ(reloaded.grab().toImage(), fresh.grab().toImage());
+    }
+}
+
+// A note emptied in the window takes its card (and a day left without one, its label) away at once, and the list
+// is then what a window opened afresh over the log shows, under the same search.
+TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
+{
+    const struct {
+        const char* name;
+        QString query;
+        qsizetype emptied; // among the visible entries
+    } cases[] = {
+        { "a card among others of its day", QString(), 1 },
+        { "the only card of its day", QString(), 3 },
+        { "the newest card, under a search", u"note"_s, 0 },
+        { "the last card a search finds", u"lonely"_s, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"a note\nof two lines"_s),
+            noted(skill(1), at(2026, 3, 4, 10), 1200, u"another note"_s),
+            noted(skill(2), at(2026, 3, 4, 11), 60, u"newest note"_s),
+            noted(skill(0), at(2026, 3, 3, 10), 3600, u"lonely one"_s),
+            noted(skill(1), at(2026, 3, 2, 10), 600, u"older note"_s) });
+        LogView& edited = w.open();
+        edited.setQuery(c.query);
+        const qsizetype index = edited.visible().at(c.emptied);
+        edited.beginEdit(index);
+        test::processEvents();
+        NoteRow* row = edited.list()->rowAt(index);
+        ASSERT_TRUE(row);
+        row->editor()->clear();
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        EXPECT_EQ(edited.all().size(), 4);
+        ASSERT_TRUE(test::waitUntil([&] { return edited.pendingWrites() == 0; }));
+        test::processEvents();
+
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(edited.size());
+        fresh.show();
+        fresh.setQuery(c.query);
+        test::processEvents();
+        ASSERT_EQ(fresh.all().size(), 4);
+        EXPECT_EQ(layoutOf(edited), layoutOf(fresh));
+        EXPECT_EQ(edited.visible(), fresh.visible());
+        EXPECT_EQ(edited.grab().toImage(), fresh.grab().toImage());
+    }
 }
 
 TEST(LogView, CopiesTheTrimmedNoteAndConfirms)
@@ -737,7 +866,7 @@ TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
         w.view->setQuery(u"caf\u00E9"_s);
         EXPECT_EQ(w.visibleNotes(), cafe);
         for (const LogEntry& entry : w.view->all())
-            expectedForms.push_back(NotesLog::searchNote(entry.note));
+            expectedForms.push_back(NotesLog::searchNote(entry.note()));
         EXPECT_EQ(formsOf(*w.view), expectedForms);
         w.view.reset();
     }

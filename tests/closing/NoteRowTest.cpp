@@ -31,7 +31,7 @@ LogEntry entry(const QString& note, bool manual = false)
     LogEntry e;
     e.id = QUuid::createUuid();
     e.skill = Skill::defaults().at(0);
-    e.note = note;
+    e.setNote(note);
     e.startedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0));
     e.activeSeconds = 600;
     e.isManual = manual;

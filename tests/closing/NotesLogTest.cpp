@@ -29,7 +29,7 @@ QStringList notesOf(const QList<LogEntry>& all, const QList<qsizetype>& indexes)
 {
     QStringList notes;
     for (qsizetype index : indexes)
-        notes.push_back(all[index].note);
+        notes.push_back(all[index].note());
     return notes;
 }
 
@@ -64,7 +64,7 @@ TEST(NotesLog, KeepsNotedSessionsNewestStartFirstAndTrimmed)
     const QList<LogEntry> all = entriesOf(log);
     QStringList notes;
     for (const LogEntry& entry : all)
-        notes.push_back(entry.note);
+        notes.push_back(entry.note());
     EXPECT_EQ(notes,
         (QStringList {
             u"same start, logged first"_s, u"same start, logged second"_s, u"first"_s, u"long, started earlier"_s }));
@@ -117,7 +117,7 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
     QList<LogEntry> indexed = all;
     NotesLog::indexSearch(indexed);
     for (const LogEntry& entry : std::as_const(indexed))
-        EXPECT_EQ(entry.searchNote, NotesLog::searchForm(entry.note).toUtf8());
+        EXPECT_EQ(entry.searchNote, NotesLog::searchForm(entry.note()).toUtf8());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.query.toStdString());
         EXPECT_EQ(notesOf(all, NotesLog::visible(all, LogFilter { row.query, row.skillId })), row.expected);
@@ -148,7 +148,7 @@ TEST(NotesLog, BlankNotesAreLeftOutByTheirCharacters)
         const QList<LogEntry> all = entriesOf(log);
         ASSERT_EQ(all.size(), row.kept ? 1 : 0);
         if (row.kept) {
-            EXPECT_EQ(all[0].note, row.note.trimmed());
+            EXPECT_EQ(all[0].note(), row.note.trimmed());
         }
     }
 }

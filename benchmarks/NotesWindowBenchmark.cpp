@@ -1,0 +1,382 @@
+// "Your notes" as the user waits for it, over the history the probe writes (half the sessions noted, up to forty
+// words each, some of them beyond ASCII): from the request to the first paint of the window, beside "Your hours"
+// opened the same way in the same run; and the event loop's longest stall for a pencil click, an edit, a deletion
+// and a search keystroke, read from the lateness of a 1 ms timer, whatever thread does the work; and the memory the
+// window takes and gives back. With DISPLAY set and QT_QPA_PLATFORM=xcb the windows are mapped on that X server;
+// else they paint on the offscreen platform. Run with --benchmark_filter=NotesBesideHours|NotesWindow.
+
+#include "closing/LogView.h"
+#include "closing/NoteRow.h"
+#include "dashboard/DashboardView.h"
+#include "platform/Clock.h"
+#include "support/GeneratedLog.h"
+#include "tracking/AppPaths.h"
+#include "tracking/AppSettings.h"
+#include "tracking/SkillCatalogue.h"
+#include "tracking/TrackerCore.h"
+#include "WidgetApplication.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <malloc.h>
+#include <unistd.h>
+
+using namespace forvale;
+
+namespace {
+
+const QDateTime windowNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
+
+class WindowClock final : public Clock, public SteadyClock {
+public:
+    qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
+    QDateTime now() const override { return windowNow; }
+};
+
+bool prepareWindows()
+{
+    static QTemporaryDir home;
+    static const bool done = [] {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        return true;
+    }();
+    (void)done;
+    return bench::widgetApplication();
+}
+
+struct History {
+    explicit History(benchmark::State& state)
+    {
+        static QHash<qsizetype, QByteArray> logs;
+        auto it = logs.find(state.range(0));
+        if (it == logs.end())
+            it = logs.insert(state.range(0), bench::generatedHistoryLog(state.range(0)));
+        QDir().mkpath(AppPaths::supportDir());
+        if (AppPaths::writeProtected(*it, AppPaths::sessionsFile()))
+            state.SkipWithError("could not write the log");
+        catalogue.load(tracker);
+        // Read at launch, as the application does: the windows find the history in memory.
+        (void)tracker.allSessions();
+    }
+
+    WindowClock clock;
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
+    SkillCatalogue catalogue;
+};
+
+// Sees the first paint of a window.
+class Painted final : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
+
+// A top-level window holding the view, as the window router hosts a root view.
+std::unique_ptr<QWidget> hostWindow(QWidget* view, int width, int height)
+{
+    auto host = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    host->resize(width, height);
+    return host;
+}
+
+// Milliseconds from the request (the view about to be made) to the window's first frame: the window paints its
+// children within the same pass, and the frame is handed to the screen before the loop runs on.
+double openMs(const std::function<QWidget*()>& make, int width, int height, std::unique_ptr<QWidget>& host)
+{
+    QElapsedTimer timer;
+    timer.start();
+    host = hostWindow(make(), width, height);
+    Painted painted;
+    host->installEventFilter(&painted);
+    host->show();
+    while (!painted.seen)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    host->removeEventFilter(&painted);
+    return ms;
+}
+
+void closeWindow(std::unique_ptr<QWidget>& host)
+{
+    host.reset();
+    QCoreApplication::processEvents();
+    ::malloc_trim(0);
+}
+
+// "Your notes" and "Your hours" opened one after the other, each from the request to its first frame, in the same
+// run, so a busy machine weighs on both alike. The counters are the medians over the iterations.
+void BM_NotesBesideHoursOpen(benchmark::State& state)
+{
+    if (!prepareWindows()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    History h(state);
+    std::vector<double> notes;
+    std::vector<double> hours;
+    std::vector<double> settled;
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> host;
+        hours.push_back(openMs(
+            [&] {
+                return new DashboardView(DashboardController::Services { h.tracker, h.settings, h.clock, h.catalogue,
+                                             [] { return QString(); } },
+                    DashboardActions {});
+            },
+            416, 720, host));
+        closeWindow(host);
+        LogView* view = nullptr;
+        QElapsedTimer timer;
+        timer.start();
+        notes.push_back(openMs(
+            [&] {
+                view = new LogView(LogView::Services { h.tracker, h.settings, h.clock, h.catalogue });
+                return view;
+            },
+            LogView::idealWidth, LogView::idealHeight, host));
+        // And until everything the opening started (the search's index) is done.
+        while (!view->isSettled())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settled.push_back(double(timer.nsecsElapsed()) / 1e6);
+        closeWindow(host);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["notes_ms"] = median(notes);
+    state.counters["hours_ms"] = median(hours);
+    state.counters["notes_over_hours"] = median(hours) > 0 ? median(notes) / median(hours) : 0;
+    state.counters["notes_settled_ms"] = median(settled);
+}
+
+// A key pressed and released in the widget, as the keyboard delivers it.
+void keyClick(QWidget* widget, int key)
+{
+    const QString text = key == Qt::Key_Return ? QStringLiteral("\r")
+        : key == Qt::Key_Backspace             ? QStringLiteral("\b")
+                                               : QString(QChar(key)).toLower();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The event loop's longest stall, in milliseconds, while `act` runs on it and until `done` holds (or `atMostMs`
+// pass): the most a 1 ms precise timer came late.
+double longestStall(const std::function<void()>& act, const std::function<bool()>& done, int atMostMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        act();
+        acted = true;
+    });
+    // A few ticks before and after, so the stall's end is seen.
+    while (!acted || !done() || clock.elapsed() - last / 1000000 < 5) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (clock.elapsed() > atMostMs)
+            break;
+    }
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    return std::max(0.0, double(longest) / 1e6 - 1.0);
+}
+
+// The window open over the history; per iteration a pencil click, an edit (Return, until the write is on disk), a
+// deletion of a note the same way and a search keystroke ("r", "e", then taking one back), each the event loop's
+// longest stall from the action until the window is at rest again.
+void BM_NotesWindowStalls(benchmark::State& state)
+{
+    if (!prepareWindows()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    History h(state);
+    std::unique_ptr<QWidget> host;
+    LogView* view = nullptr;
+    (void)openMs(
+        [&] {
+            view = new LogView(LogView::Services { h.tracker, h.settings, h.clock, h.catalogue });
+            return view;
+        },
+        LogView::idealWidth, LogView::idealHeight, host);
+    while (!view->isSettled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QPointer<LogView> watched(view);
+    const auto atRest = [&] { return watched && watched->pendingWrites() == 0; };
+    double pencil = 0;
+    double edit = 0;
+    double deletion = 0;
+    double keystroke = 0;
+    int round = 0;
+    for (auto _ : state) {
+        NoteRow* row = view->list()->rowAt(0);
+        if (!row) {
+            state.SkipWithError("the newest card is not in view");
+            break;
+        }
+        pencil = std::max(pencil, longestStall([&] { row->editButton()->click(); }, [&] { return true; }));
+        row = view->list()->rowAt(0);
+        if (!row || !row->editor()->isVisible()) {
+            state.SkipWithError("no editor opened");
+            break;
+        }
+        row->editor()->setPlainText(QStringLiteral("edited in round %1").arg(round++));
+        edit = std::max(edit, longestStall([&] { keyClick(row->editor(), Qt::Key_Return); }, atRest));
+
+        row = view->list()->rowAt(1);
+        if (!row)
+            break;
+        row->editButton()->click();
+        QCoreApplication::processEvents();
+        row = view->list()->rowAt(1);
+        if (!row || !row->editor()->isVisible())
+            break;
+        row->editor()->clear();
+        deletion = std::max(deletion, longestStall([&] { keyClick(row->editor(), Qt::Key_Return); }, atRest));
+
+        for (const auto& key : { Qt::Key_R, Qt::Key_E, Qt::Key_Backspace, Qt::Key_Backspace }) {
+            keystroke
+                = std::max(keystroke, longestStall([&] { keyClick(view->searchField(), key); }, [&] { return true; }));
+        }
+    }
+    state.counters["pencil_stall_ms"] = pencil;
+    state.counters["edit_stall_ms"] = edit;
+    state.counters["deletion_stall_ms"] = deletion;
+    state.counters["keystroke_stall_ms"] = keystroke;
+    host.reset();
+    QCoreApplication::processEvents();
+}
+
+// The process's resident memory in MiB.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// What "Your notes" adds to the process: open (until the search's index is back), after three edits, and once the
+// window is closed and the freed memory handed back, each beside the figure before the first opening.
+void BM_NotesWindowMemory(benchmark::State& state)
+{
+    if (!prepareWindows()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    History h(state);
+    {
+        // The launch figure is taken once a first window came and went ("Your hours" here; the panel, in the
+        // application, on the way to "Your notes"): what the first window of a process loads for good (fonts,
+        // glyphs) is not the notes window's.
+        std::unique_ptr<QWidget> host;
+        (void)openMs(
+            [&] {
+                return new DashboardView(DashboardController::Services { h.tracker, h.settings, h.clock, h.catalogue,
+                                             [] { return QString(); } },
+                    DashboardActions {});
+            },
+            416, 720, host);
+        closeWindow(host);
+    }
+    QCoreApplication::processEvents();
+    ::malloc_trim(0);
+    const double launch = residentMiB();
+    std::vector<double> closedAfter;
+    double opened = 0;
+    double edited = 0;
+    double closed = 0;
+    int round = 0;
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> host;
+        LogView* view = nullptr;
+        (void)openMs(
+            [&] {
+                view = new LogView(LogView::Services { h.tracker, h.settings, h.clock, h.catalogue });
+                return view;
+            },
+            LogView::idealWidth, LogView::idealHeight, host);
+        while (!view->isSettled())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        opened = std::max(opened, residentMiB() - launch);
+        const double beforeEdits = residentMiB();
+        for (int edit = 0; edit < 3; ++edit) {
+            view->beginEdit(0);
+            NoteRow* row = view->list()->rowAt(0);
+            if (!row)
+                break;
+            row->editor()->setPlainText(QStringLiteral("memory edit %1").arg(round++));
+            view->commitEdit(0);
+            while (!view->isSettled())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QCoreApplication::processEvents();
+        ::malloc_trim(0);
+        edited = std::max(edited, residentMiB() - beforeEdits);
+        closeWindow(host);
+        closed = std::max(closed, residentMiB() - launch);
+        closedAfter.push_back(residentMiB() - launch);
+    }
+    // What the first window of the process leaves for good (the fonts and glyphs it loaded) is no longer there
+    // to take after the second.
+    state.counters["closed_growth_after_first_mib"] = closedAfter.back() - closedAfter.front();
+    state.counters["open_added_mib"] = opened;
+    state.counters["three_edits_added_mib"] = edited;
+    state.counters["closed_above_launch_mib"] = closed;
+}
+
+} // namespace
+
+BENCHMARK(BM_NotesWindowMemory)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NotesBesideHoursOpen)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_NotesWindowStalls)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
