@@ -299,8 +299,10 @@ TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
     ASSERT_TRUE(host.waitForBytesWritten(5000));
     // Well into the engine's start.
     waitUntil([] { return false; }, 300);
-    // Its input's reader is named, as the application's threads are.
-    EXPECT_TRUE(threadNames(host.processId()).contains(QStringLiteral("ceremony-input")))
+    // Its input's reader is named, as the application's threads are (a loaded machine may still be loading the
+    // host's libraries after 300 ms, before any thread is started).
+    EXPECT_TRUE(
+        waitUntil([&] { return threadNames(host.processId()).contains(QStringLiteral("ceremony-input")); }, 5000))
         << threadNames(host.processId()).join(u' ').toStdString();
     QElapsedTimer timer;
     timer.start();
