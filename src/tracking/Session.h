@@ -63,7 +63,6 @@ public:
     };
     std::optional<LinePlace> linePlace() const;
     void setLinePlace(qint64 offset, qint64 length);
-    void forgetLinePlace() { m_linePlace = 0; }
     // Moves the place by `delta` bytes, for a change earlier in the file.
     void moveLinePlace(qint64 delta);
 
