@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -592,17 +593,23 @@ namespace {
 
 // Copies `length` bytes of `from`, starting at `offset`, to the end of what was written to `to` so far. The kernel
 // copies within the file system where it can (no byte passes through here); elsewhere the bytes are read and
-// written. False with errno set on a failure, or with errno 0 when `from` ended early.
-bool copyRange(int from, off_t offset, qint64 length, int to, QByteArray& buffer)
+// written. False with errno set on a failure, or with errno 0 when `from` ended early; `copiedInAll`, when given,
+// counts the bytes copied either way.
+bool copyRange(int from, off_t offset, qint64 length, int to, QByteArray& buffer, qint64* copiedInAll = nullptr)
 {
     bool kernelCopies = true;
     while (length > 0) {
         if (kernelCopies) {
             loff_t at = offset;
-            const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, static_cast<size_t>(length), 0);
+            // At most a piece of a gigabyte a call: the kernel refuses a length that would take the offsets past
+            // their range.
+            const ssize_t copied
+                = ::copy_file_range(from, &at, to, nullptr, static_cast<size_t>(std::min<qint64>(length, 1 << 30)), 0);
             if (copied > 0) {
                 offset += copied;
                 length -= copied;
+                if (copiedInAll)
+                    *copiedInAll += copied;
                 continue;
             }
             if (copied == 0) {
@@ -629,6 +636,8 @@ bool copyRange(int from, off_t offset, qint64 length, int to, QByteArray& buffer
             return false;
         offset += got;
         length -= got;
+        if (copiedInAll)
+            *copiedInAll += got;
     }
     return true;
 }
@@ -757,22 +766,30 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
         if (!replace(located->session, place, line))
             return PrivateFile::Filled { false, failure };
         const off_t restFrom = static_cast<off_t>(place.offset + place.length + 1);
-        const qint64 restLength = info.st_size - restFrom;
+        qint64 restLength = info.st_size - restFrom;
         if (!copyRange(fd, 0, place.offset, out, copyBuffer) || !PrivateFile::writeAll(out, line)
             || !copyRange(fd, restFrom, restLength, out, copyBuffer)) {
             if (errno == 0)
                 return std::nullopt; // shorter than it was a moment ago: the file is read whole below
             return PrivateFile::Filled { false, FileError::fromErrno(errno, file) };
         }
+        // What another program appended meanwhile comes along to the file's end, as a read through takes it; the
+        // history then no longer matches the file and reads it again.
+        qint64 appended = 0;
+        if (!copyRange(
+                fd, static_cast<off_t>(info.st_size), std::numeric_limits<qint64>::max(), out, copyBuffer, &appended)
+            && errno != 0)
+            return PrivateFile::Filled { false, FileError::fromErrno(errno, file) };
+        restLength += appended;
         written = place.offset + line.size() + restLength;
-        readUpTo = info.st_size;
+        readUpTo = info.st_size + appended;
         // The new file's last bytes: from the rest, the line and what comes before it, as far as each reaches.
         const auto bytesAt = [&](off_t at, qsizetype length) {
             QByteArray bytes(length, Qt::Uninitialized);
             qsizetype got = 0;
             return readAt(fd, bytes.data(), length, at, got) && got == length ? bytes : QByteArray();
         };
-        QByteArray end = bytesAt(static_cast<off_t>(info.st_size - std::min<qint64>(restLength, tailLength)),
+        QByteArray end = bytesAt(static_cast<off_t>(readUpTo - std::min<qint64>(restLength, tailLength)),
             std::min<qint64>(restLength, tailLength));
         if (end.size() < tailLength) {
             const qsizetype before = std::min<qint64>(place.offset, tailLength);

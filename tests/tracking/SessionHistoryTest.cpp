@@ -289,6 +289,43 @@ TEST(SessionHistory, ChangesOfOneLineKeepEveryOtherByte)
     EXPECT_EQ(readHistoryLog(), bytesOf());
 }
 
+// Another program's append that lands while a change of one line is being written is kept, whether the change copies
+// the file around the line or reads it through: the rewrite takes the file to its end, as it is then.
+TEST(SessionHistory, AnAppendDuringAChangeOfOneLineIsKept)
+{
+    Fixture f;
+    const Session first = historySession(historyAt(1), historyAt(2));
+    const Session second = historySession(historyAt(3), historyAt(4));
+    const Session theirs = historySession(historyAt(5), historyAt(6), QStringLiteral("theirs"));
+    const struct {
+        const char* what;
+        QByteArray log; // the second line's end: as the tracker writes it (its place is used), or otherwise
+    } cases[] = {
+        { "the line found by its place", historyLine(first) + historyLine(second) },
+        { "the file read through", historyLine(first) + historyLine(second).chopped(1) + "\r\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        overwrite(c.log);
+        SessionLog log;
+        ASSERT_EQ(log.history().size(), 2);
+        // The change is made while the other program appends: between the file's first look and its copy.
+        const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(first, 0), [&](const Session& s) {
+            appendFromOutside(historyLine(theirs));
+            return std::optional(s.withNote(QStringLiteral("edited")));
+        });
+        ASSERT_FALSE(result.error);
+        ASSERT_TRUE(result.found);
+        EXPECT_TRUE(readHistoryLog().endsWith(historyLine(theirs))) << readHistoryLog().toStdString();
+        EXPECT_TRUE(readHistoryLog().startsWith(historyLine(first.withNote(QStringLiteral("edited")))));
+        // The history takes the append in too.
+        const SessionHistory after = log.history();
+        ASSERT_EQ(after.size(), 3);
+        EXPECT_EQ(after.last().id(), theirs.id());
+        expectSame(after, SessionLog().history());
+    }
+}
+
 // A history handed out is a snapshot: later appends, edits and deletions never show in it.
 TEST(SessionHistory, AHistoryHandedOutNeverChanges)
 {
