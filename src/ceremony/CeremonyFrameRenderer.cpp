@@ -159,11 +159,6 @@ void CeremonyFrameRenderer::setTitle(const CeremonyGridModel::TextImage& title)
     m_hasTitle = !m_model.titleImage.isNull();
 }
 
-QImage CeremonyFrameRenderer::fieldImage() const
-{
-    return QImage(m_pixels.data(), m_bw, m_bh, m_bw * 4, QImage::Format_RGBA8888_Premultiplied);
-}
-
 quint32 CeremonyFrameRenderer::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_bw || y >= m_bh)

@@ -47,9 +47,8 @@ public:
     int spriteSize() const { return m_spriteK; }
     bool hasTitle() const { return m_hasTitle; }
 
-    // The buffer as an image over the renderer's own bytes (no copy); valid while the renderer lives, and it
-    // changes with the next `fillField`.
-    QImage fieldImage() const;
+    // The buffer's premultiplied RGBA bytes, row after row (no copy); valid while the renderer lives, and they change
+    // with the next `fillField`.
     const quint8* fieldBytes() const { return m_pixels.data(); }
     // One pixel as R | G << 8 | B << 16 | A << 24; transparent outside the buffer.
     quint32 pixel(int x, int y) const;

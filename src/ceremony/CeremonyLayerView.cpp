@@ -106,7 +106,6 @@ void CeremonyLayerView::render(double t)
     const CeremonyGridModel& model = renderer.model();
     const double w = width();
     const double h = height();
-    const double res = renderer.bufferScale();
     m_layers.visible = true;
     m_layers.opacity = opacity;
     m_layers.shake = renderer.shakeOffset(t);
@@ -114,8 +113,6 @@ void CeremonyLayerView::render(double t)
     m_layers.titleCentre = QPointF(w / 2, h / 2 - renderer.titleRise(t));
     m_layers.captionOpacity = model.captionImage.isNull() ? 0 : renderer.captionOpacity(t);
     m_layers.captionCentre = QPointF(w / 2, h - captionBaseline);
-    // The buffer's first row at the top edge; extra pixels hang off the right and bottom.
-    m_layers.fieldRect = QRectF(0, 0, res * renderer.bufferWidth(), res * renderer.bufferHeight());
     m_lastFrameT = t;
     ++m_framesDrawn;
     update();

@@ -31,7 +31,6 @@ public:
         QPointF titleCentre;
         double captionOpacity = 0;
         QPointF captionCentre;
-        QRectF fieldRect; // where the scaled buffer lies
         double opacity = 1; // of everything, below 1 while it fades out
     };
 

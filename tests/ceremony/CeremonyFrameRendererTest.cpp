@@ -94,10 +94,6 @@ TEST(CeremonyFrameRenderer, BufferKeepsAPixelAtLeastThreePointsWide)
         EXPECT_EQ(renderer.bufferWidth(), c.width);
         EXPECT_EQ(renderer.bufferHeight(), c.height);
         EXPECT_EQ(renderer.spriteSize(), 9); // cells of 12 and 18 points are 4 and ~4.9 pixels
-        const QImage image = renderer.fieldImage();
-        EXPECT_EQ(image.format(), QImage::Format_RGBA8888_Premultiplied);
-        EXPECT_EQ(image.size(), QSize(c.width, c.height));
-        EXPECT_EQ(image.constBits(), renderer.fieldBytes()); // the renderer's own pixels, not a copy
     }
 }
 

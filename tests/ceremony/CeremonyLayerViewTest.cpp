@@ -136,8 +136,6 @@ TEST_F(LayerViewFixture, PlacesTitleCaptionAndFieldOnTheScreen)
     EXPECT_NE(layers.layers().shake, QPointF(0, 0));
     EXPECT_NEAR(layers.layers().captionOpacity, 0.32, 1e-9);
     EXPECT_EQ(layers.layers().captionCentre, QPointF(450, 600 - 46));
-    // The buffer of 300 × 200 pixels at 3 points each covers the screen from its top-left corner.
-    EXPECT_EQ(layers.layers().fieldRect, QRectF(0, 0, 900, 600));
 
     at(1850);
     layers.step();
