@@ -360,38 +360,10 @@ void BM_SessionRemovalsInARow(benchmark::State& state)
     reportTen(state, uiMs, longestMs, otherMs, wallMs, iterations);
 }
 
-// What a rewrite is held to: the log copied in pieces to a new file, synced and renamed over itself.
-void BM_LogCopyAndSync(benchmark::State& state)
-{
-    if (!prepare()) {
-        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
-        return;
-    }
-    Notes n(state);
-    const QByteArray from = QFile::encodeName(AppPaths::sessionsFile());
-    const QByteArray to = from + ".copy";
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (auto _ : state) {
-        const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-        const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        for (ssize_t got; (got = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()))) > 0;) {
-            if (::write(out, buffer.constData(), static_cast<size_t>(got)) != got)
-                state.SkipWithError("could not write the copy");
-        }
-        ::fsync(out);
-        ::close(out);
-        ::close(in);
-        ::rename(to.constData(), (from + ".copied").constData());
-    }
-    ::unlink((from + ".copied").constData());
-    state.SetComplexityN(state.range(0));
-}
-
 } // namespace
 
 BENCHMARK(BM_NoteEditsInARow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionRemovalsInARow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LogCopyAndSync)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotesOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesOpenPainted)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotesSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
