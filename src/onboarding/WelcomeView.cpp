@@ -31,6 +31,18 @@ namespace {
 constexpr qreal arrivingOffset = 26;
 constexpr qreal leavingOffset = 14;
 
+// What the column draws, on nothing: a plain grab would fill the window's background colour behind it, a box over
+// the glass (unless the column is still fading in, when its effect draws it without one).
+QPixmap leavingPicture(QWidget& column)
+{
+    const qreal ratio = column.devicePixelRatioF();
+    QPixmap picture(column.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    column.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 void setOpacity(QWidget* widget, qreal opacity)
 {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
@@ -72,9 +84,7 @@ WelcomeView::WelcomeView(WelcomeServices services, WelcomeModel model, std::func
     m_transition->setEndValue(1.0);
     connect(m_transition, &QVariantAnimation::valueChanged, this, [this] { placeColumns(); });
     connect(m_transition, &QVariantAnimation::finished, this, [this] {
-        if (m_leaving)
-            m_leaving->deleteLater();
-        m_leaving = nullptr;
+        dropLeaving();
         placeColumns();
     });
 
@@ -364,9 +374,7 @@ bool WelcomeView::focusNextPrevChild(bool next)
 void WelcomeView::showColumn(QWidget* column, bool animated)
 {
     m_transition->stop();
-    if (m_leaving)
-        m_leaving->deleteLater();
-    m_leaving = nullptr;
+    dropLeaving();
     // The keyboard goes back to the window with the step it was in: the next Tab starts at the new step's first
     // control (a step may take it for a field of its own).
     // The window's own record counts, also while it is hidden (the practice steps) and no widget has the keyboard.
@@ -377,7 +385,7 @@ void WelcomeView::showColumn(QWidget* column, bool animated)
         // be clicked any more.
         if (animated) {
             auto* still = new QLabel(m_stepArea);
-            still->setPixmap(m_column->grab());
+            still->setPixmap(leavingPicture(*m_column));
             still->setGeometry(m_column->geometry());
             still->setAttribute(Qt::WA_TransparentForMouseEvents);
             still->show();
@@ -392,6 +400,16 @@ void WelcomeView::showColumn(QWidget* column, bool animated)
     if (animated)
         m_transition->start();
     placeColumns();
+}
+
+void WelcomeView::dropLeaving()
+{
+    // Out of sight at once: it is deleted only when the event loop next runs.
+    if (m_leaving) {
+        m_leaving->hide();
+        m_leaving->deleteLater();
+    }
+    m_leaving = nullptr;
 }
 
 void WelcomeView::placeColumns()

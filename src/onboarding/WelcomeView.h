@@ -156,6 +156,7 @@ private:
     QWidget* buildColumn(int step);
     void showColumn(QWidget* column, bool animated);
     void placeColumns();
+    void dropLeaving();
     QWidget* footer(bool withPrimary, const QString& primaryText, bool enabled, std::function<void()> action);
     WelcomePrimaryButton* makePrimary(const QString& text, bool enabled, std::function<void()> action);
     QWidget* pickStep();

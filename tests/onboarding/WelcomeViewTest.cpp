@@ -1061,3 +1061,60 @@ TEST(WelcomeView, TheModesGridStandsFourApartFromTheSentenceOnTopOfTheSpacing)
     ASSERT_NE(sentence, nullptr);
     EXPECT_EQ(scroll->geometry().top() - (sentence->geometry().bottom() + 1), 14 + 4);
 }
+
+// How many pixels of a render are the window colour (pure magenta here, which nothing in the welcome draws), also
+// where something fades it.
+int magentaPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > c.green() + 100 && c.blue() > c.green() + 100 && std::abs(c.red() - c.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The step that leaves slides away as a picture of what it draws, over the window's glass: no box of the window's
+// background colour behind it, after one advance or after a second one while the first still moves (the sample
+// card steps too, whose cards draw their own entrance).
+TEST(WelcomeView, TheLeavingStepIsDrawnWithoutABoxBehindIt)
+{
+    struct Case {
+        int from;
+        bool twice; // advance again a moment into the switch
+    };
+    const Case cases[] = { { 4, false }, { 5, false }, { 6, false }, { 7, false }, { 4, true }, { 5, true },
+        { 6, true }, { 7, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from step " << c.from << (c.twice ? ", twice" : ", once"));
+        WelcomeRig rig;
+        WelcomeView& view = rig.open();
+        QPalette palette = rig.host->palette();
+        palette.setColor(QPalette::Window, QColor(0xff00ff));
+        rig.host->setPalette(palette);
+        rig.walkTo(c.from);
+        auto* stepSwitch = view.findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly).first();
+        stepSwitch->setCurrentTime(stepSwitch->duration());
+        rig.motion.advance(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(magentaPixels(rig.host->grab().toImage()), 0) << "a still step";
+
+        pressReturn(&view);
+        if (c.twice) {
+            stepSwitch->setCurrentTime(stepSwitch->duration() / 10);
+            rig.motion.advance(0.05);
+            pressReturn(&view);
+        }
+        ASSERT_EQ(view.step(), c.from + (c.twice ? 2 : 1));
+        // The first frame of the switch, where the leaving picture is wholly drawn.
+        stepSwitch->setCurrentTime(0);
+        EXPECT_EQ(magentaPixels(rig.host->grab().toImage()), 0);
+        const auto pictures
+            = view.findChild<QWidget*>(QStringLiteral("stepArea"))->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        const auto shown = std::count_if(pictures.begin(), pictures.end(), [](QLabel* p) { return p->isVisible(); });
+        EXPECT_EQ(shown, 1) << "one leaving picture";
+    }
+}
