@@ -1,8 +1,9 @@
-// What each page of the recap costs while it rests and only its dots move (the field drifting behind it 15 times a
-// second, the hour wall's ring swelling 60 times a second): a sixtieth of a second on, whatever is due painted, for
-// every kind of page over all time (two years of history, the heaviest pictures) and over the week. The counter
-// "core %" is the share of a core that takes offscreen, the aim being within 3 %; "repaints/s" how many times a
-// second the window is repainted, each of which on a display also costs a flush to the server and a wakeup.
+// What each page of the recap costs while it rests and only its dots move (the field drifting behind it, the hour
+// wall's ring swelling), for every kind of page over all time (two years of history, the heaviest pictures) and over
+// the week. An iteration is one wakeup of the process: the clock steps to the next timer that falls due, and whatever
+// it moved is painted, so animations whose frames fall apart cost a repaint each, as they do on a display. The counter
+// "core %" is the share of a core that takes offscreen, the aim being within 3 %; "repaints/s" how many times a second
+// the window is repainted, each of which on a display also costs a flush to the server and a wakeup.
 
 #include "WidgetApplication.h"
 #include "recap/WrappedStats.h"
@@ -52,8 +53,8 @@ std::vector<Session> twoYearsOfSessions(const QDateTime& now)
     return sessions;
 }
 
-// The recap window open on `period`, turned to `card` and settled, its window active; one iteration is a sixtieth of
-// a second on, with whatever moved painted.
+// The recap window open on `period`, turned to `card` and settled, its window active; one iteration is the next
+// wakeup, with whatever moved painted.
 void BM_RecapPageAtRest(benchmark::State& state, WrappedPeriod period, WrappedCard card)
 {
     if (!bench::widgetApplication()) {
@@ -90,6 +91,8 @@ void BM_RecapPageAtRest(benchmark::State& state, WrappedPeriod period, WrappedCa
         state.SkipWithError("the recap has no such page");
         return;
     }
+    // The pages come on screen at moments of their own, as clicks do, not on one of the field's frames.
+    motion.advance(MotionClock::frameInterval / 2);
     while (view.deck().currentCard() != card) {
         view.turn(1);
         motion.advance(0.5);
@@ -109,13 +112,14 @@ void BM_RecapPageAtRest(benchmark::State& state, WrappedPeriod period, WrappedCa
         }
     } repaints;
     view.installEventFilter(&repaints);
+    const double started = motion.now();
     for (auto _ : state) {
-        motion.advance(MotionClock::frameInterval);
+        motion.advanceToNextTimer(1);
         paintRecapPending();
     }
     view.removeEventFilter(&repaints);
-    const double simulated = double(state.iterations()) * MotionClock::frameInterval;
-    // The processor time of an iteration over the time it stands for: (time / iterations) × 100 / interval.
+    const double simulated = motion.now() - started;
+    // The processor time over the time the iterations stand for, as a share of a core: time × 100 / simulated.
     state.counters["core %"]
         = benchmark::Counter(simulated / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["repaints/s"] = double(repaints.count) / simulated;

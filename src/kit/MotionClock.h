@@ -4,9 +4,11 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 namespace forvale {
 
+class FrameBeat;
 class Workspace;
 
 // A delayed or repeating step of an animation. It is a child of the object whose state it changes, so it dies with
@@ -37,7 +39,8 @@ public:
     // A display frame.
     static constexpr double frameInterval = 1.0 / 60;
 
-    virtual ~MotionClock() = default;
+    MotionClock();
+    virtual ~MotionClock();
 
     // Seconds on a steady scale; only differences mean anything.
     virtual double now() const = 0;
@@ -48,6 +51,12 @@ public:
     // A one-shot step `seconds` from now, owned by `owner`; the timer removes itself once it has fired.
     MotionTimer* after(QObject* owner, double seconds, std::function<void()> step);
 
+    // A stopped timer for the frames of an animation, owned by `owner`. It fires on the clock's multiples of the
+    // interval it is started with (the first one after the start), and every frame timer of the clock runs on one
+    // timer of the clock's own: animations whose intervals divide one another (a thirtieth and a fifteenth of a
+    // second) draw in the same frames, so their window repaints, flushes and wakes the process once for all of them.
+    MotionTimer* createFrameTimer(QObject* owner, std::function<void()> fire);
+
     // Heard of by what holds motion; announced at each change the desktop reports (`follow`).
     ReduceMotionChanges& reduceMotionChanges() { return m_reduceMotionChanges; }
     void announceReduceMotionChanged() { emit m_reduceMotionChanges.changed(); }
@@ -56,6 +65,7 @@ public:
 
 private:
     ReduceMotionChanges m_reduceMotionChanges;
+    std::unique_ptr<FrameBeat> m_frameBeat; // made with the first frame timer
 };
 
 // Real time from a steady clock; timers are precise Qt timers on the main thread.

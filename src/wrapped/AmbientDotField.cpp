@@ -127,7 +127,7 @@ void AmbientDotField::paintField(QPainter& painter, const QSizeF& size, double t
 AmbientDotField::AmbientDotField(MotionClock& clock, QWidget* parent)
     : QWidget(parent)
     , m_clock(clock)
-    , m_frames(clock.createTimer(this, [this] { frame(); }))
+    , m_frames(clock.createFrameTimer(this, [this] { frame(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -20,7 +20,9 @@ class MotionTimer;
 // redraws at most 30 times a second, only while its window is active; under Reduce Motion it is one still frame at
 // time 0 without the star. It takes no input. While only the dots drift it redraws 15 times a second: a dot then moves
 // less than a fifth of a point and its alpha by about one step of 255 between frames, and each frame wakes the process
-// and repaints whatever lies over the dots; the shooting star, which crosses hundreds of points a second, gets 30.
+// and repaints whatever lies over the dots; the shooting star, which crosses hundreds of points a second, gets 30. Its
+// frames are frame timers of the clock, on its fifteenths and thirtieths of a second, so what else moves in the window
+// on such frames (the hour wall's ring) repaints with the dots, not between them.
 class AmbientDotField : public QWidget {
     Q_OBJECT
 public:

@@ -22,6 +22,17 @@ PulseRingLook pulseRingLook(double seconds)
     return { 1 + (pulseRingGrowth - 1) * eased, 0.75 * (1 - eased) };
 }
 
+double pulseRingFrameIntervalAfter(double seconds)
+{
+    const double running = seconds - pulseRingDelay;
+    if (running < 0)
+        return pulseRingFrameInterval;
+    const double cycle = std::fmod(running, pulseRingPeriod);
+    const bool fast
+        = cycle < pulseRingFastPart * pulseRingPeriod || cycle + pulseRingSlowFrameInterval >= pulseRingPeriod;
+    return fast ? pulseRingFrameInterval : pulseRingSlowFrameInterval;
+}
+
 void paintPulseRing(QPainter& painter, const QRectF& frame, const QColor& color, const PulseRingLook& look)
 {
     if (look.opacity <= 0)
@@ -40,7 +51,7 @@ PulseRing::PulseRing(const QColor& color, qreal ringSize, MotionClock& clock, QW
     , m_color(color)
     , m_ringSize(ringSize)
     , m_clock(clock)
-    , m_frames(clock.createTimer(this, [this] { update(); }))
+    , m_frames(clock.createFrameTimer(this, [this] { frame(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -79,13 +90,28 @@ void PulseRing::showEvent(QShowEvent* event)
     // The pulse repeats for as long as the ring is on screen; frames start once the first swell begins.
     const double untilSwell = std::max(0.0, m_shownAt + pulseRingDelay - m_clock.now());
     if (untilSwell <= 0) {
-        m_frames->start(pulseRingFrameInterval, true);
+        followSwell();
         return;
     }
     m_clock.after(this, untilSwell, [this] {
         if (isVisible() && !m_frames->isActive())
-            m_frames->start(pulseRingFrameInterval, true);
+            followSwell();
     });
+}
+
+void PulseRing::frame()
+{
+    update();
+    followSwell();
+}
+
+void PulseRing::followSwell()
+{
+    const double interval = pulseRingFrameIntervalAfter(m_clock.now() - m_shownAt);
+    if (!m_frames->isActive() || interval != m_frameInterval) {
+        m_frameInterval = interval;
+        m_frames->start(interval, true);
+    }
 }
 
 void PulseRing::hideEvent(QHideEvent* event)

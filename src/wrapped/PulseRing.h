@@ -21,10 +21,17 @@ struct PulseRingLook {
 inline constexpr double pulseRingDelay = 1.2;
 inline constexpr double pulseRingPeriod = 1.6;
 inline constexpr qreal pulseRingGrowth = 1.9;
-// The ring redraws 30 times a second: at its fastest (the start of a swell, around a 14-point dot) its edge moves about
-// a quarter of a point and its alpha a few steps of 255 between frames, and every frame wakes the process and repaints
-// what lies around the dot, which at 60 a second cost the hour wall's page several per cent of a core at rest.
+// The ring redraws 30 times a second through the first quarter of a swell, where it is brightest and grows fastest,
+// and 15 times a second through the rest, where between frames its edge moves at most about a third of a point (around
+// a 14-point dot) and its alpha about ten steps of 255, less and less as it fades. Each frame wakes the process and
+// repaints what lies around the dot; the ring's frames fall on those of the recap's dot field (frame timers of one
+// clock), so the page repaints once for both.
 inline constexpr double pulseRingFrameInterval = 1.0 / 30;
+inline constexpr double pulseRingSlowFrameInterval = 1.0 / 15;
+inline constexpr double pulseRingFastPart = 0.25;
+// How long after the frame drawn `seconds` after the ring came on screen the next one comes: the fast interval in the
+// first part of a swell and when the next swell starts before a slow frame would come, the slow one otherwise.
+double pulseRingFrameIntervalAfter(double seconds);
 // The look `seconds` after the ring came on screen; at rest before the delay.
 PulseRingLook pulseRingLook(double seconds);
 // The ring at rest fits `frame` (a 1.5-wide stroke inside it); the look scales it about the frame's centre.
@@ -51,12 +58,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void frame();
+    // Keeps the frames at the pace the swell needs now.
+    void followSwell();
+
     QColor m_color;
     qreal m_ringSize;
     MotionClock& m_clock;
     MotionTimer* m_frames;
     bool m_pulsing = false;
     double m_shownAt = 0;
+    double m_frameInterval = 0; // of the running frame timer
 };
 
 } // namespace forvale

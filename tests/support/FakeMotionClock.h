@@ -48,6 +48,14 @@ public:
         advance(target - m_now);
     }
 
+    // Steps to the moment the next timer falls due, at most `limit` ahead, and fires whatever falls due then: one
+    // wakeup of an event loop, as the process would have it.
+    void advanceToNextTimer(double limit)
+    {
+        const Timer* next = nextDue(m_now + limit);
+        advance(next ? std::max(0.0, next->dueAt - m_now) : limit);
+    }
+
     // Timers still alive and running; a destroyed owner takes its timers with it.
     int activeTimers() const
     {

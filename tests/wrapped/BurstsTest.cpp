@@ -146,6 +146,28 @@ TEST(PulseRing, SwellsAndFadesInCyclesAfterItsDelay)
     EXPECT_GT(pulseRingLook(2.0).scale, 1.45);
 }
 
+TEST(PulseRing, RedrawsFastThroughTheFirstQuarterOfASwellAndSlowThroughTheRest)
+{
+    const double fast = pulseRingFrameInterval;
+    const double slow = pulseRingSlowFrameInterval;
+    EXPECT_DOUBLE_EQ(slow, 2 * fast); // the slow frames are every other fast one
+    struct Case {
+        double seconds, interval;
+    };
+    const Case cases[] = {
+        { 1.2, fast }, // a swell starts
+        { 1.2 + 0.39, fast },
+        { 1.2 + 0.41, slow }, // past its first quarter
+        { 1.2 + 1.5, slow },
+        { 1.2 + 1.55, fast }, // the next swell starts before a slow frame would come
+        { 2.8 + 0.1, fast },
+        { 2.8 + 0.8, slow },
+        { 2.8 + 1.6 * 5 + 0.2, fast },
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(pulseRingFrameIntervalAfter(c.seconds), c.interval) << c.seconds;
+}
+
 TEST(PulseRing, PulsesOnlyOnScreenAndNeverUnderReduceMotion)
 {
     FakeMotionClock clock;

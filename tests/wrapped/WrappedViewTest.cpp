@@ -3,6 +3,8 @@
 #include "tracking/AppSettings.h"
 #include "recap/WrappedStats.h"
 #include "tracking/DailyGoal.h"
+#include "wrapped/AmbientDotField.h"
+#include "wrapped/PulseRing.h"
 #include "wrapped/WrappedPageStack.h"
 #include "wrapped/WrappedPager.h"
 #include "wrapped/WrappedPeriodPicker.h"
@@ -23,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 
 using namespace forvale;
@@ -554,4 +558,69 @@ TEST(WrappedView, SaveOffersThePeriodsNameAndReportsAFolderItCannotWriteTo)
     rig.settle();
     EXPECT_FALSE(view->isCopied());
     EXPECT_EQ(view->shareFeedback(), std::nullopt);
+}
+
+TEST(WrappedView, TheWeeksRhythmPageAtRestRepaintsOnceAFrameForTheDotsAndTheRing)
+{
+    // The dots drift 15 times a second and the hour wall's ring swells 30 or 15 times a second: each repaint of the
+    // window wakes the process and flushes to the display, so the ring's frames fall on the dots' and the page
+    // repaints at most 30 times a second, about 19 over a swell, instead of 45 at frames of their own.
+    WrappedViewRig rig;
+    for (int day = 9; day <= 11; ++day)
+        rig.addSession(at(2026, 3, day, 9), 3 * 3600 + 600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::week));
+    auto* field = view->findChild<AmbientDotField*>();
+    ASSERT_TRUE(field);
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(field, &activation);
+    const auto paintPending = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
+    };
+    // The page comes on screen between two of the field's frames, as a click does.
+    rig.motion.advance(0.0123);
+    while (view->deck().currentCard() != WrappedCard::rhythm) {
+        ASSERT_LT(view->deck().index(), view->deck().cards().size() - 1);
+        view->turn(1);
+        rig.motion.advance(0.5);
+        paintPending();
+    }
+    ASSERT_TRUE(view->currentPage()->findChild<PulseRing*>());
+
+    // Three swells in an 8-second stretch the shooting star leaves alone, the entrances long settled.
+    double stretch = std::ceil(rig.motion.now() / 8) * 8;
+    while (std::fmod(stretch / 8 * 0.318309, 1.0) > 0.42)
+        stretch += 8;
+    rig.motion.advance(stretch + 2 - rig.motion.now());
+    paintPending();
+    struct Repaints final : QObject {
+        QList<double> at;
+        test::FakeMotionClock* clock = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                at.append(clock->now());
+            return false;
+        }
+    } repaints;
+    repaints.clock = &rig.motion;
+    view->installEventFilter(&repaints);
+    const double from = rig.motion.now();
+    const double seconds = 3 * pulseRingPeriod;
+    while (rig.motion.now() < from + seconds) {
+        // One wakeup at a time, each painted before the next, as the process runs.
+        rig.motion.advanceToNextTimer(1);
+        paintPending();
+    }
+    view->removeEventFilter(&repaints);
+
+    int mostInASecond = 0;
+    for (const double start : repaints.at) {
+        mostInASecond = std::max(mostInASecond,
+            int(std::count_if(repaints.at.begin(), repaints.at.end(),
+                [start](double t) { return t >= start && t < start + 1 - 1e-9; })));
+    }
+    EXPECT_LE(mostInASecond, 30);
+    EXPECT_GE(double(repaints.at.size()) / seconds, 15);
+    EXPECT_LE(double(repaints.at.size()) / seconds, 21);
 }
