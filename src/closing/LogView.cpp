@@ -950,6 +950,10 @@ void LogView::removeEntry(qsizetype entry)
 {
     ++m_entriesVersion;
     const QDate day = m_startDays.at(entry);
+    // The chips follow each skill's first note: they can change only where this was its skill's first (or last).
+    const QString skillId = m_all.at(entry).skill.id();
+    const bool firstOfSkill = std::none_of(
+        m_all.cbegin(), m_all.cbegin() + entry, [&](const LogEntry& earlier) { return earlier.skill.id() == skillId; });
     // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
     // near the front, and the rest of a long history stays where it is.
     std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
@@ -962,7 +966,7 @@ void LogView::removeEntry(qsizetype entry)
     // The notes' search forms moved with their entries; one still on its way was made for the old places.
     if (!m_searchIndexed)
         indexSearchLater();
-    const QList<Skill> skills = NotesLog::skillsWithNotes(m_all);
+    const QList<Skill> skills = firstOfSkill ? NotesLog::skillsWithNotes(m_all) : m_skills;
     const std::optional<QString> filter = m_skillFilter;
     if (skills != m_skills) {
         m_skills = skills;
