@@ -768,6 +768,11 @@ QString LogView::footerText() const
     return NotesLog::footer(m_all, m_visible, style());
 }
 
+NotesLog::Summary LogView::summary() const
+{
+    return NotesLog::summary(m_all, m_visible, isFiltering(), style(), m_services.clock.now());
+}
+
 QString LogView::dayLabel(QDate day) const
 {
     return NotesLog::dayLabel(day, m_services.clock.now(), zone(), m_services.locale);
@@ -1022,8 +1027,9 @@ bool LogView::dropShown(qsizetype entry, QDate date)
     }
     m_count->setText(QString::number(m_visible.size()));
     m_countWord->setText(NotesLog::countWord(m_visible.size()));
-    m_subtitle->setText(subtitleText());
-    m_footerText->setText(footerText());
+    const NotesLog::Summary said = summary();
+    m_subtitle->setText(said.subtitle);
+    m_footerText->setText(said.footer);
     m_list->setItems(std::move(items));
     return true;
 }
@@ -1130,8 +1136,7 @@ void LogView::refreshLater()
                 found.visible = NotesLog::visible(all, filter);
             }
             found.days = NotesLog::days(startDays, found.visible);
-            found.subtitle = NotesLog::subtitle(all, found.visible, filter.isFiltering(), style, now);
-            found.footer = NotesLog::footer(all, found.visible, style);
+            found.said = NotesLog::summary(all, found.visible, filter.isFiltering(), style, now);
             // Let go of the entries before the result is seen, so the UI thread finds them its own again.
             all = {};
             startDays = {};
@@ -1167,10 +1172,10 @@ void LogView::takeFound(int generation, int entriesVersion, const std::optional<
         rememberSearch(*key, skillId, found.visible);
     m_visible = found.visible;
     m_days = found.days;
-    showVisible(found.subtitle, found.footer);
+    showVisible(found.said);
 }
 
-void LogView::showVisible(std::optional<QString> subtitle, std::optional<QString> footer)
+void LogView::showVisible(std::optional<NotesLog::Summary> said)
 {
     if (m_all.isEmpty()) {
         m_pages->setCurrentWidget(m_emptyPage);
@@ -1179,8 +1184,10 @@ void LogView::showVisible(std::optional<QString> subtitle, std::optional<QString
     m_pages->setCurrentWidget(m_listPage);
     m_count->setText(QString::number(m_visible.size()));
     m_countWord->setText(NotesLog::countWord(m_visible.size()));
-    m_subtitle->setText(subtitle ? *subtitle : subtitleText());
-    m_footerText->setText(footer ? *footer : footerText());
+    if (!said)
+        said = summary();
+    m_subtitle->setText(said->subtitle);
+    m_footerText->setText(said->footer);
 
     // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
     std::vector<NotesList::Item> items = m_list->takeItems();

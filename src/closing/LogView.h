@@ -245,14 +245,15 @@ private:
     struct Found {
         QList<qsizetype> visible;
         QList<NotesLog::Day> days;
-        QString subtitle;
-        QString footer;
+        NotesLog::Summary said;
     };
     // `key` is the query's search form, when the result is not one the last searches hold already.
     void takeFound(int generation, int entriesVersion, const std::optional<QString>& key,
         const std::optional<QString>& skillId, const Found& found);
     // Shows `m_visible` and `m_days`, with the summary sentences when they were worked out already.
-    void showVisible(std::optional<QString> subtitle = std::nullopt, std::optional<QString> footer = std::nullopt);
+    void showVisible(std::optional<NotesLog::Summary> said = std::nullopt);
+    // The subtitle and the footer of what is visible, in one pass.
+    NotesLog::Summary summary() const;
     // Which of the last few searches found exactly what this one finds (`exact`), else the one it narrows; -1 where
     // none does.
     qsizetype recentSearchFor(const QString& key, bool& exact) const;
