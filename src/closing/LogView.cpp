@@ -495,6 +495,32 @@ void NotesList::scrollContentsBy(int, int)
 
 // ---- LogView
 
+namespace {
+
+// Whether the skills in the order of their first notes change when the entry goes: only where it is its skill's
+// last note, or its first and another skill's first note comes before the next of its own. A recent note (the one
+// mostly edited) is settled by the few entries around it.
+bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
+{
+    const QString& id = all.at(entry).skill.id();
+    QSet<QString> before;
+    for (qsizetype i = 0; i < entry; ++i) {
+        if (all.at(i).skill.id() == id)
+            return false;
+        before.insert(all.at(i).skill.id());
+    }
+    for (qsizetype i = entry + 1; i < all.size(); ++i) {
+        const QString& other = all.at(i).skill.id();
+        if (other == id)
+            return false;
+        if (!before.contains(other))
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
 LogView::LogView(Services services, QWidget* parent)
     : DarkWindowGlass(parent)
     , m_services(std::move(services))
@@ -955,10 +981,7 @@ void LogView::removeEntry(qsizetype entry)
 {
     ++m_entriesVersion;
     const QDate day = m_startDays.at(entry);
-    // The chips follow each skill's first note: they can change only where this was its skill's first (or last).
-    const QString skillId = m_all.at(entry).skill.id();
-    const bool firstOfSkill = std::none_of(
-        m_all.cbegin(), m_all.cbegin() + entry, [&](const LogEntry& earlier) { return earlier.skill.id() == skillId; });
+    const bool skillsChange = changesSkills(m_all, entry);
     // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
     // near the front, and the rest of a long history stays where it is.
     std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
@@ -971,7 +994,7 @@ void LogView::removeEntry(qsizetype entry)
     // The notes' search forms moved with their entries; one still on its way was made for the old places.
     if (!m_searchIndexed)
         indexSearchLater();
-    const QList<Skill> skills = firstOfSkill ? NotesLog::skillsWithNotes(m_all) : m_skills;
+    const QList<Skill> skills = skillsChange ? NotesLog::skillsWithNotes(m_all) : m_skills;
     const std::optional<QString> filter = m_skillFilter;
     if (skills != m_skills) {
         m_skills = skills;

@@ -871,6 +871,7 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
         qsizetype emptied; // among the visible entries
     } cases[] = {
         { "a card among others of its day", QString(), 1 },
+        { "its skill's first card, the next of its skill keeping the chip's place", QString(), 2 },
         { "the only card of its day", QString(), 3 },
         { "the newest card, under a search", u"note"_s, 0 },
         { "the last card a search finds", u"lonely"_s, 0 },
