@@ -1141,39 +1141,41 @@ void LogView::refreshLater()
     m_searchRunning = true;
     ++m_searchesOut;
     // The entries are shared with the pooled thread, not copied: they are written again only once it lets them go
-    // (an edit meanwhile copies them, and makes this result stale).
+    // (an edit meanwhile copies them, and makes this result stale). Their search forms may lie in a block of the
+    // window's, which stays while the thread holds them, should the window close or read the history again.
     const QPointer<LogView> self(this);
-    startOnThreadPool(
-        [self, generation, version = m_entriesVersion, all = m_all, startDays = m_startDays, filter, key,
-            narrowed = std::move(narrowed), exact, style = style(), now = m_services.clock.now()]() mutable {
-            Found found;
-            if (exact) {
-                found.visible = *narrowed;
-            } else if (narrowed) {
-                const QByteArray wanted = key.toUtf8();
-                for (qsizetype index : std::as_const(*narrowed)) {
-                    if (NotesLog::passes(all.at(index), wanted, filter.skillId))
-                        found.visible.push_back(index);
-                }
-            } else {
-                found.visible = NotesLog::visible(all, filter);
+    startOnThreadPool([self, generation, version = m_entriesVersion, all = m_all, forms = m_searchForms,
+                          startDays = m_startDays, filter, key, narrowed = std::move(narrowed), exact, style = style(),
+                          now = m_services.clock.now()]() mutable {
+        Found found;
+        if (exact) {
+            found.visible = *narrowed;
+        } else if (narrowed) {
+            const QByteArray wanted = key.toUtf8();
+            for (qsizetype index : std::as_const(*narrowed)) {
+                if (NotesLog::passes(all.at(index), wanted, filter.skillId))
+                    found.visible.push_back(index);
             }
-            found.days = NotesLog::days(startDays, found.visible);
-            found.said = NotesLog::summary(all, found.visible, filter.isFiltering(), style, now);
-            // Let go of the entries before the result is seen, so the UI thread finds them its own again.
-            all = {};
-            startDays = {};
-            narrowed.reset();
-            QCoreApplication* application = QCoreApplication::instance();
-            if (!application)
-                return;
-            postToThreadOf(application,
-                [self, generation, version, key, skillId = filter.skillId, exact, found = std::move(found)] {
-                    if (self)
-                        self->takeFound(
-                            generation, version, exact ? std::optional<QString>() : std::optional(key), skillId, found);
-                });
-        });
+        } else {
+            found.visible = NotesLog::visible(all, filter);
+        }
+        found.days = NotesLog::days(startDays, found.visible);
+        found.said = NotesLog::summary(all, found.visible, filter.isFiltering(), style, now);
+        // Let go of the entries before the result is seen, so the UI thread finds them its own again.
+        all = {};
+        forms.reset();
+        startDays = {};
+        narrowed.reset();
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        postToThreadOf(
+            application, [self, generation, version, key, skillId = filter.skillId, exact, found = std::move(found)] {
+                if (self)
+                    self->takeFound(
+                        generation, version, exact ? std::optional<QString>() : std::optional(key), skillId, found);
+            });
+    });
 }
 
 void LogView::takeFound(int generation, int entriesVersion, const std::optional<QString>& key,

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -489,6 +490,14 @@ TEST(LogView, SearchesOffTheUiThreadShowOnlyTheNewestQuerysResult)
     (void)shownUntilSettled();
     EXPECT_EQ(w.visibleNotes(), QStringList { u"impromptu lunch"_s });
     expectAsAWindowSearchedAtOnce();
+
+    // The window closed while a search runs: the search ends over notes (and search forms) still there, and its
+    // result goes nowhere.
+    QTest::keyClick(view.searchField(), Qt::Key_Backspace);
+    ASSERT_FALSE(view.isSettled());
+    w.view.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    test::processEvents();
 }
 
 TEST(LogView, EscapeInTheSearchClearsItAndLeavesTheField)
