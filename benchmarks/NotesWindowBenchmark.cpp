@@ -279,8 +279,10 @@ void BM_NotesWindowStalls(benchmark::State& state)
         deletion = std::max(deletion, longestStall([&] { keyClick(row->editor(), Qt::Key_Return); }, atRest));
 
         for (const auto& key : { Qt::Key_R, Qt::Key_E, Qt::Key_Backspace, Qt::Key_Backspace }) {
-            keystroke
-                = std::max(keystroke, longestStall([&] { keyClick(view->searchField(), key); }, [&] { return true; }));
+            // Until the list shows what the key finds, wherever the search ran.
+            keystroke = std::max(keystroke,
+                longestStall(
+                    [&] { keyClick(view->searchField(), key); }, [&] { return watched && watched->isSettled(); }));
         }
     }
     state.counters["pencil_stall_ms"] = pencil;

@@ -155,7 +155,7 @@ NoteRow* NotesList::rowFor(const QUuid& id) const
 {
     NoteRow* first = nullptr;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        if (m_view.m_all[it.key()].id == id && (!first || it.key() < first->entryIndex()))
+        if (m_view.m_all.at(it.key()).id == id && (!first || it.key() < first->entryIndex()))
             first = it.value();
     }
     return first;
@@ -231,7 +231,7 @@ int NotesList::measure(const Item& item)
 {
     switch (item.kind) {
     case Kind::entry: {
-        const LogEntry& entry = m_view.m_all[item.index];
+        const LogEntry& entry = m_view.m_all.at(item.index);
         NoteRow* row = m_rows.value(item.index);
         if (!row) {
             if (!m_measuringRow) {
@@ -475,7 +475,7 @@ void NotesList::paintEvent(QPaintEvent*)
             if (y > viewHeight || y + m_heights[e] < 0)
                 continue;
             painter.setPen(Qt::NoPen);
-            painter.setBrush(colorFromHexRGB(m_view.m_all[m_items[e].index].skill.hexRGB()));
+            painter.setBrush(colorFromHexRGB(m_view.m_all.at(m_items[e].index).skill.hexRGB()));
             painter.drawEllipse(QRectF(x, y + 16, dotDiameter, dotDiameter));
         }
         i = last;
@@ -494,6 +494,32 @@ void NotesList::scrollContentsBy(int, int)
 }
 
 // ---- LogView
+
+namespace {
+
+// Whether the skills in the order of their first notes change when the entry goes: only where it is its skill's
+// last note, or its first and another skill's first note comes before the next of its own. A recent note (the one
+// mostly edited) is settled by the few entries around it.
+bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
+{
+    const QString& id = all.at(entry).skill.id();
+    QSet<QString> before;
+    for (qsizetype i = 0; i < entry; ++i) {
+        if (all.at(i).skill.id() == id)
+            return false;
+        before.insert(all.at(i).skill.id());
+    }
+    for (qsizetype i = entry + 1; i < all.size(); ++i) {
+        const QString& other = all.at(i).skill.id();
+        if (other == id)
+            return false;
+        if (!before.contains(other))
+            return true;
+    }
+    return true;
+}
+
+} // namespace
 
 LogView::LogView(Services services, QWidget* parent)
     : DarkWindowGlass(parent)
@@ -569,7 +595,10 @@ void LogView::buildList()
         if (text == m_query)
             return;
         m_query = text;
-        refresh();
+        if (m_all.size() >= m_services.searchOffThreadFrom)
+            refreshLater();
+        else
+            refresh();
     });
     auto* well = new DarkFieldWell(m_search, 28);
     well->setFixedWidth(searchWidth);
@@ -647,6 +676,7 @@ void LogView::setEntries(QList<LogEntry> entries)
 
 void LogView::entriesChanged()
 {
+    ++m_entriesVersion;
     indexSearchLater();
     m_recentSearches.clear();
     m_startDays = NotesLog::startDays(m_all, zone());
@@ -708,6 +738,12 @@ void LogView::takeSearchIndex(int generation, const std::shared_ptr<const NotesL
 {
     if (generation != m_indexGeneration || m_searchIndexed || !forms->isComplete() || forms->size() != m_all.size())
         return;
+    // A search running off the UI thread holds the entries: writing into them now would copy them all.
+    if (m_searchesOut > 0 && !m_all.isDetached()) {
+        m_formsWaiting = forms;
+        m_formsWaitingGeneration = generation;
+        return;
+    }
     // A note edited meanwhile has its own form already.
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         if (m_all.at(i).searchNote.isEmpty())
@@ -756,6 +792,11 @@ QString LogView::subtitleText() const
 QString LogView::footerText() const
 {
     return NotesLog::footer(m_all, m_visible, style());
+}
+
+NotesLog::Summary LogView::summary() const
+{
+    return NotesLog::summary(m_all, m_visible, isFiltering(), style(), m_services.clock.now());
 }
 
 QString LogView::dayLabel(QDate day) const
@@ -924,6 +965,7 @@ void LogView::cancelEdit()
 void LogView::entryEdited(qsizetype entry, bool textChanged)
 {
     if (textChanged) {
+        ++m_entriesVersion;
         m_recentSearches.clear();
         // A search may now find it or lose it.
         if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
@@ -937,7 +979,9 @@ void LogView::entryEdited(qsizetype entry, bool textChanged)
 
 void LogView::removeEntry(qsizetype entry)
 {
+    ++m_entriesVersion;
     const QDate day = m_startDays.at(entry);
+    const bool skillsChange = changesSkills(m_all, entry);
     // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
     // near the front, and the rest of a long history stays where it is.
     std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
@@ -950,14 +994,15 @@ void LogView::removeEntry(qsizetype entry)
     // The notes' search forms moved with their entries; one still on its way was made for the old places.
     if (!m_searchIndexed)
         indexSearchLater();
-    const QList<Skill> skills = NotesLog::skillsWithNotes(m_all);
+    const QList<Skill> skills = skillsChange ? NotesLog::skillsWithNotes(m_all) : m_skills;
     const std::optional<QString> filter = m_skillFilter;
     if (skills != m_skills) {
         m_skills = skills;
         m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
         rebuildChips();
     }
-    if (m_all.isEmpty() || m_skillFilter != filter || !dropShown(entry, day))
+    // While a search runs, what is shown is not what the query finds: the list is worked out afresh.
+    if (m_all.isEmpty() || m_skillFilter != filter || m_searchRunning || !dropShown(entry, day))
         refresh();
 }
 
@@ -1005,8 +1050,9 @@ bool LogView::dropShown(qsizetype entry, QDate date)
     }
     m_count->setText(QString::number(m_visible.size()));
     m_countWord->setText(NotesLog::countWord(m_visible.size()));
-    m_subtitle->setText(subtitleText());
-    m_footerText->setText(footerText());
+    const NotesLog::Summary said = summary();
+    m_subtitle->setText(said.subtitle);
+    m_footerText->setText(said.footer);
     m_list->setItems(std::move(items));
     return true;
 }
@@ -1074,8 +1120,88 @@ bool LogView::eventFilter(QObject* watched, QEvent* event)
 
 void LogView::refresh()
 {
+    // A search still running was for what the list showed before this.
+    ++m_searchGeneration;
+    m_searchRunning = false;
     m_visible = search();
     m_days = NotesLog::days(m_startDays, m_visible);
+    showVisible();
+}
+
+void LogView::refreshLater()
+{
+    const LogFilter filter { m_query, m_skillFilter };
+    const QString key = filter.searchKey();
+    bool exact = false;
+    const qsizetype recent = recentSearchFor(key, exact);
+    std::optional<QList<qsizetype>> narrowed;
+    if (recent >= 0)
+        narrowed = m_recentSearches.at(recent).visible;
+    const int generation = ++m_searchGeneration;
+    m_searchRunning = true;
+    ++m_searchesOut;
+    // The entries are shared with the pooled thread, not copied: they are written again only once it lets them go
+    // (an edit meanwhile copies them, and makes this result stale). Their search forms may lie in a block of the
+    // window's, which stays while the thread holds them, should the window close or read the history again.
+    const QPointer<LogView> self(this);
+    startOnThreadPool([self, generation, version = m_entriesVersion, all = m_all, forms = m_searchForms,
+                          startDays = m_startDays, filter, key, narrowed = std::move(narrowed), exact, style = style(),
+                          now = m_services.clock.now()]() mutable {
+        Found found;
+        if (exact) {
+            found.visible = *narrowed;
+        } else if (narrowed) {
+            const QByteArray wanted = key.toUtf8();
+            for (qsizetype index : std::as_const(*narrowed)) {
+                if (NotesLog::passes(all.at(index), wanted, filter.skillId))
+                    found.visible.push_back(index);
+            }
+        } else {
+            found.visible = NotesLog::visible(all, filter);
+        }
+        found.days = NotesLog::days(startDays, found.visible);
+        found.said = NotesLog::summary(all, found.visible, filter.isFiltering(), style, now);
+        // Let go of the entries before the result is seen, so the UI thread finds them its own again.
+        all = {};
+        forms.reset();
+        startDays = {};
+        narrowed.reset();
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        postToThreadOf(
+            application, [self, generation, version, key, skillId = filter.skillId, exact, found = std::move(found)] {
+                if (self)
+                    self->takeFound(
+                        generation, version, exact ? std::optional<QString>() : std::optional(key), skillId, found);
+            });
+    });
+}
+
+void LogView::takeFound(int generation, int entriesVersion, const std::optional<QString>& key,
+    const std::optional<QString>& skillId, const Found& found)
+{
+    --m_searchesOut;
+    if (auto forms = std::exchange(m_formsWaiting, {}))
+        takeSearchIndex(m_formsWaitingGeneration, forms);
+    // Another query was typed, or the list was worked out afresh, since this one started.
+    if (generation != m_searchGeneration)
+        return;
+    m_searchRunning = false;
+    // The entries changed under it (a note edited meanwhile): the same query again, over them.
+    if (entriesVersion != m_entriesVersion) {
+        refreshLater();
+        return;
+    }
+    if (key)
+        rememberSearch(*key, skillId, found.visible);
+    m_visible = found.visible;
+    m_days = found.days;
+    showVisible(found.said);
+}
+
+void LogView::showVisible(std::optional<NotesLog::Summary> said)
+{
     if (m_all.isEmpty()) {
         m_pages->setCurrentWidget(m_emptyPage);
         return;
@@ -1083,8 +1209,10 @@ void LogView::refresh()
     m_pages->setCurrentWidget(m_listPage);
     m_count->setText(QString::number(m_visible.size()));
     m_countWord->setText(NotesLog::countWord(m_visible.size()));
-    m_subtitle->setText(subtitleText());
-    m_footerText->setText(footerText());
+    if (!said)
+        said = summary();
+    m_subtitle->setText(said->subtitle);
+    m_footerText->setText(said->footer);
 
     // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
     std::vector<NotesList::Item> items = m_list->takeItems();
@@ -1114,31 +1242,50 @@ QList<qsizetype> LogView::search()
     if (!key.isEmpty())
         indexSearchNow();
     // A query typed further only narrows what the last one found; one taken back finds what it found before.
-    const RecentSearch* narrower = nullptr;
-    for (const RecentSearch& recent : std::as_const(m_recentSearches)) {
-        if (recent.skillId != m_skillFilter || !key.contains(recent.key))
-            continue;
-        if (recent.key == key)
-            return recent.visible;
-        if (!narrower || recent.key.size() > narrower->key.size())
-            narrower = &recent;
-    }
+    bool exact = false;
+    const qsizetype recent = recentSearchFor(key, exact);
+    if (exact)
+        return m_recentSearches.at(recent).visible;
+    const RecentSearch* narrower = recent >= 0 ? &m_recentSearches.at(recent) : nullptr;
     QList<qsizetype> found;
     if (narrower) {
         const QByteArray wanted = key.toUtf8();
         found.reserve(narrower->visible.size());
         for (qsizetype index : narrower->visible) {
-            if (NotesLog::passes(m_all[index], wanted, m_skillFilter))
+            if (NotesLog::passes(m_all.at(index), wanted, m_skillFilter))
                 found.push_back(index);
         }
     } else {
         found = NotesLog::visible(m_all, filter);
     }
+    rememberSearch(key, m_skillFilter, found);
+    return found;
+}
+
+qsizetype LogView::recentSearchFor(const QString& key, bool& exact) const
+{
+    exact = false;
+    qsizetype narrower = -1;
+    for (qsizetype i = 0; i < m_recentSearches.size(); ++i) {
+        const RecentSearch& recent = m_recentSearches.at(i);
+        if (recent.skillId != m_skillFilter || !key.contains(recent.key))
+            continue;
+        if (recent.key == key) {
+            exact = true;
+            return i;
+        }
+        if (narrower < 0 || recent.key.size() > m_recentSearches.at(narrower).key.size())
+            narrower = i;
+    }
+    return narrower;
+}
+
+void LogView::rememberSearch(const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found)
+{
     constexpr qsizetype keptSearches = 8;
     if (m_recentSearches.size() == keptSearches)
         m_recentSearches.removeFirst();
-    m_recentSearches.push_back({ key, m_skillFilter, found });
-    return found;
+    m_recentSearches.push_back({ key, skillId, found });
 }
 
 void LogView::rebuildChips()
@@ -1210,7 +1357,7 @@ NoteRow* LogView::makeRow()
 
 void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
 {
-    const LogEntry& shown = m_all[entryIndex];
+    const LogEntry& shown = m_all.at(entryIndex);
     row.setEntryIndex(entryIndex);
     row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
     const bool editing = isEditing(shown);

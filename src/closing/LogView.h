@@ -152,6 +152,9 @@ public:
         // The zone days follow, and the locale of the times and day labels: the system's when not given.
         std::optional<QTimeZone> zone = std::nullopt;
         QLocale locale = QLocale::system();
+        // From how many notes a search typed in the field runs on a pooled thread, so a keystroke over a long
+        // history never holds up the window; the list shows the newest query's result when it comes.
+        qsizetype searchOffThreadFrom = 25000;
     };
 
     static constexpr int minimumWidth = 380;
@@ -200,8 +203,9 @@ public:
     void copyNote(qsizetype entry);
     // Note writes sent to the tracker whose outcome has not come back yet.
     int pendingWrites() const { return m_pendingWrites; }
-    // Whether everything the window started is done: no write on its way, the notes' search forms worked out.
-    bool isSettled() const { return m_pendingWrites == 0 && m_searchIndexed; }
+    // Whether everything the window started is done: no write on its way, the notes' search forms worked out, no
+    // search running off the UI thread.
+    bool isSettled() const { return m_pendingWrites == 0 && m_searchIndexed && m_searchesOut == 0; }
     void selectSkill(const std::optional<QString>& skillId);
     void clearFilters();
 
@@ -232,8 +236,28 @@ private:
     void buildEmptyState();
     void keepFocusInTheList();
     void buildList();
-    // Works out what is visible from the state and shows it.
+    // Works out what is visible from the state and shows it; a search still running off the UI thread is dropped.
     void refresh();
+    // The same on a pooled thread, for a query typed over a long history: the list shows what it showed until the
+    // newest query's result comes.
+    void refreshLater();
+    // What a search found, as the list shows it.
+    struct Found {
+        QList<qsizetype> visible;
+        QList<NotesLog::Day> days;
+        NotesLog::Summary said;
+    };
+    // `key` is the query's search form, when the result is not one the last searches hold already.
+    void takeFound(int generation, int entriesVersion, const std::optional<QString>& key,
+        const std::optional<QString>& skillId, const Found& found);
+    // Shows `m_visible` and `m_days`, with the summary sentences when they were worked out already.
+    void showVisible(std::optional<NotesLog::Summary> said = std::nullopt);
+    // The subtitle and the footer of what is visible, in one pass.
+    NotesLog::Summary summary() const;
+    // Which of the last few searches found exactly what this one finds (`exact`), else the one it narrows; -1 where
+    // none does.
+    qsizetype recentSearchFor(const QString& key, bool& exact) const;
+    void rememberSearch(const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found);
     // The entries that pass the query and the skill filter, in order.
     QList<qsizetype> search();
     void rebuildChips();
@@ -282,6 +306,17 @@ private:
     int m_changesShown = 0;
 
     bool m_searchIndexed = true;
+    // A search running on a pooled thread, and which of them the list waits for: each query and every change of
+    // what is shown makes the ones before it stale. The version counts the changes of the entries, whose places a
+    // result names.
+    bool m_searchRunning = false;
+    int m_searchesOut = 0; // started and not yet back, stale or not
+    int m_searchGeneration = 0;
+    int m_entriesVersion = 0;
+    // Search forms that came back while a search held the entries: taken once it lets them go, so the entries are
+    // not copied.
+    std::shared_ptr<const NotesLog::SearchForms> m_formsWaiting;
+    int m_formsWaitingGeneration = 0;
     bool m_indexWaitsForPaint = false;
     int m_indexGeneration = 0;
 

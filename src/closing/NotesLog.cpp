@@ -382,15 +382,7 @@ QString countWord(qsizetype count)
 QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
     const QDateTime& now)
 {
-    const qint64 latestCountedStart = now.addSecs(Totals::futureStartTolerance).toMSecsSinceEpoch();
-    qint64 seconds = 0;
-    for (qsizetype index : visible) {
-        if (all[index].startedAt.toMSecsSinceEpoch() <= latestCountedStart)
-            seconds += all[index].activeSeconds;
-    }
-    const QString duration = DashFormat::sessionDuration(seconds, style);
-    return QStringLiteral("Across ") + duration
-        + (isFiltering ? QStringLiteral(" of the work you filtered to.") : QStringLiteral(" of tracked work."));
+    return summary(all, visible, isFiltering, style, now).subtitle;
 }
 
 namespace {
@@ -407,14 +399,23 @@ bool scalarLess(const QString& a, const QString& b)
 
 QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, DurationStyle style)
 {
-    if (visible.isEmpty())
-        return QString();
+    return summary(all, visible, false, style, QDateTime()).footer;
+}
+
+Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
+    const QDateTime& now)
+{
+    const qint64 latestCountedStart = now.isValid() ? now.addSecs(Totals::futureStartTolerance).toMSecsSinceEpoch()
+                                                    : std::numeric_limits<qint64>::max();
+    qint64 seconds = 0;
     const LogEntry* longest = nullptr;
     // A history names a handful of skills, and the entries of one share its name's text: a short list is counted
     // into, the name compared by its text only where it is not the same one.
     QList<std::pair<QString, qsizetype>> named;
     for (qsizetype index : visible) {
         const LogEntry& entry = all[index];
+        if (entry.startedAt.toMSecsSinceEpoch() <= latestCountedStart)
+            seconds += entry.activeSeconds;
         // Among equally long sessions the first (newest) stays.
         if (!longest || entry.activeSeconds > longest->activeSeconds)
             longest = &entry;
@@ -427,6 +428,11 @@ QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, Dura
         else
             ++it->second;
     }
+    Summary said;
+    said.subtitle = QStringLiteral("Across ") + DashFormat::sessionDuration(seconds, style)
+        + (isFiltering ? QStringLiteral(" of the work you filtered to.") : QStringLiteral(" of tracked work."));
+    if (!longest)
+        return said;
     QHash<QString, qsizetype> counts;
     for (const auto& [name, count] : std::as_const(named))
         counts[name] += count;
@@ -438,8 +444,9 @@ QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, Dura
             winner = it.key();
         }
     }
-    return QStringLiteral("Longest noted session: ") + DashFormat::sessionDuration(longest->activeSeconds, style)
+    said.footer = QStringLiteral("Longest noted session: ") + DashFormat::sessionDuration(longest->activeSeconds, style)
         + QStringLiteral(". Most noted: ") + winner + QStringLiteral(".");
+    return said;
 }
 
 QString dayLabel(QDate date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale)

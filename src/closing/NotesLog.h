@@ -123,6 +123,13 @@ QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bo
     const QDateTime& now);
 // Empty when nothing is visible.
 QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, DurationStyle style);
+// Both sentences in one pass over the visible entries, which over a long history are many.
+struct Summary {
+    QString subtitle;
+    QString footer;
+};
+Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
+    const QDateTime& now);
 
 // "Today", "Yesterday", else the day as "ddd, MMM d" in the locale, with the year ("MMM d, yyyy") when it is not
 // this year's.

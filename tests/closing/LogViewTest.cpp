@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,7 @@ struct Window {
     {
         LogView::Services services { tracker, settings, clock, catalogue,
             [this](const QString& text) { copied.push_back(text); }, berlin, locale };
+        services.searchOffThreadFrom = searchOffThreadFrom;
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
         view->show();
@@ -157,6 +159,7 @@ struct Window {
     TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     QStringList copied;
+    qsizetype searchOffThreadFrom = LogView::Services { tracker, settings, clock, catalogue }.searchOffThreadFrom;
     std::unique_ptr<LogView> view;
     std::unique_ptr<QWidget> host;
 };
@@ -365,6 +368,136 @@ TEST(LogView, EveryKeystrokeFindsWhatAFullSearchFinds)
     }
     EXPECT_EQ(w.visibleNotes(), QStringList { u"lunch, then impl"_s });
     ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+}
+
+namespace {
+
+// Calls `seen` before every call queued to the application is made.
+class BeforeQueuedCalls final : public QObject {
+public:
+    explicit BeforeQueuedCalls(std::function<void()> seen)
+        : m_seen(std::move(seen))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BeforeQueuedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
+} // namespace
+
+// Over a long history a query typed is searched on a pooled thread: the list shows what it showed until the newest
+// query's result comes, never the result of a query typed over since, and then what a window searched at once shows;
+// a note edited while a search runs is searched again as it now reads.
+TEST(LogView, SearchesOffTheUiThreadShowOnlyTheNewestQuerysResult)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"importer review"_s),
+        noted(skill(1), at(2026, 3, 4, 10), 600, u"imported the data"_s),
+        noted(skill(1), at(2026, 3, 4, 11), 600, u"lunch in town"_s),
+        noted(skill(0), at(2026, 3, 3, 9), 600, u"impact"_s), noted(skill(2), at(2026, 3, 2, 9), 900, u"mail"_s) });
+    w.searchOffThreadFrom = 1;
+    LogView& view = w.open();
+    // Every state the list shows until it settles: a search's result comes as a call queued to the application, seen
+    // before each is made.
+    const auto shownUntilSettled = [&] {
+        QList<QList<qsizetype>> shown { view.visible() };
+        const auto seen = [&] {
+            if (shown.last() != view.visible())
+                shown.push_back(view.visible());
+        };
+        BeforeQueuedCalls before(seen);
+        EXPECT_TRUE(test::waitUntil([&] {
+            seen();
+            return view.isSettled();
+        }));
+        test::processEvents();
+        seen();
+        return shown;
+    };
+    const auto expectAsAWindowSearchedAtOnce = [&] {
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(view.size());
+        fresh.show();
+        fresh.setQuery(view.query());
+        test::processEvents();
+        EXPECT_EQ(view.visible(), fresh.visible());
+        EXPECT_EQ(layoutOf(view), layoutOf(fresh));
+        EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
+    };
+    const QList<qsizetype> before = view.visible();
+    ASSERT_EQ(before.size(), 5);
+
+    // "i", "im", "imp", "impo": the list stays as it was until the last one's result, the only one it shows.
+    QTest::keyClicks(view.searchField(), u"impo"_s);
+    EXPECT_EQ(view.visible(), before);
+    const QList<QList<qsizetype>> shown = shownUntilSettled();
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"imported the data"_s, u"importer review"_s }));
+    EXPECT_EQ(shown, (QList<QList<qsizetype>> { before, view.visible() }));
+    expectAsAWindowSearchedAtOnce();
+
+    // Taken back to "im": wider than any search held, searched afresh.
+    QTest::keyClick(view.searchField(), Qt::Key_Backspace);
+    QTest::keyClick(view.searchField(), Qt::Key_Backspace);
+    (void)shownUntilSettled();
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"imported the data"_s, u"importer review"_s, u"impact"_s }));
+    expectAsAWindowSearchedAtOnce();
+
+    // A note edited, and another emptied, each while a search is on its way: its result, over the notes as they
+    // were, is not shown; the notes are searched as they are.
+    const auto entryOf = [&](const QString& note) {
+        return std::find_if(view.all().cbegin(), view.all().cend(), [&](const LogEntry& e) { return e.note() == note; })
+            - view.all().cbegin();
+    };
+    const auto edit = [&](qsizetype entry, const QString& note) {
+        view.beginEdit(entry);
+        test::processEvents();
+        ASSERT_TRUE(view.list()->rowAt(entry));
+        view.list()->rowAt(entry)->editor()->setPlainText(note);
+    };
+    view.setQuery(QString());
+    (void)shownUntilSettled();
+    edit(entryOf(u"lunch in town"_s), u"impromptu lunch"_s);
+    view.setQuery(u" "_s); // no query still, searched again
+    ASSERT_FALSE(view.isSettled());
+    view.commitEdit(entryOf(u"lunch in town"_s));
+    (void)shownUntilSettled();
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    expectAsAWindowSearchedAtOnce();
+    const qsizetype mail = entryOf(u"mail"_s);
+    edit(mail, QString());
+    view.setQuery(QString());
+    ASSERT_FALSE(view.isSettled());
+    view.commitEdit(mail);
+    EXPECT_EQ(view.all().size(), 4);
+    (void)shownUntilSettled();
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    test::processEvents();
+    EXPECT_EQ(view.visible().size(), 4);
+    expectAsAWindowSearchedAtOnce();
+    QTest::keyClicks(view.searchField(), u"impr"_s);
+    (void)shownUntilSettled();
+    EXPECT_EQ(w.visibleNotes(), QStringList { u"impromptu lunch"_s });
+    expectAsAWindowSearchedAtOnce();
+
+    // The window closed while a search runs: the search ends over notes (and search forms) still there, and its
+    // result goes nowhere.
+    QTest::keyClick(view.searchField(), Qt::Key_Backspace);
+    ASSERT_FALSE(view.isSettled());
+    w.view.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    test::processEvents();
 }
 
 TEST(LogView, EscapeInTheSearchClearsItAndLeavesTheField)
@@ -747,6 +880,7 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
         qsizetype emptied; // among the visible entries
     } cases[] = {
         { "a card among others of its day", QString(), 1 },
+        { "its skill's first card, the next of its skill keeping the chip's place", QString(), 2 },
         { "the only card of its day", QString(), 3 },
         { "the newest card, under a search", u"note"_s, 0 },
         { "the last card a search finds", u"lonely"_s, 0 },
