@@ -933,14 +933,37 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, const std:
     if (found == m_all.cend())
         found = std::find_if(
             m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) { return entry.logged.id == which.id; });
-    if (found == m_all.cend())
+    if (found == m_all.cend()) {
+        if (failure == changedElsewhereText())
+            writeOverEmptiedNote(which.id, draft);
         return;
+    }
     m_draft = draft;
     m_editing = found->logged;
     m_focusEditor = true;
     m_failure = failure;
     refresh();
     m_list->scrollToEntry(found - m_all.cbegin());
+}
+
+void LogView::writeOverEmptiedNote(const QUuid& id, const QString& draft)
+{
+    // Its note was emptied elsewhere, so its card went with it: no text of another stands in the way, and the draft is
+    // written to the session as it now reads rather than lost with the card.
+    const SessionHistory history = m_services.tracker.allSessions();
+    const auto emptied = std::find_if(history.begin(), history.end(),
+        [&](const Session& session) { return session.id() == id && session.note().isEmpty(); });
+    if (emptied == history.end())
+        return;
+    ++m_pendingWrites;
+    const QPointer<LogView> self(this);
+    m_services.tracker.updateNote(SessionRef::of(*emptied, 0),
+        leadingGraphemes(draft, SessionRules::maxWrittenNoteLength), [self](TrackerCore::LogChange) {
+            if (!self)
+                return;
+            --self->m_pendingWrites;
+            self->reload();
+        });
 }
 
 void LogView::keepFocusInTheList()

@@ -281,6 +281,7 @@ private:
     // A note write that failed: the note as stored comes back, and the editor with the draft and why.
     // An edit that was not written: the editor opens again on that card with the draft and says why.
     void takeBack(const SessionRef& which, const QString& draft, const std::optional<QString>& failure);
+    void writeOverEmptiedNote(const QUuid& id, const QString& draft);
     const LogEntry* entry(qsizetype index) const;
     bool isEditing(const LogEntry& entry) const { return m_editing && entry.logged == *m_editing; }
     QTimeZone zone() const;

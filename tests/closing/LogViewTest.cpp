@@ -652,7 +652,8 @@ TEST(LogView, AnEditOfASessionRemovedElsewhereClosesDespiteAnOlderStorageError)
 
 // Another program replaced the log while a note was being edited. When that same note changed there, Return writes
 // nothing over it and says so, the draft still in the editor (a second Return saves it over the other text); a change
-// to another session, or a line appended, is kept and the edit is saved beside it.
+// to another session, or a line appended, is kept and the edit is saved beside it, and a note emptied there takes the
+// draft.
 TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
 {
     const Session edited = noted(skill(0), at(2026, 3, 4, 9), 600, u"stored"_s);
@@ -668,6 +669,8 @@ TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
         { "another session changed", { edited, other.withNote(u"their other"_s) }, true,
             { u"mine"_s, u"their other"_s } },
         { "a line appended", { edited, other, appended }, true, { u"mine"_s, u"other"_s, u"appended"_s } },
+        // No text of theirs to keep: the draft is written, not dropped with the card that went.
+        { "this note emptied", { edited.withNote(QString()), other }, true, { u"mine"_s, u"other"_s } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
