@@ -53,7 +53,9 @@ LabelPaintCache::Look LabelPaintCache::look() const
 
 bool LabelPaintCache::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_label || event->type() != QEvent::Paint || m_rendering)
+    // A label entering through a graphics effect is drawn through it, faded or hidden: it is cached once it is drawn
+    // plainly.
+    if (watched != m_label || event->type() != QEvent::Paint || m_rendering || m_label->graphicsEffect())
         return false;
     const Look now = look();
     if (now != m_look || !m_surface.isValid()) {
@@ -76,6 +78,8 @@ bool LabelPaintCache::eventFilter(QObject* watched, QEvent* event)
 void LabelPaintCache::fill()
 {
     m_fillPending = false;
+    if (m_label->graphicsEffect())
+        return;
     m_look = look();
     QPainter idle;
     m_surface.draw(idle, m_look.size, QRegion(), m_look.devicePixelRatio, [this](QPainter& surface, const QRectF&) {

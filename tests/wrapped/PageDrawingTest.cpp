@@ -322,23 +322,32 @@ TEST(RecapStillPaint, LabelsCopiedFromTheirPixmapsDrawThePixelsTheyDrewThemselve
     } pages[] = { { "rhythm", &WrappedPages::rhythm }, { "notes", &WrappedPages::notes } };
     for (const auto& each : pages) {
         SCOPED_TRACE(each.name);
-        Page page(each.page(stats, environmentFor(clock)), clock);
-        const QImage drawn = page.render();
+        // The newest wall dot's ring keeps swelling: it is left out of both.
+        const auto stillRender = [](const Page& page) {
+            for (PulseRing* ring : page.widget->findChildren<PulseRing*>())
+                ring->hide();
+            return page.render();
+        };
+        Page plain(each.page(stats, environmentFor(clock)), clock);
+        const QImage drawn = stillRender(plain);
+        // Cached as the recap caches its pages' labels: before they come on screen and fade in.
+        QWidget* made = each.page(stats, environmentFor(clock));
+        LabelPaintCache::cacheLabels(made);
+        Page page(made, clock, 0.05);
+        page.render();
+        page.render();
+        clock.advanceInFrames(4);
         const QList<QLabel*> labels = page.widget->findChildren<QLabel*>();
         ASSERT_FALSE(labels.isEmpty());
-        LabelPaintCache::cacheLabels(page.widget.get());
-        // The frame after the caches come paints the labels as before and fills their pixmaps; the next copies. A
-        // text's edge blended over the page through a pixmap rounds its faint pixels once more: no more than a
+        // The first frame after the entrances paints the labels as before and fills their pixmaps; the next copies.
+        // A text's edge blended over the page through a pixmap rounds its faint pixels once more: no more than a
         // step or three of 255 apart.
-        EXPECT_EQ(page.render(), drawn);
-        const auto [largest, pixels] = difference(page.render(), drawn);
+        page.render();
+        const auto [largest, pixels] = difference(stillRender(page), drawn);
         EXPECT_LE(largest, 3) << pixels << " pixels differ";
-        for (QLabel* label : labels) {
-            ASSERT_NE(LabelPaintCache::of(label), nullptr);
+        for (QLabel* label : labels)
             EXPECT_EQ(LabelPaintCache::of(label)->paintCount(), 1) << label->text().toStdString();
-        }
-        // A second frame copies again.
-        EXPECT_LE(difference(page.render(), drawn).first, 3);
+        EXPECT_LE(difference(stillRender(page), drawn).first, 3);
         EXPECT_EQ(LabelPaintCache::of(labels.first())->paintCount(), 1);
     }
 }
