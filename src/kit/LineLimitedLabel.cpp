@@ -1,6 +1,7 @@
 #include "kit/LineLimitedLabel.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -82,17 +83,19 @@ QSize LineLimitedLabel::minimumSizeHint() const
     return { 0, ceilToInt(lineHeight()) };
 }
 
-void LineLimitedLabel::paintEvent(QPaintEvent*)
+void LineLimitedLabel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(m_font);
-    painter.setPen(m_color);
-    qreal baseline = firstBaseline();
-    for (const QString& line : linesAt(width())) {
-        painter.drawText(QPointF(0, baseline), line);
-        baseline += lineHeight();
-    }
+    m_surface.draw(painter, size(), event->region(), devicePixelRatioF(), [this](QPainter& surface, const QRectF&) {
+        surface.setRenderHint(QPainter::TextAntialiasing);
+        surface.setFont(m_font);
+        surface.setPen(m_color);
+        qreal baseline = firstBaseline();
+        for (const QString& line : linesAt(width())) {
+            surface.drawText(QPointF(0, baseline), line);
+            baseline += lineHeight();
+        }
+    });
 }
 
 } // namespace forvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/SurfaceCache.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -38,6 +40,9 @@ private:
     QFont m_font;
     QColor m_color;
     int m_maxLines;
+    // The lines drawn once per size: wrapping and drawing them again costs far more than copying their pixels when
+    // something moving behind them repaints them.
+    SurfaceCache m_surface;
 };
 
 } // namespace forvale

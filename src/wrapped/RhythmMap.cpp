@@ -91,10 +91,14 @@ QString RhythmTile::toolTipFor(const GridDay& day, DurationStyle style)
     return text;
 }
 
-void RhythmTile::paintEvent(QPaintEvent*)
+void RhythmTile::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintRhythmTile(painter, QRectF(contentsRect()), m_radius, m_day, m_accent, 1, 1.5, glowRadius);
+    const QRectF tile(contentsRect());
+    m_surface.draw(
+        painter, size(), event->region(), devicePixelRatioF(), [this, tile](QPainter& surface, const QRectF&) {
+            paintRhythmTile(surface, tile, m_radius, m_day, m_accent, 1, 1.5, glowRadius);
+        });
 }
 
 RhythmYearMap::Layout RhythmYearMap::layoutFor(const RhythmShape::YearWeeks& weeks)

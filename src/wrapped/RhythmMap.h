@@ -50,6 +50,8 @@ private:
     GridDay m_day;
     QColor m_accent;
     qreal m_radius;
+    // Drawn once: the dots drifting behind the page repaint parts of the tile, glow and all, many times a second.
+    SurfaceCache m_surface;
 };
 
 // The all-time map's year: two half-year bands of week columns with month and weekday labels, drawn in one piece.

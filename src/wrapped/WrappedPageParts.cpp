@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -237,18 +238,26 @@ NoteHighlightCard::NoteHighlightCard(
     column->addWidget(label);
 }
 
-void NoteHighlightCard::paintEvent(QPaintEvent*)
+void NoteHighlightCard::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect());
-    painter.fillPath(continuousRoundedRect(area, 12), withOpacity(m_color, 0.13));
-    strokePath(painter, innerStrokeRoundedRect(area, 12, 1), withOpacity(m_color, 0.32), 1);
-    if (auto* dot = findChild<QWidget*>(QStringLiteral("skillDot"))) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(dot->geometry()));
+    const auto* dot = findChild<QWidget*>(QStringLiteral("skillDot"));
+    const QRect dotArea = dot ? dot->geometry() : QRect();
+    if (dotArea != m_paintedDot) {
+        m_surface.invalidate();
+        m_paintedDot = dotArea;
     }
+    QPainter painter(this);
+    m_surface.draw(
+        painter, size(), event->region(), devicePixelRatioF(), [this, dotArea](QPainter& surface, const QRectF& area) {
+            surface.setRenderHint(QPainter::Antialiasing);
+            surface.fillPath(continuousRoundedRect(area, 12), withOpacity(m_color, 0.13));
+            strokePath(surface, innerStrokeRoundedRect(area, 12, 1), withOpacity(m_color, 0.32), 1);
+            if (dotArea.isValid()) {
+                surface.setPen(Qt::NoPen);
+                surface.setBrush(m_color);
+                surface.drawEllipse(QRectF(dotArea));
+            }
+        });
 }
 
 } // namespace forvale

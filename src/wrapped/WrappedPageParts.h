@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/SurfaceCache.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLinearGradient>
@@ -126,6 +128,10 @@ protected:
 private:
     QColor m_color;
     LineLimitedLabel* m_note;
+    // Drawn once per size and place of the dot: the dots drifting behind the page repaint parts of the card many
+    // times a second.
+    SurfaceCache m_surface;
+    QRect m_paintedDot;
 };
 
 } // namespace forvale

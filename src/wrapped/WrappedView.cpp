@@ -8,6 +8,7 @@
 #include "recap/NoteNarrative.h"
 #include "tracking/DashFormat.h"
 #include "wrapped/AmbientDotField.h"
+#include "wrapped/LabelPaintCache.h"
 #include "wrapped/WrappedCardChrome.h"
 #include "wrapped/WrappedGlass.h"
 #include "wrapped/WrappedPageStack.h"
@@ -79,6 +80,7 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
     });
     m_pager->hide();
     column->addWidget(m_pager);
+    LabelPaintCache::cacheLabels(m_content);
 
     connect(m_source, &WrappedStatsSource::ready, this, [this] { evaluate(); });
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] { reload(); });
@@ -264,6 +266,7 @@ void WrappedView::showCurrentPage()
         page = buildPage(*m_deck.currentCard(), stats, clock);
     }
     // A new page turns in; the figures of the page shown only redraw it.
+    LabelPaintCache::cacheLabels(page);
     m_pageStack->setPage(page, m_deck.direction(), !samePage && !m_shownIdentity.isEmpty());
     m_shownIdentity = identity;
     m_shownStats = m_stats;

@@ -4,6 +4,8 @@
 #include "kit/Overhang.h"
 #include "recap/BuilderPersona.h"
 #include "recap/WrappedStats.h"
+#include "kit/PlainLabel.h"
+#include "wrapped/LabelPaintCache.h"
 #include "wrapped/PersonaGlyph.h"
 #include "wrapped/PersonaRevealName.h"
 #include "wrapped/PulseRing.h"
@@ -271,4 +273,105 @@ TEST(RecapPageGeometry, AMilestonesDateSitsSevenUnderItsDiscAndTheDiscGlowsUncut
     const auto drawn = page.drawnBy(discs.first());
     EXPECT_GE(drawn(QPoint(first.left() - 4, first.center().y())), 3);
     EXPECT_GE(drawn(QPoint(first.center().x(), first.top() - 4)), 3);
+}
+
+namespace {
+
+// What `widget` alone paints, on a transparent image.
+QImage paintedAlone(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// The largest difference of any channel between two images of one size, and how many pixels differ.
+std::pair<int, int> difference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    int pixels = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            const int d = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha()) });
+            largest = std::max(largest, d);
+            pixels += d > 0;
+        }
+    }
+    return { largest, pixels };
+}
+
+} // namespace
+
+TEST(RecapStillPaint, LabelsCopiedFromTheirPixmapsDrawThePixelsTheyDrewThemselves)
+{
+    test::FakeMotionClock clock;
+    const QDate monday(2026, 3, 9);
+    WrappedStats stats = weekWithDots(3);
+    const Skill skill(QStringLiteral("deep"), QStringLiteral("Deep"), green);
+    WrappedNoteDigest digest;
+    digest.highlights.append(
+        { QUuid::createUuid(), QStringLiteral("Shipped the parser"), skill, QDateTime(monday, QTime(10, 0)) });
+    stats.noteDigest = digest;
+    const struct {
+        const char* name;
+        QWidget* (*page)(const WrappedStats&, const WrappedPageEnvironment&);
+    } pages[] = { { "rhythm", &WrappedPages::rhythm }, { "notes", &WrappedPages::notes } };
+    for (const auto& each : pages) {
+        SCOPED_TRACE(each.name);
+        // The newest wall dot's ring keeps swelling: it is left out of both.
+        const auto stillRender = [](const Page& page) {
+            for (PulseRing* ring : page.widget->findChildren<PulseRing*>())
+                ring->hide();
+            return page.render();
+        };
+        Page plain(each.page(stats, environmentFor(clock)), clock);
+        const QImage drawn = stillRender(plain);
+        // Cached as the recap caches its pages' labels: before they come on screen and fade in.
+        QWidget* made = each.page(stats, environmentFor(clock));
+        LabelPaintCache::cacheLabels(made);
+        Page page(made, clock, 0.05);
+        page.render();
+        page.render();
+        clock.advanceInFrames(4);
+        const QList<QLabel*> labels = page.widget->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        // The first frame after the entrances paints the labels as before and fills their pixmaps; the next copies.
+        // A text's edge blended over the page through a pixmap rounds its faint pixels once more: no more than a
+        // step or three of 255 apart.
+        page.render();
+        const auto [largest, pixels] = difference(stillRender(page), drawn);
+        EXPECT_LE(largest, 3) << pixels << " pixels differ";
+        for (QLabel* label : labels)
+            EXPECT_EQ(LabelPaintCache::of(label)->paintCount(), 1) << label->text().toStdString();
+        EXPECT_LE(difference(stillRender(page), drawn).first, 3);
+        EXPECT_EQ(LabelPaintCache::of(labels.first())->paintCount(), 1);
+    }
+}
+
+TEST(RecapStillPaint, ALabelsPixmapFollowsItsText)
+{
+    test::FakeMotionClock clock;
+    auto* page = new QWidget;
+    QLabel* label = plainLabel(QStringLiteral("when sessions begin"), QFont(), Qt::white, page);
+    label->resize(200, 30);
+    LabelPaintCache::cacheLabels(page);
+    Page shown(page, clock);
+    paintedAlone(label);
+    QApplication::processEvents();
+    const QImage before = paintedAlone(label);
+    label->setText(QStringLiteral("when sessions end"));
+    paintedAlone(label);
+    QApplication::processEvents();
+    const QImage after = paintedAlone(label);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(LabelPaintCache::of(label)->paintCount(), 2);
+    // The same as a label never cached.
+    QLabel* plain = plainLabel(label->text(), QFont(), Qt::white);
+    plain->resize(label->size());
+    EXPECT_EQ(paintedAlone(plain), after);
+    delete plain;
 }
