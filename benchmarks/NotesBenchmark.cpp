@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QTextEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -39,27 +38,6 @@ using namespace forvale;
 namespace {
 
 const QDateTime notesNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
-
-// Its steady time follows its wall clock, which never goes back here.
-class StillClock final : public Clock, public SteadyClock {
-public:
-    qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
-    QDateTime now() const override { return notesNow; }
-};
-
-// A temporary home and a widget application; false when another benchmark made an application without widgets.
-bool prepare()
-{
-    static QTemporaryDir home;
-    static const bool done = [] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        return true;
-    }();
-    (void)done;
-    return bench::widgetApplication();
-}
 
 const QStringList words = { QStringLiteral("shipped"), QStringLiteral("release"), QStringLiteral("importer"),
     QStringLiteral("review"), QStringLiteral("fixed"), QStringLiteral("the"), QStringLiteral("flaky"),
@@ -121,7 +99,7 @@ struct Notes {
         return view;
     }
 
-    StillClock clock;
+    bench::StillClock clock { notesNow };
     AppSettings settings;
     TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
@@ -130,7 +108,7 @@ struct Notes {
 // The window comes on screen: a fresh view reads the history and lays out its first screen.
 void BM_NotesOpen(benchmark::State& state)
 {
-    if (!prepare()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }
@@ -148,7 +126,7 @@ void BM_NotesOpen(benchmark::State& state)
 // One keystroke in the search: every note is tested, the days regrouped and the first screen laid out again.
 void BM_NotesSearchKeystroke(benchmark::State& state)
 {
-    if (!prepare()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }
@@ -166,7 +144,7 @@ void BM_NotesSearchKeystroke(benchmark::State& state)
 // One page down through the list, wrapping to the top at the end: cards come from the pool and are measured once.
 void BM_NotesScrollPage(benchmark::State& state)
 {
-    if (!prepare()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }
@@ -215,7 +193,7 @@ protected:
 // (the offscreen platform paints into its backing store as a screen would), with the UI thread's processor time.
 void BM_NotesOpenPainted(benchmark::State& state)
 {
-    if (!prepare()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }
@@ -269,7 +247,7 @@ void reportTen(benchmark::State& state, double uiMs, double longestMs, double ot
 // note at once and the rewrites follow one another on the tracker's queue.
 void BM_NoteEditsInARow(benchmark::State& state)
 {
-    if (!prepare()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }
@@ -314,7 +292,7 @@ void BM_NoteEditsInARow(benchmark::State& state)
 // Ten sessions removed in a row through the tracker, each asked for before the last removal is done.
 void BM_SessionRemovalsInARow(benchmark::State& state)
 {
-    if (!prepare()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }

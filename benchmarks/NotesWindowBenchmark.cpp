@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -44,25 +43,6 @@ namespace {
 
 const QDateTime windowNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
 
-class WindowClock final : public Clock, public SteadyClock {
-public:
-    qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
-    QDateTime now() const override { return windowNow; }
-};
-
-bool prepareWindows()
-{
-    static QTemporaryDir home;
-    static const bool done = [] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        return true;
-    }();
-    (void)done;
-    return bench::widgetApplication();
-}
-
 struct History {
     explicit History(benchmark::State& state)
     {
@@ -78,7 +58,7 @@ struct History {
         (void)tracker.allSessions();
     }
 
-    WindowClock clock;
+    bench::StillClock clock { windowNow };
     AppSettings settings;
     TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
@@ -137,7 +117,7 @@ void closeWindow(std::unique_ptr<QWidget>& host)
 // run, so a busy machine weighs on both alike. The counters are the medians over the iterations.
 void BM_NotesBesideHoursOpen(benchmark::State& state)
 {
-    if (!prepareWindows()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }
@@ -230,7 +210,7 @@ double longestStall(const std::function<void()>& act, const std::function<bool()
 // longest stall from the action until the window is at rest again.
 void BM_NotesWindowStalls(benchmark::State& state)
 {
-    if (!prepareWindows()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }
@@ -307,7 +287,7 @@ double residentMiB()
 // window is closed and the freed memory handed back, each beside the figure before the first opening.
 void BM_NotesWindowMemory(benchmark::State& state)
 {
-    if (!prepareWindows()) {
+    if (!bench::widgetApplicationAtHome()) {
         state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
         return;
     }

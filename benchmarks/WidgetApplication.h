@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <utility>
 
 namespace forvale::bench {
 
@@ -18,5 +24,33 @@ inline bool widgetApplication()
     }
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
+
+// The widget application in a temporary home, so that a benchmark's data and preferences never touch the real ones.
+inline bool widgetApplicationAtHome()
+{
+    static QTemporaryDir home;
+    static const bool done = [] {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        return true;
+    }();
+    (void)done;
+    return widgetApplication();
+}
+
+// A clock that stands still at one moment; its steady time follows its wall clock, which never goes back here.
+class StillClock final : public Clock, public SteadyClock {
+public:
+    explicit StillClock(QDateTime at)
+        : m_at(std::move(at))
+    {
+    }
+    qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
+    QDateTime now() const override { return m_at; }
+
+private:
+    QDateTime m_at;
+};
 
 } // namespace forvale::bench
