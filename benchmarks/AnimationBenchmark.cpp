@@ -3,6 +3,7 @@
 // of a whole launch. A frame must stay far below the 33 ms the recap allows itself (2 ms is the aim) so an idle
 // window costs a few per cent of a core.
 
+#include "RecapRig.h"
 #include "WidgetApplication.h"
 #include "notch/NotchCapsuleMotion.h"
 #include "notch/NotchCapsuleView.h"
@@ -75,22 +76,9 @@ void BM_RecapIdleFrame(benchmark::State& state)
         return;
     }
     const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
-    const std::vector<Session> sessions = monthOfSessions(now);
-    AppSettings settings;
-    test::FakeClock clock;
-    TrackerCore tracker { clock, clock, settings };
-    test::FakeLanguageModel model;
-    model.available = false;
-    test::FakeMotionClock motion;
-    test::FakeSavePanel savePanel;
-    WrappedServices services { [&] { return SessionHistory::of(sessions); },
-        [&] {
-            return WrappedStats::Context { now, LocaleCalendar(QLocale(QLocale::English), QTimeZone::utc()), 2,
-                DurationStyle::natural };
-        },
-        [] {}, tracker, settings, model, motion, [](std::function<void()> work) { work(); },
-        [](std::function<void()> work) { work(); }, savePanel, [](const QByteArray&) { return true; }, {} };
-    WrappedView view(std::move(services), WrappedPeriod(WrappedPeriod::month));
+    bench::RecapRig rig(monthOfSessions(now), now);
+    test::FakeMotionClock& motion = rig.motion;
+    WrappedView view(rig.services(), WrappedPeriod(WrappedPeriod::month));
     view.show();
     paintPending();
     auto* field = view.findChild<AmbientDotField*>();

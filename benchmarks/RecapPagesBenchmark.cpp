@@ -5,6 +5,7 @@
 // "core %" is the share of a core that takes offscreen, the aim being within 3 %; "repaints/s" how many times a second
 // the window is repainted, each of which on a display also costs a flush to the server and a wakeup.
 
+#include "RecapRig.h"
 #include "WidgetApplication.h"
 #include "recap/WrappedStats.h"
 #include "tracking/AppSettings.h"
@@ -62,22 +63,9 @@ void BM_RecapPageAtRest(benchmark::State& state, WrappedPeriod period, WrappedCa
         return;
     }
     const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
-    const std::vector<Session> sessions = twoYearsOfSessions(now);
-    AppSettings settings;
-    test::FakeClock clock;
-    TrackerCore tracker { clock, clock, settings };
-    test::FakeLanguageModel model;
-    model.available = false;
-    test::FakeMotionClock motion;
-    test::FakeSavePanel savePanel;
-    WrappedServices services { [&] { return SessionHistory::of(sessions); },
-        [&] {
-            return WrappedStats::Context { now, LocaleCalendar(QLocale(QLocale::English), QTimeZone::utc()), 2,
-                DurationStyle::natural };
-        },
-        [] {}, tracker, settings, model, motion, [](std::function<void()> work) { work(); },
-        [](std::function<void()> work) { work(); }, savePanel, [](const QByteArray&) { return true; }, {} };
-    WrappedView view(std::move(services), period);
+    bench::RecapRig rig(twoYearsOfSessions(now), now);
+    test::FakeMotionClock& motion = rig.motion;
+    WrappedView view(rig.services(), period);
     view.show();
     paintRecapPending();
     auto* field = view.findChild<AmbientDotField*>();
