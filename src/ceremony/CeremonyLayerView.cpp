@@ -134,7 +134,7 @@ void CeremonyLayerView::paintEvent(QPaintEvent*)
     const QTransform toDevice = painter.deviceTransform();
     auto* surface = painter.paintEngine() ? dynamic_cast<QImage*>(painter.paintEngine()->paintDevice()) : nullptr;
     bool written = false;
-    if (surface && toDevice.type() == QTransform::TxTranslate && ratio == 1.0 && surface->devicePixelRatio() == 1.0
+    if (surface && toDevice.type() <= QTransform::TxTranslate && ratio == 1.0 && surface->devicePixelRatio() == 1.0
         && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())) {
         written = m_scaler.scaleInto(*surface, QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy())),
             m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity);
