@@ -99,25 +99,9 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
         return true;
     const auto w = static_cast<std::size_t>(target.width());
     const auto sw = static_cast<std::size_t>(width);
-    const auto sh = static_cast<std::size_t>(height);
-    const QRect bounds = within.boundingRect();
-    const auto left = static_cast<std::size_t>(bounds.left());
-    const auto right = static_cast<std::size_t>(bounds.right()) + 1;
 
     taps(m_columns, target.width(), width, scale, offset.x());
     taps(m_rowTaps, target.height(), height, scale, offset.y());
-
-    // Only the buffer's rows the area's rows read are scaled across, and only over the area's columns.
-    m_needed.assign(sh, 0);
-    for (const QRect& rect : within) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const Tap& tap = m_rowTaps[static_cast<std::size_t>(y)];
-            if (tap.from >= 0) {
-                m_needed[static_cast<std::size_t>(tap.from)] = 1;
-                m_needed[static_cast<std::size_t>(tap.to)] = 1;
-            }
-        }
-    }
 
     // A whole scale (the buffer's pixel is 3 points on most screens) repeats its columns' taps every `period`
     // columns: those columns are done phase by phase over consecutive source pixels, which vectorises; the ones at
@@ -156,21 +140,12 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
         }
     }
     const std::size_t periodic = runs > 0 ? static_cast<std::size_t>(period) : 0;
-    // The runs that reach into the area's columns.
-    std::size_t runFrom = 0;
-    std::size_t runTo = runs;
-    if (periodic) {
-        runFrom = left > first ? std::min(runs, (left - first) / periodic) : 0;
-        runTo = right > first ? std::min(runs, (right - first + periodic - 1) / periodic) : 0;
-        runTo = std::max(runTo, runFrom);
-    }
     m_phase.resize(runs);
-
     m_source.resize(sw);
-    m_rows.resize(sh * w);
-    for (std::size_t r = 0; r < sh; ++r) {
-        if (!m_needed[r])
-            continue;
+    m_rows.resize(2 * w);
+
+    // One buffer row scaled across, over the columns `left` to `right`.
+    const auto scaleRow = [&](std::size_t r, quint32* row, std::size_t left, std::size_t right) {
         // Bytes R, G, B, A become the surface's 0xAARRGGBB.
         const quint8* bytes = buffer + r * sw * 4;
         for (std::size_t i = 0; i < sw; ++i) {
@@ -178,7 +153,6 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
             m_source[i] = quint32(p[3]) << 24 | quint32(p[0]) << 16 | quint32(p[1]) << 8 | quint32(p[2]);
         }
         const quint32* source = m_source.data();
-        quint32* row = &m_rows[r * w];
         for (std::size_t x = left; x < right; ++x) {
             if (periodic && x >= first && x < first + runs * periodic) {
                 x = std::max(x, first + runs * periodic) - 1;
@@ -187,6 +161,12 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
             const Tap& tap = m_columns[x];
             row[x] = tap.from < 0 ? 0 : mix(source[tap.from], 256 - tap.weight, source[tap.to], tap.weight);
         }
+        if (!periodic)
+            return;
+        // The runs that reach into the columns.
+        const std::size_t runFrom = left > first ? std::min(runs, (left - first) / periodic) : 0;
+        const std::size_t runTo
+            = std::max(runFrom, right > first ? std::min(runs, (right - first + periodic - 1) / periodic) : 0);
         for (std::size_t p = 0; p < periodic && runTo > runFrom; ++p) {
             const Tap& tap = m_columns[first + p];
             const auto* a = reinterpret_cast<const quint8*>(source + tap.from + runFrom);
@@ -198,12 +178,26 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
             for (std::size_t i = 0; i < runTo - runFrom; ++i)
                 out[i * periodic] = m_phase[i];
         }
-    }
+    };
 
+    // Row by row down each rectangle of the area, keeping the two buffer rows scaled across that the row reads: they
+    // stay in the cache, where scaling every row first and reading them back later did not.
     const auto fade = static_cast<quint32>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
     for (const QRect& rect : within) {
         const auto x = static_cast<std::size_t>(rect.left());
         const auto count = static_cast<std::size_t>(rect.width());
+        int held[2] = { -1, -1 };
+        const auto scaled = [&](int r, int keep) -> const quint32* {
+            for (int s = 0; s < 2; ++s) {
+                if (held[s] == r)
+                    return &m_rows[static_cast<std::size_t>(s) * w];
+            }
+            const int s = held[0] == keep ? 1 : 0;
+            quint32* row = &m_rows[static_cast<std::size_t>(s) * w];
+            scaleRow(static_cast<std::size_t>(r), row, x, x + count);
+            held[s] = r;
+            return row;
+        };
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             auto* out = reinterpret_cast<quint32*>(image.scanLine(at.y() + y)) + at.x() + x;
             const Tap& tap = m_rowTaps[static_cast<std::size_t>(y)];
@@ -211,12 +205,12 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
                 std::memset(out, 0, count * sizeof(quint32));
                 continue;
             }
-            const quint32* a = &m_rows[static_cast<std::size_t>(tap.from) * w + x];
-            const quint32* b = &m_rows[static_cast<std::size_t>(tap.to) * w + x];
+            const quint32* a = scaled(tap.from, tap.to) + x;
             if (tap.weight == 0 && fade == 256) {
                 std::memcpy(out, a, count * sizeof(quint32));
                 continue;
             }
+            const quint32* b = scaled(tap.to, tap.from) + x;
             // Byte by byte in 16-bit arithmetic (wa + wb ≤ 256, so no sum overflows), which vectorises well.
             const auto wb = static_cast<quint16>((tap.weight * fade) >> 8);
             const auto wa = static_cast<quint16>(((256 - tap.weight) * fade) >> 8);

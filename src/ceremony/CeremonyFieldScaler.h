@@ -44,8 +44,7 @@ private:
 
     QImage m_frame;
     std::vector<quint32> m_source; // one row of the buffer's pixels as the surface stores them
-    std::vector<quint8> m_needed; // per buffer row: read by the area
-    std::vector<quint32> m_rows; // each buffer row scaled across
+    std::vector<quint32> m_rows; // two buffer rows scaled across
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rowTaps;
     std::vector<quint32> m_phase; // one phase of a row, for a whole scale
