@@ -146,9 +146,14 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
 
     // One buffer row scaled across, over the columns `left` to `right`.
     const auto scaleRow = [&](std::size_t r, quint32* row, std::size_t left, std::size_t right) {
-        // Bytes R, G, B, A become the surface's 0xAARRGGBB.
+        // Bytes R, G, B, A become the surface's 0xAARRGGBB, for the buffer's columns these columns read (and a
+        // couple more: the whole runs reach a little beyond).
+        const auto reach = [&](double x, int margin) {
+            return static_cast<std::size_t>(std::clamp(
+                static_cast<long>(std::floor((x - offset.x()) / scale)) + margin, 0L, static_cast<long>(sw)));
+        };
         const quint8* bytes = buffer + r * sw * 4;
-        for (std::size_t i = 0; i < sw; ++i) {
+        for (std::size_t i = reach(static_cast<double>(left), -2); i < reach(static_cast<double>(right), 3); ++i) {
             const quint8* p = bytes + i * 4;
             m_source[i] = quint32(p[3]) << 24 | quint32(p[0]) << 16 | quint32(p[1]) << 8 | quint32(p[2]);
         }
