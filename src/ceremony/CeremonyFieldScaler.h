@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 #include <QSize>
 
 #include <vector>
@@ -24,6 +25,14 @@ public:
     // of every frame); false, with nothing written, unless the image is premultiplied ARGB32 and holds the area.
     bool scaleInto(QImage& image, QPoint at, const quint8* buffer, int width, int height, QSize target, double scale,
         QPointF offset, double opacity);
+    // The same, for only the parts `area` (in the target's pixels) covers; the rest of the image is left as it was.
+    bool scaleInto(QImage& image, QPoint at, const quint8* buffer, int width, int height, QSize target, double scale,
+        QPointF offset, double opacity, const QRegion& area);
+    // The part of the target (its pixels) whose scaled pixels differ between the buffers `before` and `after` (same
+    // layout as above), with the same scale and offset: what a frame must scale again and show anew. A few rectangles,
+    // each over a band of the buffer's rows.
+    static QRegion changedArea(
+        const quint8* before, const quint8* after, int width, int height, QSize target, double scale, QPointF offset);
 
 private:
     struct Tap {
@@ -34,8 +43,8 @@ private:
     static void taps(std::vector<Tap>& taps, int count, int sourceCount, double scale, double offset);
 
     QImage m_frame;
-    std::vector<quint32> m_source; // the buffer's pixels as the surface stores them
-    std::vector<quint32> m_rows; // each buffer row scaled across
+    std::vector<quint32> m_source; // one row of the buffer's pixels as the surface stores them
+    std::vector<quint32> m_rows; // two buffer rows scaled across
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rowTaps;
     std::vector<quint32> m_phase; // one phase of a row, for a whole scale

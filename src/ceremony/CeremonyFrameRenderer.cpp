@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace forvale {
@@ -294,12 +295,13 @@ void CeremonyFrameRenderer::fillField(double t)
 {
     const bool isNova = m_model.variant == CeremonyVariant::nova;
     const quint8 plate = static_cast<quint8>(coverageOf(plateAlpha(t)));
-    for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
-        m_pixels[i] = 0;
-        m_pixels[i + 1] = 0;
-        m_pixels[i + 2] = 0;
-        m_pixels[i + 3] = plate;
-    }
+    // Black at the plate's coverage, four bytes at a time through a local pointer (byte stores through the vector
+    // reloaded its data at every byte).
+    const std::array<quint8, 4> platePixel { 0, 0, 0, plate };
+    quint8* pixels = m_pixels.data();
+    const std::size_t size = m_pixels.size();
+    for (std::size_t i = 0; i + 4 <= size; i += 4)
+        std::memcpy(pixels + i, platePixel.data(), 4);
 
     if (isNova && t < CeremonyGridModel::detonation) {
         drawChargeUp(t);

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ void CeremonyLayerView::step()
 void CeremonyLayerView::setTitle(const CeremonyGridModel::TextImage& title)
 {
     m_renderer->setTitle(title);
+    m_titleChanged = true;
 }
 
 void CeremonyLayerView::fadeOut(const QDateTime& from, std::chrono::milliseconds duration)
@@ -95,6 +97,7 @@ void CeremonyLayerView::render(double t)
         m_finished = true;
         m_timer.stop();
         m_layers.visible = false;
+        m_shown = m_layers;
         update();
         return;
     }
@@ -115,10 +118,55 @@ void CeremonyLayerView::render(double t)
     m_layers.captionCentre = QPointF(w / 2, h - captionBaseline);
     m_lastFrameT = t;
     ++m_framesDrawn;
-    update();
+    updateChanged();
 }
 
-void CeremonyLayerView::paintEvent(QPaintEvent*)
+void CeremonyLayerView::updateChanged()
+{
+    // A frame usually changes the field in a few places, with everything else as it was: only those are scaled
+    // again, cleared, drawn and sent to the display. A shake or a fade moves or changes everything.
+    const int bw = m_renderer->bufferWidth();
+    const int bh = m_renderer->bufferHeight();
+    const quint8* field = m_renderer->fieldBytes();
+    const auto bytes = static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4;
+    const bool whole = !m_shown.visible || m_shown.shake != m_layers.shake || m_shown.opacity != m_layers.opacity
+        || m_shownSize != size() || m_shownField.size() != bytes || m_titleChanged;
+    if (whole) {
+        update();
+    } else {
+        const double ratio = devicePixelRatioF();
+        const QSize target = (QSizeF(size()) * ratio).toSize();
+        const QRegion changed = CeremonyFieldScaler::changedArea(
+            m_shownField.data(), field, bw, bh, target, m_renderer->bufferScale() * ratio, m_layers.shake * ratio);
+        QRegion dirty;
+        for (const QRect& rect : changed)
+            dirty += QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio).toAlignedRect();
+        const CeremonyGridModel& model = m_renderer->model();
+        // A layer that changed is drawn again whole, where it was and where it is (a pixel more round it for the
+        // smoothing).
+        const auto layerArea = [&](QSizeF size, QPointF centre) {
+            return QRectF(centre + m_layers.shake - QPointF(size.width() / 2, size.height() / 2), size)
+                .toAlignedRect()
+                .adjusted(-1, -1, 1, 1);
+        };
+        if (m_shown.titleOpacity != m_layers.titleOpacity || m_shown.titleCentre != m_layers.titleCentre) {
+            dirty += layerArea(model.titleSize, m_shown.titleCentre);
+            dirty += layerArea(model.titleSize, m_layers.titleCentre);
+        }
+        if (m_shown.captionOpacity != m_layers.captionOpacity || m_shown.captionCentre != m_layers.captionCentre) {
+            dirty += layerArea(model.captionSize, m_shown.captionCentre);
+            dirty += layerArea(model.captionSize, m_layers.captionCentre);
+        }
+        if (!dirty.isEmpty())
+            update(dirty);
+    }
+    m_shown = m_layers;
+    m_shownField.assign(field, field + bytes);
+    m_shownSize = size();
+    m_titleChanged = false;
+}
+
+void CeremonyLayerView::paintEvent(QPaintEvent* event)
 {
     if (!m_layers.visible)
         return;
@@ -134,10 +182,10 @@ void CeremonyLayerView::paintEvent(QPaintEvent*)
     const QTransform toDevice = painter.deviceTransform();
     auto* surface = painter.paintEngine() ? dynamic_cast<QImage*>(painter.paintEngine()->paintDevice()) : nullptr;
     bool written = false;
-    if (surface && toDevice.type() == QTransform::TxTranslate && ratio == 1.0 && surface->devicePixelRatio() == 1.0
+    if (surface && toDevice.type() <= QTransform::TxTranslate && ratio == 1.0 && surface->devicePixelRatio() == 1.0
         && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())) {
         written = m_scaler.scaleInto(*surface, QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy())),
-            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity);
+            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity, event->region());
     }
     if (!written) {
         QImage frame
@@ -153,14 +201,19 @@ void CeremonyLayerView::paintEvent(QPaintEvent*)
     // waits for them: drawn a band of rows at a time, each drawing stays on this thread; the clip keeps the
     // smoothing seamless across the bands.
     const double band = bandRows / std::max(1.0, ratio);
+    // Each of the repainted area's rectangles apart, so that each band's clip stays a rectangle.
     const auto drawInBands = [&](const QRectF& target, const QImage& image) {
-        const QRectF visible = target.translated(m_layers.shake).intersected(QRectF(rect()));
-        for (double top = std::floor(visible.top()); top < visible.bottom(); top += band) {
-            painter.setClipRect(QRectF(visible.left(), top, visible.width(), band));
-            painter.save();
-            painter.translate(m_layers.shake);
-            painter.drawImage(target, image);
-            painter.restore();
+        const QRectF shown = target.translated(m_layers.shake);
+        for (const QRect& area : event->region()) {
+            const QRectF visible = shown.intersected(QRectF(area));
+            for (double top = std::floor(visible.top()); top < visible.bottom(); top += band) {
+                painter.setClipRect(
+                    QRectF(visible.left(), top, visible.width(), std::min(band, visible.bottom() - top)));
+                painter.save();
+                painter.translate(m_layers.shake);
+                painter.drawImage(target, image);
+                painter.restore();
+            }
         }
         painter.setClipping(false);
     };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace forvale {
 
@@ -60,6 +61,8 @@ protected:
 private:
     double elapsed() const;
     void render(double t);
+    // Asks to repaint what the frame just rendered changed since the one shown.
+    void updateChanged();
 
     std::unique_ptr<CeremonyFrameRenderer> m_renderer;
     const Clock& m_clock;
@@ -74,6 +77,11 @@ private:
     std::chrono::milliseconds m_fadeDuration { 0 };
     Layers m_layers;
     CeremonyFieldScaler m_scaler;
+    // What the window shows now, to repaint only what a frame changes.
+    Layers m_shown;
+    std::vector<quint8> m_shownField;
+    QSize m_shownSize;
+    bool m_titleChanged = false;
 };
 
 } // namespace forvale

@@ -94,3 +94,48 @@ TEST(CeremonyFieldScaler, FadesEverythingByItsOpacity)
     const QImage none = scaler.scale(buffer.constBits(), 16, 10, { 48, 30 }, 3, {}, 0);
     EXPECT_EQ(qAlpha(none.pixel(20, 15)), 0);
 }
+
+// A frame scales again only where the field changed since the last one: what it leaves alone must already be what a
+// whole scaling would give, for the usual whole scale, another, and a shaken field, with changes inside and at the
+// edges and corners.
+TEST(CeremonyFieldScaler, ScalingOnlyTheChangedAreaGivesTheWholeFrame)
+{
+    struct Case {
+        double scale;
+        QPointF offset;
+        QList<QPoint> changes;
+    };
+    const Case cases[] = {
+        { 3, { 0, 0 }, { { 20, 12 } } },
+        { 3, { 0, 0 }, { { 0, 0 }, { 47, 29 }, { 47, 0 }, { 10, 25 }, { 11, 25 } } },
+        { 3.695, { 0, 0 }, { { 5, 3 }, { 39, 23 } } },
+        { 3, { 4.4, -2.6 }, { { 0, 29 }, { 30, 1 } } },
+    };
+    const QSize buffer(48, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const QImage before = noise(buffer.width(), buffer.height());
+        QImage after = before;
+        for (const QPoint& at : c.changes)
+            after.setPixel(at, qPremultiply(qRgba(250, 10, 120, 200)));
+        const QSize target(static_cast<int>(buffer.width() * c.scale), static_cast<int>(buffer.height() * c.scale));
+        const QRegion area = CeremonyFieldScaler::changedArea(
+            before.constBits(), after.constBits(), buffer.width(), buffer.height(), target, c.scale, c.offset);
+        EXPECT_FALSE(area.isEmpty());
+        int covered = 0;
+        for (const QRect& rect : area)
+            covered += rect.width() * rect.height();
+        EXPECT_LT(covered, target.width() * target.height() / 2);
+
+        CeremonyFieldScaler scaler;
+        QImage frame = scaler.scale(before.constBits(), buffer.width(), buffer.height(), target, c.scale, c.offset, 1);
+        ASSERT_TRUE(scaler.scaleInto(frame, QPoint(0, 0), after.constBits(), buffer.width(), buffer.height(), target,
+            c.scale, c.offset, 1, area));
+        CeremonyFieldScaler whole;
+        EXPECT_EQ(frame, whole.scale(after.constBits(), buffer.width(), buffer.height(), target, c.scale, c.offset, 1));
+    }
+    const QImage same = noise(buffer.width(), buffer.height());
+    EXPECT_TRUE(CeremonyFieldScaler::changedArea(
+        same.constBits(), same.constBits(), buffer.width(), buffer.height(), { 144, 90 }, 3, { 0, 0 })
+                    .isEmpty());
+}

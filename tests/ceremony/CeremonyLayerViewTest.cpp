@@ -3,7 +3,10 @@
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "support/FakeClock.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -171,4 +174,28 @@ TEST_F(LayerViewFixture, TitleCardShowsOverTheDimmedScreen)
     for (int x = 250; x < 650 && !hasWhite; ++x)
         hasWhite = image.pixelColor(x, 300).lightness() > 200;
     EXPECT_TRUE(hasWhite);
+}
+
+// A frame repaints only what changed since the one shown (the field's changed parts, a layer that moved or faded,
+// everything while it shakes or fades out): what the window shows after a run of frames must be the whole frame.
+TEST_F(LayerViewFixture, RepaintingOnlyWhatChangedShowsTheWholeFrame)
+{
+    for (const CeremonyVariant variant : { CeremonyVariant::nova, CeremonyVariant::rain, CeremonyVariant::wall }) {
+        SCOPED_TRACE(static_cast<int>(variant));
+        CeremonyLayerView& layers = make(variant);
+        layers.show();
+        for (int ms = 0; ms < 3000; ms += 16) {
+            at(ms);
+            layers.step();
+            QCoreApplication::processEvents();
+            if (ms % 400 != 0)
+                continue;
+            SCOPED_TRACE(ms);
+            const QImage shown = layers.screen()->grabWindow(layers.winId()).toImage();
+            QImage whole(shown.size(), shown.format());
+            whole.fill(Qt::transparent);
+            static_cast<QWidget&>(layers).render(&whole);
+            ASSERT_EQ(shown, whole);
+        }
+    }
 }
