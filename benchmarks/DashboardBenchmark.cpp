@@ -2,6 +2,7 @@
 // and reloading it must stay well under 100 ms at 100,000 sessions, and the per-second tick of a running session
 // must cost the same whatever the history's length.
 
+#include "WidgetApplication.h"
 #include "dashboard/DashboardController.h"
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -39,14 +39,7 @@ private:
 // A temporary home, and an application object for the tracker's timers; another benchmark may have made one.
 void prepareDashboard()
 {
-    static QTemporaryDir home;
-    static const bool done = [] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        return true;
-    }();
-    (void)done;
+    bench::temporaryHome();
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "forvale_benchmarks";

@@ -25,8 +25,9 @@ inline bool widgetApplication()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// The widget application in a temporary home, so that a benchmark's data and preferences never touch the real ones.
-inline bool widgetApplicationAtHome()
+// Points the home, data and preferences folders at one temporary folder for the run, so that a benchmark never
+// touches the real ones.
+inline void temporaryHome()
 {
     static QTemporaryDir home;
     static const bool done = [] {
@@ -36,6 +37,12 @@ inline bool widgetApplicationAtHome()
         return true;
     }();
     (void)done;
+}
+
+// The widget application in the temporary home.
+inline bool widgetApplicationAtHome()
+{
+    temporaryHome();
     return widgetApplication();
 }
 
