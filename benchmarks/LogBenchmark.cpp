@@ -3,6 +3,7 @@
 // the heap the history holds, and a note edit beside copying the log. Every figure must stay linear in the number of
 // sessions.
 
+#include "WidgetApplication.h"
 #include "tracking/AppSettings.h"
 #include "platform/Clock.h"
 #include "tracking/SessionLineReader.h"
@@ -15,7 +16,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -31,19 +31,6 @@ using namespace forvale;
 
 namespace {
 
-// The data folder and preferences of the benchmark live in a temporary home, never the user's.
-void useBenchmarkHome()
-{
-    static QTemporaryDir home;
-    static const bool done = [] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        return true;
-    }();
-    (void)done;
-}
-
 // The benchmark runner calls a benchmark several times; the log is made once for each size.
 const QByteArray& cachedLog(qsizetype count)
 {
@@ -56,7 +43,7 @@ const QByteArray& cachedLog(qsizetype count)
 
 bool writeBenchmarkLog(benchmark::State& state)
 {
-    useBenchmarkHome();
+    bench::temporaryHome();
     QFile file(AppPaths::sessionsFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(cachedLog(state.range(0))) < 0) {
         state.SkipWithError("could not write the log");

@@ -113,6 +113,24 @@ void closeWindow(std::unique_ptr<QWidget>& host)
     ::malloc_trim(0);
 }
 
+// "Your notes" over the history, from the request to its window's first frame.
+double openNotesMs(History& h, std::unique_ptr<QWidget>& host, LogView*& view)
+{
+    return openMs(
+        [&] {
+            view = new LogView(LogView::Services { h.tracker, h.settings, h.clock, h.catalogue });
+            return view;
+        },
+        LogView::idealWidth, LogView::idealHeight, host);
+}
+
+// Until everything the window started (the search's index, its writes) is done.
+void settle(const LogView& view)
+{
+    while (!view.isSettled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // "Your notes" and "Your hours" opened one after the other, each from the request to its first frame, in the same
 // run, so a busy machine weighs on both alike. The counters are the medians over the iterations.
 void BM_NotesBesideHoursOpen(benchmark::State& state)
@@ -138,15 +156,9 @@ void BM_NotesBesideHoursOpen(benchmark::State& state)
         LogView* view = nullptr;
         QElapsedTimer timer;
         timer.start();
-        notes.push_back(openMs(
-            [&] {
-                view = new LogView(LogView::Services { h.tracker, h.settings, h.clock, h.catalogue });
-                return view;
-            },
-            LogView::idealWidth, LogView::idealHeight, host));
+        notes.push_back(openNotesMs(h, host, view));
         // And until everything the opening started (the search's index) is done.
-        while (!view->isSettled())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle(*view);
         settled.push_back(double(timer.nsecsElapsed()) / 1e6);
         closeWindow(host);
     }
@@ -217,14 +229,8 @@ void BM_NotesWindowStalls(benchmark::State& state)
     History h(state);
     std::unique_ptr<QWidget> host;
     LogView* view = nullptr;
-    (void)openMs(
-        [&] {
-            view = new LogView(LogView::Services { h.tracker, h.settings, h.clock, h.catalogue });
-            return view;
-        },
-        LogView::idealWidth, LogView::idealHeight, host);
-    while (!view->isSettled())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    (void)openNotesMs(h, host, view);
+    settle(*view);
     QPointer<LogView> watched(view);
     const auto atRest = [&] { return watched && watched->pendingWrites() == 0; };
     double pencil = 0;
@@ -317,14 +323,8 @@ void BM_NotesWindowMemory(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<QWidget> host;
         LogView* view = nullptr;
-        (void)openMs(
-            [&] {
-                view = new LogView(LogView::Services { h.tracker, h.settings, h.clock, h.catalogue });
-                return view;
-            },
-            LogView::idealWidth, LogView::idealHeight, host);
-        while (!view->isSettled())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        (void)openNotesMs(h, host, view);
+        settle(*view);
         opened = std::max(opened, residentMiB() - launch);
         const double beforeEdits = residentMiB();
         for (int edit = 0; edit < 3; ++edit) {
@@ -334,8 +334,7 @@ void BM_NotesWindowMemory(benchmark::State& state)
                 break;
             row->editor()->setPlainText(QStringLiteral("memory edit %1").arg(round++));
             view->commitEdit(0);
-            while (!view->isSettled())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            settle(*view);
         }
         QCoreApplication::processEvents();
         ::malloc_trim(0);

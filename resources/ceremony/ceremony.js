@@ -844,6 +844,16 @@
             : m.actualBoundingBoxDescent;
         return { w: m.width, a: ascent, e: descent };
     }
+    // A canvas of w x h CSS pixels drawn at twice that, so its text stays sharp on a scaled screen.
+    function sizedAtTwice(canvas, w, h) {
+        canvas.width = w * 2;
+        canvas.height = h * 2;
+        canvas.style.width = w + "px";
+        canvas.style.height = h + "px";
+        var context = canvas.getContext("2d");
+        context.scale(2, 2);
+        return context;
+    }
     // A dark rounded card with the title in the title font; null when it does not fit.
     function drawTitleCard(canvas, text, fontSize) {
         var context = canvas.getContext("2d");
@@ -857,12 +867,7 @@
         if (cardW <= 8 || cardH <= 8) {
             return null;
         }
-        canvas.width = cardW * 2;
-        canvas.height = cardH * 2;
-        canvas.style.width = cardW + "px";
-        canvas.style.height = cardH + "px";
-        context = canvas.getContext("2d");
-        context.scale(2, 2);
+        context = sizedAtTwice(canvas, cardW, cardH);
         var x = 0.5;
         var y = 0.5;
         var w = cardW - 1;
@@ -896,12 +901,7 @@
         if (w <= 4 || h <= 4) {
             return null;
         }
-        canvas.width = w * 2;
-        canvas.height = h * 2;
-        canvas.style.width = w + "px";
-        canvas.style.height = h + "px";
-        context = canvas.getContext("2d");
-        context.scale(2, 2);
+        context = sizedAtTwice(canvas, w, h);
         context.font = font;
         context.fillStyle = "#FFFFFF";
         context.textBaseline = "alphabetic";

@@ -59,4 +59,13 @@ void FocusRing::paintEvent(QPaintEvent*)
     painter.drawPath(ring);
 }
 
+void FocusRing::blockChanged(const QObject* block)
+{
+    if (block == parentWidget()) {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    refresh();
+}
+
 } // namespace forvale

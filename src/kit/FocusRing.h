@@ -30,6 +30,9 @@ public:
     void setShown(bool shown);
     // Redraws where the ring was and where it is now.
     void refresh();
+    // The block of controls it is made over, or a block around its target, moved, was resized, shown or hidden: it
+    // stays over the whole block, on top, and follows its target.
+    void blockChanged(const QObject* block);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

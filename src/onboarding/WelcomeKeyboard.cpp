@@ -182,11 +182,7 @@ bool WelcomeKeyboard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == &m_view) {
-            m_ring->setGeometry(m_view.rect());
-            m_ring->raise();
-        }
-        m_ring->refresh();
+        m_ring->blockChanged(watched);
         break;
     default:
         break;

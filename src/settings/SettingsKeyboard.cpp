@@ -178,11 +178,7 @@ bool SettingsKeyboard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == &m_content) {
-            m_ring->setGeometry(m_content.rect());
-            m_ring->raise();
-        }
-        m_ring->refresh();
+        m_ring->blockChanged(watched);
         break;
     default:
         break;
