@@ -329,6 +329,10 @@ TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)
         QFile log(AppPaths::sessionsFile());
         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
         ASSERT_EQ(log.write(line.repeated(lines)), line.size() * lines);
+        // On the disk before the read begins: otherwise the append's own sync has to write out all 70 MB first, and
+        // on a slow disk that outlasts the read.
+        ASSERT_TRUE(log.flush());
+        ASSERT_EQ(::fsync(log.handle()), 0);
     }
 
     tracker.loadHistory();
