@@ -131,8 +131,12 @@ void settle(const LogView& view)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+double longestStall(const std::function<void()>& act, const std::function<bool()>& done, int atMostMs);
+
 // "Your notes" and "Your hours" opened one after the other, each from the request to its first frame, in the same
-// run, so a busy machine weighs on both alike. The counters are the medians over the iterations.
+// run, so a busy machine weighs on both alike; and the event loop's longest stall from that frame until everything
+// the opening started is done (a long history's rest of the cards among it). The counters are the medians over the
+// iterations.
 void BM_NotesBesideHoursOpen(benchmark::State& state)
 {
     if (!bench::widgetApplicationAtHome()) {
@@ -143,6 +147,7 @@ void BM_NotesBesideHoursOpen(benchmark::State& state)
     std::vector<double> notes;
     std::vector<double> hours;
     std::vector<double> settled;
+    std::vector<double> stalls;
     for (auto _ : state) {
         std::unique_ptr<QWidget> host;
         hours.push_back(openMs(
@@ -157,8 +162,8 @@ void BM_NotesBesideHoursOpen(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         notes.push_back(openNotesMs(h, host, view));
-        // And until everything the opening started (the search's index) is done.
-        settle(*view);
+        // And until everything the opening started (the rest of the cards, the search's index) is done.
+        stalls.push_back(longestStall([] {}, [&] { return view->isSettled(); }, 10000));
         settled.push_back(double(timer.nsecsElapsed()) / 1e6);
         closeWindow(host);
     }
@@ -170,6 +175,7 @@ void BM_NotesBesideHoursOpen(benchmark::State& state)
     state.counters["hours_ms"] = median(hours);
     state.counters["notes_over_hours"] = median(hours) > 0 ? median(notes) / median(hours) : 0;
     state.counters["notes_settled_ms"] = median(settled);
+    state.counters["settling_stall_ms"] = median(stalls);
 }
 
 // A key pressed and released in the widget, as the keyboard delivers it.
@@ -206,8 +212,15 @@ double longestStall(const std::function<void()>& act, const std::function<bool()
         act();
         acted = true;
     });
-    // A few ticks before and after, so the stall's end is seen.
-    while (!acted || !done() || clock.elapsed() - last / 1000000 < 5) {
+    // A few ticks after it is done, so the last stall's end is seen.
+    qint64 doneAt = -1;
+    for (;;) {
+        if (acted && done()) {
+            if (doneAt < 0)
+                doneAt = clock.elapsed();
+            else if (clock.elapsed() - doneAt >= 5)
+                break;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         if (clock.elapsed() > atMostMs)
             break;

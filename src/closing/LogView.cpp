@@ -17,6 +17,7 @@
 #include "platform/MainThread.h"
 #include "tracking/AppSettings.h"
 #include "tracking/DashFormat.h"
+#include "tracking/SessionHistory.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
@@ -36,10 +37,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace forvale {
 
@@ -85,9 +88,10 @@ NotesList::NotesList(LogView& view)
     styleDarkScrollBar(verticalScrollBar(), DarkScrollArea::scrollBarWidth);
 }
 
-void NotesList::setItems(std::vector<Item> items)
+void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
 {
     m_items = std::move(items);
+    m_entriesToCome = entriesToCome;
     m_heights.assign(m_items.size(), 0);
     m_measured.assign(m_items.size(), 0);
     if (m_entryHeights.size() != static_cast<size_t>(m_view.m_all.size()))
@@ -100,6 +104,12 @@ void NotesList::setItems(std::vector<Item> items)
     }
     recomputeTops();
     layoutVisible();
+}
+
+void NotesList::entriesAppended()
+{
+    m_entryHeights.resize(static_cast<size_t>(m_view.m_all.size()), -1);
+    m_entryEstimates.resize(static_cast<size_t>(m_view.m_all.size()), -1);
 }
 
 void NotesList::forgetHeights()
@@ -267,13 +277,22 @@ void NotesList::recomputeTops()
 {
     m_tops.resize(m_items.size());
     int y = topInset;
+    int daysTop = -1;
+    qsizetype entries = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (i > 0)
             y += m_items[i].gapBefore;
         m_tops[i] = y;
         y += m_heights[i];
+        if (m_items[i].kind == Kind::dayLabel && daysTop < 0)
+            daysTop = m_tops[i];
+        entries += m_items[i].kind == Kind::entry ? 1 : 0;
     }
-    m_total = y + bottomInset;
+    // The entries still to come take as much room as these take on average, with their days' labels and gaps.
+    qint64 toCome = 0;
+    if (m_entriesToCome > 0 && entries > 0 && daysTop >= 0)
+        toCome = (qint64(y) - daysTop) * m_entriesToCome / entries;
+    m_total = static_cast<int>(std::min<qint64>(qint64(y) + bottomInset + toCome, 1'000'000'000));
 }
 
 void NotesList::refreshHover()
@@ -665,7 +684,132 @@ void LogView::buildList()
 void LogView::reload()
 {
     const SessionHistory history = m_services.tracker.allSessions();
+    // A rest still being made was made from an older history.
+    ++m_restGeneration;
+    m_rest.reset();
+    // A list filtered already is worked out whole, as the filters need it.
+    if (history.size() >= m_services.openInPartsFrom && !isFiltering()) {
+        reloadInParts(history);
+        return;
+    }
     setEntries(NotesLog::entries(history.sessions(), m_services.catalogue.skills()));
+}
+
+void LogView::reloadWhole()
+{
+    const SessionHistory history = m_services.tracker.allSessions();
+    ++m_restGeneration;
+    m_rest.reset();
+    setEntries(NotesLog::entries(history.sessions(), m_services.catalogue.skills()));
+}
+
+struct LogView::RestMade {
+    QList<LogEntry> entries;
+    QList<QDate> startDays;
+};
+
+void LogView::reloadInParts(const SessionHistory& history)
+{
+    const QList<Skill> catalogue = m_services.catalogue.skills();
+    NotesLog::Overview seen
+        = NotesLog::overview(history.sessions(), catalogue, style(), m_services.clock.now(), firstScreenEntries);
+    QList<LogEntry> first = std::move(seen.first);
+    if (first.size() == seen.count) {
+        setEntries(std::move(first));
+        return;
+    }
+    const int generation = m_restGeneration;
+    m_rest = Rest { generation, first.size(), 0, seen.count, std::move(seen.said), std::move(seen.skills) };
+    setEntries(std::move(first));
+    m_rest->entriesVersion = m_entriesVersion;
+
+    // Every entry again, the first ones with the others: they are few, and the rest starts where they end.
+    const QPointer<LogView> self(this);
+    // Their room is taken here, on the thread that frees them: the allocator would keep what the pooled thread took
+    // for the life of the process.
+    RestMade made;
+    made.entries.reserve(seen.count);
+    made.startDays.reserve(seen.count);
+    QThreadPool& pool = m_services.restPool ? *m_services.restPool : *QThreadPool::globalInstance();
+    startOnThreadPool(pool,
+        [self, generation, held = std::optional(history), catalogue, zone = zone(), made = std::move(made)]() mutable {
+            made.entries = NotesLog::entries(held->sessions(), catalogue, std::move(made.entries));
+            made.startDays = NotesLog::startDays(made.entries, zone, std::move(made.startDays));
+            // The history goes before the result is seen: a write of the tracker would copy it while it is held.
+            held.reset();
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application)
+                return;
+            postToThreadOf(application, [self, generation, made = std::move(made)]() mutable {
+                if (self)
+                    self->takeRest(generation, std::move(made));
+            });
+        });
+}
+
+void LogView::takeRest(int generation, RestMade made)
+{
+    if (!m_rest || m_rest->generation != generation)
+        return;
+    const Rest rest = *std::exchange(m_rest, std::nullopt);
+    const bool untouched = rest.entriesVersion == m_entriesVersion;
+    if (untouched) {
+        m_all = std::move(made.entries);
+        m_startDays = std::move(made.startDays);
+    } else {
+        // A note of the first screen was edited or taken away meanwhile: the first entries as they are now, then the
+        // rest.
+        QList<LogEntry> all = m_all;
+        QList<QDate> startDays = m_startDays;
+        all.reserve(all.size() + made.entries.size() - rest.headSize);
+        startDays.reserve(all.capacity());
+        for (qsizetype i = rest.headSize; i < made.entries.size(); ++i) {
+            all.push_back(std::move(made.entries[i]));
+            startDays.push_back(made.startDays.at(i));
+        }
+        m_all = std::move(all);
+        m_startDays = std::move(startDays);
+    }
+    ++m_entriesVersion;
+    indexSearchLater();
+    m_recentSearches.clear();
+    m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+    const QList<Skill> skills = untouched ? rest.skills : NotesLog::skillsWithNotes(m_all);
+    if (skills != m_skills) {
+        m_skills = skills;
+        rebuildChips();
+    }
+    if (!untouched) {
+        m_list->forgetHeights();
+        refresh();
+        return;
+    }
+    // The first cards stay as they were measured, and where they are in the view.
+    m_list->entriesAppended();
+    if (isFiltering()) {
+        if (m_all.size() >= m_services.searchOffThreadFrom)
+            refreshLater();
+        else
+            refresh();
+        return;
+    }
+    ++m_searchGeneration;
+    m_searchRunning = false;
+    m_visible.resize(m_all.size());
+    std::iota(m_visible.begin(), m_visible.end(), qsizetype(0));
+    m_days = NotesLog::days(m_startDays, m_visible);
+    rememberSearch(QString(), m_skillFilter, m_visible);
+    showVisible(rest.said);
+}
+
+qsizetype LogView::entriesToCome() const
+{
+    return m_rest ? std::max<qsizetype>(0, m_rest->count - m_all.size()) : 0;
+}
+
+qsizetype LogView::shownCount() const
+{
+    return m_rest ? m_rest->count : m_visible.size();
 }
 
 void LogView::setEntries(QList<LogEntry> entries)
@@ -680,8 +824,17 @@ void LogView::entriesChanged()
     indexSearchLater();
     m_recentSearches.clear();
     m_startDays = NotesLog::startDays(m_all, zone());
-    m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
-    m_skills = NotesLog::skillsWithNotes(m_all);
+    if (m_rest) {
+        // The chips are those of the whole history, and a filter on a skill of the rest stays.
+        m_skills = m_rest->skills;
+        if (m_skillFilter && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
+                return skill.id() == *m_skillFilter;
+            }))
+            m_skillFilter.reset();
+    } else {
+        m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+        m_skills = NotesLog::skillsWithNotes(m_all);
+    }
     // A card's text, duration or skill may have changed under the same entry.
     m_list->forgetHeights();
     rebuildChips();
@@ -700,7 +853,8 @@ void LogView::indexSearchLater()
 
 void LogView::listPainted()
 {
-    if (!m_indexWaitsForPaint)
+    // The first screen's few entries are not worth an index: the whole history's follows.
+    if (!m_indexWaitsForPaint || m_rest)
         return;
     m_indexWaitsForPaint = false;
     const QPointer<LogView> self(this);
@@ -796,6 +950,8 @@ QString LogView::footerText() const
 
 NotesLog::Summary LogView::summary() const
 {
+    if (m_rest)
+        return m_rest->said;
     return NotesLog::summary(m_all, m_visible, isFiltering(), style(), m_services.clock.now());
 }
 
@@ -923,7 +1079,8 @@ QString LogView::changedElsewhereText()
 
 void LogView::takeBack(const SessionRef& which, const QString& draft, const std::optional<QString>& failure)
 {
-    reload();
+    // The card may be far down a long history: all of it, at once.
+    reloadWhole();
     // An edit opened meanwhile keeps the editor; the note as stored is back either way.
     if (m_editing)
         return;
@@ -1017,7 +1174,10 @@ void LogView::removeEntry(qsizetype entry)
     // The notes' search forms moved with their entries; one still on its way was made for the old places.
     if (!m_searchIndexed)
         indexSearchLater();
-    const QList<Skill> skills = skillsChange ? NotesLog::skillsWithNotes(m_all) : m_skills;
+    if (m_rest)
+        --m_rest->count;
+    // While the rest is made, the chips stay those of the whole history until it comes.
+    const QList<Skill> skills = skillsChange && !m_rest ? NotesLog::skillsWithNotes(m_all) : m_skills;
     const std::optional<QString> filter = m_skillFilter;
     if (skills != m_skills) {
         m_skills = skills;
@@ -1071,12 +1231,12 @@ bool LogView::dropShown(qsizetype entry, QDate date)
         refresh();
         return true;
     }
-    m_count->setText(QString::number(m_visible.size()));
-    m_countWord->setText(NotesLog::countWord(m_visible.size()));
+    m_count->setText(QString::number(shownCount()));
+    m_countWord->setText(NotesLog::countWord(shownCount()));
     const NotesLog::Summary said = summary();
     m_subtitle->setText(said.subtitle);
     m_footerText->setText(said.footer);
-    m_list->setItems(std::move(items));
+    m_list->setItems(std::move(items), entriesToCome());
     return true;
 }
 
@@ -1146,6 +1306,14 @@ void LogView::refresh()
     // A search still running was for what the list showed before this.
     ++m_searchGeneration;
     m_searchRunning = false;
+    // A search waits for the whole history, a moment away: until then the first screen shows unfiltered.
+    if (m_rest) {
+        m_visible.resize(m_all.size());
+        std::iota(m_visible.begin(), m_visible.end(), qsizetype(0));
+        m_days = NotesLog::days(m_startDays, m_visible);
+        showVisible();
+        return;
+    }
     m_visible = search();
     m_days = NotesLog::days(m_startDays, m_visible);
     showVisible();
@@ -1153,6 +1321,10 @@ void LogView::refresh()
 
 void LogView::refreshLater()
 {
+    if (m_rest) {
+        refresh();
+        return;
+    }
     const LogFilter filter { m_query, m_skillFilter };
     const QString key = filter.searchKey();
     bool exact = false;
@@ -1230,8 +1402,8 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
         return;
     }
     m_pages->setCurrentWidget(m_listPage);
-    m_count->setText(QString::number(m_visible.size()));
-    m_countWord->setText(NotesLog::countWord(m_visible.size()));
+    m_count->setText(QString::number(shownCount()));
+    m_countWord->setText(NotesLog::countWord(shownCount()));
     if (!said)
         said = summary();
     m_subtitle->setText(said->subtitle);
@@ -1252,9 +1424,11 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
             for (qsizetype index : m_days[d].entries)
                 items.push_back({ NotesList::Kind::entry, index, daySpacing });
         }
-        items.push_back({ NotesList::Kind::footer, -1, columnSpacing + 4 });
+        // The footer closes the whole list, once it is all there.
+        if (!m_rest)
+            items.push_back({ NotesList::Kind::footer, -1, columnSpacing + 4 });
     }
-    m_list->setItems(std::move(items));
+    m_list->setItems(std::move(items), entriesToCome());
 }
 
 QList<qsizetype> LogView::search()

@@ -22,6 +22,7 @@
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
+class QThreadPool;
 
 namespace forvale {
 
@@ -32,6 +33,7 @@ class FilterChip;
 class LogView;
 class NoteRow;
 class AppSettings;
+class SessionHistory;
 class TabularLabel;
 class SkillCatalogue;
 class TrackerCore;
@@ -59,14 +61,18 @@ public:
 
     explicit NotesList(LogView& view);
 
-    // The items to show, after any change of what is visible.
-    void setItems(std::vector<Item> items);
+    // The items to show, after any change of what is visible. `entriesToCome` more entries are still being made:
+    // the column keeps room for them, as long as the items' own entries take on average, so the scroll bar already
+    // stands as it will.
+    void setItems(std::vector<Item> items, qsizetype entriesToCome = 0);
     // The items, for the caller to fill again and set; none until then.
     std::vector<Item> takeItems() { return std::exchange(m_items, {}); }
     // Every entry's height is worked out again (the entries or their texts changed).
     void forgetHeights();
     // The same for one entry, whose text changed.
     void forgetHeight(qsizetype entry);
+    // More entries followed the view's entries, which stayed as they were: their heights are kept.
+    void entriesAppended();
     // The entry's card is measured again where it shows (its text changed, an editor opened or closed on it): the
     // rest of the list stays as it is.
     void entryChanged(qsizetype entry);
@@ -116,6 +122,7 @@ private:
     // The item showing each entry, by entry; -1 where none does.
     std::vector<qint32> m_itemOfEntry;
     int m_total = 0;
+    qsizetype m_entriesToCome = 0; // still being made: the column keeps room for them
     int m_measuredWidth = -1;
     // Heights of the entries' cards at `m_measuredWidth`, by entry; -1 while unknown.
     std::vector<int> m_entryHeights;
@@ -155,7 +162,15 @@ public:
         // From how many notes a search typed in the field runs on a pooled thread, so a keystroke over a long
         // history never holds up the window; the list shows the newest query's result when it comes.
         qsizetype searchOffThreadFrom = 25000;
+        // From how many sessions the window opens on its first screen: the newest notes and what the header says
+        // of them all come at once, and the other cards from a pooled thread a moment later.
+        qsizetype openInPartsFrom = 25000;
+        // Where that rest is made: Qt's global pool when not given.
+        QThreadPool* restPool = nullptr;
     };
+
+    // The entries a window opened in parts shows first: more than a tall screen holds.
+    static constexpr qsizetype firstScreenEntries = 200;
 
     static constexpr int minimumWidth = 380;
     static constexpr int idealWidth = 520;
@@ -205,7 +220,9 @@ public:
     int pendingWrites() const { return m_pendingWrites; }
     // Whether everything the window started is done: no write on its way, the notes' search forms worked out, no
     // search running off the UI thread.
-    bool isSettled() const { return m_pendingWrites == 0 && m_searchIndexed && m_searchesOut == 0; }
+    bool isSettled() const { return m_pendingWrites == 0 && m_searchIndexed && m_searchesOut == 0 && !m_rest; }
+    // Whether the window shows its first screen while the rest of the history is being made into entries.
+    bool isOpeningInParts() const { return m_rest.has_value(); }
     void selectSkill(const std::optional<QString>& skillId);
     void clearFilters();
 
@@ -263,6 +280,16 @@ private:
     void rebuildChips();
     // Shows these entries as the history: what depends on them is worked out again.
     void setEntries(QList<LogEntry> entries);
+    // Reads the history and shows all of it at once, however long it is.
+    void reloadWhole();
+    // Shows the newest entries of a long history at once, and the rest when a pooled thread has made them.
+    void reloadInParts(const SessionHistory& history);
+    struct RestMade;
+    void takeRest(int generation, RestMade made);
+    // How many notes the header counts: all of them while the rest is made.
+    qsizetype shownCount() const;
+    // The entries of the rest, not made yet.
+    qsizetype entriesToCome() const;
     void entriesChanged();
     // The entry's note changed, or the editor opened or closed on it: only its card changes unless a search may
     // now find it or lose it.
@@ -291,6 +318,18 @@ private:
     void fillRow(NoteRow& row, qsizetype entryIndex);
 
     Services m_services;
+    // While the rest of a long history is made into entries: the first `headSize` entries were made at once (the
+    // rest's entries start with them, as they were at `entriesVersion`), and what the header says of them all.
+    struct Rest {
+        int generation = 0;
+        qsizetype headSize = 0;
+        int entriesVersion = 0;
+        qsizetype count = 0;
+        NotesLog::Summary said;
+        QList<Skill> skills;
+    };
+    std::optional<Rest> m_rest;
+    int m_restGeneration = 0;
     // Where the entries' search forms lie, when a pooled thread worked them out: it goes after the entries.
     std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
     QList<LogEntry> m_all;

@@ -50,18 +50,43 @@ QString searchForm(const QString& text)
 
 namespace {
 
-// Whether a note holds nothing but white space, from its bytes: a note's first byte is nearly always a printable
-// ASCII character, which settles it without making the note's text.
+// The character that starts at `at` in UTF-8 (U+FFFD for a broken sequence, which is no white space either).
+char32_t characterAt(QByteArrayView utf8, qsizetype at)
+{
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > utf8.size())
+        return 0xFFFD;
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(utf8[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (next & 0x3F);
+    }
+    return c;
+}
+
+// Whether a note holds nothing but white space, from its bytes: a note's first character is nearly always no white
+// space, which settles it without reading on.
 bool isBlank(const QByteArray& utf8)
 {
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80) {
-            const QString note = QString::fromUtf8(utf8);
-            return std::all_of(note.cbegin(), note.cend(), [](QChar ch) { return ch.isSpace(); });
+    for (qsizetype at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            if (byte != ' ' && (byte < '\t' || byte > '\r'))
+                return false;
+            ++at;
+            continue;
         }
-        if (byte != ' ' && (byte < '\t' || byte > '\r'))
+        // White space beyond ASCII is in the two- and three-byte forms; a broken or overlong one is no white space
+        // (it reads as U+FFFD).
+        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        const char32_t c = characterAt(utf8, at);
+        const bool shortest = length == 2 ? c >= 0x80 : length == 3 && c >= 0x800;
+        if (!shortest || !QChar::isSpace(c))
             return false;
+        at += length;
     }
     return true;
 }
@@ -92,23 +117,6 @@ QByteArray searchNoteOfUtf8(const QByteArray& note)
 }
 
 namespace {
-
-// The character that starts at `at` in UTF-8 (U+FFFD for a broken sequence, which is no white space either).
-char32_t characterAt(QByteArrayView utf8, qsizetype at)
-{
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > utf8.size())
-        return 0xFFFD;
-    char32_t c = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(utf8[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0xFFFD;
-        c = (c << 6) | (next & 0x3F);
-    }
-    return c;
-}
 
 bool isSpaceAt(QByteArrayView utf8, qsizetype at)
 {
@@ -163,28 +171,45 @@ void indexSearch(QList<LogEntry>& all)
     }
 }
 
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue)
+namespace {
+
+// A noted session's place among the entries: newest start first, the log's order among equal starts.
+struct Noted {
+    qint64 start;
+    size_t index;
+};
+
+bool newerFirst(const Noted& a, const Noted& b)
 {
-    // The log runs by end: order the noted sessions newest start first, keeping the log's order among equal
-    // starts, by index, so the entries are built once in their place.
-    struct Noted {
-        qint64 start;
-        size_t index;
-    };
-    std::vector<Noted> order;
+    return a.start != b.start ? a.start > b.start : a.index < b.index;
+}
+
+// Off the allocator: a long history's are made on a pooled thread, whose allocator would keep them once freed.
+using NotedSessions = std::vector<Noted, MappedAllocator<Noted>>;
+
+NotedSessions notedSessions(std::span<const Session> sessions)
+{
+    NotedSessions noted;
+    noted.reserve(sessions.size()); // only the pages written take memory
     for (size_t i = 0; i < sessions.size(); ++i) {
         if (!isBlank(sessions[i].noteUtf8()))
-            order.push_back({ sessions[i].startedAtMSecs(), i });
+            noted.push_back({ sessions[i].startedAtMSecs(), i });
     }
-    std::stable_sort(order.begin(), order.end(), [](const Noted& a, const Noted& b) { return a.start > b.start; });
+    return noted;
+}
 
+// The entries of the sessions `order` names, in its order, which is the entries' order from the newest on.
+QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue,
+    QList<LogEntry> room = {})
+{
     // A history names a handful of skills: each is looked up once.
     struct Shown {
         Skill skill;
         QByteArray searchName;
     };
     QHash<QString, Shown> skills;
-    QList<LogEntry> noted;
+    QList<LogEntry> noted = std::move(room);
+    noted.clear();
     noted.reserve(static_cast<qsizetype>(order.size()));
     // Some 300 bytes an entry, written once from the first to the last.
     askForLargePages(noted.data(), static_cast<size_t>(noted.capacity()) * sizeof(LogEntry));
@@ -216,6 +241,16 @@ QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& c
         noted.push_back(std::move(entry));
     }
     return noted;
+}
+
+} // namespace
+
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, QList<LogEntry> room)
+{
+    // The log runs by end: the noted sessions are ordered by their places, so the entries are built once in theirs.
+    NotedSessions order = notedSessions(sessions);
+    std::sort(order.begin(), order.end(), newerFirst);
+    return build(sessions, order, catalogue, std::move(room));
 }
 
 namespace {
@@ -274,7 +309,7 @@ QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, con
     return days(startDays(all, zone), visible);
 }
 
-QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
+QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone, QList<QDate> room)
 {
     // The zone's offset holds between two of its transitions: it is looked up again only when an entry leaves the
     // span the last lookup found, a few times per year of history rather than once per note.
@@ -283,7 +318,8 @@ QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
     qint64 spanStart = 1;
     qint64 spanEnd = 0;
     qint64 offsetMs = 0;
-    QList<QDate> dates;
+    QList<QDate> dates = std::move(room);
+    dates.clear();
     dates.reserve(all.size());
     for (const LogEntry& entry : all) {
         const qint64 ms = entry.startedAt.toMSecsSinceEpoch();
@@ -402,39 +438,26 @@ QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, Dura
     return summary(all, visible, false, style, QDateTime()).footer;
 }
 
-Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
-    const QDateTime& now)
+namespace {
+
+qint64 latestCountedStart(const QDateTime& now)
 {
-    const qint64 latestCountedStart = now.isValid() ? now.addSecs(Totals::futureStartTolerance).toMSecsSinceEpoch()
-                                                    : std::numeric_limits<qint64>::max();
-    qint64 seconds = 0;
-    const LogEntry* longest = nullptr;
-    // A history names a handful of skills, and the entries of one share its name's text: a short list is counted
-    // into, the name compared by its text only where it is not the same one.
-    QList<std::pair<QString, qsizetype>> named;
-    for (qsizetype index : visible) {
-        const LogEntry& entry = all[index];
-        if (entry.startedAt.toMSecsSinceEpoch() <= latestCountedStart)
-            seconds += entry.activeSeconds;
-        // Among equally long sessions the first (newest) stays.
-        if (!longest || entry.activeSeconds > longest->activeSeconds)
-            longest = &entry;
-        const QString& name = entry.skill.name();
-        auto it = std::find_if(named.begin(), named.end(), [&](const std::pair<QString, qsizetype>& counted) {
-            return counted.first.constData() == name.constData() || counted.first == name;
-        });
-        if (it == named.end())
-            named.push_back({ name, 1 });
-        else
-            ++it->second;
-    }
+    return now.isValid() ? now.addSecs(Totals::futureStartTolerance).toMSecsSinceEpoch()
+                         : std::numeric_limits<qint64>::max();
+}
+
+// The two sentences from what was counted: the seconds that count, the longest session's (none when nothing was
+// counted) and the notes of each skill's name.
+Summary sentences(qint64 seconds, std::optional<qint64> longestSeconds,
+    const QList<std::pair<QString, qsizetype>>& named, bool isFiltering, DurationStyle style)
+{
     Summary said;
     said.subtitle = QStringLiteral("Across ") + DashFormat::sessionDuration(seconds, style)
         + (isFiltering ? QStringLiteral(" of the work you filtered to.") : QStringLiteral(" of tracked work."));
-    if (!longest)
+    if (!longestSeconds)
         return said;
     QHash<QString, qsizetype> counts;
-    for (const auto& [name, count] : std::as_const(named))
+    for (const auto& [name, count] : named)
         counts[name] += count;
     QString winner;
     qsizetype best = -1;
@@ -444,9 +467,124 @@ Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, boo
             winner = it.key();
         }
     }
-    said.footer = QStringLiteral("Longest noted session: ") + DashFormat::sessionDuration(longest->activeSeconds, style)
+    said.footer = QStringLiteral("Longest noted session: ") + DashFormat::sessionDuration(*longestSeconds, style)
         + QStringLiteral(". Most noted: ") + winner + QStringLiteral(".");
     return said;
+}
+
+// Counts one more note of the skill named so. A history names a handful of skills, and the entries of one share its
+// name's text: a short list is counted into, the name compared by its text only where it is not the same one.
+void countName(QList<std::pair<QString, qsizetype>>& named, const QString& name, qsizetype count = 1)
+{
+    auto it = std::find_if(named.begin(), named.end(), [&](const std::pair<QString, qsizetype>& counted) {
+        return counted.first.constData() == name.constData() || counted.first == name;
+    });
+    if (it == named.end())
+        named.push_back({ name, count });
+    else
+        it->second += count;
+}
+
+} // namespace
+
+Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
+    const QDateTime& now)
+{
+    const qint64 latestCounted = latestCountedStart(now);
+    qint64 seconds = 0;
+    const LogEntry* longest = nullptr;
+    QList<std::pair<QString, qsizetype>> named;
+    for (qsizetype index : visible) {
+        const LogEntry& entry = all[index];
+        if (entry.startedAt.toMSecsSinceEpoch() <= latestCounted)
+            seconds += entry.activeSeconds;
+        // Among equally long sessions the first (newest) stays.
+        if (!longest || entry.activeSeconds > longest->activeSeconds)
+            longest = &entry;
+        countName(named, entry.skill.name());
+    }
+    return sentences(
+        seconds, longest ? std::optional(longest->activeSeconds) : std::nullopt, named, isFiltering, style);
+}
+
+Overview overview(std::span<const Session> sessions, const QList<Skill>& catalogue, DurationStyle style,
+    const QDateTime& now, qsizetype firstCount)
+{
+    const qint64 latestCounted = latestCountedStart(now);
+    Overview seen;
+    qint64 seconds = 0;
+    std::optional<qint64> longest;
+    // Each skill's notes, and its newest note's place among the entries (the chips' order).
+    struct OfSkill {
+        QString id;
+        qsizetype notes = 0;
+        Noted newest { 0, 0 };
+    };
+    std::vector<OfSkill> skills;
+    QHash<QString, size_t> skillAt;
+    // The newest notes so far, the oldest of them on top. The log runs by end and is read from its end, so most
+    // sessions are older than all of them and cost one comparison.
+    const auto firstKept = static_cast<size_t>(std::max<qsizetype>(0, firstCount));
+    std::vector<Noted> first;
+    first.reserve(firstKept + 1);
+    const QChar* lastId = nullptr;
+    size_t last = 0;
+    std::vector<std::pair<const QChar*, size_t>> byText;
+    for (size_t i = sessions.size(); i-- > 0;) {
+        const Session& session = sessions[i];
+        if (isBlank(session.noteUtf8()))
+            continue;
+        ++seen.count;
+        const Noted here { session.startedAtMSecs(), i };
+        if (here.start <= latestCounted)
+            seconds += session.activeSeconds();
+        longest = std::max(longest.value_or(0), session.activeSeconds());
+        // The lines read share each skill's text (one per reading thread): it is found by where it lies, and
+        // looked up by its characters only the first time.
+        const QChar* text = session.skillId().constData();
+        if (lastId != text) {
+            const auto known = std::find_if(byText.cbegin(), byText.cend(),
+                [&](const std::pair<const QChar*, size_t>& at) { return at.first == text; });
+            if (known != byText.cend()) {
+                last = known->second;
+            } else {
+                auto found = skillAt.constFind(session.skillId());
+                if (found == skillAt.cend()) {
+                    found = skillAt.insert(session.skillId(), skills.size());
+                    skills.push_back({ session.skillId(), 0, here });
+                }
+                last = *found;
+                if (byText.size() < 64)
+                    byText.push_back({ text, last });
+            }
+            lastId = text;
+        }
+        OfSkill& of = skills[last];
+        ++of.notes;
+        if (newerFirst(here, of.newest))
+            of.newest = here;
+        if (first.size() < firstKept || (firstKept > 0 && newerFirst(here, first.front()))) {
+            first.push_back(here);
+            std::push_heap(first.begin(), first.end(), newerFirst);
+            if (first.size() > firstKept) {
+                std::pop_heap(first.begin(), first.end(), newerFirst);
+                first.pop_back();
+            }
+        }
+    }
+    std::sort(first.begin(), first.end(), newerFirst);
+    seen.first = build(sessions, first, catalogue);
+
+    std::sort(skills.begin(), skills.end(),
+        [](const OfSkill& a, const OfSkill& b) { return newerFirst(a.newest, b.newest); });
+    QList<std::pair<QString, qsizetype>> named;
+    for (const OfSkill& of : skills) {
+        const Skill skill = Skill::display(of.id, catalogue);
+        countName(named, skill.name(), of.notes);
+        seen.skills.push_back(skill);
+    }
+    seen.said = sentences(seconds, longest, named, false, style);
+    return seen;
 }
 
 QString dayLabel(QDate date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale)

@@ -64,7 +64,9 @@ QString searchForm(const QString& text);
 
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
 // order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`.
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
+// `room`, where given, is an empty list that holds the room for them already: made on the thread that will free them,
+// where the entries are made on another (the allocator keeps what a pooled thread took, even once it is freed).
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, QList<LogEntry> room = {});
 // A note's search form in UTF-8 (`LogEntry::searchNote`), from its text or from its UTF-8 bytes (a note in plain
 // ASCII without capitals is its own search form, and shares its bytes).
 QByteArray searchNote(const QString& note);
@@ -106,7 +108,7 @@ struct Day {
 QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone);
 // The local day each entry of `all` started on, worked out once per reload so a keystroke groups without a
 // time-zone lookup per note.
-QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone);
+QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone, QList<QDate> room = {});
 // The same grouping from those days.
 QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible);
 
@@ -130,6 +132,17 @@ struct Summary {
 };
 Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
     const QDateTime& now);
+
+// What the unfiltered list says of the whole history (how many notes, `summary`, `skillsWithNotes`) and its first
+// `firstCount` entries, in one pass over the sessions, without making the others: a long history's first screen.
+struct Overview {
+    qsizetype count = 0;
+    Summary said;
+    QList<Skill> skills;
+    QList<LogEntry> first;
+};
+Overview overview(std::span<const Session> sessions, const QList<Skill>& catalogue, DurationStyle style,
+    const QDateTime& now, qsizetype firstCount);
 
 // "Today", "Yesterday", else the day as "ddd, MMM d" in the locale, with the year ("MMM d, yyyy") when it is not
 // this year's.

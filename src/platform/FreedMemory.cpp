@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -76,6 +77,21 @@ bool MappedBytes::append(const void* bytes, std::size_t size)
         std::memcpy(m_data + m_size, bytes, size);
     m_size += size;
     return true;
+}
+
+void* mapMemory(std::size_t bytes)
+{
+    void* start
+        = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        throw std::bad_alloc();
+    return start;
+}
+
+void unmapMemory(void* start, std::size_t bytes)
+{
+    if (start)
+        (void)::munmap(start, std::max<std::size_t>(bytes, 1));
 }
 
 } // namespace forvale

@@ -40,4 +40,18 @@ private:
     std::size_t m_capacity = 0;
 };
 
+// Memory mapped for an allocation alone and unmapped when it is freed, whatever thread frees it: for a large scratch
+// array on a pooled thread (see `MappedBytes`). Throws `std::bad_alloc` when the system gives no room.
+void* mapMemory(std::size_t bytes);
+void unmapMemory(void* start, std::size_t bytes);
+
+template <typename T> struct MappedAllocator {
+    using value_type = T;
+    MappedAllocator() = default;
+    template <typename U> MappedAllocator(const MappedAllocator<U>&) noexcept { }
+    T* allocate(std::size_t count) { return static_cast<T*>(mapMemory(count * sizeof(T))); }
+    void deallocate(T* start, std::size_t count) noexcept { unmapMemory(start, count * sizeof(T)); }
+    template <typename U> bool operator==(const MappedAllocator<U>&) const noexcept { return true; }
+};
+
 } // namespace forvale

@@ -75,6 +75,12 @@ template <typename Work> void startOnThreadPool(Work&& work)
     handOffThroughQt(std::forward<Work>(work), [](auto job) { QThreadPool::globalInstance()->start(std::move(job)); });
 }
 
+// The same on the given pool.
+template <typename Work> void startOnThreadPool(QThreadPool& pool, Work&& work)
+{
+    handOffThroughQt(std::forward<Work>(work), [&pool](auto job) { pool.start(std::move(job)); });
+}
+
 // Runs the work on the thread the context lives on and waits until it has run: for a worker that needs the main
 // thread's answer. The hand-off is told to ThreadSanitizer both ways, as postToThreadOf tells it one way.
 template <typename Work> void runOnThreadOfAndWait(QObject* context, Work&& work)

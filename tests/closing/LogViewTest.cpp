@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <QTextEdit>
@@ -104,6 +105,8 @@ struct Window {
         LogView::Services services { tracker, settings, clock, catalogue,
             [this](const QString& text) { copied.push_back(text); }, berlin, locale };
         services.searchOffThreadFrom = searchOffThreadFrom;
+        services.openInPartsFrom = openInPartsFrom;
+        services.restPool = restPool;
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
         view->show();
@@ -160,6 +163,8 @@ struct Window {
     SkillCatalogue catalogue;
     QStringList copied;
     qsizetype searchOffThreadFrom = LogView::Services { tracker, settings, clock, catalogue }.searchOffThreadFrom;
+    qsizetype openInPartsFrom = LogView::Services { tracker, settings, clock, catalogue }.openInPartsFrom;
+    QThreadPool* restPool = nullptr;
     std::unique_ptr<LogView> view;
     std::unique_ptr<QWidget> host;
 };
@@ -190,6 +195,50 @@ std::string layoutOf(const LogView& view)
     for (DarkSectionLabel* label : labels)
         shown << u"day %1 %2"_s.arg(label->text()).arg(QDebug::toString(label->geometry()));
     return shown.join(u'\n').toStdString();
+}
+
+// A pool of one thread, held until released: what a window makes on it comes when a test says.
+class HeldPool {
+public:
+    HeldPool()
+    {
+        pool.setMaxThreadCount(1);
+        pool.start([this] { m_release.acquire(); });
+    }
+    ~HeldPool()
+    {
+        release();
+        pool.waitForDone();
+    }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_release.release();
+    }
+
+    QThreadPool pool;
+
+private:
+    QSemaphore m_release;
+    bool m_released = false;
+};
+
+// A long history: more noted sessions than the first screen of a window opened in parts, over many days and four
+// skills, the fourth noted only long ago; and a few without a note.
+QList<Session> longHistory()
+{
+    QList<Session> sessions;
+    const QString longNote = QString(u"a note long enough to wrap "_s).repeated(4).trimmed();
+    for (int i = 0; i < 3 * LogView::firstScreenEntries; ++i) {
+        const QDateTime start = at(2026, 3, 4, 9).addSecs(-5400LL * i);
+        const QString note = i % 7 == 0 ? longNote : i % 11 == 0 ? QString() : u"note %1"_s.arg(i);
+        sessions.push_back(noted(skill(i % 3), start, 600 + 60 * (i % 9), note));
+    }
+    sessions.push_back(noted(skill(3), at(2025, 6, 1, 9), 900, u"needle in an old note"_s));
+    return sessions;
 }
 
 } // namespace
@@ -823,6 +872,108 @@ TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)
 
 // A list read again while the window shows (a session stopped with a note, another program's change) looks exactly
 // as a window opened afresh over the same log: the chips the new notes call for, each card at its own note's height.
+// A long history's window shows its first screen before the rest is made: what it shows then, and once the rest
+// came, is what a window made whole shows.
+TEST(LogView, AWindowOpenedInPartsShowsWhatAWholeOneShows)
+{
+    Window w;
+    w.write(longHistory());
+    LogView whole(LogView::Services {
+        w.tracker, w.settings, w.clock, w.catalogue, {}, berlin, QLocale(QLocale::English, QLocale::UnitedStates) });
+    whole.resize(LogView::idealWidth, LogView::idealHeight);
+    whole.show();
+    test::processEvents();
+    ASSERT_FALSE(whole.isOpeningInParts());
+    ASSERT_GT(whole.all().size(), LogView::firstScreenEntries);
+
+    w.openInPartsFrom = 1;
+    HeldPool hold;
+    w.restPool = &hold.pool;
+    LogView& view = w.open();
+    ASSERT_TRUE(view.isOpeningInParts());
+    EXPECT_EQ(view.all().size(), LogView::firstScreenEntries);
+    EXPECT_EQ(view.countLabel()->text(), QString::number(whole.all().size()));
+    EXPECT_EQ(view.skillsWithNotes(), whole.skillsWithNotes());
+    EXPECT_EQ(layoutOf(view), layoutOf(whole));
+    EXPECT_EQ(view.list()->viewport()->grab().toImage(), whole.list()->viewport()->grab().toImage());
+    // The scroll bar stands about as it will: the rest's room is kept below the first screen.
+    const double range = whole.list()->verticalScrollBar()->maximum();
+    EXPECT_NEAR(view.list()->verticalScrollBar()->maximum(), range, range * 0.25);
+
+    hold.release();
+    ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
+    test::processEvents();
+    EXPECT_FALSE(view.isOpeningInParts());
+    EXPECT_EQ(view.all().size(), whole.all().size());
+    EXPECT_EQ(view.visible(), whole.visible());
+    EXPECT_EQ(view.days().size(), whole.days().size());
+    EXPECT_EQ(layoutOf(view), layoutOf(whole));
+    EXPECT_EQ(view.list()->contentHeight(), whole.list()->contentHeight());
+    EXPECT_EQ(view.grab().toImage(), whole.grab().toImage());
+}
+
+// What the user does before the rest comes is kept when it comes: an edit, a note emptied, a search and a chip
+// chosen (which wait for the whole history).
+TEST(LogView, WhatIsDoneBeforeTheRestComesIsKept)
+{
+    const struct {
+        const char* name;
+        QString note; // written over the second card's; empty takes it away
+        QString query;
+        bool oldSkill; // the chip of the skill noted only long ago
+    } cases[] = {
+        { "an edit", u"edited before the rest came"_s, QString(), false },
+        { "a note emptied", QString(), QString(), false },
+        { "a search for a note of the rest", u"edited"_s, u"needle"_s, false },
+        { "a chip of the rest's skill", u"edited"_s, QString(), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write(longHistory());
+        w.openInPartsFrom = 1;
+        HeldPool hold;
+        w.restPool = &hold.pool;
+        LogView& view = w.open();
+        ASSERT_TRUE(view.isOpeningInParts());
+        const qsizetype count = view.countLabel()->text().toLongLong();
+
+        view.beginEdit(1);
+        test::processEvents();
+        NoteRow* row = view.list()->rowAt(1);
+        ASSERT_TRUE(row);
+        row->editor()->setPlainText(c.note);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        EXPECT_EQ(view.countLabel()->text(), QString::number(c.note.isEmpty() ? count - 1 : count));
+        if (!c.query.isEmpty())
+            view.setQuery(c.query);
+        if (c.oldSkill) {
+            ASSERT_TRUE(w.chip(Skill::defaults().at(3).name()));
+            w.chip(Skill::defaults().at(3).name())->click();
+        }
+        // The first screen shows as it was until the rest comes.
+        EXPECT_EQ(view.all().size(), LogView::firstScreenEntries - (c.note.isEmpty() ? 1 : 0));
+
+        hold.release();
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
+        test::processEvents();
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(view.size());
+        fresh.show();
+        fresh.setQuery(c.query);
+        if (c.oldSkill)
+            fresh.selectSkill(skill(3));
+        test::processEvents();
+        EXPECT_EQ(view.all().size(), fresh.all().size());
+        EXPECT_EQ(view.visible(), fresh.visible());
+        EXPECT_EQ(view.skillFilter(), fresh.skillFilter());
+        EXPECT_EQ(layoutOf(view), layoutOf(fresh));
+        EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
+    }
+}
+
 TEST(LogView, AReloadedListLooksLikeAFreshWindowOverTheSameLog)
 {
     const QString twoLines = u"first line of a longer note\nand its second line"_s;

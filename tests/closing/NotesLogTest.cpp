@@ -153,6 +153,85 @@ TEST(NotesLog, BlankNotesAreLeftOutByTheirCharacters)
     }
 }
 
+// Bytes that are not what they seem: white space in a broken or overlong form reads as U+FFFD, which shows.
+TEST(NotesLog, BrokenAndOverlongWhiteSpaceIsNoBlankNote)
+{
+    const struct {
+        QByteArray note;
+        bool kept;
+    } rows[] = {
+        { "\xC2\xA0 \xE3\x80\x80", false }, // no-break space, ideographic space
+        { "\xC0\xA0", true }, // an overlong space
+        { "\xE0\x80\xA0", true }, // the same in three bytes
+        { "\xC2", true }, // cut short
+        { "\xA0", true }, // a continuation byte alone
+        { " \xF0\x9F\x9A\x80", true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note.toHex().toStdString());
+        const QList<Session> log
+            = { Session::fromStored(QUuid::createUuid(), firstSkill(), berlinTime(2026, 3, 2, 9).toMSecsSinceEpoch(),
+                berlinTime(2026, 3, 2, 10).toMSecsSinceEpoch(), 3600, row.note, Session::sourceMacApp) };
+        EXPECT_EQ(entriesOf(log).size(), row.kept ? 1 : 0);
+        EXPECT_EQ(
+            NotesLog::overview(log, Skill::defaults(), DurationStyle::natural, QDateTime(), 5).count, row.kept ? 1 : 0);
+    }
+}
+
+// A long history's first screen is worked out without its entries: what it says and the cards it starts with are
+// those of the whole list, whatever order the log's lines are in.
+TEST(NotesLog, TheOverviewSaysWhatTheWholeListSays)
+{
+    const QString third = Skill::defaults().at(2).id();
+    const QDateTime atNow = berlinTime(2026, 3, 4, 18);
+    QList<Session> log {
+        notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 1800, u"one"_s),
+        notedSession(secondSkill(), berlinTime(2026, 3, 2, 9), 3600, u"same start, another skill"_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 3, 10), 3600, u"  trimmed  "_s),
+        notedSession(firstSkill(), berlinTime(2026, 3, 3, 11), 600, u" \u3000 "_s), // blank
+        notedSession(u"gone_skill"_s, berlinTime(2026, 2, 1, 8), 7200, u"a deleted skill"_s),
+        notedSession(third, berlinTime(2026, 3, 5, 9), 9000, u"ahead of the clock"_s),
+        notedSession(secondSkill(), berlinTime(2026, 3, 4, 12), 600, QString()),
+    };
+    // A line copied whole, and one copied with another note: copies are told apart by their order.
+    log.push_back(log[1]);
+    log.push_back(log[1].withNote(u"copy, changed"_s));
+    for (int i = 0; i < 40; ++i)
+        log.push_back(notedSession(i % 3 == 0 ? secondSkill() : firstSkill(),
+            berlinTime(2026, 1, 1 + i % 28, 9 + i % 5), 60 * (i + 1), u"filler %1"_s.arg(i)));
+    const QList<Session> inOrder = [&] {
+        QList<Session> sorted = log;
+        std::stable_sort(sorted.begin(), sorted.end(),
+            [](const Session& a, const Session& b) { return a.endedAtMSecs() < b.endedAtMSecs(); });
+        return sorted;
+    }();
+    QList<Session> reversed = inOrder;
+    std::reverse(reversed.begin(), reversed.end());
+
+    for (const auto& [name, sessions] :
+        { std::pair { "by end", inOrder }, std::pair { "merged", log }, std::pair { "reversed", reversed } }) {
+        const QList<LogEntry> all = entriesOf(sessions);
+        const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
+        for (qsizetype first : { qsizetype(0), qsizetype(1), qsizetype(3), all.size(), all.size() + 5 }) {
+            SCOPED_TRACE(std::string(name) + ", first " + std::to_string(first));
+            const NotesLog::Overview seen
+                = NotesLog::overview(sessions, Skill::defaults(), DurationStyle::natural, atNow, first);
+            EXPECT_EQ(seen.count, all.size());
+            const NotesLog::Summary said = NotesLog::summary(all, shown, false, DurationStyle::natural, atNow);
+            EXPECT_EQ(seen.said.subtitle, said.subtitle);
+            EXPECT_EQ(seen.said.footer, said.footer);
+            EXPECT_EQ(seen.skills, NotesLog::skillsWithNotes(all));
+            ASSERT_EQ(seen.first.size(), std::min(first, all.size()));
+            for (qsizetype i = 0; i < seen.first.size(); ++i) {
+                EXPECT_EQ(seen.first[i].logged, all[i].logged) << i;
+                EXPECT_EQ(seen.first[i].noteUtf8, all[i].noteUtf8) << i;
+                EXPECT_EQ(seen.first[i].skill, all[i].skill) << i;
+                EXPECT_EQ(seen.first[i].searchSkillName, all[i].searchSkillName) << i;
+            }
+        }
+    }
+}
+
 TEST(NotesLog, FilteringMeansASkillOrAQueryWithText)
 {
     EXPECT_FALSE((LogFilter { u" \n"_s, std::nullopt }).isFiltering());
