@@ -7,6 +7,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+#define FORVALE_SCALER_AVX2 1
+#endif
 
 namespace forvale {
 
@@ -21,10 +25,46 @@ inline quint32 mix(quint32 x, quint32 a, quint32 y, quint32 b)
     return high | low;
 }
 
+#ifdef FORVALE_SCALER_AVX2
+// As `blendRows`, 32 bytes at a time, where the processor has the wider registers; the bytes it leaves (fewer than
+// 32) are `blendRows`'s.
+__attribute__((target("avx2"))) std::size_t blendRowsWide(
+    const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8* out, std::size_t count)
+{
+    std::size_t i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i va = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i vb = _mm256_set1_epi16(static_cast<short>(wb));
+    for (; i + 32 <= count; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // Unpacking and packing stay within each 128-bit lane, so the bytes come back in their order.
+        const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), va),
+                                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(y, zero), vb)),
+            8);
+        const __m256i high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), va),
+                                                   _mm256_mullo_epi16(_mm256_unpackhi_epi8(y, zero), vb)),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
+bool hasWideRegisters()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // out = (a × wa + b × wb) >> 8 byte by byte, wa + wb ≤ 256 (so no 16-bit sum overflows).
 void blendRows(const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8* out, std::size_t count)
 {
     std::size_t i = 0;
+#ifdef FORVALE_SCALER_AVX2
+    if (count >= 32 && hasWideRegisters())
+        i = blendRowsWide(a, wa, b, wb, out, count);
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     const __m128i va = _mm_set1_epi16(static_cast<short>(wa));
@@ -44,6 +84,44 @@ void blendRows(const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8*
     for (; i < count; ++i)
         out[i] = static_cast<quint8>(
             static_cast<quint16>(static_cast<quint16>(a[i] * wa) + static_cast<quint16>(b[i] * wb)) >> 8);
+}
+
+#ifdef __SSE2__
+// Four pixels of `blendRows` at once.
+inline __m128i blendFour(const quint32* a, const quint32* b, __m128i wa, __m128i wb)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i low = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wa), _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb)),
+        8);
+    const __m128i high = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), wa), _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wb)),
+        8);
+    return _mm_packus_epi16(low, high);
+}
+#endif
+
+// The buffer's R, G, B, A bytes as the surface's 0xAARRGGBB pixels, `count` of them.
+void toSurfaceOrder(const quint8* bytes, quint32* out, std::size_t count)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Read as little-endian words the bytes are 0xAABBGGRR: red and blue trade places.
+    const __m128i kept = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * 4));
+        const __m128i swapped = _mm_or_si128(_mm_and_si128(v, kept),
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), lowByte), _mm_slli_epi32(_mm_and_si128(v, lowByte), 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), swapped);
+    }
+#endif
+    for (; i < count; ++i) {
+        const quint8* p = bytes + i * 4;
+        out[i] = quint32(p[3]) << 24 | quint32(p[0]) << 16 | quint32(p[1]) << 8 | quint32(p[2]);
+    }
 }
 
 } // namespace
@@ -152,11 +230,10 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
             return static_cast<std::size_t>(std::clamp(
                 static_cast<long>(std::floor((x - offset.x()) / scale)) + margin, 0L, static_cast<long>(sw)));
         };
-        const quint8* bytes = buffer + r * sw * 4;
-        for (std::size_t i = reach(static_cast<double>(left), -2); i < reach(static_cast<double>(right), 3); ++i) {
-            const quint8* p = bytes + i * 4;
-            m_source[i] = quint32(p[3]) << 24 | quint32(p[0]) << 16 | quint32(p[1]) << 8 | quint32(p[2]);
-        }
+        const std::size_t from = reach(static_cast<double>(left), -2);
+        const std::size_t to = reach(static_cast<double>(right), 3);
+        if (to > from)
+            toSurfaceOrder(buffer + (r * sw + from) * 4, m_source.data() + from, to - from);
         const quint32* source = m_source.data();
         for (std::size_t x = left; x < right; ++x) {
             if (periodic && x >= first && x < first + runs * periodic) {
@@ -172,6 +249,47 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
         const std::size_t runFrom = left > first ? std::min(runs, (left - first) / periodic) : 0;
         const std::size_t runTo
             = std::max(runFrom, right > first ? std::min(runs, (right - first + periodic - 1) / periodic) : 0);
+        if (periodic == 3 && runTo > runFrom) {
+            // The usual whole scale: its three phases at once, four source pixels (twelve columns) at a time, the
+            // same arithmetic as below.
+            const Tap* phase = &m_columns[first];
+            const quint32* a[3];
+            quint32 wa[3];
+            quint32 wb[3];
+            for (std::size_t p = 0; p < 3; ++p) {
+                a[p] = source + phase[p].from;
+                wb[p] = phase[p].weight;
+                wa[p] = 256 - phase[p].weight;
+            }
+            quint32* out = row + first + runFrom * 3;
+            std::size_t i = runFrom;
+#ifdef __SSE2__
+            const __m128i va[3] = { _mm_set1_epi16(static_cast<short>(wa[0])),
+                _mm_set1_epi16(static_cast<short>(wa[1])), _mm_set1_epi16(static_cast<short>(wa[2])) };
+            const __m128i vb[3] = { _mm_set1_epi16(static_cast<short>(wb[0])),
+                _mm_set1_epi16(static_cast<short>(wb[1])), _mm_set1_epi16(static_cast<short>(wb[2])) };
+            for (; i + 4 <= runTo; i += 4, out += 12) {
+                const __m128i p0 = blendFour(a[0] + i, a[0] + i + 1, va[0], vb[0]); // a0 a1 a2 a3
+                const __m128i p1 = blendFour(a[1] + i, a[1] + i + 1, va[1], vb[1]); // b0 b1 b2 b3
+                const __m128i p2 = blendFour(a[2] + i, a[2] + i + 1, va[2], vb[2]); // c0 c1 c2 c3
+                // Interleaved: a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3.
+                const __m128 ab0 = _mm_castsi128_ps(_mm_unpacklo_epi32(p0, p1)); // a0 b0 a1 b1
+                const __m128 ab1 = _mm_castsi128_ps(_mm_unpackhi_epi32(p0, p1)); // a2 b2 a3 b3
+                const __m128 ca0 = _mm_castsi128_ps(_mm_unpacklo_epi32(p2, p0)); // c0 a0 c1 a1
+                const __m128 ca1 = _mm_castsi128_ps(_mm_unpackhi_epi32(p2, p0)); // c2 a2 c3 a3
+                const __m128 bc0 = _mm_castsi128_ps(_mm_unpacklo_epi32(p1, p2)); // b0 c0 b1 c1
+                const __m128 bc1 = _mm_castsi128_ps(_mm_unpackhi_epi32(p1, p2)); // b2 c2 b3 c3
+                _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_shuffle_ps(ab0, ca0, _MM_SHUFFLE(3, 0, 1, 0)));
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 4), _mm_shuffle_ps(bc0, ab1, _MM_SHUFFLE(1, 0, 3, 2)));
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 8), _mm_shuffle_ps(ca1, bc1, _MM_SHUFFLE(3, 2, 3, 0)));
+            }
+#endif
+            for (; i < runTo; ++i, out += 3) {
+                for (std::size_t p = 0; p < 3; ++p)
+                    out[p] = mix(a[p][i], wa[p], a[p][i + 1], wb[p]);
+            }
+            return;
+        }
         for (std::size_t p = 0; p < periodic && runTo > runFrom; ++p) {
             const Tap& tap = m_columns[first + p];
             const auto* a = reinterpret_cast<const quint8*>(source + tap.from + runFrom);

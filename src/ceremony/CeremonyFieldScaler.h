@@ -13,7 +13,7 @@ namespace forvale {
 // clamped), into an image of the window surface's own format, on the calling thread. The raster engine's scaled
 // drawing shares every frame among the global pool's threads and waits for them, which woke each of them dozens of
 // times a frame; this does the same work alone, in two passes (the buffer's rows across, then between rows),
-// about as fast. Pure logic.
+// in vector registers, the wider ones where the processor has them. Pure logic.
 class CeremonyFieldScaler {
 public:
     // The buffer: premultiplied RGBA bytes (`QImage::Format_RGBA8888_Premultiplied`), `width` × `height`.

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace forvale {
 
 namespace {
@@ -85,6 +89,20 @@ CeremonyFrameRenderer::CeremonyFrameRenderer(CeremonyGridModel model)
     m_masks[maskBig] = mask(0.4, 0.2);
     m_masks[maskBigOver] = mask(0.46, 0.22);
     m_masks[maskFlash] = mask(0.5, 0.38);
+    m_laneWidth = (m_spriteK + 1) / 2 * 2;
+    for (std::size_t which = 0; which < maskCount; ++which) {
+        std::vector<quint16>& lanes = m_maskLanes[which];
+        lanes.assign(static_cast<std::size_t>(m_spriteK * m_laneWidth) * 4, 0);
+        for (int y = 0; y < m_spriteK; ++y) {
+            for (int x = 0; x < m_spriteK; ++x) {
+                const int v = m_masks[which][static_cast<std::size_t>(y * m_spriteK + x)];
+                if (v <= 2)
+                    continue;
+                for (std::size_t lane = 0; lane < 4; ++lane)
+                    lanes[static_cast<std::size_t>(y * m_laneWidth + x) * 4 + lane] = static_cast<quint16>(v + 1);
+            }
+        }
+    }
 
     const int cols = std::max(1, m_model.cols);
     const auto place = [&](const std::vector<qint32>& indices, std::vector<qint32>& sprX, std::vector<qint32>& sprY) {
@@ -192,6 +210,36 @@ void CeremonyFrameRenderer::stamp(Mask which, int sx, int sy, quint32 rgb, doubl
     const int coverage = coverageOf(alpha);
     const std::vector<quint8>& mask = m_masks[which];
     const int K = m_spriteK;
+#ifdef __SSE2__
+    // The blend below, two pixels (eight channels) at a time, where the sprite's rows lie wholly inside the buffer:
+    // a pixel the mask leaves out, or covers by less than 2, gets keep 256 and add 1, which leaves it as it was; the
+    // alpha channel's (add × 255) >> 8 is the coverage itself; packing saturates at 255.
+    if (sx >= 0 && sy >= 0 && sx + m_laneWidth <= m_bw && sy + K <= m_bh) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i full = _mm_set1_epi16(256);
+        const __m128i scale = _mm_set1_epi16(static_cast<short>(coverage));
+        const auto r = static_cast<short>(channel(rgb, 16));
+        const auto g = static_cast<short>(channel(rgb, 8));
+        const auto b = static_cast<short>(channel(rgb, 0));
+        const __m128i colour = _mm_set_epi16(255, b, g, r, 255, b, g, r);
+        const quint16* lanes = m_maskLanes[which].data();
+        for (int y = 0; y < K; ++y) {
+            quint8* row = &m_pixels[static_cast<std::size_t>((sy + y) * m_bw + sx) * 4];
+            for (int x = 0; x < m_laneWidth; x += 2, lanes += 8, row += 8) {
+                __m128i scaled = _mm_srli_epi16(
+                    _mm_mullo_epi16(scale, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes))), 8);
+                scaled = _mm_and_si128(scaled, _mm_cmpgt_epi16(scaled, one));
+                const __m128i pixels = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), zero);
+                const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, scaled), pixels), 8);
+                const __m128i added = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(scaled, one), colour), 8);
+                const __m128i sum = _mm_add_epi16(kept, added);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(sum, sum));
+            }
+        }
+        return;
+    }
+#endif
     for (int y = 0; y < K; ++y) {
         const int py = sy + y;
         if (py < 0 || py >= m_bh)

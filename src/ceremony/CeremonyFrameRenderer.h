@@ -105,6 +105,10 @@ private:
 
     std::vector<quint8> m_pixels; // bw × bh × 4
     std::array<std::vector<quint8>, maskCount> m_masks;
+    // Each mask as 16-bit lanes, a pixel's value + 1 four times over (0 where the mask draws nothing), in rows of
+    // `m_laneWidth` pixels (the sprite's width made even): what `stamp` blends two pixels at a time with.
+    std::array<std::vector<quint16>, maskCount> m_maskLanes;
+    int m_laneWidth = 6;
     std::vector<qint32> m_fieldSprX, m_fieldSprY;
     std::vector<qint32> m_backSprX, m_backSprY;
     std::vector<float> m_dist; // distance of each pixel centre from the centre, in pixels
