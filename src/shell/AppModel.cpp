@@ -388,16 +388,18 @@ void AppModel::refreshPanelState()
     const QDateTime now = m_clock.now();
     // The panel shows at once: while the history is still being read at launch the badge waits for it (the
     // model refreshes again when it is in).
-    const bool ready = m_tracker->isHistoryLoaded()
-        ? LastWeekRecap::wrappedIsReady(m_tracker->allSessions(), now, LocaleCalendar(), m_settings)
-        : m_wrappedReady;
+    // One read of the history for both: each read waits its turn on the tracker's queue.
+    const std::optional<SessionHistory> history
+        = m_tracker->isHistoryLoaded() ? std::optional(m_tracker->allSessions()) : std::nullopt;
+    const bool ready
+        = history ? LastWeekRecap::wrappedIsReady(*history, now, LocaleCalendar(), m_settings) : m_wrappedReady;
     if (m_wrappedReady != ready) {
         m_wrappedReady = ready;
         emit wrappedReadyChanged();
         emit changed();
     }
     // Only minutes after the last logged session are offered; until the history is in, none.
-    const int room = m_tracker->isHistoryLoaded() ? m_tracker->backfillRoomMinutes() : 0;
+    const int room = history ? m_tracker->backfillRoomMinutes(*history) : 0;
     const int coverage = std::min(m_idle->coverageMinutes(now), room);
     if (m_backfillCoverageMinutes != coverage) {
         m_backfillCoverageMinutes = coverage;

@@ -197,7 +197,11 @@ bool TrackerCore::applyBackfill(int minutes)
 
 int TrackerCore::backfillRoomMinutes()
 {
-    const SessionHistory logged = allSessions();
+    return backfillRoomMinutes(allSessions());
+}
+
+int TrackerCore::backfillRoomMinutes(const SessionHistory& logged) const
+{
     if (logged.isEmpty())
         return maxBackfillMinutes;
     const QDateTime from = m_state == State::idle || !m_startedAt ? m_clock.now() : *m_startedAt;

@@ -172,6 +172,8 @@ public:
     // the running or paused session's start otherwise, never before the end of the last logged session. Time in
     // the log was not unlogged work: crediting it again would count it twice. Reads the history.
     int backfillRoomMinutes();
+    // The same over a history the caller read already.
+    int backfillRoomMinutes(const SessionHistory& logged) const;
     // Back to idle without logging anything, for erase everything.
     void discardOpenSessionForErase();
     // The one-second tick, run by the timer only while a session runs.
