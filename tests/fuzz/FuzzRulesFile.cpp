@@ -14,11 +14,22 @@ using namespace forvale;
 namespace {
 
 // A text as UTF-8 can hold it: JSON's escapes can spell a lone surrogate, which no file of ours can carry, so it is
-// written as U+FFFD, once, and stays so.
+// written as U+FFFD, once, and stays so. Every other character stays, a leading U+FEFF among them (a conversion from
+// UTF-32 would take that for a byte order mark and drop it).
 QString storable(const QString& text)
 {
-    const QList<uint> points = text.toUcs4(); // a lone surrogate reads as U+FFFD
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            result += c;
+            result += text.at(++i);
+        } else {
+            result += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return result;
 }
 
 AutoRulesFile::StoredState storable(const AutoRulesFile::StoredState& state)
