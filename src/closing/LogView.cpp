@@ -1233,11 +1233,55 @@ bool LogView::dropShown(qsizetype entry, QDate date)
     }
     m_count->setText(QString::number(shownCount()));
     m_countWord->setText(NotesLog::countWord(shownCount()));
-    const NotesLog::Summary said = summary();
-    m_subtitle->setText(said.subtitle);
-    m_footerText->setText(said.footer);
+    // Over a long list the two sentences need a pass over every visible entry: it runs on a pooled thread, and the
+    // old sentences show for the moment it takes.
+    if (!m_rest && m_visible.size() >= m_services.searchOffThreadFrom)
+        summarizeLater();
+    else
+        showSentences(summary());
     m_list->setItems(std::move(items), entriesToCome());
     return true;
+}
+
+void LogView::showSentences(const NotesLog::Summary& said)
+{
+    // Sentences still being worked out are for what the list showed before.
+    ++m_summaryGeneration;
+    m_subtitle->setText(said.subtitle);
+    m_footerText->setText(said.footer);
+}
+
+void LogView::summarizeLater()
+{
+    const int generation = ++m_summaryGeneration;
+    ++m_searchesOut;
+    // The entries are shared with the pooled thread, as a search shares them.
+    const QPointer<LogView> self(this);
+    startOnThreadPool([self, generation, all = m_all, forms = m_searchForms, visible = m_visible,
+                          filtering = isFiltering(), style = style(), now = m_services.clock.now()]() mutable {
+        NotesLog::Summary said = NotesLog::summary(all, visible, filtering, style, now);
+        all = {};
+        forms.reset();
+        visible = {};
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        postToThreadOf(application, [self, generation, said = std::move(said)] {
+            if (self)
+                self->takeSummary(generation, said);
+        });
+    });
+}
+
+void LogView::takeSummary(int generation, const NotesLog::Summary& said)
+{
+    --m_searchesOut;
+    if (auto forms = std::exchange(m_formsWaiting, {}))
+        takeSearchIndex(m_formsWaitingGeneration, forms);
+    if (generation != m_summaryGeneration)
+        return;
+    m_subtitle->setText(said.subtitle);
+    m_footerText->setText(said.footer);
 }
 
 void LogView::copyNote(qsizetype index)
@@ -1404,10 +1448,7 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
     m_pages->setCurrentWidget(m_listPage);
     m_count->setText(QString::number(shownCount()));
     m_countWord->setText(NotesLog::countWord(shownCount()));
-    if (!said)
-        said = summary();
-    m_subtitle->setText(said->subtitle);
-    m_footerText->setText(said->footer);
+    showSentences(said ? *said : summary());
 
     // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
     std::vector<NotesList::Item> items = m_list->takeItems();

@@ -271,6 +271,11 @@ private:
     void showVisible(std::optional<NotesLog::Summary> said = std::nullopt);
     // The subtitle and the footer of what is visible, in one pass.
     NotesLog::Summary summary() const;
+    void showSentences(const NotesLog::Summary& said);
+    // The same sentences of a long list worked out on a pooled thread (after a note went): the list shows the old
+    // ones until they come, and a later showing of the list makes them stale.
+    void summarizeLater();
+    void takeSummary(int generation, const NotesLog::Summary& said);
     // Which of the last few searches found exactly what this one finds (`exact`), else the one it narrows; -1 where
     // none does.
     qsizetype recentSearchFor(const QString& key, bool& exact) const;
@@ -352,6 +357,7 @@ private:
     bool m_searchRunning = false;
     int m_searchesOut = 0; // started and not yet back, stale or not
     int m_searchGeneration = 0;
+    int m_summaryGeneration = 0;
     int m_entriesVersion = 0;
     // Search forms that came back while a search held the entries: taken once it lets them go, so the entries are
     // not copied.

@@ -1039,9 +1039,18 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
         { "the newest card, under a search", u"note"_s, 0 },
         { "the last card a search finds", u"lonely"_s, 0 },
     };
+    // A long list (here: from one note on) searches, and works out its sentences after a note went, off the UI
+    // thread.
+    std::vector<std::pair<decltype(cases[0]), qsizetype>> runs;
     for (const auto& c : cases) {
+        runs.push_back({ c, 25000 });
+        runs.push_back({ c, 1 });
+    }
+    for (const auto& [c, offThreadFrom] : runs) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(offThreadFrom);
         Window w;
+        w.searchOffThreadFrom = offThreadFrom;
         w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"a note\nof two lines"_s),
             noted(skill(1), at(2026, 3, 4, 10), 1200, u"another note"_s),
             noted(skill(2), at(2026, 3, 4, 11), 60, u"newest note"_s),
@@ -1049,6 +1058,7 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
             noted(skill(1), at(2026, 3, 2, 10), 600, u"older note"_s) });
         LogView& edited = w.open();
         edited.setQuery(c.query);
+        ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
         const qsizetype index = edited.visible().at(c.emptied);
         edited.beginEdit(index);
         test::processEvents();
@@ -1057,7 +1067,7 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
         row->editor()->clear();
         QTest::keyClick(row->editor(), Qt::Key_Return);
         EXPECT_EQ(edited.all().size(), 4);
-        ASSERT_TRUE(test::waitUntil([&] { return edited.pendingWrites() == 0; }));
+        ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
         test::processEvents();
 
         LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
