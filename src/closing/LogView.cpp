@@ -718,21 +718,28 @@ void LogView::reloadInParts(const SessionHistory& history)
         setEntries(std::move(first));
         return;
     }
-    const int generation = m_restGeneration;
-    m_rest = Rest { generation, first.size(), 0, seen.count, std::move(seen.said), std::move(seen.skills) };
+    m_rest = Rest { m_restGeneration, first.size(), 0, seen.count, std::move(seen.said), std::move(seen.skills),
+        history, catalogue, seen.count };
     setEntries(std::move(first));
     m_rest->entriesVersion = m_entriesVersion;
+}
 
+void LogView::startRest()
+{
+    if (!m_rest || !m_rest->history)
+        return;
+    const int generation = m_rest->generation;
     // Every entry again, the first ones with the others: they are few, and the rest starts where they end.
     const QPointer<LogView> self(this);
     // Their room is taken here, on the thread that frees them: the allocator would keep what the pooled thread took
     // for the life of the process.
     RestMade made;
-    made.entries.reserve(seen.count);
-    made.startDays.reserve(seen.count);
+    made.entries.reserve(m_rest->toMake);
+    made.startDays.reserve(m_rest->toMake);
     QThreadPool& pool = m_services.restPool ? *m_services.restPool : *QThreadPool::globalInstance();
     startOnThreadPool(pool,
-        [self, generation, held = std::optional(history), catalogue, zone = zone(), made = std::move(made)]() mutable {
+        [self, generation, held = std::exchange(m_rest->history, std::nullopt), catalogue = m_rest->catalogue,
+            zone = zone(), made = std::move(made)]() mutable {
             made.entries = NotesLog::entries(held->sessions(), catalogue, std::move(made.entries));
             made.startDays = NotesLog::startDays(made.entries, zone, std::move(made.startDays));
             // The history goes before the result is seen: a write of the tracker would copy it while it is held.
@@ -853,11 +860,22 @@ void LogView::indexSearchLater()
 
 void LogView::listPainted()
 {
+    const QPointer<LogView> self(this);
+    // The rest of a long history is made once the first screen has painted, so that it never holds up that paint on
+    // a busy machine (or one with a single processor).
+    if (m_rest && m_rest->history && !std::exchange(m_rest->startQueued, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [self, generation = m_rest->generation] {
+                if (self && self->m_rest && self->m_rest->generation == generation)
+                    self->startRest();
+            },
+            Qt::QueuedConnection);
+    }
     // The first screen's few entries are not worth an index: the whole history's follows.
     if (!m_indexWaitsForPaint || m_rest)
         return;
     m_indexWaitsForPaint = false;
-    const QPointer<LogView> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, generation = m_indexGeneration] {

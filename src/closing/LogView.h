@@ -1,6 +1,7 @@
 #pragma once
 
 #include "closing/NotesLog.h"
+#include "tracking/SessionHistory.h"
 #include "kit/DarkWindowGlass.h"
 #include "tracking/DurationStyle.h"
 
@@ -33,7 +34,6 @@ class FilterChip;
 class LogView;
 class NoteRow;
 class AppSettings;
-class SessionHistory;
 class TabularLabel;
 class SkillCatalogue;
 class TrackerCore;
@@ -289,6 +289,7 @@ private:
     void reloadWhole();
     // Shows the newest entries of a long history at once, and the rest when a pooled thread has made them.
     void reloadInParts(const SessionHistory& history);
+    void startRest();
     struct RestMade;
     void takeRest(int generation, RestMade made);
     // How many notes the header counts: all of them while the rest is made.
@@ -332,6 +333,11 @@ private:
         qsizetype count = 0;
         NotesLog::Summary said;
         QList<Skill> skills;
+        // What the rest is made from, until its making starts, once the first screen has painted.
+        std::optional<SessionHistory> history;
+        QList<Skill> catalogue;
+        qsizetype toMake = 0;
+        bool startQueued = false;
     };
     std::optional<Rest> m_rest;
     int m_restGeneration = 0;
