@@ -538,6 +538,19 @@ bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
     return true;
 }
 
+// Hands what a pooled thread worked out back to the view on the UI thread, unless the view (or the application) is
+// gone by then.
+template <typename Take> void backToView(const QPointer<LogView>& view, Take&& take)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    postToThreadOf(application, [view, take = std::forward<Take>(take)]() mutable {
+        if (view)
+            take(*view);
+    });
+}
+
 } // namespace
 
 LogView::LogView(Services services, QWidget* parent)
@@ -744,12 +757,8 @@ void LogView::startRest()
             made.startDays = NotesLog::startDays(made.entries, zone, std::move(made.startDays));
             // The history goes before the result is seen: a write of the tracker would copy it while it is held.
             held.reset();
-            QCoreApplication* application = QCoreApplication::instance();
-            if (!application)
-                return;
-            postToThreadOf(application, [self, generation, made = std::move(made)]() mutable {
-                if (self)
-                    self->takeRest(generation, std::move(made));
+            backToView(self, [generation, made = std::move(made)](LogView& view) mutable {
+                view.takeRest(generation, std::move(made));
             });
         });
 }
@@ -896,13 +905,8 @@ void LogView::startSearchIndex()
     startOnThreadPool([self, generation, notes = std::move(notes)]() mutable {
         auto forms = std::make_shared<const NotesLog::SearchForms>(notes);
         notes = {};
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
-        postToThreadOf(application, [self, generation, forms = std::move(forms)] {
-            if (self)
-                self->takeSearchIndex(generation, forms);
-        });
+        backToView(
+            self, [generation, forms = std::move(forms)](LogView& view) { view.takeSearchIndex(generation, forms); });
     });
 }
 
@@ -1281,13 +1285,7 @@ void LogView::summarizeLater()
         all = {};
         forms.reset();
         visible = {};
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
-        postToThreadOf(application, [self, generation, said = std::move(said)] {
-            if (self)
-                self->takeSummary(generation, said);
-        });
+        backToView(self, [generation, said = std::move(said)](LogView& view) { view.takeSummary(generation, said); });
     });
 }
 
@@ -1423,14 +1421,10 @@ void LogView::refreshLater()
         forms.reset();
         startDays = {};
         narrowed.reset();
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
-        postToThreadOf(
-            application, [self, generation, version, key, skillId = filter.skillId, exact, found = std::move(found)] {
-                if (self)
-                    self->takeFound(
-                        generation, version, exact ? std::optional<QString>() : std::optional(key), skillId, found);
+        backToView(
+            self, [generation, version, key, skillId = filter.skillId, exact, found = std::move(found)](LogView& view) {
+                view.takeFound(
+                    generation, version, exact ? std::optional<QString>() : std::optional(key), skillId, found);
             });
     });
 }
