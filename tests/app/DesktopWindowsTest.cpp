@@ -54,7 +54,18 @@ TEST(DesktopWindows, ATrayClickOpensThePanelAndMovesNoWindow)
         ASSERT_TRUE(
             test::waitUntil([&] { return desktop.visibleWindow(c.name) && !desktop.visibleWindow(panelName); }));
         const quint32 window = *desktop.visibleWindow(c.name);
-        const QRect before = *desktop.geometry(window);
+        // The window manager places a window after it is mapped, and a slow process may still size it: its place
+        // is read once it has held still a moment.
+        std::optional<QRect> placed;
+        int stillFor = 0;
+        ASSERT_TRUE(test::waitUntil([&] {
+            const std::optional<QRect> now = desktop.geometry(window);
+            stillFor = now && now == placed ? stillFor + 1 : 0;
+            placed = now;
+            QTest::qWait(50);
+            return stillFor >= 3;
+        }));
+        const QRect before = *placed;
 
         // A plain click on the window's background, which makes it the active window, then time for the window
         // manager to act on whatever else the click asked of it.
