@@ -1108,10 +1108,19 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, const std:
         return;
     auto found
         = std::find_if(m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) { return entry.logged == which; });
-    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it.
+    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
+    // of a merged log may share its id: the one that started when it did, with its skill, is it; by the id alone only
+    // where no other line has it.
+    const auto sameLine = [&](const LogEntry& entry) {
+        return entry.logged.id == which.id && entry.logged.asRead && which.asRead
+            && entry.logged.asRead->startedAtMSecs() == which.asRead->startedAtMSecs()
+            && entry.logged.asRead->skillId() == which.asRead->skillId();
+    };
+    const auto sameId = [&](const LogEntry& entry) { return entry.logged.id == which.id; };
     if (found == m_all.cend())
-        found = std::find_if(
-            m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) { return entry.logged.id == which.id; });
+        found = std::find_if(m_all.cbegin(), m_all.cend(), sameLine);
+    if (found == m_all.cend() && std::count_if(m_all.cbegin(), m_all.cend(), sameId) == 1)
+        found = std::find_if(m_all.cbegin(), m_all.cend(), sameId);
     if (found == m_all.cend()) {
         if (failure == changedElsewhereText())
             writeOverEmptiedNote(which.id, draft);

@@ -708,26 +708,44 @@ TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
     const Session edited = noted(skill(0), at(2026, 3, 4, 9), 600, u"stored"_s);
     const Session other = noted(skill(1), at(2026, 3, 4, 10), 600, u"other"_s);
     const Session appended = noted(skill(2), at(2026, 3, 4, 11), 600, u"appended"_s);
+    // A line of a merged log with the edited one's id, newer: its card comes first among those of the id.
+    const Session twin(edited.id(), skill(1), at(2026, 3, 4, 12), at(2026, 3, 4, 12).addSecs(600), 600, u"twin"_s,
+        Session::sourceMacApp);
     const struct Case {
         const char* name;
+        QList<Session> before;
         QList<Session> elsewhere; // the log as the other program leaves it
         bool saved;
         QStringList notesAfter; // by start
     } cases[] = {
-        { "this note changed", { edited.withNote(u"theirs"_s), other }, false, { u"theirs"_s, u"other"_s } },
-        { "another session changed", { edited, other.withNote(u"their other"_s) }, true,
+        { "this note changed", { edited, other }, { edited.withNote(u"theirs"_s), other }, false,
+            { u"theirs"_s, u"other"_s } },
+        { "another session changed", { edited, other }, { edited, other.withNote(u"their other"_s) }, true,
             { u"mine"_s, u"their other"_s } },
-        { "a line appended", { edited, other, appended }, true, { u"mine"_s, u"other"_s, u"appended"_s } },
+        { "a line appended", { edited, other }, { edited, other, appended }, true,
+            { u"mine"_s, u"other"_s, u"appended"_s } },
         // No text of theirs to keep: the draft is written, not dropped with the card that went.
-        { "this note emptied", { edited.withNote(QString()), other }, true, { u"mine"_s, u"other"_s } },
+        { "this note emptied", { edited, other }, { edited.withNote(QString()), other }, true,
+            { u"mine"_s, u"other"_s } },
+        // The draft goes back to its own line's card, not to the first of its id.
+        { "this note changed, beside a line of its id", { edited, other, twin },
+            { edited.withNote(u"theirs"_s), other, twin }, false, { u"theirs"_s, u"other"_s, u"twin"_s } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
-        w.write({ edited, other });
+        w.write(c.before);
         LogView& view = w.open();
         const QUuid id = edited.id();
-        NoteRow* row = view.list()->rowFor(id);
+        // The card of the edited line, whose note reads as it did or as the other program left it.
+        const auto editedRow = [&](const QString& note) -> NoteRow* {
+            for (qsizetype i = 0; i < view.all().size(); ++i) {
+                if (view.all()[i].logged.id == id && view.all()[i].note() == note)
+                    return view.list()->rowAt(i);
+            }
+            return nullptr;
+        };
+        NoteRow* row = editedRow(u"stored"_s);
         ASSERT_TRUE(row);
         row->editButton()->click();
         row->editor()->setPlainText(u"mine"_s);
@@ -749,17 +767,22 @@ TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
         EXPECT_EQ(view.editingId(), id);
         EXPECT_EQ(view.draft(), u"mine"_s);
         EXPECT_EQ(view.failure(), LogView::changedElsewhereText());
-        row = view.list()->rowFor(id);
+        row = editedRow(u"theirs"_s);
         ASSERT_TRUE(row);
         EXPECT_TRUE(row->isEditing());
         EXPECT_EQ(row->editor()->toPlainText(), u"mine"_s);
         EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
         EXPECT_EQ(row->failureLabel()->text(), LogView::changedElsewhereText());
 
-        // Seen and pressed again: the user's text replaces the other one.
+        // Seen and pressed again: the user's text replaces the other one, on that line alone.
         QTest::keyClick(row->editor(), Qt::Key_Return);
         ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
-        EXPECT_EQ(w.tracker.allSessions().first().note(), u"mine"_s);
+        QStringList saved = c.notesAfter;
+        saved[0] = u"mine"_s;
+        stored.clear();
+        for (const Session& s : w.tracker.allSessions())
+            stored.push_back(s.note());
+        EXPECT_EQ(stored, saved);
         EXPECT_EQ(view.failure(), std::nullopt);
     }
 }
