@@ -388,11 +388,8 @@
                 }
             }
         }
-        function drawCenteredGlow(radius, centerAlpha) {
-            if (!(radius > 1) || !(centerAlpha > 0.004)) {
-                return;
-            }
-            var rp = radius / res;
+        // Visits every buffer pixel closer to the centre than `rp` buffer pixels, with its distance.
+        function eachWithin(rp, visit) {
             var reach = floorInt(rp) + 1;
             var x0 = Math.max(0, centerPxX - reach);
             var x1 = Math.min(bw - 1, centerPxX + reach);
@@ -402,10 +399,19 @@
                 for (var x = x0; x <= x1; x++) {
                     var d = dist[y * bw + x];
                     if (d < rp) {
-                        blendAlpha(x, y, violet, centerAlpha * (1 - d / rp));
+                        visit(x, y, d);
                     }
                 }
             }
+        }
+        function drawCenteredGlow(radius, centerAlpha) {
+            if (!(radius > 1) || !(centerAlpha > 0.004)) {
+                return;
+            }
+            var rp = radius / res;
+            eachWithin(rp, function (x, y, d) {
+                blendAlpha(x, y, violet, centerAlpha * (1 - d / rp));
+            });
         }
         function washWhite(coverage) {
             for (var y = 0; y < bh; y++) {
@@ -529,26 +535,15 @@
             }
             // The core: white at the heart, violet towards its edge.
             var R = (150 * c + 20) / res;
-            var reach = floorInt(R) + 1;
-            var x0 = Math.max(0, centerPxX - reach);
-            var x1 = Math.min(bw - 1, centerPxX + reach);
-            var y0 = Math.max(0, centerPxY - reach);
-            var y1 = Math.min(bh - 1, centerPxY + reach);
-            for (var y = y0; y <= y1; y++) {
-                for (var x = x0; x <= x1; x++) {
-                    var d = dist[y * bw + x];
-                    if (!(d < R)) {
-                        continue;
-                    }
-                    var f = d / R;
-                    if (f < 0.35) {
-                        var q = f / 0.35;
-                        blendAlpha(x, y, rgbOf(255 - 133 * q, 255 - 135 * q, 255), c * (0.5 - 0.05 * q));
-                    } else {
-                        blendAlpha(x, y, violet, 0.45 * c * (1 - (f - 0.35) / 0.65));
-                    }
+            eachWithin(R, function (x, y, d) {
+                var f = d / R;
+                if (f < 0.35) {
+                    var q = f / 0.35;
+                    blendAlpha(x, y, rgbOf(255 - 133 * q, 255 - 135 * q, 255), c * (0.5 - 0.05 * q));
+                } else {
+                    blendAlpha(x, y, violet, 0.45 * c * (1 - (f - 0.35) / 0.65));
                 }
-            }
+            });
             stampRing((1 - c) * maxR * 0.45 + 12, 1.6, violet, 0.35 * c);
         }
         function drawNova(t) {

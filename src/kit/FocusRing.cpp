@@ -16,6 +16,7 @@ FocusRing::FocusRing(QWidget* content, Shape shape)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(content->rect());
+    content->installEventFilter(this);
 }
 
 QPainterPath FocusRing::ringPath() const
@@ -28,7 +29,17 @@ QPainterPath FocusRing::ringPath() const
 
 void FocusRing::setTarget(QWidget* target)
 {
+    for (const QPointer<QWidget>& block : std::as_const(m_blocks)) {
+        if (block)
+            block->removeEventFilter(this);
+    }
+    m_blocks.clear();
     m_target = target;
+    // The control and the blocks around it: any of them moving (a step sliding in, a list scrolling) moves the ring.
+    for (QWidget* block = target; block && block != parentWidget(); block = block->parentWidget()) {
+        block->installEventFilter(this);
+        m_blocks.append(block);
+    }
     refresh();
 }
 
@@ -57,6 +68,21 @@ void FocusRing::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(withOpacity(DarkUI::accent(), 0.92), width));
     painter.drawPath(ring);
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        blockChanged(watched);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FocusRing::blockChanged(const QObject* block)

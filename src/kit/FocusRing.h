@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -31,15 +32,18 @@ public:
     // Redraws where the ring was and where it is now.
     void refresh();
     // The block of controls it is made over, or a block around its target, moved, was resized, shown or hidden: it
-    // stays over the whole block, on top, and follows its target.
+    // stays over the whole block, on top, and follows its target. The ring watches those blocks itself.
     void blockChanged(const QObject* block);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Shape m_shape;
     QPointer<QWidget> m_target;
+    // The target and the blocks around it, below the one the ring is made over.
+    QList<QPointer<QWidget>> m_blocks;
     bool m_shown = false;
     QRect m_lastRect;
 };

@@ -162,12 +162,9 @@ void WelcomeKeyboard::follow(QWidget* target)
         focused->installEventFilter(this);
         m_watched.append(focused);
     }
-    if (!target)
-        return;
-    // The control and the blocks around it: any of them moving (a step sliding in, a list scrolling) moves the ring.
-    for (QWidget* widget = target; widget && widget != &m_view; widget = widget->parentWidget()) {
-        widget->installEventFilter(this);
-        m_watched.append(widget);
+    if (target) {
+        target->installEventFilter(this);
+        m_watched.append(target);
     }
 }
 
@@ -177,12 +174,6 @@ bool WelcomeKeyboard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         // Any key shows where the keyboard is.
         m_ring->setShown(true);
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        m_ring->blockChanged(watched);
         break;
     default:
         break;

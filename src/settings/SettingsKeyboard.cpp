@@ -92,7 +92,6 @@ SettingsKeyboard::SettingsKeyboard(QWidget& view, QScrollArea& scrollArea, QWidg
             control->setFocusPolicy(Qt::TabFocus);
     }
     m_view.installEventFilter(this);
-    m_content.installEventFilter(this);
     m_ring->raise();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 }
@@ -139,11 +138,8 @@ void SettingsKeyboard::follow(QWidget* target)
     m_ring->setTarget(target);
     if (!target)
         return;
-    // The control and the blocks around it: any of them moving moves the ring.
-    for (QWidget* widget = target; widget && widget != &m_content; widget = widget->parentWidget()) {
-        widget->installEventFilter(this);
-        m_watched.append(widget);
-    }
+    target->installEventFilter(this);
+    m_watched.append(target);
     if (auto* slider = qobject_cast<QAbstractSlider*>(target))
         connect(slider, &QAbstractSlider::valueChanged, m_ring, &SettingsFocusRing::refresh);
 }
@@ -174,12 +170,6 @@ bool SettingsKeyboard::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        m_ring->blockChanged(watched);
-        break;
     default:
         break;
     }
