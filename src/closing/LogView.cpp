@@ -1291,18 +1291,17 @@ void LogView::summarizeLater()
     startOnThreadPool([self, generation, all = m_all, forms = m_searchForms, visible = m_visible,
                           filtering = isFiltering(), style = style(), now = m_services.clock.now()]() mutable {
         NotesLog::Summary said = NotesLog::summary(all, visible, filtering, style, now);
-        all = {};
         forms.reset();
         visible = {};
-        backToView(self, [generation, said = std::move(said)](LogView& view) { view.takeSummary(generation, said); });
+        backToView(self, [generation, said = std::move(said), read = std::move(all)](LogView& view) mutable {
+            view.takeSummary(generation, said, std::move(read));
+        });
     });
 }
 
-void LogView::takeSummary(int generation, const NotesLog::Summary& said)
+void LogView::takeSummary(int generation, const NotesLog::Summary& said, QList<LogEntry> read)
 {
-    --m_searchesOut;
-    if (auto forms = std::exchange(m_formsWaiting, {}))
-        takeSearchIndex(m_formsWaitingGeneration, forms);
+    letGoOf(std::move(read));
     if (generation != m_summaryGeneration)
         return;
     m_subtitle->setText(said.subtitle);
@@ -1425,25 +1424,24 @@ void LogView::refreshLater()
         }
         found.days = NotesLog::days(startDays, found.visible);
         found.said = NotesLog::summary(all, found.visible, filter.isFiltering(), style, now);
-        // Let go of the entries before the result is seen, so the UI thread finds them its own again.
-        all = {};
         forms.reset();
         startDays = {};
         narrowed.reset();
-        backToView(
-            self, [generation, version, key, skillId = filter.skillId, exact, found = std::move(found)](LogView& view) {
-                view.takeFound(
-                    generation, version, exact ? std::optional<QString>() : std::optional(key), skillId, found);
+        // The entries go back with the result: only the UI thread lets go of them, so when it finds them unshared
+        // and writes into them in place, no read here can still be under way.
+        backToView(self,
+            [generation, version, key, skillId = filter.skillId, exact, found = std::move(found),
+                read = std::move(all)](LogView& view) mutable {
+                view.takeFound(generation, version, exact ? std::optional<QString>() : std::optional(key), skillId,
+                    found, std::move(read));
             });
     });
 }
 
 void LogView::takeFound(int generation, int entriesVersion, const std::optional<QString>& key,
-    const std::optional<QString>& skillId, const Found& found)
+    const std::optional<QString>& skillId, const Found& found, QList<LogEntry> read)
 {
-    --m_searchesOut;
-    if (auto forms = std::exchange(m_formsWaiting, {}))
-        takeSearchIndex(m_formsWaitingGeneration, forms);
+    letGoOf(std::move(read));
     // Another query was typed, or the list was worked out afresh, since this one started.
     if (generation != m_searchGeneration)
         return;
@@ -1458,6 +1456,18 @@ void LogView::takeFound(int generation, int entriesVersion, const std::optional<
     m_visible = found.visible;
     m_days = found.days;
     showVisible(found.said);
+}
+
+void LogView::letGoOf(QList<LogEntry> read)
+{
+    --m_searchesOut;
+    // The list was copied since (an edit while the thread read): the last reference to the old entries is freed on a
+    // pooled thread, as freeing a long history takes a while.
+    if (read.isDetached())
+        startOnThreadPool([read = std::move(read)] {});
+    read = {};
+    if (auto forms = std::exchange(m_formsWaiting, {}))
+        takeSearchIndex(m_formsWaitingGeneration, forms);
 }
 
 void LogView::showVisible(std::optional<NotesLog::Summary> said)

@@ -264,9 +264,10 @@ private:
         QList<NotesLog::Day> days;
         NotesLog::Summary said;
     };
-    // `key` is the query's search form, when the result is not one the last searches hold already.
+    // `key` is the query's search form, when the result is not one the last searches hold already. `read` is the
+    // pooled thread's reference to the entries, handed back with the result.
     void takeFound(int generation, int entriesVersion, const std::optional<QString>& key,
-        const std::optional<QString>& skillId, const Found& found);
+        const std::optional<QString>& skillId, const Found& found, QList<LogEntry> read);
     // Shows `m_visible` and `m_days`, with the summary sentences when they were worked out already.
     void showVisible(std::optional<NotesLog::Summary> said = std::nullopt);
     // The subtitle and the footer of what is visible, in one pass.
@@ -275,7 +276,10 @@ private:
     // The same sentences of a long list worked out on a pooled thread (after a note went): the list shows the old
     // ones until they come, and a later showing of the list makes them stale.
     void summarizeLater();
-    void takeSummary(int generation, const NotesLog::Summary& said);
+    void takeSummary(int generation, const NotesLog::Summary& said, QList<LogEntry> read);
+    // Drops a pooled thread's reference to the entries, handed back to the UI thread, and stores the search forms
+    // that waited for it.
+    void letGoOf(QList<LogEntry> read);
     // Which of the last few searches found exactly what this one finds (`exact`), else the one it narrows; -1 where
     // none does.
     qsizetype recentSearchFor(const QString& key, bool& exact) const;
