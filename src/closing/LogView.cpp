@@ -627,10 +627,7 @@ void LogView::buildList()
         if (text == m_query)
             return;
         m_query = text;
-        if (m_all.size() >= m_services.searchOffThreadFrom)
-            refreshLater();
-        else
-            refresh();
+        refreshSearched();
     });
     auto* well = new DarkFieldWell(m_search, 28);
     well->setFixedWidth(searchWidth);
@@ -697,20 +694,16 @@ void LogView::buildList()
 void LogView::reload()
 {
     const SessionHistory history = m_services.tracker.allSessions();
-    // A rest still being made was made from an older history.
-    ++m_restGeneration;
-    m_rest.reset();
     // A list filtered already is worked out whole, as the filters need it.
-    if (history.size() >= m_services.openInPartsFrom && !isFiltering()) {
+    if (history.size() >= m_services.openInPartsFrom && !isFiltering())
         reloadInParts(history);
-        return;
-    }
-    setEntries(NotesLog::entries(history.sessions(), m_services.catalogue.skills()));
+    else
+        reloadWhole(history);
 }
 
-void LogView::reloadWhole()
+void LogView::reloadWhole(const SessionHistory& history)
 {
-    const SessionHistory history = m_services.tracker.allSessions();
+    // A rest still being made was made from an older history.
     ++m_restGeneration;
     m_rest.reset();
     setEntries(NotesLog::entries(history.sessions(), m_services.catalogue.skills()));
@@ -723,6 +716,8 @@ struct LogView::RestMade {
 
 void LogView::reloadInParts(const SessionHistory& history)
 {
+    ++m_restGeneration;
+    m_rest.reset();
     const QList<Skill> catalogue = m_services.catalogue.skills();
     NotesLog::Overview seen
         = NotesLog::overview(history.sessions(), catalogue, style(), m_services.clock.now(), firstScreenEntries);
@@ -797,23 +792,18 @@ void LogView::takeRest(int generation, RestMade made)
     }
     if (!untouched) {
         m_list->forgetHeights();
-        refresh();
+        refreshSearched();
         return;
     }
     // The first cards stay as they were measured, and where they are in the view.
     m_list->entriesAppended();
     if (isFiltering()) {
-        if (m_all.size() >= m_services.searchOffThreadFrom)
-            refreshLater();
-        else
-            refresh();
+        refreshSearched();
         return;
     }
     ++m_searchGeneration;
     m_searchRunning = false;
-    m_visible.resize(m_all.size());
-    std::iota(m_visible.begin(), m_visible.end(), qsizetype(0));
-    m_days = NotesLog::days(m_startDays, m_visible);
+    makeEverythingVisible();
     rememberSearch(QString(), m_skillFilter, m_visible);
     showVisible(rest.said);
 }
@@ -960,16 +950,6 @@ bool LogView::isFiltering() const
     return LogFilter { m_query, m_skillFilter }.isFiltering();
 }
 
-QString LogView::subtitleText() const
-{
-    return NotesLog::subtitle(m_all, m_visible, isFiltering(), style(), m_services.clock.now());
-}
-
-QString LogView::footerText() const
-{
-    return NotesLog::footer(m_all, m_visible, style());
-}
-
 NotesLog::Summary LogView::summary() const
 {
     if (m_rest)
@@ -1085,10 +1065,8 @@ void LogView::commitEdit(qsizetype index)
             break;
         case TrackerCore::LogChange::changedElsewhere:
             // Another program changed this very note meanwhile: neither text is lost, the user decides.
-            self->takeBack(which, draft, changedElsewhereText());
-            break;
         case TrackerCore::LogChange::failed:
-            self->takeBack(which, draft, self->m_services.tracker.storageError());
+            self->takeBack(which, draft, change == TrackerCore::LogChange::changedElsewhere);
             break;
         }
     });
@@ -1099,10 +1077,10 @@ QString LogView::changedElsewhereText()
     return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved.");
 }
 
-void LogView::takeBack(const SessionRef& which, const QString& draft, const std::optional<QString>& failure)
+void LogView::takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere)
 {
     // The card may be far down a long history: all of it, at once.
-    reloadWhole();
+    reloadWhole(m_services.tracker.allSessions());
     // An edit opened meanwhile keeps the editor; the note as stored is back either way.
     if (m_editing)
         return;
@@ -1122,14 +1100,14 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, const std:
     if (found == m_all.cend() && std::count_if(m_all.cbegin(), m_all.cend(), sameId) == 1)
         found = std::find_if(m_all.cbegin(), m_all.cend(), sameId);
     if (found == m_all.cend()) {
-        if (failure == changedElsewhereText())
+        if (changedElsewhere)
             writeOverEmptiedNote(which.id, draft);
         return;
     }
     m_draft = draft;
     m_editing = found->logged;
     m_focusEditor = true;
-    m_failure = failure;
+    m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : m_services.tracker.storageError();
     refresh();
     m_list->scrollToEntry(found - m_all.cbegin());
 }
@@ -1147,10 +1125,9 @@ void LogView::writeOverEmptiedNote(const QUuid& id, const QString& draft)
     const QPointer<LogView> self(this);
     m_services.tracker.updateNote(SessionRef::of(*emptied, 0),
         leadingGraphemes(draft, SessionRules::maxWrittenNoteLength), [self](TrackerCore::LogChange) {
-            if (!self)
-                return;
-            --self->m_pendingWrites;
-            self->reload();
+            // The tracker's notice of the change, if it was made, reads the history again.
+            if (self)
+                --self->m_pendingWrites;
         });
 }
 
@@ -1181,7 +1158,7 @@ void LogView::entryEdited(qsizetype entry, bool textChanged)
         // A search may now find it or lose it.
         if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
             m_list->forgetHeight(entry);
-            refresh();
+            refreshSearched();
             return;
         }
     }
@@ -1376,15 +1353,28 @@ void LogView::refresh()
     m_searchRunning = false;
     // A search waits for the whole history, a moment away: until then the first screen shows unfiltered.
     if (m_rest) {
-        m_visible.resize(m_all.size());
-        std::iota(m_visible.begin(), m_visible.end(), qsizetype(0));
-        m_days = NotesLog::days(m_startDays, m_visible);
+        makeEverythingVisible();
         showVisible();
         return;
     }
     m_visible = search();
     m_days = NotesLog::days(m_startDays, m_visible);
     showVisible();
+}
+
+void LogView::refreshSearched()
+{
+    if (m_all.size() >= m_services.searchOffThreadFrom)
+        refreshLater();
+    else
+        refresh();
+}
+
+void LogView::makeEverythingVisible()
+{
+    m_visible.resize(m_all.size());
+    std::iota(m_visible.begin(), m_visible.end(), qsizetype(0));
+    m_days = NotesLog::days(m_startDays, m_visible);
 }
 
 void LogView::refreshLater()

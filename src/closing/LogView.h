@@ -206,8 +206,6 @@ public:
     const QList<NotesLog::Day>& days() const { return m_days; }
     const QList<Skill>& skillsWithNotes() const { return m_skills; }
     bool isFiltering() const;
-    QString subtitleText() const;
-    QString footerText() const;
     QString dayLabel(QDate day) const;
     QString timeText(const LogEntry& entry) const;
 
@@ -258,6 +256,10 @@ private:
     // The same on a pooled thread, for a query typed over a long history: the list shows what it showed until the
     // newest query's result comes.
     void refreshLater();
+    // One of the two, by the length of the history: for a change that asks for a search again.
+    void refreshSearched();
+    // Every entry visible, unfiltered, with its day groups; `showVisible` shows them.
+    void makeEverythingVisible();
     // What a search found, as the list shows it.
     struct Found {
         QList<qsizetype> visible;
@@ -289,8 +291,8 @@ private:
     void rebuildChips();
     // Shows these entries as the history: what depends on them is worked out again.
     void setEntries(QList<LogEntry> entries);
-    // Reads the history and shows all of it at once, however long it is.
-    void reloadWhole();
+    // Shows all of the history at once, however long it is.
+    void reloadWhole(const SessionHistory& history);
     // Shows the newest entries of a long history at once, and the rest when a pooled thread has made them.
     void reloadInParts(const SessionHistory& history);
     void startRest();
@@ -315,9 +317,9 @@ private:
     void startSearchIndex();
     void takeSearchIndex(int generation, const std::shared_ptr<const NotesLog::SearchForms>& forms);
     void indexSearchNow();
-    // A note write that failed: the note as stored comes back, and the editor with the draft and why.
-    // An edit that was not written: the editor opens again on that card with the draft and says why.
-    void takeBack(const SessionRef& which, const QString& draft, const std::optional<QString>& failure);
+    // An edit that was not written (the write failed, or the note was changed elsewhere): the note as stored comes
+    // back, and the editor opens again on that card with the draft and says why.
+    void takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere);
     void writeOverEmptiedNote(const QUuid& id, const QString& draft);
     const LogEntry* entry(qsizetype index) const;
     bool isEditing(const LogEntry& entry) const { return m_editing && entry.logged == *m_editing; }

@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -15,21 +14,9 @@
 
 namespace forvale {
 
-namespace {
-
-// As the session decodes its note: a leading U+FEFF is the user's own character and stays.
-QString noteFromUtf8(QByteArrayView utf8)
-{
-    QStringDecoder decoder(
-        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(utf8);
-}
-
-} // namespace
-
 QString LogEntry::note() const
 {
-    return noteFromUtf8(noteUtf8);
+    return Session::noteOfUtf8(noteUtf8);
 }
 
 QString LogFilter::searchKey() const
@@ -103,7 +90,7 @@ QByteArray searchNoteOfUtf8(const QByteArray& note)
     bool capital = false;
     for (const char c : note) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return searchNote(noteFromUtf8(note));
+            return searchNote(Session::noteOfUtf8(note));
         capital = capital || (c >= 'A' && c <= 'Z');
     }
     if (!capital)
@@ -136,7 +123,7 @@ QByteArray trimmedNote(const QByteArray& note)
         --last;
     if (!isSpaceAt(note, 0) && !isSpaceAt(note, last))
         return note;
-    return noteFromUtf8(note).trimmed().toUtf8();
+    return Session::noteOfUtf8(note).trimmed().toUtf8();
 }
 
 SearchForms::SearchForms(const QList<QByteArray>& notes)

@@ -17,14 +17,6 @@ namespace forvale {
 
 namespace {
 
-// QString::fromUtf8 drops a leading byte order mark, which in a note is a character the user typed.
-QString noteText(QByteArrayView utf8)
-{
-    QStringDecoder decoder(
-        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(utf8);
-}
-
 qint64 storedDate(const QDateTime& date)
 {
     return date.isValid() ? date.toMSecsSinceEpoch() : Session::noDate;
@@ -60,7 +52,15 @@ Session Session::fromStored(QUuid id, QString skillId, qint64 startedAtMSecs, qi
 
 QString Session::note() const
 {
-    return noteText(m_note);
+    return noteOfUtf8(m_note);
+}
+
+QString Session::noteOfUtf8(QByteArrayView utf8)
+{
+    // QString::fromUtf8 drops a leading byte order mark, which in a note is a character the user typed.
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
 }
 
 Session Session::withNote(const QString& note) const
@@ -734,7 +734,7 @@ bool isValidSpan(qint64 from, qint64 to)
 // UTF-8 never has fewer bytes than the text has user-perceived characters.
 bool noteFits(const QByteArray& utf8)
 {
-    return utf8.size() <= maxStoredNoteLength || graphemeCount(noteText(utf8)) <= maxStoredNoteLength;
+    return utf8.size() <= maxStoredNoteLength || graphemeCount(Session::noteOfUtf8(utf8)) <= maxStoredNoteLength;
 }
 
 } // namespace

@@ -47,6 +47,8 @@ public:
     qint64 activeSeconds() const { return m_activeSeconds; } // the only measure of time totals use
     // Empty when there is none; a leading U+FEFF is the user's own character and stays.
     QString note() const;
+    // A note's stored bytes as text, kept as `note()` keeps them.
+    static QString noteOfUtf8(QByteArrayView utf8);
     const QByteArray& noteUtf8() const { return m_note; }
     bool hasNote() const { return !m_note.isEmpty(); }
     const QString& source() const { return m_source; }
