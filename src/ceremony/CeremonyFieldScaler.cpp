@@ -149,11 +149,13 @@ void CeremonyFieldScaler::taps(std::vector<Tap>& taps, int count, int sourceCoun
     }
 }
 
-const QImage& CeremonyFieldScaler::scale(
-    const quint8* buffer, int width, int height, QSize target, double scale, QPointF offset, double opacity)
+const QImage& CeremonyFieldScaler::scale(const quint8* buffer, int width, int height, QSize target, double scale,
+    QPointF offset, double opacity, double ratio)
 {
     if (m_frame.size() != target)
         m_frame = QImage(target, QImage::Format_ARGB32_Premultiplied);
+    if (m_frame.devicePixelRatio() != ratio)
+        m_frame.setDevicePixelRatio(ratio);
     if (!m_frame.isNull())
         scaleInto(m_frame, QPoint(0, 0), buffer, width, height, target, scale, offset, opacity);
     return m_frame;

@@ -18,9 +18,10 @@ class CeremonyFieldScaler {
 public:
     // The buffer: premultiplied RGBA bytes (`QImage::Format_RGBA8888_Premultiplied`), `width` × `height`.
     // `scale`: device pixels per buffer pixel; `offset`: where the buffer's top left lies, in device pixels (the
-    // shake); `opacity` 0 to 1 multiplies everything. What the buffer does not cover is transparent.
-    const QImage& scale(
-        const quint8* buffer, int width, int height, QSize target, double scale, QPointF offset, double opacity);
+    // shake); `opacity` 0 to 1 multiplies everything. What the buffer does not cover is transparent. The frame
+    // carries `ratio` as its device pixel ratio, so that a painter puts it down unscaled without copying it.
+    const QImage& scale(const quint8* buffer, int width, int height, QSize target, double scale, QPointF offset,
+        double opacity, double ratio = 1);
     // The same, written straight into the `target`-sized area at `at` of `image` (a window's surface, saving a copy
     // of every frame); false, with nothing written, unless the image is premultiplied ARGB32 and holds the area.
     bool scaleInto(QImage& image, QPoint at, const quint8* buffer, int width, int height, QSize target, double scale,

@@ -188,9 +188,8 @@ void CeremonyLayerView::paintEvent(QPaintEvent* event)
             m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity, event->region());
     }
     if (!written) {
-        QImage frame
-            = m_scaler.scale(m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake * ratio, m_layers.opacity);
-        frame.setDevicePixelRatio(ratio);
+        const QImage& frame = m_scaler.scale(
+            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake * ratio, m_layers.opacity, ratio);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPointF(0, 0), frame);
     }
