@@ -57,42 +57,13 @@ bool hasWideRegisters()
 }
 #endif
 
-// out = (a × wa + b × wb) >> 8 byte by byte, wa + wb ≤ 256 (so no 16-bit sum overflows).
-void blendRows(const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8* out, std::size_t count)
-{
-    std::size_t i = 0;
-#ifdef FORVALE_SCALER_AVX2
-    if (count >= 32 && hasWideRegisters())
-        i = blendRowsWide(a, wa, b, wb, out, count);
-#endif
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i va = _mm_set1_epi16(static_cast<short>(wa));
-    const __m128i vb = _mm_set1_epi16(static_cast<short>(wb));
-    for (; i + 16 <= count; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), va),
-                                               _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), vb)),
-            8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), va),
-                                                _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), vb)),
-            8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; i < count; ++i)
-        out[i] = static_cast<quint8>(
-            static_cast<quint16>(static_cast<quint16>(a[i] * wa) + static_cast<quint16>(b[i] * wb)) >> 8);
-}
-
-#ifdef __SSE2__
-// Four pixels of `blendRows` at once.
-inline __m128i blendFour(const quint32* a, const quint32* b, __m128i wa, __m128i wb)
+// Sixteen bytes (four pixels) of `blendRows` at once; `wa` and `wb` repeated in every 16-bit lane.
+inline __m128i blendFour(const void* a, const void* b, __m128i wa, __m128i wb)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i x = _mm_loadu_si128(static_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(static_cast<const __m128i*>(b));
     const __m128i low = _mm_srli_epi16(
         _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wa), _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb)),
         8);
@@ -102,6 +73,25 @@ inline __m128i blendFour(const quint32* a, const quint32* b, __m128i wa, __m128i
     return _mm_packus_epi16(low, high);
 }
 #endif
+
+// out = (a × wa + b × wb) >> 8 byte by byte, wa + wb ≤ 256 (so no 16-bit sum overflows).
+void blendRows(const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8* out, std::size_t count)
+{
+    std::size_t i = 0;
+#ifdef FORVALE_SCALER_AVX2
+    if (count >= 32 && hasWideRegisters())
+        i = blendRowsWide(a, wa, b, wb, out, count);
+#endif
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(static_cast<short>(wa));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(wb));
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), blendFour(a + i, b + i, va, vb));
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<quint8>(
+            static_cast<quint16>(static_cast<quint16>(a[i] * wa) + static_cast<quint16>(b[i] * wb)) >> 8);
+}
 
 // The buffer's R, G, B, A bytes as the surface's 0xAARRGGBB pixels, `count` of them.
 void toSurfaceOrder(const quint8* bytes, quint32* out, std::size_t count)

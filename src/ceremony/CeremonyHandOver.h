@@ -85,6 +85,8 @@ public:
     int doneCount() const { return m_done; }
     int latePagesInARow() const { return m_latePagesInARow; }
     qint64 startUs() const { return m_startUs; }
+    // When (monotonic microseconds) the page must have begun to take over.
+    qint64 beginByUs() const { return m_startUs + qint64(m_deadline.count()) * 1000; }
 
 private:
     bool isCurrent(int generation) const { return generation == m_generation; }

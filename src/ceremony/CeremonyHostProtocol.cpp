@@ -78,11 +78,16 @@ qint64 monotonicMicroseconds()
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+bool isStarted(const QJsonValue& body)
+{
+    return body.isObject() && body.toObject().value(typeKey) == startedType;
+}
+
 QJsonValue stamped(const QJsonValue& body, qint64 microseconds)
 {
-    QJsonObject object = body.toObject();
-    if (!body.isObject() || object.value(typeKey) != startedType)
+    if (!isStarted(body))
         return body;
+    QJsonObject object = body.toObject();
     // A double holds whole microseconds exactly for centuries of uptime.
     object.insert(atKey, double(microseconds));
     return object;

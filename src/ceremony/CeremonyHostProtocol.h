@@ -26,6 +26,8 @@ namespace CeremonyHostProtocol {
 qint64 monotonicMicroseconds();
 // The body of a page's message with the time it began added, when it is "started".
 QJsonValue stamped(const QJsonValue& body, qint64 microseconds);
+// Whether a page's body says that it began.
+bool isStarted(const QJsonValue& body);
 // The time a "started" body was stamped with; nothing for any other.
 std::optional<qint64> stamp(const QJsonValue& body);
 

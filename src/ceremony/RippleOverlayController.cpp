@@ -327,8 +327,7 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     QElapsedTimer handing;
     handing.start();
     // The host keeps a page that begins too late to take over off the screen itself, without waiting for our word.
-    const bool handed = m_pageHost->play(
-        generation, frames, configuration, m_handOver.startUs() + qint64(takeOverDeadline(show).count()) * 1000);
+    const bool handed = m_pageHost->play(generation, frames, configuration, m_handOver.beginByUs());
     qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
     if (!handed)
         return;

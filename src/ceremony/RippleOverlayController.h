@@ -119,7 +119,6 @@ public:
     int latePagesInARow() const { return m_handOver.latePagesInARow(); }
     // The page of the current play is handed to the host and was neither closed nor replaced.
     bool isPageShowing() const { return m_handOver.isPageShowing(); }
-    const CeremonyHandOver& handOver() const { return m_handOver; }
     // The next full play's native ceremony is built and waits.
     bool isPreparedAhead() const { return m_ready.has_value(); }
     // The overlays made on the display for it, not shown, one per screen.

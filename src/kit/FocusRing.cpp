@@ -17,6 +17,7 @@ FocusRing::FocusRing(QWidget* content, Shape shape)
     setFocusPolicy(Qt::NoFocus);
     setGeometry(content->rect());
     content->installEventFilter(this);
+    raise();
 }
 
 QPainterPath FocusRing::ringPath() const

@@ -31,15 +31,15 @@ public:
     void setShown(bool shown);
     // Redraws where the ring was and where it is now.
     void refresh();
-    // The block of controls it is made over, or a block around its target, moved, was resized, shown or hidden: it
-    // stays over the whole block, on top, and follows its target. The ring watches those blocks itself.
-    void blockChanged(const QObject* block);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The block of controls it is made over, or a block around its target, moved, was resized, shown or hidden: it
+    // stays over the whole block, on top, and follows its target. The ring watches those blocks itself.
+    void blockChanged(const QObject* block);
     Shape m_shape;
     QPointer<QWidget> m_target;
     // The target and the blocks around it, below the one the ring is made over.

@@ -139,6 +139,8 @@ private:
 FrameBeat::Timer* FrameBeat::create(QObject* owner, std::function<void()> fire)
 {
     auto* timer = new Timer(owner, *this, std::move(fire));
+    // Timers destroyed without ever firing leave their places here too.
+    m_timers.removeIf([](const QPointer<Timer>& gone) { return gone.isNull(); });
     m_timers.append(timer);
     return timer;
 }

@@ -69,11 +69,6 @@ QSize OverhangItem::maximumSize() const
     return isEmpty() ? QSize(0, 0) : shrunk(QWidgetItem::maximumSize(), margins());
 }
 
-bool OverhangItem::hasHeightForWidth() const
-{
-    return QWidgetItem::hasHeightForWidth();
-}
-
 int OverhangItem::heightForWidth(int width) const
 {
     const QMargins m = margins();

@@ -28,7 +28,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     QSize maximumSize() const override;
-    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
     QRect geometry() const override;

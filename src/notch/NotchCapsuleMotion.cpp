@@ -55,9 +55,8 @@ NotchCapsuleMotion::NotchCapsuleMotion(MotionClock& clock, const QRectF& collaps
         if (m_clock.reduceMotion() && m_pulseStart) {
             m_pulseStart.reset();
             emit pulseFrame();
-        } else if (!m_clock.reduceMotion() && !m_pulseStart) {
-            m_pulseStart = m_clock.now();
-            ensureFrames();
+        } else {
+            startPulse();
         }
     });
 }

@@ -44,7 +44,6 @@ WelcomeKeyboard::WelcomeKeyboard(QWidget& view)
     // The window holds the keyboard while no control does; a click on what takes no keyboard gives it back there.
     m_view.setFocusPolicy(Qt::ClickFocus);
     m_view.installEventFilter(this);
-    m_ring->raise();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 }
 

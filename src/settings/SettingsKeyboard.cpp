@@ -92,7 +92,6 @@ SettingsKeyboard::SettingsKeyboard(QWidget& view, QScrollArea& scrollArea, QWidg
             control->setFocusPolicy(Qt::TabFocus);
     }
     m_view.installEventFilter(this);
-    m_ring->raise();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 }
 

@@ -166,7 +166,7 @@ PersonaGlyph::PersonaGlyph(PersonaGlyphLook look, QWidget* parent)
     setObjectName(QStringLiteral("personaGlyph"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The glow takes no room: the badge's place is its frame and the padding above and below it.
-    const QMargins glow = shadowOverhang(glowRadius);
+    const QMargins glow = glowReach();
     setOverhang(this, QMargins(glow.left(), glow.top() - padding, glow.right(), glow.bottom() - padding));
 }
 

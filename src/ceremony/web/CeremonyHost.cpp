@@ -186,7 +186,7 @@ void CeremonyHost::open(const Play& play)
             // by when the message gets through a busy pipe to a busy main thread.
             const qint64 now = m_services.monotonicMicroseconds();
             const QJsonValue message = CeremonyHostProtocol::stamped(body, now);
-            if (*window && body.toObject().value(QStringLiteral("type")) == QStringLiteral("started")) {
+            if (*window && CeremonyHostProtocol::isStarted(body)) {
                 if (!beginBy || now < *beginBy) {
                     // A page that begins comes up over whatever is on the screen, the application's native ceremony
                     // too, which it takes over from.

@@ -1,6 +1,5 @@
 #include "platform/linux/LinuxWorkspace.h"
-
-#include <QGuiApplication>
+#include "platform/linux/QtX11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -13,9 +12,8 @@ bool LinuxWorkspace::setInputRegion(quintptr windowId, const QList<QRect>& recta
 {
     // On Qt's own connection, so the change comes in order with the window's other requests (each frame of a
     // motion may set one).
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (windowId == 0 || !display || QGuiApplication::platformName() != QLatin1String("xcb"))
+    Display* display = qtX11Display();
+    if (windowId == 0 || !display)
         return false;
     int eventBase = 0;
     int errorBase = 0;

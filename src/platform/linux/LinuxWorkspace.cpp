@@ -55,11 +55,15 @@ QVariant unwrapped(QVariant value)
     return value;
 }
 
-bool isForced()
+// FORVALE_REDUCE_MOTION set to 1 or true, 0 or false: it rules over the desktop's setting.
+std::optional<bool> forcedReduceMotion()
 {
     const QString forced = qEnvironmentVariable("FORVALE_REDUCE_MOTION").trimmed().toLower();
-    return forced == QLatin1String("1") || forced == QLatin1String("true") || forced == QLatin1String("0")
-        || forced == QLatin1String("false");
+    if (forced == QLatin1String("1") || forced == QLatin1String("true"))
+        return true;
+    if (forced == QLatin1String("0") || forced == QLatin1String("false"))
+        return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -71,11 +75,8 @@ void LinuxWorkspace::revealFile(const QString& path, RevealDone done)
 
 bool LinuxWorkspace::reduceMotion() const
 {
-    const QString forced = qEnvironmentVariable("FORVALE_REDUCE_MOTION").trimmed().toLower();
-    if (forced == QLatin1String("1") || forced == QLatin1String("true"))
-        return true;
-    if (forced == QLatin1String("0") || forced == QLatin1String("false"))
-        return false;
+    if (const std::optional<bool> forced = forcedReduceMotion())
+        return *forced;
     if (!m_desktopReducesMotion)
         m_desktopReducesMotion = desktopReducesMotion();
     return *m_desktopReducesMotion;
@@ -112,7 +113,7 @@ void LinuxWorkspace::portalSettingChanged(const QString& group, const QString& k
     // Not asked before: whoever asks next gets the new answer, and whatever moves now is told.
     const std::optional<bool> was = m_desktopReducesMotion;
     m_desktopReducesMotion = reduces;
-    if (!isForced() && was != reduces)
+    if (!forcedReduceMotion().has_value() && was != reduces)
         emit reduceMotionChanged();
 }
 

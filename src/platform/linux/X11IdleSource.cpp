@@ -1,8 +1,7 @@
 #include "platform/linux/X11IdleSource.h"
 
 #include "platform/linux/Logging.h"
-
-#include <QGuiApplication>
+#include "platform/linux/QtX11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -23,24 +22,10 @@ struct X11IdleSource::Connection {
     }
 };
 
-namespace {
-
-// Qt's display when the application itself is on X, so no second connection is opened.
-::Display* qtDisplay()
-{
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
-} // namespace
-
 X11IdleSource::X11IdleSource()
 {
     auto connection = std::make_unique<Connection>();
-    connection->display = qtDisplay();
+    connection->display = qtX11Display();
     if (!connection->display) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             qCWarning(lcPlatformLinux, "Idle time unavailable: DISPLAY is not set");
