@@ -23,9 +23,7 @@ constexpr qreal yearPitch = 8.6;
 
 int year(const Values& values)
 {
-    if (values.activeYears.isEmpty())
-        return values.today.year();
-    return *std::max_element(values.activeYears.begin(), values.activeYears.end());
+    return RhythmShape::shownYear(values.activeYears, values.today);
 }
 
 QSizeF size(const Values& values)

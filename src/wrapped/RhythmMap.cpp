@@ -229,11 +229,7 @@ RhythmMap::RhythmMap(Values values, MotionClock& clock, QWidget* parent)
 
 int RhythmMap::year() const
 {
-    if (m_shownYear)
-        return *m_shownYear;
-    if (!m_values.activeYears.isEmpty())
-        return m_values.activeYears.first();
-    return m_values.today.year();
+    return m_shownYear ? *m_shownYear : RhythmShape::shownYear(m_values.activeYears, m_values.today);
 }
 
 void RhythmMap::showYear(int shown)

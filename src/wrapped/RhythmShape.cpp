@@ -1,5 +1,7 @@
 #include "wrapped/RhythmShape.h"
 
+#include <algorithm>
+
 namespace forvale::RhythmShape {
 
 GridDay day(QDate date, const DayHours& hours, const DayColors& colors, QDate today)
@@ -134,6 +136,13 @@ double brightness(const GridDay& day)
     if (day.hours < 2)
         return 0.78;
     return 1.0;
+}
+
+int shownYear(const QList<int>& activeYears, QDate today)
+{
+    if (activeYears.isEmpty())
+        return today.year();
+    return *std::max_element(activeYears.begin(), activeYears.end());
 }
 
 } // namespace forvale::RhythmShape

@@ -52,6 +52,8 @@ YearWeeks yearWeeks(
     int year, const DayHours& hours, const DayColors& colors, const LocaleCalendar& calendar, QDate today);
 // One row of 31 slots per month, blanks past the month's last day.
 QList<GridWeek> yearMonths(int year, const DayHours& hours, const DayColors& colors, QDate today);
+// The year an all-time picture shows: the newest of the years with time (in any order), else today's.
+int shownYear(const QList<int>& activeYears, QDate today);
 
 // The calendar's very short weekday names, from its first weekday.
 QStringList headerLetters(const LocaleCalendar& calendar);
