@@ -3,9 +3,37 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace forvale {
+
+namespace {
+
+// Any key pressed in the ring's window shows the ring: the keyboard is in use.
+class KeysInWindow final : public QObject {
+public:
+    explicit KeysInWindow(FocusRing& ring)
+        : QObject(&ring)
+        , m_ring(ring)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_ring.window())
+            m_ring.setShown(true);
+        return false;
+    }
+
+private:
+    FocusRing& m_ring;
+};
+
+} // namespace
 
 FocusRing::FocusRing(QWidget* content, Shape shape)
     : QWidget(content)
@@ -18,6 +46,12 @@ FocusRing::FocusRing(QWidget* content, Shape shape)
     setGeometry(content->rect());
     content->installEventFilter(this);
     raise();
+    new KeysInWindow(*this);
+    // A click that moves the keyboard: the pointer is in use, not the keys.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            setShown(false);
+    });
 }
 
 QPainterPath FocusRing::ringPath() const

@@ -10,8 +10,9 @@
 namespace forvale {
 
 // The drawn ring around the control that has the keyboard: a see-through overlay as large as the block of controls
-// it is made over, drawing one ring in the accent around its target's outline, `gap` outside it, while shown. The
-// window that owns it decides which control it follows and when it shows.
+// it is made over, drawing one ring in the accent around its target's outline, `gap` outside it, while shown: from
+// the first key pressed in its window until a click moves the keyboard. The window that owns it decides which
+// control it follows.
 class FocusRing : public QWidget {
     Q_OBJECT
 public:

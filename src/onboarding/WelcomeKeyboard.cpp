@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -43,7 +42,6 @@ WelcomeKeyboard::WelcomeKeyboard(QWidget& view)
 {
     // The window holds the keyboard while no control does; a click on what takes no keyboard gives it back there.
     m_view.setFocusPolicy(Qt::ClickFocus);
-    m_view.installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 }
 
@@ -129,15 +127,12 @@ void WelcomeKeyboard::moveFocus(QWidget& column, bool next)
 
 void WelcomeKeyboard::focusChanged(QWidget* now)
 {
-    // A click moved the keyboard: the pointer is in use, not the keys.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton)
-        m_ring->setShown(false);
     if (!now || !m_view.isAncestorOf(now)) {
-        follow(nullptr);
+        m_ring->setTarget(nullptr);
         return;
     }
     // The window itself is no control, and a field shows that it has the keyboard in its own well.
-    follow(now == &m_view || qobject_cast<QLineEdit*>(now) ? nullptr : now);
+    m_ring->setTarget(now == &m_view || qobject_cast<QLineEdit*>(now) ? nullptr : now);
     for (QWidget* widget = now->parentWidget(); widget && widget != &m_view; widget = widget->parentWidget()) {
         if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
             scroll->ensureWidgetVisible(now, scrollMargin, scrollMargin);
@@ -145,39 +140,6 @@ void WelcomeKeyboard::focusChanged(QWidget* now)
         }
     }
     m_ring->refresh();
-}
-
-void WelcomeKeyboard::follow(QWidget* target)
-{
-    for (const QPointer<QWidget>& watched : std::as_const(m_watched)) {
-        if (watched)
-            watched->removeEventFilter(this);
-    }
-    m_watched.clear();
-    m_ring->setTarget(target);
-    // The keys pressed in a field show the ring too, once it leaves the field.
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && m_view.isAncestorOf(focused) && focused != target) {
-        focused->installEventFilter(this);
-        m_watched.append(focused);
-    }
-    if (target) {
-        target->installEventFilter(this);
-        m_watched.append(target);
-    }
-}
-
-bool WelcomeKeyboard::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        // Any key shows where the keyboard is.
-        m_ring->setShown(true);
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace forvale

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QObject>
 #include <QPainterPath>
-#include <QPointer>
 
 class QWidget;
 
@@ -29,16 +28,11 @@ public:
     // A control's outline in its coordinates, as the ring follows it.
     static QPainterPath shapeOf(const QWidget& control, qreal grow);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void focusChanged(QWidget* now);
-    void follow(QWidget* target);
 
     QWidget& m_view;
     FocusRing* m_ring;
-    QList<QPointer<QWidget>> m_watched;
 };
 
 } // namespace forvale

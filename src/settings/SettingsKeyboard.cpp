@@ -91,7 +91,6 @@ SettingsKeyboard::SettingsKeyboard(QWidget& view, QScrollArea& scrollArea, QWidg
         if (qobject_cast<QAbstractButton*>(control))
             control->setFocusPolicy(Qt::TabFocus);
     }
-    m_view.installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 }
 
@@ -102,9 +101,6 @@ bool SettingsKeyboard::isInColumn(const QWidget* widget) const
 
 void SettingsKeyboard::focusChanged(QWidget* now)
 {
-    // A click moved the keyboard (to the slider, or back to the window): the pointer is in use, not the keys.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton)
-        m_ring->setShown(false);
     if (!isInColumn(now)) {
         follow(nullptr);
         return;
@@ -154,9 +150,8 @@ bool SettingsKeyboard::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
-        // Only the control with the keyboard (or the window) hears keys; any key shows where the keyboard is.
+        // Only the control with the keyboard hears keys here.
         auto* key = static_cast<QKeyEvent*>(event);
-        m_ring->setShown(true);
         auto* control = qobject_cast<QWidget*>(watched);
         if (control != m_ring->target())
             break;
