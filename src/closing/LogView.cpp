@@ -94,9 +94,9 @@ void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
     m_entriesToCome = entriesToCome;
     m_heights.assign(m_items.size(), 0);
     m_measured.assign(m_items.size(), 0);
-    if (m_entryHeights.size() != static_cast<size_t>(m_view.m_all.size()))
+    if (m_entryHeights.size() != static_cast<size_t>(m_view.m_state.all().size()))
         forgetHeights();
-    m_itemOfEntry.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+    m_itemOfEntry.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
     for (size_t i = 0; i < m_items.size(); ++i) {
         m_heights[i] = estimate(m_items[i]);
         if (m_items[i].kind == Kind::entry)
@@ -108,14 +108,14 @@ void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
 
 void NotesList::entriesAppended()
 {
-    m_entryHeights.resize(static_cast<size_t>(m_view.m_all.size()), -1);
-    m_entryEstimates.resize(static_cast<size_t>(m_view.m_all.size()), -1);
+    m_entryHeights.resize(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    m_entryEstimates.resize(static_cast<size_t>(m_view.m_state.all().size()), -1);
 }
 
 void NotesList::forgetHeights()
 {
-    m_entryHeights.assign(static_cast<size_t>(m_view.m_all.size()), -1);
-    m_entryEstimates.assign(static_cast<size_t>(m_view.m_all.size()), -1);
+    m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    m_entryEstimates.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
 }
 
 void NotesList::forgetHeight(qsizetype entry)
@@ -165,7 +165,7 @@ NoteRow* NotesList::rowFor(const QUuid& id) const
 {
     NoteRow* first = nullptr;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        if (m_view.m_all.at(it.key()).id == id && (!first || it.key() < first->entryIndex()))
+        if (m_view.m_state.all().at(it.key()).id == id && (!first || it.key() < first->entryIndex()))
             first = it.value();
     }
     return first;
@@ -173,10 +173,10 @@ NoteRow* NotesList::rowFor(const QUuid& id) const
 
 void NotesList::scrollToEntry(const QUuid& id)
 {
-    const auto found = std::find_if(
-        m_view.m_all.cbegin(), m_view.m_all.cend(), [&](const LogEntry& entry) { return entry.id == id; });
-    if (found != m_view.m_all.cend())
-        scrollToEntry(found - m_view.m_all.cbegin());
+    const auto found = std::find_if(m_view.m_state.all().cbegin(), m_view.m_state.all().cend(),
+        [&](const LogEntry& entry) { return entry.id == id; });
+    if (found != m_view.m_state.all().cend())
+        scrollToEntry(found - m_view.m_state.all().cbegin());
 }
 
 void NotesList::scrollToEntry(qsizetype entry)
@@ -212,7 +212,7 @@ int NotesList::estimate(const Item& item) const
         // Line by line, each found with the byte search rather than character by character: the first screen
         // of a long history estimates every card. A line's bytes stand in for its characters: a character beyond
         // ASCII takes two to four bytes, and is mostly as much wider too.
-        const QByteArrayView note = m_view.m_all.at(item.index).noteUtf8;
+        const QByteArrayView note = m_view.m_state.all().at(item.index).noteUtf8;
         qreal lines = 0;
         for (qsizetype from = 0;;) {
             const qsizetype feed = note.indexOf('\n', from);
@@ -241,7 +241,7 @@ int NotesList::measure(const Item& item)
 {
     switch (item.kind) {
     case Kind::entry: {
-        const LogEntry& entry = m_view.m_all.at(item.index);
+        const LogEntry& entry = m_view.m_state.all().at(item.index);
         NoteRow* row = m_rows.value(item.index);
         if (!row) {
             if (!m_measuringRow) {
@@ -320,7 +320,7 @@ void NotesList::rowHeightChanged(NoteRow* row)
     if (row->isHidden() && !m_rows.values().contains(row))
         return;
     const qsizetype entry = row->entryIndex();
-    if (entry < 0 || entry >= m_view.m_all.size() || static_cast<size_t>(entry) >= m_itemOfEntry.size())
+    if (entry < 0 || entry >= m_view.m_state.all().size() || static_cast<size_t>(entry) >= m_itemOfEntry.size())
         return;
     m_entryHeights[static_cast<size_t>(entry)] = -1;
     if (const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)]; item >= 0)
@@ -405,7 +405,7 @@ void NotesList::layoutVisible()
             if (!label)
                 label = m_freeDayLabels.isEmpty() ? new DarkSectionLabel(QString(), viewport())
                                                   : m_freeDayLabels.takeLast();
-            label->setText(m_view.dayLabel(m_view.m_days[item.index].date).toUpper());
+            label->setText(m_view.dayLabel(m_view.m_state.days()[item.index].date).toUpper());
             label->setGeometry(x + cardIndent, y, rowWidth(), m_heights[i]);
             label->show();
             labels.insert(item.index, label);
@@ -494,7 +494,7 @@ void NotesList::paintEvent(QPaintEvent*)
             if (y > viewHeight || y + m_heights[e] < 0)
                 continue;
             painter.setPen(Qt::NoPen);
-            painter.setBrush(colorFromHexRGB(m_view.m_all.at(m_items[e].index).skill.hexRGB()));
+            painter.setBrush(colorFromHexRGB(m_view.m_state.all().at(m_items[e].index).skill.hexRGB()));
             painter.drawEllipse(QRectF(x, y + 16, dotDiameter, dotDiameter));
         }
         i = last;
@@ -514,48 +514,17 @@ void NotesList::scrollContentsBy(int, int)
 
 // ---- LogView
 
-namespace {
-
-// Whether the skills in the order of their first notes change when the entry goes: only where it is its skill's
-// last note, or its first and another skill's first note comes before the next of its own. A recent note (the one
-// mostly edited) is settled by the few entries around it.
-bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
+NotesState::Services LogView::stateServices(const Services& services)
 {
-    const QString& id = all.at(entry).skill.id();
-    QSet<QString> before;
-    for (qsizetype i = 0; i < entry; ++i) {
-        if (all.at(i).skill.id() == id)
-            return false;
-        before.insert(all.at(i).skill.id());
-    }
-    for (qsizetype i = entry + 1; i < all.size(); ++i) {
-        const QString& other = all.at(i).skill.id();
-        if (other == id)
-            return false;
-        if (!before.contains(other))
-            return true;
-    }
-    return true;
+    AppSettings* settings = &services.settings;
+    return { services.clock, [settings] { return settings->durationStyle(); },
+        services.zone.value_or(QTimeZone::systemTimeZone()), services.searchOffThreadFrom, services.openInPartsFrom };
 }
-
-// Hands what a pooled thread worked out back to the view on the UI thread, unless the view (or the application) is
-// gone by then.
-template <typename Take> void backToView(const QPointer<LogView>& view, Take&& take)
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application)
-        return;
-    postToThreadOf(application, [view, take = std::forward<Take>(take)]() mutable {
-        if (view)
-            take(*view);
-    });
-}
-
-} // namespace
 
 LogView::LogView(Services services, QWidget* parent)
     : DarkWindowGlass(parent)
     , m_services(std::move(services))
+    , m_state(stateServices(m_services))
 {
     setMinimumWidth(minimumWidth);
     setFont(DarkUI::font(13));
@@ -574,7 +543,7 @@ LogView::LogView(Services services, QWidget* parent)
         if (isVisible())
             reload();
     });
-    refresh();
+    apply(m_state.refresh());
 }
 
 LogView::~LogView() = default;
@@ -623,12 +592,8 @@ void LogView::buildList()
     searchPalette.setColor(QPalette::PlaceholderText, DarkUI::white(0.38));
     m_search->setPalette(searchPalette);
     m_search->installEventFilter(this);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text == m_query)
-            return;
-        m_query = text;
-        refreshSearched();
-    });
+    connect(
+        m_search, &QLineEdit::textChanged, this, [this](const QString& text) { apply(m_state.queryChanged(text)); });
     auto* well = new DarkFieldWell(m_search, 28);
     well->setFixedWidth(searchWidth);
     stripRow->addWidget(well, 0, Qt::AlignVCenter);
@@ -691,245 +656,6 @@ void LogView::buildList()
         fixed->hide();
 }
 
-void LogView::reload()
-{
-    const SessionHistory history = m_services.tracker.allSessions();
-    // A list filtered already is worked out whole, as the filters need it.
-    if (history.size() >= m_services.openInPartsFrom && !isFiltering())
-        reloadInParts(history);
-    else
-        reloadWhole(history);
-}
-
-void LogView::reloadWhole(const SessionHistory& history)
-{
-    // A rest still being made was made from an older history.
-    ++m_restGeneration;
-    m_rest.reset();
-    setEntries(NotesLog::entries(history.sessions(), m_services.catalogue.skills()));
-}
-
-struct LogView::RestMade {
-    QList<LogEntry> entries;
-    QList<QDate> startDays;
-};
-
-void LogView::reloadInParts(const SessionHistory& history)
-{
-    ++m_restGeneration;
-    m_rest.reset();
-    const QList<Skill> catalogue = m_services.catalogue.skills();
-    NotesLog::Overview seen
-        = NotesLog::overview(history.sessions(), catalogue, style(), m_services.clock.now(), firstScreenEntries);
-    QList<LogEntry> first = std::move(seen.first);
-    if (first.size() == seen.count) {
-        setEntries(std::move(first));
-        return;
-    }
-    m_rest = Rest { m_restGeneration, first.size(), 0, seen.count, std::move(seen.said), std::move(seen.skills),
-        history, catalogue, seen.count };
-    setEntries(std::move(first));
-    m_rest->entriesVersion = m_entriesVersion;
-}
-
-void LogView::startRest()
-{
-    if (!m_rest || !m_rest->history)
-        return;
-    const int generation = m_rest->generation;
-    // Every entry again, the first ones with the others: they are few, and the rest starts where they end.
-    const QPointer<LogView> self(this);
-    // Their room is taken here, on the thread that frees them: the allocator would keep what the pooled thread took
-    // for the life of the process.
-    RestMade made;
-    made.entries.reserve(m_rest->toMake);
-    made.startDays.reserve(m_rest->toMake);
-    QThreadPool& pool = m_services.restPool ? *m_services.restPool : *QThreadPool::globalInstance();
-    startOnThreadPool(pool,
-        [self, generation, held = std::exchange(m_rest->history, std::nullopt), catalogue = m_rest->catalogue,
-            zone = zone(), made = std::move(made)]() mutable {
-            made.entries = NotesLog::entries(held->sessions(), catalogue, std::move(made.entries));
-            made.startDays = NotesLog::startDays(made.entries, zone, std::move(made.startDays));
-            // The history goes before the result is seen: a write of the tracker would copy it while it is held.
-            held.reset();
-            backToView(self, [generation, made = std::move(made)](LogView& view) mutable {
-                view.takeRest(generation, std::move(made));
-            });
-        });
-}
-
-void LogView::takeRest(int generation, RestMade made)
-{
-    if (!m_rest || m_rest->generation != generation)
-        return;
-    const Rest rest = *std::exchange(m_rest, std::nullopt);
-    const bool untouched = rest.entriesVersion == m_entriesVersion;
-    if (untouched) {
-        m_all = std::move(made.entries);
-        m_startDays = std::move(made.startDays);
-    } else {
-        // A note of the first screen was edited or taken away meanwhile: the first entries as they are now, then the
-        // rest.
-        QList<LogEntry> all = m_all;
-        QList<QDate> startDays = m_startDays;
-        all.reserve(all.size() + made.entries.size() - rest.headSize);
-        startDays.reserve(all.capacity());
-        for (qsizetype i = rest.headSize; i < made.entries.size(); ++i) {
-            all.push_back(std::move(made.entries[i]));
-            startDays.push_back(made.startDays.at(i));
-        }
-        m_all = std::move(all);
-        m_startDays = std::move(startDays);
-    }
-    ++m_entriesVersion;
-    indexSearchLater();
-    m_recentSearches.clear();
-    m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
-    const QList<Skill> skills = untouched ? rest.skills : NotesLog::skillsWithNotes(m_all);
-    if (skills != m_skills) {
-        m_skills = skills;
-        rebuildChips();
-    }
-    if (!untouched) {
-        m_list->forgetHeights();
-        refreshSearched();
-        return;
-    }
-    // The first cards stay as they were measured, and where they are in the view.
-    m_list->entriesAppended();
-    if (isFiltering()) {
-        refreshSearched();
-        return;
-    }
-    ++m_searchGeneration;
-    m_searchRunning = false;
-    makeEverythingVisible();
-    rememberSearch(QString(), m_skillFilter, m_visible);
-    showVisible(rest.said);
-}
-
-qsizetype LogView::entriesToCome() const
-{
-    return m_rest ? std::max<qsizetype>(0, m_rest->count - m_all.size()) : 0;
-}
-
-qsizetype LogView::shownCount() const
-{
-    return m_rest ? m_rest->count : m_visible.size();
-}
-
-void LogView::setEntries(QList<LogEntry> entries)
-{
-    m_all = std::move(entries);
-    entriesChanged();
-}
-
-void LogView::entriesChanged()
-{
-    ++m_entriesVersion;
-    indexSearchLater();
-    m_recentSearches.clear();
-    m_startDays = NotesLog::startDays(m_all, zone());
-    if (m_rest) {
-        // The chips are those of the whole history, and a filter on a skill of the rest stays.
-        m_skills = m_rest->skills;
-        if (m_skillFilter && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
-                return skill.id() == *m_skillFilter;
-            }))
-            m_skillFilter.reset();
-    } else {
-        m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
-        m_skills = NotesLog::skillsWithNotes(m_all);
-    }
-    // A card's text, duration or skill may have changed under the same entry.
-    m_list->forgetHeights();
-    rebuildChips();
-    refresh();
-}
-
-void LogView::indexSearchLater()
-{
-    // A result still on its way is for entries that are no longer these.
-    ++m_indexGeneration;
-    m_searchIndexed = m_all.isEmpty();
-    // The work starts once the list has painted, so that it never holds up the window's first paint on a busy
-    // machine (or one with a single processor).
-    m_indexWaitsForPaint = !m_searchIndexed;
-}
-
-void LogView::listPainted()
-{
-    const QPointer<LogView> self(this);
-    // The rest of a long history is made once the first screen has painted, so that it never holds up that paint on
-    // a busy machine (or one with a single processor).
-    if (m_rest && m_rest->history && !std::exchange(m_rest->startQueued, true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [self, generation = m_rest->generation] {
-                if (self && self->m_rest && self->m_rest->generation == generation)
-                    self->startRest();
-            },
-            Qt::QueuedConnection);
-    }
-    // The first screen's few entries are not worth an index: the whole history's follows.
-    if (!m_indexWaitsForPaint || m_rest)
-        return;
-    m_indexWaitsForPaint = false;
-    QMetaObject::invokeMethod(
-        this,
-        [self, generation = m_indexGeneration] {
-            if (self && generation == self->m_indexGeneration && !self->m_searchIndexed)
-                self->startSearchIndex();
-        },
-        Qt::QueuedConnection);
-}
-
-void LogView::startSearchIndex()
-{
-    const int generation = m_indexGeneration;
-    QList<QByteArray> notes;
-    notes.reserve(m_all.size());
-    for (const LogEntry& shown : std::as_const(m_all))
-        notes.push_back(shown.noteUtf8);
-    const QPointer<LogView> self(this);
-    startOnThreadPool([self, generation, notes = std::move(notes)]() mutable {
-        auto forms = std::make_shared<const NotesLog::SearchForms>(notes);
-        notes = {};
-        backToView(
-            self, [generation, forms = std::move(forms)](LogView& view) { view.takeSearchIndex(generation, forms); });
-    });
-}
-
-void LogView::takeSearchIndex(int generation, const std::shared_ptr<const NotesLog::SearchForms>& forms)
-{
-    if (generation != m_indexGeneration || m_searchIndexed || !forms->isComplete() || forms->size() != m_all.size())
-        return;
-    // A search running off the UI thread holds the entries: writing into them now would copy them all.
-    if (m_searchesOut > 0 && !m_all.isDetached()) {
-        m_formsWaiting = forms;
-        m_formsWaitingGeneration = generation;
-        return;
-    }
-    // A note edited meanwhile has its own form already.
-    for (qsizetype i = 0; i < m_all.size(); ++i) {
-        if (m_all.at(i).searchNote.isEmpty())
-            m_all[i].searchNote = forms->form(i);
-    }
-    // The entries made before these (and their forms) are gone.
-    m_searchForms = forms;
-    m_searchIndexed = true;
-}
-
-void LogView::indexSearchNow()
-{
-    if (m_searchIndexed)
-        return;
-    ++m_indexGeneration; // the result on its way is no longer needed
-    m_indexWaitsForPaint = false;
-    NotesLog::indexSearch(m_all);
-    m_searchIndexed = true;
-}
-
 void LogView::setQuery(const QString& query)
 {
     // Through the field, so the field and the state never differ.
@@ -939,22 +665,10 @@ void LogView::setQuery(const QString& query)
 QList<LogEntry> LogView::visibleEntries() const
 {
     QList<LogEntry> shown;
-    shown.reserve(m_visible.size());
-    for (qsizetype index : m_visible)
-        shown.push_back(m_all[index]);
+    shown.reserve(visible().size());
+    for (qsizetype index : visible())
+        shown.push_back(all()[index]);
     return shown;
-}
-
-bool LogView::isFiltering() const
-{
-    return LogFilter { m_query, m_skillFilter }.isFiltering();
-}
-
-NotesLog::Summary LogView::summary() const
-{
-    if (m_rest)
-        return m_rest->said;
-    return NotesLog::summary(m_all, m_visible, isFiltering(), style(), m_services.clock.now());
 }
 
 QString LogView::dayLabel(QDate day) const
@@ -980,8 +694,8 @@ std::optional<QUuid> LogView::editingId() const
 
 std::optional<qsizetype> LogView::editingEntry() const
 {
-    for (qsizetype i = 0; m_editing && i < m_all.size(); ++i) {
-        if (isEditing(m_all[i]))
+    for (qsizetype i = 0; m_editing && i < all().size(); ++i) {
+        if (isEditing(all()[i]))
             return i;
     }
     return std::nullopt;
@@ -999,8 +713,8 @@ void LogView::beginEdit(qsizetype index)
     m_focusEditor = true;
     m_failure.reset();
     if (previous)
-        entryEdited(*previous, false);
-    entryEdited(index, false);
+        entryEdited(*previous);
+    entryEdited(index);
 }
 
 void LogView::commitEdit(qsizetype index)
@@ -1016,7 +730,7 @@ void LogView::commitEdit(qsizetype index)
         return;
     if (!note) {
         // Nothing to write: the card closes its editor and shows the note as it is.
-        entryEdited(index, false);
+        entryEdited(index);
         return;
     }
     if (!shown->logged.asRead) {
@@ -1029,8 +743,9 @@ void LogView::commitEdit(qsizetype index)
     const SessionRef which = shown->logged;
     const QDateTime startedAt = shown->startedAt;
     const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
-    QList<LogEntry>& entries = m_all;
+    SessionRef logged;
     if (!stored.isEmpty()) {
+        const QList<LogEntry>& entries = all();
         const Session session = which.asRead->withNote(stored);
         // Which copy it is among equal lines, should it now read like another: those started with it, before it.
         qsizetype copy = 0;
@@ -1038,16 +753,10 @@ void LogView::commitEdit(qsizetype index)
             if (entries.at(earlier).logged.asRead == session)
                 ++copy;
         }
-        LogEntry& changed = entries[index];
-        changed.setNote(stored);
-        changed.searchNote = NotesLog::searchNote(stored);
-        changed.logged = SessionRef::of(session, copy);
+        logged = SessionRef::of(session, copy);
     }
     // Only its text changed, or it went: its skill, its day and every other card stay as they are.
-    if (stored.isEmpty())
-        removeEntry(index);
-    else
-        entryEdited(index, true);
+    apply(m_state.noteStored(index, stored, logged));
 
     ++m_pendingWrites;
     const QPointer<LogView> self(this);
@@ -1080,12 +789,13 @@ QString LogView::changedElsewhereText()
 void LogView::takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere)
 {
     // The card may be far down a long history: all of it, at once.
-    reloadWhole(m_services.tracker.allSessions());
+    apply(m_state.reloadWhole(m_services.tracker.allSessions(), m_services.catalogue.skills()));
     // An edit opened meanwhile keeps the editor; the note as stored is back either way.
     if (m_editing)
         return;
+    const QList<LogEntry>& entries = all();
     auto found
-        = std::find_if(m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) { return entry.logged == which; });
+        = std::find_if(entries.cbegin(), entries.cend(), [&](const LogEntry& entry) { return entry.logged == which; });
     // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
     // of a merged log may share its id: the one that started when it did, with its skill, is it; by the id alone only
     // where no other line has it.
@@ -1095,11 +805,11 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, bool chang
             && entry.logged.asRead->skillId() == which.asRead->skillId();
     };
     const auto sameId = [&](const LogEntry& entry) { return entry.logged.id == which.id; };
-    if (found == m_all.cend())
-        found = std::find_if(m_all.cbegin(), m_all.cend(), sameLine);
-    if (found == m_all.cend() && std::count_if(m_all.cbegin(), m_all.cend(), sameId) == 1)
-        found = std::find_if(m_all.cbegin(), m_all.cend(), sameId);
-    if (found == m_all.cend()) {
+    if (found == entries.cend())
+        found = std::find_if(entries.cbegin(), entries.cend(), sameLine);
+    if (found == entries.cend() && std::count_if(entries.cbegin(), entries.cend(), sameId) == 1)
+        found = std::find_if(entries.cbegin(), entries.cend(), sameId);
+    if (found == entries.cend()) {
         if (changedElsewhere)
             writeOverEmptiedNote(which.id, draft);
         return;
@@ -1108,8 +818,9 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, bool chang
     m_editing = found->logged;
     m_focusEditor = true;
     m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : m_services.tracker.storageError();
-    refresh();
-    m_list->scrollToEntry(found - m_all.cbegin());
+    const qsizetype at = found - entries.cbegin();
+    apply(m_state.refresh());
+    m_list->scrollToEntry(at);
 }
 
 void LogView::writeOverEmptiedNote(const QUuid& id, const QString& draft)
@@ -1147,142 +858,181 @@ void LogView::cancelEdit()
     m_draft.clear();
     m_failure.reset();
     if (edited)
-        entryEdited(*edited, false);
+        entryEdited(*edited);
 }
 
-void LogView::entryEdited(qsizetype entry, bool textChanged)
+void LogView::entryEdited(qsizetype entry)
 {
-    if (textChanged) {
-        ++m_entriesVersion;
-        m_recentSearches.clear();
-        // A search may now find it or lose it.
-        if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
-            m_list->forgetHeight(entry);
-            refreshSearched();
-            return;
-        }
-    }
     m_list->entryChanged(entry);
 }
 
-void LogView::removeEntry(qsizetype entry)
+void LogView::reload()
 {
-    ++m_entriesVersion;
-    const QDate day = m_startDays.at(entry);
-    const bool skillsChange = changesSkills(m_all, entry);
-    // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
-    // near the front, and the rest of a long history stays where it is.
-    std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
-    m_all.removeFirst();
-    std::rotate(m_startDays.begin(), m_startDays.begin() + entry, m_startDays.begin() + entry + 1);
-    m_startDays.removeFirst();
-    m_list->entryRemoved(entry);
-    // What the last searches found moves up past it.
-    m_recentSearches.clear();
-    // The notes' search forms moved with their entries; one still on its way was made for the old places.
-    if (!m_searchIndexed)
-        indexSearchLater();
-    if (m_rest)
-        --m_rest->count;
-    // While the rest is made, the chips stay those of the whole history until it comes.
-    const QList<Skill> skills = skillsChange && !m_rest ? NotesLog::skillsWithNotes(m_all) : m_skills;
-    const std::optional<QString> filter = m_skillFilter;
-    if (skills != m_skills) {
-        m_skills = skills;
-        m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+    apply(m_state.reload(m_services.tracker.allSessions(), m_services.catalogue.skills()));
+}
+
+void LogView::apply(NotesState::Actions actions)
+{
+    if (actions.removed)
+        m_list->entryRemoved(*actions.removed);
+    if (actions.forgetHeights)
+        m_list->forgetHeights();
+    if (actions.entriesAppended)
+        m_list->entriesAppended();
+    if (actions.chips)
         rebuildChips();
+    if (actions.textChanged)
+        m_list->forgetHeight(*actions.textChanged);
+    if (actions.show) {
+        showVisible(std::move(actions.said));
+    } else {
+        // The sentences first: the footer is measured as the items are set.
+        if (actions.said)
+            showSentences(*actions.said);
+        if (actions.dropped)
+            dropItems(*actions.dropped, actions.dayGone);
     }
-    // While a search runs, what is shown is not what the query finds: the list is worked out afresh.
-    if (m_all.isEmpty() || m_skillFilter != filter || m_searchRunning || !dropShown(entry, day))
-        refresh();
+    if (actions.changed)
+        m_list->entryChanged(*actions.changed);
+    if (actions.afterPaint) {
+        // Later, so that the work never holds up the paint.
+        const QPointer<LogView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->apply(self->m_state.painted());
+            },
+            Qt::QueuedConnection);
+    }
+    if (actions.search)
+        runSearch(std::move(*actions.search));
+    if (actions.summary)
+        runSummary(std::move(*actions.summary));
+    if (actions.rest)
+        runRest(std::move(*actions.rest));
+    if (actions.index)
+        runIndex(std::move(*actions.index));
 }
 
-bool LogView::dropShown(qsizetype entry, QDate date)
+void LogView::runSearch(NotesState::SearchJob job)
 {
-    // The entry leaves what is shown and its day, and every later entry moves up one place: what the filters let
-    // through is otherwise the same, so nothing is searched or grouped again.
-    const auto shown = std::lower_bound(m_visible.begin(), m_visible.end(), entry);
-    if (shown == m_visible.end() || *shown != entry)
-        return false;
-    const auto day = std::lower_bound(
-        m_days.begin(), m_days.end(), date, [](const NotesLog::Day& d, QDate wanted) { return d.date > wanted; });
-    if (day == m_days.end() || day->date != date || !day->entries.contains(entry))
-        return false;
-    const qsizetype dayIndex = day - m_days.begin();
-    const bool dayGoes = day->entries.size() == 1;
-    for (auto it = m_visible.erase(shown); it != m_visible.end(); ++it)
-        --*it;
-    if (dayGoes)
-        m_days.removeAt(dayIndex);
-    else
-        day->entries.removeOne(entry);
-    for (NotesLog::Day& each : m_days) {
-        for (qsizetype& index : each.entries) {
-            if (index > entry)
-                --index;
-        }
-    }
-    std::vector<NotesList::Item> items = m_list->takeItems();
-    std::erase_if(items, [&](const NotesList::Item& item) {
-        return (item.kind == NotesList::Kind::entry && item.index == entry)
-            || (dayGoes && item.kind == NotesList::Kind::dayLabel && item.index == dayIndex);
-    });
-    for (NotesList::Item& item : items) {
-        if (item.kind == NotesList::Kind::entry && item.index > entry)
-            --item.index;
-        else if (dayGoes && item.kind == NotesList::Kind::dayLabel && item.index > dayIndex)
-            --item.index;
-    }
-    if (m_days.isEmpty()) {
-        // Its last card went under the filters: "Nothing matches that yet." in place of the days.
-        m_list->setItems(std::move(items));
-        refresh();
-        return true;
-    }
-    m_count->setText(QString::number(shownCount()));
-    m_countWord->setText(NotesLog::countWord(shownCount()));
-    // Over a long list the two sentences need a pass over every visible entry: it runs on a pooled thread, and the
-    // old sentences show for the moment it takes.
-    if (!m_rest && m_visible.size() >= m_services.searchOffThreadFrom)
-        summarizeLater();
-    else
-        showSentences(summary());
-    m_list->setItems(std::move(items), entriesToCome());
-    return true;
-}
-
-void LogView::showSentences(const NotesLog::Summary& said)
-{
-    // Sentences still being worked out are for what the list showed before.
-    ++m_summaryGeneration;
-    m_subtitle->setText(said.subtitle);
-    m_footerText->setText(said.footer);
-}
-
-void LogView::summarizeLater()
-{
-    const int generation = ++m_summaryGeneration;
-    ++m_searchesOut;
-    // The entries are shared with the pooled thread, as a search shares them.
     const QPointer<LogView> self(this);
-    startOnThreadPool([self, generation, all = m_all, forms = m_searchForms, visible = m_visible,
-                          filtering = isFiltering(), style = style(), now = m_services.clock.now()]() mutable {
-        NotesLog::Summary said = NotesLog::summary(all, visible, filtering, style, now);
-        forms.reset();
-        visible = {};
-        backToView(self, [generation, said = std::move(said), read = std::move(all)](LogView& view) mutable {
-            view.takeSummary(generation, said, std::move(read));
+    startOnThreadPool([self, job = std::move(job)]() mutable {
+        NotesState::Found found = NotesState::find(job);
+        // The entries go back with the result: only the UI thread lets go of them.
+        LatestResult::backTo(self, [found = std::move(found), read = std::move(job.all)](LogView& view) mutable {
+            letGoOf(std::move(read));
+            view.apply(view.m_state.searchFound(std::move(found)));
         });
     });
 }
 
-void LogView::takeSummary(int generation, const NotesLog::Summary& said, QList<LogEntry> read)
+void LogView::runSummary(NotesState::SummaryJob job)
 {
-    letGoOf(std::move(read));
-    if (generation != m_summaryGeneration)
-        return;
+    const QPointer<LogView> self(this);
+    startOnThreadPool([self, job = std::move(job)]() mutable {
+        NotesState::Summed summed = NotesState::sum(job);
+        LatestResult::backTo(self, [summed = std::move(summed), read = std::move(job.all)](LogView& view) mutable {
+            letGoOf(std::move(read));
+            view.apply(view.m_state.summed(summed));
+        });
+    });
+}
+
+void LogView::runRest(NotesState::RestJob job)
+{
+    const QPointer<LogView> self(this);
+    QThreadPool& pool = m_services.restPool ? *m_services.restPool : *QThreadPool::globalInstance();
+    startOnThreadPool(pool, [self, job = std::move(job)]() mutable {
+        NotesState::RestMade made = NotesState::makeRest(job);
+        LatestResult::backTo(self,
+            [made = std::move(made)](LogView& view) mutable { view.apply(view.m_state.restMade(std::move(made))); });
+    });
+}
+
+void LogView::runIndex(NotesState::IndexJob job)
+{
+    const QPointer<LogView> self(this);
+    startOnThreadPool([self, job = std::move(job)]() mutable {
+        NotesState::FormsMade made = NotesState::makeForms(job);
+        LatestResult::backTo(self,
+            [made = std::move(made)](LogView& view) mutable { view.apply(view.m_state.formsMade(std::move(made))); });
+    });
+}
+
+void LogView::letGoOf(QList<LogEntry> read)
+{
+    // The list was copied since (an edit while the job read): freeing a long history takes a while.
+    if (read.isDetached())
+        startOnThreadPool([read = std::move(read)] {});
+    read = {};
+}
+
+void LogView::listPainted()
+{
+    apply(m_state.listPainted());
+}
+
+void LogView::showCount()
+{
+    m_count->setText(QString::number(m_state.shownCount()));
+    m_countWord->setText(NotesLog::countWord(m_state.shownCount()));
+}
+
+void LogView::showSentences(const NotesLog::Summary& said)
+{
     m_subtitle->setText(said.subtitle);
     m_footerText->setText(said.footer);
+}
+
+void LogView::showVisible(std::optional<NotesLog::Summary> said)
+{
+    if (all().isEmpty()) {
+        m_pages->setCurrentWidget(m_emptyPage);
+        return;
+    }
+    m_pages->setCurrentWidget(m_listPage);
+    showCount();
+    showSentences(said ? *said : m_state.summary());
+
+    // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
+    std::vector<NotesList::Item> items = m_list->takeItems();
+    items.clear();
+    const QList<NotesLog::Day>& shownDays = days();
+    items.reserve(static_cast<size_t>(visible().size() + shownDays.size() + 3));
+    items.push_back({ NotesList::Kind::header, -1, 0 });
+    if (skillsWithNotes().size() >= 2)
+        items.push_back({ NotesList::Kind::chips, -1, columnSpacing });
+    if (shownDays.isEmpty()) {
+        items.push_back({ NotesList::Kind::nothingMatches, -1, columnSpacing + 18 });
+    } else {
+        for (qsizetype d = 0; d < shownDays.size(); ++d) {
+            items.push_back({ NotesList::Kind::dayLabel, d, columnSpacing });
+            for (qsizetype index : shownDays[d].entries)
+                items.push_back({ NotesList::Kind::entry, index, daySpacing });
+        }
+        if (m_state.showsFooter())
+            items.push_back({ NotesList::Kind::footer, -1, columnSpacing + 4 });
+    }
+    m_list->setItems(std::move(items), m_state.entriesToCome());
+}
+
+void LogView::dropItems(qsizetype entry, std::optional<qsizetype> dayGone)
+{
+    std::vector<NotesList::Item> items = m_list->takeItems();
+    std::erase_if(items, [&](const NotesList::Item& item) {
+        return (item.kind == NotesList::Kind::entry && item.index == entry)
+            || (dayGone && item.kind == NotesList::Kind::dayLabel && item.index == *dayGone);
+    });
+    for (NotesList::Item& item : items) {
+        if (item.kind == NotesList::Kind::entry && item.index > entry)
+            --item.index;
+        else if (dayGone && item.kind == NotesList::Kind::dayLabel && item.index > *dayGone)
+            --item.index;
+    }
+    showCount();
+    m_list->setItems(std::move(items), m_state.entriesToCome());
 }
 
 void LogView::copyNote(qsizetype index)
@@ -1303,15 +1053,13 @@ void LogView::copyNote(qsizetype index)
 
 void LogView::selectSkill(const std::optional<QString>& skillId)
 {
-    m_skillFilter = skillId;
     for (FilterChip* chip : std::as_const(m_chips))
         chip->setSelected(chip->property("skillId").toString() == skillId.value_or(QString()));
-    refresh();
+    apply(m_state.skillChosen(skillId));
 }
 
 void LogView::clearFilters()
 {
-    m_skillFilter.reset();
     m_search->setText(QString());
     selectSkill(std::nullopt);
 }
@@ -1346,207 +1094,6 @@ bool LogView::eventFilter(QObject* watched, QEvent* event)
     return DarkWindowGlass::eventFilter(watched, event);
 }
 
-void LogView::refresh()
-{
-    // A search still running was for what the list showed before this.
-    ++m_searchGeneration;
-    m_searchRunning = false;
-    // A search waits for the whole history, a moment away: until then the first screen shows unfiltered.
-    if (m_rest) {
-        makeEverythingVisible();
-        showVisible();
-        return;
-    }
-    m_visible = search();
-    m_days = NotesLog::days(m_startDays, m_visible);
-    showVisible();
-}
-
-void LogView::refreshSearched()
-{
-    if (m_all.size() >= m_services.searchOffThreadFrom)
-        refreshLater();
-    else
-        refresh();
-}
-
-void LogView::makeEverythingVisible()
-{
-    m_visible.resize(m_all.size());
-    std::iota(m_visible.begin(), m_visible.end(), qsizetype(0));
-    m_days = NotesLog::days(m_startDays, m_visible);
-}
-
-void LogView::refreshLater()
-{
-    if (m_rest) {
-        refresh();
-        return;
-    }
-    const LogFilter filter { m_query, m_skillFilter };
-    const QString key = filter.searchKey();
-    bool exact = false;
-    const qsizetype recent = recentSearchFor(key, exact);
-    std::optional<QList<qsizetype>> narrowed;
-    if (recent >= 0)
-        narrowed = m_recentSearches.at(recent).visible;
-    const int generation = ++m_searchGeneration;
-    m_searchRunning = true;
-    ++m_searchesOut;
-    // The entries are shared with the pooled thread, not copied: they are written again only once it lets them go
-    // (an edit meanwhile copies them, and makes this result stale). Their search forms may lie in a block of the
-    // window's, which stays while the thread holds them, should the window close or read the history again.
-    const QPointer<LogView> self(this);
-    startOnThreadPool([self, generation, version = m_entriesVersion, all = m_all, forms = m_searchForms,
-                          startDays = m_startDays, filter, key, narrowed = std::move(narrowed), exact, style = style(),
-                          now = m_services.clock.now()]() mutable {
-        Found found;
-        if (exact) {
-            found.visible = *narrowed;
-        } else if (narrowed) {
-            const QByteArray wanted = key.toUtf8();
-            for (qsizetype index : std::as_const(*narrowed)) {
-                if (NotesLog::passes(all.at(index), wanted, filter.skillId))
-                    found.visible.push_back(index);
-            }
-        } else {
-            found.visible = NotesLog::visible(all, filter);
-        }
-        found.days = NotesLog::days(startDays, found.visible);
-        found.said = NotesLog::summary(all, found.visible, filter.isFiltering(), style, now);
-        forms.reset();
-        startDays = {};
-        narrowed.reset();
-        // The entries go back with the result: only the UI thread lets go of them, so when it finds them unshared
-        // and writes into them in place, no read here can still be under way.
-        backToView(self,
-            [generation, version, key, skillId = filter.skillId, exact, found = std::move(found),
-                read = std::move(all)](LogView& view) mutable {
-                view.takeFound(generation, version, exact ? std::optional<QString>() : std::optional(key), skillId,
-                    found, std::move(read));
-            });
-    });
-}
-
-void LogView::takeFound(int generation, int entriesVersion, const std::optional<QString>& key,
-    const std::optional<QString>& skillId, const Found& found, QList<LogEntry> read)
-{
-    letGoOf(std::move(read));
-    // Another query was typed, or the list was worked out afresh, since this one started.
-    if (generation != m_searchGeneration)
-        return;
-    m_searchRunning = false;
-    // The entries changed under it (a note edited meanwhile): the same query again, over them.
-    if (entriesVersion != m_entriesVersion) {
-        refreshLater();
-        return;
-    }
-    if (key)
-        rememberSearch(*key, skillId, found.visible);
-    m_visible = found.visible;
-    m_days = found.days;
-    showVisible(found.said);
-}
-
-void LogView::letGoOf(QList<LogEntry> read)
-{
-    --m_searchesOut;
-    // The list was copied since (an edit while the thread read): the last reference to the old entries is freed on a
-    // pooled thread, as freeing a long history takes a while.
-    if (read.isDetached())
-        startOnThreadPool([read = std::move(read)] {});
-    read = {};
-    if (auto forms = std::exchange(m_formsWaiting, {}))
-        takeSearchIndex(m_formsWaitingGeneration, forms);
-}
-
-void LogView::showVisible(std::optional<NotesLog::Summary> said)
-{
-    if (m_all.isEmpty()) {
-        m_pages->setCurrentWidget(m_emptyPage);
-        return;
-    }
-    m_pages->setCurrentWidget(m_listPage);
-    m_count->setText(QString::number(shownCount()));
-    m_countWord->setText(NotesLog::countWord(shownCount()));
-    showSentences(said ? *said : summary());
-
-    // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
-    std::vector<NotesList::Item> items = m_list->takeItems();
-    items.clear();
-    items.reserve(static_cast<size_t>(m_visible.size() + m_days.size() + 3));
-    items.push_back({ NotesList::Kind::header, -1, 0 });
-    if (m_skills.size() >= 2)
-        items.push_back({ NotesList::Kind::chips, -1, columnSpacing });
-    if (m_days.isEmpty()) {
-        items.push_back({ NotesList::Kind::nothingMatches, -1, columnSpacing + 18 });
-    } else {
-        for (qsizetype d = 0; d < m_days.size(); ++d) {
-            items.push_back({ NotesList::Kind::dayLabel, d, columnSpacing });
-            for (qsizetype index : m_days[d].entries)
-                items.push_back({ NotesList::Kind::entry, index, daySpacing });
-        }
-        // The footer closes the whole list, once it is all there.
-        if (!m_rest)
-            items.push_back({ NotesList::Kind::footer, -1, columnSpacing + 4 });
-    }
-    m_list->setItems(std::move(items), entriesToCome());
-}
-
-QList<qsizetype> LogView::search()
-{
-    const LogFilter filter { m_query, m_skillFilter };
-    const QString key = filter.searchKey();
-    // A keystroke before the notes' search forms came back works them out here, once.
-    if (!key.isEmpty())
-        indexSearchNow();
-    // A query typed further only narrows what the last one found; one taken back finds what it found before.
-    bool exact = false;
-    const qsizetype recent = recentSearchFor(key, exact);
-    if (exact)
-        return m_recentSearches.at(recent).visible;
-    const RecentSearch* narrower = recent >= 0 ? &m_recentSearches.at(recent) : nullptr;
-    QList<qsizetype> found;
-    if (narrower) {
-        const QByteArray wanted = key.toUtf8();
-        found.reserve(narrower->visible.size());
-        for (qsizetype index : narrower->visible) {
-            if (NotesLog::passes(m_all.at(index), wanted, m_skillFilter))
-                found.push_back(index);
-        }
-    } else {
-        found = NotesLog::visible(m_all, filter);
-    }
-    rememberSearch(key, m_skillFilter, found);
-    return found;
-}
-
-qsizetype LogView::recentSearchFor(const QString& key, bool& exact) const
-{
-    exact = false;
-    qsizetype narrower = -1;
-    for (qsizetype i = 0; i < m_recentSearches.size(); ++i) {
-        const RecentSearch& recent = m_recentSearches.at(i);
-        if (recent.skillId != m_skillFilter || !key.contains(recent.key))
-            continue;
-        if (recent.key == key) {
-            exact = true;
-            return i;
-        }
-        if (narrower < 0 || recent.key.size() > m_recentSearches.at(narrower).key.size())
-            narrower = i;
-    }
-    return narrower;
-}
-
-void LogView::rememberSearch(const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found)
-{
-    constexpr qsizetype keptSearches = 8;
-    if (m_recentSearches.size() == keptSearches)
-        m_recentSearches.removeFirst();
-    m_recentSearches.push_back({ key, skillId, found });
-}
-
 void LogView::rebuildChips()
 {
     qDeleteAll(m_chips);
@@ -1556,17 +1103,17 @@ void LogView::rebuildChips()
     row->setContentsMargins(0, 1, 0, 1);
     row->setSpacing(7);
     auto* all = new FilterChip(
-        QStringLiteral("All"), DarkUI::accent(), false, !m_skillFilter, [this] { selectSkill(std::nullopt); },
+        QStringLiteral("All"), DarkUI::accent(), false, !skillFilter(), [this] { selectSkill(std::nullopt); },
         m_chipsContent);
     all->setProperty("skillId", QString());
     m_chips.push_back(all);
-    for (const Skill& skill : std::as_const(m_skills)) {
+    for (const Skill& skill : skillsWithNotes()) {
         const QString id = skill.id();
         auto* chip = new FilterChip(
-            skill.name(), colorFromHexRGB(skill.hexRGB()), true, m_skillFilter == id,
+            skill.name(), colorFromHexRGB(skill.hexRGB()), true, skillFilter() == id,
             [this, id] {
                 // A second click on the chosen skill clears the filter.
-                if (m_skillFilter == id)
+                if (skillFilter() == id)
                     selectSkill(std::nullopt);
                 else
                     selectSkill(id);
@@ -1586,7 +1133,7 @@ void LogView::rebuildChips()
 
 const LogEntry* LogView::entry(qsizetype index) const
 {
-    return index >= 0 && index < m_all.size() ? &m_all[index] : nullptr;
+    return index >= 0 && index < all().size() ? &all()[index] : nullptr;
 }
 
 QTimeZone LogView::zone() const
@@ -1616,7 +1163,7 @@ NoteRow* LogView::makeRow()
 
 void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
 {
-    const LogEntry& shown = m_all.at(entryIndex);
+    const LogEntry& shown = all().at(entryIndex);
     row.setEntryIndex(entryIndex);
     row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
     const bool editing = isEditing(shown);

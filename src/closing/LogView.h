@@ -1,6 +1,7 @@
 #pragma once
 
 #include "closing/NotesLog.h"
+#include "closing/NotesState.h"
 #include "tracking/SessionHistory.h"
 #include "kit/DarkWindowGlass.h"
 #include "tracking/DurationStyle.h"
@@ -170,7 +171,7 @@ public:
     };
 
     // The entries a window opened in parts shows first: more than a tall screen holds.
-    static constexpr qsizetype firstScreenEntries = 200;
+    static constexpr qsizetype firstScreenEntries = NotesState::firstScreenEntries;
 
     static constexpr int minimumWidth = 380;
     static constexpr int idealWidth = 520;
@@ -186,11 +187,11 @@ public:
     void reload();
 
     // ---- State
-    const QList<LogEntry>& all() const { return m_all; }
-    QString query() const { return m_query; }
+    const QList<LogEntry>& all() const { return m_state.all(); }
+    QString query() const { return m_state.query(); }
     // Sets the search field's text, which filters at once.
     void setQuery(const QString& query);
-    const std::optional<QString>& skillFilter() const { return m_skillFilter; }
+    const std::optional<QString>& skillFilter() const { return m_state.skillFilter(); }
     // The id of the entry being edited, and which entry it is (an index into `all()`; copies of a line share an id).
     std::optional<QUuid> editingId() const;
     std::optional<qsizetype> editingEntry() const;
@@ -201,11 +202,11 @@ public:
     static QString changedElsewhereText();
 
     // ---- What the state shows
-    const QList<qsizetype>& visible() const { return m_visible; }
+    const QList<qsizetype>& visible() const { return m_state.visible(); }
     QList<LogEntry> visibleEntries() const;
-    const QList<NotesLog::Day>& days() const { return m_days; }
-    const QList<Skill>& skillsWithNotes() const { return m_skills; }
-    bool isFiltering() const;
+    const QList<NotesLog::Day>& days() const { return m_state.days(); }
+    const QList<Skill>& skillsWithNotes() const { return m_state.skillsWithNotes(); }
+    bool isFiltering() const { return m_state.isFiltering(); }
     QString dayLabel(QDate day) const;
     QString timeText(const LogEntry& entry) const;
 
@@ -218,9 +219,9 @@ public:
     int pendingWrites() const { return m_pendingWrites; }
     // Whether everything the window started is done: no write on its way, the notes' search forms worked out, no
     // search running off the UI thread.
-    bool isSettled() const { return m_pendingWrites == 0 && m_searchIndexed && m_searchesOut == 0 && !m_rest; }
+    bool isSettled() const { return m_pendingWrites == 0 && m_state.isSettled(); }
     // Whether the window shows its first screen while the rest of the history is being made into entries.
-    bool isOpeningInParts() const { return m_rest.has_value(); }
+    bool isOpeningInParts() const { return m_state.isOpeningInParts(); }
     void selectSkill(const std::optional<QString>& skillId);
     void clearFilters();
 
@@ -251,76 +252,30 @@ private:
     void buildEmptyState();
     void keepFocusInTheList();
     void buildList();
-    // Works out what is visible from the state and shows it; a search still running off the UI thread is dropped.
-    void refresh();
-    // The same on a pooled thread, for a query typed over a long history: the list shows what it showed until the
-    // newest query's result comes.
-    void refreshLater();
-    // One of the two, by the length of the history: for a change that asks for a search again.
-    void refreshSearched();
-    // Every entry visible, unfiltered, with its day groups; `showVisible` shows them.
-    void makeEverythingVisible();
-    // What a search found, as the list shows it.
-    struct Found {
-        QList<qsizetype> visible;
-        QList<NotesLog::Day> days;
-        NotesLog::Summary said;
-    };
-    // `key` is the query's search form, when the result is not one the last searches hold already. `read` is the
-    // pooled thread's reference to the entries, handed back with the result.
-    void takeFound(int generation, int entriesVersion, const std::optional<QString>& key,
-        const std::optional<QString>& skillId, const Found& found, QList<LogEntry> read);
-    // Shows `m_visible` and `m_days`, with the summary sentences when they were worked out already.
+    static NotesState::Services stateServices(const Services& services);
+    // Does what the list's state answered: shows what changed and runs the jobs it handed out.
+    void apply(NotesState::Actions actions);
+    void runSearch(NotesState::SearchJob job);
+    void runSummary(NotesState::SummaryJob job);
+    void runRest(NotesState::RestJob job);
+    void runIndex(NotesState::IndexJob job);
+    // Drops a pooled job's reference to the entries, handed back to the UI thread: the last one is freed on a pooled
+    // thread, as freeing a long history takes a while.
+    static void letGoOf(QList<LogEntry> read);
+    // Shows what is visible, with the summary sentences when they were worked out already.
     void showVisible(std::optional<NotesLog::Summary> said = std::nullopt);
-    // The subtitle and the footer of what is visible, in one pass.
-    NotesLog::Summary summary() const;
+    void showCount();
     void showSentences(const NotesLog::Summary& said);
-    // The same sentences of a long list worked out on a pooled thread (after a note went): the list shows the old
-    // ones until they come, and a later showing of the list makes them stale.
-    void summarizeLater();
-    void takeSummary(int generation, const NotesLog::Summary& said, QList<LogEntry> read);
-    // Drops a pooled thread's reference to the entries, handed back to the UI thread, and stores the search forms
-    // that waited for it.
-    void letGoOf(QList<LogEntry> read);
-    // Which of the last few searches found exactly what this one finds (`exact`), else the one it narrows; -1 where
-    // none does.
-    qsizetype recentSearchFor(const QString& key, bool& exact) const;
-    void rememberSearch(const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found);
-    // The entries that pass the query and the skill filter, in order.
-    QList<qsizetype> search();
+    // The entry (and its day's label, where `dayGone`) left what is shown: the other items stay.
+    void dropItems(qsizetype entry, std::optional<qsizetype> dayGone);
     void rebuildChips();
-    // Shows these entries as the history: what depends on them is worked out again.
-    void setEntries(QList<LogEntry> entries);
-    // Shows all of the history at once, however long it is.
-    void reloadWhole(const SessionHistory& history);
-    // Shows the newest entries of a long history at once, and the rest when a pooled thread has made them.
-    void reloadInParts(const SessionHistory& history);
-    void startRest();
-    struct RestMade;
-    void takeRest(int generation, RestMade made);
-    // How many notes the header counts: all of them while the rest is made.
-    qsizetype shownCount() const;
-    // The entries of the rest, not made yet.
-    qsizetype entriesToCome() const;
-    void entriesChanged();
-    // The entry's note changed, or the editor opened or closed on it: only its card changes unless a search may
-    // now find it or lose it.
-    void entryEdited(qsizetype entry, bool textChanged);
-    // One entry went (its note emptied here): what depends on the places of the others moves up with them.
-    void removeEntry(qsizetype entry);
-    // Takes the entry (gone from `all()`, once on `date`) out of what is shown; false where it was not shown.
-    bool dropShown(qsizetype entry, QDate date);
-    // The notes' search forms are worked out off the UI thread once the entries change, so the window opens without
-    // them; a search before they are back works them out at once.
-    void indexSearchLater();
     void listPainted();
-    void startSearchIndex();
-    void takeSearchIndex(int generation, const std::shared_ptr<const NotesLog::SearchForms>& forms);
-    void indexSearchNow();
     // An edit that was not written (the write failed, or the note was changed elsewhere): the note as stored comes
     // back, and the editor opens again on that card with the draft and says why.
     void takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere);
     void writeOverEmptiedNote(const QUuid& id, const QString& draft);
+    // The entry's card changed only in its editor opening or closing.
+    void entryEdited(qsizetype entry);
     const LogEntry* entry(qsizetype index) const;
     bool isEditing(const LogEntry& entry) const { return m_editing && entry.logged == *m_editing; }
     QTimeZone zone() const;
@@ -330,29 +285,7 @@ private:
     void fillRow(NoteRow& row, qsizetype entryIndex);
 
     Services m_services;
-    // While the rest of a long history is made into entries: the first `headSize` entries were made at once (the
-    // rest's entries start with them, as they were at `entriesVersion`), and what the header says of them all.
-    struct Rest {
-        int generation = 0;
-        qsizetype headSize = 0;
-        int entriesVersion = 0;
-        qsizetype count = 0;
-        NotesLog::Summary said;
-        QList<Skill> skills;
-        // What the rest is made from, until its making starts, once the first screen has painted.
-        std::optional<SessionHistory> history;
-        QList<Skill> catalogue;
-        qsizetype toMake = 0;
-        bool startQueued = false;
-    };
-    std::optional<Rest> m_rest;
-    int m_restGeneration = 0;
-    // Where the entries' search forms lie, when a pooled thread worked them out: it goes after the entries.
-    std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
-    QList<LogEntry> m_all;
-    QList<QDate> m_startDays;
-    QString m_query;
-    std::optional<QString> m_skillFilter;
+    NotesState m_state;
     std::optional<SessionRef> m_editing;
     QString m_draft;
     mutable QString m_timeFormat; // the locale's short time without seconds, once asked for
@@ -361,33 +294,6 @@ private:
     int m_pendingWrites = 0;
     // Our own changes whose sessions-changed notice is still to come: the list shows them already.
     int m_changesShown = 0;
-
-    bool m_searchIndexed = true;
-    // A search running on a pooled thread, and which of them the list waits for: each query and every change of
-    // what is shown makes the ones before it stale. The version counts the changes of the entries, whose places a
-    // result names.
-    bool m_searchRunning = false;
-    int m_searchesOut = 0; // started and not yet back, stale or not
-    int m_searchGeneration = 0;
-    int m_summaryGeneration = 0;
-    int m_entriesVersion = 0;
-    // Search forms that came back while a search held the entries: taken once it lets them go, so the entries are
-    // not copied.
-    std::shared_ptr<const NotesLog::SearchForms> m_formsWaiting;
-    int m_formsWaitingGeneration = 0;
-    bool m_indexWaitsForPaint = false;
-    int m_indexGeneration = 0;
-
-    QList<qsizetype> m_visible;
-    // What the last few searches found (the query in its search form and the skill), until the entries change.
-    struct RecentSearch {
-        QString key;
-        std::optional<QString> skillId;
-        QList<qsizetype> visible;
-    };
-    QList<RecentSearch> m_recentSearches;
-    QList<NotesLog::Day> m_days;
-    QList<Skill> m_skills;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

@@ -1,0 +1,620 @@
+#include "closing/NotesState.h"
+
+#include "platform/Clock.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <numeric>
+
+namespace forvale {
+
+namespace {
+
+// Whether the skills in the order of their first notes change when the entry goes: only where it is its skill's
+// last note, or its first and another skill's first note comes before the next of its own. A recent note (the one
+// mostly edited) is settled by the few entries around it.
+bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
+{
+    const QString& id = all.at(entry).skill.id();
+    QSet<QString> before;
+    for (qsizetype i = 0; i < entry; ++i) {
+        if (all.at(i).skill.id() == id)
+            return false;
+        before.insert(all.at(i).skill.id());
+    }
+    for (qsizetype i = entry + 1; i < all.size(); ++i) {
+        const QString& other = all.at(i).skill.id();
+        if (other == id)
+            return false;
+        if (!before.contains(other))
+            return true;
+    }
+    return true;
+}
+
+template <typename T> void mergeOptional(std::optional<T>& into, std::optional<T>&& later)
+{
+    if (later)
+        into = std::move(later);
+}
+
+} // namespace
+
+NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
+{
+    mergeOptional(removed, std::move(later.removed));
+    forgetHeights = forgetHeights || later.forgetHeights;
+    entriesAppended = entriesAppended || later.entriesAppended;
+    chips = chips || later.chips;
+    show = show || later.show;
+    mergeOptional(dropped, std::move(later.dropped));
+    mergeOptional(dayGone, std::move(later.dayGone));
+    mergeOptional(textChanged, std::move(later.textChanged));
+    mergeOptional(changed, std::move(later.changed));
+    mergeOptional(said, std::move(later.said));
+    afterPaint = afterPaint || later.afterPaint;
+    mergeOptional(search, std::move(later.search));
+    mergeOptional(summary, std::move(later.summary));
+    mergeOptional(rest, std::move(later.rest));
+    mergeOptional(index, std::move(later.index));
+    return *this;
+}
+
+// ---- The jobs
+
+NotesState::Found NotesState::find(SearchJob& job)
+{
+    Found found;
+    found.token = job.token;
+    if (job.exact) {
+        found.visible = *job.narrowed;
+    } else if (job.narrowed) {
+        const QByteArray wanted = job.key.toUtf8();
+        for (qsizetype index : std::as_const(*job.narrowed)) {
+            if (NotesLog::passes(job.all.at(index), wanted, job.filter.skillId))
+                found.visible.push_back(index);
+        }
+    } else {
+        found.visible = NotesLog::visible(job.all, job.filter);
+    }
+    found.days = NotesLog::days(job.startDays, found.visible);
+    found.said = NotesLog::summary(job.all, found.visible, job.filter.isFiltering(), job.style, job.now);
+    if (!job.exact)
+        found.key = job.key;
+    found.skillId = job.filter.skillId;
+    // What the job held goes here, but the entries: only the UI thread lets go of them, so that when it finds them
+    // unshared and writes into them in place, no read here can still be under way.
+    job.forms.reset();
+    job.startDays = {};
+    job.narrowed.reset();
+    return found;
+}
+
+NotesState::Summed NotesState::sum(SummaryJob& job)
+{
+    Summed summed { job.token, NotesLog::summary(job.all, job.visible, job.filtering, job.style, job.now) };
+    job.forms.reset();
+    job.visible = {};
+    return summed;
+}
+
+NotesState::RestMade NotesState::makeRest(RestJob& job)
+{
+    RestMade made;
+    made.token = job.token;
+    made.entries = NotesLog::entries(job.history->sessions(), job.catalogue, std::move(job.entries));
+    made.startDays = NotesLog::startDays(made.entries, job.zone, std::move(job.startDays));
+    // The history goes before the result is seen: a write of the tracker would copy it while it is held.
+    job.history.reset();
+    return made;
+}
+
+NotesState::FormsMade NotesState::makeForms(IndexJob& job)
+{
+    FormsMade made { job.token, std::make_shared<const NotesLog::SearchForms>(job.notes) };
+    job.notes = {};
+    return made;
+}
+
+// ---- Events
+
+NotesState::NotesState(Services services)
+    : m_services(std::move(services))
+{
+}
+
+NotesState::Actions NotesState::reload(const SessionHistory& history, const QList<Skill>& catalogue)
+{
+    // A list filtered already is worked out whole, as the filters need it.
+    if (history.size() < m_services.openInPartsFrom || isFiltering())
+        return reloadWhole(history, catalogue);
+    // A rest still being made was made from an older history.
+    m_restResult.drop();
+    m_rest.reset();
+    NotesLog::Overview seen = NotesLog::overview(
+        history.sessions(), catalogue, m_services.style(), m_services.clock.now(), firstScreenEntries);
+    QList<LogEntry> first = std::move(seen.first);
+    if (first.size() == seen.count)
+        return setEntries(std::move(first));
+    m_rest = Rest { 0, first.size(), false, seen.count, std::move(seen.said), std::move(seen.skills), history,
+        catalogue, false };
+    Actions actions = setEntries(std::move(first));
+    m_rest->touched = false;
+    return actions;
+}
+
+NotesState::Actions NotesState::reloadWhole(const SessionHistory& history, const QList<Skill>& catalogue)
+{
+    m_restResult.drop();
+    m_rest.reset();
+    return setEntries(NotesLog::entries(history.sessions(), catalogue));
+}
+
+NotesState::Actions NotesState::setEntries(QList<LogEntry> entries)
+{
+    m_all = std::move(entries);
+    return entriesChanged();
+}
+
+NotesState::Actions NotesState::entriesChanged()
+{
+    indexLater();
+    m_recentSearches.clear();
+    m_startDays = NotesLog::startDays(m_all, m_services.zone);
+    if (m_rest) {
+        // The chips are those of the whole history, and a filter on a skill of the rest stays.
+        m_skills = m_rest->skills;
+        if (m_skillFilter && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
+                return skill.id() == *m_skillFilter;
+            }))
+            m_skillFilter.reset();
+    } else {
+        m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+        m_skills = NotesLog::skillsWithNotes(m_all);
+    }
+    Actions actions;
+    // A card's text, duration or skill may have changed under the same entry.
+    actions.forgetHeights = true;
+    actions.chips = true;
+    actions += refresh();
+    return actions;
+}
+
+NotesState::Actions NotesState::listPainted()
+{
+    Actions actions;
+    // The rest of a long history and the search forms are made once the first screen has painted, so that they never
+    // hold up that paint on a busy machine (or one with a single processor).
+    if (m_rest && m_rest->history && !std::exchange(m_rest->queued, true))
+        actions.afterPaint = true;
+    // The first screen's few entries are not worth an index: the whole history's follows.
+    if (m_indexWaitsForPaint && !m_rest) {
+        m_indexWaitsForPaint = false;
+        m_indexQueued = true;
+        actions.afterPaint = true;
+    }
+    return actions;
+}
+
+NotesState::Actions NotesState::painted()
+{
+    Actions actions;
+    if (m_rest && m_rest->history && m_rest->queued) {
+        RestJob job;
+        job.token = m_restResult.start();
+        job.history = std::exchange(m_rest->history, std::nullopt);
+        job.catalogue = m_rest->catalogue;
+        job.zone = m_services.zone;
+        // Every entry again, the first ones with the others: they are few, and the rest starts where they end.
+        job.entries.reserve(m_rest->count);
+        job.startDays.reserve(m_rest->count);
+        actions.rest = std::move(job);
+    }
+    if (std::exchange(m_indexQueued, false) && !m_indexed) {
+        IndexJob job;
+        job.token = m_index.start();
+        job.notes.reserve(m_all.size());
+        for (const LogEntry& shown : std::as_const(m_all))
+            job.notes.push_back(shown.noteUtf8);
+        actions.index = std::move(job);
+    }
+    return actions;
+}
+
+NotesState::Actions NotesState::queryChanged(const QString& query)
+{
+    if (query == m_query)
+        return {};
+    m_query = query;
+    return searchAgain();
+}
+
+NotesState::Actions NotesState::skillChosen(const std::optional<QString>& skillId)
+{
+    m_skillFilter = skillId;
+    return refresh();
+}
+
+NotesState::Actions NotesState::shown(std::optional<NotesLog::Summary> said)
+{
+    // Sentences still being worked out are for what the list showed before.
+    m_summary.drop();
+    Actions actions;
+    actions.show = true;
+    actions.said = std::move(said);
+    return actions;
+}
+
+NotesState::Actions NotesState::refresh()
+{
+    // A search still running was for what the list showed before this.
+    m_search.drop();
+    // A search waits for the whole history, a moment away: until then the first screen shows unfiltered.
+    if (m_rest) {
+        makeEverythingVisible();
+        return shown();
+    }
+    m_visible = search();
+    m_days = NotesLog::days(m_startDays, m_visible);
+    return shown();
+}
+
+NotesState::Actions NotesState::searchAgain()
+{
+    return m_all.size() >= m_services.searchOffThreadFrom ? searchLater() : refresh();
+}
+
+void NotesState::makeEverythingVisible()
+{
+    m_visible.resize(m_all.size());
+    std::iota(m_visible.begin(), m_visible.end(), qsizetype(0));
+    m_days = NotesLog::days(m_startDays, m_visible);
+}
+
+NotesState::Actions NotesState::searchLater()
+{
+    if (m_rest)
+        return refresh();
+    SearchJob job;
+    job.filter = LogFilter { m_query, m_skillFilter };
+    job.key = job.filter.searchKey();
+    const qsizetype recent = recentSearchFor(job.key, job.exact);
+    if (recent >= 0)
+        job.narrowed = m_recentSearches.at(recent).visible;
+    job.token = m_search.start();
+    // The entries are shared with the job, not copied: they are written again only once it lets them go (an edit
+    // meanwhile copies them, and searches again). Their search forms may lie in a block of the list's, which stays
+    // while the job holds it, should the window close or read the history again.
+    job.all = m_all;
+    job.forms = m_searchForms;
+    job.startDays = m_startDays;
+    job.style = m_services.style();
+    job.now = m_services.clock.now();
+    Actions actions;
+    actions.search = std::move(job);
+    return actions;
+}
+
+NotesState::Actions NotesState::searchFound(Found found)
+{
+    const bool wanted = m_search.arrived(found.token);
+    Actions actions = takeWaitingForms();
+    // Another query was typed, or the list was worked out afresh, since this one started.
+    if (!wanted)
+        return actions;
+    if (found.key)
+        rememberSearch(*found.key, found.skillId, found.visible);
+    m_visible = std::move(found.visible);
+    m_days = std::move(found.days);
+    actions += shown(std::move(found.said));
+    return actions;
+}
+
+QList<qsizetype> NotesState::search()
+{
+    const LogFilter filter { m_query, m_skillFilter };
+    const QString key = filter.searchKey();
+    // A keystroke before the notes' search forms came back works them out here, once.
+    if (!key.isEmpty())
+        indexNow();
+    // A query typed further only narrows what the last one found; one taken back finds what it found before.
+    bool exact = false;
+    const qsizetype recent = recentSearchFor(key, exact);
+    if (exact)
+        return m_recentSearches.at(recent).visible;
+    const RecentSearch* narrower = recent >= 0 ? &m_recentSearches.at(recent) : nullptr;
+    QList<qsizetype> found;
+    if (narrower) {
+        const QByteArray wanted = key.toUtf8();
+        found.reserve(narrower->visible.size());
+        for (qsizetype index : narrower->visible) {
+            if (NotesLog::passes(m_all.at(index), wanted, m_skillFilter))
+                found.push_back(index);
+        }
+    } else {
+        found = NotesLog::visible(m_all, filter);
+    }
+    rememberSearch(key, m_skillFilter, found);
+    return found;
+}
+
+qsizetype NotesState::recentSearchFor(const QString& key, bool& exact) const
+{
+    exact = false;
+    qsizetype narrower = -1;
+    for (qsizetype i = 0; i < m_recentSearches.size(); ++i) {
+        const RecentSearch& recent = m_recentSearches.at(i);
+        if (recent.skillId != m_skillFilter || !key.contains(recent.key))
+            continue;
+        if (recent.key == key) {
+            exact = true;
+            return i;
+        }
+        if (narrower < 0 || recent.key.size() > m_recentSearches.at(narrower).key.size())
+            narrower = i;
+    }
+    return narrower;
+}
+
+void NotesState::rememberSearch(
+    const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found)
+{
+    constexpr qsizetype keptSearches = 8;
+    if (m_recentSearches.size() == keptSearches)
+        m_recentSearches.removeFirst();
+    m_recentSearches.push_back({ key, skillId, found });
+}
+
+NotesState::Actions NotesState::restMade(RestMade made)
+{
+    if (!m_restResult.arrived(made.token) || !m_rest)
+        return {};
+    const Rest rest = *std::exchange(m_rest, std::nullopt);
+    if (!rest.touched) {
+        m_all = std::move(made.entries);
+        m_startDays = std::move(made.startDays);
+    } else {
+        // A note of the first screen was edited or taken away meanwhile: the first entries as they are now, then the
+        // rest.
+        QList<LogEntry> all = m_all;
+        QList<QDate> startDays = m_startDays;
+        all.reserve(all.size() + made.entries.size() - rest.headSize);
+        startDays.reserve(all.capacity());
+        for (qsizetype i = rest.headSize; i < made.entries.size(); ++i) {
+            all.push_back(std::move(made.entries[i]));
+            startDays.push_back(made.startDays.at(i));
+        }
+        m_all = std::move(all);
+        m_startDays = std::move(startDays);
+    }
+    indexLater();
+    m_recentSearches.clear();
+    m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+    Actions actions;
+    const QList<Skill> skills = rest.touched ? NotesLog::skillsWithNotes(m_all) : rest.skills;
+    if (skills != m_skills) {
+        m_skills = skills;
+        actions.chips = true;
+    }
+    if (rest.touched) {
+        actions.forgetHeights = true;
+        actions += searchAgain();
+        return actions;
+    }
+    // The first cards stay as they were measured, and where they are in the view.
+    actions.entriesAppended = true;
+    if (isFiltering()) {
+        actions += searchAgain();
+        return actions;
+    }
+    m_search.drop();
+    makeEverythingVisible();
+    rememberSearch(QString(), m_skillFilter, m_visible);
+    actions += shown(rest.said);
+    return actions;
+}
+
+void NotesState::indexLater()
+{
+    // A result still on its way is for entries that are no longer these.
+    m_index.drop();
+    m_formsWaiting.reset();
+    m_indexQueued = false;
+    m_indexed = m_all.isEmpty();
+    // The work starts once the list has painted.
+    m_indexWaitsForPaint = !m_indexed;
+}
+
+void NotesState::indexNow()
+{
+    if (m_indexed)
+        return;
+    m_index.drop(); // the result on its way is no longer needed
+    m_formsWaiting.reset();
+    m_indexWaitsForPaint = false;
+    m_indexQueued = false;
+    NotesLog::indexSearch(m_all);
+    m_indexed = true;
+}
+
+NotesState::Actions NotesState::formsMade(FormsMade made)
+{
+    if (!m_index.arrived(made.token))
+        return {};
+    return takeForms(std::move(made));
+}
+
+NotesState::Actions NotesState::takeForms(FormsMade made)
+{
+    if (m_indexed || !made.forms->isComplete() || made.forms->size() != m_all.size())
+        return {};
+    // A job running off the UI thread holds the entries: writing into them now would copy them all.
+    if ((m_search.out() > 0 || m_summary.out() > 0) && entriesHeld()) {
+        m_formsWaiting = std::move(made);
+        return {};
+    }
+    // A note edited meanwhile has its own form already.
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        if (m_all.at(i).searchNote.isEmpty())
+            m_all[i].searchNote = made.forms->form(i);
+    }
+    // The entries made before these (and their forms) are gone.
+    m_searchForms = std::move(made.forms);
+    m_indexed = true;
+    return {};
+}
+
+NotesState::Actions NotesState::takeWaitingForms()
+{
+    if (!m_formsWaiting)
+        return {};
+    return takeForms(*std::exchange(m_formsWaiting, std::nullopt));
+}
+
+NotesState::Actions NotesState::summed(const Summed& summed)
+{
+    const bool wanted = m_summary.arrived(summed.token);
+    Actions actions = takeWaitingForms();
+    if (wanted)
+        actions.said = summed.said;
+    return actions;
+}
+
+NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& stored, const SessionRef& logged)
+{
+    if (entry < 0 || entry >= m_all.size())
+        return {};
+    if (stored.isEmpty())
+        return removeEntry(entry);
+    LogEntry& changed = m_all[entry];
+    changed.setNote(stored);
+    changed.searchNote = NotesLog::searchNote(stored);
+    changed.logged = logged;
+    if (m_rest)
+        m_rest->touched = true;
+    m_recentSearches.clear();
+    Actions actions;
+    // A search may now find it or lose it.
+    if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
+        actions.textChanged = entry;
+        actions += searchAgain();
+        return actions;
+    }
+    actions.changed = entry;
+    // A search on its way read the note as it was: the same query again, over the notes as they are.
+    if (m_search.isWaiting())
+        actions += searchLater();
+    return actions;
+}
+
+NotesState::Actions NotesState::removeEntry(qsizetype entry)
+{
+    Actions actions;
+    actions.removed = entry;
+    const QDate day = m_startDays.at(entry);
+    const bool skillsChange = changesSkills(m_all, entry);
+    // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
+    // near the front, and the rest of a long history stays where it is.
+    std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
+    m_all.removeFirst();
+    std::rotate(m_startDays.begin(), m_startDays.begin() + entry, m_startDays.begin() + entry + 1);
+    m_startDays.removeFirst();
+    // What the last searches found moves up past it.
+    m_recentSearches.clear();
+    // The notes' search forms moved with their entries; one still on its way was made for the old places.
+    if (!m_indexed)
+        indexLater();
+    if (m_rest) {
+        --m_rest->count;
+        m_rest->touched = true;
+    }
+    // While the rest is made, the chips stay those of the whole history until it comes.
+    const QList<Skill> skills = skillsChange && !m_rest ? NotesLog::skillsWithNotes(m_all) : m_skills;
+    const std::optional<QString> filter = m_skillFilter;
+    if (skills != m_skills) {
+        m_skills = skills;
+        m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+        actions.chips = true;
+    }
+    // While a search runs, what is shown is not what the query finds: the list is worked out afresh.
+    if (m_all.isEmpty() || m_skillFilter != filter || m_search.isWaiting() || !dropShown(entry, day, actions))
+        actions += refresh();
+    return actions;
+}
+
+bool NotesState::dropShown(qsizetype entry, QDate date, Actions& actions)
+{
+    // The entry leaves what is shown and its day, and every later entry moves up one place: what the filters let
+    // through is otherwise the same, so nothing is searched or grouped again.
+    const auto shownAt = std::lower_bound(m_visible.begin(), m_visible.end(), entry);
+    if (shownAt == m_visible.end() || *shownAt != entry)
+        return false;
+    const auto day = std::lower_bound(
+        m_days.begin(), m_days.end(), date, [](const NotesLog::Day& d, QDate wanted) { return d.date > wanted; });
+    if (day == m_days.end() || day->date != date || !day->entries.contains(entry))
+        return false;
+    const qsizetype dayIndex = day - m_days.begin();
+    const bool dayGoes = day->entries.size() == 1;
+    for (auto it = m_visible.erase(shownAt); it != m_visible.end(); ++it)
+        --*it;
+    if (dayGoes)
+        m_days.removeAt(dayIndex);
+    else
+        day->entries.removeOne(entry);
+    for (NotesLog::Day& each : m_days) {
+        for (qsizetype& index : each.entries) {
+            if (index > entry)
+                --index;
+        }
+    }
+    actions.dropped = entry;
+    if (dayGoes)
+        actions.dayGone = dayIndex;
+    if (m_days.isEmpty()) {
+        // Its last card went under the filters: "Nothing matches that yet." in place of the days.
+        actions += refresh();
+        return true;
+    }
+    // Over a long list the two sentences need a pass over every visible entry: it runs off the UI thread, and the old
+    // sentences show for the moment it takes.
+    if (!m_rest && m_visible.size() >= m_services.searchOffThreadFrom) {
+        SummaryJob job;
+        job.token = m_summary.start();
+        job.all = m_all;
+        job.forms = m_searchForms;
+        job.visible = m_visible;
+        job.filtering = isFiltering();
+        job.style = m_services.style();
+        job.now = m_services.clock.now();
+        actions.summary = std::move(job);
+    } else {
+        m_summary.drop();
+        actions.said = summary();
+    }
+    return true;
+}
+
+NotesLog::Summary NotesState::summary() const
+{
+    if (m_rest)
+        return m_rest->said;
+    return NotesLog::summary(m_all, m_visible, isFiltering(), m_services.style(), m_services.clock.now());
+}
+
+qsizetype NotesState::shownCount() const
+{
+    return m_rest ? m_rest->count : m_visible.size();
+}
+
+qsizetype NotesState::entriesToCome() const
+{
+    return m_rest ? std::max<qsizetype>(0, m_rest->count - m_all.size()) : 0;
+}
+
+bool NotesState::isSettled() const
+{
+    return m_indexed && m_search.out() == 0 && m_summary.out() == 0 && !m_rest;
+}
+
+} // namespace forvale

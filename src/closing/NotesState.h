@@ -1,0 +1,237 @@
+#pragma once
+
+#include "closing/NotesLog.h"
+#include "platform/LatestResult.h"
+#include "tracking/SessionHistory.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace forvale {
+
+class Clock;
+
+// The notes window's list without a widget or a timer: every noted session as an entry, the day each started, what
+// the query and the skill filter let through and its day groups, the chips' skills, the rest of a long history while
+// it is made, and the notes' search forms. The window tells it what happened (a reload, a result of a pooled job,
+// a query, a skill, a note edited or emptied) and does what it answers: shows the list again, rebuilds the chips,
+// measures cards again, runs the jobs it hands out off the UI thread and brings their results back. Whatever comes
+// back for an older job, or for entries that changed since, changes nothing shown.
+class NotesState {
+public:
+    struct Services {
+        const Clock& clock;
+        std::function<DurationStyle()> style;
+        QTimeZone zone;
+        // From how many notes a search runs off the UI thread.
+        qsizetype searchOffThreadFrom = 25000;
+        // From how many sessions a reload shows the first screen at once and the rest later.
+        qsizetype openInPartsFrom = 25000;
+    };
+
+    // The entries a list opened in parts shows first: more than a tall screen holds.
+    static constexpr qsizetype firstScreenEntries = 200;
+
+    // ---- The jobs handed out, and what they bring back. Each runs on any thread, over what it holds alone.
+    struct SearchJob {
+        LatestResult::Token token = 0;
+        QList<LogEntry> all; // shared with the state, never written while a job holds it
+        std::shared_ptr<const NotesLog::SearchForms> forms; // keeps the entries' search forms mapped
+        QList<QDate> startDays;
+        LogFilter filter;
+        QString key;
+        std::optional<QList<qsizetype>> narrowed; // what a search this one narrows found
+        bool exact = false; // `narrowed` is what this one finds
+        DurationStyle style {};
+        QDateTime now;
+    };
+    struct Found {
+        LatestResult::Token token = 0;
+        QList<qsizetype> visible;
+        QList<NotesLog::Day> days;
+        NotesLog::Summary said;
+        std::optional<QString> key; // the query's search form, when this is a result to remember
+        std::optional<QString> skillId;
+    };
+    static Found find(SearchJob& job);
+
+    struct SummaryJob {
+        LatestResult::Token token = 0;
+        QList<LogEntry> all;
+        std::shared_ptr<const NotesLog::SearchForms> forms;
+        QList<qsizetype> visible;
+        bool filtering = false;
+        DurationStyle style {};
+        QDateTime now;
+    };
+    struct Summed {
+        LatestResult::Token token = 0;
+        NotesLog::Summary said;
+    };
+    static Summed sum(SummaryJob& job);
+
+    struct RestJob {
+        LatestResult::Token token = 0;
+        std::optional<SessionHistory> history;
+        QList<Skill> catalogue;
+        QTimeZone zone;
+        // Room for the entries, taken on the UI thread, which frees them.
+        QList<LogEntry> entries;
+        QList<QDate> startDays;
+    };
+    struct RestMade {
+        LatestResult::Token token = 0;
+        QList<LogEntry> entries;
+        QList<QDate> startDays;
+    };
+    static RestMade makeRest(RestJob& job);
+
+    struct IndexJob {
+        LatestResult::Token token = 0;
+        QList<QByteArray> notes;
+    };
+    struct FormsMade {
+        LatestResult::Token token = 0;
+        std::shared_ptr<const NotesLog::SearchForms> forms;
+    };
+    static FormsMade makeForms(IndexJob& job);
+
+    // What the window does in answer, in this order.
+    struct Actions {
+        std::optional<qsizetype> removed; // this entry left `all()`: the entries after it moved up one place
+        bool forgetHeights = false; // every card is measured again
+        bool entriesAppended = false; // more entries followed the ones shown, which stay as they were
+        bool chips = false; // the chips are made again from `skillsWithNotes()`
+        bool show = false; // the list is shown again from `visible()` and `days()`
+        // Without `show`: the entry's card (and its day's label, where `dayGone`) left what is shown.
+        std::optional<qsizetype> dropped;
+        std::optional<qsizetype> dayGone;
+        std::optional<qsizetype> textChanged; // the entry's text changed: its height is worked out again
+        std::optional<qsizetype> changed; // the entry's card is measured again where it shows
+        std::optional<NotesLog::Summary> said; // the sentences to show (with `show`: instead of working them out)
+        bool afterPaint = false; // call `painted()` once the list has painted, later on the UI thread
+        std::optional<SearchJob> search;
+        std::optional<SummaryJob> summary;
+        std::optional<RestJob> rest;
+        std::optional<IndexJob> index;
+
+        Actions& operator+=(Actions&& later);
+    };
+
+    explicit NotesState(Services services);
+
+    // ---- Events
+    // The tracker's history read again: the query stays, a filter on a skill that has no note any more goes. A long
+    // one, unfiltered, shows its first screen now and the rest once `painted` hands out its job.
+    Actions reload(const SessionHistory& history, const QList<Skill>& catalogue);
+    // The same, all of it at once.
+    Actions reloadWhole(const SessionHistory& history, const QList<Skill>& catalogue);
+    // The list painted: `afterPaint` when jobs wait for it.
+    Actions listPainted();
+    // Called later on the UI thread after that: the jobs that waited for the paint.
+    Actions painted();
+    Actions queryChanged(const QString& query);
+    Actions skillChosen(const std::optional<QString>& skillId);
+    // The entry's note is now `stored` (as the tracker keeps it, trimmed) on `logged`; an empty one takes it away.
+    Actions noteStored(qsizetype entry, const QString& stored, const SessionRef& logged);
+    // Everything worked out again from the state, at once.
+    Actions refresh();
+    // A pooled job's result, back on the UI thread once the job let go of what it held.
+    Actions restMade(RestMade made);
+    Actions formsMade(FormsMade made);
+    Actions searchFound(Found found);
+    Actions summed(const Summed& summed);
+
+    // ---- State
+    const QList<LogEntry>& all() const { return m_all; }
+    const QList<QDate>& startDays() const { return m_startDays; }
+    const QString& query() const { return m_query; }
+    const std::optional<QString>& skillFilter() const { return m_skillFilter; }
+    bool isFiltering() const { return LogFilter { m_query, m_skillFilter }.isFiltering(); }
+    const QList<qsizetype>& visible() const { return m_visible; }
+    const QList<NotesLog::Day>& days() const { return m_days; }
+    const QList<Skill>& skillsWithNotes() const { return m_skills; }
+    // How many notes the header counts: all of them while the rest is made.
+    qsizetype shownCount() const;
+    // The entries of the rest, not made yet.
+    qsizetype entriesToCome() const;
+    bool isOpeningInParts() const { return m_rest.has_value(); }
+    // The footer closes the list once it is all there.
+    bool showsFooter() const { return !m_rest && !m_days.isEmpty(); }
+    // The sentences of what is visible, worked out now.
+    NotesLog::Summary summary() const;
+    // Whether every job handed out is back and the search forms are worked out.
+    bool isSettled() const;
+    // Whether the notes' search forms are worked out.
+    bool isIndexed() const { return m_indexed; }
+    // Whether the newest search runs off the UI thread still.
+    bool isSearching() const { return m_search.isWaiting(); }
+
+private:
+    struct Rest {
+        LatestResult::Token token = 0;
+        qsizetype headSize = 0;
+        bool touched = false; // a note of the first screen was edited or emptied since
+        qsizetype count = 0;
+        NotesLog::Summary said;
+        QList<Skill> skills;
+        // What the rest is made from, until its job goes out once the first screen painted.
+        std::optional<SessionHistory> history;
+        QList<Skill> catalogue;
+        bool queued = false;
+    };
+    struct RecentSearch {
+        QString key;
+        std::optional<QString> skillId;
+        QList<qsizetype> visible;
+    };
+
+    Actions setEntries(QList<LogEntry> entries);
+    Actions searchAgain();
+    Actions searchLater();
+    void makeEverythingVisible();
+    QList<qsizetype> search();
+    qsizetype recentSearchFor(const QString& key, bool& exact) const;
+    void rememberSearch(const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found);
+    Actions entriesChanged();
+    void indexLater();
+    void indexNow();
+    Actions removeEntry(qsizetype entry);
+    bool dropShown(qsizetype entry, QDate date, Actions& actions);
+    Actions shown(std::optional<NotesLog::Summary> said = std::nullopt);
+    Actions takeForms(FormsMade made);
+    Actions takeWaitingForms();
+    // A job that holds the entries: they are not written into while one is out.
+    bool entriesHeld() const { return !m_all.isDetached(); }
+
+    Services m_services;
+    QList<LogEntry> m_all;
+    QList<QDate> m_startDays;
+    QString m_query;
+    std::optional<QString> m_skillFilter;
+    QList<qsizetype> m_visible;
+    QList<NotesLog::Day> m_days;
+    QList<Skill> m_skills;
+    // What the last few searches found, until the entries change.
+    QList<RecentSearch> m_recentSearches;
+    std::optional<Rest> m_rest;
+    LatestResult m_restResult;
+    // The block the entries' search forms point into, when a pooled job worked them out.
+    std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
+    bool m_indexed = true;
+    bool m_indexWaitsForPaint = false;
+    bool m_indexQueued = false;
+    LatestResult m_index;
+    // Forms that came back while a job held the entries: taken once it lets them go.
+    std::optional<FormsMade> m_formsWaiting;
+    LatestResult m_search;
+    LatestResult m_summary;
+};
+
+} // namespace forvale

@@ -1,0 +1,257 @@
+#include "closing/NotesState.h"
+
+#include "support/FakeClock.h"
+
+#include <QDebug>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QTimeZone stateZone("Europe/Berlin");
+
+// 300 noted sessions, one every 7 hours back from 3 March 2026, over three skills; every tenth note names a needle.
+// Longer than a first screen, so a state that opens in parts has a rest to make.
+std::vector<Session> noteHistory()
+{
+    std::vector<Session> sessions;
+    const QDateTime last(QDate(2026, 3, 3), QTime(17, 0), stateZone);
+    for (int i = 299; i >= 0; --i) {
+        const QDateTime start = last.addSecs(-7 * 3600LL * i);
+        const QString note = i % 10 == 3 ? u"needle %1"_s.arg(i) : u"note %1"_s.arg(i);
+        sessions.emplace_back(QUuid::createUuid(), Skill::defaults().at(i % 3).id(), start, start.addSecs(600 + i),
+            600 + i, note, Session::sourceMacApp);
+    }
+    return sessions;
+}
+
+// A state and the results of the jobs it handed out, held until the test hands each back: each is worked out when
+// it is handed out, over what the job holds then, as a pooled thread would work it out.
+struct StateHarness {
+    explicit StateHarness(qsizetype openInPartsFrom)
+        : state({ clock, [] { return DurationStyle(); }, stateZone, 1, openInPartsFrom })
+    {
+        clock.set(QDateTime(QDate(2026, 3, 4), QTime(18, 0), stateZone));
+    }
+
+    void take(NotesState::Actions actions)
+    {
+        if (actions.search)
+            searches.push_back(NotesState::find(*actions.search));
+        if (actions.summary)
+            sums.push_back(NotesState::sum(*actions.summary));
+        if (actions.rest)
+            rests.push_back(NotesState::makeRest(*actions.rest));
+        if (actions.index)
+            forms.push_back(NotesState::makeForms(*actions.index));
+        if (actions.show)
+            said = actions.said ? *actions.said : state.summary();
+        else if (actions.said)
+            said = *actions.said;
+        if (actions.afterPaint)
+            take(state.painted());
+    }
+    void paint()
+    {
+        if (state.listPainted().afterPaint)
+            take(state.painted());
+    }
+    template <typename Result, typename Deliver> void first(std::deque<Result>& results, Deliver deliver)
+    {
+        if (results.empty())
+            return;
+        Result result = std::move(results.front());
+        results.pop_front();
+        take(deliver(std::move(result)));
+    }
+    template <typename Result, typename Deliver> void last(std::deque<Result>& results, Deliver deliver)
+    {
+        if (results.empty())
+            return;
+        Result result = std::move(results.back());
+        results.pop_back();
+        take(deliver(std::move(result)));
+    }
+    void restMade()
+    {
+        first(rests, [this](NotesState::RestMade made) { return state.restMade(std::move(made)); });
+    }
+    void formsMade()
+    {
+        first(forms, [this](NotesState::FormsMade made) { return state.formsMade(std::move(made)); });
+    }
+    void oldestSearchFound()
+    {
+        first(searches, [this](NotesState::Found found) { return state.searchFound(std::move(found)); });
+    }
+    void newestSearchFound()
+    {
+        last(searches, [this](NotesState::Found found) { return state.searchFound(std::move(found)); });
+    }
+    void summed()
+    {
+        first(sums, [this](const NotesState::Summed& made) { return state.summed(made); });
+    }
+    // Everything still out comes back, oldest first, and the list paints.
+    void settle()
+    {
+        for (int round = 0; round < 10 && !state.isSettled(); ++round) {
+            paint();
+            while (!rests.empty() || !forms.empty() || !searches.empty() || !sums.empty()) {
+                restMade();
+                formsMade();
+                oldestSearchFound();
+                summed();
+            }
+        }
+    }
+
+    test::FakeClock clock;
+    NotesState state;
+    std::deque<NotesState::Found> searches;
+    std::deque<NotesState::Summed> sums;
+    std::deque<NotesState::RestMade> rests;
+    std::deque<NotesState::FormsMade> forms;
+    NotesLog::Summary said; // the sentences shown
+};
+
+QStringList shownNotes(const NotesState& state, const QList<qsizetype>& entries)
+{
+    QStringList shown;
+    for (qsizetype entry : entries)
+        shown.push_back(state.all().at(entry).note());
+    return shown;
+}
+
+QStringList shownDayGroups(const NotesState& state)
+{
+    QStringList groups;
+    for (const NotesLog::Day& day : state.days())
+        groups.push_back(day.date.toString(Qt::ISODate) + u": "_s + shownNotes(state, day.entries).join(u", "_s));
+    return groups;
+}
+
+} // namespace
+
+// Whatever order a reload, the rest, the search forms, searches, an edit and an emptied note come in, the list ends as
+// a fresh one over the same history and query shows it; no result of an older job is shown over a newer one's.
+TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
+{
+    enum Step {
+        reload, // the history read again (in parts where the case opens in parts)
+        paint, // the list paints: the jobs that wait for it go out
+        rest, // the rest's job comes back
+        forms, // the search forms' job comes back
+        typeNeedle, // "needle" typed: a search goes out
+        typeNeedle13, // narrowed to "needle 13"
+        typeNothing, // the query emptied
+        oldestSearch, // the oldest search still out comes back
+        newestSearch, // the newest one does
+        editSecond, // the second entry's note edited to "needle edited"
+        emptyFirst, // the first entry's note emptied: its card goes
+        summary, // the sentences' job comes back
+    };
+    const struct {
+        const char* name;
+        bool inParts;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "searches come back newest first", false,
+            { reload, paint, typeNeedle, typeNeedle13, newestSearch, oldestSearch } },
+        { "the forms come while a search holds the entries", false,
+            { reload, paint, typeNeedle, forms, oldestSearch } },
+        { "a note edited while a search for it is out", false,
+            { reload, paint, typeNeedle, editSecond, oldestSearch } },
+        { "an edit while an empty query's search is out", false,
+            { reload, paint, typeNeedle, oldestSearch, typeNothing, editSecond, oldestSearch } },
+        { "a note emptied while a search is out", false, { reload, paint, typeNeedle, emptyFirst, oldestSearch } },
+        { "a note emptied while the sentences are worked out", false,
+            { reload, paint, forms, emptyFirst, editSecond, emptyFirst, summary } },
+        { "the forms of older entries come after a removal", false, { reload, paint, emptyFirst, forms } },
+        { "the rest after an edit and a removal on the first screen", true,
+            { reload, paint, editSecond, emptyFirst, rest } },
+        { "a search typed before the rest comes", true, { reload, paint, typeNeedle, rest, newestSearch } },
+        { "a reload while the rest is made", true, { reload, paint, reload, rest, paint, rest } },
+        { "a reload while the forms are made", false, { reload, paint, reload, forms, paint, forms } },
+        { "a reload while a search is out", false, { reload, paint, typeNeedle13, reload, oldestSearch } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Session> sessions = noteHistory();
+        StateHarness h(c.inParts ? 1 : 1'000'000);
+        QString query;
+        // The history as the tracker keeps it after the case's edits; the entries name sessions from the newest.
+        const auto store = [&](qsizetype entry, const QString& note) {
+            const SessionRef logged = h.state.all().at(entry).logged;
+            const auto at = std::find_if(
+                sessions.begin(), sessions.end(), [&](const Session& session) { return session.id() == logged.id; });
+            ASSERT_NE(at, sessions.end());
+            *at = at->withNote(note);
+            h.take(h.state.noteStored(entry, note, SessionRef::of(*at, 0)));
+        };
+        for (Step step : c.steps) {
+            switch (step) {
+            case reload:
+                h.take(h.state.reload(SessionHistory::of(sessions), Skill::defaults()));
+                break;
+            case paint:
+                h.paint();
+                break;
+            case rest:
+                h.restMade();
+                break;
+            case forms:
+                h.formsMade();
+                break;
+            case typeNeedle:
+                h.take(h.state.queryChanged(query = u"needle"_s));
+                break;
+            case typeNeedle13:
+                h.take(h.state.queryChanged(query = u"needle 13"_s));
+                break;
+            case typeNothing:
+                h.take(h.state.queryChanged(query = QString()));
+                break;
+            case oldestSearch:
+                h.oldestSearchFound();
+                break;
+            case newestSearch:
+                h.newestSearchFound();
+                break;
+            case editSecond:
+                store(1, u"needle edited"_s);
+                break;
+            case emptyFirst:
+                store(0, QString());
+                break;
+            case summary:
+                h.summed();
+                break;
+            }
+        }
+        h.settle();
+        ASSERT_TRUE(h.state.isSettled());
+
+        StateHarness fresh(1'000'000);
+        fresh.take(fresh.state.reload(SessionHistory::of(sessions), Skill::defaults()));
+        fresh.take(fresh.state.queryChanged(query));
+        fresh.settle();
+        EXPECT_EQ(shownNotes(h.state, h.state.visible()), shownNotes(fresh.state, fresh.state.visible()));
+        EXPECT_EQ(shownDayGroups(h.state), shownDayGroups(fresh.state));
+        EXPECT_EQ(h.state.all().size(), fresh.state.all().size());
+        EXPECT_EQ(h.state.shownCount(), fresh.state.shownCount());
+        EXPECT_EQ(h.state.skillsWithNotes(), fresh.state.skillsWithNotes());
+        EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
+        EXPECT_EQ(h.said.footer, fresh.said.footer);
+        // Every entry has its search form, the same as a fresh list's.
+        for (qsizetype i = 0; i < h.state.all().size(); ++i) {
+            ASSERT_EQ(h.state.all().at(i).searchNote, NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8))
+                << i;
+        }
+    }
+}
