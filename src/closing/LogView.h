@@ -226,6 +226,7 @@ public:
     void clearFilters();
 
     // ---- The parts, for tests
+    const NotesState& listState() const { return m_state; }
     bool isShowingEmptyState() const;
     QWidget* emptyState() const { return m_emptyPage; }
     QLineEdit* searchField() const { return m_search; }

@@ -143,11 +143,21 @@ SearchForms::SearchForms(const QList<QByteArray>& notes)
     m_count = notes.size();
 }
 
-QByteArray SearchForms::form(qsizetype index) const
+SearchFormPlace SearchForms::place(qsizetype index) const
 {
+    if (index < 0 || index >= m_count)
+        return {};
     const auto* starts = reinterpret_cast<const std::size_t*>(m_starts.data());
     const std::size_t from = starts[index];
-    return QByteArray::fromRawData(m_bytes.data() + from, static_cast<qsizetype>(starts[index + 1] - from));
+    return { static_cast<qint64>(from), static_cast<qint64>(starts[index + 1] - from) };
+}
+
+std::optional<QByteArrayView> SearchForms::at(SearchFormPlace place) const
+{
+    const auto size = static_cast<qint64>(m_bytes.size());
+    if (place.offset < 0 || place.length < 0 || place.offset > size || place.length > size - place.offset)
+        return std::nullopt;
+    return QByteArrayView(m_bytes.data() + place.offset, place.length);
 }
 
 void indexSearch(QList<LogEntry>& all)
@@ -244,7 +254,7 @@ namespace {
 
 // Whether the text holds the key. Both are valid UTF-8, so a match of their bytes is a match of whole characters; the
 // C library's byte search is some times quicker than a search by characters over a long history.
-bool holds(const QByteArray& text, const QByteArray& key)
+bool holds(QByteArrayView text, const QByteArray& key)
 {
     return ::memmem(
                text.constData(), static_cast<size_t>(text.size()), key.constData(), static_cast<size_t>(key.size()))
@@ -253,17 +263,44 @@ bool holds(const QByteArray& text, const QByteArray& key)
 
 } // namespace
 
-bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId)
+namespace {
+
+bool noteHolds(const LogEntry& entry, const SearchForms* forms, const QByteArray& key)
+{
+    // A note is never empty, so an empty search form is one not worked out here.
+    if (!entry.searchNote.isEmpty())
+        return holds(entry.searchNote, key);
+    if (forms && entry.searchPlace.offset >= 0) {
+        if (const std::optional<QByteArrayView> form = forms->at(entry.searchPlace))
+            return holds(*form, key);
+    }
+    return holds(searchNoteOfUtf8(entry.noteUtf8), key);
+}
+
+} // namespace
+
+QByteArray searchNoteOf(const LogEntry& entry, const SearchForms* forms)
+{
+    if (!entry.searchNote.isEmpty())
+        return entry.searchNote;
+    if (forms && entry.searchPlace.offset >= 0) {
+        if (const std::optional<QByteArrayView> form = forms->at(entry.searchPlace))
+            return form->toByteArray();
+    }
+    return searchNoteOfUtf8(entry.noteUtf8);
+}
+
+bool passes(
+    const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId, const SearchForms* forms)
 {
     if (skillId && entry.skill.id() != *skillId)
         return false;
     if (searchKey.isEmpty() || holds(entry.searchSkillName, searchKey))
         return true;
-    // A note is never empty, so an empty search form is one not worked out yet.
-    return holds(entry.searchNote.isEmpty() ? searchNoteOfUtf8(entry.noteUtf8) : entry.searchNote, searchKey);
+    return noteHolds(entry, forms, searchKey);
 }
 
-QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
+QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, const SearchForms* forms)
 {
     const QByteArray key = filter.searchKey().toUtf8();
     QList<qsizetype> shown;
@@ -284,8 +321,7 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter)
             lastName = entry.searchSkillName.constData();
             lastNameHolds = holds(entry.searchSkillName, key);
         }
-        if (lastNameHolds
-            || holds(entry.searchNote.isEmpty() ? searchNoteOfUtf8(entry.noteUtf8) : entry.searchNote, key))
+        if (lastNameHolds || noteHolds(entry, forms, key))
             shown.push_back(i);
     }
     return shown;

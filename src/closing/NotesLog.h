@@ -19,6 +19,13 @@
 
 namespace forvale {
 
+// Where a note's search form lies in a `NotesLog::SearchForms` block: read through the block the list holds, so a
+// place taken for the wrong block reads the wrong bytes (or none), never memory that is gone.
+struct SearchFormPlace {
+    qint64 offset = -1; // none
+    qint64 length = 0;
+};
+
 // One noted session as the notes window shows it.
 struct LogEntry {
     QUuid id;
@@ -35,9 +42,10 @@ struct LogEntry {
 
     // The note and the skill's name as a search compares them (composed, lower-cased, in UTF-8, where a match of
     // whole characters is a match of bytes), worked out once so a keystroke costs one byte search per note. The
-    // note's is empty until `NotesLog::indexSearch` (or the notes window, off its thread) works it out; a search
-    // works out a missing one as it goes.
+    // note's is its own bytes (`NotesLog::indexSearch`, an edited note), or its place in the list's block of forms
+    // (worked out off the UI thread), or neither yet: a search works out a missing one as it goes.
     QByteArray searchNote;
+    SearchFormPlace searchPlace;
     QByteArray searchSkillName;
 
     QString note() const;
@@ -77,15 +85,18 @@ QByteArray trimmedNote(const QByteArray& note);
 void indexSearch(QList<LogEntry>& all);
 
 // The search forms of many notes, in order, in one block of memory of their own (`MappedBytes`): worked out on a
-// pooled thread for a long history, and given back whole with the last entry that points into them.
+// pooled thread for a long history, and given back whole when the last holder lets go. Entries keep only their
+// form's place, read through the block.
 class SearchForms {
 public:
     explicit SearchForms(const QList<QByteArray>& notes);
     // False when the system gave no room for them.
     bool isComplete() const { return m_complete; }
     qsizetype size() const { return m_count; }
-    // The form of the note at `index`, as bytes that point into the block, which must outlive them.
-    QByteArray form(qsizetype index) const;
+    // Where the form of the note at `index` lies.
+    SearchFormPlace place(qsizetype index) const;
+    // The bytes at a place, while the caller holds the block; none where the place lies outside it.
+    std::optional<QByteArrayView> at(SearchFormPlace place) const;
 
 private:
     MappedBytes m_bytes;
@@ -94,10 +105,13 @@ private:
     bool m_complete = false;
 };
 
-// `searchKey` in its search form (`LogFilter::searchKey`), in UTF-8.
-bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId);
+// The entry's note in its search form: its own, read from `forms` at its place, or worked out now.
+QByteArray searchNoteOf(const LogEntry& entry, const SearchForms* forms);
+// `searchKey` in its search form (`LogFilter::searchKey`), in UTF-8; `forms`, the block the entries' places are in.
+bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId,
+    const SearchForms* forms = nullptr);
 // The indexes into `all` of the entries that pass, in the order of `all`.
-QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter);
+QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, const SearchForms* forms = nullptr);
 
 // One calendar day of visible entries, newest first.
 struct Day {

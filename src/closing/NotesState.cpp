@@ -72,11 +72,11 @@ NotesState::Found NotesState::find(SearchJob& job)
     } else if (job.narrowed) {
         const QByteArray wanted = job.key.toUtf8();
         for (qsizetype index : std::as_const(*job.narrowed)) {
-            if (NotesLog::passes(job.all.at(index), wanted, job.filter.skillId))
+            if (NotesLog::passes(job.all.at(index), wanted, job.filter.skillId, job.forms.get()))
                 found.visible.push_back(index);
         }
     } else {
-        found.visible = NotesLog::visible(job.all, job.filter);
+        found.visible = NotesLog::visible(job.all, job.filter, job.forms.get());
     }
     found.days = NotesLog::days(job.startDays, found.visible);
     found.said = NotesLog::summary(job.all, found.visible, job.filter.isFiltering(), job.style, job.now);
@@ -94,7 +94,6 @@ NotesState::Found NotesState::find(SearchJob& job)
 NotesState::Summed NotesState::sum(SummaryJob& job)
 {
     Summed summed { job.token, NotesLog::summary(job.all, job.visible, job.filtering, job.style, job.now) };
-    job.forms.reset();
     job.visible = {};
     return summed;
 }
@@ -329,11 +328,11 @@ QList<qsizetype> NotesState::search()
         const QByteArray wanted = key.toUtf8();
         found.reserve(narrower->visible.size());
         for (qsizetype index : narrower->visible) {
-            if (NotesLog::passes(m_all.at(index), wanted, m_skillFilter))
+            if (NotesLog::passes(m_all.at(index), wanted, m_skillFilter, m_searchForms.get()))
                 found.push_back(index);
         }
     } else {
-        found = NotesLog::visible(m_all, filter);
+        found = NotesLog::visible(m_all, filter, m_searchForms.get());
     }
     rememberSearch(key, m_skillFilter, found);
     return found;
@@ -421,6 +420,8 @@ void NotesState::indexLater()
     m_index.drop();
     m_formsWaiting.reset();
     m_indexQueued = false;
+    // The entries have no place in the old forms: the block goes once no search holds it.
+    m_searchForms.reset();
     m_indexed = m_all.isEmpty();
     // The work starts once the list has painted.
     m_indexWaitsForPaint = !m_indexed;
@@ -457,9 +458,8 @@ NotesState::Actions NotesState::takeForms(FormsMade made)
     // A note edited meanwhile has its own form already.
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         if (m_all.at(i).searchNote.isEmpty())
-            m_all[i].searchNote = made.forms->form(i);
+            m_all[i].searchPlace = made.forms->place(i);
     }
-    // The entries made before these (and their forms) are gone.
     m_searchForms = std::move(made.forms);
     m_indexed = true;
     return {};
@@ -490,6 +490,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     LogEntry& changed = m_all[entry];
     changed.setNote(stored);
     changed.searchNote = NotesLog::searchNote(stored);
+    changed.searchPlace = {};
     changed.logged = logged;
     if (m_rest)
         m_rest->touched = true;
@@ -582,7 +583,6 @@ bool NotesState::dropShown(qsizetype entry, QDate date, Actions& actions)
         SummaryJob job;
         job.token = m_summary.start();
         job.all = m_all;
-        job.forms = m_searchForms;
         job.visible = m_visible;
         job.filtering = isFiltering();
         job.style = m_services.style();

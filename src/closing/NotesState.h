@@ -42,7 +42,7 @@ public:
     struct SearchJob {
         LatestResult::Token token = 0;
         QList<LogEntry> all; // shared with the state, never written while a job holds it
-        std::shared_ptr<const NotesLog::SearchForms> forms; // keeps the entries' search forms mapped
+        std::shared_ptr<const NotesLog::SearchForms> forms; // the block the entries' search forms lie in
         QList<QDate> startDays;
         LogFilter filter;
         QString key;
@@ -64,7 +64,6 @@ public:
     struct SummaryJob {
         LatestResult::Token token = 0;
         QList<LogEntry> all;
-        std::shared_ptr<const NotesLog::SearchForms> forms;
         QList<qsizetype> visible;
         bool filtering = false;
         DurationStyle style {};
@@ -170,6 +169,13 @@ public:
     bool isSettled() const;
     // Whether the notes' search forms are worked out.
     bool isIndexed() const { return m_indexed; }
+    // The entry's note in its search form, as a search reads it.
+    QByteArray searchNoteOf(qsizetype entry) const
+    {
+        return NotesLog::searchNoteOf(m_all.at(entry), m_searchForms.get());
+    }
+    // The block of search forms the entries' places are in.
+    const NotesLog::SearchForms* searchForms() const { return m_searchForms.get(); }
     // Whether the newest search runs off the UI thread still.
     bool isSearching() const { return m_search.isWaiting(); }
 

@@ -1171,8 +1171,8 @@ TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
     const QStringList cafe = { u"cafe\u0301 notes, decomposed"_s, u"Caf\u00E9 with the team"_s };
     const auto formsOf = [](const LogView& view) {
         QList<QByteArray> forms;
-        for (const LogEntry& entry : view.all())
-            forms.push_back(entry.searchNote);
+        for (qsizetype i = 0; i < view.all().size(); ++i)
+            forms.push_back(view.listState().searchNoteOf(i));
         return forms;
     };
     QList<QByteArray> expectedForms;
@@ -1182,8 +1182,9 @@ TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
         w.view = std::make_unique<LogView>(std::move(services));
         w.view->show();
         ASSERT_EQ(w.view->all().size(), 4);
+        EXPECT_FALSE(w.view->listState().isIndexed());
         for (const LogEntry& entry : w.view->all())
-            EXPECT_TRUE(entry.searchNote.isEmpty());
+            EXPECT_TRUE(entry.searchNote.isEmpty() && entry.searchPlace.offset < 0);
         w.view->setQuery(u"caf\u00E9"_s);
         EXPECT_EQ(w.visibleNotes(), cafe);
         for (const LogEntry& entry : w.view->all())
@@ -1193,7 +1194,9 @@ TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
     }
     // Opened and painted: the forms come back from the pooled thread before any keystroke.
     LogView& view = w.open();
-    ASSERT_TRUE(test::waitUntil([&] { return formsOf(view) == expectedForms; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.listState().isIndexed(); }));
+    EXPECT_TRUE(view.listState().searchForms());
+    EXPECT_EQ(formsOf(view), expectedForms);
     view.setQuery(u"caf\u00E9"_s);
     EXPECT_EQ(w.visibleNotes(), cafe);
     view.setQuery(u"plan"_s);

@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace forvale;
@@ -118,10 +120,56 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
     NotesLog::indexSearch(indexed);
     for (const LogEntry& entry : std::as_const(indexed))
         EXPECT_EQ(entry.searchNote, NotesLog::searchForm(entry.note()).toUtf8());
+    // The same with the forms in a block of their own, read at each entry's place.
+    QList<QByteArray> notes;
+    for (const LogEntry& entry : all)
+        notes.push_back(entry.noteUtf8);
+    const NotesLog::SearchForms forms(notes);
+    ASSERT_TRUE(forms.isComplete());
+    QList<LogEntry> placed = all;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        placed[i].searchPlace = forms.place(i);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.query.toStdString());
         EXPECT_EQ(notesOf(all, NotesLog::visible(all, LogFilter { row.query, row.skillId })), row.expected);
         EXPECT_EQ(notesOf(indexed, NotesLog::visible(indexed, LogFilter { row.query, row.skillId })), row.expected);
+        EXPECT_EQ(
+            notesOf(placed, NotesLog::visible(placed, LogFilter { row.query, row.skillId }, &forms)), row.expected);
+    }
+}
+
+// An entry's search form is read at its place through the block the caller holds: a place taken for another block
+// reads that block's bytes where they reach, and outside them the note's own form, never memory beyond the block.
+TEST(NotesLog, ASearchFormPlaceReadThroughTheWrongBlockIsAWrongMatchNotACrash)
+{
+    const NotesLog::SearchForms small(QList<QByteArray> { "gamma" });
+    const NotesLog::SearchForms large(QList<QByteArray> { "alpha", "beta and more" });
+    ASSERT_TRUE(small.isComplete() && large.isComplete());
+    EXPECT_EQ(large.at(large.place(1)), QByteArrayView("beta and more"));
+    LogEntry entry
+        = entriesOf(QList<Session> { notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"beta and more"_s) })
+              .first();
+    const struct {
+        const char* what;
+        SearchFormPlace place;
+        bool throughItsOwn; // read through the block the place was taken from, else through the small one
+        bool findsBeta;
+        bool findsGamma;
+    } cases[] = {
+        { "its own place", large.place(1), true, true, false },
+        { "a place past the small block's end", large.place(1), false, true, false },
+        { "a place inside it: its bytes", large.place(0), false, false, true },
+        { "no place", SearchFormPlace {}, false, true, false },
+        { "a negative length", SearchFormPlace { 0, -1 }, false, true, false },
+        { "an offset far beyond", SearchFormPlace { qint64(1) << 40, 4 }, false, true, false },
+        { "a length far beyond", SearchFormPlace { 1, std::numeric_limits<qint64>::max() }, false, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        entry.searchPlace = c.place;
+        const NotesLog::SearchForms& through = c.throughItsOwn ? large : small;
+        EXPECT_EQ(NotesLog::passes(entry, "beta", std::nullopt, &through), c.findsBeta);
+        EXPECT_EQ(NotesLog::passes(entry, "gamma", std::nullopt, &through), c.findsGamma);
     }
 }
 

@@ -250,8 +250,7 @@ TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
         EXPECT_EQ(h.said.footer, fresh.said.footer);
         // Every entry has its search form, the same as a fresh list's.
         for (qsizetype i = 0; i < h.state.all().size(); ++i) {
-            ASSERT_EQ(h.state.all().at(i).searchNote, NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8))
-                << i;
+            ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8)) << i;
         }
     }
 }
