@@ -7,6 +7,7 @@
 #include "kit/Symbols.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -168,6 +169,40 @@ QSize WelcomeQuietButton::sizeHint() const
 bool WelcomeQuietButton::hitButton(const QPoint& pos) const
 {
     return capsule(QRectF(rect())).contains(QPointF(pos));
+}
+
+namespace {
+
+bool isSpace(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select;
+}
+
+} // namespace
+
+void WelcomeQuietButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    if (isSpace(*event)) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void WelcomeQuietButton::keyReleaseEvent(QKeyEvent* event)
+{
+    if (isSpace(*event)) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 void WelcomeQuietButton::paintEvent(QPaintEvent*)

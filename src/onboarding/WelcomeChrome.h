@@ -76,7 +76,9 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 };
 
-// The quiet text button: 11 regular in white at 60 %, padded 8 by 4, no background; never disabled.
+// The quiet text button: 11 regular in white at 60 %, padded 8 by 4, no background; never disabled. It reads as a
+// link and answers the keys as links do: Return presses it, Space does not (Space passing through the window never
+// ends the welcome).
 class WelcomeQuietButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -89,6 +91,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 } // namespace forvale

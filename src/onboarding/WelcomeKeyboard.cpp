@@ -54,7 +54,7 @@ QPainterPath WelcomeKeyboard::shapeOf(const QWidget& control, qreal grow)
             bounds, WelcomePrimaryButton::cornerRadius + grow, WelcomePrimaryButton::cornerRadius + grow);
         return path;
     }
-    if (qobject_cast<const WelcomeSwatch*>(&control) || control.objectName() == QLatin1String("removeModeButton")) {
+    if (qobject_cast<const WelcomeSwatch*>(&control)) {
         path.addEllipse(bounds);
         return path;
     }
@@ -80,9 +80,6 @@ QList<QWidget*> WelcomeKeyboard::tabOrder(QWidget& column)
             skip = widget;
             continue;
         }
-        // A mode's remove button follows its mode.
-        if (qobject_cast<WelcomeModeChip*>(widget->parentWidget()))
-            continue;
         placed.append({ widget, QRectF(widget->mapTo(&column, QPoint(0, 0)), QSizeF(widget->size())) });
     }
     // Row by row from the top, left to right in a row.
@@ -95,13 +92,8 @@ QList<QWidget*> WelcomeKeyboard::tabOrder(QWidget& column)
             ++end;
         std::stable_sort(placed.begin() + first, placed.begin() + end,
             [](const Placed& a, const Placed& b) { return a.frame.left() < b.frame.left(); });
-        for (qsizetype i = first; i < end; ++i) {
+        for (qsizetype i = first; i < end; ++i)
             order.append(placed[i].control);
-            if (auto* chip = qobject_cast<WelcomeModeChip*>(placed[i].control)) {
-                if (QWidget* remove = chip->removeButton(); remove && isControl(*remove, column))
-                    order.append(remove);
-            }
-        }
         first = end;
     }
     if (skip)

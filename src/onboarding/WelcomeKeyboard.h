@@ -12,9 +12,9 @@ class FocusRing;
 
 // The welcome by keyboard, the way Settings takes it. The control with the keyboard shows a ring once the keyboard is
 // in use (a key pressed in the window; a click hides it again). Tab walks the current step's own controls as they
-// read, row by row from the top and left to right in a row, a mode's remove button right after the mode, and only
-// then "skip the welcome": nothing that ends the welcome comes before the step's own controls. Buttons take the
-// keyboard by Tab only; a click elsewhere gives it back to the window, which holds it while no control does.
+// read, row by row from the top and left to right in a row (a mode is one stop: its remove button is the pointer's),
+// and only then "skip the welcome": nothing that ends the welcome comes before the step's own controls. Buttons take
+// the keyboard by Tab only; a click elsewhere gives it back to the window, which holds it while no control does.
 class WelcomeKeyboard final : public QObject {
     Q_OBJECT
 public:

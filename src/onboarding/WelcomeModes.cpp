@@ -38,7 +38,8 @@ public:
     {
         setObjectName(QStringLiteral("removeModeButton"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        // The pointer's: by keys the chip itself is removed, with Delete or Backspace.
+        setFocusPolicy(Qt::NoFocus);
         setFixedSize(14, 14);
     }
 
@@ -73,7 +74,8 @@ WelcomeModeChip::WelcomeModeChip(const Skill& skill, bool removable, QWidget* pa
     setObjectName(QStringLiteral("modeChip"));
     setAccessibleName(skill.name());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Reached by Tab; its menu (rename, delete) opens from the keys below.
+    // One stop for Tab, as a tag in a tag field: its menu (rename, delete) opens from the keys below, and Delete or
+    // Backspace removes it.
     setFocusPolicy(Qt::TabFocus);
     if (removable) {
         m_remove = new RemoveModeButton(this);
@@ -155,10 +157,17 @@ void WelcomeModeChip::contextMenuEvent(QContextMenuEvent* event)
 void WelcomeModeChip::keyPressEvent(QKeyEvent* event)
 {
     // Space opens the menu as the menu key does; Return is the step's own (its primary button).
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && plain) {
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, height()), mapToGlobal(QPoint(0, height())));
         contextMenuEvent(&menu);
+        return;
+    }
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && plain) {
+        event->accept();
+        // Held down, the key removes one mode, not the next one that takes the keyboard.
+        if (m_removable && !event->isAutoRepeat())
+            emit removeRequested();
         return;
     }
     QWidget::keyPressEvent(event);

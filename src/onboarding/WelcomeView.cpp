@@ -91,7 +91,8 @@ WelcomeView::WelcomeView(WelcomeServices services, WelcomeModel model, std::func
     showColumn(buildColumn(m_step), false);
     stepAppeared(m_step);
 
-    // The tracker's state now, then every change.
+    // The tracker's state now, then every change. A session already running now was started before the welcome.
+    m_lastTrackerState = m_services.tracker.state();
     connect(&m_services.tracker, &TrackerCore::stateChanged, this,
         [this] { trackerStateChanged(m_services.tracker.state()); });
     trackerStateChanged(m_services.tracker.state());
@@ -194,7 +195,8 @@ void WelcomeView::setStep(int step)
 
 void WelcomeView::stepAppeared(int step)
 {
-    if (step == 2 && m_model.beginPracticeSession)
+    // Up to the practice step, a session started (by the hot key, say) is practice: it never reaches the log.
+    if (step <= 2 && m_model.beginPracticeSession)
         m_model.beginPracticeSession();
     if (step == 6) {
         // Steady under Reduce Motion; the mock pulses between its two looks otherwise.
@@ -223,8 +225,17 @@ void WelcomeView::trackerStateChanged(TrackerState state)
 {
     if (m_isGone)
         return;
+    const bool started = m_lastTrackerState == TrackerState::idle && state != TrackerState::idle;
+    const bool stopped = m_lastTrackerState != TrackerState::idle && state == TrackerState::idle;
+    m_lastTrackerState = state;
     if (state == TrackerState::idle)
         m_practiceRunning = false;
+    // The next start before the practice step is practice too.
+    if (stopped && m_step <= 2 && m_model.beginPracticeSession)
+        m_model.beginPracticeSession();
+    // Started on the first steps: the practice session, discarded if the window closes while it runs.
+    if (m_step < 2 && started)
+        m_practiceRunning = true;
     if (m_step == 2 && state != TrackerState::idle) {
         m_practiceRunning = true;
         setStep(3);

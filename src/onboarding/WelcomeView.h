@@ -198,6 +198,7 @@ private:
     quint32 m_newCategoryHex;
     bool m_waitingForStopCard = false;
     bool m_practiceRunning = false;
+    TrackerState m_lastTrackerState = TrackerState::idle;
     bool m_brickGlow = false;
     bool m_isGone = false;
     QPointer<QWidget> m_hostWindow;

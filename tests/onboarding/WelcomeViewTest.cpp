@@ -96,7 +96,7 @@ TEST(WelcomeView, OpensAtTheFirstStepWithNothingSet)
     EXPECT_EQ(view.hostWindow(), rig.host.get());
     EXPECT_EQ(view.size(), QSize(520, 470));
     EXPECT_EQ(view.stepDots()->step(), 0);
-    EXPECT_TRUE(rig.calls.isEmpty());
+    EXPECT_EQ(rig.calls, QStringList { QStringLiteral("beginPracticeSession") });
 }
 
 TEST(WelcomeView, EveryStepShowsItsOwnColumnAndTitle)
@@ -199,7 +199,7 @@ TEST(WelcomeView, ADisabledPrimaryButtonIgnoresClicksAndReturn)
     QTest::mouseClick(proceed, Qt::LeftButton);
     pressReturn(projectField(view));
     EXPECT_EQ(view.step(), 0);
-    EXPECT_TRUE(rig.calls.isEmpty());
+    EXPECT_EQ(rig.calls, QStringList { QStringLiteral("beginPracticeSession") });
 }
 
 // ---- Naming the project
@@ -286,19 +286,50 @@ TEST(WelcomeView, SkippingBeforeCommittingStoresNoName)
 
 // ---- The practice session and the window's comings and goings
 
-TEST(WelcomeView, ThePracticeStepArmsThePracticeSession)
+TEST(WelcomeView, UpToThePracticeStepEveryStartIsPractice)
 {
     WelcomeRig rig;
-    rig.open();
-    rig.walkTo(1);
-    EXPECT_FALSE(rig.calls.contains(QStringLiteral("beginPracticeSession")));
+    WelcomeView& view = rig.open();
+    EXPECT_EQ(rig.calls.count(QStringLiteral("beginPracticeSession")), 1) << "armed as the welcome opens";
+    // The hot key on the first step: practice, and the step stays.
+    rig.toggle();
+    EXPECT_EQ(view.step(), 0);
+    EXPECT_TRUE(view.practiceRunning());
+    rig.toggle();
+    EXPECT_FALSE(view.practiceRunning());
+    EXPECT_EQ(rig.calls.count(QStringLiteral("beginPracticeSession")), 2) << "armed again for the next start";
     rig.walkTo(2);
-    EXPECT_EQ(rig.calls.count(QStringLiteral("beginPracticeSession")), 1);
     EXPECT_FALSE(rig.calls.contains(QStringLiteral("endPracticeStep")));
-    // Leaving the step, here by the start of the practice session, ends it: later starts are real sessions.
+    // Leaving the practice step, here by the start of the practice session, ends it: later starts are real.
     rig.walkTo(3);
     EXPECT_EQ(rig.calls.count(QStringLiteral("endPracticeStep")), 1);
     EXPECT_EQ(rig.calls.last(), QStringLiteral("endPracticeStep"));
+    rig.toggle();
+    rig.view->stopSummaryResolved();
+    EXPECT_EQ(view.step(), 4);
+    const qsizetype armed = rig.calls.count(QStringLiteral("beginPracticeSession"));
+    rig.toggle();
+    rig.toggle();
+    EXPECT_EQ(rig.calls.count(QStringLiteral("beginPracticeSession")), armed);
+}
+
+// A session started on the first steps is the practice session: closing the window while it runs discards it, as
+// closing during the practice step does. One that ran before the welcome opened is left alone.
+TEST(WelcomeView, ClosingWhileAFirstStepSessionRunsDiscardsIt)
+{
+    for (const int step : { 0, 1 }) {
+        SCOPED_TRACE(step);
+        WelcomeRig rig;
+        WelcomeView& view = rig.open();
+        rig.walkTo(step);
+        rig.toggle();
+        rig.tracker.pause(rig.clock.now());
+        rig.tracker.resume();
+        ASSERT_EQ(view.step(), step);
+        rig.host->close();
+        EXPECT_TRUE(rig.calls.contains(QStringLiteral("discardPracticeSession")));
+        EXPECT_EQ(rig.tracker.state(), TrackerState::idle);
+    }
 }
 
 TEST(WelcomeView, BowsOutForTheCeremonyAndReturnsWhileTheSessionRuns)
@@ -593,6 +624,9 @@ TEST(WelcomeView, OneModeOffersNoRemoval)
     WelcomeModeChip* chip = chipNamed(view, QStringLiteral("Build"));
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->removeButton(), nullptr);
+    QTest::keyClick(chip, Qt::Key_Delete);
+    QTest::keyClick(chip, Qt::Key_Backspace);
+    EXPECT_FALSE(rig.calls.join(u' ').contains(QStringLiteral("deleteSkill")));
     std::unique_ptr<QMenu> menu(chip->buildMenu(nullptr));
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Rename\u2026"));
@@ -848,6 +882,8 @@ QString nameOf(QWidget* control)
         return chip->skill().name();
     if (control && control->objectName() == QStringLiteral("removeModeButton"))
         return QStringLiteral("x");
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        return field->objectName();
     return control ? control->objectName() : QStringLiteral("nothing");
 }
 
@@ -859,9 +895,8 @@ TEST(WelcomeView, TabWalksEachStepsOwnControlsBeforeTheSkipAndRingsEach)
         QStringList order;
     } cases[] = {
         { 1,
-            { QStringLiteral("Build"), QStringLiteral("x"), QStringLiteral("Design"), QStringLiteral("x"),
-                QStringLiteral("Marketing"), QStringLiteral("x"), QStringLiteral("Distribution"), QStringLiteral("x"),
-                QStringLiteral("Founder Ops"), QStringLiteral("x"), QStringLiteral("addModeChip"),
+            { QStringLiteral("Build"), QStringLiteral("Design"), QStringLiteral("Marketing"),
+                QStringLiteral("Distribution"), QStringLiteral("Founder Ops"), QStringLiteral("addModeChip"),
                 QStringLiteral("primaryButton"), QStringLiteral("skipButton") } },
         { 2, { QStringLiteral("quietCentered"), QStringLiteral("skipButton") } },
         { 4, { QStringLiteral("primaryButton"), QStringLiteral("skipButton") } },
@@ -899,22 +934,72 @@ TEST(WelcomeView, TabWalksEachStepsOwnControlsBeforeTheSkipAndRingsEach)
     }
 }
 
-// Tab, Tab, Space used to end the welcome from an unseen "skip the welcome"; now it acts on the step's own controls.
-TEST(WelcomeView, KeysReachTheEndOfTheWelcomeOnlyAfterTheStep)
+// Pressing through a step by keys (Tab and Space, Shift+Tab back) acts on the step's own controls, and never
+// ends the welcome or removes a mode: "skip the welcome" is a link, which Space does not press, and a mode is one
+// stop whose remove button is the pointer's.
+TEST(WelcomeView, PressingThroughAStepNeverEndsTheWelcomeNorRemovesAMode)
 {
-    WelcomeRig rig;
-    WelcomeView& view = rig.open();
-    bringToFront(rig);
-    rig.walkTo(1);
-    pressKey(Qt::Key_Tab);
-    pressKey(Qt::Key_Tab);
-    pressKey(Qt::Key_Space);
-    EXPECT_FALSE(rig.welcomeDone);
-    EXPECT_EQ(view.step(), 1);
-    EXPECT_EQ(rig.calls.last(), QStringLiteral("deleteSkill(building)")) << "the first mode's remove button";
-    // The keyboard stays in the list, on the mode that took the removed one's place.
-    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Design"));
-    EXPECT_TRUE(view.keyboard()->ring()->isShown());
+    const QList<QList<int>> presses {
+        { Qt::Key_Tab, Qt::Key_Space },
+        { Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space },
+        { Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space },
+        { Qt::Key_Backtab, Qt::Key_Space },
+        { Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Space },
+    };
+    const struct {
+        int step;
+        bool named; // step 0 with a name typed, so "Continue" is enabled
+    } cases[] = { { 0, false }, { 0, true }, { 1, false }, { 2, false }, { 4, false }, { 5, false }, { 6, false },
+        { 7, false }, { 8, false } };
+    for (const auto& c : cases) {
+        for (const QList<int>& keys : presses) {
+            SCOPED_TRACE(testing::Message() << "step " << c.step << (c.named ? " named" : "") << ", " << keys.size()
+                                            << " keys, first " << keys.first());
+            WelcomeRig rig;
+            WelcomeView& view = rig.open();
+            rig.walkTo(c.step);
+            finishStepSwitch(view);
+            bringToFront(rig);
+            if (c.step == 0) {
+                projectField(view)->setFocus();
+                if (c.named)
+                    QTest::keyClicks(projectField(view), QStringLiteral("Guitar"));
+            }
+            QStringList reached;
+            for (const int key : keys) {
+                pressKey(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                reached << nameOf(QApplication::focusWidget());
+                // A mode's menu opened by Space goes away with Escape, as a user would close it.
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    QTest::keyClick(popup, Qt::Key_Escape);
+            }
+            EXPECT_FALSE(rig.welcomeDone) << reached.join(u',').toStdString();
+            EXPECT_EQ(rig.host->closes, 0);
+            EXPECT_EQ(rig.skills.size(), 5);
+            EXPECT_FALSE(rig.calls.join(u' ').contains(QStringLiteral("deleteSkill")));
+        }
+    }
+}
+
+// "skip the welcome" reads as a link and answers the keys as one: Return ends the welcome, Space does nothing.
+// Return on any other control still presses the step's primary button.
+TEST(WelcomeView, TheSkipLinkAnswersReturnAndNotSpace)
+{
+    for (const int step : { 0, 1, 4 }) {
+        SCOPED_TRACE(step);
+        WelcomeRig rig;
+        WelcomeView& view = rig.open();
+        rig.walkTo(step);
+        finishStepSwitch(view);
+        bringToFront(rig);
+        skipButton(view)->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        EXPECT_FALSE(rig.welcomeDone);
+        EXPECT_EQ(view.step(), step) << "Space on the link presses nothing else either";
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(rig.welcomeDone);
+        EXPECT_EQ(rig.host->closes, 1);
+    }
 }
 
 // Add, rename and remove, each by keys alone; Return anywhere but in a field presses the step's primary button.
@@ -970,11 +1055,14 @@ TEST(WelcomeView, ModesAreAddedRenamedAndRemovedByKeysAlone)
     EXPECT_EQ(view.step(), 1) << "Return in the field adds, and nothing else";
     EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("addModeChip"));
 
-    // Remove: Space on a mode's remove button.
+    // Remove: Delete or Backspace on a mode, as in a tag field; the keyboard goes to the mode in its place.
     tabTo(QStringLiteral("Distribution"));
-    pressKey(Qt::Key_Tab);
-    pressKey(Qt::Key_Space);
+    pressKey(Qt::Key_Delete);
     EXPECT_EQ(rig.calls.last(), QStringLiteral("deleteSkill(distribution)"));
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Founder Ops"));
+    EXPECT_TRUE(view.keyboard()->ring()->isShown());
+    pressKey(Qt::Key_Backspace);
+    EXPECT_EQ(rig.calls.last(), QStringLiteral("deleteSkill(founder_ops)"));
 
     // Return on any control presses "Continue".
     EXPECT_FALSE(rig.welcomeDone);

@@ -1603,6 +1603,47 @@ TEST_F(AppDelegateTest, FirstLaunchWalksTheWelcomeAndKeepsOnlyRealSessions)
     EXPECT_EQ(logLines().size(), 1);
 }
 
+// The hot key pressed on the welcome's first steps, before its practice step: the session is practice, as every
+// session started while the welcome shows is. It never reaches the log (so the next launch shows the welcome again),
+// and its card does not claim the wall.
+TEST_F(AppDelegateTest, AHotKeySessionOnTheWelcomesFirstStepsIsPractice)
+{
+    auto app = makeDelegate();
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    auto* view = qobject_cast<WelcomeView*>(app->router()->managedWindow(WindowKind::welcome)->rootView());
+    ASSERT_NE(view, nullptr);
+    const auto pressHotKey = [&] {
+        hotKeyBackend.fake.press();
+        test::processEvents();
+    };
+
+    pressHotKey();
+    EXPECT_TRUE(app->model()->tracker().isPracticeSession());
+    clock.advance(90);
+    pressHotKey();
+    EXPECT_TRUE(logLines().isEmpty());
+    ASSERT_TRUE(logHas(QStringLiteral("stopSummary.show(")));
+    EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [](const QString& entry) {
+        return entry.startsWith(QStringLiteral("stopSummary.show("))
+            && entry.endsWith(QStringLiteral("spotlightNote=true)"));
+    })) << "the practice card";
+    fakes.stopSummary.close(std::nullopt);
+    EXPECT_EQ(view->step(), 0);
+
+    // Again on the modes step, and the application quits while it runs.
+    QTest::keyClicks(
+        view->currentColumn()->findChild<QLineEdit*>(QStringLiteral("projectField")), QStringLiteral("Guitar"));
+    view->primaryButton()->click();
+    ASSERT_EQ(view->step(), 1);
+    pressHotKey();
+    EXPECT_TRUE(app->model()->tracker().isPracticeSession());
+    clock.advance(90);
+    app->quitFromMenu();
+    app->applicationWillTerminate();
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
 TEST_F(AppDelegateTest, DashboardOpensFromThePanelAndFollowsTheModel)
 {
     setOnboarded();
