@@ -184,7 +184,15 @@ void NotesList::scrollToEntry(qsizetype entry)
     if (entry < 0 || static_cast<size_t>(entry) >= m_itemOfEntry.size())
         return;
     if (const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)]; item >= 0) {
-        verticalScrollBar()->setValue(m_tops[static_cast<size_t>(item)]);
+        // Only as far as it takes: a card in view already leaves the list where the user had it.
+        const int top = m_tops[static_cast<size_t>(item)];
+        const int bottom = top + m_heights[static_cast<size_t>(item)];
+        QScrollBar* bar = verticalScrollBar();
+        const int shown = viewport()->height();
+        if (top < bar->value() || bottom - top > shown)
+            bar->setValue(top);
+        else if (bottom > bar->value() + shown)
+            bar->setValue(bottom - shown);
         layoutVisible();
     }
 }

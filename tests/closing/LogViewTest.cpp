@@ -787,6 +787,57 @@ TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
     }
 }
 
+// A change elsewhere sends the draft back to its card; the list stays where the user had it while the card is in
+// view, and scrolls only as far as it takes when it is not.
+TEST(LogView, AnEditTakenBackScrollsOnlyAsFarAsItTakes)
+{
+    Window w;
+    QList<Session> sessions;
+    for (int i = 0; i < 30; ++i)
+        sessions.push_back(noted(skill(i % 3), at(2026, 3, 3, 8).addSecs(-3600LL * i), 600, u"note %1"_s.arg(i)));
+    w.write(sessions);
+    LogView& view = w.open();
+    QScrollBar* bar = view.list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (const bool startsInView : { true, false }) {
+        SCOPED_TRACE(startsInView ? "in view" : "below the view");
+        bar->setValue(0);
+        test::processEvents();
+        // The newest note's card, under the header; or one far below the view.
+        const qsizetype entry = startsInView ? 0 : 20;
+        view.list()->scrollToEntry(entry);
+        const int before = bar->value();
+        EXPECT_EQ(before == 0, startsInView);
+        NoteRow* row = view.list()->rowAt(entry);
+        ASSERT_TRUE(row);
+        const QString stored = view.all().at(entry).note();
+        row->editButton()->click();
+        row = view.list()->rowAt(entry);
+        ASSERT_TRUE(row);
+        row->editor()->setPlainText(u"mine"_s);
+        QList<Session> elsewhere = w.tracker.allSessions().toList();
+        for (Session& session : elsewhere) {
+            if (session.note() == stored)
+                session = session.withNote(u"theirs"_s);
+        }
+        w.write(elsewhere);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        test::processEvents();
+        ASSERT_EQ(view.failure(), LogView::changedElsewhereText());
+        // In view, it stays put, the header above it still in view; below, the list moves the card just into view.
+        if (startsInView)
+            EXPECT_EQ(bar->value(), before);
+        else
+            EXPECT_LT(bar->value(), view.list()->itemTop(qsizetype(view.list()->items().size()) - 1));
+        row = view.list()->rowAt(entry);
+        ASSERT_TRUE(row);
+        const QRect card(row->mapTo(view.list()->viewport(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(view.list()->viewport()->rect().contains(card));
+        view.cancelEdit();
+    }
+}
+
 // A copied or merged log holds lines of one id: each is a card of its own, through opening, searching and scrolling,
 // and an edit or a cleared note changes its own line of the log alone.
 TEST(LogView, LinesSharingAnIdAreCardsOfTheirOwn)
