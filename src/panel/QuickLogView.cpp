@@ -233,14 +233,17 @@ QWidget* QuickLogView::buildNoteSection()
     column->addWidget(well);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(PanelStyle::plainLabel(QStringLiteral("Optional. Helps you remember what moved forward."),
-        PanelStyle::font(10.5), DarkUI::white(0.5)));
-    footer->addStretch(1);
+    // Where the row is short of room the hint gives way, never the count.
+    auto* hint = new ElidedLabel(QStringLiteral("Optional. Helps you remember what moved forward."));
+    hint->setFont(PanelStyle::font(10.5));
+    hint->setColor(DarkUI::white(0.5));
+    footer->addWidget(hint, 1);
     // Equal digits, so the count does not jitter as it changes.
     auto* counter = new ElidedLabel;
     counter->setFont(PanelStyle::font(10.5));
     counter->setColor(DarkUI::white(0.5));
     counter->setTabularDigits(true);
+    counter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_noteCounter = counter;
     m_noteCounter->setObjectName(QStringLiteral("quickLogNoteCounter"));
     m_noteCounter->hide();

@@ -1,6 +1,7 @@
 #include "kit/Color.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkMenuPicker.h"
+#include "kit/ElidedLabel.h"
 #include "kit/StepChip.h"
 #include "panel/PanelStyle.h"
 #include "panel/QuickLogRules.h"
@@ -493,6 +494,30 @@ TEST(QuickLogView, TheNoteIsCutAtFiveHundredAndCountsFromFourHundred)
     form.view->noteField()->setText(QString(411, u'n'));
     EXPECT_EQ(counter->text(), QStringLiteral("411/500"));
     EXPECT_EQ(counter->sizeHint().width(), width400);
+}
+
+// The footer is one line: where it is short of room the hint gives way, and the count is always read whole.
+TEST(QuickLogView, TheCounterIsNeverCutTheHintGivesWay)
+{
+    Form form;
+    form.view->noteField()->setText(QString(470, u'n'));
+    form.view->resize(form.view->sizeHint());
+    form.view->show();
+    QCoreApplication::processEvents();
+    const auto* counter = qobject_cast<const ElidedLabel*>(form.view->noteCounterLabel());
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->shownText(), QStringLiteral("470/500"));
+    EXPECT_LE(counter->mapTo(form.view.get(), QPoint(counter->width(), 0)).x(), form.view->width());
+
+    const ElidedLabel* hint = nullptr;
+    for (const ElidedLabel* label : form.view->findChildren<const ElidedLabel*>())
+        if (label->text() == QStringLiteral("Optional. Helps you remember what moved forward."))
+            hint = label;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_LE(
+        hint->mapTo(form.view.get(), QPoint(hint->width(), 0)).x(), counter->mapTo(form.view.get(), QPoint(0, 0)).x());
+    if (hint->isElided())
+        EXPECT_EQ(hint->toolTip(), hint->text());
 }
 
 TEST(QuickLogView, EscapeCancels)
