@@ -16,8 +16,8 @@ constexpr qreal scaleStep = 0.02;
 
 } // namespace
 
-QString fittedText(
-    const QFont& font, const QString& text, qreal width, qsizetype spanStart, qsizetype spanLength, bool tabularDigits)
+QString fittedText(const QFont& font, const QString& text, qreal width, qsizetype spanStart, qsizetype spanLength,
+    bool tabularDigits, Qt::TextElideMode spanMode)
 {
     const QFontMetricsF metrics(font);
     const auto advance = [&](const QString& piece) {
@@ -31,7 +31,7 @@ QString fittedText(
         const QString after = text.sliced(spanStart + spanLength);
         const qreal room = width - advance(before) - advance(after);
         if (room >= advance(ellipsis)) {
-            const QString span = metrics.elidedText(text.sliced(spanStart, spanLength), Qt::ElideRight, room);
+            const QString span = metrics.elidedText(text.sliced(spanStart, spanLength), spanMode, room);
             if (!span.isEmpty())
                 return before + span + after;
         }
@@ -133,7 +133,8 @@ QString ElidedLabel::shownText() const
     const QFont shown = shownFont();
     if (m_elidesInTheMiddle && m_spanLength == 0)
         return QFontMetricsF(shown).elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-    return fittedText(shown, text(), contentsRect().width(), m_spanStart, m_spanLength, m_tabularDigits);
+    return fittedText(shown, text(), contentsRect().width(), m_spanStart, m_spanLength, m_tabularDigits,
+        m_elidesInTheMiddle ? Qt::ElideMiddle : Qt::ElideRight);
 }
 
 QSize ElidedLabel::sizeHint() const

@@ -75,8 +75,8 @@ DataSection::DataSection(
     m_exportFeedbackLabel->setObjectName(QStringLiteral("exportFeedback"));
     m_exportFeedbackLabel->setFont(DarkUI::font(11));
     m_exportFeedbackLabel->setColor(DarkUI::white(0.6));
-    // One line beside the button; a long reason keeps its start and its end (where a failure names the file), and
-    // its tool tip holds it whole.
+    // One line beside the button; a long text gives up the middle of the file or path it names, never the words
+    // that explain, and its tool tip holds it whole.
     m_exportFeedbackLabel->setElidesInTheMiddle(true);
     m_exportFeedbackLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_exportFeedbackLabel->hide();
@@ -162,18 +162,18 @@ void DataSection::exportData()
     // Only a missing log is made, empty and owner-only; a log that exists is never written here.
     if (!QFileInfo::exists(log)) {
         if (const std::optional<FileError> error = AppPaths::writeProtected(QByteArray(), log)) {
-            setExportFeedback(exportFailureText(error->description), true);
+            setExportFeedback(exportFailureText(error->description), true, error->fileName());
             showLogPlace(false);
             return;
         }
     }
     // Said only once the desktop has shown it.
     const QPointer<DataSection> self(this);
-    m_workspace.revealFile(log, [self](const std::optional<QString>& failure) {
+    m_workspace.revealFile(log, [self, log](const std::optional<QString>& failure) {
         if (!self)
             return;
         if (failure)
-            self->setExportFeedback(exportFailureText(*failure), true);
+            self->setExportFeedback(exportFailureText(*failure), true, QFileInfo(log).fileName());
         else
             self->setExportFeedback(Vocabulary::adapt(QStringLiteral("Revealed in Finder")), false);
         self->showLogPlace(failure.has_value());
@@ -196,19 +196,24 @@ void DataSection::saveCopy()
                     if (!self)
                         return;
                     if (error)
-                        self->setExportFeedback(QStringLiteral("Couldn't save a copy: ") + error->description, true);
+                        self->setExportFeedback(
+                            QStringLiteral("Couldn't save a copy: ") + error->description, true, error->fileName());
                     else
-                        self->setExportFeedback(QStringLiteral("Saved a copy to ") + destination, false);
+                        self->setExportFeedback(QStringLiteral("Saved a copy to ") + destination, false, destination);
                 });
             });
         });
 }
 
-void DataSection::setExportFeedback(const QString& text, bool failed)
+void DataSection::setExportFeedback(const QString& text, bool failed, const QString& name)
 {
     m_exportFeedback = text;
     m_exportFailed = failed;
-    m_exportFeedbackLabel->setText(text);
+    const qsizetype at = name.isEmpty() ? -1 : text.lastIndexOf(name);
+    if (at >= 0)
+        m_exportFeedbackLabel->setText(text, at, name.size());
+    else
+        m_exportFeedbackLabel->setText(text);
     m_exportFeedbackLabel->setColor(failed ? DarkUI::danger() : DarkUI::white(0.6));
     m_exportFeedbackLabel->show();
 }

@@ -65,7 +65,9 @@ signals:
     void erased();
 
 private:
-    void setExportFeedback(const QString& text, bool failed);
+    // `name` is the file or path the text names: what is cut when the line is too narrow, so the words that
+    // explain stay whole.
+    void setExportFeedback(const QString& text, bool failed, const QString& name = {});
     void showLogPlace(bool shown);
     void setConfirmingErase(bool confirming);
 

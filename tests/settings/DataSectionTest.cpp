@@ -115,17 +115,21 @@ TEST(DataSection, WithoutAFileManagerTheLogIsShownWhereItIsAndACopyCanBeSaved)
     test::processEvents();
     const QString failure = QStringLiteral("Couldn't export: no file manager could show sessions.jsonl");
     EXPECT_EQ(section.exportFeedback(), failure);
-    // One line beside the button, cut in the middle where it is too long: its start and its end stay, and its tool
-    // tip holds it whole.
+    // One line beside the button; too long, it gives up the middle of the file's name, never the words that
+    // explain, and its tool tip holds it whole.
     ElidedLabel* feedback = section.exportFeedbackLabel();
     EXPECT_EQ(feedback->text(), failure);
     EXPECT_LE(feedback->geometry().right(), section.width());
     EXPECT_LT(feedback->height(), 2 * QFontMetrics(feedback->font()).height());
     const int exportWidth = feedback->width();
-    feedback->resize(QFontMetrics(feedback->font()).horizontalAdvance(failure) / 2, feedback->height());
+    const QFontMetrics metrics(feedback->font());
+    const auto narrowTo = [&](const QString& kept) {
+        feedback->resize(metrics.horizontalAdvance(kept + QStringLiteral("se\u2026nl")), feedback->height());
+    };
+    const QString explanation = QStringLiteral("Couldn't export: no file manager could show ");
+    narrowTo(explanation);
     ASSERT_TRUE(feedback->isElided());
-    EXPECT_TRUE(feedback->shownText().startsWith(QStringLiteral("Couldn")));
-    EXPECT_TRUE(feedback->shownText().endsWith(QStringLiteral("jsonl")));
+    EXPECT_TRUE(feedback->shownText().startsWith(explanation)) << feedback->shownText().toStdString();
     EXPECT_TRUE(feedback->shownText().contains(QChar(0x2026)));
     EXPECT_EQ(feedback->toolTip(), failure);
     feedback->resize(exportWidth, feedback->height());
@@ -161,6 +165,13 @@ TEST(DataSection, WithoutAFileManagerTheLogIsShownWhereItIsAndACopyCanBeSaved)
     EXPECT_EQ(QFileInfo(copy).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(section.exportFeedback(), QStringLiteral("Saved a copy to ") + copy);
     EXPECT_FALSE(section.exportFailed());
+    // A long path gives up its middle: what happened and the file's name stay.
+    narrowTo(QStringLiteral("Saved a copy to ") + QStringLiteral("my-hours.jsonl"));
+    ASSERT_TRUE(feedback->isElided());
+    EXPECT_TRUE(feedback->shownText().startsWith(QStringLiteral("Saved a copy to /")))
+        << feedback->shownText().toStdString();
+    EXPECT_TRUE(feedback->shownText().endsWith(QStringLiteral(".jsonl"))) << feedback->shownText().toStdString();
+    feedback->resize(exportWidth, feedback->height());
 
     // A place that cannot be written says why; a cancel says nothing new.
     section.saveCopyButton()->click();
