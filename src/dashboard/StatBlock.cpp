@@ -4,6 +4,7 @@
 #include "dashboard/DashboardSurfaces.h"
 #include "dashboard/SectionHeader.h"
 #include "kit/DarkUI.h"
+#include "kit/ElidedLabel.h"
 #include "kit/Shapes.h"
 #include "tracking/DashFormat.h"
 
@@ -45,12 +46,16 @@ qreal lineHeight(const QFont& font)
     return std::ceil(QFontMetricsF(font).height());
 }
 
-void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text)
+void drawShownLine(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& shown)
 {
     painter.setFont(font);
     painter.setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text)
+{
+    drawShownLine(painter, rect, font, color, QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 } // namespace
@@ -86,6 +91,19 @@ StatBlockLayout statBlockLayout(const StatBlockState& state, qreal contentWidth)
 qreal statBlockHeight(const StatBlockState& state, qreal width)
 {
     return statBlockLayout(state, width - 2 * DashboardCard::padding).height + 2 * DashboardCard::padding;
+}
+
+QString statContextShown(const QString& context, qreal width)
+{
+    qsizetype figure = 0;
+    while (figure < context.size() && !context.at(figure).isDigit())
+        ++figure;
+    if (figure == context.size())
+        figure = 0;
+    qsizetype words = figure; // the space before the figure stays
+    while (words > 0 && context.at(words - 1).isSpace())
+        --words;
+    return fittedText(contextFont(), context, width, 0, words);
 }
 
 qreal statBarFillWidth(double fraction, qreal trackWidth)
@@ -139,7 +157,8 @@ void paintStatBlock(QPainter& painter, const QRectF& rect, const StatBlockState&
         if (fill > 0)
             painter.fillPath(capsule(QRectF(layout.bar.topLeft(), QSizeF(fill, layout.bar.height()))), state.accent);
 
-        drawLine(painter, layout.context, contextFont(), DarkUI::white(0.6), state.context);
+        drawShownLine(painter, layout.context, contextFont(), DarkUI::white(0.6),
+            statContextShown(state.context, layout.context.width()));
     } else {
         painter.setFont(invitationFont());
         painter.setPen(DarkUI::white(0.72));

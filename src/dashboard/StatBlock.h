@@ -48,6 +48,9 @@ qreal statBlockHeight(const StatBlockState& state, qreal width);
 // The fill's width on a track `trackWidth` wide: none at a fraction of 0 or below, the whole track from 1 on,
 // otherwise the fraction of it but never under 4.
 qreal statBarFillWidth(double fraction, qreal trackWidth);
+// The context line as drawn `width` wide: whole where it fits, else its words before the figure give way first
+// ("n… 100 h"), so a narrow tile still reads the number.
+QString statContextShown(const QString& context, qreal width);
 // "Today, 1.5 h, of 2 h goal" with figures, "Today, 2 h goal · a session starts the bar" without: the title as
 // given, never in capitals.
 QString statBlockAccessibleLabel(const StatBlockState& state);

@@ -1,5 +1,6 @@
 #include "dashboard/DashboardView.h"
 
+#include "dashboard/DashboardCard.h"
 #include "dashboard/ForvaleStateChipButton.h"
 #include "dashboard/HourWallCard.h"
 #include "dashboard/RecentSessionsCard.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -154,6 +156,22 @@ TEST(DashboardView, HeaderAndCardsFollowTheWidth)
                  static_cast<const QWidget*>(header->wrappedButton()) })
             EXPECT_TRUE(header->rect().contains(child->geometry())) << c.width;
     }
+}
+
+// At the narrowest window the tiles' lines keep their figures ("next mileston…" lost the milestone).
+TEST(DashboardView, TheNarrowestTilesKeepTheirFigures)
+{
+    Window w;
+    const QString skill = w.catalogue.skills().first().id();
+    writeSessions({ viewSession(skill, viewEvening.addSecs(-7200), 5400) });
+    DashboardView& view = w.open(DashboardView::minimumWidth);
+    ASSERT_EQ(view.statBlocks().size(), 3);
+    const StatBlock* allTime = view.statBlocks().last();
+    const QString context = allTime->state().context;
+    ASSERT_TRUE(context.startsWith(u"next milestone "_s)) << context.toStdString();
+    const QString figure = context.sliced(context.indexOf(QRegularExpression(u"\\d"_s)));
+    const QString shown = statContextShown(context, allTime->width() - 2 * DashboardCard::padding);
+    EXPECT_TRUE(shown.endsWith(u" "_s + figure)) << shown.toStdString();
 }
 
 TEST(DashboardView, ButtonsCallTheirActions)

@@ -4,6 +4,8 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 
+#include <QFontMetricsF>
+
 #include "kit/KitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +116,32 @@ TEST(StatBlock, RendersTheAccentFillOverTheTrackOnlyWhileThereAreHours)
     const QImage invitation = draw(todayState(0, 0.25));
     for (int x = 12; x < 12 + 60; ++x)
         EXPECT_FALSE(test::sameColor(invitation.pixelColor(x, barY), DashPalette::pink, 30)) << x;
+}
+
+// A tile too narrow for its context line gives up the words before the figure, never the figure.
+TEST(StatBlock, ANarrowContextLineKeepsItsFigure)
+{
+    const QFont font = DarkUI::font(11);
+    const QFontMetricsF metrics(font);
+    struct Case {
+        const char* context;
+        const char* kept; // what the shown line ends with
+    };
+    const Case cases[] = {
+        { "next milestone 1000 h", " 1000 h" },
+        { "next milestone 10 h", " 10 h" },
+        { "of your 14 h goal", " 14 h goal" },
+    };
+    for (const Case& c : cases) {
+        const QString context = QString::fromUtf8(c.context);
+        const QString kept = QString::fromUtf8(c.kept);
+        EXPECT_EQ(statContextShown(context, metrics.horizontalAdvance(context) + 1), context);
+        const qreal narrow = metrics.horizontalAdvance(kept + QStringLiteral("n\u2026"));
+        const QString shown = statContextShown(context, narrow);
+        EXPECT_TRUE(shown.endsWith(kept)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), narrow);
+    }
+    // A line without a figure is cut at its end, as any line.
+    EXPECT_TRUE(statContextShown(QStringLiteral("no figure in this line at all"), 60).endsWith(QChar(0x2026)));
 }
