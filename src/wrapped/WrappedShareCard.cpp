@@ -2,6 +2,7 @@
 
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/ElidedLabel.h"
 #include "kit/Shapes.h"
 #include "kit/Surfaces.h"
 #include "kit/TabularText.h"
@@ -37,27 +38,36 @@ qreal lineHeight(const QFont& font)
     return QFontMetricsF(font).height();
 }
 
-// One line of text in `font`, shrunk down to `minimumScale` of its size to fit `width`, then cut with "…".
-QFont fitted(QFont font, const QString& text, qreal width, qreal minimumScale)
+// One line of text in `font`, shrunk down to `minimumScale` of its size to fit `width`, then cut with "…". A text
+// drawn with equal digits (`tabular`) is measured so, as its digits take more room than the font's own.
+qreal measured(const QFont& font, const QString& text, bool tabular)
+{
+    return tabular ? TabularText::advance(font, text) : QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QFont fitted(QFont font, const QString& text, qreal width, qreal minimumScale, bool tabular = false)
 {
     const qreal full = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
     const bool pixels = font.pointSizeF() <= 0;
-    for (qreal scale = 1; scale >= minimumScale; scale -= 0.02) {
+    // Counted in whole steps, so the smallest size is tried exactly and not lost to a sum of rounded steps.
+    const int steps = int(std::floor((1 - minimumScale) / 0.02 + 1e-9));
+    for (int step = 0; step <= steps; ++step) {
+        const qreal scale = step == steps ? minimumScale : 1 - step * 0.02;
         QFont trial = font;
         if (pixels)
             trial.setPixelSize(std::max(1, int(full * scale)));
         else
             trial.setPointSizeF(full * scale);
-        if (QFontMetricsF(trial).horizontalAdvance(text) <= width)
-            return trial;
         font = trial;
+        if (measured(trial, text, tabular) <= width)
+            return trial;
     }
     return font;
 }
 
-QString cut(const QFont& font, const QString& text, qreal width)
+QString cut(const QFont& font, const QString& text, qreal width, bool tabular = false)
 {
-    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return fittedText(font, text, width, 0, 0, tabular);
 }
 
 } // namespace
@@ -116,6 +126,13 @@ QList<std::pair<QString, QString>> WrappedShareCard::statColumns(const WrappedSt
 qreal WrappedShareCard::barWidth(double hours, double firstHours)
 {
     return std::max(hours / std::max(firstHours, 0.001) * columnWidth, 16.0);
+}
+
+WrappedShareCard::FittedValue WrappedShareCard::statValue(const QString& value)
+{
+    // Drawn with equal digits, so measured with them: a clock's nine digits need more room than the font's own.
+    const QFont font = fitted(DarkUI::font(17, QFont::DemiBold), value, statValueWidth, 0.7, true);
+    return { font, cut(font, value, statValueWidth, true) };
 }
 
 void WrappedShareCard::paint(QPainter& painter, const Content& content)
@@ -273,17 +290,18 @@ void WrappedShareCard::paint(QPainter& painter, const Content& content)
 
     y += 12;
     const QList<std::pair<QString, QString>> columns = statColumns(stats, content.style);
-    const qreal boxWidth = (columnWidth - 2 * 7) / 3;
+    const qreal boxWidth = statBoxWidth;
     for (int i = 0; i < columns.size(); ++i) {
         const QRectF box(left + i * (boxWidth + 7), y, boxWidth, statHeight);
         const QPainterPath boxShape = continuousRoundedRect(box, 10);
         painter.fillPath(boxShape, DarkUI::white(0.05));
         strokePath(painter, innerStrokeRoundedRect(box, 10, 1), DarkUI::white(0.08), 1);
-        const QFont value = fitted(valueFont, columns.at(i).first, boxWidth - 8, 0.7);
-        painter.setFont(value);
+        const FittedValue value = statValue(columns.at(i).first);
+        painter.setFont(value.font);
         painter.setPen(Qt::white);
-        TabularText::draw(painter, QRectF(box.left() + 4, box.top() + 8, boxWidth - 8, lineHeight(valueFont)),
-            Qt::AlignCenter, cut(value, columns.at(i).first, boxWidth - 8));
+        TabularText::draw(painter,
+            QRectF(box.left() + (boxWidth - statValueWidth) / 2, box.top() + 8, statValueWidth, lineHeight(valueFont)),
+            Qt::AlignCenter, value.text);
         painter.setFont(labelFont);
         painter.setPen(DarkUI::white(0.50));
         painter.drawText(QRectF(box.left(), box.top() + 8 + lineHeight(valueFont) + 3, boxWidth, lineHeight(labelFont)),

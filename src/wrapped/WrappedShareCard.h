@@ -47,6 +47,15 @@ public:
     static QList<std::pair<QString, QString>> statColumns(const WrappedStats& stats, DurationStyle style);
     // A breakdown bar's width against the first row's hours, never under 16.
     static qreal barWidth(double hours, double firstHours);
+    // A figure of the stat boxes as drawn: shrunk to fit its box, down to 70 % of its size, and cut only below that.
+    struct FittedValue {
+        QFont font;
+        QString text;
+    };
+    static FittedValue statValue(const QString& value);
+    static constexpr qreal statBoxWidth = (columnWidth - 2 * 7) / 3;
+    // The whole box but its border: the value's column stretches across it.
+    static constexpr qreal statValueWidth = statBoxWidth - 2;
 
     static void paint(QPainter& painter, const Content& content);
     // The poster at twice its size as PNG bytes; none when it cannot be drawn or encoded.

@@ -1,5 +1,6 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/TabularText.h"
 #include "recap/WrappedStats.h"
 #include "wrapped/PosterRhythm.h"
 #include "wrapped/WrappedShareCard.h"
@@ -75,6 +76,25 @@ TEST(WrappedShareCard, HeadingsStatsAndColours)
     EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(2, 2), 302);
     EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(0.01, 2), 16);
     EXPECT_DOUBLE_EQ(WrappedShareCard::barWidth(0, 0), 16);
+}
+
+// A long total shrinks to fit its box, in every style, before anything is cut: the clock's digits, drawn at equal
+// widths, take more room than their letters' form.
+TEST(WrappedShareCard, ALongTotalShrinksToFitItsBoxInEveryStyle)
+{
+    WrappedStats stats = fixtureStats();
+    stats.totalHours = 66671.238;
+    const qreal full = DarkUI::font(17, QFont::DemiBold).pointSizeF();
+    for (const DurationStyle style : DurationStyle::allCases()) {
+        const QString total = WrappedShareCard::statColumns(stats, style).constFirst().first;
+        SCOPED_TRACE(total.toStdString());
+        const WrappedShareCard::FittedValue shown = WrappedShareCard::statValue(total);
+        EXPECT_EQ(shown.text, total);
+        EXPECT_LE(TabularText::advance(shown.font, shown.text), WrappedShareCard::statValueWidth);
+        EXPECT_GE(shown.font.pointSizeF(), 0.7 * full - 1e-6);
+    }
+    // A short figure keeps its full size.
+    EXPECT_DOUBLE_EQ(WrappedShareCard::statValue(QStringLiteral("12")).font.pointSizeF(), full);
 }
 
 TEST(PosterDots, FortyTwoDotsInsideTheEdgesCyclingColours)
