@@ -2,11 +2,36 @@
 
 #include "kit/MotionClock.h"
 
+#include <QMoveEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace forvale {
+
+// Laid over the window's band where the page area is, so the turn is cut by the window alone.
+class PageTurnCanvas : public QWidget {
+public:
+    PageTurnCanvas(WrappedPageStack& stack, QWidget* parent)
+        : QWidget(parent)
+        , m_stack(stack)
+    {
+        setObjectName(QStringLiteral("pageTurn"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // The page area's own coordinates, where the pages are laid out.
+        painter.translate(m_stack.mapTo(parentWidget(), QPoint(0, 0)) - pos());
+        m_stack.paintTurn(painter);
+    }
+
+private:
+    WrappedPageStack& m_stack;
+};
 
 Spring WrappedPageStack::turnSpring()
 {
@@ -18,6 +43,12 @@ WrappedPageStack::WrappedPageStack(MotionClock& clock, QWidget* parent)
     , m_clock(clock)
 {
     setObjectName(QStringLiteral("pageArea"));
+}
+
+WrappedPageStack::~WrappedPageStack()
+{
+    // The canvas belongs to the window, which may outlive the stack.
+    delete m_canvas;
 }
 
 double WrappedPageStack::progress() const
@@ -48,6 +79,10 @@ void WrappedPageStack::setPage(QWidget* page, int direction, bool animate)
         m_turnStart = m_clock.now();
         m_frames = m_clock.createTimer(this, [this] { frame(); });
         m_frames->start(MotionClock::frameInterval, true);
+        m_canvas = new PageTurnCanvas(*this, window() == this ? this : window());
+        placeCanvas();
+        m_canvas->show();
+        m_canvas->raise();
     }
     page->show();
 }
@@ -58,7 +93,8 @@ void WrappedPageStack::frame()
         finishTurn();
         return;
     }
-    update();
+    if (m_canvas)
+        m_canvas->update();
 }
 
 void WrappedPageStack::finishTurn()
@@ -70,10 +106,20 @@ void WrappedPageStack::finishTurn()
     m_frames = nullptr;
     m_outgoing = QPixmap();
     m_incoming = QPixmap();
+    delete m_canvas;
     // On stage again: the page draws itself.
     if (m_page)
         m_page->setGeometry(rect());
     update();
+}
+
+void WrappedPageStack::placeCanvas()
+{
+    if (!m_canvas)
+        return;
+    QWidget* over = m_canvas->parentWidget();
+    const QPoint at = mapTo(over, QPoint(0, 0));
+    m_canvas->setGeometry(over == this ? rect() : QRect(0, at.y(), over->width(), height()));
 }
 
 QRect WrappedPageStack::offstage() const
@@ -86,15 +132,21 @@ void WrappedPageStack::resizeEvent(QResizeEvent*)
 {
     if (m_page)
         m_page->setGeometry(m_frames ? offstage() : rect());
+    placeCanvas();
 }
 
-void WrappedPageStack::paintEvent(QPaintEvent*)
+void WrappedPageStack::moveEvent(QMoveEvent*)
+{
+    placeCanvas();
+}
+
+void WrappedPageStack::paintTurn(QPainter& painter)
 {
     if (m_outgoing.isNull() || !m_frames)
         return;
     const double raw = progress();
     const double p = std::clamp(raw, 0.0, 1.0);
-    QPainter painter(this);
+    const QTransform base = painter.transform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(1 - p);
     const QPointF centre = QRectF(rect()).center();
@@ -104,7 +156,7 @@ void WrappedPageStack::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     painter.translate(-centre);
     painter.drawPixmap(QPointF(0, 0), m_outgoing);
-    painter.resetTransform();
+    painter.setTransform(base);
 
     // The incoming page, with its entrances as they stand, drawn off screen and laid over the outgoing one: an
     // effect on the page would nest with its pieces' own, which the painter cannot do.

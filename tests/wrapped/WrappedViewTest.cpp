@@ -358,6 +358,37 @@ TEST(WrappedView, APageTurnSlidesUnlessMotionIsReduced)
     }
 }
 
+// The page coming in is drawn past the page area's edge, over the margin up to the window's own edge: nothing but
+// the window cuts it.
+TEST(WrappedView, TheIncomingPageIsCutOnlyByTheWindow)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 11, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+    WrappedPageStack* stack = view->pageStack();
+    view->turn(1);
+    ASSERT_TRUE(stack->isTurning());
+    rig.motion.advance(1.0 / 60);
+    QWidget* canvas = stack->turnCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->parentWidget(), view.get());
+    const QRect area(stack->mapTo(view.get(), QPoint(0, 0)), stack->size());
+    EXPECT_EQ(canvas->geometry(), QRect(0, area.top(), view->width(), area.height()));
+
+    // Its first frame reaches right of the page area, into the margin.
+    const QImage image = canvas->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    int drawnInTheMargin = 0;
+    for (int x = area.right() + 2; x < view->width() - 1; ++x)
+        for (int y = area.height() / 4; y < area.height() * 3 / 4; y += 4)
+            drawnInTheMargin += image.pixelColor(int(x * ratio), int(y * ratio)).alpha() > 0;
+    EXPECT_GT(drawnInTheMargin, 0);
+
+    rig.motion.advanceInFrames(2);
+    EXPECT_FALSE(stack->isTurning());
+    EXPECT_EQ(stack->turnCanvas(), nullptr);
+}
+
 TEST(WrappedView, TurningEveryPageDrawsWithoutAPainterWarning)
 {
     // Each page's pieces enter through their own drawing; a page turn that drew the page through another one
