@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -140,6 +141,7 @@ DarkFieldWell::DarkFieldWell(QWidget* field, qreal minHeight, const QColor& acce
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->setFrame(false);
         line->setTextMargins(0, 0, 0, 0);
+        fitLineHeight();
     } else if (auto* area = qobject_cast<QAbstractScrollArea*>(field)) {
         area->setFrameShape(QFrame::NoFrame);
         area->viewport()->setAutoFillBackground(false);
@@ -193,6 +195,14 @@ void DarkFieldWell::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+void DarkFieldWell::fitLineHeight()
+{
+    // The style pads a line field's own height as if it had a bezel: the well's padding is the only padding, so a
+    // well asked for less than the style's field gets the text's line and its 8 above and below.
+    if (auto* line = qobject_cast<QLineEdit*>(m_field.data()))
+        line->setMaximumHeight(int(std::ceil(QFontMetricsF(line->font()).height())) + 2);
+}
+
 bool DarkFieldWell::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field) {
@@ -200,6 +210,8 @@ bool DarkFieldWell::eventFilter(QObject* watched, QEvent* event)
             setFocused(true);
         else if (event->type() == QEvent::FocusOut)
             setFocused(false);
+        else if (event->type() == QEvent::FontChange)
+            fitLineHeight();
     }
     return QWidget::eventFilter(watched, event);
 }

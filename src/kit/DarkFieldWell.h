@@ -70,6 +70,7 @@ protected:
 
 private:
     void setProgress(qreal progress);
+    void fitLineHeight();
 
     QPointer<QWidget> m_field;
     qreal m_minHeight;

@@ -6,12 +6,16 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace forvale;
 
@@ -49,6 +53,28 @@ TEST(DarkFieldWell, DefaultsToHeightThirtySixAndTheKitAccentAndStylesTheField)
     DarkFieldWell tall(notes, 44);
     EXPECT_EQ(tall.minimumHeight(), 44);
     EXPECT_EQ(notes->frameShape(), QFrame::NoFrame);
+}
+
+// A one-line field is as tall as its text and the well's padding, or the well's minimum when that is more: the
+// style's own field, padded for a bezel, made every well at least 38 high.
+TEST(DarkFieldWell, AOneLineWellIsItsTextsLinePaddedOrItsMinimum)
+{
+    const int padded = int(std::ceil(QFontMetricsF(darkFieldFont()).height())) + 2 + 16;
+    ASSERT_LT(padded, 36);
+    for (const qreal minHeight : { 28.0, 36.0, 44.0 }) {
+        auto* field = new QLineEdit;
+        DarkFieldWell well(field, minHeight);
+        well.resize(210, well.sizeHint().height());
+        well.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(well.height(), std::max(int(minHeight), padded)) << minHeight;
+        EXPECT_LE(field->height(), well.height() - 16) << minHeight;
+    }
+    // A larger face set afterwards still fits whole.
+    auto* field = new QLineEdit;
+    DarkFieldWell well(field, 28);
+    field->setFont(DarkUI::font(26));
+    EXPECT_GE(well.sizeHint().height(), int(std::ceil(QFontMetricsF(field->font()).height())) + 16);
 }
 
 TEST(DarkFieldWell, FollowsTheFieldsFocusEasingOutOverAHundredFortyMilliseconds)
