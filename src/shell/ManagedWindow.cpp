@@ -81,11 +81,15 @@ protected:
     // Presses that no child took land here: the window's background. A drag from it moves the window; a plain
     // click does nothing. The move is handed to the window manager only once the pointer has travelled with the
     // button held: handed over at the press, the button was often up again before the window manager took the
-    // move, which then followed the pointer until the next click, wherever that was (the tray icon's).
+    // move, which then followed the pointer until the next click, wherever that was (the tray icon's). The window
+    // first catches up with the way the pointer went, so the point grabbed stays under it; where no window manager
+    // takes the move, the window follows the pointer itself.
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton) {
             m_dragFrom = event->globalPosition().toPoint();
+            m_windowFrom = pos();
+            m_followsItself = false;
             event->accept();
             return;
         }
@@ -95,10 +99,14 @@ protected:
     {
         if (m_dragFrom && (event->buttons() & Qt::LeftButton)) {
             const QPoint travelled = event->globalPosition().toPoint() - *m_dragFrom;
-            if (travelled.manhattanLength() >= QApplication::startDragDistance()) {
-                m_dragFrom.reset();
-                if (windowHandle())
-                    windowHandle()->startSystemMove();
+            if (m_followsItself) {
+                move(m_windowFrom + travelled);
+            } else if (travelled.manhattanLength() >= QApplication::startDragDistance()) {
+                move(m_windowFrom + travelled);
+                if (windowHandle() && windowHandle()->startSystemMove())
+                    m_dragFrom.reset();
+                else
+                    m_followsItself = true;
             }
             event->accept();
             return;
@@ -118,6 +126,8 @@ private:
     bool m_closesOnKeys;
     QTimer m_settle;
     std::optional<QPoint> m_dragFrom;
+    QPoint m_windowFrom; // where the window was at the press
+    bool m_followsItself = false;
 };
 
 void makeDark(QWidget* window)

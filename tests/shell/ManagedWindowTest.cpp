@@ -4,7 +4,9 @@
 #include "shell/ForegroundActivation.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -127,6 +129,36 @@ TEST_F(ManagedWindowTest, ItsRootViewCanCloseItFromInside)
     window.reset();
     closeAction();
     EXPECT_EQ(activation.openWindowCount(), 0);
+}
+
+// A drag from the window's background keeps the grabbed point under the pointer from the first motion on: the
+// way travelled before the drag counts as one is not lost.
+TEST_F(ManagedWindowTest, ADragFromTheBackgroundKeepsTheGrabbedPoint)
+{
+    auto window = makeWindow();
+    window->show();
+    test::processEvents();
+    QWidget* frame = window->window();
+    QWidget* root = window->rootView();
+    const QPoint start = frame->pos();
+    const QPoint grabbed(4, 4); // in the root view's margin, on no control
+    const QPoint pressedAt = root->mapToGlobal(grabbed);
+    const auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons held) {
+        const QPoint global = pressedAt + offset;
+        QMouseEvent event(
+            type, QPointF(root->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(root, &event);
+    };
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(3, 0), Qt::LeftButton);
+    EXPECT_EQ(frame->pos(), start) << "not a drag yet";
+    for (const QPoint offset : { QPoint(15, 3), QPoint(40, 22), QPoint(-12, 5) }) {
+        send(QEvent::MouseMove, offset, Qt::LeftButton);
+        EXPECT_EQ(frame->pos(), start + offset);
+    }
+    send(QEvent::MouseButtonRelease, QPoint(-12, 5), Qt::NoButton);
+    send(QEvent::MouseMove, QPoint(60, 60), Qt::NoButton);
+    EXPECT_EQ(frame->pos(), start + QPoint(-12, 5));
 }
 
 TEST_F(ManagedWindowTest, ShowingAMinimisedWindowRestoresIt)
