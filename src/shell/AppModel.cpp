@@ -262,18 +262,32 @@ void AppModel::deleteSkill(QString id)
 void AppModel::startWithBackfill(int minutes)
 {
     clearNote();
+    // Time already in the log is refused for that reason, not for the activity the idle monitor saw.
+    const auto reachesIntoTheLog
+        = [this, minutes] { return m_tracker->isHistoryLoaded() && minutes > m_tracker->backfillRoomMinutes(); };
     if (!isTrackerIdle()) {
         if (m_tracker->applyBackfill(minutes))
             setNote(QStringLiteral("Moved the session start back %1 min").arg(minutes), NoteKind::success);
+        else if (reachesIntoTheLog())
+            setNote(QStringLiteral("Backfill skipped \u00b7 it would overlap a session already in your log"),
+                NoteKind::refusal);
         else
             setNote(Vocabulary::adapt(QStringLiteral("Backfill skipped \u00b7 couldn't confirm this Mac was active")),
                 NoteKind::refusal);
+        // The panel stays open: it offers only what still fits, never more than it did.
+        if (m_tracker->isHistoryLoaded())
+            setBackfillCoverage(std::min(m_backfillCoverageMinutes, backfillFitMinutes(m_tracker->allSessions())));
         return;
     }
+    const bool intoTheLog = reachesIntoTheLog();
     const std::optional<int> applied = m_tracker->start(
         m_catalogue->by(m_selectedSkillId), minutes, StartReason::user, m_practice.kindOfStart(StartReason::user));
     if (!applied)
         setFailure(QStringLiteral("Couldn\u2019t start forvale"));
+    else if (*applied < minutes && intoTheLog)
+        setNote(
+            QStringLiteral("Started now \u00b7 %1 min back would overlap a session already in your log").arg(minutes),
+            NoteKind::partial);
     else if (*applied < minutes)
         setNote(
             QStringLiteral("Started now \u00b7 couldn't confirm %1 min of activity").arg(minutes), NoteKind::partial);
@@ -398,14 +412,26 @@ void AppModel::refreshPanelState()
         emit wrappedReadyChanged();
         emit changed();
     }
-    // Only minutes after the last logged session are offered; until the history is in, none.
-    const int room = history ? m_tracker->backfillRoomMinutes(*history) : 0;
-    const int coverage = std::min(m_idle->coverageMinutes(now), room);
-    if (m_backfillCoverageMinutes != coverage) {
-        m_backfillCoverageMinutes = coverage;
-        emit backfillCoverageMinutesChanged();
-        emit changed();
-    }
+    // Until the history is in, nothing is offered.
+    setBackfillCoverage(history ? backfillFitMinutes(*history) : 0);
+}
+
+int AppModel::backfillFitMinutes(const SessionHistory& history) const
+{
+    // Only minutes after the last logged session are offered. A running or paused session's start moves back: the
+    // idle monitor must have seen the time before it, as the tracker asks.
+    const std::optional<QDateTime>& started = m_tracker->startedAt();
+    const QDateTime from = !isTrackerIdle() && started ? *started : m_clock.now();
+    return std::min(m_idle->coverageMinutes(from), m_tracker->backfillRoomMinutes(history));
+}
+
+void AppModel::setBackfillCoverage(int minutes)
+{
+    if (m_backfillCoverageMinutes == minutes)
+        return;
+    m_backfillCoverageMinutes = minutes;
+    emit backfillCoverageMinutesChanged();
+    emit changed();
 }
 
 // ---- Onboarding

@@ -33,6 +33,7 @@ class HotKey;
 class HotKeyBackend;
 class IdleMonitor;
 class IdleSource;
+class SessionHistory;
 class AppSettings;
 class ProcessRunner;
 class RecoveryNoticeController;
@@ -216,6 +217,10 @@ private:
     void setSkills(const QList<Skill>& skills);
     void setLastActionNote(std::optional<ActionNote> note);
     void setNote(const QString& text, NoteKind kind) { setLastActionNote(ActionNote { text, kind }); }
+    // The most minutes a backfill can credit now: what the idle monitor saw before the start it would move (now
+    // while idle, the session's start otherwise), never into the last logged session. `history` as read.
+    int backfillFitMinutes(const SessionHistory& history) const;
+    void setBackfillCoverage(int minutes);
     void clearNote() { setLastActionNote(std::nullopt); }
     // The tracker's storage error when it publishes one, else the fallback.
     void setFailure(const QString& fallback);

@@ -781,3 +781,38 @@ TEST(AppModel, RefreshingThePanelPublishesTheBadgeAndTheCoverage)
     model.refreshPanelState();
     EXPECT_TRUE(model.wrappedReady());
 }
+
+// With the panel open, a backfill leaves only the chips that still fit, and one that would reach into the last
+// logged session is refused for that reason, though the computer was in use all along.
+TEST(AppModel, ABackfillLeavesOnlyWhatStillFitsAndSaysWhyItRefuses)
+{
+    Rig rig;
+    AppModel& model = rig.launch();
+    rig.work(40 * 60);
+    ASSERT_TRUE(model.quickLog(building, 30, QString()));
+    rig.work(20 * 60);
+    model.toggleForvale();
+    ASSERT_EQ(rig.tracker().state(), TrackerCore::State::running);
+    model.refreshPanelState();
+    EXPECT_EQ(model.backfillCoverageMinutes(), 20);
+
+    model.startWithBackfill(10);
+    ASSERT_EQ(model.lastActionNote()->text, QStringLiteral("Moved the session start back 10 min"));
+    EXPECT_EQ(model.backfillCoverageMinutes(), 10) << "the 15m chip no longer fits";
+
+    const QDateTime started = *rig.tracker().startedAt();
+    model.startWithBackfill(15);
+    EXPECT_EQ(model.lastActionNote()->text,
+        QStringLiteral("Backfill skipped \u00b7 it would overlap a session already in your log"));
+    EXPECT_EQ(model.lastActionNote()->kind, AppModel::NoteKind::refusal);
+    EXPECT_EQ(*rig.tracker().startedAt(), started);
+
+    // Idle, a backdated start that would reach into the log starts now and says why.
+    model.toggleForvale();
+    ASSERT_EQ(rig.tracker().state(), TrackerCore::State::idle);
+    rig.work(5 * 60);
+    model.startWithBackfill(10);
+    EXPECT_EQ(model.lastActionNote()->text,
+        QStringLiteral("Started now \u00b7 10 min back would overlap a session already in your log"));
+    EXPECT_EQ(model.lastActionNote()->kind, AppModel::NoteKind::partial);
+}
