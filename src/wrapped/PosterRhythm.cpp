@@ -106,11 +106,12 @@ void paint(QPainter& painter, const QPointF& origin, const Values& values)
     case WrappedPeriod::allTime: {
         const QList<GridWeek> months
             = RhythmShape::yearMonths(year(values), values.dayHours, values.dayColors, values.today);
-        painter.setFont(DarkUI::font(6.5, QFont::Medium));
         for (int m = 0; m < months.size(); ++m) {
+            const RhythmShape::EdgeLabel label = RhythmShape::edgeLabel(
+                DarkUI::font(6.5, QFont::Medium), locale.monthName(m + 1, QLocale::ShortFormat), monthLabelWidth);
+            painter.setFont(label.font);
             painter.setPen(DarkUI::white(0.45));
-            painter.drawText(QRectF(0, 3.5 + yearPitch * m - 5, 22, 10), Qt::AlignLeft | Qt::AlignVCenter,
-                locale.monthName(m + 1, QLocale::ShortFormat));
+            painter.drawText(QRectF(0, 3.5 + yearPitch * m - 5, 22, 10), Qt::AlignLeft | Qt::AlignVCenter, label.text);
             for (int d = 0; d < months.at(m).size(); ++d) {
                 if (const auto& slot = months.at(m).at(d))
                     paintTile(painter, QRectF(22 + yearPitch * d, yearPitch * m, 7, 7), 1.9, *slot, values.accent);

@@ -28,6 +28,9 @@ struct Values {
     QDate today;
 };
 
+// The all-time picture's month labels' room before its first column of tiles (at 22), a little apart from it.
+inline constexpr qreal monthLabelWidth = 21;
+
 // The week strip is 178 × 36, the month 116 wide and 14 a row with 3 between rows, all time 287 × 101.6.
 QSizeF size(const Values& values);
 // The year the all-time picture shows: the newest active year, as the rhythm page opens on, else today's.

@@ -153,12 +153,14 @@ void RhythmYearMap::paintYear(QPainter& painter) const
             painter.drawText(QRectF(at, QSizeF(60, 12)), Qt::AlignLeft | Qt::AlignTop,
                 locale.monthName(it.key(), QLocale::ShortFormat));
         }
-        painter.setFont(DarkUI::font(8, QFont::Medium));
         for (int k = 0; k < 3; ++k) {
             const int weekday = (m_calendar.firstWeekday() + 2 * k) % 7 + 1;
             const qreal centreY = y0 + 14 + pitch * (1.5 + 2 * k);
-            painter.drawText(QRectF(0, centreY - 6, 26, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                RhythmShape::weekdayName(locale, LocaleCalendar::qtFromWeekday(weekday), QLocale::ShortFormat));
+            const RhythmShape::EdgeLabel label = RhythmShape::edgeLabel(DarkUI::font(8, QFont::Medium),
+                RhythmShape::weekdayName(locale, LocaleCalendar::qtFromWeekday(weekday), QLocale::ShortFormat),
+                weekdayLabelWidth);
+            painter.setFont(label.font);
+            painter.drawText(QRectF(0, centreY - 6, 26, 12), Qt::AlignLeft | Qt::AlignVCenter, label.text);
         }
         for (int w = first; w < end; ++w) {
             const GridWeek& week = m_weeks.weeks.at(w);
@@ -248,7 +250,7 @@ QString RhythmMap::caption(WrappedPeriod period, int year, QDate today, const QL
     case WrappedPeriod::lastWeek:
         return QStringLiteral("Last week") + tail;
     case WrappedPeriod::month:
-        return locale.standaloneMonthName(today.month(), QLocale::LongFormat) + tail;
+        return RhythmShape::embeddedName(locale.standaloneMonthName(today.month(), QLocale::LongFormat)) + tail;
     case WrappedPeriod::allTime:
         return QString::number(year) + tail;
     }

@@ -59,6 +59,8 @@ class RhythmYearMap : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal mapWidth = 350;
+    // The weekday labels' room before the first column of tiles (at 26), a little apart from it.
+    static constexpr qreal weekdayLabelWidth = 24;
     RhythmYearMap(RhythmShape::YearWeeks weeks, QColor accent, LocaleCalendar calendar, QWidget* parent = nullptr);
 
     struct Layout {

@@ -1,5 +1,7 @@
 #include "wrapped/RhythmShape.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 
 namespace forvale::RhythmShape {
@@ -123,6 +125,31 @@ QString weekdayName(const QLocale& locale, Qt::DayOfWeek day, QLocale::FormatTyp
     const QString name = locale.dayName(day, format);
     const bool named = !name.isEmpty() && !name.front().isDigit() && locale.language() != QLocale::C;
     return named ? name : QLocale(QLocale::English, QLocale::UnitedStates).dayName(day, format);
+}
+
+QString embeddedName(const QString& name)
+{
+    if (!name.isRightToLeft())
+        return name;
+    return QChar(0x2068) + name + QChar(0x2069); // first strong isolate … pop directional isolate
+}
+
+EdgeLabel edgeLabel(const QFont& font, const QString& text, qreal width)
+{
+    const qreal full = font.pointSizeF() > 0 ? font.pointSizeF() : qreal(font.pixelSize());
+    const bool pixels = font.pointSizeF() <= 0;
+    QFont shown = font;
+    // Down in small steps to the largest size that fits; cut at the smallest when none does.
+    for (int step = 0; step <= 15; ++step) {
+        const qreal size = full * (1 - 0.02 * step);
+        if (pixels)
+            shown.setPixelSize(std::max(1, int(size)));
+        else
+            shown.setPointSizeF(size);
+        if (QFontMetricsF(shown).horizontalAdvance(text) <= width)
+            return { shown, text };
+    }
+    return { shown, QFontMetricsF(shown).elidedText(text, Qt::ElideRight, width) };
 }
 
 double brightness(const GridDay& day)

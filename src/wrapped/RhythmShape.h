@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QFont>
 #include <QList>
 #include <QLocale>
 #include <QMap>
@@ -60,6 +61,18 @@ QStringList headerLetters(const LocaleCalendar& calendar);
 // A weekday's name in `locale`; in English where the locale has no day names of its own (the C locale numbers the
 // days "1" to "7").
 QString weekdayName(const QLocale& locale, Qt::DayOfWeek day, QLocale::FormatType format);
+
+// A name of the locale's language set into one of our English sentences: isolated where it reads right to left,
+// so the sentence keeps its own direction (its full stop at its end) and the name its own.
+QString embeddedName(const QString& name);
+
+// A label at a map's edge, measured in the font that draws it: whole in `font` where it fits `width`, else shrunk
+// down to 70 % of the font's size, and cut only below that, so it never runs under the tiles beside it.
+struct EdgeLabel {
+    QFont font;
+    QString text;
+};
+EdgeLabel edgeLabel(const QFont& font, const QString& text, qreal width);
 
 // How bright a day is drawn: 0 in the future or under 30 seconds, then 0.35, 0.55 from half an hour, 0.78 from an
 // hour, 1 from two hours.

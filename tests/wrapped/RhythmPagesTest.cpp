@@ -1,6 +1,8 @@
 #include "kit/DarkUI.h"
 #include "kit/ElidedLabel.h"
 #include "recap/WrappedStats.h"
+#include "kit/PlainLabel.h"
+#include "wrapped/PosterRhythm.h"
 #include "wrapped/RhythmMap.h"
 #include "wrapped/StartRhythmChart.h"
 #include "wrapped/WrappedPageTexts.h"
@@ -79,6 +81,74 @@ TEST(RhythmMap, CaptionsPerPeriodAndTheYearShown)
     QCoreApplication::processEvents();
     EXPECT_EQ(map.shownYear(), 2024);
     EXPECT_EQ(map.caption(), QStringLiteral("2024, day by day. Brighter is more time."));
+}
+
+// Under an Arabic locale the month's caption is an English sentence around an Arabic name: it reads left to right,
+// its full stop at its end; and the names at the year map's edge keep to their room before the tiles, measured in
+// the font that draws them.
+TEST(RhythmMap, UnderAnArabicLocaleEachTextKeepsItsDirectionAndTheLabelsTheirRoom)
+{
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    test::FakeMotionClock clock;
+    RhythmMap::Values values;
+    values.period = WrappedPeriod::month;
+    values.calendar = LocaleCalendar(arabic);
+    values.today = QDate(2026, 3, 11);
+    values.accent = Qt::red;
+    RhythmMap map(values, clock);
+    const QString caption = map.caption();
+    EXPECT_TRUE(caption.contains(arabic.standaloneMonthName(3, QLocale::LongFormat)));
+    EXPECT_TRUE(caption.endsWith(QStringLiteral(", day by day. Brighter is more time.")));
+    EXPECT_FALSE(caption.isRightToLeft());
+    // Drawn, it starts at the left edge, as an English line does.
+    std::unique_ptr<QLabel> label(plainLabel(caption, DarkUI::font(12, QFont::Medium), Qt::black));
+    label->setAutoFillBackground(true);
+    label->setPalette([&] {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        return pal;
+    }());
+    label->resize(label->sizeHint() + QSize(60, 0));
+    const QImage image = label->grab().toImage();
+    int firstInk = image.width();
+    for (int x = 0; x < image.width() && firstInk == image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                firstInk = x;
+    EXPECT_LT(firstInk, 8 * image.devicePixelRatio());
+    // An English name needs no isolation.
+    EXPECT_EQ(RhythmShape::embeddedName(QStringLiteral("March")), QStringLiteral("March"));
+
+    struct Case {
+        const char* what;
+        QFont font;
+        qreal width;
+        QStringList names;
+    };
+    QStringList weekdays;
+    QStringList months;
+    for (int day = 1; day <= 7; ++day)
+        weekdays << RhythmShape::weekdayName(arabic, Qt::DayOfWeek(day), QLocale::ShortFormat);
+    for (int month = 1; month <= 12; ++month)
+        months << arabic.monthName(month, QLocale::ShortFormat);
+    const Case cases[] = {
+        { "the page's weekdays", DarkUI::font(8, QFont::Medium), RhythmYearMap::weekdayLabelWidth, weekdays },
+        { "the poster's months", DarkUI::font(6.5, QFont::Medium), PosterRhythm::monthLabelWidth, months },
+    };
+    bool anyShrunk = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : c.names) {
+            const RhythmShape::EdgeLabel shown = RhythmShape::edgeLabel(c.font, name, c.width);
+            EXPECT_EQ(shown.text, name);
+            EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text), c.width) << name.toStdString();
+            anyShrunk = anyShrunk || shown.font.pointSizeF() < c.font.pointSizeF();
+        }
+    }
+    EXPECT_TRUE(anyShrunk) << "the widest names are wider than the room at full size";
+    // A name that fits keeps the font as given.
+    const QFont font = DarkUI::font(8, QFont::Medium);
+    EXPECT_EQ(RhythmShape::edgeLabel(font, QStringLiteral("Mon"), 24).font, font);
 }
 
 TEST(RhythmMap, TileToolTipsNameTheHoursOfPastDaysOnly)
