@@ -119,6 +119,86 @@ QByteArray lastBytes(QByteArrayView content)
     return content.last(std::min(tailLength, content.size())).toByteArray();
 }
 
+// Where the first line break of any kind in `bytes` starts and ends (as `forEachLogLine` splits), or none. A break
+// whose first bytes end the view is found once the bytes before it are carried into the next view.
+struct Break {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+std::optional<Break> firstBreak(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype limit = size; // no break found before it yet
+    const auto find = [&](int c, qsizetype from) -> qsizetype {
+        if (from >= limit)
+            return -1;
+        const void* found = std::memchr(data + from, c, static_cast<size_t>(limit - from));
+        return found ? static_cast<const unsigned char*>(found) - data : -1;
+    };
+    // Single bytes; memchr keeps a long stretch without any (a run of zero bytes) quick.
+    for (const char c : { '\n', '\v', '\f', '\r' }) {
+        if (const qsizetype at = find(c, 0); at >= 0)
+            limit = at;
+    }
+    qsizetype start = limit;
+    // The two- and three-byte breaks, by their last byte.
+    const auto multibyte = [&](unsigned char last, qsizetype length, unsigned char first, unsigned char middle) {
+        for (qsizetype at = find(last, length - 1); at >= 0; at = find(last, at + 1)) {
+            if (data[at - length + 1] == first && (length == 2 || data[at - 1] == middle)) {
+                start = std::min(start, at - length + 1);
+                limit = start;
+                return;
+            }
+        }
+    };
+    multibyte(0x85, 2, 0xC2, 0);
+    multibyte(0xA8, 3, 0xE2, 0x80);
+    multibyte(0xA9, 3, 0xE2, 0x80);
+    if (start == size)
+        return std::nullopt;
+    const unsigned char c = data[start];
+    qsizetype length = 1;
+    if (c == '\r')
+        length = start + 1 < size && data[start + 1] == '\n' ? 2 : 1;
+    else if (c == 0xC2)
+        length = 2;
+    else if (c == 0xE2)
+        length = 3;
+    return Break { start, start + length };
+}
+
+// Where the last line break of any kind in `bytes` ends, or 0 when there is none.
+qsizetype endOfLastBreak(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype end = 0;
+    const auto find = [&](int c, qsizetype before) -> qsizetype {
+        const void* found = before > end ? ::memrchr(data + end, c, static_cast<size_t>(before - end)) : nullptr;
+        return found ? static_cast<const unsigned char*>(found) - data : -1;
+    };
+    for (const char c : { '\n', '\v', '\f', '\r' }) {
+        if (const qsizetype at = find(c, size); at >= 0)
+            end = at + 1;
+    }
+    const auto multibyte = [&](unsigned char last, qsizetype length, unsigned char first, unsigned char middle) {
+        for (qsizetype at = find(last, size); at >= length - 1; at = find(last, at)) {
+            if (data[at - length + 1] == first && (length == 2 || data[at - 1] == middle)) {
+                end = std::max(end, at + 1);
+                return;
+            }
+        }
+    };
+    multibyte(0x85, 2, 0xC2, 0);
+    multibyte(0xA8, 3, 0xE2, 0x80);
+    multibyte(0xA9, 3, 0xE2, 0x80);
+    return end;
+}
+
+// The bytes kept back from a line passed over, in case they start the break that ends it.
+constexpr qsizetype breakPrefix = 2;
+
 } // namespace
 
 bool SessionLog::FileState::operator==(const FileState& other) const
@@ -243,7 +323,7 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     Parsed added;
     off_t readUpTo = 0;
     QByteArray buffer;
-    ok = ok && parseFile(m_reader, buffer, fd, m_state->size, info.st_size, added, readUpTo);
+    ok = ok && parseFile(m_reader, m_longest, buffer, fd, m_state->size, info.st_size, added, readUpTo);
     QByteArray newTail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
     ok = ok && readAt(fd, newTail.data(), newTail.size(), readUpTo - newTail.size(), got) && got == newTail.size();
     ::close(fd);
@@ -260,8 +340,8 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     return true;
 }
 
-bool SessionLog::parseFile(
-    SessionLineReader& reader, QByteArray& buffer, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo)
+bool SessionLog::parseFile(SessionLineReader& reader, qsizetype longest, QByteArray& buffer, int fd, off_t offset,
+    off_t end, Parsed& into, off_t& readUpTo)
 {
     // A buffer used before is used again: fresh pages are costly, a piece at a time.
     if (const qsizetype wanted = std::clamp<qsizetype>(end - offset, 1, readPiece); buffer.size() < wanted)
@@ -270,9 +350,11 @@ bool SessionLog::parseFile(
     into.sessions.reserve(into.sessions.size() + static_cast<size_t>((end - offset) / 200));
     qsizetype carry = 0;
     off_t at = offset;
+    // Inside a line longer than `longest`, already counted: read on to the break that ends it, holding none of it.
+    bool passingOver = false;
     while (at < end) {
         if (carry == buffer.size())
-            buffer.resize(buffer.size() * 2); // one line longer than the buffer
+            buffer.resize(buffer.size() * 2); // one line longer than the buffer (but within `longest`)
         qsizetype got = 0;
         const qsizetype want = std::min<qsizetype>(buffer.size() - carry, end - at);
         if (!readAt(fd, buffer.data() + carry, want, at, got))
@@ -281,19 +363,41 @@ bool SessionLog::parseFile(
             break; // shorter than it was a moment ago
         at += got;
         const qsizetype filled = carry + got;
-        // Only whole lines are parsed: a line feed ends every kind of break that could reach it.
-        const auto* lastFeed
-            = static_cast<const char*>(::memrchr(buffer.constData(), '\n', static_cast<size_t>(filled)));
-        if (!lastFeed) {
-            carry = filled;
-            continue;
+        qsizetype from = 0;
+        if (passingOver) {
+            const std::optional<Break> ends = firstBreak(QByteArrayView(buffer.constData(), filled));
+            if (!ends) {
+                carry = std::min(breakPrefix, filled);
+                std::memmove(buffer.data(), buffer.constData() + filled - carry, static_cast<size_t>(carry));
+                continue;
+            }
+            passingOver = false;
+            // Laid out as written only when a line feed alone ends it.
+            into.laidOutAsWritten
+                = into.laidOutAsWritten && ends->end - ends->start == 1 && buffer[ends->start] == '\n';
+            from = ends->end;
         }
-        const qsizetype whole = lastFeed - buffer.constData() + 1;
-        parseLines(reader, QByteArrayView(buffer.constData(), whole), at - filled, into);
-        carry = filled - whole;
-        std::memmove(buffer.data(), buffer.constData() + whole, static_cast<size_t>(carry));
+        // Only whole lines are parsed: a line feed ends every kind of break that could reach it. What follows the last
+        // one is longer than a line may be only when other breaks end lines in it (a log with carriage returns alone)
+        // or a line longer than any read starts in it.
+        const QByteArrayView rest(buffer.constData() + from, filled - from);
+        const auto* lastFeed = static_cast<const char*>(::memrchr(rest.data(), '\n', static_cast<size_t>(rest.size())));
+        qsizetype whole = lastFeed ? lastFeed - rest.data() + 1 : 0;
+        if (rest.size() - whole > longest)
+            whole += endOfLastBreak(rest.sliced(whole));
+        parseLines(reader, longest, rest.first(whole), at - rest.size(), into);
+        carry = rest.size() - whole;
+        if (carry > longest) {
+            ++into.unreadable;
+            passingOver = true;
+            carry = std::min(breakPrefix, carry);
+        }
+        std::memmove(buffer.data(), rest.data() + rest.size() - carry, static_cast<size_t>(carry));
     }
-    parseLines(reader, QByteArrayView(buffer.constData(), carry), at - carry, into);
+    if (!passingOver)
+        parseLines(reader, longest, QByteArrayView(buffer.constData(), carry), at - carry, into);
+    else
+        into.laidOutAsWritten = false; // the file ends inside it
     readUpTo = at;
     return true;
 }
@@ -304,7 +408,7 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
         = m_parts.threads > 0 ? m_parts.threads : std::clamp(std::thread::hardware_concurrency(), 1U, maxParseThreads);
     QByteArray buffer;
     if (size < m_parts.from || threads == 1)
-        return parseFile(reader, buffer, fd, 0, size, into, readUpTo);
+        return parseFile(reader, m_longest, buffer, fd, 0, size, into, readUpTo);
 
     // The file goes in pieces of about `m_parts.piece` bytes (at least one per thread), each starting where a line
     // starts: after the first line feed at or past its share of the file.
@@ -371,7 +475,8 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
                 }
             }
             off_t end = 0;
-            const bool complete = parseFile(pieceReader, pieceBuffer, fd, starts[piece], starts[piece + 1], parsed, end)
+            const bool complete
+                = parseFile(pieceReader, m_longest, pieceBuffer, fd, starts[piece], starts[piece + 1], parsed, end)
                 && end == starts[piece + 1];
             {
                 const std::lock_guard lock(mutex);
@@ -417,7 +522,7 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
     if (failed) {
         // The file changed under the read: one pass reads what is there now.
         into = Parsed();
-        return parseFile(reader, buffer, fd, 0, size, into, readUpTo);
+        return parseFile(reader, m_longest, buffer, fd, 0, size, into, readUpTo);
     }
     // The room left beyond the last session: the large page it ends in is mostly empty (a megabyte on average).
     giveBackEmptyRoom(into.sessions.data() + into.sessions.size(),
@@ -429,7 +534,8 @@ bool SessionLog::parseWholeFile(SessionLineReader& reader, int fd, off_t size, P
     return true;
 }
 
-void SessionLog::parseLines(SessionLineReader& reader, QByteArrayView lines, qint64 offset, Parsed& into)
+void SessionLog::parseLines(
+    SessionLineReader& reader, qsizetype longest, QByteArrayView lines, qint64 offset, Parsed& into)
 {
     // Each line must start where the last one's line feed ended: a carriage return, another kind of break, a blank
     // line or a last line without its line feed all break that.
@@ -440,7 +546,7 @@ void SessionLog::parseLines(SessionLineReader& reader, QByteArrayView lines, qin
         const char* after = line.data() + line.size();
         laidOut = laidOut && line.data() == next && after < end && *after == '\n';
         next = after + 1;
-        std::optional<Session> session = reader.read(line);
+        std::optional<Session> session = line.size() <= longest ? reader.read(line) : std::nullopt;
         if (session && SessionRules::isValid(*session)) {
             session->setLinePlace(offset + (line.data() - lines.data()), line.size());
             into.sessions.push_back(std::move(*session));
@@ -817,13 +923,22 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
             pending.clear();
             return true;
         };
+        // A line longer than the longest any reader reads goes straight through, a piece at a time, never held whole.
+        const auto writeThrough = [&](QByteArrayView bytes) -> bool {
+            if (!flush() || !PrivateFile::writeAll(out, QByteArray::fromRawData(bytes.data(), bytes.size())))
+                return false;
+            written += bytes.size();
+            tail = lastBytes(tail + bytes.last(std::min(tailLength, bytes.size())).toByteArray());
+            return true;
+        };
         std::vector<qsizetype> marks; // starts of the id's text and of escapes in the piece, in order
         qsizetype carry = 0;
         off_t at = 0;
         bool atEnd = false;
+        bool passingOver = false;
         while (!atEnd) {
             if (carry == buffer.size()) {
-                buffer.resize(buffer.size() * 2); // one line longer than the buffer
+                buffer.resize(buffer.size() * 2); // one line longer than the buffer (but within the longest)
                 lowered.resize(buffer.size());
             }
             qsizetype got = 0;
@@ -834,28 +949,45 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
             at += got;
             atEnd = got == 0;
             const qsizetype filled = carry + got;
-            const qint64 pieceOffset = at - filled;
-            // Whole lines only, but the last piece to its end: a line feed ends every kind of break that could
-            // reach it.
-            qsizetype whole = filled;
-            if (!atEnd) {
-                const auto* lastFeed
-                    = static_cast<const char*>(::memrchr(buffer.constData(), '\n', static_cast<size_t>(filled)));
-                if (!lastFeed) {
-                    carry = filled;
+            qsizetype from = 0;
+            if (passingOver) {
+                const std::optional<Break> ends = firstBreak(QByteArrayView(buffer.constData(), filled));
+                const qsizetype kept = atEnd || ends ? 0 : std::min(breakPrefix, filled);
+                const qsizetype through = ends ? ends->start : filled - kept;
+                if (!writeThrough(QByteArrayView(buffer.constData(), through))
+                    || ((ends || atEnd) && !writeThrough("\n"))) {
+                    failure = FileError::fromErrno(errno, file);
+                    return { false, failure };
+                }
+                if (!ends) {
+                    carry = kept;
+                    std::memmove(buffer.data(), buffer.constData() + filled - kept, static_cast<size_t>(kept));
                     continue;
                 }
-                whole = lastFeed - buffer.constData() + 1;
+                passingOver = false;
+                from = ends->end;
             }
-            const QByteArrayView lines(buffer.constData(), whole);
+            const qint64 pieceOffset = at - filled + from;
+            // Whole lines only, but the last piece to its end: a line feed ends every kind of break that could
+            // reach it. Past the last one, other breaks may end lines too.
+            const QByteArrayView rest(buffer.constData() + from, filled - from);
+            qsizetype whole = rest.size();
+            if (!atEnd) {
+                const auto* lastFeed
+                    = static_cast<const char*>(::memrchr(rest.data(), '\n', static_cast<size_t>(rest.size())));
+                whole = lastFeed ? lastFeed - rest.data() + 1 : 0;
+                if (rest.size() - whole > m_longest)
+                    whole += endOfLastBreak(rest.sliced(whole));
+            }
+            const QByteArrayView lines = rest.first(whole);
             lowerAscii(lines.data(), whole, lowered.data());
             marks.clear();
-            for (qsizetype from = 0;;) {
-                const qsizetype found = QByteArrayView(lowered.constData(), whole).indexOf(idText, from);
+            for (qsizetype searchFrom = 0;;) {
+                const qsizetype found = QByteArrayView(lowered.constData(), whole).indexOf(idText, searchFrom);
                 if (found < 0)
                     break;
                 marks.push_back(found);
-                from = found + 1;
+                searchFrom = found + 1;
             }
             for (const char* escape = lines.data(); (escape = static_cast<const char*>(std::memchr(escape, '\\',
                                                          static_cast<size_t>(lines.data() + whole - escape))));
@@ -868,7 +1000,7 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
                 const qsizetype lineEnd = lineStart + line.size();
                 while (mark != marks.cend() && *mark < lineStart)
                     ++mark;
-                const bool mayCarry = mark != marks.cend() && *mark < lineEnd;
+                const bool mayCarry = mark != marks.cend() && *mark < lineEnd && line.size() <= m_longest;
                 std::optional<Session> session = mayCarry ? m_reader.read(line) : std::nullopt;
                 bool isTarget = false;
                 if (session && session->id() == which.id) {
@@ -896,8 +1028,18 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
             });
             if (failure)
                 return { false, failure };
-            carry = filled - whole;
-            std::memmove(buffer.data(), buffer.constData() + whole, static_cast<size_t>(carry));
+            carry = rest.size() - whole;
+            if (carry > m_longest) {
+                // Unreadable whatever follows: what came so far goes through now, the rest as it is read.
+                passingOver = true;
+                const qsizetype kept = std::min(breakPrefix, carry);
+                if (!writeThrough(rest.sliced(whole, carry - kept))) {
+                    failure = FileError::fromErrno(errno, file);
+                    return { false, failure };
+                }
+                carry = kept;
+            }
+            std::memmove(buffer.data(), rest.data() + rest.size() - carry, static_cast<size_t>(carry));
         }
         readUpTo = at;
         if (!flush())

@@ -39,9 +39,16 @@ public:
         off_t piece = off_t(256) << 10; // the threads take the file in pieces of about this size, at least one each
     };
 
+    // A line longer than this is unreadable without being read: a line the tracker writes takes well under a
+    // kilobyte, one with the longest note any reader accepts, written in escapes, some tens of kilobytes. Held to
+    // it, a damaged stretch of the file (a run of zero bytes a crash left, a bad copy) costs no more memory than a
+    // line may take. A test lowers it to put such a line in a small log.
+    static constexpr qsizetype longestLine = qsizetype(1) << 20;
+
     SessionLog() = default;
-    explicit SessionLog(Parts parts)
+    explicit SessionLog(Parts parts, qsizetype longest = longestLine)
         : m_parts(parts)
+        , m_longest(longest)
     {
     }
     SessionLog(const SessionLog&) = delete;
@@ -106,12 +113,14 @@ private:
         // Every line ends in one line feed and nothing stands between them, as the tracker writes the log.
         bool laidOutAsWritten = true;
     };
-    // `lines` start at `offset` in the file; each session read keeps its line's place.
-    static void parseLines(SessionLineReader& reader, QByteArrayView lines, qint64 offset, Parsed& into);
+    // `lines` start at `offset` in the file; each session read keeps its line's place. A line longer than `longest`
+    // is unreadable unread.
+    static void parseLines(
+        SessionLineReader& reader, qsizetype longest, QByteArrayView lines, qint64 offset, Parsed& into);
     // Reads from `offset` to `end` in pieces through `buffer`, parsing the complete lines of each; false when reading
-    // failed.
-    static bool parseFile(
-        SessionLineReader& reader, QByteArray& buffer, int fd, off_t offset, off_t end, Parsed& into, off_t& readUpTo);
+    // failed. A line longer than `longest` is passed over in pieces, never held whole.
+    static bool parseFile(SessionLineReader& reader, qsizetype longest, QByteArray& buffer, int fd, off_t offset,
+        off_t end, Parsed& into, off_t& readUpTo);
     // The same for a whole file, a large one split at line feeds into pieces that a few threads parse while this
     // one gathers them in order; the result is the one a single pass gives.
     bool parseWholeFile(SessionLineReader& reader, int fd, off_t size, Parsed& into, off_t& readUpTo) const;
@@ -138,6 +147,7 @@ private:
     QString path();
 
     Parts m_parts;
+    qsizetype m_longest = longestLine;
     SessionLineReader m_reader;
     QString m_path;
     std::shared_ptr<std::vector<Session>> m_sessions = std::make_shared<std::vector<Session>>();

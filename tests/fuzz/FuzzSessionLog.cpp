@@ -22,11 +22,13 @@ struct Expected {
     qsizetype unreadable = 0;
 };
 
-Expected strictReading(QByteArrayView log)
+// A line longer than `longest` is unreadable unread.
+Expected strictReading(QByteArrayView log, qsizetype longest = SessionLog::longestLine)
 {
     Expected expected;
     forEachLogLine(log, [&](QByteArrayView line) {
-        const std::optional<Session> session = TrackerJson::decodeSession(line);
+        const std::optional<Session> session
+            = line.size() <= longest ? TrackerJson::decodeSession(line) : std::optional<Session>();
         if (session && SessionRules::isValid(*session))
             expected.sessions.push_back(*session);
         else
@@ -68,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size % 4 == 0)
         requireSame(SessionLog(SessionLog::Parts { 1, 3 }).history(), expected,
             "a read in parts differs from the strict decoder", input);
+
+    // With a bound on a line's length that some of its lines pass: those lines are unreadable, the others read, in one
+    // pass and caught up alike.
+    const qsizetype longest = 16 + static_cast<qsizetype>(size % 509);
+    requireSame(SessionLog(SessionLog::Parts {}, longest).history(), strictReading(input, longest),
+        "a read with a bound on the length differs from the strict decoder", input);
 
     // The second half written by another program after the first was read.
     SessionLog log;

@@ -348,3 +348,83 @@ TEST(HostileFiles, ALongLogBeingReadHoldsUpNoCallOfTheTracker)
     EXPECT_EQ(history.last().note(), QStringLiteral("while reading"));
     ASSERT_TRUE(QFile::remove(AppPaths::sessionsFile()));
 }
+
+namespace {
+
+// The most the process has held at once since the last reset, in MiB.
+long peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+} // namespace
+
+TEST(HostileFiles, ADamagedStretchOfTheLogCostsNoMoreMemoryThanALine)
+{
+    test::FakeClock clock;
+    AppSettings settings;
+    const auto lineOf = [&](const QString& note, int hoursAgo) {
+        return *TrackerJson::encode(Session(QUuid::createUuid(), QStringLiteral("building"),
+                   clock.now().addSecs(-3600 * hoursAgo - 1800), clock.now().addSecs(-3600 * hoursAgo), 1800, note,
+                   Session::sourceMacApp))
+            + '\n';
+    };
+    const QString path = AppPaths::sessionsFile();
+    struct Case {
+        const char* what;
+        qint64 hole;
+        QByteArray ending;
+    };
+    // A hole a crash of the file system left: a run of zero bytes, several times what the reader may hold. A rewrite
+    // beside one ended by a carriage return as well, which sends it through the line-by-line copy rather than the
+    // kernel's.
+    const Case cases[] = {
+        { "between line feeds", qint64(256) << 20, "\n" },
+        { "ended by a carriage return and a line feed", qint64(128) << 20, "\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackerCore tracker(clock, clock, settings);
+        const QByteArray first = lineOf(QStringLiteral("before the hole"), 3);
+        const QByteArray last = c.ending + lineOf(QStringLiteral("after the hole"), 2);
+        {
+            QFile log(path);
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+            ASSERT_EQ(log.write(first), first.size());
+            ASSERT_TRUE(log.resize(first.size() + c.hole));
+            ASSERT_TRUE(log.seek(first.size() + c.hole));
+            ASSERT_EQ(log.write(last), last.size());
+        }
+        ASSERT_TRUE(resetPeakResident());
+        const long before = peakResidentMiB();
+
+        const SessionHistory history = tracker.allSessions();
+        ASSERT_EQ(history.size(), 2);
+        EXPECT_EQ(history[0].note(), QStringLiteral("before the hole"));
+        EXPECT_EQ(history[1].note(), QStringLiteral("after the hole"));
+        EXPECT_EQ(tracker.dataWarning(), TrackerCore::dataWarningText(1));
+        EXPECT_LT(peakResidentMiB() - before, 64) << "held while reading";
+        if (c.ending == "\n")
+            continue;
+
+        // A note edited beside it leaves it as it was, only its break made a line feed.
+        ASSERT_TRUE(tracker.updateNote(history[1].id(), QStringLiteral("edited")));
+        EXPECT_LT(peakResidentMiB() - before, 64) << "held while rewriting";
+        EXPECT_EQ(QFileInfo(path).size(), first.size() + c.hole + 1 + lineOf(QStringLiteral("edited"), 2).size());
+        EXPECT_EQ(tracker.allSessions()[1].note(), QStringLiteral("edited"));
+    }
+    ASSERT_TRUE(QFile::remove(path));
+}

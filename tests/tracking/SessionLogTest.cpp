@@ -651,3 +651,90 @@ TEST(SessionLog, ReadsEveryLineExactlyAsTheGeneralDecoderDoes)
         EXPECT_EQ(f.tracker.dataWarning(), std::nullopt);
     }
 }
+
+TEST(SessionLog, ALineLongerThanAnyReadIsPassedOverAndKeptAsItWas)
+{
+    // A small bound stands in for the real one; the damaged stretches outgrow the piece read at a time, so that
+    // passing over them spans several reads.
+    constexpr qsizetype longest = 4096;
+    const Session before = session(at(7), at(8), u"before"_s);
+    const Session after = session(at(9), at(10), u"after"_s);
+    // A line the bound still admits: spaces around a valid session read as that session.
+    const Session padded = session(at(10), at(11), u"padded"_s);
+    const QByteArray paddedLine = line(padded) + QByteArray(longest - line(padded).size(), ' ');
+    struct Case {
+        const char* what;
+        QByteArray damaged;
+        QByteArray ending; // what ends it; none at the end of the file
+    };
+    std::vector<Case> cases = {
+        { "a run of zero bytes between line feeds", QByteArray(3 << 20, '\0'), "\n" },
+        { "one byte over the bound", QByteArray(longest + 1, 'x'), "\n" },
+        { "ended by a carriage return and a line feed", QByteArray((1 << 20) + 5, 'x'), "\r\n" },
+        { "at the end of the file", QByteArray((2 << 20) + 3, '\0'), {} },
+    };
+    // A line separator whose three bytes fall on either side of a read's end, wherever that is.
+    for (qsizetype shift = -3; shift <= 3; ++shift)
+        cases.push_back({ "ended by a line separator", QByteArray((1 << 20) + shift, 'y'), "\xE2\x80\xA8" });
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.damaged.size()) + " bytes");
+        const QByteArray head = line(before) + '\n' + paddedLine + '\n';
+        const QByteArray rest = c.ending.isEmpty() ? QByteArray() : line(after) + '\n';
+        const QByteArray file = head + c.damaged + c.ending + rest;
+        const QList<QUuid> readable = c.ending.isEmpty() ? QList<QUuid> { before.id(), padded.id() }
+                                                         : QList { before.id(), after.id(), padded.id() };
+        const auto expectRead = [&](SessionLog& log, const char* how) {
+            SCOPED_TRACE(how);
+            const SessionHistory history = log.history();
+            EXPECT_EQ(idsOf(history), readable);
+            EXPECT_EQ(history.unreadableCount(), 1);
+        };
+        writeLog(file);
+        SessionLog onePass(SessionLog::Parts {}, longest);
+        expectRead(onePass, "in one pass");
+        SessionLog inParts(SessionLog::Parts { 1, 3, 64 << 10 }, longest);
+        expectRead(inParts, "in parts");
+        writeLog(head);
+        SessionLog caughtUp(SessionLog::Parts {}, longest);
+        (void)caughtUp.history();
+        writeLog(file);
+        expectRead(caughtUp, "caught up with an append");
+        EXPECT_EQ(readLog(), file);
+
+        // A rewrite copies it through as it is, only its break made a line feed, as every line's is.
+        const SessionHistory read = onePass.history();
+        const Session changed = c.ending.isEmpty() ? read[0] : read[1];
+        ASSERT_TRUE(onePass
+                        .rewrite(SessionRef::of(changed, 0),
+                            [](const Session& s) { return std::optional(s.withNote(u"edited"_s)); })
+                        .found);
+        const QByteArray changedLine = line(changed.withNote(u"edited"_s)) + '\n';
+        const QByteArray expected = c.ending.isEmpty() ? changedLine + paddedLine + '\n' + c.damaged + '\n'
+                                                       : head + c.damaged + '\n' + changedLine;
+        EXPECT_TRUE(readLog() == expected);
+        const SessionHistory history = onePass.history();
+        EXPECT_EQ(history.unreadableCount(), 1);
+        EXPECT_EQ(history.size(), readable.size());
+    }
+}
+
+TEST(SessionLog, LinesEndedByCarriageReturnsAloneReadPastTheBound)
+{
+    // No line feed anywhere: the bound holds for each line, not for the stretch between line feeds.
+    QByteArray log;
+    QList<QUuid> ids;
+    QDateTime start = at(0);
+    for (int i = 0; i < 6000; ++i) {
+        const Session s = session(start, start.addSecs(60), u"carriage"_s);
+        log += line(s) + '\r';
+        ids << s.id();
+        start = start.addSecs(120);
+    }
+    ASSERT_GT(log.size(), 1 << 20);
+    writeLog(log);
+    SessionLog read(SessionLog::Parts {}, 4096);
+    const SessionHistory history = read.history();
+    EXPECT_EQ(idsOf(history), ids);
+    EXPECT_EQ(history.unreadableCount(), 0);
+}
