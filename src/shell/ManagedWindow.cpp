@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <optional>
 
@@ -79,17 +78,17 @@ protected:
         QWidget::keyPressEvent(event);
     }
     // Presses that no child took land here: the window's background. A drag from it moves the window; a plain
-    // click does nothing. The move is handed to the window manager only once the pointer has travelled with the
-    // button held: handed over at the press, the button was often up again before the window manager took the
-    // move, which then followed the pointer until the next click, wherever that was (the tray icon's). The window
-    // first catches up with the way the pointer went, so the point grabbed stays under it; where no window manager
-    // takes the move, the window follows the pointer itself.
+    // click does nothing. The window follows the pointer itself, from where the press was, so the point grabbed
+    // stays under the pointer. Handed to the window manager instead, the move started from wherever the pointer had
+    // got to by then and lost the way travelled before it (a move asked for just before was undone by it); handed
+    // over at the press, the button was often up again before the window manager took the move, which then
+    // followed the pointer until the next click, wherever that was (the tray icon's).
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton) {
             m_dragFrom = event->globalPosition().toPoint();
             m_windowFrom = pos();
-            m_followsItself = false;
+            m_dragging = false;
             event->accept();
             return;
         }
@@ -99,15 +98,9 @@ protected:
     {
         if (m_dragFrom && (event->buttons() & Qt::LeftButton)) {
             const QPoint travelled = event->globalPosition().toPoint() - *m_dragFrom;
-            if (m_followsItself) {
+            m_dragging = m_dragging || travelled.manhattanLength() >= QApplication::startDragDistance();
+            if (m_dragging)
                 move(m_windowFrom + travelled);
-            } else if (travelled.manhattanLength() >= QApplication::startDragDistance()) {
-                move(m_windowFrom + travelled);
-                if (windowHandle() && windowHandle()->startSystemMove())
-                    m_dragFrom.reset();
-                else
-                    m_followsItself = true;
-            }
             event->accept();
             return;
         }
@@ -127,7 +120,7 @@ private:
     QTimer m_settle;
     std::optional<QPoint> m_dragFrom;
     QPoint m_windowFrom; // where the window was at the press
-    bool m_followsItself = false;
+    bool m_dragging = false; // the pointer went far enough with the button held
 };
 
 void makeDark(QWidget* window)
