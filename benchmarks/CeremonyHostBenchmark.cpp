@@ -60,7 +60,8 @@ void ceremonyHostFirstFrame(benchmark::State& state)
     int generation = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto host = std::make_unique<CeremonyHostProcess>(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
+        auto host = std::make_unique<CeremonyHostProcess>(
+            QStringLiteral(FORVALE_CEREMONY_HOST_PATH), CeremonyHostProcess::RendererCheck::skip);
         if (warm && !playUntilFirstFrame(*host, ++generation)) {
             state.SkipWithError("the host showed no first frame");
             break;

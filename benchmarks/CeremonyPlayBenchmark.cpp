@@ -79,7 +79,7 @@ void ceremonyPlay(benchmark::State& state)
     AppSettings settings;
     test::FakeWorkspace workspace;
     workspace.composites = true;
-    CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
+    CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH), CeremonyHostProcess::RendererCheck::skip);
     RippleOverlayController controller(RippleOverlayController::Services { clock, settings, workspace, {}, {}, &host });
     // As in the application: the first full play's native ceremony is built a few seconds after launch.
     pump(static_cast<int>(RippleOverlayController::prepareAheadDelay.count()) + 2000);

@@ -8,12 +8,45 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace forvale {
+#include <unistd.h>
 
-CeremonyHostProcess::CeremonyHostProcess(QString program, std::chrono::milliseconds closeGrace, QObject* parent)
+namespace forvale {
+namespace {
+
+// Run in the child between fork and exec, so that the host, its probe and every web process it starts (they inherit
+// it) give way to the application whenever both want the processor.
+void lowerPriority(QProcess& process)
+{
+    process.setChildProcessModifier([] {
+        if (::nice(CeremonyHostProcess::nicenessAboveApplication) == -1) {
+            // Already as low as it goes, or not allowed: the host runs as it is.
+        }
+    });
+}
+
+QByteArray chromiumFlags()
+{
+    return qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+}
+
+} // namespace
+
+CeremonyHostProcess::CeremonyHostProcess(
+    QString program, RendererCheck rendererCheck, std::chrono::milliseconds closeGrace, QObject* parent)
     : QObject(parent)
     , m_program(std::move(program))
 {
+    if (rendererCheck == RendererCheck::skip)
+        m_drawer = CeremonyRenderer::Drawer::page;
+    else if (CeremonyRenderer::flagsTurnGpuOff(chromiumFlags()))
+        decide(CeremonyRenderer::Drawer::native, QStringLiteral("the web engine's flags turn its GPU use off"));
+    m_probeDeadline.setSingleShot(true);
+    m_probeDeadline.setInterval(defaultProbeTimeout);
+    connect(&m_probeDeadline, &QTimer::timeout, this, [this] {
+        if (m_probe)
+            m_probe->kill();
+        probeEnded();
+    });
     m_closeDeadline.setSingleShot(true);
     m_closeDeadline.setInterval(closeGrace);
     connect(&m_closeDeadline, &QTimer::timeout, this, [this] {
@@ -24,6 +57,12 @@ CeremonyHostProcess::CeremonyHostProcess(QString program, std::chrono::milliseco
 
 CeremonyHostProcess::~CeremonyHostProcess()
 {
+    if (m_probe) {
+        m_probe->disconnect(this);
+        m_probe->kill();
+        m_probe->waitForFinished(1000);
+        delete m_probe;
+    }
     if (m_process) {
         m_process->disconnect(this);
         // Killed, so the wait is for the kernel to take it down, not for the host.
@@ -52,6 +91,8 @@ bool CeremonyHostProcess::play(
 
 void CeremonyHostProcess::prepare()
 {
+    if (!m_drawer)
+        m_startAfterProbe = true;
     (void)ensureStarted();
 }
 
@@ -94,13 +135,85 @@ bool CeremonyHostProcess::ensureStarted()
 {
     if (m_process)
         return true;
-    const QFileInfo info(m_program);
-    if (!info.isFile() || !info.isExecutable()) {
-        qCWarning(lcCeremony, "The ceremony's host is missing (%s)", qUtf8Printable(m_program));
+    if (!programIsThere())
+        return false;
+    if (!m_drawer) {
+        // Nothing waits for the answer: this play is the native ceremony's alone.
+        startProbe();
         return false;
     }
+    if (*m_drawer != CeremonyRenderer::Drawer::page)
+        return false;
     start();
     return true;
+}
+
+bool CeremonyHostProcess::programIsThere()
+{
+    const QFileInfo info(m_program);
+    if (info.isFile() && info.isExecutable())
+        return true;
+    qCWarning(lcCeremony, "The ceremony's host is missing (%s)", qUtf8Printable(m_program));
+    return false;
+}
+
+void CeremonyHostProcess::startProbe()
+{
+    if (m_probe || m_drawer)
+        return;
+    auto* probe = new QProcess(this);
+    m_probe = probe;
+    probe->setProgram(m_program);
+    probe->setArguments({ QStringLiteral("--gl-renderer") });
+    probe->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe->setStandardInputFile(QProcess::nullDevice());
+    lowerPriority(*probe);
+    connect(probe, &QProcess::finished, this, [this, probe] {
+        if (probe == m_probe)
+            probeEnded();
+    });
+    connect(probe, &QProcess::errorOccurred, this, [this, probe](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && probe == m_probe)
+            probeEnded();
+    });
+    m_probeDeadline.start();
+    probe->start(QIODevice::ReadOnly);
+}
+
+void CeremonyHostProcess::probeEnded()
+{
+    QProcess* probe = std::exchange(m_probe, nullptr);
+    if (!probe)
+        return;
+    m_probeDeadline.stop();
+    probe->disconnect(this);
+    QString renderer;
+    if (probe->state() == QProcess::NotRunning && probe->exitStatus() == QProcess::NormalExit && probe->exitCode() == 0)
+        renderer = QString::fromUtf8(probe->readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (probe->state() == QProcess::NotRunning) {
+        probe->deleteLater();
+    } else {
+        // Killed for its silence: taken apart once it has ended.
+        connect(probe, &QProcess::finished, probe, &QObject::deleteLater);
+    }
+    m_glRenderer = renderer;
+    const CeremonyRenderer::Drawer drawer = CeremonyRenderer::whoDraws(renderer, chromiumFlags());
+    decide(drawer,
+        renderer.isEmpty() ? QStringLiteral("the display gave its probe no GL renderer")
+                           : QStringLiteral("its GL renderer is %1").arg(renderer));
+    if (drawer == CeremonyRenderer::Drawer::page && std::exchange(m_startAfterProbe, false))
+        (void)ensureStarted();
+}
+
+void CeremonyHostProcess::decide(CeremonyRenderer::Drawer drawer, const QString& why)
+{
+    m_drawer = drawer;
+    if (drawer == CeremonyRenderer::Drawer::native) {
+        qCInfo(lcCeremony, "The ceremony page would draw in software here (%s): the native ceremony plays alone",
+            qUtf8Printable(why));
+    } else {
+        qCDebug(lcCeremony, "The ceremony page draws on the graphics processor here (%s)", qUtf8Printable(why));
+    }
 }
 
 void CeremonyHostProcess::start()
@@ -110,6 +223,7 @@ void CeremonyHostProcess::start()
     process->setProgram(m_program);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setReadChannel(QProcess::StandardOutput);
+    lowerPriority(*process);
     connect(process, &QProcess::readyReadStandardOutput, this, &CeremonyHostProcess::readOutput);
     connect(process, &QProcess::finished, this, [this, process] { processEnded(process); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {

@@ -2,6 +2,7 @@
 
 #include "ceremony/CeremonyHostProtocol.h"
 #include "ceremony/CeremonyPageHost.h"
+#include "ceremony/CeremonyRenderer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 class QProcess;
 
@@ -20,15 +22,33 @@ namespace forvale {
 // comes while it is still there reuses it. It hears of plays on its standard input and tells of its pages on its
 // standard output (CeremonyHostProtocol); its warnings go to the application's standard error. A host that cannot start
 // or dies with a play under way is a failure; one that does not confirm a close in time is killed, so its windows never
-// stay on screen. Nothing here waits for the host. Main thread only.
+// stay on screen. Nothing here waits for the host, and the host and its web processes run at a lower scheduling
+// priority than the application, so that a busy host never takes the processor from the native ceremony.
+//
+// The page only plays where the web engine draws on a graphics processor: before the first host, the same program
+// is run once, briefly, to say which GL renderer its display gives (`--gl-renderer`); where that is a software
+// rasterizer, or the engine's flags turn its GPU use off, no host is ever started and the native ceremony plays
+// alone. Until the answer comes no play is handed over. Main thread only.
 class CeremonyHostProcess final : public QObject, public CeremonyPageHost {
     Q_OBJECT
 public:
     // How long a host has to confirm that it took its pages off the screen.
     static constexpr std::chrono::milliseconds defaultCloseGrace { 1000 };
 
-    explicit CeremonyHostProcess(
-        QString program, std::chrono::milliseconds closeGrace = defaultCloseGrace, QObject* parent = nullptr);
+    // How much lower than the application's the scheduling priority of the host and its probe is (nice).
+    static constexpr int nicenessAboveApplication = 10;
+    // How long the renderer's probe may take before its silence counts as no GPU.
+    static constexpr std::chrono::milliseconds defaultProbeTimeout { 10000 };
+
+    enum class RendererCheck {
+        // Ask the host's display for its GL renderer before the first host starts.
+        probe,
+        // Take the page to draw well wherever it runs (tests and measurements of the page itself).
+        skip,
+    };
+
+    explicit CeremonyHostProcess(QString program, RendererCheck rendererCheck = RendererCheck::probe,
+        std::chrono::milliseconds closeGrace = defaultCloseGrace, QObject* parent = nullptr);
     ~CeremonyHostProcess() override;
 
     // Where the host lives: beside the running executable.
@@ -46,9 +66,21 @@ public:
     bool isRunning() const;
     qint64 processId() const;
 
+    // Who draws here: none while it is not known yet.
+    std::optional<CeremonyRenderer::Drawer> drawer() const { return m_drawer; }
+    // The GL renderer the probe heard of; empty when none was heard (no probe, no GL context, or no answer).
+    const QString& glRenderer() const { return m_glRenderer; }
+    bool isProbing() const { return m_probe != nullptr; }
+
 private:
-    // Starts the host unless it runs; false when there is none to start.
+    // Starts the host unless it runs, once the page is known to draw well here; false when there is none to start.
     bool ensureStarted();
+    // Whether the program is there to run, said once when it is not.
+    bool programIsThere();
+    void startProbe();
+    void probeEnded();
+    // Settles who draws, and says so once.
+    void decide(CeremonyRenderer::Drawer drawer, const QString& why);
     void start();
     void readOutput();
     void processEnded(QProcess* process);
@@ -60,6 +92,12 @@ private:
     int m_generation = 0;
     bool m_playing = false; // a play was handed over and not closed since
     QTimer m_closeDeadline;
+    std::optional<CeremonyRenderer::Drawer> m_drawer;
+    QString m_glRenderer;
+    QProcess* m_probe = nullptr;
+    QTimer m_probeDeadline;
+    // A prepare() came while the probe ran: the host starts once it says the page may play.
+    bool m_startAfterProbe = false;
 };
 
 } // namespace forvale

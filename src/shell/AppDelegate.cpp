@@ -91,7 +91,12 @@ AppDelegate::AppDelegate(
             ripple.pageHost = *m_steps.ceremonyPage;
         } else if (const QString host = CeremonyHostProcess::programBesideApplication();
                    QFileInfo(host).isExecutable()) {
-            m_ceremonyHost = std::make_unique<CeremonyHostProcess>(host);
+            // FORVALE_CEREMONY_PAGE=always lets the page's own cost be measured on a machine that would draw it in
+            // software.
+            m_ceremonyHost = std::make_unique<CeremonyHostProcess>(host,
+                qEnvironmentVariable("FORVALE_CEREMONY_PAGE") == QStringLiteral("always")
+                    ? CeremonyHostProcess::RendererCheck::skip
+                    : CeremonyHostProcess::RendererCheck::probe);
             ripple.pageHost = m_ceremonyHost.get();
         } else {
             qCWarning(lcShell, "The ceremony's host is not installed; the native ceremony stands in");

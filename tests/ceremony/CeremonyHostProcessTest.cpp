@@ -11,13 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
 
 using namespace forvale;
 
 namespace {
 
 const QList<QRect> oneScreen { QRect(0, 0, 640, 480) };
+// The tests of what goes between the application and its host take the page to draw well here.
+constexpr auto skipProbe = CeremonyHostProcess::RendererCheck::skip;
 
 // A stand-in for the ceremony's host: a shell script in the test's temporary home.
 QString hostScript(const QString& name, const QByteArray& body)
@@ -49,13 +57,13 @@ struct Heard {
 
 TEST(CeremonyHostProcess, AMissingHostShowsNothingAndSaysSoAtOnce)
 {
-    CeremonyHostProcess host(QDir(QDir::homePath()).filePath(QStringLiteral("no-such-host")));
+    CeremonyHostProcess host(QDir(QDir::homePath()).filePath(QStringLiteral("no-such-host")), skipProbe);
     Heard heard;
     heard.listen(host);
     EXPECT_FALSE(host.play(1, oneScreen, {}));
     EXPECT_FALSE(host.isRunning());
     // Nor is a play of no screen handed to a host.
-    CeremonyHostProcess present(hostScript(QStringLiteral("quiet-host"), "cat >/dev/null\n"));
+    CeremonyHostProcess present(hostScript(QStringLiteral("quiet-host"), "cat >/dev/null\n"), skipProbe);
     EXPECT_FALSE(present.play(1, {}, {}));
     EXPECT_FALSE(present.isRunning());
 }
@@ -66,15 +74,16 @@ TEST(CeremonyHostProcess, CarriesThePlayThereAndItsPagesMessagesBack)
 {
     const QString received = QDir(QDir::homePath()).filePath(QStringLiteral("received"));
     CeremonyHostProcess host(hostScript(QStringLiteral("echo-host"),
-        "read -r line\n"
-        "printf '%s\\n' \"$line\" > '"
-            + received.toUtf8()
-            + "'\n"
-              "echo 'not a line of ours'\n"
-              "echo '{\"play\":1,\"page\":0,\"message\":{\"type\":\"done\"}}'\n"
-              "echo '{\"play\":3,\"page\":0,\"message\":{\"type\":\"started\"}}'\n"
-              "echo '{\"play\":3,\"page\":0,\"message\":{\"type\":\"done\"}}'\n"
-              "cat >/dev/null\n"));
+                                 "read -r line\n"
+                                 "printf '%s\\n' \"$line\" > '"
+                                     + received.toUtf8()
+                                     + "'\n"
+                                       "echo 'not a line of ours'\n"
+                                       "echo '{\"play\":1,\"page\":0,\"message\":{\"type\":\"done\"}}'\n"
+                                       "echo '{\"play\":3,\"page\":0,\"message\":{\"type\":\"started\"}}'\n"
+                                       "echo '{\"play\":3,\"page\":0,\"message\":{\"type\":\"done\"}}'\n"
+                                       "cat >/dev/null\n"),
+        skipProbe);
     Heard heard;
     heard.listen(host);
     const QJsonObject configuration { { QStringLiteral("title"), QStringLiteral("You are in \"Design\" mode") } };
@@ -104,14 +113,15 @@ TEST(CeremonyHostProcess, AHostPreparedAheadIsTheOneThePlayUses)
     const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("starts"));
     const QString received = QDir(QDir::homePath()).filePath(QStringLiteral("prepared-received"));
     CeremonyHostProcess host(hostScript(QStringLiteral("prepared-host"),
-        "echo $$ >> '" + starts.toUtf8()
-            + "'\n"
-              "read -r line\n"
-              "printf '%s\\n' \"$line\" > '"
-            + received.toUtf8()
-            + "'\n"
-              "echo '{\"play\":1,\"page\":0,\"message\":{\"type\":\"started\"}}'\n"
-              "cat >/dev/null\n"));
+                                 "echo $$ >> '" + starts.toUtf8()
+                                     + "'\n"
+                                       "read -r line\n"
+                                       "printf '%s\\n' \"$line\" > '"
+                                     + received.toUtf8()
+                                     + "'\n"
+                                       "echo '{\"play\":1,\"page\":0,\"message\":{\"type\":\"started\"}}'\n"
+                                       "cat >/dev/null\n"),
+        skipProbe);
     Heard heard;
     heard.listen(host);
     host.prepare();
@@ -131,7 +141,7 @@ TEST(CeremonyHostProcess, AHostPreparedAheadIsTheOneThePlayUses)
     EXPECT_EQ(line.readAll(), CeremonyHostProtocol::playLine(1, oneScreen, {}));
 
     // Unused, it goes by itself: no failure.
-    CeremonyHostProcess leaving(hostScript(QStringLiteral("unused-host"), "exit 0\n"));
+    CeremonyHostProcess leaving(hostScript(QStringLiteral("unused-host"), "exit 0\n"), skipProbe);
     heard.listen(leaving);
     leaving.prepare();
     EXPECT_TRUE(leaving.isRunning());
@@ -139,7 +149,7 @@ TEST(CeremonyHostProcess, AHostPreparedAheadIsTheOneThePlayUses)
     test::processEvents();
     EXPECT_TRUE(heard.failures.isEmpty());
     // Nor is a missing host started.
-    CeremonyHostProcess missing(QDir(QDir::homePath()).filePath(QStringLiteral("no-such-host")));
+    CeremonyHostProcess missing(QDir(QDir::homePath()).filePath(QStringLiteral("no-such-host")), skipProbe);
     missing.prepare();
     EXPECT_FALSE(missing.isRunning());
 }
@@ -149,7 +159,7 @@ TEST(CeremonyHostProcess, AHostThatDiesDuringAPlayIsAFailureOfThatPlay)
     for (const QByteArray& body :
         { QByteArray("exit 3\n"), QByteArray("kill -SEGV $$\n"), QByteArray("exec 0<&-\n") }) {
         SCOPED_TRACE(body.toStdString());
-        CeremonyHostProcess host(hostScript(QStringLiteral("dying-host"), body));
+        CeremonyHostProcess host(hostScript(QStringLiteral("dying-host"), body), skipProbe);
         Heard heard;
         heard.listen(host);
         ASSERT_TRUE(host.play(5, oneScreen, {}));
@@ -165,9 +175,10 @@ TEST(CeremonyHostProcess, AHostThatDiesDuringAPlayIsAFailureOfThatPlay)
 TEST(CeremonyHostProcess, AHostThatLeavesAfterItsCloseIsNoFailure)
 {
     CeremonyHostProcess host(hostScript(QStringLiteral("polite-host"),
-        "read play\n"
-        "read close\n"
-        "echo '{\"closed\":2}'\n"));
+                                 "read play\n"
+                                 "read close\n"
+                                 "echo '{\"closed\":2}'\n"),
+        skipProbe);
     Heard heard;
     heard.listen(host);
     ASSERT_TRUE(host.play(2, oneScreen, {}));
@@ -181,7 +192,7 @@ TEST(CeremonyHostProcess, AHostThatLeavesAfterItsCloseIsNoFailure)
 TEST(CeremonyHostProcess, AHostThatDoesNotConfirmItsCloseIsKilled)
 {
     CeremonyHostProcess host(hostScript(QStringLiteral("stubborn-host"), "trap '' TERM\nwhile :; do read line; done\n"),
-        std::chrono::milliseconds(50));
+        skipProbe, std::chrono::milliseconds(50));
     Heard heard;
     heard.listen(host);
     ASSERT_TRUE(host.play(4, oneScreen, {}));
@@ -191,6 +202,143 @@ TEST(CeremonyHostProcess, AHostThatDoesNotConfirmItsCloseIsKilled)
     EXPECT_TRUE(test::waitUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000));
     EXPECT_FALSE(host.isRunning());
     EXPECT_TRUE(heard.failures.isEmpty());
+}
+
+// A host that answers the renderer's probe with `answer` (shell) and otherwise counts its starts and reads its input.
+QString probedHost(const QString& name, const QByteArray& answer, const QString& probes, const QString& starts)
+{
+    return hostScript(name,
+        "if [ \"$1\" = --gl-renderer ]; then echo $$ >> '" + probes.toUtf8() + "'; " + answer
+            + "; fi\n"
+              "echo $$ >> '"
+            + starts.toUtf8()
+            + "'\n"
+              "cat >/dev/null\n");
+}
+
+int linesIn(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
+}
+
+// Before its first host the application asks the host's display, once, which GL renderer it gives: where the web
+// engine would draw in software, or the answer does not come, no host ever starts and no play is handed over; on a
+// graphics processor the host a start asked for follows the answer. Until it comes, nothing waits for it.
+TEST(CeremonyHostProcess, AHostStartsOnlyWhereThePageDrawsOnAGraphicsProcessor)
+{
+    using Drawer = CeremonyRenderer::Drawer;
+    const struct {
+        const char* answer;
+        Drawer drawer;
+    } cases[] = {
+        { "echo 'llvmpipe (LLVM 15.0.6, 256 bits)'; exit 0", Drawer::native },
+        { "echo 'SwiftShader Device (Subzero)'; exit 0", Drawer::native },
+        { "exit 1", Drawer::native }, // no GL context could be made
+        { "echo 'Mesa Intel(R) UHD Graphics 620 (KBL GT2)'; exit 3", Drawer::native }, // it failed, whatever it said
+        { "kill -SEGV $$", Drawer::native },
+        { "echo 'Mesa Intel(R) UHD Graphics 620 (KBL GT2)'; exit 0", Drawer::page },
+    };
+    int round = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.answer);
+        const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("probes-%1").arg(round));
+        const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("starts-%1").arg(round));
+        ++round;
+        CeremonyHostProcess host(probedHost(QStringLiteral("probed-host"), row.answer, probes, starts));
+        Heard heard;
+        heard.listen(host);
+        EXPECT_FALSE(host.drawer().has_value());
+        host.prepare();
+        EXPECT_TRUE(host.isProbing());
+        EXPECT_FALSE(host.play(1, oneScreen, {})) << "a play was handed over before the answer came";
+        ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
+        EXPECT_EQ(host.drawer(), row.drawer);
+        if (row.drawer == Drawer::native) {
+            EXPECT_FALSE(host.isRunning());
+            host.prepare();
+            EXPECT_FALSE(host.play(2, oneScreen, {}));
+            EXPECT_FALSE(host.isProbing()) << "asked again";
+            EXPECT_FALSE(host.isRunning());
+            test::processEvents();
+            EXPECT_EQ(linesIn(starts), 0) << "a host was started";
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return linesIn(starts) == 1; }, 10000)) << "the host was not started";
+            EXPECT_TRUE(host.isRunning());
+            EXPECT_TRUE(host.play(2, oneScreen, {}));
+        }
+        EXPECT_EQ(linesIn(probes), 1);
+        EXPECT_TRUE(heard.failures.isEmpty());
+    }
+}
+
+// Flags that turn the web engine's GPU use off settle it without a probe.
+TEST(CeremonyHostProcess, FlagsThatTurnTheGpuOffNeedNoProbe)
+{
+    const QByteArray before = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--enable-logging --disable-gpu");
+    const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("flag-probes"));
+    const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("flag-starts"));
+    CeremonyHostProcess host(
+        probedHost(QStringLiteral("flagged-host"), "echo 'NVIDIA GeForce GTX 1080'", probes, starts));
+    EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::native);
+    host.prepare();
+    EXPECT_FALSE(host.play(1, oneScreen, {}));
+    EXPECT_FALSE(host.isProbing());
+    EXPECT_FALSE(host.isRunning());
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", before);
+}
+
+// The host, its probe and (as they inherit it) its web processes give way to the application for the processor.
+TEST(CeremonyHostProcess, TheHostAndItsProbeRunBelowTheApplicationsPriority)
+{
+    const QString niceness = QDir(QDir::homePath()).filePath(QStringLiteral("niceness"));
+    CeremonyHostProcess host(hostScript(QStringLiteral("nice-host"),
+        "printf '%s %s\\n' \"${1:-host}\" \"$(nice)\" >> '" + niceness.toUtf8()
+            + "'\n"
+              "if [ \"$1\" = --gl-renderer ]; then echo 'AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)'; exit 0; "
+              "fi\n"
+              "cat >/dev/null\n"));
+    host.prepare();
+    ASSERT_TRUE(test::waitUntil([&] { return linesIn(niceness) == 2; }, 10000));
+    const int expected = std::min(19, ::getpriority(PRIO_PROCESS, 0) + CeremonyHostProcess::nicenessAboveApplication);
+    QFile file(niceness);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("--gl-renderer %1\nhost %1\n").arg(expected));
+}
+
+// Nothing the application does with its host waits for it: a host that has stopped and reads nothing takes plays,
+// closes and a kill without holding up the caller, however much is sent to it.
+TEST(CeremonyHostProcess, AStoppedHostHoldsUpNoCall)
+{
+    const QString pidFile = QDir(QDir::homePath()).filePath(QStringLiteral("stopped-pid"));
+    CeremonyHostProcess host(
+        hostScript(QStringLiteral("stopped-host"), "echo $$ > '" + pidFile.toUtf8() + "'\nkill -STOP $$\n"), skipProbe);
+    ASSERT_TRUE(host.play(1, oneScreen, {}));
+    ASSERT_TRUE(test::waitUntil([&] { return linesIn(pidFile) == 1; }, 10000));
+    const qint64 pid = host.processId();
+    // Should a call block, the host is woken after a while, and the call's time shows it.
+    std::atomic<bool> finished = false;
+    std::thread waker([&] {
+        for (int i = 0; i < 500 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(static_cast<pid_t>(pid), SIGCONT);
+    });
+    // Far more than the pipe holds.
+    const QJsonObject configuration { { QStringLiteral("title"), QString(60000, QLatin1Char('x')) } };
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 2; round < 200; ++round) {
+        EXPECT_TRUE(host.play(round, oneScreen, configuration));
+        host.close();
+    }
+    host.kill();
+    const qint64 elapsed = timer.elapsed();
+    finished = true;
+    waker.join();
+    EXPECT_LT(elapsed, 3000) << "a call waited for the host";
+    EXPECT_FALSE(host.isRunning());
+    EXPECT_TRUE(test::waitUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000));
 }
 
 } // namespace

@@ -53,10 +53,25 @@ public:
     Q_INVOKABLE void postMessage(const QJsonValue&) { }
 };
 
+// What a page posts, kept in order.
+class RecordingPort final : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingPort(QList<QJsonValue>& heard)
+        : m_heard(heard)
+    {
+    }
+    Q_INVOKABLE void postMessage(const QJsonValue& body) { m_heard.append(body); }
+
+private:
+    QList<QJsonValue>& m_heard;
+};
+
 // A page on its own, loaded.
-std::unique_ptr<QWidget> loadedPage(const QString& script = QStringLiteral("window.__CEREMONY = {};"))
+std::unique_ptr<QWidget> loadedPage(
+    const QString& script = QStringLiteral("window.__CEREMONY = {};"), QObject* port = new SilentPort)
 {
-    std::unique_ptr<QWidget> view(CeremonyWebPage::createView(QRect(0, 0, 320, 240), script, new SilentPort));
+    std::unique_ptr<QWidget> view(CeremonyWebPage::createView(QRect(0, 0, 320, 240), script, port));
     bool loaded = false;
     // Cut once loaded: a later navigation must not write to this function's finished frame.
     const QMetaObject::Connection connection = QObject::connect(
@@ -75,7 +90,7 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
     AppSettings settings;
     test::FakeWorkspace workspace;
     workspace.composites = true;
-    CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH));
+    CeremonyHostProcess host(QStringLiteral(FORVALE_CEREMONY_HOST_PATH), CeremonyHostProcess::RendererCheck::skip);
     RippleOverlayController controller(RippleOverlayController::Services {
         clock,
         settings,
@@ -120,6 +135,33 @@ TEST(CeremonyPage, ReadsItsConfigurationBeforeItsOwnScripts)
     EXPECT_EQ(
         evaluate(view->page(), QStringLiteral("typeof window.webkit.messageHandlers.ceremony.postMessage")).toString(),
         QStringLiteral("function"));
+}
+
+// What the page posts reaches its port as posted, in order; a line on the page's console that looks like the bridge's
+// but comes from elsewhere, or a body that is no JSON, does not.
+TEST(CeremonyPage, CarriesWhatThePagePostsAndNothingElse)
+{
+    QList<QJsonValue> heard;
+    const std::unique_ptr<QWidget> owner
+        = loadedPage(QStringLiteral("window.__CEREMONY = { mode: 'none' };"), new RecordingPort(heard));
+    auto* view = qobject_cast<QWebEngineView*>(owner.get());
+    ASSERT_NE(view, nullptr);
+    evaluate(view->page(),
+        QStringLiteral("console.info('forvale-ceremony:{\"type\":\"done\"}');"
+                       "var post = window.webkit.messageHandlers.ceremony.postMessage;"
+                       "post({ type: 'started', note: 'a \"quoted\" line\\nand another' });"
+                       "post('plain');"
+                       "post(undefined);"
+                       "var loop = {}; loop.self = loop; post(loop);"
+                       "post({ type: 'done' }); 1"));
+    ASSERT_TRUE(waitUntil([&] { return heard.size() >= 3; }, 10000));
+    EXPECT_EQ(heard,
+        QList<QJsonValue>({
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("started") },
+                { QStringLiteral("note"), QStringLiteral("a \"quoted\" line\nand another") } },
+            QJsonValue(QStringLiteral("plain")),
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("done") } },
+        }));
 }
 
 TEST(CeremonyPage, RefusesEveryOtherAddress)
