@@ -1,29 +1,25 @@
-// Gives the ceremony page `window.webkit.messageHandlers.ceremony.postMessage` and carries each message over the
-// web channel to the application. Messages posted before the channel is up wait in order.
+// Gives the ceremony page `window.webkit.messageHandlers.ceremony.postMessage`. Each message goes to the host as
+// one line of the page's console, which the host takes only from this script: no channel to set up and no answers
+// to come back, so nothing of a page waits, and nothing of one page reaches another that shares its renderer.
 (function () {
     "use strict";
-    var waiting = [];
-    var target = null;
+    var prefix = "forvale-ceremony:";
+    // Held now, before the page's own scripts run.
+    var info = console.info.bind(console);
+    var stringify = JSON.stringify;
     window.webkit = window.webkit || {};
     window.webkit.messageHandlers = window.webkit.messageHandlers || {};
-    window.webkit.messageHandlers.ceremony = {
+    window.webkit.messageHandlers.ceremony = Object.freeze({
         postMessage: function (body) {
-            if (target) {
-                target.postMessage(body);
-            } else {
-                waiting.push(body);
+            var text;
+            try {
+                text = stringify(body);
+            } catch (e) {
+                return;
+            }
+            if (typeof text === "string") {
+                info(prefix + text);
             }
         }
-    };
-    function connect() {
-        if (typeof qt === "undefined" || !qt.webChannelTransport || typeof QWebChannel === "undefined") {
-            setTimeout(connect, 5);
-            return;
-        }
-        new QWebChannel(qt.webChannelTransport, function (channel) {
-            target = channel.objects.ceremony;
-            waiting.splice(0).forEach(function (body) { target.postMessage(body); });
-        });
-    }
-    connect();
+    });
 })();

@@ -2,9 +2,13 @@
 #include "platform/NamedThread.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <cerrno>
 #include <chrono>
@@ -81,6 +85,28 @@ private:
     bool m_ended = false;
 };
 
+// Prints the GL renderer a context made on this display gets, as the web engine would make its own, and ends: the
+// application asks once, before it starts a host, whether the page would draw in software here. Nothing of the web
+// engine is brought up. No renderer printed: no GL context could be made.
+int printGlRenderer(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication application(argc, argv);
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        return 1;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    if (!renderer)
+        return 1;
+    std::printf("%s\n", renderer);
+    std::fflush(stdout);
+    // Its teardown is of no use to anyone.
+    ::_exit(0);
+}
+
 } // namespace
 
 // The ceremony's host: started by the application ahead of a start ceremony or for it, it shows the ceremony page
@@ -94,14 +120,14 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         return 0;
+    if (argc > 1 && qstrcmp(argv[1], "--gl-renderer") == 0)
+        return printGlRenderer(argc, argv);
     // Never destroyed: the process ends by _exit, with the thread still reading.
     auto& input = *new Input;
     input.start();
 
     forvale::CeremonyHost::prepareSandbox();
-    // Every page of ours is the same site: one renderer process serves them all, so a play's page starts in the one
-    // the page kept warm already runs rather than in a process of its own started for it (half a second at load).
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --process-per-site").trimmed());
+    forvale::CeremonyHost::prepareEngineFlags();
     // The engine's start-up report would go to the application's error output at every ceremony; QT_LOGGING_RULES
     // still brings it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));

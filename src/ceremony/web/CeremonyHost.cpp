@@ -20,7 +20,7 @@
 namespace forvale {
 namespace {
 
-// The web channel's object for one page: what the page posts goes to the application as it was posted.
+// The port of one page: what the page posts goes to the application as it was posted.
 class PagePort final : public QObject {
     Q_OBJECT
 public:
@@ -121,6 +121,13 @@ void CeremonyHost::prepareSandbox()
         return;
     qCWarning(lcCeremonyWeb, "The ceremony page runs without the web engine's sandbox: %s", why);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+void CeremonyHost::prepareEngineFlags()
+{
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains("--process-per-site"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
 }
 
 void CeremonyHost::receive(const QByteArray& bytes)

@@ -75,6 +75,10 @@ public:
     // Turns the web engine's sandbox off where it cannot run (as root, or where the kernel gives no user
     // namespaces), with a warning; it stays on everywhere else. Before the web engine starts.
     static void prepareSandbox();
+    // Every page of ours is the same site: one renderer process serves them all, so a play's page starts in the one
+    // the warm page keeps running rather than in a process of its own started for it (half a second at load). Before
+    // the web engine starts.
+    static void prepareEngineFlags();
 
     const std::vector<QPointer<CeremonyOverlayWindow>>& windows() const { return m_windows; }
 

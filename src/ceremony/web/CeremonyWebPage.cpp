@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QWebChannel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -36,23 +39,45 @@ public:
     }
 };
 
+// What the bridge script says on the page's console: one message the page posted, as JSON after this prefix.
+const QString messagePrefix = QStringLiteral("forvale-ceremony:");
+const QString bridgeScriptName = QStringLiteral("forvale-ceremony-bridge");
+
 class PageOnly final : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    PageOnly(QWebEngineProfile* profile, QObject* port, QObject* parent)
+        : QWebEnginePage(profile, parent)
+        , m_port(port)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
         return isMainFrame && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == pageUrl();
     }
-    // The page is ours: its errors are ours to see.
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override
     {
+        // Only the bridge's own lines are messages; the page's scripts write elsewhere.
+        if (level == InfoMessageLevel && source == QStringLiteral("userscript:") + bridgeScriptName
+            && message.startsWith(messagePrefix)) {
+            QJsonParseError error {};
+            const QJsonDocument document = QJsonDocument::fromJson(
+                (QLatin1Char('[') + message.mid(messagePrefix.size()) + QLatin1Char(']')).toUtf8(), &error);
+            if (error.error == QJsonParseError::NoError && document.isArray() && document.array().size() == 1 && m_port)
+                QMetaObject::invokeMethod(
+                    m_port, "postMessage", Qt::DirectConnection, Q_ARG(QJsonValue, document.array().first()));
+            return;
+        }
+        // The page is ours: its errors are ours to see.
         if (level == ErrorMessageLevel)
             qCWarning(
                 lcCeremonyWeb, "ceremony page: %s (%s:%d)", qUtf8Printable(message), qUtf8Printable(source), line);
     }
+
+private:
+    QPointer<QObject> m_port;
 };
 
 QString resourceText(const QString& path)
@@ -121,17 +146,12 @@ QWidget* createView(const QRect& frame, const QString& configScript, QObject* po
     if (!isAvailable())
         return nullptr;
     auto* view = new QWebEngineView;
-    auto* page = new PageOnly(profile(), view);
+    port->setParent(view);
+    auto* page = new PageOnly(profile(), port, view);
     page->setBackgroundColor(Qt::transparent);
     page->scripts().insert(documentStartScript(QStringLiteral("forvale-ceremony-config"), configScript));
-    // The page posts through `window.webkit.messageHandlers.ceremony`; the shim carries that over the web channel.
-    page->scripts().insert(documentStartScript(QStringLiteral("forvale-ceremony-bridge"),
-        resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
-            + resourceText(QStringLiteral(":/ceremony/bridge.js"))));
-    auto* channel = new QWebChannel(page);
-    port->setParent(view);
-    channel->registerObject(QStringLiteral("ceremony"), port);
-    page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    // The page posts through `window.webkit.messageHandlers.ceremony`; the bridge carries that over the console.
+    page->scripts().insert(documentStartScript(bridgeScriptName, resourceText(QStringLiteral(":/ceremony/bridge.js"))));
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->setAttribute(Qt::WA_TranslucentBackground);

@@ -18,8 +18,8 @@ bool isAvailable();
 
 // A view of the page for one screen: transparent wherever the page draws nothing, its configuration injected at
 // document creation into the main frame only, its messages going to `port` (which the view takes over): an object
-// with an invokable `postMessage(QJsonValue)`. It loads the page and nothing else: every other navigation is refused
-// and nothing outside the resources is fetched.
+// with an invokable `postMessage(QJsonValue)`, called as the page posts. It loads the page and nothing else: every
+// other navigation is refused and nothing outside the resources is fetched.
 QWidget* createView(const QRect& frame, const QString& configScript, QObject* port);
 
 } // namespace CeremonyWebPage

@@ -287,6 +287,82 @@ QStringList threadNames(qint64 pid)
     return names;
 }
 
+// What the host's pages log as errors, while it lives.
+class PageErrors {
+public:
+    PageErrors()
+    {
+        s_errors = &m_errors;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (s_errors && qstrcmp(context.category, "forvale.ceremony.web") == 0
+                && text.startsWith(QStringLiteral("ceremony page")))
+                s_errors->append(text);
+            if (s_previous)
+                s_previous(type, context, text);
+        });
+        s_previous = m_previous;
+    }
+    ~PageErrors()
+    {
+        qInstallMessageHandler(m_previous);
+        s_errors = nullptr;
+        s_previous = nullptr;
+    }
+    const QStringList& errors() const { return m_errors; }
+
+private:
+    static inline QStringList* s_errors = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_errors;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The real page in one host, played again and again as the application plays it (a warm page beside, every page in
+// the one renderer process, quick plays back to back): each play's page says "started" and "done" once, for its own
+// play, and the page logs no error however many plays came before.
+TEST(CeremonyHost, ThePageSpeaksOnceAPlayHoweverManyPlaysCameBefore)
+{
+    PageErrors errors;
+    QList<QByteArray> written;
+    CeremonyHost host(CeremonyHost::Services {
+        [&](const QByteArray& line) { written.append(line); },
+        [] {},
+        [] { return QList<QRect> { QRect(0, 0, 320, 240) }; },
+        {},
+        CeremonyHost::defaultLinger,
+        CeremonyHost::defaultFirstPlayWait,
+        {},
+        std::chrono::milliseconds(0),
+    });
+    host.warmUp();
+    const auto said = [&](int play, const QString& type) {
+        int count = 0;
+        for (const QByteArray& text : written) {
+            const std::optional<CeremonyHostProtocol::Line> line = CeremonyHostProtocol::parse(text);
+            if (line && line->kind == CeremonyHostProtocol::Line::Kind::message && line->generation == play
+                && line->message.toObject().value(QStringLiteral("type")).toString() == type)
+                ++count;
+        }
+        return count;
+    };
+    const QJsonObject quick { { QStringLiteral("mode"), QStringLiteral("quick") },
+        { QStringLiteral("title"), QStringLiteral("You are in Forvale") } };
+    constexpr int plays = 6;
+    for (int play = 1; play <= plays; ++play) {
+        SCOPED_TRACE(play);
+        host.receive(CeremonyHostProtocol::playLine(play, { QRect(0, 0, 320, 240) }, quick));
+        ASSERT_TRUE(waitUntil([&] { return said(play, QStringLiteral("done")) > 0; }, 60000));
+        host.receive(CeremonyHostProtocol::closeLine(play));
+        // The next play opens as the warm page comes back.
+        waitUntil([&] { return host.isWarm(); }, 1000);
+    }
+    for (int play = 1; play <= plays; ++play) {
+        EXPECT_EQ(said(play, QStringLiteral("started")), 1) << "play " << play;
+        EXPECT_EQ(said(play, QStringLiteral("done")), 1) << "play " << play;
+    }
+    EXPECT_TRUE(errors.errors().isEmpty()) << errors.errors().join(u'\n').toStdString();
+}
+
 // The real host leaves soon after its input closes, even while it is busy bringing up the web engine for a play.
 TEST(CeremonyHostProcess, LeavesWithinHalfASecondOfItsInputClosingEvenWhileBusy)
 {

@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     // The pages this test shows itself run as the host runs them.
     forvale::CeremonyHost::prepareSandbox();
+    forvale::CeremonyHost::prepareEngineFlags();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
