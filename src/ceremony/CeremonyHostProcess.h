@@ -61,6 +61,7 @@ public:
     // Starts the host, unless it runs, so that it brings the web engine up before the play.
     void prepare() override;
     bool isPrepared() const override { return isRunning(); }
+    bool playsHere() const override { return m_drawer == CeremonyRenderer::Drawer::page; }
 
     // The host process runs (for tests and measurements).
     bool isRunning() const;

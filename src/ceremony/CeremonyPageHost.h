@@ -32,6 +32,9 @@ public:
     virtual void prepare() { }
     // What was made ready is there now: a play would not start anything cold.
     virtual bool isPrepared() const { return false; }
+    // Whether a page plays here at all: false where it is known not to draw well (in software), or not yet known.
+    // Then no play is handed over and the native ceremony plays alone.
+    virtual bool playsHere() const { return true; }
 
     // A message the page over frame `page` of play `generation` posted, as it posted it.
     std::function<void(int generation, int page, const QJsonValue& body)> onMessage;

@@ -145,7 +145,7 @@ void RippleOverlayController::play(
         // It borrows the windows made ahead for the next full start, which gets new ones once it is over.
         after(hardStopDelay(show), [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
     }
-    if (!m_pageHost || !triesPage())
+    if (!m_pageHost || !m_pageHost->playsHere() || !triesPage())
         return;
     // A web engine starting while the native ceremony puts up its first frames takes the processor and the display
     // from them; the page may begin later and still take over in time.
@@ -327,10 +327,9 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     QElapsedTimer handing;
     handing.start();
     // The host keeps a page that begins too late to take over off the screen itself, without waiting for our word.
-    const bool handed = m_pageHost->play(generation, frames, configuration, m_handOver.beginByUs());
-    qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
-    if (!handed)
+    if (!m_pageHost->play(generation, frames, configuration, m_handOver.beginByUs()))
         return;
+    qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
     for (qsizetype i = 0; i < frames.size(); ++i)
         m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation));
     m_handOver.pageHanded(generation, static_cast<int>(frames.size()));

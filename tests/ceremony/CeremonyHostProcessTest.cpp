@@ -249,11 +249,13 @@ TEST(CeremonyHostProcess, AHostStartsOnlyWhereThePageDrawsOnAGraphicsProcessor)
         Heard heard;
         heard.listen(host);
         EXPECT_FALSE(host.drawer().has_value());
+        EXPECT_FALSE(host.playsHere());
         host.prepare();
         EXPECT_TRUE(host.isProbing());
         EXPECT_FALSE(host.play(1, oneScreen, {})) << "a play was handed over before the answer came";
         ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
         EXPECT_EQ(host.drawer(), row.drawer);
+        EXPECT_EQ(host.playsHere(), row.drawer == Drawer::page);
         if (row.drawer == Drawer::native) {
             EXPECT_FALSE(host.isRunning());
             host.prepare();

@@ -133,8 +133,10 @@ struct FakePageHost final : CeremonyPageHost {
     void kill() override { calls.append(QStringLiteral("kill")); }
     void prepare() override { ++prepares; }
     bool isPrepared() const override { return prepared; }
+    bool playsHere() const override { return drawsWell; }
     int prepares = 0;
     bool prepared = false;
+    bool drawsWell = true;
 
     void post(int page, const QJsonValue& body) { onMessage(plays.back().generation, page, body); }
 };
@@ -743,6 +745,28 @@ TEST_F(CeremonyPagePlay, AMinuteAfterTheLaunchThePageHostGetsReady)
     at(RippleOverlayController::preparePageDelay.count());
     EXPECT_EQ(host.prepares, 1);
     EXPECT_TRUE(host.calls.isEmpty());
+}
+
+// Where the page would draw in software (or that is not known yet), every start is the native ceremony's alone: no
+// play goes to the host, nothing waits for a page, no page counts as late; the host is still asked to get ready, as
+// that is how it learns who draws.
+TEST_F(CeremonyPagePlay, WhereThePageDoesNotPlayEveryStartIsTheNativeCeremonysAlone)
+{
+    host.drawsWell = false;
+    qint64 now = 0;
+    for (const CeremonyShow show : { CeremonyShow::full(), CeremonyShow::quick(), CeremonyShow::milestone(10) }) {
+        SCOPED_TRACE(static_cast<int>(show.kind()));
+        play(show);
+        ASSERT_TRUE(waitForNativeWindows(2));
+        at(now + RippleOverlayController::pageTakeOverDeadline.count() + CeremonyHandOver::verdictWait.count());
+        EXPECT_TRUE(host.calls.isEmpty());
+        EXPECT_FALSE(controller->isPageShowing());
+        EXPECT_EQ(controller->latePagesInARow(), 0);
+        now += 5000;
+        at(now);
+    }
+    controller->preparePage();
+    EXPECT_EQ(host.prepares, 1);
 }
 
 TEST_F(CeremonyPagePlay, WithoutACompositingManagerThePageIsNotAsked)
