@@ -140,7 +140,8 @@ DarkFieldWell::DarkFieldWell(QWidget* field, qreal minHeight, const QColor& acce
     field->setFont(darkFieldFont());
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->setFrame(false);
-        line->setTextMargins(0, 0, 0, 0);
+        // The field's own pixel above and below its text given back: the well's padding is the only padding.
+        line->setTextMargins(0, -1, 0, -1);
         fitLineHeight();
     } else if (auto* area = qobject_cast<QAbstractScrollArea*>(field)) {
         area->setFrameShape(QFrame::NoFrame);
@@ -200,7 +201,7 @@ void DarkFieldWell::fitLineHeight()
     // The style pads a line field's own height as if it had a bezel: the well's padding is the only padding, so a
     // well asked for less than the style's field gets the text's line and its 8 above and below.
     if (auto* line = qobject_cast<QLineEdit*>(m_field.data()))
-        line->setMaximumHeight(int(std::ceil(QFontMetricsF(line->font()).height())) + 2);
+        line->setMaximumHeight(int(std::ceil(QFontMetricsF(line->font()).height())));
 }
 
 bool DarkFieldWell::eventFilter(QObject* watched, QEvent* event)

@@ -59,7 +59,7 @@ TEST(DarkFieldWell, DefaultsToHeightThirtySixAndTheKitAccentAndStylesTheField)
 // style's own field, padded for a bezel, made every well at least 38 high.
 TEST(DarkFieldWell, AOneLineWellIsItsTextsLinePaddedOrItsMinimum)
 {
-    const int padded = int(std::ceil(QFontMetricsF(darkFieldFont()).height())) + 2 + 16;
+    const int padded = int(std::ceil(QFontMetricsF(darkFieldFont()).height())) + 16;
     ASSERT_LT(padded, 36);
     for (const qreal minHeight : { 28.0, 36.0, 44.0 }) {
         auto* field = new QLineEdit;
