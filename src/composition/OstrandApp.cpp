@@ -19,6 +19,7 @@ int OstrandMain(int argc, char** argv)
     std::optional<UnsharedXcbFrames> unsharedFrames(std::in_place);
     QApplication application(argc, argv);
     unsharedFrames.reset();
+    UnsharedXcbFrames::makeRoomForLargestScreen();
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));
     QApplication::setDesktopFileName(QStringLiteral("forvale"));

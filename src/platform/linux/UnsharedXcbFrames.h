@@ -14,6 +14,15 @@ public:
     static constexpr const char* variable = "QT_XCB_NO_MITSHM";
 
     UnsharedXcbFrames();
+
+    // Frames sent through the connection go through its socket's send buffer: one larger than the buffer (208 KiB by
+    // default; a full-screen frame at 1440 × 900 is 5 MiB) blocks the main thread in poll() for each buffer's worth
+    // while the server reads, about twelve times a frame of the start ceremony, each a wakeup. This gives the socket
+    // room for `frameBytes` at once, as far as the kernel allows (net.core.wmem_max); the room is only taken while
+    // bytes wait for the server. Returns the send buffer's size then, 0 when it could not be read.
+    static int makeRoomForFrames(int socket, qint64 frameBytes);
+    // The same for Qt's connection to the X server and a whole frame of its largest screen; nothing off X.
+    static void makeRoomForLargestScreen();
     ~UnsharedXcbFrames();
     UnsharedXcbFrames(const UnsharedXcbFrames&) = delete;
     UnsharedXcbFrames& operator=(const UnsharedXcbFrames&) = delete;

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace forvale;
 
@@ -41,4 +47,34 @@ TEST(UnsharedXcbFrames, SetsTheSwitchOnlyWhileItLivesAndLeavesTheUsersOwnValue)
         qputenv(name, *saved);
     else
         qunsetenv(name);
+}
+
+// With the room made, a whole frame goes into the socket in one write while the other end reads nothing yet (as the
+// X server, busy, may not), where the default buffer takes a few hundred kilobytes of it before the writer has to
+// wait. As much as the kernel allows: net.core.wmem_max caps the room.
+TEST(UnsharedXcbFrames, AWholeFrameGoesIntoTheConnectionWithoutWaiting)
+{
+    QFile limit(QStringLiteral("/proc/sys/net/core/wmem_max"));
+    ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+    const qint64 wmemMax = limit.readAll().trimmed().toLongLong();
+    ASSERT_GT(wmemMax, 0);
+    // A frame at 1440 × 900, or what the kernel allows.
+    const qint64 frame = std::min<qint64>(1440 * 900 * 4, wmemMax);
+
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    EXPECT_GE(UnsharedXcbFrames::makeRoomForFrames(ends[0], frame), frame);
+    const QByteArray pixels(frame, '\x7f');
+    qint64 written = 0;
+    while (written < frame) {
+        const ssize_t count = ::write(ends[0], pixels.constData() + written, static_cast<size_t>(frame - written));
+        if (count <= 0)
+            break;
+        written += count;
+    }
+    EXPECT_EQ(written, frame) << "the writer would have waited for the reader";
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(UnsharedXcbFrames::makeRoomForFrames(-1, frame), 0);
 }
