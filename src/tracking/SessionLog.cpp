@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -748,6 +749,60 @@ bool copyRange(int from, off_t offset, qint64 length, int to, QByteArray& buffer
     return true;
 }
 
+// What another program appended to the old log after the rewrite's copy ended, from `from` on, read through the
+// descriptor still open on it and appended to the new log. Once the new file has the name, nobody opens the old one any
+// more; a writer that opened it before (open, append, close) may still be about to write, so the old file is read
+// until no descriptor is open on it for writing, which a read lease tells (it is refused while one is). Where leases
+// are not to be had, it is read until a pass finds nothing new. A writer that holds its descriptor across the rename
+// is waited for only a moment.
+struct CarriedOver {
+    qint64 bytes = 0;
+    std::optional<FileError> error;
+};
+CarriedOver carryOver(int old, off_t from, const QString& file)
+{
+    using namespace std::chrono_literals;
+    constexpr auto longestWait = 200ms;
+    const auto startedWaiting = std::chrono::steady_clock::now();
+    CarriedOver carried;
+    QByteArray buffer;
+    for (;;) {
+        bool isQuiet = false;
+        bool canTell = true;
+        if (::fcntl(old, F_SETLEASE, F_RDLCK) == 0) {
+            ::fcntl(old, F_SETLEASE, F_UNLCK);
+            isQuiet = true;
+        } else {
+            canTell = errno == EAGAIN;
+        }
+        qint64 gained = 0;
+        for (;;) {
+            if (buffer.size() < readPiece)
+                buffer.resize(readPiece);
+            qsizetype got = 0;
+            if (!readAt(old, buffer.data(), buffer.size(), from, got))
+                return { carried.bytes, FileError::fromErrno(errno, file) };
+            if (got == 0)
+                break;
+            // Whole lines where it can: another writer's line then never lands inside one of these.
+            const auto* lastFeed
+                = static_cast<const char*>(::memrchr(buffer.constData(), '\n', static_cast<size_t>(got)));
+            const qsizetype take = lastFeed && got == buffer.size() ? lastFeed - buffer.constData() + 1 : got;
+            const AppPaths::AppendResult appended
+                = AppPaths::appendDurably(QByteArray::fromRawData(buffer.constData(), take), file);
+            if (appended.error)
+                return { carried.bytes, appended.error };
+            from += take;
+            gained += take;
+            carried.bytes += take;
+        }
+        if (isQuiet || (!canTell && gained == 0) || std::chrono::steady_clock::now() - startedWaiting >= longestWait)
+            return carried;
+        if (canTell)
+            std::this_thread::sleep_for(1ms);
+    }
+}
+
 } // namespace
 
 std::optional<SessionLog::Located> SessionLog::locate(const SessionRef& which, int fd, const struct stat& info)
@@ -1063,33 +1118,46 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
         return scan(out);
     };
     std::optional<FileError> error = AppPaths::writeProtected(fill, file);
-    ::close(fd);
     if (readFailed)
         warnReadFailure(file, error ? error->code : EIO);
-    if (error)
-        return { bool(change), false, error };
-    if (!change)
+    if (error || !change) {
+        ::close(fd);
+        if (error)
+            return { bool(change), false, error };
         return { false, idSeen && which.asRead && copiesSeen == 0, std::nullopt };
-    if (written == 0 && !isLink) {
-        if (auto removed = AppPaths::removeIfPresent(file))
-            return { true, false, removed };
     }
-    const FileState after = stateAt(file);
+    if (written == 0 && !isLink) {
+        if (auto removed = AppPaths::removeIfPresent(file)) {
+            ::close(fd);
+            return { true, false, removed };
+        }
+    }
+    // The new file as written, before anything is added to it.
+    FileState after = stateAt(file);
+    if (after.exists && after.size > written)
+        after.size = static_cast<off_t>(written);
+    // What another program appended to the old file after the copy ended comes along to the new one's end.
+    const CarriedOver carried = carryOver(fd, static_cast<off_t>(readUpTo), file);
+    ::close(fd);
+    const bool othersChanged = !(m_state && *m_state == stateOf(info)) || readUpTo != info.st_size || carried.bytes > 0;
+    if (carried.error)
+        return { true, false, carried.error, othersChanged };
 
-    // One valid line changed in a history that matched the file read: change that one session in place.
+    // One valid line changed in a history that matched the file read: change that one session in place. Lines
+    // appended since are read by the next call, as another program's appends are.
     FileState before = stateOf(info);
     before.size = static_cast<off_t>(readUpTo);
     const bool inStep = m_state && *m_state == before && change->wasValid
         && (!change->replacement || SessionRules::isValid(*change->replacement));
     if (inStep && changeInPlace(which, change->replacement, change->place, change->newLength)) {
         remember(after, tail, true);
-        return { true, false, std::nullopt };
+        return { true, false, std::nullopt, othersChanged };
     }
     // Anything else (a changed file, an unreadable line made readable, a file laid out otherwise, whose lines the
     // rewrite moved): the next call reads the file again.
     m_state.reset();
     m_tail.clear();
-    return { true, false, std::nullopt };
+    return { true, false, std::nullopt, othersChanged };
 }
 
 bool SessionLog::changeInPlace(

@@ -77,6 +77,9 @@ public:
         // Not found, but a line carries the id: it no longer reads as the session named (changed elsewhere).
         bool changedElsewhere = false;
         std::optional<FileError> error;
+        // The file held more than the history knew: changed by another program since it was read, or appended to
+        // while it was rewritten. Whoever shows the history then reads it again.
+        bool othersChanged = false;
     };
     RewriteResult rewrite(const SessionRef& which, const Transform& transform);
 

@@ -180,7 +180,7 @@ TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which,
 {
     const SessionLog::RewriteResult result
         = ioQueue().syncResult<SessionLog::RewriteResult>([&, log = m_log] { return log->rewrite(which, transform); });
-    return finishChange(result.error, result.found, result.changedElsewhere);
+    return finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
 }
 
 void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done)
@@ -191,7 +191,8 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
         postToThreadOf(QCoreApplication::instance(), [self, result, done] {
             if (!self)
                 return;
-            const LogChange change = self->finishChange(result.error, result.found, result.changedElsewhere);
+            const LogChange change
+                = self->finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
             if (done)
                 done(change);
         });
@@ -199,8 +200,11 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
 }
 
 TrackerCore::LogChange TrackerCore::finishChange(
-    const std::optional<FileError>& error, bool found, bool changedElsewhere)
+    const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged)
 {
+    // Another program's change is news whatever became of ours.
+    if (othersChanged)
+        notifySessionsChanged();
     if (error) {
         noteStorageFailure(*error);
         return LogChange::failed;

@@ -118,7 +118,9 @@ public:
     enum class LogChange { changed, notFound, changedElsewhere, failed };
     using LogChangeDone = std::function<void(LogChange)>;
     // Replaces the note of, or removes, the one line `which` names, on the I/O queue: the caller goes on at once and
-    // `done` follows on the main thread (the storage error and the sessions-changed notice already set).
+    // `done` follows on the main thread (the storage error and the sessions-changed notice already set). Lines another
+    // program changed or appended that the rewrite came across get a sessions-changed notice of their own, so that a
+    // window which shows its own change at once still reads theirs.
     void updateNote(const SessionRef& which, const QString& note, LogChangeDone done);
     void deleteSession(const SessionRef& which, LogChangeDone done);
     // The line of a session this tracker logged (the stop card's), as a read of the log gives it: whole seconds.
@@ -249,7 +251,8 @@ private:
     LogChange changeLoggedSession(const SessionRef& which, const SessionTransform& transform);
     void changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done);
     // Reports the rewrite's outcome on the main thread.
-    LogChange finishChange(const std::optional<FileError>& error, bool found, bool changedElsewhere);
+    LogChange finishChange(
+        const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged);
     void markHistoryLoaded();
     std::optional<QString> m_dataWarning;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.

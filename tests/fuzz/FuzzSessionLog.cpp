@@ -99,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(changed, copy),
             [](const Session& session) { return std::optional(session.withNote(QStringLiteral("fuzz"))); });
         fuzz::require(result.found, "a session read from the log is not found to rewrite", input);
+        fuzz::require(!result.othersChanged, "a rewrite of a log just read reports another program's change", input);
         if (!result.error) {
             const QByteArray after = fileBytes(path);
             requireSame(log.history(), strictReading(after), "a history changed in place differs from the file", input);
