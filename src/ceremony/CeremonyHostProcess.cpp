@@ -31,11 +31,18 @@ QByteArray chromiumFlags()
 
 } // namespace
 
-CeremonyHostProcess::CeremonyHostProcess(
-    QString program, RendererCheck rendererCheck, std::chrono::milliseconds closeGrace, QObject* parent)
+CeremonyHostProcess::CeremonyHostProcess(QString program, RendererCheck rendererCheck,
+    std::chrono::milliseconds closeGrace, std::chrono::milliseconds probeDelay, QObject* parent)
     : QObject(parent)
     , m_program(std::move(program))
 {
+    // Counted from now: asked for later than that, the probe runs at once.
+    m_probeWait.setSingleShot(true);
+    connect(&m_probeWait, &QTimer::timeout, this, &CeremonyHostProcess::startProbe);
+    if (rendererCheck == RendererCheck::probe && probeDelay.count() > 0) {
+        m_probeWait.start(probeDelay);
+        m_probeWaitArmed = true;
+    }
     if (rendererCheck == RendererCheck::skip)
         m_drawer = CeremonyRenderer::Drawer::page;
     else if (CeremonyRenderer::flagsTurnGpuOff(chromiumFlags()))
@@ -139,7 +146,7 @@ bool CeremonyHostProcess::ensureStarted()
         return false;
     if (!m_drawer) {
         // Nothing waits for the answer: this play is the native ceremony's alone.
-        startProbe();
+        requestProbe();
         return false;
     }
     if (*m_drawer != CeremonyRenderer::Drawer::page)
@@ -157,10 +164,25 @@ bool CeremonyHostProcess::programIsThere()
     return false;
 }
 
+void CeremonyHostProcess::requestProbe()
+{
+    // Not yet its time: the waiting timer starts it.
+    if (m_probeWait.isActive())
+        m_probeRequested = true;
+    else
+        startProbe();
+}
+
 void CeremonyHostProcess::startProbe()
 {
     if (m_probe || m_drawer)
         return;
+    // The time came with nobody asking: nothing to learn yet.
+    if (m_probeWaitArmed && !std::exchange(m_probeRequested, false)) {
+        m_probeWaitArmed = false;
+        return;
+    }
+    m_probeWaitArmed = false;
     auto* probe = new QProcess(this);
     m_probe = probe;
     probe->setProgram(m_program);

@@ -47,8 +47,13 @@ public:
         skip,
     };
 
+    // How long after the host object is made the probe may run at the earliest: it takes half a second of processor
+    // or more, which a start soon after the launch needs for its native ceremony.
+    static constexpr std::chrono::milliseconds defaultProbeDelay { 20000 };
+
     explicit CeremonyHostProcess(QString program, RendererCheck rendererCheck = RendererCheck::probe,
-        std::chrono::milliseconds closeGrace = defaultCloseGrace, QObject* parent = nullptr);
+        std::chrono::milliseconds closeGrace = defaultCloseGrace,
+        std::chrono::milliseconds probeDelay = defaultProbeDelay, QObject* parent = nullptr);
     ~CeremonyHostProcess() override;
 
     // Where the host lives: beside the running executable.
@@ -71,13 +76,16 @@ public:
     std::optional<CeremonyRenderer::Drawer> drawer() const { return m_drawer; }
     // The GL renderer the probe heard of; empty when none was heard (no probe, no GL context, or no answer).
     const QString& glRenderer() const { return m_glRenderer; }
-    bool isProbing() const { return m_probe != nullptr; }
+    // The probe was asked for and has not answered yet (it may still wait for its time).
+    bool isProbing() const { return m_probe != nullptr || (m_probeWait.isActive() && m_probeRequested); }
 
 private:
     // Starts the host unless it runs, once the page is known to draw well here; false when there is none to start.
     bool ensureStarted();
     // Whether the program is there to run, said once when it is not.
     bool programIsThere();
+    // Runs the probe now, or once its time has come.
+    void requestProbe();
     void startProbe();
     void probeEnded();
     // Settles who draws, and says so once.
@@ -97,6 +105,9 @@ private:
     QString m_glRenderer;
     QProcess* m_probe = nullptr;
     QTimer m_probeDeadline;
+    QTimer m_probeWait;
+    bool m_probeWaitArmed = false;
+    bool m_probeRequested = false;
     // A prepare() came while the probe ran: the host starts once it says the page may play.
     bool m_startAfterProbe = false;
 };

@@ -245,14 +245,20 @@ TEST(CeremonyHostProcess, AHostStartsOnlyWhereThePageDrawsOnAGraphicsProcessor)
         const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("probes-%1").arg(round));
         const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("starts-%1").arg(round));
         ++round;
-        CeremonyHostProcess host(probedHost(QStringLiteral("probed-host"), row.answer, probes, starts));
+        // Not in the first moments after the launch, which a start may need.
+        CeremonyHostProcess host(probedHost(QStringLiteral("probed-host"), row.answer, probes, starts),
+            CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
+            std::chrono::milliseconds(100));
         Heard heard;
         heard.listen(host);
         EXPECT_FALSE(host.drawer().has_value());
         EXPECT_FALSE(host.playsHere());
+        EXPECT_FALSE(host.isProbing());
         host.prepare();
         EXPECT_TRUE(host.isProbing());
         EXPECT_FALSE(host.play(1, oneScreen, {})) << "a play was handed over before the answer came";
+        test::processEvents();
+        EXPECT_EQ(linesIn(probes), 0) << "probed before its time";
         ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
         EXPECT_EQ(host.drawer(), row.drawer);
         EXPECT_EQ(host.playsHere(), row.drawer == Drawer::page);
@@ -296,11 +302,14 @@ TEST(CeremonyHostProcess, TheHostAndItsProbeRunBelowTheApplicationsPriority)
 {
     const QString niceness = QDir(QDir::homePath()).filePath(QStringLiteral("niceness"));
     CeremonyHostProcess host(hostScript(QStringLiteral("nice-host"),
-        "printf '%s %s\\n' \"${1:-host}\" \"$(nice)\" >> '" + niceness.toUtf8()
-            + "'\n"
-              "if [ \"$1\" = --gl-renderer ]; then echo 'AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)'; exit 0; "
-              "fi\n"
-              "cat >/dev/null\n"));
+                                 "printf '%s %s\\n' \"${1:-host}\" \"$(nice)\" >> '" + niceness.toUtf8()
+                                     + "'\n"
+                                       "if [ \"$1\" = --gl-renderer ]; then echo 'AMD Radeon RX 6600 (navi23, LLVM "
+                                       "15.0.6, DRM 3.49)'; exit 0; "
+                                       "fi\n"
+                                       "cat >/dev/null\n"),
+        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
+        std::chrono::milliseconds(0));
     host.prepare();
     ASSERT_TRUE(test::waitUntil([&] { return linesIn(niceness) == 2; }, 10000));
     const int expected = std::min(19, ::getpriority(PRIO_PROCESS, 0) + CeremonyHostProcess::nicenessAboveApplication);
