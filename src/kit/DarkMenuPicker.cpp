@@ -7,6 +7,7 @@
 #include "kit/Symbols.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -74,6 +75,48 @@ DarkMenuPicker::DarkMenuPicker(const QString& title, QWidget* parent)
     applyDarkMenuStyle(m_menu);
     setMenu(m_menu);
     setAccessibleName(title);
+    // Shown, after whoever fills the menu as it is about to show has named the current item.
+    m_menu->installEventFilter(this);
+}
+
+void DarkMenuPicker::setCurrentItem(QAction* item)
+{
+    m_current = item;
+    if (m_menu->isVisible() && item)
+        m_menu->setActiveAction(item);
+}
+
+bool DarkMenuPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_menu && event->type() == QEvent::Show && m_current && m_menu->actions().contains(m_current))
+        m_menu->setActiveAction(m_current);
+    return QPushButton::eventFilter(watched, event);
+}
+
+void DarkMenuPicker::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    bool opens = false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_F4:
+        opens = modifiers == Qt::NoModifier;
+        break;
+    case Qt::Key_Down:
+        opens = modifiers == Qt::NoModifier || modifiers == Qt::AltModifier;
+        break;
+    default:
+        break;
+    }
+    if (!opens) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat() && isEnabled())
+        showMenu();
 }
 
 void DarkMenuPicker::setTitle(const QString& title)

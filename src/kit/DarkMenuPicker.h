@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <QRectF>
 #include <QSizeF>
@@ -17,7 +18,8 @@ QSizeF darkMenuPickerSize(const QString& title);
 void paintDarkMenuPicker(QPainter& painter, const QRectF& rect, const QString& title, bool enabled, bool pressed);
 
 // A menu button showing the current choice. It holds no selection: choosing an item runs the item's action and the
-// caller sets the new title.
+// caller sets the new title, and names the item of the current choice, which the menu opens on (highlighted, so the
+// arrows move from it). Space, Return and the arrows open the menu from the keyboard, as a pop-up button's do.
 class DarkMenuPicker : public QPushButton {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
     // Adds an item showing `text` as plain text (an ampersand is shown, not taken as a shortcut mark).
     QAction* addItem(const QString& text, std::function<void()> action);
     QMenu* itemMenu() const { return m_menu; }
+    // The item of the current choice; none (or an item removed since) highlights nothing.
+    void setCurrentItem(QAction* item);
+    QAction* currentItem() const { return m_current; }
 
     // The title as drawn at the current width.
     QString shownTitle() const;
@@ -39,11 +44,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Kept apart from the button's text so an ampersand in a name is never taken as a shortcut mark.
     QString m_title;
     QMenu* m_menu;
+    QPointer<QAction> m_current;
 };
 
 } // namespace forvale

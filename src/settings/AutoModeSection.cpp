@@ -88,15 +88,22 @@ void AutoModeAppRow::fillMenu()
     menu->clear();
     const QString id = m_bundleId;
     AutoSkillMonitor* monitor = &m_monitor;
-    m_picker->addItem(QStringLiteral("Not set"), [monitor, id] { monitor->setRule(id, std::nullopt); });
+    const std::optional<QString> ruling = m_monitor.ruling(id);
+    QAction* unset
+        = m_picker->addItem(QStringLiteral("Not set"), [monitor, id] { monitor->setRule(id, std::nullopt); });
+    m_picker->setCurrentItem(ruling ? nullptr : unset);
     menu->addSeparator();
     for (const Skill& skill : m_monitor.skills()) {
         const QString skillId = skill.id();
-        m_picker->addItem(skill.name(), [monitor, id, skillId] { monitor->setRule(id, skillId); });
+        QAction* item = m_picker->addItem(skill.name(), [monitor, id, skillId] { monitor->setRule(id, skillId); });
+        if (ruling == skillId)
+            m_picker->setCurrentItem(item);
     }
     menu->addSeparator();
-    m_picker->addItem(
+    QAction* ignore = m_picker->addItem(
         QStringLiteral("Ignore"), [monitor, id] { monitor->setRule(id, QString(AutoSkillMonitor::ignoreRuling)); });
+    if (ruling == QString(AutoSkillMonitor::ignoreRuling))
+        m_picker->setCurrentItem(ignore);
 }
 
 // ---- The section
@@ -254,6 +261,14 @@ void AutoModeSection::refreshApps()
         gone->deleteLater();
     }
     m_rows = kept;
+    // Tab follows the rows as they read now, right after the switch above them: a row keeps its widgets when the
+    // list re-sorts, and a new row would otherwise come last in the window.
+    QWidget* previous = m_autoStart;
+    for (AutoModeAppRow* row : appRows()) {
+        setTabOrder(previous, row->picker());
+        setTabOrder(row->picker(), row->forgetButton());
+        previous = row->forgetButton();
+    }
 
     const bool empty = apps.isEmpty();
     m_emptyCaption->setVisible(empty);

@@ -320,16 +320,18 @@ void FocusSection::shortcutNamesArrived(const QStringList& names)
 
 void FocusSection::rebuildPickerMenus()
 {
+    // Each item carries the name it chooses ("None" an empty one), so the menu can open on the current choice.
     const auto fill = [this](DarkMenuPicker* picker, ShortcutEnd end) {
         picker->itemMenu()->clear();
-        picker->addItem(QStringLiteral("None"), [this, end] { setFocusShortcut(end, QString()); });
+        picker->addItem(QStringLiteral("None"), [this, end] { setFocusShortcut(end, QString()); })->setData(QString());
         if (!m_shortcutNames.isEmpty())
             picker->itemMenu()->addSeparator();
         for (const QString& name : std::as_const(m_shortcutNames))
-            picker->addItem(name, [this, end, name] { setFocusShortcut(end, name); });
+            picker->addItem(name, [this, end, name] { setFocusShortcut(end, name); })->setData(name);
     };
     fill(m_startPicker, ShortcutEnd::start);
     fill(m_stopPicker, ShortcutEnd::stop);
+    markChosenShortcuts();
     m_noShortcuts->setVisible(m_shortcutNames.isEmpty());
 }
 
@@ -344,6 +346,21 @@ void FocusSection::setFocusShortcut(ShortcutEnd end, const QString& name)
         m_stopShortcut = name;
     }
     updatePickerTitles();
+    markChosenShortcuts();
+}
+
+void FocusSection::markChosenShortcuts()
+{
+    const auto mark = [](DarkMenuPicker* picker, const QString& chosen) {
+        QAction* current = nullptr;
+        for (QAction* item : picker->itemMenu()->actions()) {
+            if (!item->isSeparator() && item->data().toString() == chosen)
+                current = item;
+        }
+        picker->setCurrentItem(current);
+    };
+    mark(m_startPicker, m_startShortcut);
+    mark(m_stopPicker, m_stopShortcut);
 }
 
 void FocusSection::updatePickerTitles()

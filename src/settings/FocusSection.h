@@ -95,6 +95,8 @@ private:
     void reloadFocusShortcuts();
     void shortcutNamesArrived(const QStringList& names);
     void rebuildPickerMenus();
+    // The menus open on the Shortcut chosen now.
+    void markChosenShortcuts();
     void updateGoal();
     void updatePickerTitles();
 

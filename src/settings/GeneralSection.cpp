@@ -14,6 +14,7 @@
 #include "settings/SettingsValues.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -113,8 +114,11 @@ QWidget* GeneralSection::buildStyleRow()
     m_stylePicker = new DarkMenuPicker(QString(), row);
     m_stylePicker->setObjectName(QStringLiteral("stylePicker"));
     m_stylePicker->setFixedWidth(stylePickerWidth);
-    for (const DurationStyle style : DurationStyle::allCases())
-        m_stylePicker->addItem(styleMenuText(style), [this, style] { setDurationStyle(style); });
+    for (const DurationStyle style : DurationStyle::allCases()) {
+        QAction* item = m_stylePicker->addItem(styleMenuText(style), [this, style] { setDurationStyle(style); });
+        if (style == m_durationStyle)
+            m_stylePicker->setCurrentItem(item);
+    }
     m_stylePicker->setTitle(stylePickerTitle(m_durationStyle));
     m_stylePicker->setAccessibleName(QStringLiteral("How durations are written"));
     line->addWidget(m_stylePicker, 0, Qt::AlignVCenter);
@@ -204,6 +208,8 @@ void GeneralSection::setDurationStyle(DurationStyle style)
         return;
     m_durationStyle = style;
     m_stylePicker->setTitle(stylePickerTitle(style));
+    m_stylePicker->setCurrentItem(
+        m_stylePicker->itemMenu()->actions().value(DurationStyle::allCases().indexOf(style), nullptr));
     m_stylePicker->setAccessibleName(QStringLiteral("How durations are written"));
     DurationStyle::adopt(style, m_settings, m_tracker);
 }

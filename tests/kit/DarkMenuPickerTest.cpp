@@ -4,6 +4,8 @@
 #include "KitTestSupport.h"
 
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +49,55 @@ TEST(DarkMenuPicker, LongTitleIsCutAtItsEndWhileTheChevronStays)
         for (int y = 0; y < picker.height(); ++y)
             brightest = std::max(brightest, image.pixelColor(x, y).red());
     EXPECT_GT(brightest, 80);
+}
+
+// Opened by keys, the menu highlights the current choice, so the arrows move from it: Down and Return choose the
+// item after it. With no current item (or one the menu no longer holds) nothing is highlighted.
+TEST(DarkMenuPicker, OpensOnTheCurrentItemByKeys)
+{
+    const struct {
+        const char* name;
+        int current; // index of the current item; -1 none; -2 an item removed since
+        int openKey;
+        QString chosenAfterDown;
+    } cases[] = {
+        { "the second, by Space", 1, Qt::Key_Space, QStringLiteral("Minutes") },
+        { "the first, by Return", 0, Qt::Key_Return, QStringLiteral("Clock") },
+        { "the third, by Down", 2, Qt::Key_Down, QStringLiteral("Hours") },
+        { "none", -1, Qt::Key_Space, QStringLiteral("Natural") },
+        { "one removed", -2, Qt::Key_Space, QStringLiteral("Natural") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* picker = new DarkMenuPicker(QStringLiteral("Natural"), &window);
+        QString chosen;
+        QList<QAction*> items;
+        for (const QString& text :
+            { QStringLiteral("Natural"), QStringLiteral("Clock"), QStringLiteral("Minutes"), QStringLiteral("Hours") })
+            items << picker->addItem(text, [&chosen, text] { chosen = text; });
+        if (c.current >= 0)
+            picker->setCurrentItem(items[c.current]);
+        if (c.current == -2) {
+            auto* gone = picker->addItem(QStringLiteral("Gone"), {});
+            picker->setCurrentItem(gone);
+            picker->itemMenu()->removeAction(gone);
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        picker->setFocus(Qt::TabFocusReason);
+        QString highlighted = QStringLiteral("nothing");
+        // The menu runs modally: the keys inside it are pressed from within.
+        QTimer::singleShot(0, picker, [&] {
+            QMenu* menu = picker->itemMenu();
+            if (menu->activeAction())
+                highlighted = menu->activeAction()->text();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(picker, Qt::Key(c.openKey));
+        EXPECT_EQ(highlighted, c.current >= 0 ? items[c.current]->text() : QStringLiteral("nothing"));
+        EXPECT_EQ(chosen, c.chosenAfterDown);
+    }
 }

@@ -5,6 +5,7 @@
 #include "kit/DarkMenuPicker.h"
 #include "kit/DarkScrollArea.h"
 #include "kit/StepChip.h"
+#include "settings/AutoModeSection.h"
 #include "settings/AccentSlider.h"
 #include "settings/CeremonySection.h"
 #include "settings/DataSection.h"
@@ -13,6 +14,7 @@
 #include "settings/PlainButton.h"
 #include "settings/SettingsRig.h"
 #include "tracking/IdleMonitor.h"
+#include "automode/AutoSkillMonitor.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -234,4 +236,95 @@ TEST(SettingsKeyboard, OnlyTheSliderWithTheKeyboardTakesTheWheel)
     slider->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(turn());
     EXPECT_EQ(view.focusSection()->idleMinutes(), 4);
+}
+
+namespace {
+
+// Opens the picker by a key, presses `keys` in its menu and returns the item highlighted as it opened.
+QString pickByKeys(SettingsView& view, DarkMenuPicker* picker, int openKey, const QList<int>& keys)
+{
+    picker->setFocus(Qt::TabFocusReason);
+    QString highlighted = QStringLiteral("nothing");
+    QTimer::singleShot(0, picker, [&] {
+        QMenu* menu = picker->itemMenu();
+        if (menu->activeAction())
+            highlighted = menu->activeAction()->text();
+        for (const int key : keys)
+            QTest::keyClick(menu, Qt::Key(key));
+    });
+    press(openKey);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (QApplication::activeWindow() != &view)
+            view.activateWindow();
+        return QApplication::activeWindow() == &view;
+    }));
+    return highlighted;
+}
+
+} // namespace
+
+// A picker opened by keys starts on the current choice: from "Natural", three Downs and Return reach the fourth
+// style (they used to land on the third, the first Down only reaching the first item).
+TEST(SettingsKeyboard, PickersOpenOnTheCurrentChoice)
+{
+    SettingsRig rig;
+    rig.monitor->recordSeenApp(QStringLiteral("slack"), QStringLiteral("Slack"));
+    rig.settle();
+    SettingsView& view = openShown(rig);
+    DarkMenuPicker* style = view.generalSection()->stylePicker();
+    ASSERT_EQ(rig.settings.durationStyle(), DurationStyle(DurationStyle::natural));
+    EXPECT_EQ(pickByKeys(view, style, Qt::Key_Down, { Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return }),
+        GeneralSection::styleMenuText(DurationStyle::natural));
+    EXPECT_EQ(rig.settings.durationStyle(), DurationStyle(DurationStyle::clock));
+    EXPECT_EQ(pickByKeys(view, style, Qt::Key_Space, { Qt::Key_Up, Qt::Key_Return }),
+        GeneralSection::styleMenuText(DurationStyle::clock));
+    EXPECT_EQ(rig.settings.durationStyle(), DurationStyle(DurationStyle::minutes));
+
+    // An application's row opens on the skill it counts toward, and on "Not set" once that is chosen.
+    AutoModeAppRow* slack = view.autoModeSection()->appRows().first();
+    const QString connections = rig.catalogue.by(QStringLiteral("connections")).name();
+    ASSERT_EQ(slack->picker()->title(), connections);
+    EXPECT_EQ(pickByKeys(view, slack->picker(), Qt::Key_Return, { Qt::Key_Escape }), connections);
+    rig.monitor->setRule(QStringLiteral("slack"), std::nullopt);
+    rig.settle();
+    EXPECT_EQ(pickByKeys(view, slack->picker(), Qt::Key_Space, { Qt::Key_Escape }), QStringLiteral("Not set"));
+    rig.monitor->setRule(QStringLiteral("slack"), QString(AutoSkillMonitor::ignoreRuling));
+    rig.settle();
+    EXPECT_EQ(pickByKeys(view, slack->picker(), Qt::Key_Space, { Qt::Key_Escape }), QStringLiteral("Ignore"));
+}
+
+// "Your apps" re-sorts as applications are met again; Tab follows the rows as they read now, each row's picker then
+// its forget button, right after the switch above the list.
+TEST(SettingsKeyboard, TabFollowsYourAppsAsTheyReadAfterAReSort)
+{
+    SettingsRig rig;
+    for (const char* app : { "gimp", "slack", "inkscape" }) {
+        rig.monitor->recordSeenApp(QString::fromLatin1(app), QString::fromLatin1(app));
+        rig.clock.advance(60);
+    }
+    rig.settle();
+    SettingsView& view = openShown(rig);
+    AutoModeSection& section = *view.autoModeSection();
+    // Met again: the first row seen goes to the top; then one new application joins.
+    rig.monitor->recordSeenApp(QStringLiteral("gimp"), QStringLiteral("gimp"));
+    rig.clock.advance(60);
+    rig.monitor->recordSeenApp(QStringLiteral("krita"), QStringLiteral("krita"));
+    rig.settle();
+    const QList<AutoModeAppRow*> rows = section.appRows();
+    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows.first()->bundleId(), QStringLiteral("krita"));
+
+    QList<QWidget*> expected;
+    for (AutoModeAppRow* row : rows)
+        expected << row->picker() << row->forgetButton();
+    section.autoStartToggle()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> reached;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        press(Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, expected);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), section.autoStartToggle());
 }
