@@ -10,10 +10,14 @@
 #include "kit/DarkButton.h"
 #include "kit/DarkScrollArea.h"
 #include "kit/DarkUI.h"
+#include "kit/FocusRing.h"
+#include "kit/Shapes.h"
 #include "kit/PlainLabel.h"
 #include "kit/Symbols.h"
 #include "platform/Vocabulary.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -237,6 +241,21 @@ DashboardView::DashboardView(DashboardController::Services services, DashboardAc
     column->addLayout(m_insights);
     column->addStretch(1);
     scroll->setContent(page);
+    // The buttons Tab reaches show it by the kit's ring, which scrolls with the page; one reached out of sight comes
+    // into view. The page itself is no stop: it would take the keyboard without showing it.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setFocusPolicy(Qt::NoFocus);
+    auto* ring = new FocusRing(page, [](const QWidget& control, qreal grow) {
+        if (qobject_cast<const ForvaleStateChipButton*>(&control))
+            return capsule(QRectF(control.rect()).adjusted(-grow, -grow, grow, grow));
+        return FocusRing::kitShape(control, grow);
+    });
+    ring->followKeyboard([](const QWidget& control) { return qobject_cast<const QAbstractButton*>(&control); });
+    connect(qApp, &QApplication::focusChanged, ring, [scroll, page](QWidget*, QWidget* now) {
+        if (now && page->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now, 16, 16);
+    });
+    m_ring = ring;
 
     // The start button's keys, while the window has the focus and nothing runs.
     m_startShortcut->setContext(Qt::WindowShortcut);

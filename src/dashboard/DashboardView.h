@@ -17,6 +17,7 @@ namespace forvale {
 
 class DarkButton;
 class DashboardCard;
+class FocusRing;
 class ForvaleStateChipButton;
 class HourWallCard;
 class RecentSessionsCard;
@@ -96,6 +97,8 @@ public:
     HourWallCard* hourWall() const { return m_wall; }
     SkillTotalsCard* skillTotals() const { return m_skills; }
     RecentSessionsCard* recentSessions() const { return m_recent; }
+    // The ring around the button with the keyboard.
+    FocusRing* focusRing() const { return m_ring; }
     // The warning shown, empty when none.
     QString warningText() const;
     // Whether the two lower cards stand side by side.
@@ -124,6 +127,7 @@ private:
     RecentSessionsCard* m_recent;
     QBoxLayout* m_insights;
     QShortcut* m_startShortcut;
+    FocusRing* m_ring = nullptr;
 };
 
 } // namespace forvale

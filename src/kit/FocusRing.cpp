@@ -1,7 +1,12 @@
 #include "kit/FocusRing.h"
 
+#include "kit/BrandToggle.h"
 #include "kit/Color.h"
+#include "kit/DarkButton.h"
+#include "kit/DarkMenuPicker.h"
 #include "kit/DarkUI.h"
+#include "kit/Shapes.h"
+#include "kit/StepChip.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -54,6 +59,26 @@ FocusRing::FocusRing(QWidget* content, Shape shape)
     });
 }
 
+QPainterPath FocusRing::kitShape(const QWidget& control, qreal grow)
+{
+    const QRectF bounds(control.rect());
+    const auto rounded = [](const QRectF& rect, qreal radius) {
+        QPainterPath path;
+        path.addRoundedRect(rect, radius, radius);
+        return path;
+    };
+    if (const auto* toggle = qobject_cast<const BrandToggle*>(&control)) {
+        const QRectF track = toggle->switchRect().adjusted(-grow, -grow, grow, grow);
+        return rounded(track, track.height() / 2);
+    }
+    if (qobject_cast<const StepChip*>(&control))
+        return capsule(bounds.adjusted(-grow, -grow, grow, grow));
+    if (qobject_cast<const DarkButton*>(&control) || qobject_cast<const DarkMenuPicker*>(&control))
+        return rounded(bounds.adjusted(-grow, -grow, grow, grow), darkButtonCornerRadius + grow);
+    // Text without a shape of its own (a text button, selectable text): a little room around it.
+    return rounded(bounds.adjusted(-4 - grow, -2 - grow, 4 + grow, 2 + grow), 5 + grow);
+}
+
 QPainterPath FocusRing::ringPath() const
 {
     if (!m_shown || !m_target || !m_target->isVisible() || !parentWidget()->isAncestorOf(m_target))
@@ -76,6 +101,14 @@ void FocusRing::setTarget(QWidget* target)
         m_blocks.append(block);
     }
     refresh();
+}
+
+void FocusRing::followKeyboard(std::function<bool(const QWidget& control)> rings)
+{
+    connect(qApp, &QApplication::focusChanged, this, [this, rings = std::move(rings)](QWidget*, QWidget* now) {
+        QWidget* block = parentWidget();
+        setTarget(now && block && block->isAncestorOf(now) && rings(*now) ? now : nullptr);
+    });
 }
 
 void FocusRing::setShown(bool shown)

@@ -22,6 +22,10 @@ public:
     using Shape = std::function<QPainterPath(const QWidget& control, qreal grow)>;
 
     FocusRing(QWidget* content, Shape shape);
+    // The outline of the kit's own controls (a button's or a picker's rounded body, a step chip's capsule, a switch's
+    // track), grown by `grow`; a little room around anything else. The shape a window's ring uses unless it has
+    // controls of its own.
+    static QPainterPath kitShape(const QWidget& control, qreal grow);
 
     QWidget* target() const { return m_target; }
     bool isShown() const { return m_shown; }
@@ -29,6 +33,9 @@ public:
     QPainterPath ringPath() const;
 
     void setTarget(QWidget* target);
+    // Follows the keyboard from now on: the ring's target is the widget in its block that has the keyboard, when
+    // `rings` says it shows it so (a text field shows it in its own well), else none.
+    void followKeyboard(std::function<bool(const QWidget& control)> rings);
     void setShown(bool shown);
     // Redraws where the ring was and where it is now.
     void refresh();

@@ -7,6 +7,7 @@
 #include "kit/DarkMenuPicker.h"
 #include "kit/DarkUI.h"
 #include "kit/ElidedLabel.h"
+#include "kit/FocusRing.h"
 #include "kit/StepChip.h"
 #include "kit/Surfaces.h"
 #include "kit/Symbols.h"
@@ -106,28 +107,47 @@ QuickLogView::QuickLogView(
     buttons->addStretch(1);
     m_cancel = new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("quickLogCancel"));
-    m_cancel->setFocusPolicy(Qt::NoFocus);
     connect(m_cancel, &QAbstractButton::clicked, this, &QuickLogView::close);
     buttons->addWidget(m_cancel);
     m_add = new DarkButton(DarkButtonStyle::Primary, QStringLiteral("Add to history"), this);
     m_add->setObjectName(QStringLiteral("quickLogAdd"));
-    m_add->setFocusPolicy(Qt::NoFocus);
     connect(m_add, &QAbstractButton::clicked, this, &QuickLogView::logEntry);
     buttons->addWidget(m_add);
     column->addLayout(buttons);
 
-    // Escape is "Cancel" and Return is "Add to history" anywhere in the window; a field's own Return comes first.
+    // Escape is "Cancel" and Return is "Add to history" anywhere in the window; a field's own Return comes first,
+    // and a button with the keyboard takes Return for itself (the skill menu opens).
     auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelKey->setContext(Qt::WindowShortcut);
     connect(cancelKey, &QShortcut::activated, m_cancel, &QAbstractButton::click);
     for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
         auto* defaultKey = new QShortcut(QKeySequence(key), this);
         defaultKey->setContext(Qt::WindowShortcut);
+        defaultKey->setAutoRepeat(false);
         connect(defaultKey, &QShortcut::activated, m_add, [this] {
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            if (focused && isAncestorOf(focused)) {
+                if (focused == m_skillMenu)
+                    m_skillMenu->showMenu();
+                else if (focused->isEnabled())
+                    focused->click();
+                return;
+            }
             if (m_add->isEnabled())
                 m_add->click();
         });
     }
+
+    // Every control takes the keyboard by Tab, in reading order; the buttons show it by the kit's ring (a field by
+    // its own well), from the first key until a click.
+    for (QWidget* control : std::initializer_list<QWidget*> { m_skillMenu, m_stepDown, m_stepUp, m_cancel, m_add })
+        control->setFocusPolicy(Qt::TabFocus);
+    const std::initializer_list<QWidget*> order { m_skillMenu, m_hours, m_minutes, m_stepDown, m_stepUp, m_note,
+        m_cancel, m_add };
+    for (auto it = order.begin(); std::next(it) != order.end(); ++it)
+        setTabOrder(*it, *std::next(it));
+    m_ring = new FocusRing(this, &FocusRing::kitShape);
+    m_ring->followKeyboard([](const QWidget& control) { return !qobject_cast<const QLineEdit*>(&control); });
 
     connect(qApp, &QApplication::focusChanged, this, &QuickLogView::focusChanged);
     refreshSkillMenu();
@@ -149,7 +169,6 @@ QWidget* QuickLogView::buildSkillSection()
     m_skillMenu = new DarkMenuPicker;
     m_skillMenu->setObjectName(QStringLiteral("quickLogSkillMenu"));
     m_skillMenu->setFixedWidth(170);
-    m_skillMenu->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_skillMenu);
     return section;
 }
@@ -198,13 +217,11 @@ QWidget* QuickLogView::buildDurationSection()
     m_stepDown = new StepChip(QStringLiteral("\u22125"));
     m_stepDown->setObjectName(QStringLiteral("quickLogStepDown"));
     m_stepDown->setToolTip(QStringLiteral("5 minutes less"));
-    m_stepDown->setFocusPolicy(Qt::NoFocus);
     connect(m_stepDown, &QAbstractButton::clicked, this,
         [this] { setDuration(QuickLogRules::stepDownTarget(validMinutes())); });
     m_stepUp = new StepChip(QStringLiteral("+5"));
     m_stepUp->setObjectName(QStringLiteral("quickLogStepUp"));
     m_stepUp->setToolTip(QStringLiteral("5 minutes more"));
-    m_stepUp->setFocusPolicy(Qt::NoFocus);
     connect(m_stepUp, &QAbstractButton::clicked, this,
         [this] { setDuration(QuickLogRules::stepUpTarget(validMinutes())); });
     row->addWidget(m_stepDown);
@@ -300,9 +317,12 @@ void QuickLogView::refreshSkillMenu()
     m_skillMenu->setTitle(shown ? shown->name() : QString());
     m_skillMenu->setAccessibleName(QStringLiteral("Skill"));
     m_skillMenu->itemMenu()->clear();
+    m_skillMenu->setCurrentItem(nullptr);
     for (const Skill& skill : std::as_const(m_skills)) {
         const QString id = skill.id();
-        m_skillMenu->addItem(skill.name(), [this, id] { setSkillId(id); });
+        QAction* item = m_skillMenu->addItem(skill.name(), [this, id] { setSkillId(id); });
+        if (shown && shown->id() == id)
+            m_skillMenu->setCurrentItem(item);
     }
 }
 

@@ -16,6 +16,7 @@ namespace forvale {
 class DarkButton;
 class DarkFieldWell;
 class DarkMenuPicker;
+class FocusRing;
 class StepChip;
 
 // What the manual-entry form asks of the application: storing the entry and, after a refusal, the storage error
@@ -80,6 +81,8 @@ public:
     QLabel* errorLabel() const { return m_errorLabel; }
     DarkButton* cancelButton() const { return m_cancel; }
     DarkButton* addButton() const { return m_add; }
+    // The ring around the button with the keyboard.
+    FocusRing* focusRing() const { return m_ring; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -126,6 +129,7 @@ private:
     QLabel* m_errorLabel = nullptr;
     DarkButton* m_cancel = nullptr;
     DarkButton* m_add = nullptr;
+    FocusRing* m_ring = nullptr;
 };
 
 } // namespace forvale

@@ -1,11 +1,7 @@
 #include "settings/SettingsKeyboard.h"
 
-#include "kit/BrandToggle.h"
-#include "kit/DarkButton.h"
 #include "kit/DarkMenuPicker.h"
 #include "kit/DarkUI.h"
-#include "kit/Shapes.h"
-#include "kit/StepChip.h"
 #include "settings/AccentSlider.h"
 #include "settings/PlainButton.h"
 
@@ -59,20 +55,11 @@ QPainterPath SettingsFocusRing::shapeOf(const QWidget& control, qreal grow)
         path.addEllipse(knob);
         return path;
     }
-    if (const auto* toggle = qobject_cast<const BrandToggle*>(&control)) {
-        const QRectF track = toggle->switchRect().adjusted(-grow, -grow, grow, grow);
-        return roundedRect(track, track.height() / 2);
-    }
-    if (qobject_cast<const StepChip*>(&control))
-        return capsule(bounds.adjusted(-grow, -grow, grow, grow));
-    if (qobject_cast<const DarkButton*>(&control) || qobject_cast<const DarkMenuPicker*>(&control))
-        return roundedRect(bounds.adjusted(-grow, -grow, grow, grow), darkButtonCornerRadius + grow);
     if (const auto* plain = qobject_cast<const PlainButton*>(&control)) {
         if (!plain->symbolName().isEmpty())
             return roundedRect(bounds.adjusted(-grow, -grow, grow, grow), 6 + grow);
     }
-    // Text without a shape of its own (a text button, selectable text): a little room around it.
-    return roundedRect(bounds.adjusted(-4 - grow, -2 - grow, 4 + grow, 2 + grow), 5 + grow);
+    return FocusRing::kitShape(control, grow);
 }
 
 SettingsKeyboard::SettingsKeyboard(QWidget& view, QScrollArea& scrollArea, QWidget& content)

@@ -8,6 +8,7 @@
 #include "dashboard/StatBlock.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkScrollArea.h"
+#include "kit/FocusRing.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -21,6 +22,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTest>
 
@@ -374,4 +376,49 @@ TEST(DashboardView, ThePageBeginsRightUnderTheTitleBar)
     DashboardView& view = w.open();
     const QWidget* title = view.header()->title();
     EXPECT_LE(title->mapTo(&view, QPoint(0, 0)).y(), 28) << "an empty band above the page";
+}
+
+// The buttons Tab reaches show it: the ring in the accent around each, drawn on the page; the chip that replaces
+// "Start building" while a session runs takes it in its place.
+TEST(DashboardView, TabRingsEachButtonItReaches)
+{
+    Window w;
+    DashboardView& view = w.open();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto accentPoints = [&] {
+        const FocusRing* ring = view.focusRing();
+        const QPainterPath path = ring->ringPath();
+        const QImage drawn = view.grab().toImage();
+        int accent = 0;
+        for (int i = 0; i < 24; ++i) {
+            const QPoint at = ring->mapTo(&view, path.pointAtPercent(i / 24.0).toPoint());
+            bool found = false;
+            for (int dx = -1; dx <= 1 && !found; ++dx) {
+                for (int dy = -1; dy <= 1 && !found; ++dy) {
+                    const QColor pixel = drawn.pixelColor(at + QPoint(dx, dy));
+                    found = pixel.blue() > 170 && pixel.red() > 70 && std::abs(pixel.red() - pixel.green()) < 40;
+                }
+            }
+            accent += found ? 1 : 0;
+        }
+        return accent;
+    };
+    for (const bool running : { false, true }) {
+        SCOPED_TRACE(running ? "running" : "idle");
+        if (running)
+            view.header()->startButton()->click();
+        test::processEvents();
+        // Tab comes round from the page's last button to the header.
+        view.recentSessions()->startButton()->setFocus(Qt::TabFocusReason);
+        QWidget* first = running ? static_cast<QWidget*>(view.header()->chip()) : view.header()->startButton();
+        for (QWidget* button : { first, static_cast<QWidget*>(view.header()->logTimeButton()),
+                 static_cast<QWidget*>(view.header()->wrappedButton()) }) {
+            SCOPED_TRACE(button->metaObject()->className());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), button);
+            EXPECT_EQ(view.focusRing()->target(), button);
+            EXPECT_GE(accentPoints(), 18);
+        }
+    }
 }

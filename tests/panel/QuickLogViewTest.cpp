@@ -2,6 +2,7 @@
 #include "kit/DarkButton.h"
 #include "kit/DarkMenuPicker.h"
 #include "kit/ElidedLabel.h"
+#include "kit/FocusRing.h"
 #include "kit/StepChip.h"
 #include "panel/PanelStyle.h"
 #include "panel/QuickLogRules.h"
@@ -15,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainterPath>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -563,4 +566,113 @@ TEST(QuickLogView, RendersTheFormOnTheDarkGlass)
     const DarkButton* add = form.view->addButton();
     const QColor addFill = image.pixelColor(add->mapTo(form.view.get(), QPoint(4, add->height() / 2)));
     EXPECT_LT(addFill.blue(), 0x7A) << "dim accent over the dark glass";
+}
+
+namespace {
+
+// How many of 24 points along the ring are drawn in the accent colour in a render of the form.
+int accentPointsOnRing(QuickLogView& view)
+{
+    const FocusRing* ring = view.focusRing();
+    const QPainterPath path = ring->ringPath();
+    if (path.isEmpty())
+        return 0;
+    const QImage drawn = view.grab().toImage();
+    int accent = 0;
+    for (int i = 0; i < 24; ++i) {
+        const QPoint at = ring->mapTo(&view, path.pointAtPercent(i / 24.0).toPoint());
+        bool found = false;
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                const QColor pixel = drawn.pixelColor(at + QPoint(dx, dy));
+                found = pixel.blue() > 170 && pixel.red() > 70 && std::abs(pixel.red() - pixel.green()) < 40;
+            }
+        }
+        accent += found ? 1 : 0;
+    }
+    return accent;
+}
+
+} // namespace
+
+// Every control takes Tab, in reading order: the skill menu, the duration, its step chips, the note, the buttons.
+// The buttons show it by the ring, the fields by their wells; Shift+Tab goes back.
+TEST(QuickLogView, TabReachesEveryControlInReadingOrderWithTheRing)
+{
+    Form form;
+    ASSERT_TRUE(form.showActive());
+    QuickLogView& view = *form.view;
+    const QList<QWidget*> expected { view.skillMenu(), view.hoursField(), view.minutesField(), view.stepDownChip(),
+        view.stepUpChip(), view.noteField(), view.cancelButton(), view.addButton() };
+    QList<QWidget*> reached;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* control = QApplication::focusWidget();
+        reached << control;
+        SCOPED_TRACE(control->objectName().toStdString());
+        const bool isField = qobject_cast<QLineEdit*>(control) != nullptr;
+        EXPECT_EQ(view.focusRing()->target(), isField ? nullptr : control);
+        if (!isField)
+            EXPECT_GE(accentPointsOnRing(view), 18);
+    }
+    EXPECT_EQ(reached, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view.skillMenu());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), view.addButton());
+}
+
+// A button with the keyboard takes Space and Return for itself; the skill menu opens on the skill shown, so the
+// arrows move from it.
+TEST(QuickLogView, ItsButtonsAnswerSpaceAndReturn)
+{
+    Form form;
+    ASSERT_TRUE(form.showActive());
+    QuickLogView& view = *form.view;
+    view.stepUpChip()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.stepUpChip(), Qt::Key_Return);
+    EXPECT_EQ(form.texts(), hm("0", "35"));
+    QTest::keyClick(view.stepUpChip(), Qt::Key_Space);
+    EXPECT_EQ(form.texts(), hm("0", "40"));
+    view.stepDownChip()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.stepDownChip(), Qt::Key_Space);
+    EXPECT_EQ(form.texts(), hm("0", "35"));
+    EXPECT_TRUE(form.logged.isEmpty());
+
+    for (const int key : { Qt::Key_Space, Qt::Key_Return }) {
+        SCOPED_TRACE(key);
+        view.skillMenu()->setFocus(Qt::TabFocusReason);
+        QString highlighted;
+        QTimer::singleShot(0, view.skillMenu(), [&] {
+            QMenu* menu = view.skillMenu()->itemMenu();
+            highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
+            QTest::keyClick(menu, key == Qt::Key_Space ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(view.skillMenu(), Qt::Key(key));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (QApplication::activeWindow() != &view)
+                view.activateWindow();
+            return QApplication::activeWindow() == &view;
+        }));
+        if (key == Qt::Key_Space) {
+            EXPECT_EQ(highlighted, QStringLiteral("Writing"));
+            EXPECT_EQ(view.skillId(), QStringLiteral("rd"));
+        } else {
+            EXPECT_EQ(highlighted, QStringLiteral("R&&D"));
+            EXPECT_EQ(view.skillId(), QStringLiteral("writing"));
+        }
+    }
+    EXPECT_TRUE(form.logged.isEmpty());
+
+    view.cancelButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.cancelButton(), Qt::Key_Return);
+    EXPECT_EQ(form.closed, 1);
+    EXPECT_TRUE(form.logged.isEmpty());
+
+    view.addButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.addButton(), Qt::Key_Space);
+    ASSERT_EQ(form.logged.size(), 1);
+    EXPECT_EQ(form.logged[0].skillId, QStringLiteral("writing"));
+    EXPECT_EQ(form.logged[0].minutes, 35);
 }
