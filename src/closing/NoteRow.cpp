@@ -4,6 +4,7 @@
 #include "closing/StopSummaryParts.h"
 #include "kit/Color.h"
 #include "kit/DarkFieldWell.h"
+#include "kit/DarkMenu.h"
 #include "kit/DarkScrollArea.h"
 #include "kit/DarkUI.h"
 #include "kit/PlainLabel.h"
@@ -190,6 +191,8 @@ NoteText::NoteText(QWidget* parent)
     // Selecting only (a click gives it the keys for a copy): editing starts from the edit button alone.
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its Copy and Select All in the window's dark menu.
+    useDarkContextMenu(this);
     setFocusPolicy(Qt::ClickFocus);
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);

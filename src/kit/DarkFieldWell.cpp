@@ -1,5 +1,7 @@
 #include "kit/DarkFieldWell.h"
 
+#include "kit/DarkMenu.h"
+
 #include "kit/Color.h"
 #include "kit/Shapes.h"
 
@@ -114,6 +116,7 @@ DarkFieldWell::DarkFieldWell(QWidget* field, qreal minHeight, const QColor& acce
 {
     setMinimumHeight(int(std::ceil(minHeight)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    useDarkContextMenu(field);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(11, 8, 11, 8);
     layout->setSpacing(0);

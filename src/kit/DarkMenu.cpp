@@ -3,7 +3,11 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace forvale {
 
@@ -35,7 +39,62 @@ QString styleSheet()
             rgba(DarkUI::hairline()));
 }
 
+// Builds the field's standard menu dark where the field would build it light. A text edit's menu is asked of its
+// viewport, which receives the click.
+class DarkContextMenu final : public QObject {
+public:
+    explicit DarkContextMenu(QWidget& field)
+        : QObject(&field)
+        , m_field(field)
+    {
+    }
+
+    QWidget* target() const
+    {
+        if (auto* edit = qobject_cast<QAbstractScrollArea*>(&m_field))
+            return edit->viewport();
+        return &m_field;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu || watched != target())
+            return false;
+        QMenu* menu = nullptr;
+        if (auto* line = qobject_cast<QLineEdit*>(&m_field))
+            menu = line->createStandardContextMenu();
+        else if (auto* text = qobject_cast<QTextEdit*>(&m_field))
+            menu = text->createStandardContextMenu();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(&m_field))
+            menu = plain->createStandardContextMenu();
+        if (!menu)
+            return false;
+        applyDarkMenuStyle(menu);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        event->accept();
+        return true;
+    }
+
+private:
+    QWidget& m_field;
+};
+
 } // namespace
+
+void useDarkContextMenu(QWidget* textField)
+{
+    const QString marker = QStringLiteral("darkContextMenu");
+    if (!textField || textField->findChild<QObject*>(marker, Qt::FindDirectChildrenOnly))
+        return;
+    if (!qobject_cast<QLineEdit*>(textField) && !qobject_cast<QTextEdit*>(textField)
+        && !qobject_cast<QPlainTextEdit*>(textField))
+        return;
+    auto* menus = new DarkContextMenu(*textField);
+    menus->setObjectName(marker);
+    menus->target()->installEventFilter(menus);
+}
 
 void applyDarkMenuStyle(QMenu* menu)
 {

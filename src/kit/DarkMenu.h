@@ -2,6 +2,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace forvale {
 
@@ -14,5 +15,9 @@ void applyDarkMenuStyle(QMenu* menu);
 // (`applyDarkMenuStyle`) for the colours to show.
 void setDestructiveAction(QMenu* menu, QAction* action);
 bool isDestructiveAction(const QMenu* menu, const QAction* action);
+
+// A text field's own menu (Copy, Select All, and for an editable field Cut and Paste) in the dark style instead of
+// the platform's light one. For a line edit, a text edit or a plain text edit; anything else is left alone.
+void useDarkContextMenu(QWidget* textField);
 
 } // namespace forvale

@@ -9,6 +9,9 @@
 #include "tracking/Skill.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QImage>
@@ -283,4 +286,35 @@ TEST(FilterChip, FillAndTitleFollowSelectionNotThePointer)
     FilterChip dotted(u"All"_s, tint, true, true, {});
     EXPECT_EQ(dotted.sizeHint().width() - plain.sizeHint().width(),
         static_cast<int>(FilterChip::dotDiameter + FilterChip::spacing));
+}
+
+// A right click on the note, or in its editor, opens the field's own menu in the window's dark style, not the
+// platform's light one: its items over the near-black panel.
+TEST(NoteRow, TheNotesOwnMenuIsDark)
+{
+    Card card;
+    card.row->setEditing(true, u"draft"_s, true);
+    QTextEdit* editor = card.row->editor();
+    card.row->setEditing(false, QString(), false);
+    for (QAbstractScrollArea* field :
+        { static_cast<QAbstractScrollArea*>(card.row->noteText()), static_cast<QAbstractScrollArea*>(editor) }) {
+        SCOPED_TRACE(field == editor ? "the editor" : "the note");
+        field->show();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), field->viewport()->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(field->viewport(), &click);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList items;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                items << action->text().remove(u'&').section(u'\t', 0, 0);
+        }
+        EXPECT_TRUE(items.contains(u"Copy"_s)) << items.join(u',').toStdString();
+        EXPECT_TRUE(items.contains(u"Select All"_s)) << items.join(u',').toStdString();
+        const QImage drawn = menu->grab().toImage();
+        const QColor panel = drawn.pixelColor(drawn.width() / 2, 2);
+        EXPECT_LT(panel.lightness(), 40) << "the panel is dark";
+        menu->close();
+        QCoreApplication::processEvents();
+    }
 }
