@@ -249,7 +249,6 @@ int NotesList::measure(const Item& item)
 {
     switch (item.kind) {
     case Kind::entry: {
-        const LogEntry& entry = m_view.m_state.all().at(item.index);
         NoteRow* row = m_rows.value(item.index);
         if (!row) {
             if (!m_measuringRow) {
@@ -263,7 +262,7 @@ int NotesList::measure(const Item& item)
         m_view.fillRow(*row, item.index);
         const int height = row->heightForWidth(rowWidth());
         // The card being edited changes with its draft: it is measured afresh each time.
-        if (!m_view.isEditing(entry))
+        if (!m_view.isEditing(item.index))
             m_entryHeights[static_cast<size_t>(item.index)] = height;
         return height;
     }
@@ -695,6 +694,14 @@ QString LogView::timeText(const LogEntry& entry) const
     return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), m_timeFormat);
 }
 
+SessionRef LogView::loggedOf(qsizetype entry) const
+{
+    if (m_state.holdsHistory())
+        return m_state.loggedOf(entry);
+    // A write of ours is on its way: the history as the tracker has it once that write is done.
+    return all().at(entry).logged(m_services.tracker.allSessions().sessions());
+}
+
 std::optional<QUuid> LogView::editingId() const
 {
     return m_editing ? std::optional(m_editing->id) : std::nullopt;
@@ -703,7 +710,7 @@ std::optional<QUuid> LogView::editingId() const
 std::optional<qsizetype> LogView::editingEntry() const
 {
     for (qsizetype i = 0; m_editing && i < all().size(); ++i) {
-        if (isEditing(all()[i]))
+        if (isEditing(i))
             return i;
     }
     return std::nullopt;
@@ -717,7 +724,7 @@ void LogView::beginEdit(qsizetype index)
     // Another edit's draft is dropped unsaved.
     const std::optional<qsizetype> previous = editingEntry();
     m_draft = shown->note();
-    m_editing = shown->logged;
+    m_editing = loggedOf(index);
     m_focusEditor = true;
     m_failure.reset();
     if (previous)
@@ -741,14 +748,14 @@ void LogView::commitEdit(qsizetype index)
         entryEdited(index);
         return;
     }
-    if (!shown->logged.asRead) {
+    const SessionRef which = loggedOf(index);
+    if (!which.asRead) {
         reload();
         return;
     }
 
     // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write
     // follows on the tracker's I/O queue.
-    const SessionRef which = shown->logged;
     const QDateTime startedAt = shown->startedAt;
     const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
     SessionRef logged;
@@ -758,7 +765,7 @@ void LogView::commitEdit(qsizetype index)
         // Which copy it is among equal lines, should it now read like another: those started with it, before it.
         qsizetype copy = 0;
         for (qsizetype earlier = index - 1; earlier >= 0 && entries.at(earlier).startedAt == startedAt; --earlier) {
-            if (entries.at(earlier).logged.asRead == session)
+            if (entries.at(earlier).id == session.id() && loggedOf(earlier).asRead == session)
                 ++copy;
         }
         logged = SessionRef::of(session, copy);
@@ -767,11 +774,13 @@ void LogView::commitEdit(qsizetype index)
     apply(m_state.noteStored(index, stored, logged));
 
     ++m_pendingWrites;
+    m_state.letGoOfHistory();
     const QPointer<LogView> self(this);
     m_services.tracker.updateNote(which, stored, [self, which, draft](TrackerCore::LogChange change) {
         if (!self)
             return;
-        --self->m_pendingWrites;
+        if (--self->m_pendingWrites == 0)
+            self->m_state.holdHistory(self->m_services.tracker.allSessions());
         switch (change) {
         case TrackerCore::LogChange::changed:
             ++self->m_changesShown;
@@ -802,17 +811,20 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, bool chang
     if (m_editing)
         return;
     const QList<LogEntry>& entries = all();
-    auto found
-        = std::find_if(entries.cbegin(), entries.cend(), [&](const LogEntry& entry) { return entry.logged == which; });
+    const auto logged = [&](const LogEntry& entry) { return loggedOf(&entry - entries.constData()); };
+    auto found = std::find_if(entries.cbegin(), entries.cend(),
+        [&](const LogEntry& entry) { return entry.id == which.id && logged(entry) == which; });
     // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
     // of a merged log may share its id: the one that started when it did, with its skill, is it; by the id alone only
     // where no other line has it.
     const auto sameLine = [&](const LogEntry& entry) {
-        return entry.logged.id == which.id && entry.logged.asRead && which.asRead
-            && entry.logged.asRead->startedAtMSecs() == which.asRead->startedAtMSecs()
-            && entry.logged.asRead->skillId() == which.asRead->skillId();
+        if (entry.id != which.id || !which.asRead)
+            return false;
+        const SessionRef line = logged(entry);
+        return line.asRead && line.asRead->startedAtMSecs() == which.asRead->startedAtMSecs()
+            && line.asRead->skillId() == which.asRead->skillId();
     };
-    const auto sameId = [&](const LogEntry& entry) { return entry.logged.id == which.id; };
+    const auto sameId = [&](const LogEntry& entry) { return entry.id == which.id; };
     if (found == entries.cend())
         found = std::find_if(entries.cbegin(), entries.cend(), sameLine);
     if (found == entries.cend() && std::count_if(entries.cbegin(), entries.cend(), sameId) == 1)
@@ -823,7 +835,7 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, bool chang
         return;
     }
     m_draft = draft;
-    m_editing = found->logged;
+    m_editing = logged(*found);
     m_focusEditor = true;
     m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : m_services.tracker.storageError();
     const qsizetype at = found - entries.cbegin();
@@ -1163,7 +1175,7 @@ NoteRow* LogView::makeRow()
     connect(row, &NoteRow::commitRequested, this, [this, row] { commitEdit(row->entryIndex()); });
     connect(row, &NoteRow::cancelRequested, this, &LogView::cancelEdit);
     connect(row, &NoteRow::draftEdited, this, [this, row](const QString& text) {
-        if (const LogEntry* shown = entry(row->entryIndex()); shown && isEditing(*shown))
+        if (entry(row->entryIndex()) && isEditing(row->entryIndex()))
             m_draft = text;
     });
     return row;
@@ -1174,7 +1186,7 @@ void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
     const LogEntry& shown = all().at(entryIndex);
     row.setEntryIndex(entryIndex);
     row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
-    const bool editing = isEditing(shown);
+    const bool editing = isEditing(entryIndex);
     const bool focus = editing && m_focusEditor && row.isVisibleTo(m_list->viewport());
     row.setEditing(editing, editing ? m_draft : QString(), focus);
     if (focus)

@@ -278,7 +278,11 @@ private:
     // The entry's card changed only in its editor opening or closing.
     void entryEdited(qsizetype entry);
     const LogEntry* entry(qsizetype index) const;
-    bool isEditing(const LogEntry& entry) const { return m_editing && entry.logged == *m_editing; }
+    bool isEditing(qsizetype entry) const
+    {
+        return m_editing && all().at(entry).id == m_editing->id && loggedOf(entry) == *m_editing;
+    }
+    SessionRef loggedOf(qsizetype entry) const;
     QTimeZone zone() const;
     DurationStyle style() const;
     // The list's side: a new card, and a card filled with an entry.

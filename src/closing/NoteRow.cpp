@@ -345,10 +345,12 @@ NoteRow::NoteRow(QWidget* parent)
 
 void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText)
 {
-    if (entry.id != m_id || entry.logged != m_logged) {
+    if (!m_shownLine.showsSameLineAs(entry)) {
         // Another note (copies of one line are others too): the pointer and the copy confirmation were the last one's.
-        m_id = entry.id;
-        m_logged = entry.logged;
+        m_shownLine.id = entry.id;
+        m_shownLine.line = entry.line;
+        m_shownLine.copy = entry.copy;
+        m_shownLine.edited = entry.edited;
         m_copiedTimer->stop();
         m_copied = false;
         m_hoverAnimation->stop();

@@ -91,7 +91,7 @@ public:
     // Whether the pointer rests on the card, for a list that moves cards under a still pointer.
     void setPointerInside(bool inside) { setHovering(inside); }
 
-    const QUuid& entryId() const { return m_id; }
+    const QUuid& entryId() const { return m_shownLine.id; }
     // The window's index of the entry the card shows, which its actions act on.
     qsizetype entryIndex() const { return m_entryIndex; }
     void setEntryIndex(qsizetype index) { m_entryIndex = index; }
@@ -144,8 +144,8 @@ private:
     void fitEditor();
     void refreshTrailing();
 
-    QUuid m_id;
-    SessionRef m_logged;
+    LogEntry m_shownLine; // only which line it is
+
     qsizetype m_entryIndex = -1;
     QString m_timeText;
     bool m_editing = false;

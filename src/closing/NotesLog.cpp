@@ -19,6 +19,15 @@ QString LogEntry::note() const
     return Session::noteOfUtf8(noteUtf8);
 }
 
+SessionRef LogEntry::logged(std::span<const Session> history) const
+{
+    if (edited)
+        return SessionRef::of(*edited, copy);
+    if (line >= 0 && static_cast<size_t>(line) < history.size() && history[static_cast<size_t>(line)].id() == id)
+        return SessionRef::of(history[static_cast<size_t>(line)], copy);
+    return SessionRef::byId(id);
+}
+
 QString LogFilter::searchKey() const
 {
     return NotesLog::searchForm(query.trimmed());
@@ -217,7 +226,7 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
             sameStart = noted.size();
         qsizetype copy = 0;
         for (qsizetype earlier = sameStart; earlier < noted.size(); ++earlier) {
-            if (noted[earlier].id == session.id() && *noted[earlier].logged.asRead == session)
+            if (noted[earlier].id == session.id() && sessions[static_cast<size_t>(noted[earlier].line)] == session)
                 ++copy;
         }
         auto skill = skills.constFind(session.skillId());
@@ -228,7 +237,8 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
         }
         LogEntry entry;
         entry.id = session.id();
-        entry.logged = SessionRef::of(session, copy);
+        entry.line = static_cast<qint32>(at.index);
+        entry.copy = static_cast<qint32>(copy);
         entry.skill = skill->skill;
         entry.noteUtf8 = trimmedNote(session.noteUtf8());
         entry.searchSkillName = skill->searchName;

@@ -14,6 +14,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -29,9 +30,13 @@ struct SearchFormPlace {
 // One noted session as the notes window shows it.
 struct LogEntry {
     QUuid id;
-    // The line of the log it shows: lines may share an id (a copied or merged log), and each is a card of its own
-    // that an edit changes alone.
-    SessionRef logged;
+    // The line of the log it shows, by its place in the history the entries were made from (read through that
+    // history, which the list holds), and which of the lines that read exactly so it is: lines may share an id (a
+    // copied or merged log), and each is a card of its own that an edit changes alone. Once its note was changed
+    // here, the session as it now reads.
+    qint32 line = -1;
+    qint32 copy = 0;
+    std::shared_ptr<const Session> edited;
     Skill skill; // `Skill::display` of the session's skill: also a deleted skill has a name and a colour
     // The note in UTF-8, trimmed, never empty: the history's own bytes wherever nothing was trimmed, so a long
     // history's notes are not held twice.
@@ -50,6 +55,13 @@ struct LogEntry {
 
     QString note() const;
     void setNote(const QString& note) { noteUtf8 = note.toUtf8(); }
+    // The line it shows, as the tracker names it, from the history the entries were made from.
+    SessionRef logged(std::span<const Session> history) const;
+    // Whether both show the same line as the same session.
+    bool showsSameLineAs(const LogEntry& other) const
+    {
+        return id == other.id && line == other.line && copy == other.copy && edited == other.edited;
+    }
 };
 
 // The skill filter and the search of the notes window.

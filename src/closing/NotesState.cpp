@@ -131,6 +131,7 @@ NotesState::Actions NotesState::reload(const SessionHistory& history, const QLis
     // A rest still being made was made from an older history.
     m_restResult.drop();
     m_rest.reset();
+    holdHistory(history);
     NotesLog::Overview seen = NotesLog::overview(
         history.sessions(), catalogue, m_services.style(), m_services.clock.now(), firstScreenEntries);
     QList<LogEntry> first = std::move(seen.first);
@@ -147,6 +148,7 @@ NotesState::Actions NotesState::reloadWhole(const SessionHistory& history, const
 {
     m_restResult.drop();
     m_rest.reset();
+    holdHistory(history);
     return setEntries(NotesLog::entries(history.sessions(), catalogue));
 }
 
@@ -491,7 +493,8 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     changed.setNote(stored);
     changed.searchNote = NotesLog::searchNote(stored);
     changed.searchPlace = {};
-    changed.logged = logged;
+    changed.edited = logged.asRead ? std::make_shared<const Session>(*logged.asRead) : nullptr;
+    changed.copy = static_cast<qint32>(logged.copy);
     if (m_rest)
         m_rest->touched = true;
     m_recentSearches.clear();

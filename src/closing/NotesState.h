@@ -149,6 +149,21 @@ public:
 
     // ---- State
     const QList<LogEntry>& all() const { return m_all; }
+    // The line of the log the entry shows, as the tracker names it, while the state holds the history.
+    SessionRef loggedOf(qsizetype entry) const { return m_all.at(entry).logged(m_history.sessions()); }
+    bool holdsHistory() const { return m_holdsHistory; }
+    // The history is let go of while the tracker writes (a history still held makes it copy its sessions first), and
+    // held again once the write is done: the entries keep their places in it.
+    void letGoOfHistory()
+    {
+        m_history = {};
+        m_holdsHistory = false;
+    }
+    void holdHistory(SessionHistory history)
+    {
+        m_history = std::move(history);
+        m_holdsHistory = true;
+    }
     const QList<QDate>& startDays() const { return m_startDays; }
     const QString& query() const { return m_query; }
     const std::optional<QString>& skillFilter() const { return m_skillFilter; }
@@ -217,6 +232,9 @@ private:
     bool entriesHeld() const { return !m_all.isDetached(); }
 
     Services m_services;
+    // The history the entries were made from: they name their sessions by their places in it.
+    SessionHistory m_history;
+    bool m_holdsHistory = false;
     QList<LogEntry> m_all;
     QList<QDate> m_startDays;
     QString m_query;

@@ -740,7 +740,7 @@ TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
         // The card of the edited line, whose note reads as it did or as the other program left it.
         const auto editedRow = [&](const QString& note) -> NoteRow* {
             for (qsizetype i = 0; i < view.all().size(); ++i) {
-                if (view.all()[i].logged.id == id && view.all()[i].note() == note)
+                if (view.all()[i].id == id && view.all()[i].note() == note)
                     return view.list()->rowAt(i);
             }
             return nullptr;

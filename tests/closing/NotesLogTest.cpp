@@ -271,7 +271,7 @@ TEST(NotesLog, TheOverviewSaysWhatTheWholeListSays)
             EXPECT_EQ(seen.skills, NotesLog::skillsWithNotes(all));
             ASSERT_EQ(seen.first.size(), std::min(first, all.size()));
             for (qsizetype i = 0; i < seen.first.size(); ++i) {
-                EXPECT_EQ(seen.first[i].logged, all[i].logged) << i;
+                EXPECT_TRUE(seen.first[i].showsSameLineAs(all[i])) << i;
                 EXPECT_EQ(seen.first[i].noteUtf8, all[i].noteUtf8) << i;
                 EXPECT_EQ(seen.first[i].skill, all[i].skill) << i;
                 EXPECT_EQ(seen.first[i].searchSkillName, all[i].searchSkillName) << i;

@@ -187,9 +187,9 @@ TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
         QString query;
         // The history as the tracker keeps it after the case's edits; the entries name sessions from the newest.
         const auto store = [&](qsizetype entry, const QString& note) {
-            const SessionRef logged = h.state.all().at(entry).logged;
+            const QUuid id = h.state.all().at(entry).id;
             const auto at = std::find_if(
-                sessions.begin(), sessions.end(), [&](const Session& session) { return session.id() == logged.id; });
+                sessions.begin(), sessions.end(), [&](const Session& session) { return session.id() == id; });
             ASSERT_NE(at, sessions.end());
             *at = at->withNote(note);
             h.take(h.state.noteStored(entry, note, SessionRef::of(*at, 0)));
