@@ -501,7 +501,7 @@ void NotesList::paintEvent(QPaintEvent*)
             if (y > viewHeight || y + m_heights[e] < 0)
                 continue;
             painter.setPen(Qt::NoPen);
-            painter.setBrush(colorFromHexRGB(m_view.m_state.all().at(m_items[e].index).skill.hexRGB()));
+            painter.setBrush(colorFromHexRGB(m_view.m_state.all().at(m_items[e].index).skill().hexRGB()));
             painter.drawEllipse(QRectF(x, y + 16, dotDiameter, dotDiameter));
         }
         i = last;

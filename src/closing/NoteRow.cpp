@@ -359,12 +359,12 @@ void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QSt
         m_failure->clear();
         m_failure->hide();
     }
-    m_skill->setText(entry.skill.name());
-    m_skill->setColor(glassLightened(colorFromHexRGB(entry.skill.hexRGB()), 0.45));
+    m_skill->setText(entry.skill().name());
+    m_skill->setColor(glassLightened(colorFromHexRGB(entry.skill().hexRGB()), 0.45));
     m_duration->setText(durationText);
     m_manual->setVisible(entry.isManual);
     m_note->setText(entry.note());
-    m_well->setAccent(colorFromHexRGB(entry.skill.hexRGB()));
+    m_well->setAccent(colorFromHexRGB(entry.skill().hexRGB()));
     if (timeText != m_timeText) {
         m_timeText = timeText;
         m_slot->updateGeometry();

@@ -19,6 +19,23 @@ QString LogEntry::note() const
     return Session::noteOfUtf8(noteUtf8);
 }
 
+const Skill& LogEntry::skill() const
+{
+    static const Skill none;
+    return shownSkill ? shownSkill->skill : none;
+}
+
+const QByteArray& LogEntry::searchSkillName() const
+{
+    static const QByteArray none;
+    return shownSkill ? shownSkill->searchName : none;
+}
+
+void LogEntry::setSkill(const Skill& skill)
+{
+    shownSkill = std::make_shared<const ShownSkill>(ShownSkill { skill, NotesLog::searchForm(skill.name()).toUtf8() });
+}
+
 SessionRef LogEntry::logged(std::span<const Session> history) const
 {
     if (edited)
@@ -139,10 +156,14 @@ SearchForms::SearchForms(const QList<QByteArray>& notes)
 {
     m_complete = true;
     for (const QByteArray& note : notes) {
-        const std::size_t start = m_bytes.size();
+        std::size_t start = m_bytes.size();
         const QByteArray form = searchNoteOfUtf8(note);
+        // A note that is its own form (lower-case, composed) is searched in its own bytes.
+        const bool own = form == note;
+        if (own)
+            start |= ownFormBit;
         if (!m_starts.append(&start, sizeof start)
-            || !m_bytes.append(form.constData(), static_cast<size_t>(form.size()))) {
+            || (!own && !m_bytes.append(form.constData(), static_cast<size_t>(form.size())))) {
             m_complete = false;
             return;
         }
@@ -157,8 +178,10 @@ SearchFormPlace SearchForms::place(qsizetype index) const
     if (index < 0 || index >= m_count)
         return {};
     const auto* starts = reinterpret_cast<const std::size_t*>(m_starts.data());
+    if (starts[index] & ownFormBit)
+        return { SearchFormPlace::ownBytes, 0 };
     const std::size_t from = starts[index];
-    return { static_cast<qint64>(from), static_cast<qint64>(starts[index + 1] - from) };
+    return { static_cast<qint64>(from), static_cast<qint64>((starts[index + 1] & ~ownFormBit) - from) };
 }
 
 std::optional<QByteArrayView> SearchForms::at(SearchFormPlace place) const
@@ -209,11 +232,7 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
     QList<LogEntry> room = {})
 {
     // A history names a handful of skills: each is looked up once.
-    struct Shown {
-        Skill skill;
-        QByteArray searchName;
-    };
-    QHash<QString, Shown> skills;
+    QHash<QString, std::shared_ptr<const LogEntry::ShownSkill>> skills;
     QList<LogEntry> noted = std::move(room);
     noted.clear();
     noted.reserve(static_cast<qsizetype>(order.size()));
@@ -231,17 +250,16 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
         }
         auto skill = skills.constFind(session.skillId());
         if (skill == skills.cend()) {
-            Skill shown = Skill::display(session.skillId(), catalogue);
-            const QByteArray searchName = searchForm(shown.name()).toUtf8();
-            skill = skills.insert(session.skillId(), Shown { std::move(shown), searchName });
+            LogEntry shown;
+            shown.setSkill(Skill::display(session.skillId(), catalogue));
+            skill = skills.insert(session.skillId(), shown.shownSkill);
         }
         LogEntry entry;
         entry.id = session.id();
         entry.line = static_cast<qint32>(at.index);
         entry.copy = static_cast<qint32>(copy);
-        entry.skill = skill->skill;
+        entry.shownSkill = *skill;
         entry.noteUtf8 = trimmedNote(session.noteUtf8());
-        entry.searchSkillName = skill->searchName;
         entry.startedAt = session.startedAt();
         entry.activeSeconds = session.activeSeconds();
         entry.isManual = session.source() == Session::sourceManual;
@@ -280,6 +298,8 @@ bool noteHolds(const LogEntry& entry, const SearchForms* forms, const QByteArray
     // A note is never empty, so an empty search form is one not worked out here.
     if (!entry.searchNote.isEmpty())
         return holds(entry.searchNote, key);
+    if (forms && entry.searchPlace.offset == SearchFormPlace::ownBytes)
+        return holds(entry.noteUtf8, key);
     if (forms && entry.searchPlace.offset >= 0) {
         if (const std::optional<QByteArrayView> form = forms->at(entry.searchPlace))
             return holds(*form, key);
@@ -293,6 +313,8 @@ QByteArray searchNoteOf(const LogEntry& entry, const SearchForms* forms)
 {
     if (!entry.searchNote.isEmpty())
         return entry.searchNote;
+    if (forms && entry.searchPlace.offset == SearchFormPlace::ownBytes)
+        return entry.noteUtf8;
     if (forms && entry.searchPlace.offset >= 0) {
         if (const std::optional<QByteArrayView> form = forms->at(entry.searchPlace))
             return form->toByteArray();
@@ -303,9 +325,9 @@ QByteArray searchNoteOf(const LogEntry& entry, const SearchForms* forms)
 bool passes(
     const LogEntry& entry, const QByteArray& searchKey, const std::optional<QString>& skillId, const SearchForms* forms)
 {
-    if (skillId && entry.skill.id() != *skillId)
+    if (skillId && entry.skill().id() != *skillId)
         return false;
-    if (searchKey.isEmpty() || holds(entry.searchSkillName, searchKey))
+    if (searchKey.isEmpty() || holds(entry.searchSkillName(), searchKey))
         return true;
     return noteHolds(entry, forms, searchKey);
 }
@@ -321,15 +343,15 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, co
     bool lastNameHolds = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const LogEntry& entry = all[i];
-        if (filter.skillId && entry.skill.id() != *filter.skillId)
+        if (filter.skillId && entry.skill().id() != *filter.skillId)
             continue;
         if (key.isEmpty()) {
             shown.push_back(i);
             continue;
         }
-        if (entry.searchSkillName.constData() != lastName) {
-            lastName = entry.searchSkillName.constData();
-            lastNameHolds = holds(entry.searchSkillName, key);
+        if (entry.searchSkillName().constData() != lastName) {
+            lastName = entry.searchSkillName().constData();
+            lastNameHolds = holds(entry.searchSkillName(), key);
         }
         if (lastNameHolds || noteHolds(entry, forms, key))
             shown.push_back(i);
@@ -425,11 +447,11 @@ QList<Skill> skillsWithNotes(const QList<LogEntry>& all)
     const QString* last = nullptr;
     for (const LogEntry& entry : all) {
         // Neighbours mostly share a skill, and then its text: no lookup for them.
-        if ((last && last->constData() == entry.skill.id().constData()) || seen.contains(entry.skill.id()))
+        if ((last && last->constData() == entry.skill().id().constData()) || seen.contains(entry.skill().id()))
             continue;
-        last = &entry.skill.id();
-        seen.insert(entry.skill.id());
-        skills.push_back(entry.skill);
+        last = &entry.skill().id();
+        seen.insert(entry.skill().id());
+        skills.push_back(entry.skill());
     }
     return skills;
 }
@@ -439,7 +461,7 @@ std::optional<QString> keptSkillFilter(const QList<LogEntry>& all, const std::op
     if (!skillId)
         return std::nullopt;
     const bool found
-        = std::any_of(all.cbegin(), all.cend(), [&](const LogEntry& entry) { return entry.skill.id() == *skillId; });
+        = std::any_of(all.cbegin(), all.cend(), [&](const LogEntry& entry) { return entry.skill().id() == *skillId; });
     return found ? skillId : std::nullopt;
 }
 
@@ -534,7 +556,7 @@ Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, boo
         // Among equally long sessions the first (newest) stays.
         if (!longest || entry.activeSeconds > longest->activeSeconds)
             longest = &entry;
-        countName(named, entry.skill.name());
+        countName(named, entry.skill().name());
     }
     return sentences(
         seconds, longest ? std::optional(longest->activeSeconds) : std::nullopt, named, isFiltering, style);

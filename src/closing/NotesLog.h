@@ -23,7 +23,9 @@ namespace forvale {
 // Where a note's search form lies in a `NotesLog::SearchForms` block: read through the block the list holds, so a
 // place taken for the wrong block reads the wrong bytes (or none), never memory that is gone.
 struct SearchFormPlace {
-    qint64 offset = -1; // none
+    static constexpr qint64 none = -1;
+    static constexpr qint64 ownBytes = -2; // the note is its own search form: it takes no room in the block
+    qint64 offset = none;
     qint64 length = 0;
 };
 
@@ -37,7 +39,6 @@ struct LogEntry {
     qint32 line = -1;
     qint32 copy = 0;
     std::shared_ptr<const Session> edited;
-    Skill skill; // `Skill::display` of the session's skill: also a deleted skill has a name and a colour
     // The note in UTF-8, trimmed, never empty: the history's own bytes wherever nothing was trimmed, so a long
     // history's notes are not held twice.
     QByteArray noteUtf8;
@@ -51,7 +52,17 @@ struct LogEntry {
     // (worked out off the UI thread), or neither yet: a search works out a missing one as it goes.
     QByteArray searchNote;
     SearchFormPlace searchPlace;
-    QByteArray searchSkillName;
+
+    // `Skill::display` of the session's skill (also a deleted skill has a name and a colour), and its name's search
+    // form: one for all the entries of that skill.
+    struct ShownSkill {
+        Skill skill;
+        QByteArray searchName;
+    };
+    std::shared_ptr<const ShownSkill> shownSkill;
+    const Skill& skill() const;
+    const QByteArray& searchSkillName() const;
+    void setSkill(const Skill& skill);
 
     QString note() const;
     void setNote(const QString& note) { noteUtf8 = note.toUtf8(); }
@@ -111,6 +122,7 @@ public:
     std::optional<QByteArrayView> at(SearchFormPlace place) const;
 
 private:
+    static constexpr std::size_t ownFormBit = std::size_t(1) << 63;
     MappedBytes m_bytes;
     MappedBytes m_starts;
     qsizetype m_count = 0;

@@ -16,15 +16,15 @@ namespace {
 // mostly edited) is settled by the few entries around it.
 bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
 {
-    const QString& id = all.at(entry).skill.id();
+    const QString& id = all.at(entry).skill().id();
     QSet<QString> before;
     for (qsizetype i = 0; i < entry; ++i) {
-        if (all.at(i).skill.id() == id)
+        if (all.at(i).skill().id() == id)
             return false;
-        before.insert(all.at(i).skill.id());
+        before.insert(all.at(i).skill().id());
     }
     for (qsizetype i = entry + 1; i < all.size(); ++i) {
-        const QString& other = all.at(i).skill.id();
+        const QString& other = all.at(i).skill().id();
         if (other == id)
             return false;
         if (!before.contains(other))

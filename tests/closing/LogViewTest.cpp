@@ -1184,8 +1184,8 @@ TEST(LogView, NamesAndNotesWithMarkupShowAsPlainText)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->noteText()->text(), u"<b>bold</b> & <a href='x'>link</a>"_s);
     EXPECT_EQ(row->skillLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(row->skillLabel()->text(), marked.skill.name());
-    EXPECT_NE(w.chip(marked.skill.name()), nullptr);
+    EXPECT_EQ(row->skillLabel()->text(), marked.skill().name());
+    EXPECT_NE(w.chip(marked.skill().name()), nullptr);
 }
 
 // Tens of thousands of notes: only the cards in view exist, and a keystroke filters them all.
@@ -1279,7 +1279,7 @@ TEST(LogView, PaintsTheDotsOfTheCardsInViewDeepInTheList)
             continue;
         SCOPED_TRACE(row->y());
         const LogEntry& entry = view.all().at(row->entryIndex());
-        EXPECT_EQ(painted.pixelColor(centre).rgb() & 0xFFFFFF, entry.skill.hexRGB());
+        EXPECT_EQ(painted.pixelColor(centre).rgb() & 0xFFFFFF, entry.skill().hexRGB());
         ++checked;
     }
     EXPECT_GE(checked, 3);

@@ -33,7 +33,7 @@ LogEntry entry(const QString& note, bool manual = false)
 {
     LogEntry e;
     e.id = QUuid::createUuid();
-    e.skill = Skill::defaults().at(0);
+    e.setSkill(Skill::defaults().at(0));
     e.setNote(note);
     e.startedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0));
     e.activeSeconds = 600;

@@ -80,8 +80,8 @@ TEST(NotesLog, SkillGoneFromTheCatalogueKeepsItsReadableName)
     const QList<LogEntry> all
         = entriesOf(QList<Session> { notedSession(u"deep_work_gone"_s, berlinTime(2026, 3, 2, 9), 60, u"x"_s) });
     ASSERT_EQ(all.size(), 1);
-    EXPECT_EQ(all[0].skill.name(), u"Deep Work Gone"_s);
-    EXPECT_EQ(all[0].skill.hexRGB(), Skill::unknownHexRGB);
+    EXPECT_EQ(all[0].skill().name(), u"Deep Work Gone"_s);
+    EXPECT_EQ(all[0].skill().hexRGB(), Skill::unknownHexRGB);
 }
 
 TEST(NotesLog, SearchAndSkillFilterMustBothPass)
@@ -142,12 +142,14 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
 // reads that block's bytes where they reach, and outside them the note's own form, never memory beyond the block.
 TEST(NotesLog, ASearchFormPlaceReadThroughTheWrongBlockIsAWrongMatchNotACrash)
 {
-    const NotesLog::SearchForms small(QList<QByteArray> { "gamma" });
-    const NotesLog::SearchForms large(QList<QByteArray> { "alpha", "beta and more" });
+    const NotesLog::SearchForms small(QList<QByteArray> { "Gamma" });
+    const NotesLog::SearchForms large(QList<QByteArray> { "Alpha", "Beta and more", "its own form" });
     ASSERT_TRUE(small.isComplete() && large.isComplete());
     EXPECT_EQ(large.at(large.place(1)), QByteArrayView("beta and more"));
+    // A note that is its own form takes no room in the block: it is read from the entry's own bytes.
+    EXPECT_EQ(large.place(2).offset, SearchFormPlace::ownBytes);
     LogEntry entry
-        = entriesOf(QList<Session> { notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"beta and more"_s) })
+        = entriesOf(QList<Session> { notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"Beta and more"_s) })
               .first();
     const struct {
         const char* what;
@@ -163,6 +165,8 @@ TEST(NotesLog, ASearchFormPlaceReadThroughTheWrongBlockIsAWrongMatchNotACrash)
         { "a negative length", SearchFormPlace { 0, -1 }, false, true, false },
         { "an offset far beyond", SearchFormPlace { qint64(1) << 40, 4 }, false, true, false },
         { "a length far beyond", SearchFormPlace { 1, std::numeric_limits<qint64>::max() }, false, true, false },
+        { "its own bytes, where they are not its form", SearchFormPlace { SearchFormPlace::ownBytes, 0 }, false, false,
+            false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,8 +277,8 @@ TEST(NotesLog, TheOverviewSaysWhatTheWholeListSays)
             for (qsizetype i = 0; i < seen.first.size(); ++i) {
                 EXPECT_TRUE(seen.first[i].showsSameLineAs(all[i])) << i;
                 EXPECT_EQ(seen.first[i].noteUtf8, all[i].noteUtf8) << i;
-                EXPECT_EQ(seen.first[i].skill, all[i].skill) << i;
-                EXPECT_EQ(seen.first[i].searchSkillName, all[i].searchSkillName) << i;
+                EXPECT_EQ(seen.first[i].skill(), all[i].skill()) << i;
+                EXPECT_EQ(seen.first[i].searchSkillName(), all[i].searchSkillName()) << i;
             }
         }
     }
@@ -415,7 +419,7 @@ TEST(NotesLog, TiedNamesCompareByCodePointNotByLocale)
         notedSession(u"\u00E9mile"_s, berlinTime(2026, 3, 2, 9), 60, u"one"_s),
         notedSession(u"zeta"_s, berlinTime(2026, 3, 2, 10), 60, u"two"_s),
     });
-    ASSERT_EQ(all[1].skill.name(), u"\u00C9mile"_s);
+    ASSERT_EQ(all[1].skill().name(), u"\u00C9mile"_s);
     EXPECT_TRUE(NotesLog::footer(all, NotesLog::visible(all, LogFilter {}), DurationStyle::natural)
                     .endsWith(u"Most noted: Zeta."_s));
 }
