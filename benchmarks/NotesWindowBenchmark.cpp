@@ -9,6 +9,7 @@
 #include "closing/NoteRow.h"
 #include "dashboard/DashboardView.h"
 #include "platform/Clock.h"
+#include "platform/FreedMemory.h"
 #include "support/GeneratedLog.h"
 #include "tracking/AppPaths.h"
 #include "tracking/AppSettings.h"
@@ -40,6 +41,9 @@
 using namespace forvale;
 
 namespace {
+
+// The application's allocation policy, set before any benchmark allocates, as the application sets it at start.
+[[maybe_unused]] const bool allocationPolicySet = (keepLargeAllocationsMapped(), true);
 
 const QDateTime windowNow(QDate(2026, 3, 4), QTime(18, 0), QTimeZone::utc());
 

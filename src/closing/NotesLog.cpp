@@ -154,22 +154,16 @@ QByteArray trimmedNote(const QByteArray& note)
 
 SearchForms::SearchForms(const QList<QByteArray>& notes)
 {
-    m_complete = true;
+    m_starts.reserve(static_cast<size_t>(notes.size()) + 1);
     for (const QByteArray& note : notes) {
-        std::size_t start = m_bytes.size();
         const QByteArray form = searchNoteOfUtf8(note);
         // A note that is its own form (lower-case, composed) is searched in its own bytes.
         const bool own = form == note;
-        if (own)
-            start |= ownFormBit;
-        if (!m_starts.append(&start, sizeof start)
-            || (!own && !m_bytes.append(form.constData(), static_cast<size_t>(form.size())))) {
-            m_complete = false;
-            return;
-        }
+        m_starts.push_back(static_cast<std::size_t>(m_bytes.size()) | (own ? ownFormBit : 0));
+        if (!own)
+            m_bytes += form;
     }
-    const std::size_t end = m_bytes.size();
-    m_complete = m_starts.append(&end, sizeof end);
+    m_starts.push_back(static_cast<std::size_t>(m_bytes.size()));
     m_count = notes.size();
 }
 
@@ -177,7 +171,7 @@ SearchFormPlace SearchForms::place(qsizetype index) const
 {
     if (index < 0 || index >= m_count)
         return {};
-    const auto* starts = reinterpret_cast<const std::size_t*>(m_starts.data());
+    const std::size_t* starts = m_starts.data();
     if (starts[index] & ownFormBit)
         return { SearchFormPlace::ownBytes, 0 };
     const std::size_t from = starts[index];
@@ -213,8 +207,7 @@ bool newerFirst(const Noted& a, const Noted& b)
     return a.start != b.start ? a.start > b.start : a.index < b.index;
 }
 
-// Off the allocator: a long history's are made on a pooled thread, whose allocator would keep them once freed.
-using NotedSessions = std::vector<Noted, MappedAllocator<Noted>>;
+using NotedSessions = std::vector<Noted>;
 
 NotedSessions notedSessions(std::span<const Session> sessions)
 {
@@ -228,15 +221,13 @@ NotedSessions notedSessions(std::span<const Session> sessions)
 }
 
 // The entries of the sessions `order` names, in its order, which is the entries' order from the newest on.
-QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue,
-    QList<LogEntry> room = {})
+QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue)
 {
     // A history names a handful of skills: each is looked up once.
     QHash<QString, std::shared_ptr<const LogEntry::ShownSkill>> skills;
-    QList<LogEntry> noted = std::move(room);
-    noted.clear();
+    QList<LogEntry> noted;
     noted.reserve(static_cast<qsizetype>(order.size()));
-    // Some 300 bytes an entry, written once from the first to the last.
+    // Some 140 bytes an entry, written once from the first to the last.
     askForLargePages(noted.data(), static_cast<size_t>(noted.capacity()) * sizeof(LogEntry));
     qsizetype sameStart = 0; // the first of the entries that started with this one: copies of a line are among them
     for (const Noted& at : order) {
@@ -270,12 +261,12 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
 
 } // namespace
 
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, QList<LogEntry> room)
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue)
 {
     // The log runs by end: the noted sessions are ordered by their places, so the entries are built once in theirs.
     NotedSessions order = notedSessions(sessions);
     std::sort(order.begin(), order.end(), newerFirst);
-    return build(sessions, order, catalogue, std::move(room));
+    return build(sessions, order, catalogue);
 }
 
 namespace {
@@ -364,7 +355,7 @@ QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, con
     return days(startDays(all, zone), visible);
 }
 
-QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone, QList<QDate> room)
+QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
 {
     // The zone's offset holds between two of its transitions: it is looked up again only when an entry leaves the
     // span the last lookup found, a few times per year of history rather than once per note.
@@ -373,8 +364,7 @@ QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone, QList<
     qint64 spanStart = 1;
     qint64 spanEnd = 0;
     qint64 offsetMs = 0;
-    QList<QDate> dates = std::move(room);
-    dates.clear();
+    QList<QDate> dates;
     dates.reserve(all.size());
     for (const LogEntry& entry : all) {
         const qint64 ms = entry.startedAt.toMSecsSinceEpoch();

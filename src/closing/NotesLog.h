@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace forvale {
 
@@ -95,9 +96,7 @@ QString searchForm(const QString& text);
 
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
 // order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`.
-// `room`, where given, is an empty list that holds the room for them already: made on the thread that will free them,
-// where the entries are made on another (the allocator keeps what a pooled thread took, even once it is freed).
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, QList<LogEntry> room = {});
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
 // A note's search form in UTF-8 (`LogEntry::searchNote`), from its text or from its UTF-8 bytes (a note in plain
 // ASCII without capitals is its own search form, and shares its bytes).
 QByteArray searchNote(const QString& note);
@@ -107,14 +106,11 @@ QByteArray trimmedNote(const QByteArray& note);
 // Works out the search form of every entry that has none yet.
 void indexSearch(QList<LogEntry>& all);
 
-// The search forms of many notes, in order, in one block of memory of their own (`MappedBytes`): worked out on a
-// pooled thread for a long history, and given back whole when the last holder lets go. Entries keep only their
-// form's place, read through the block.
+// The search forms of many notes, in order, in one block: worked out on a pooled thread for a long history, and
+// given back whole when the last holder lets go. Entries keep only their form's place, read through the block.
 class SearchForms {
 public:
     explicit SearchForms(const QList<QByteArray>& notes);
-    // False when the system gave no room for them.
-    bool isComplete() const { return m_complete; }
     qsizetype size() const { return m_count; }
     // Where the form of the note at `index` lies.
     SearchFormPlace place(qsizetype index) const;
@@ -123,10 +119,9 @@ public:
 
 private:
     static constexpr std::size_t ownFormBit = std::size_t(1) << 63;
-    MappedBytes m_bytes;
-    MappedBytes m_starts;
+    QByteArray m_bytes;
+    std::vector<std::size_t> m_starts;
     qsizetype m_count = 0;
-    bool m_complete = false;
 };
 
 // The entry's note in its search form: its own, read from `forms` at its place, or worked out now.
@@ -146,7 +141,7 @@ struct Day {
 QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone);
 // The local day each entry of `all` started on, worked out once per reload so a keystroke groups without a
 // time-zone lookup per note.
-QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone, QList<QDate> room = {});
+QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone);
 // The same grouping from those days.
 QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible);
 

@@ -102,8 +102,8 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
 {
     RestMade made;
     made.token = job.token;
-    made.entries = NotesLog::entries(job.history->sessions(), job.catalogue, std::move(job.entries));
-    made.startDays = NotesLog::startDays(made.entries, job.zone, std::move(job.startDays));
+    made.entries = NotesLog::entries(job.history->sessions(), job.catalogue);
+    made.startDays = NotesLog::startDays(made.entries, job.zone);
     // The history goes before the result is seen: a write of the tracker would copy it while it is held.
     job.history.reset();
     return made;
@@ -208,8 +208,6 @@ NotesState::Actions NotesState::painted()
         job.catalogue = m_rest->catalogue;
         job.zone = m_services.zone;
         // Every entry again, the first ones with the others: they are few, and the rest starts where they end.
-        job.entries.reserve(m_rest->count);
-        job.startDays.reserve(m_rest->count);
         actions.rest = std::move(job);
     }
     if (std::exchange(m_indexQueued, false) && !m_indexed) {
@@ -450,7 +448,7 @@ NotesState::Actions NotesState::formsMade(FormsMade made)
 
 NotesState::Actions NotesState::takeForms(FormsMade made)
 {
-    if (m_indexed || !made.forms->isComplete() || made.forms->size() != m_all.size())
+    if (m_indexed || made.forms->size() != m_all.size())
         return {};
     // A job running off the UI thread holds the entries: writing into them now would copy them all.
     if ((m_search.out() > 0 || m_summary.out() > 0) && entriesHeld()) {

@@ -80,9 +80,6 @@ public:
         std::optional<SessionHistory> history;
         QList<Skill> catalogue;
         QTimeZone zone;
-        // Room for the entries, taken on the UI thread, which frees them.
-        QList<LogEntry> entries;
-        QList<QDate> startDays;
     };
     struct RestMade {
         LatestResult::Token token = 0;

@@ -1,5 +1,7 @@
 #include "composition/OstrandApp.h"
 
+#include "platform/FreedMemory.h"
+
 #include "composition/LinuxPlatform.h"
 #include "kit/ApplicationWindowIcon.h"
 #include "kit/MenuBarIcon.h"
@@ -16,6 +18,7 @@ namespace forvale {
 
 int OstrandMain(int argc, char** argv)
 {
+    keepLargeAllocationsMapped();
     std::optional<UnsharedXcbFrames> unsharedFrames(std::in_place);
     QApplication application(argc, argv);
     unsharedFrames.reset();

@@ -6,15 +6,19 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <new>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace forvale {
+
+void keepLargeAllocationsMapped()
+{
+#if defined(__GLIBC__)
+    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 void returnFreedMemoryToSystem()
 {
@@ -52,46 +56,6 @@ void giveBackEmptyRoom(void* start, std::size_t bytes)
     (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
 #endif
     (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-}
-
-MappedBytes::~MappedBytes()
-{
-    if (m_data)
-        (void)::munmap(m_data, m_capacity);
-}
-
-bool MappedBytes::append(const void* bytes, std::size_t size)
-{
-    if (m_size + size > m_capacity) {
-        // Doubling, in whole pages of at least 64 KiB.
-        const std::size_t wanted = std::max<std::size_t>({ m_size + size, 2 * m_capacity, std::size_t(1) << 16 });
-        const std::size_t capacity = (wanted + 4095) & ~std::size_t(4095);
-        void* grown = m_data ? ::mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
-                             : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (grown == MAP_FAILED)
-            return false;
-        m_data = static_cast<char*>(grown);
-        m_capacity = capacity;
-    }
-    if (size > 0)
-        std::memcpy(m_data + m_size, bytes, size);
-    m_size += size;
-    return true;
-}
-
-void* mapMemory(std::size_t bytes)
-{
-    void* start
-        = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED)
-        throw std::bad_alloc();
-    return start;
-}
-
-void unmapMemory(void* start, std::size_t bytes)
-{
-    if (start)
-        (void)::munmap(start, std::max<std::size_t>(bytes, 1));
 }
 
 } // namespace forvale

@@ -125,7 +125,6 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
     for (const LogEntry& entry : all)
         notes.push_back(entry.noteUtf8);
     const NotesLog::SearchForms forms(notes);
-    ASSERT_TRUE(forms.isComplete());
     QList<LogEntry> placed = all;
     for (qsizetype i = 0; i < placed.size(); ++i)
         placed[i].searchPlace = forms.place(i);
@@ -144,7 +143,6 @@ TEST(NotesLog, ASearchFormPlaceReadThroughTheWrongBlockIsAWrongMatchNotACrash)
 {
     const NotesLog::SearchForms small(QList<QByteArray> { "Gamma" });
     const NotesLog::SearchForms large(QList<QByteArray> { "Alpha", "Beta and more", "its own form" });
-    ASSERT_TRUE(small.isComplete() && large.isComplete());
     EXPECT_EQ(large.at(large.place(1)), QByteArrayView("beta and more"));
     // A note that is its own form takes no room in the block: it is read from the entry's own bytes.
     EXPECT_EQ(large.place(2).offset, SearchFormPlace::ownBytes);
