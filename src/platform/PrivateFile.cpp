@@ -43,7 +43,9 @@ bool staysInItsFolder(const QString& linkPath, const QString& resolved)
 
 FileError FileError::fromErrno(int code, const QString& path)
 {
-    return FileError { code, QFileInfo(path).fileName() + QStringLiteral(": ") + qt_error_string(code) };
+    // A folder where a file belongs is told as any other thing that is not a file, whichever call met it.
+    return FileError { code, QFileInfo(path).fileName() + QStringLiteral(": ") + qt_error_string(code),
+        code == EISDIR ? Cause::notRegularFile : Cause::other };
 }
 
 FileError FileError::notRegularFile(const QString& path, bool isDirectory)

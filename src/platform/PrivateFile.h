@@ -17,7 +17,7 @@ struct FileError {
     // do about it instead.
     enum class Cause {
         other, // the disk, a permission, or what the errno says
-        notRegularFile, // a pipe, socket or device where a file belongs
+        notRegularFile, // a folder, pipe, socket or device where a file belongs
         linkToOthersFile,
         linkOutOfItsFolder,
         othersFile, // reached by its own name or a hard link, and owned by another user

@@ -732,7 +732,7 @@ TEST_F(AppDelegateTest, QuitAsksFirstWhenTheRunningSessionCannotBeSaved)
         EXPECT_EQ(terminateCalls, c.quits ? 1 : 0);
         EXPECT_EQ(alerts.fake.shown().size(), c.answer ? 1 : 0);
         const QString storageError = model.tracker().storageError().value_or(QString());
-        EXPECT_TRUE(storageError.contains(QStringLiteral("(sessions.jsonl: Is a directory)")))
+        EXPECT_TRUE(storageError.contains(QStringLiteral("something other than a file stands at sessions.jsonl")))
             << storageError.toStdString();
         if (c.answer) {
             const Alert& asked = alerts.fake.shown().first();
@@ -878,7 +878,7 @@ TEST_F(AppDelegateTest, HotKeyStopThatCannotBeSavedIsToldAtOnce)
         ASSERT_TRUE(test::waitUntil([&] { return model.lastActionNote().has_value(); }));
         EXPECT_EQ(model.tracker().state(), TrackerState::running);
         const QString storageError = model.tracker().storageError().value_or(QString());
-        ASSERT_TRUE(storageError.startsWith(QStringLiteral("Couldn\u2019t save your hours.")))
+        ASSERT_TRUE(storageError.startsWith(QStringLiteral("Couldn\u2019t save your hours")))
             << storageError.toStdString();
         EXPECT_EQ(model.lastActionNote(), (AppModel::ActionNote { storageError, AppModel::NoteKind::failure }));
         EXPECT_EQ(statusItem->warnings(),

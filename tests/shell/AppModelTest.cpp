@@ -134,7 +134,7 @@ TEST(AppModel, EveryOperationReportsItsOutcome)
         if (c.text.isEmpty()) {
             ASSERT_TRUE(rig.tracker().storageError().has_value());
             EXPECT_EQ(note->text, *rig.tracker().storageError());
-            EXPECT_TRUE(note->text.startsWith(QStringLiteral("Couldn\u2019t save your hours.")))
+            EXPECT_TRUE(note->text.startsWith(QStringLiteral("Couldn\u2019t save your hours")))
                 << qPrintable(note->text);
         } else {
             EXPECT_EQ(note->text, c.text);

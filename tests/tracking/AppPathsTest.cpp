@@ -441,6 +441,12 @@ TEST(AppPaths, HostileThingsInAFilesPlaceAreNamedAndLeftAlone)
             if (expected) {
                 EXPECT_TRUE(test::isUntouched(c.kind, path)) << test::kindAt(path).toStdString();
             }
+            // One rule for all that is not a file, so the user hears the same remedy for each.
+            const bool isNoFile = c.kind == Hostile::fifo || c.kind == Hostile::folder || c.kind == Hostile::socket
+                || c.kind == Hostile::device;
+            if (error && isNoFile) {
+                EXPECT_EQ(error->cause, FileError::Cause::notRegularFile);
+            }
             // A link keeps leading to the file it led to; what it leads to is never removed with it.
             if (isLinkToFile) {
                 EXPECT_EQ(test::kindAt(path),

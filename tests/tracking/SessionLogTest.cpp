@@ -331,7 +331,7 @@ TEST(SessionLog, AFailedAppendReportsAndLeavesTheLog)
     ASSERT_TRUE(QDir().mkpath(logPath())); // a folder where the log should be
     EXPECT_FALSE(f.tracker.logManual(u"building"_s, 30, {}));
     ASSERT_TRUE(f.tracker.storageError());
-    EXPECT_TRUE(f.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours.")));
+    EXPECT_TRUE(f.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours")));
     EXPECT_TRUE(f.tracker.storageError()->contains(u"sessions.jsonl"_s)) << f.tracker.storageError()->toStdString();
     ASSERT_TRUE(QDir(logPath()).removeRecursively());
 

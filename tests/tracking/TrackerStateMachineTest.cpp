@@ -4,6 +4,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeIdleSource.h"
 #include "support/FakeWorkspace.h"
+#include "support/HostileFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
@@ -634,7 +635,7 @@ TEST(TrackerCore, FailedAppendKeepsTheSessionOpenWithItsMarker)
     EXPECT_EQ(r.tracker.state(), TrackerState::running);
     EXPECT_TRUE(r.tracker.isTicking());
     ASSERT_TRUE(r.tracker.storageError());
-    EXPECT_TRUE(r.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours.")));
+    EXPECT_TRUE(r.tracker.storageError()->startsWith(QString::fromUtf8("Couldn’t save your hours")));
     EXPECT_TRUE(r.ended.empty());
     ASSERT_TRUE(markerOnDisk(r.tracker));
     EXPECT_EQ(markerOnDisk(r.tracker)->id(), id);
@@ -650,6 +651,29 @@ TEST(TrackerCore, FailedAppendKeepsTheSessionOpenWithItsMarker)
     EXPECT_EQ(session->activeSeconds(), 360);
     EXPECT_EQ(r.tracker.storageError(), std::nullopt);
     EXPECT_FALSE(markerOnDisk(r.tracker));
+}
+
+// Whatever stands in the log's place that is not a file, the stop says so in the same sentence: moving it away is
+// the remedy, not disk space or permissions.
+TEST(TrackerCore, AnythingButAFileInTheLogsPlaceIsToldAlike)
+{
+    using test::Hostile;
+    const QString told = QString::fromUtf8("Couldn’t save your hours because something other than a file stands at "
+                                           "sessions.jsonl; move it out of the way, then try again.");
+    const test::HangGuard guard;
+    for (const Hostile kind : { Hostile::fifo, Hostile::folder, Hostile::socket }) {
+        SCOPED_TRACE(test::nameOf(kind));
+        Rig r;
+        ASSERT_EQ(r.tracker.start(building, 0), 0);
+        r.work(60);
+        ASSERT_TRUE(test::makeHostile(kind, AppPaths::sessionsFile()));
+        EXPECT_EQ(r.tracker.stop(), std::nullopt);
+        EXPECT_EQ(r.tracker.storageError(), told);
+        EXPECT_TRUE(test::isUntouched(kind, AppPaths::sessionsFile()));
+        r.tracker.discardOpenSessionForErase();
+        QFile::remove(AppPaths::sessionsFile());
+        QDir(AppPaths::sessionsFile()).removeRecursively();
+    }
 }
 
 TEST(TrackerCore, MarkerIsRewrittenEverySixtiethTickAndAtEachChange)
