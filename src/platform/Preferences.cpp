@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -27,6 +28,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,13 +59,17 @@ void makePrivateFolder(const QString& folder)
         ::close(fd);
 }
 
+// Between the preferences' name and the six letters of a scratch file: a name no one gives a file of their own by
+// chance, so that a launch clearing leftovers never takes the user's ".Forvale.conf.backup" for one.
+const QString scratchInfix = QStringLiteral(".scratch.");
+
 // The settings format is Qt's own, which only QSettings reads and writes, and only as a file: it works on a private
 // scratch file beside the preferences, never on the preferences file itself. That file is thus never opened by a
 // call that can block, and QSettings' lock file is never waited for.
 std::unique_ptr<QTemporaryFile> scratchFile(const QString& filePath, const QByteArray& bytes)
 {
     auto scratch = std::make_unique<QTemporaryFile>(QFileInfo(filePath).absolutePath() + QStringLiteral("/.")
-        + QFileInfo(filePath).fileName() + QStringLiteral(".XXXXXX"));
+        + QFileInfo(filePath).fileName() + scratchInfix + QStringLiteral("XXXXXX"));
     if (!scratch->open() || scratch->write(bytes) != bytes.size() || !scratch->flush())
         return nullptr;
     scratch->close();
@@ -434,7 +440,8 @@ void Preferences::adopt(const QVariantMap& stored, qsizetype made)
 namespace {
 
 // The names the writes of the preferences file give their temporary files, and how each is taken apart: the
-// scratch file's own name (before any ".lock" or save suffix) and whether the name is a lock's.
+// scratch file's own name (before any ".lock" or save suffix) and whether the name is a lock's. The scratch files and
+// the save into one end in six letters; the replacement's UUID is written in capitals.
 struct LeftoverName {
     QString scratch;
     bool isLock = false;
@@ -442,23 +449,46 @@ struct LeftoverName {
 
 std::optional<LeftoverName> leftoverName(const QString& fileName, const QString& name)
 {
-    static const QString scratch = QStringLiteral("[A-Za-z0-9]{6}");
-    static const QString uuid = QStringLiteral("[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}");
-    const QRegularExpression pattern(QStringLiteral("^(\\.%1\\.%2)(\\.lock(?:\\.rmlock)?|\\.%2)?$|^\\.%1\\.%3\\.tmp$")
-                                         .arg(QRegularExpression::escape(fileName), scratch, uuid));
+    static const QString letters = QStringLiteral("[A-Za-z]{6}");
+    static const QString uuid = QStringLiteral("[0-9A-F]{8}(?:-[0-9A-F]{4}){3}-[0-9A-F]{12}");
+    const QRegularExpression pattern(
+        QStringLiteral("^(\\.%1%2%3)(\\.lock(?:\\.rmlock)?|\\.%3)?$|^\\.%1\\.%4\\.tmp$")
+            .arg(QRegularExpression::escape(fileName), QRegularExpression::escape(scratchInfix), letters, uuid));
     const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch())
         return std::nullopt;
     return LeftoverName { match.captured(1), match.captured(2).startsWith(QLatin1String(".lock")) };
 }
 
+// A lock is written with its owner's process id as soon as it is made: one still empty after this long was left by
+// a process stopped between the two, or by a writer frozen there far longer than any write takes.
+constexpr qint64 emptyLockSeconds = 60;
+
 // Whether a process on this machine still holds the lock file: its first line names a process that is alive (or
 // that this user may not even ask about), and its third a host that is this one or none. A lock that cannot be
-// read or names another host counts as held: it stays for a later launch rather than be taken from someone.
+// read or names another host counts as held: it stays for a later launch rather than be taken from someone. An
+// empty lock names no one: it is held while it is young or while its maker keeps the file locked, as the settings
+// format's lock does from the moment it makes it.
 bool isLockHeld(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return true;
+    }
+    if (info.st_size == 0) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const bool isYoung = now.tv_sec - info.st_mtim.tv_sec < emptyLockSeconds;
+        const bool isLocked = isYoung || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        ::close(fd);
+        return isLocked;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return true;
     const QList<QByteArray> lines = file.read(4096).split('\n');
     bool isNumber = false;

@@ -78,11 +78,11 @@ public:
     const std::optional<FileError>& writeError() const { return m_writeError; }
 
     // Removes what writes of the preferences that never ended (a crash, a kill) left beside the file: the scratch
-    // files of the settings format (".<name>.XXXXXX", its ".lock", and the lock's ".rmlock"), a replacement not yet
-    // renamed (".<name>.<UUID>.tmp"), and the temporary file of a save into a scratch file. Only regular files of
-    // this user by those names go, never the file itself, and never a lock (nor its scratch file) that a process
-    // still running holds: for a launch that holds the single-instance lock, so that no other copy is writing. The
-    // paths removed.
+    // files of the settings format (".<name>.scratch.XXXXXX", its ".lock", and the lock's ".rmlock"), a replacement
+    // not yet renamed (".<name>.<UUID>.tmp"), and the temporary file of a save into a scratch file. Only regular
+    // files of this user by exactly those names go, never the file itself, and never a lock (nor its scratch file)
+    // that a process still running holds: for a launch that holds the single-instance lock, so that no other copy
+    // is writing. The paths removed.
     QStringList removeLeftoverFiles();
 
 signals:

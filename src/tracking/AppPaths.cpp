@@ -26,6 +26,7 @@ const QString skillsName = QStringLiteral("skills.json");
 const QString autoRulesName = QStringLiteral("auto-rules.json");
 const QString corruptSessionsName = QStringLiteral("corrupt-sessions.jsonl");
 const QString orphanedMarkerPrefix = QStringLiteral("orphaned-session");
+const QString writeCheckName = QStringLiteral("write-check");
 
 QByteArray nativePath(const QString& path)
 {
@@ -294,17 +295,31 @@ std::optional<FileError> AppPaths::syncFolder(const QString& folder)
 
 QStringList AppPaths::leftoverTemporaryFiles()
 {
-    // ".<file name>.<UUID>.tmp", as the protected write names them.
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\..+\\.[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\.tmp$"));
     const QString folder = supportDir();
+    // ".<file name>.<UUID>.tmp", as the protected write names them, for the files it writes here: the data files,
+    // whatever a link among them leads to in this folder, a set-aside session's file and the folder's write check.
+    // Anything else by a similar name is some other program's, or the user's.
+    QStringList written { QRegularExpression::escape(writeCheckName),
+        QRegularExpression::escape(orphanedMarkerPrefix)
+            + QStringLiteral("-[0-9a-f]{8}(?:-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.json") };
+    for (const QString& name : { sessionsName, markerName, skillsName, autoRulesName, corruptSessionsName }) {
+        written.append(QRegularExpression::escape(name));
+        const PrivateFile::WriteTarget target = PrivateFile::resolveWriteTarget(folder + QLatin1Char('/') + name);
+        const QFileInfo resolved(target.path);
+        if (!target.error && resolved.fileName() != name
+            && resolved.absolutePath() == QFileInfo(folder).absoluteFilePath())
+            written.append(QRegularExpression::escape(resolved.fileName()));
+    }
+    const QRegularExpression pattern(QStringLiteral("^\\.(?:%1)\\.[0-9A-F]{8}(?:-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.tmp$")
+                                         .arg(written.join(QLatin1Char('|'))));
     QStringList files;
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
         struct stat info { };
-        if (pattern.match(name).hasMatch() && ::lstat(nativePath(path).constData(), &info) == 0
-            && S_ISREG(info.st_mode))
+        // Only this user's own regular files: another user's file by such a name (met as root) is not ours.
+        if (pattern.match(name).hasMatch() && ::lstat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid())
             files.append(path);
     }
     return files;
@@ -357,7 +372,7 @@ std::optional<FileError> AppPaths::dataFolderProblem()
             error->cause = FileError::Cause::folderIsAFile;
         return error;
     }
-    const QByteArray probe = nativePath(folder + QStringLiteral("/.write-check.")
+    const QByteArray probe = nativePath(folder + QStringLiteral("/.") + writeCheckName + QLatin1Char('.')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {

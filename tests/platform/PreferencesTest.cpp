@@ -27,11 +27,14 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -415,7 +418,8 @@ TEST(Preferences, AnEraseThatCannotEmptyTheFileSaysWhyAndEmptiesItLater)
 }
 
 // What writes cut short by a crash leave beside the file goes at the next launch: only this user's regular files by
-// the names the writes use, never the file itself, and never a lock a running process holds, nor its scratch file.
+// exactly the names the writes make, never the file itself, and never a lock a running process holds, nor its scratch
+// file. An empty lock names no owner: it goes once it is older than any write and no one keeps it locked.
 TEST(PreferencesFile, LeftoversOfUnfinishedWritesGoAndEverythingElseStays)
 {
     const QString path = freshPath(QStringLiteral("leftovers"));
@@ -431,66 +435,87 @@ TEST(PreferencesFile, LeftoversOfUnfinishedWritesGoAndEverythingElseStays)
     const auto lockOf
         = [](qint64 pid, const QByteArray& host) { return QByteArray::number(pid) + "\nforvale\n" + host + "\n"; };
     const QByteArray thisHost = QSysInfo::machineHostName().toLocal8Bit();
+    const QByteArray endedLock = lockOf(ended, thisHost);
+    const QByteArray liveLock = lockOf(QCoreApplication::applicationPid(), thisHost);
+    const QByteArray empty;
+    const qint64 anHourAgo = -3600;
 
-    const QStringList leftovers = {
-        QStringLiteral(".Forvale.conf.Ab12Cd"),
-        QStringLiteral(".Forvale.conf.Ab12Cd.lock"),
-        QStringLiteral(".Forvale.conf.Ab12Cd.Zz9Yy8"),
-        QStringLiteral(".Forvale.conf.Qq11Ww.lock.rmlock"),
-        QStringLiteral(".Forvale.conf.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
-    };
-    for (const QString& name : leftovers) {
-        const bool isLock = name.contains(QStringLiteral(".lock"));
-        ASSERT_TRUE(writeFile(folder + name, isLock ? lockOf(ended, thisHost) : QByteArray("[General]\n")));
-    }
-    const QStringList kept = {
+    const struct {
+        QString name;
+        QByteArray bytes;
+        qint64 age = 0; // seconds before now, as its modification time says
+        bool isLeftover = false;
+    } cases[] = {
+        // A write that ended with its process: its scratch file, its lock, its save, a stale lock's removal lock.
+        { u".Forvale.conf.scratch.AbxCdy"_s, "[General]\n", 0, true },
+        { u".Forvale.conf.scratch.AbxCdy.lock"_s, endedLock, 0, true },
+        { u".Forvale.conf.scratch.AbxCdy.ZzqYyw"_s, "[General]\n", 0, true },
+        { u".Forvale.conf.scratch.QqkWwe.lock.rmlock"_s, endedLock, 0, true },
+        { u".Forvale.conf.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"_s, "[General]\n", 0, true },
+        // Killed between making the lock and writing into it, long ago: the lock is empty and nobody holds it.
+        { u".Forvale.conf.scratch.EmpTyl"_s, empty, anHourAgo, true },
+        { u".Forvale.conf.scratch.EmpTyl.lock"_s, empty, anHourAgo, true },
         // A write in progress in a running process: its lock, its scratch file and what its save makes.
-        QStringLiteral(".Forvale.conf.Live01"),
-        QStringLiteral(".Forvale.conf.Live01.lock"),
-        QStringLiteral(".Forvale.conf.Live01.Sv8Tmp"),
+        { u".Forvale.conf.scratch.LiveOn"_s, "[General]\n", 0, false },
+        { u".Forvale.conf.scratch.LiveOn.lock"_s, liveLock, 0, false },
+        { u".Forvale.conf.scratch.LiveOn.SvxTmp"_s, "[General]\n", 0, false },
+        // An empty lock just made: its writer may be about to write its name into it.
+        { u".Forvale.conf.scratch.FreshE"_s, empty, 0, false },
+        { u".Forvale.conf.scratch.FreshE.lock"_s, empty, 0, false },
+        // An empty lock of long ago that its maker still keeps locked.
+        { u".Forvale.conf.scratch.HeldEm"_s, empty, anHourAgo, false },
+        { u".Forvale.conf.scratch.HeldEm.lock"_s, empty, anHourAgo, false },
         // A lock of another machine (a shared home) cannot be judged from here.
-        QStringLiteral(".Forvale.conf.Other1.lock"),
-        // Names the writes never give.
-        QStringLiteral("Forvale.conf.Ab12Cd"),
-        QStringLiteral(".Forvale.conf.Ab12C"),
-        QStringLiteral(".Forvale.conf.Ab12Cd.bak"),
-        QStringLiteral(".Other.conf.Ab12Cd"),
-        QStringLiteral("notes.txt"),
+        { u".Forvale.conf.scratch.OtherH.lock"_s, lockOf(ended, "elsewhere.example"), 0, false },
+        // Names the writes never make: the user's own backup, six letters as a scratch file has them.
+        { u".Forvale.conf.backup"_s, stored, anHourAgo, false },
+        { u".Forvale.conf.Ab12Cd"_s, "mine", 0, false },
+        { u".Forvale.conf.scratch.Ab12Cd"_s, "mine", 0, false },
+        { u".Forvale.conf.scratch.AbcDe"_s, "mine", 0, false },
+        { u".Forvale.conf.scratch.AbcDef.bak"_s, "mine", 0, false },
+        { u".Forvale.conf.0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.tmp"_s, "mine", 0, false },
+        { u"Forvale.conf.scratch.AbcDef"_s, "mine", 0, false },
+        { u".Other.conf.scratch.AbcDef"_s, "mine", 0, false },
+        { u"notes.txt"_s, "mine", 0, false },
     };
-    for (const QString& name : kept) {
-        QByteArray bytes = "mine";
-        if (name == QStringLiteral(".Forvale.conf.Live01.lock"))
-            bytes = lockOf(QCoreApplication::applicationPid(), thisHost);
-        else if (name == QStringLiteral(".Forvale.conf.Other1.lock"))
-            bytes = lockOf(ended, "elsewhere.example");
-        ASSERT_TRUE(writeFile(folder + name, bytes));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(folder + c.name, c.bytes)) << qPrintable(c.name);
+        const timespec times[2] = { { 0, UTIME_OMIT }, { ::time(nullptr) + c.age, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder + c.name).constData(), times, 0), 0);
     }
+    // Its maker's lock on the file, as the settings format takes it.
+    const int heldFd = ::open(QFile::encodeName(folder + u".Forvale.conf.scratch.HeldEm.lock"_s).constData(), O_RDONLY);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
     // Not regular files: a folder, and a link to a file outside that the removal must not reach.
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".Forvale.conf.Dir123")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".Forvale.conf.scratch.DirAbc")));
     const QString outside = test::testHome() + QStringLiteral("/prefs-leftovers/outside");
     ASSERT_TRUE(writeFile(outside, "outside"));
-    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral(".Forvale.conf.Lnk123")));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral(".Forvale.conf.scratch.LnkAbc")));
     QStringList othersOwn;
     if (::geteuid() == 0) {
         // Run as root: a file of another user by such a name is not this user's leftover.
-        othersOwn << QStringLiteral(".Forvale.conf.Nobody");
+        othersOwn << QStringLiteral(".Forvale.conf.scratch.Nobody");
         ASSERT_TRUE(writeFile(folder + othersOwn.first(), "theirs"));
         ASSERT_EQ(::chown(QFile::encodeName(folder + othersOwn.first()).constData(), 65534, 65534), 0);
     }
 
     Preferences prefs(path);
     QStringList removed = prefs.removeLeftoverFiles();
+    ::close(heldFd);
     removed.sort();
     QStringList expected;
-    for (const QString& name : leftovers)
-        expected << folder + name;
+    for (const auto& c : cases) {
+        if (c.isLeftover)
+            expected << folder + c.name;
+    }
     expected.sort();
     EXPECT_EQ(removed, expected);
-    for (const QString& name : leftovers)
-        EXPECT_FALSE(QFileInfo::exists(folder + name)) << qPrintable(name);
-    for (const QString& name : kept + othersOwn + QStringList { QStringLiteral(".Forvale.conf.Dir123") })
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + c.name), !c.isLeftover) << qPrintable(c.name);
+    for (const QString& name : othersOwn + QStringList { QStringLiteral(".Forvale.conf.scratch.DirAbc") })
         EXPECT_TRUE(QFileInfo::exists(folder + name)) << qPrintable(name);
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral(".Forvale.conf.Lnk123")).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral(".Forvale.conf.scratch.LnkAbc")).isSymLink());
     EXPECT_EQ(contentsOf(outside), QByteArray("outside"));
     EXPECT_EQ(contentsOf(path), stored);
     EXPECT_EQ(prefs.value(goalKey).toInt(), 6);

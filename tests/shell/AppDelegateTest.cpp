@@ -421,7 +421,7 @@ TEST_F(AppDelegateTest, LaunchClearsTemporaryFilesACrashLeftOnceTheLockIsHeld)
     const QStringList leftovers = { folder + QStringLiteral(".sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
         folder + QStringLiteral(".skills.json.1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
         // A preferences write cut short: the settings format's scratch file beside the preferences.
-        settingsFolder + QStringLiteral(".Forvale.conf.Ab12Cd") };
+        settingsFolder + QStringLiteral(".Forvale.conf.scratch.AbcDef") };
     const QString usersOwn = folder + QStringLiteral(".notes.tmp");
     const auto makeFiles = [&] {
         QDir().mkpath(settingsFolder);

@@ -583,27 +583,69 @@ TEST(AppPaths, FirstAppendCreatesTheFileWholeOrNotAtAll)
     EXPECT_EQ(pathModeOf(log), 0600);
 }
 
+// Only the names the protected write gives its temporary files here, for the files it writes here, are leftovers;
+// a name that merely looks alike, anything but a regular file and another user's file stay.
 TEST(AppPaths, LeftoverTemporaryFilesAreOnlyThoseOfTheProtectedWrite)
 {
     const QString folder = AppPaths::supportDir() + QLatin1Char('/');
-    const QStringList ours = { QStringLiteral(".sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"),
-        QStringLiteral(".skills.json.0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.tmp") };
-    const QStringList others = { QStringLiteral(".notes.tmp"), QStringLiteral("skills.json.ABC.tmp"),
-        QStringLiteral(".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp.keep"),
-        QStringLiteral("sessions.jsonl") };
-    for (const QString& name : ours + others)
-        writeFile(folder + name, "x", 0600);
-    // A folder under our naming is not a leftover of ours.
-    QDir().mkpath(folder + QStringLiteral(".open-session.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"));
+    const QString uuid = u"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"_s;
+    const struct {
+        QString name;
+        bool isLeftover;
+    } cases[] = {
+        { u".sessions.jsonl."_s + uuid + u".tmp"_s, true },
+        { u".open-session.json."_s + uuid + u".tmp"_s, true },
+        { u".skills.json."_s + uuid + u".tmp"_s, true },
+        { u".auto-rules.json."_s + uuid + u".tmp"_s, true },
+        { u".corrupt-sessions.jsonl."_s + uuid + u".tmp"_s, true },
+        { u".orphaned-session-6a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.json."_s + uuid + u".tmp"_s, true },
+        { u".write-check."_s + uuid + u".tmp"_s, true },
+        // Where a link among the data files leads, in this folder: the write replaces that file.
+        { u".my-hours.jsonl."_s + uuid + u".tmp"_s, true },
+        // Names the writes never make.
+        { u".notes.txt."_s + uuid + u".tmp"_s, false },
+        { u".skills.json.0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.tmp"_s, false },
+        { u".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F.tmp"_s, false },
+        { u".skills.json."_s + uuid + u".tmp.keep"_s, false },
+        { u"skills.json."_s + uuid + u".tmp"_s, false },
+        { u".orphaned-session-notes.json."_s + uuid + u".tmp"_s, false },
+        { u".sessions.jsonl.backup."_s + uuid + u".tmp"_s, false },
+        { u".notes.tmp"_s, false },
+    };
+    for (const auto& c : cases)
+        writeFile(folder + c.name, "x", 0600);
+    writeFile(folder + u"my-hours.jsonl"_s, "", 0600);
+    ASSERT_TRUE(QFile::link(folder + u"my-hours.jsonl"_s, folder + u"sessions.jsonl"_s));
+    // A folder and a link by our naming are not leftovers of ours.
+    QDir().mkpath(folder + u".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F1.tmp"_s);
+    writeFile(folder + u"elsewhere"_s, "kept", 0600);
+    ASSERT_TRUE(
+        QFile::link(folder + u"elsewhere"_s, folder + u".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F2.tmp"_s));
+    // As root, a file of another user by our naming is theirs.
+    const QString othersFile = folder + u".auto-rules.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F3.tmp"_s;
+    if (::geteuid() == 0) {
+        writeFile(othersFile, "theirs", 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(othersFile).constData(), 65534, 65534), 0);
+    }
 
+    QStringList expected;
+    for (const auto& c : cases) {
+        if (c.isLeftover)
+            expected.append(folder + c.name);
+    }
+    expected.sort();
     QStringList found = AppPaths::leftoverTemporaryFiles();
     found.sort();
-    EXPECT_EQ(found, QStringList({ folder + ours[0], folder + ours[1] }));
+    EXPECT_EQ(found, expected);
     EXPECT_TRUE(AppPaths::removeLeftoverTemporaryFiles().isEmpty());
-    for (const QString& name : ours)
-        EXPECT_FALSE(QFileInfo::exists(folder + name)) << qPrintable(name);
-    for (const QString& name : others)
-        EXPECT_TRUE(QFileInfo::exists(folder + name)) << qPrintable(name);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + c.name), !c.isLeftover) << qPrintable(c.name);
+    EXPECT_TRUE(QFileInfo(folder + u".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F1.tmp"_s).isDir());
+    EXPECT_TRUE(QFileInfo(folder + u".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F2.tmp"_s).isSymLink());
+    EXPECT_EQ(contentsOf(folder + u"elsewhere"_s), "kept");
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(QFileInfo::exists(othersFile));
+    }
     EXPECT_TRUE(AppPaths::leftoverTemporaryFiles().isEmpty());
 }
 
