@@ -126,11 +126,13 @@ void IdleMonitor::reportAbsenceSince(const Sample& previous, double idle, qint64
         return;
     // No poll for longer than the timer allows (the process stalled, or the machine slept unannounced): nothing
     // vouches for the user in between, so the time since the previous reading's last input is an absence once it
-    // reaches the threshold. It is over when the reading now is under the threshold.
+    // reaches the threshold. It is over when the reading now is under the threshold. A reading still past the
+    // threshold saw no input since the last one it reports: the absence began there, and the work between the
+    // previous reading and that input (up to a freeze of this process, say) counts.
     if (gap < threshold)
         return;
     if (!m_isIdle)
-        beginIdle(gap);
+        beginIdle(idle >= threshold ? std::min(gap, idle) : gap);
     if (idle < threshold)
         resumeActivity();
 }

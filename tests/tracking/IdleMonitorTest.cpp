@@ -100,7 +100,11 @@ TEST(IdleMonitor, ReportsIdlePeriodsFromItsPolls)
             { "began 3605", "resumed" } },
         { "an hour without polls, input long before the next", 0, { { 0, 5 }, { 3600, 8 } },
             { "began 3605", "resumed" } },
-        { "an hour without polls, the user away at the second", 0, { { 0, 5 }, { 3600, 700 } }, { "began 3605" } },
+        // Still away at the second: the absence runs from the last input the reading reports, which may lie after
+        // the earlier poll (the user worked on until the process froze).
+        { "an hour without polls, the user away at the second", 0, { { 0, 5 }, { 3600, 700 } }, { "began 700" } },
+        { "an hour without polls, input nine seconds after the first", 0, { { 0, 1 }, { 3600, 3592 } },
+            { "began 3592" } },
         { "an hour without polls, no input since", 0, { { 0, 5 }, { 3600, 3605 } }, { "began 3605" } },
         { "an hour without polls, already idle before", 0, { { 0, 200 }, { 3600, 2 } }, { "began 200", "resumed" } },
         { "a gap without polls shorter than the threshold", 0, { { 0, 5 }, { 100, 2 } }, {} },

@@ -824,7 +824,7 @@ TEST(TrackerCore, DiscardForEraseLogsNothing)
 // crash would leave. A process frozen meanwhile (SIGSTOP) loses only the absence a poll measures after it.
 TEST(TrackerCore, WallClockChangesNeitherAddNorTakeAwayTime)
 {
-    enum Change { setClock, changeZone, freezeWhileAway, freezeWhileWorking };
+    enum Change { setClock, changeZone, freezeWhileAway, freezeAfterWorkingOn, freezeWhileWorking };
     const struct {
         const char* what;
         Change change;
@@ -839,6 +839,9 @@ TEST(TrackerCore, WallClockChangesNeitherAddNorTakeAwayTime)
         // The first poll after ten frozen minutes measures them, pausing as of the last input at 60 s; the poll
         // at 670 s sees the input of 661 s and resumes.
         { "frozen ten minutes while away", freezeWhileAway, 0, 60 + 70, 740 },
+        // Worked on for five seconds after the last poll, then frozen: the pause comes as of that last input, not
+        // of the poll before it; the poll at 670 s resumes.
+        { "frozen ten minutes after working on past a poll", freezeAfterWorkingOn, 0, 65 + 75, 745 },
         // Nothing vouches for the frozen minutes even with input just before the poll after them: they count as
         // away from the last input the poll before them saw, and the session resumes at that poll.
         { "frozen ten minutes while working", freezeWhileWorking, 0, 60 + 80, 740 },
@@ -860,6 +863,11 @@ TEST(TrackerCore, WallClockChangesNeitherAddNorTakeAwayTime)
         case freezeWhileAway:
             r.clock.advance(600);
             r.monitor.poll(); // the poll that fell due while frozen
+            break;
+        case freezeAfterWorkingOn:
+            r.work(5);
+            r.clock.advance(600);
+            r.monitor.poll();
             break;
         case freezeWhileWorking:
             r.clock.advance(599);
