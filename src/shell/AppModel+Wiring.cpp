@@ -11,6 +11,7 @@
 #include "shell/Logging.h"
 #include "shell/RecoveryNoticeController.h"
 #include "tracking/DashFormat.h"
+#include "tracking/DayBoundary.h"
 #include "tracking/FocusLink.h"
 #include "tracking/IdleMonitor.h"
 #include "tracking/Totals.h"
@@ -88,6 +89,13 @@ AppModel::AppModel(Services services, QObject* parent)
     // calls to the I/O queue, so none of them waits for it.
     m_tracker->loadHistory();
     connect(m_tracker, &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
+    // A new day changes what every window shows of the sessions ("Today", "This week", the day a note is filed
+    // under) and may make last week's recap ready: told as any change of the sessions is.
+    m_dayBoundary = new DayBoundary(m_clock, LocaleCalendar(), this);
+    connect(m_dayBoundary, &DayBoundary::dayChanged, this, [this] {
+        m_tracker->announceSessionsChanged();
+        refreshPanelState();
+    });
     QMetaObject::invokeMethod(
         this, [this] { showIdleNotchPrompt(false); }, Qt::QueuedConnection);
 }

@@ -29,6 +29,7 @@ namespace forvale {
 class Clock;
 class SteadyClock;
 class FocusLink;
+class DayBoundary;
 class HotKey;
 class HotKeyBackend;
 class IdleMonitor;
@@ -118,6 +119,8 @@ public:
     IdleMonitor& idle() const { return *m_idle; }
     HotKey& hotKey() const { return *m_hotKey; }
     RecoveryNoticeController& recovery() const { return *m_recovery; }
+    // Tells the windows of a new local day.
+    DayBoundary& dayBoundary() const { return *m_dayBoundary; }
     const FocusLink& focusLink() const { return *m_focusLink; }
     AbstractRippleOverlayController& ripple() const { return m_ripple; }
     AbstractNotchStatusController& notch() const { return m_notch; }
@@ -279,6 +282,7 @@ private:
     RecoveryNoticeController* m_recovery = nullptr;
     std::unique_ptr<FocusLink> m_focusLink;
     SkillCatalogue* m_catalogue = nullptr;
+    DayBoundary* m_dayBoundary = nullptr;
 
     // Bundle identifier of the application in front when the session started, or the one a question card just
     // filed the session under; none while idle.
