@@ -38,7 +38,8 @@ std::optional<QString> StopSummaryController::deliveredNote(const QString& typed
 
 std::optional<QString> StopSummaryController::typedNote() const
 {
-    return m_panel ? deliveredNote(m_panel->note()) : std::nullopt;
+    // A note being written is on its way already.
+    return m_panel && !m_panel->isSaving() ? deliveredNote(m_panel->note()) : std::nullopt;
 }
 
 void StopSummaryController::show(const Session& session, const Skill& skill, int newHours, int carrySeconds,
@@ -70,8 +71,7 @@ void StopSummaryController::show(const Session& session, const Skill& skill, int
                                           showHotkeyHint, spotlightNote },
         environment, std::move(card));
     connect(panel, &StopSummaryView::interacted, this, [this] { disarm(); });
-    connect(
-        panel, &StopSummaryView::doneRequested, this, [this](const QString& typed) { finish(deliveredNote(typed)); });
+    connect(panel, &StopSummaryView::doneRequested, this, &StopSummaryController::doneRequested);
     m_panel = panel;
     panel->present();
     if (spotlightNote)
@@ -82,6 +82,39 @@ void StopSummaryController::show(const Session& session, const Skill& skill, int
 void StopSummaryController::closeSavingNote()
 {
     finish(typedNote());
+}
+
+void StopSummaryController::doneRequested(const QString& typed)
+{
+    const std::optional<QString> note = deliveredNote(typed);
+    if (!note || !m_openSession || !m_panel) {
+        finish(note);
+        return;
+    }
+    // The card waits for the write: it goes once the note is stored, or stays with it and why it was not.
+    disarm();
+    m_panel->setSaving(true);
+    const Session session = *m_openSession;
+    emit noteSubmitted(session, *note);
+}
+
+bool StopSummaryController::isSavingFor(const QUuid& sessionId) const
+{
+    return m_panel && m_panel->isSaving() && m_openSession && m_openSession->id() == sessionId;
+}
+
+void StopSummaryController::noteSaved(const QUuid& sessionId)
+{
+    if (isSavingFor(sessionId))
+        finish(std::nullopt);
+}
+
+void StopSummaryController::noteNotSaved(const QUuid& sessionId, const QString& why)
+{
+    if (!isSavingFor(sessionId))
+        return;
+    m_panel->setSaving(false);
+    m_panel->setProblem(why);
 }
 
 void StopSummaryController::arm(std::chrono::milliseconds delay)

@@ -23,8 +23,9 @@ class Workspace;
 // close it; Escape, clicks elsewhere and switching applications do not. `resolved` is emitted each time a card that
 // was on screen closes.
 //
-// Nothing typed is dropped: a card that a newer card replaces, or that leaves at quit, hands back the note typed
-// into it. The automatic close can only find an empty note, since any change of the note stops it.
+// Nothing typed is dropped: a card closed with a note waits for its owner to write it, and stays with the note and
+// why when that failed; a card that a newer card replaces, or that leaves at quit, hands back the note typed into
+// it. The automatic close can only find an empty note, since any change of the note stops it.
 class StopSummaryController final : public AbstractStopSummaryController {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ public:
     void show(const Session& session, const Skill& skill, int newHours, int carrySeconds, bool isFirstSession,
         bool showHotkeyHint, bool spotlightNote) override;
     void closeSavingNote() override;
+    void noteSaved(const QUuid& sessionId) override;
+    void noteNotSaved(const QUuid& sessionId, const QString& why) override;
 
     // The card on screen, if any.
     StopSummaryView* panel() const { return m_panel; }
@@ -62,6 +65,8 @@ signals:
 
 private:
     void finish(const std::optional<QString>& note);
+    void doneRequested(const QString& typed);
+    bool isSavingFor(const QUuid& sessionId) const;
     std::optional<QString> typedNote() const;
     void arm(std::chrono::milliseconds delay);
     void disarm() { m_armedTimer.reset(); }

@@ -270,6 +270,11 @@ void StopSummaryView::buildNote()
     m_counter->setObjectName(QStringLiteral("counter"));
     privacy->addWidget(m_counter, 0, Qt::AlignVCenter);
     block->addLayout(privacy);
+    m_problem = plainLabel(QString(), DarkUI::font(11), DarkUI::danger(), this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    m_problem->hide();
+    block->addWidget(m_problem);
     contentLayout()->addLayout(block);
 }
 
@@ -328,8 +333,33 @@ void StopSummaryView::refreshNoteState()
     m_doneButton->setText(text.trimmed().isEmpty() ? QStringLiteral("Done") : QStringLiteral("Save note"));
 }
 
+void StopSummaryView::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_field->setReadOnly(saving);
+    m_doneButton->setEnabled(!saving);
+}
+
+void StopSummaryView::setProblem(const QString& problem)
+{
+    if (problem == m_problem->text() && m_problem->isVisible() == !problem.isEmpty())
+        return;
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    // Grows or shrinks from its top edge, which stays where it is.
+    fitToContent();
+    place();
+}
+
+QString StopSummaryView::problem() const
+{
+    return m_problem->text();
+}
+
 void StopSummaryView::done()
 {
+    if (m_saving)
+        return;
     // The owner may take the card down as it hears this, later deleting it.
     emit doneRequested(m_field->text());
 }

@@ -64,7 +64,8 @@ struct StopSummaryEnvironment {
 // onboarding line of a spotlighted card, a one-line note with its privacy line, and a footer with a hint and the
 // button that closes the card. It keeps only the note being typed and reports through two signals: `interacted`
 // when the note changes or the user clicks or tabs into its field, `doneRequested` with the note as typed (untrimmed)
-// when the user closes the card (the footer button, the close button, Return anywhere on the card). A plain card
+// when the user closes the card (the footer button, the close button, Return anywhere on the card). Its owner may
+// hold it while the note is written, and show under the note why it was not. A plain card
 // takes the keyboard only when the user clicks into its field; a spotlighted card focuses its field on the next turn
 // after it is shown (which counts as a touch), and glows in the skill's colour: swelling and fading while motion is
 // allowed, steady and strong when Reduce Motion is on.
@@ -99,6 +100,14 @@ public:
     QAction* clearAction() const { return m_clearAction; }
     QPushButton* doneButton() const;
 
+    // While the note is being written: the field and the button take nothing, and Return does nothing.
+    void setSaving(bool saving);
+    bool isSaving() const { return m_saving; }
+    // Why the note was not saved, under it (the card grows to show it); empty hides it. The note stays as typed.
+    void setProblem(const QString& problem);
+    QString problem() const;
+    QLabel* problemLabel() const { return m_problem; }
+
 signals:
     void interacted();
     void doneRequested(const QString& typed);
@@ -127,11 +136,13 @@ private:
     QLineEdit* m_field = nullptr;
     QAction* m_clearAction = nullptr;
     TabularLabel* m_counter = nullptr;
+    QLabel* m_problem = nullptr;
     DarkButton* m_doneButton = nullptr;
     QVariantAnimation* m_glowAnimation = nullptr;
     bool m_noteFocused = false;
     bool m_spotlightStarted = false;
     bool m_cutting = false;
+    bool m_saving = false;
     qreal m_glowLevel = 0;
 };
 

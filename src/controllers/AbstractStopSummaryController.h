@@ -31,11 +31,23 @@ public:
         = 0;
     // The application is quitting: a card still up closes, handing back what was typed into it.
     virtual void closeSavingNote() { }
+    // The answer to `noteSubmitted` for the card of this session: the note is written, and the card closes; or it is
+    // not, and the card stays with the note as typed and `why` under it, to be saved again or cleared and closed.
+    virtual void noteSaved(const QUuid& sessionId) { Q_UNUSED(sessionId) }
+    virtual void noteNotSaved(const QUuid& sessionId, const QString& why)
+    {
+        Q_UNUSED(sessionId)
+        Q_UNUSED(why)
+    }
 
 signals:
-    // The card of `session` (as `show` was given it) closed: with the typed note trimmed of white space and line
-    // breaks, or with none when nothing but white space was typed (a card that closes by itself was never touched).
-    // A card replaced by a newer one hands back what was typed into it, before the newer one shows.
+    // The user closed the card of `session` with a note (trimmed of white space and line breaks): the card stays,
+    // taking no more input, until `noteSaved` or `noteNotSaved` answers for it.
+    void noteSubmitted(const forvale::Session& session, const QString& note);
+    // The card of `session` (as `show` was given it) closed: with a note still to be written, or with none. A card
+    // replaced by a newer one, or up at quit, hands back what was typed into it (before the newer one shows), unless
+    // that note is being written already; one closed empty, or by itself untouched, or after `noteSaved`, hands
+    // back none.
     void closed(const forvale::Session& session, const std::optional<QString>& note);
 };
 

@@ -137,6 +137,7 @@ void AppModel::wireTracker()
         [this](const Skill& skill, const QDateTime&, StartReason reason) { sessionStarted(skill, reason); });
     connect(m_tracker, &TrackerCore::sessionEnded, this, &AppModel::sessionEnded);
     connect(&m_stopSummary, &AbstractStopSummaryController::closed, this, &AppModel::stopCardClosed);
+    connect(&m_stopSummary, &AbstractStopSummaryController::noteSubmitted, this, &AppModel::stopNoteSubmitted);
 }
 
 bool AppModel::ceremonyPlays() const
@@ -220,6 +221,7 @@ void AppModel::showStopSummary(
         showHotkeyHint, isPractice);
     // Only now: showing closes an earlier card, whose note is judged by what it was.
     m_practiceStopCard = isPractice ? std::optional(session.id()) : std::nullopt;
+    m_stopNoteLine = StopNoteLine { session.id(), TrackerCore::loggedLine(session) };
     emit stopCardShown();
 }
 
@@ -228,11 +230,56 @@ void AppModel::stopCardClosed(const Session& session, const std::optional<QStrin
     // The practice session is not in the log, so its note has nowhere to go.
     if (!note || session.id() == m_practiceStopCard)
         return;
-    // Written on the tracker's queue: the card is gone at once, and a long log never holds up the UI.
+    // A card that a newer one replaced, or one up at quit: no card is left to tell, the panel tells a failure.
+    writeStopNote(session, *note, false);
+}
+
+void AppModel::stopNoteSubmitted(const Session& session, const QString& note)
+{
+    if (session.id() == m_practiceStopCard) {
+        m_stopSummary.noteSaved(session.id());
+        return;
+    }
+    writeStopNote(session, note, true);
+}
+
+QString AppModel::noteChangedElsewhereText()
+{
+    return QStringLiteral(
+        "This session\u2019s note was changed elsewhere, so yours wasn\u2019t saved. Save it again to "
+        "replace that note.");
+}
+
+void AppModel::writeStopNote(const Session& session, const QString& note, bool cardWaits)
+{
+    const bool isCardsLine = m_stopNoteLine && m_stopNoteLine->sessionId == session.id();
+    const SessionRef line = isCardsLine ? m_stopNoteLine->line : TrackerCore::loggedLine(session);
+    // Written on the tracker's queue: a long log never holds up the UI, and the card waits for the outcome.
     const QPointer<AppModel> self(this);
-    m_tracker->updateNote(TrackerCore::loggedLine(session), *note, [self](TrackerCore::LogChange change) {
-        if (self && change != TrackerCore::LogChange::changed)
-            self->setFailure(QStringLiteral("The session was saved, but its note could not be added."));
+    const QUuid id = session.id();
+    m_tracker->writeNote(line, note, [self, id, cardWaits](const TrackerCore::NoteWrite& written) {
+        if (!self)
+            return;
+        AppModel& model = *self;
+        if (written.change == TrackerCore::LogChange::changed) {
+            // A failure of this note told earlier is over.
+            if (model.m_lastActionNote && model.m_lastActionNote->text == model.m_stopNoteFailure)
+                model.setLastActionNote(std::nullopt);
+            if (cardWaits)
+                model.m_stopSummary.noteSaved(id);
+            return;
+        }
+        // Its own note changed elsewhere: saved again from the card, the note goes over the line as it reads now.
+        if (written.lineNow && model.m_stopNoteLine && model.m_stopNoteLine->sessionId == id)
+            model.m_stopNoteLine->line = *written.lineNow;
+        const QString why = written.change == TrackerCore::LogChange::changedElsewhere
+            ? noteChangedElsewhereText()
+            : model.m_tracker->storageError().value_or(
+                QStringLiteral("The session was saved, but its note could not be added."));
+        model.m_stopNoteFailure = why;
+        model.setNote(why, NoteKind::failure);
+        if (cardWaits)
+            model.m_stopSummary.noteNotSaved(id, why);
     });
 }
 

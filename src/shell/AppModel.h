@@ -172,6 +172,10 @@ public:
     // The recap badge and the backfill coverage, for the Command Center as it opens.
     void refreshPanelState();
 
+    // Said on the stop card, and in the panel, when the session's own note was changed by another program before
+    // the card's note was saved: the card keeps the note, and saving it again writes it over that one.
+    static QString noteChangedElsewhereText();
+
     // ---- Onboarding
     // A start ceremony will cover the screen: it is switched on, Reduce Motion is off and a compositing manager can
     // draw its translucent overlay (without one no overlay opens).
@@ -247,6 +251,9 @@ private:
     void showStopSummary(const Session& session, int newHours, int carrySeconds, bool isFirstSession, bool isPractice,
         StopReason reason);
     void stopCardClosed(const Session& session, const std::optional<QString>& note);
+    void stopNoteSubmitted(const Session& session, const QString& note);
+    // Writes the stop card's note into its session's line; `cardWaits`: the card is up and waits for the outcome.
+    void writeStopNote(const Session& session, const QString& note, bool cardWaits);
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
     void tagPromptAnswered(const QString& bundleId, const AbstractTagPromptController::Outcome& outcome);
@@ -289,6 +296,15 @@ private:
     std::optional<QString> m_sessionBundleId;
     // The practice session whose stop card is up: its note is not written.
     std::optional<QUuid> m_practiceStopCard;
+    // The line the stop card's note goes to: the session as logged, or, once the user was told that its note changed
+    // elsewhere, the line as it read then.
+    struct StopNoteLine {
+        QUuid sessionId;
+        SessionRef line;
+    };
+    std::optional<StopNoteLine> m_stopNoteLine;
+    // The last failure of a stop card's note told in the panel, taken back once a note is written.
+    QString m_stopNoteFailure;
 
     QString m_selectedSkillId;
     QList<Skill> m_skills;

@@ -216,4 +216,78 @@ TrackerCore::LogChange TrackerCore::finishChange(
     return LogChange::changed;
 }
 
+namespace {
+
+// A session of `history` as a change names it: which of the lines that read exactly as it does it is, in the order
+// the history keeps among equal ones.
+SessionRef refOf(const SessionHistory& history, const Session& session)
+{
+    qsizetype copy = 0;
+    for (const Session& line : history) {
+        if (&line == &session)
+            break;
+        if (line == session)
+            ++copy;
+    }
+    return SessionRef::of(session, copy);
+}
+
+} // namespace
+
+void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWriteDone done)
+{
+    Q_ASSERT(isMainThread());
+    QPointer<TrackerCore> self(this);
+    ioQueue().async([self, log = m_log, which, transform = noteChange(note), done = std::move(done)] {
+        SessionLog::RewriteResult result = log->rewrite(which, transform);
+        bool othersChanged = result.othersChanged;
+        std::optional<SessionRef> lineNow;
+        // Changed elsewhere since it was logged (a sync tool, another computer): the line that is still this session
+        // takes the note when its own note is as it was; only a note changed there is not written over unasked. A
+        // line that changes again meanwhile is looked up again, a few times at most.
+        for (int attempt = 0; attempt < 3 && !result.error && !result.found && result.changedElsewhere && which.asRead;
+             ++attempt) {
+            const SessionHistory history = log->history();
+            const Session* unchangedNote = nullptr;
+            const Session* sameId = nullptr;
+            for (const Session& line : history) {
+                if (line.id() != which.id)
+                    continue;
+                if (!sameId)
+                    sameId = &line;
+                if (line.note() == which.asRead->note()) {
+                    unchangedNote = &line;
+                    break;
+                }
+            }
+            if (!unchangedNote) {
+                if (sameId)
+                    lineNow = refOf(history, *sameId);
+                else
+                    result.changedElsewhere = false; // gone: not found
+                break;
+            }
+            result = log->rewrite(refOf(history, *unchangedNote), transform);
+            othersChanged = othersChanged || result.othersChanged;
+        }
+        postToThreadOf(QCoreApplication::instance(), [self, result, othersChanged, lineNow, done] {
+            if (!self)
+                return;
+            NoteWrite outcome;
+            if (result.error) {
+                self->noteStorageFailure(*result.error, StorageTask::note);
+                if (othersChanged)
+                    self->notifySessionsChanged();
+                outcome.change = LogChange::failed;
+            } else {
+                outcome.change = self->finishChange(std::nullopt, result.found, result.changedElsewhere, othersChanged);
+                if (outcome.change == LogChange::changedElsewhere)
+                    outcome.lineNow = lineNow;
+            }
+            if (done)
+                done(outcome);
+        });
+    });
+}
+
 } // namespace forvale

@@ -24,50 +24,58 @@ TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& se
 
 TrackerCore::~TrackerCore() = default;
 
-QString TrackerCore::storageErrorText(const FileError& error)
+QString TrackerCore::storageErrorText(const FileError& error, StorageTask task)
 {
     // Where the cause is known and is not the disk or a permission, disk-space advice would send the user the wrong
     // way: one sentence says what happened and what to do.
+    const bool isNote = task == StorageTask::note;
+    const QString failed = isNote ? QStringLiteral("The session was saved, but its note could not be added")
+                                  : QStringLiteral("Couldn’t save your hours");
     const QString name = error.fileName();
     switch (error.cause) {
     case FileError::Cause::notRegularFile:
-        return QStringLiteral("Couldn’t save your hours because something other than a file stands at %1; move it "
-                              "out of the way, then try again.")
-            .arg(name);
+        return failed
+            + QStringLiteral(" because something other than a file stands at %1; move it out of the way, then try "
+                             "again.")
+                  .arg(name);
     case FileError::Cause::linkToOthersFile:
-        return QStringLiteral("Couldn’t save your hours because %1 links to a file of another user; put a file of "
-                              "your own in its place, then try again.")
-            .arg(name);
+        return failed
+            + QStringLiteral(" because %1 links to a file of another user; put a file of your own in its place, then "
+                             "try again.")
+                  .arg(name);
     case FileError::Cause::linkOutOfItsFolder:
-        return QStringLiteral("Couldn’t save your hours because %1 links out of its folder, which isn’t followed as "
-                              "root; put the file itself in its place, then try again.")
-            .arg(name);
+        return failed
+            + QStringLiteral(" because %1 links out of its folder, which isn’t followed as root; put the file itself "
+                             "in its place, then try again.")
+                  .arg(name);
     case FileError::Cause::othersFile:
-        return QStringLiteral("Couldn’t save your hours because %1 is a file of another user; put a file of your "
-                              "own in its place, then try again.")
-            .arg(name);
+        return failed
+            + QStringLiteral(" because %1 is a file of another user; put a file of your own in its place, then try "
+                             "again.")
+                  .arg(name);
     case FileError::Cause::folderIsAFile:
-        return QStringLiteral("Couldn’t save your hours because a file stands where the %1 folder belongs; move it "
-                              "out of the way, then try again.")
-            .arg(name);
+        return failed
+            + QStringLiteral(" because a file stands where the %1 folder belongs; move it out of the way, then try "
+                             "again.")
+                  .arg(name);
     case FileError::Cause::inUseByAnotherCopy:
-        return QStringLiteral("Couldn’t save your hours because another copy of Forvale is using them; quit that "
-                              "copy, then try again.");
+        return failed + QStringLiteral(" because another copy of Forvale is using ")
+            + (isNote ? QStringLiteral("the log") : QStringLiteral("them"))
+            + QStringLiteral("; quit that copy, then try again.");
     case FileError::Cause::sharedId:
         return QStringLiteral("Couldn’t change this session because more than one line of the log carries its id; "
                               "change it in “Your notes” instead.");
     case FileError::Cause::other:
         break;
     }
-    return QStringLiteral("Couldn’t save your hours. Check available disk space and folder permissions, then try "
-                          "again. (")
+    return failed + QStringLiteral(". Check available disk space and folder permissions, then try again. (")
         + error.description + QLatin1Char(')');
 }
 
-void TrackerCore::noteStorageFailure(const FileError& error)
+void TrackerCore::noteStorageFailure(const FileError& error, StorageTask task)
 {
     m_storageErrorIsMarkers = false;
-    publish(m_storageError, std::optional<QString>(storageErrorText(error)), &TrackerCore::storageErrorChanged);
+    publish(m_storageError, std::optional<QString>(storageErrorText(error, task)), &TrackerCore::storageErrorChanged);
 }
 
 bool TrackerCore::checkDataFolder()

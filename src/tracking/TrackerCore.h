@@ -57,8 +57,12 @@ public:
     // The last save failure, shown to the user; none after a successful save.
     const std::optional<QString>& storageError() const { return m_storageError; }
     void clearStorageError();
-    // "Couldn’t save your hours. Check available disk space and folder permissions, then try again. (…)"
-    static QString storageErrorText(const FileError& error);
+    // What a failed write was for: the hours (a session, the marker, a change of the log) or the note of a session
+    // logged already, whose failure must not read as if the hours were lost.
+    enum class StorageTask { hours, note };
+    // "Couldn’t save your hours. Check available disk space and folder permissions, then try again. (…)"; for a note
+    // "The session was saved, but its note could not be added. Check available disk space …".
+    static QString storageErrorText(const FileError& error, StorageTask task = StorageTask::hours);
     // Whether the data folder can take the tracker's files now; when not, the storage error says why. Asked at
     // launch and by every start, so no session runs that could never be saved.
     bool checkDataFolder();
@@ -130,6 +134,17 @@ public:
     // tests and tools only, never a path of the application.
     bool updateNote(const QUuid& sessionId, const QString& note);
     bool deleteSession(const QUuid& id);
+    // Writes the note the user typed for a session just logged (the stop card's) into its line, on the I/O queue:
+    // the line `which` names or, when another program changed that line meanwhile but not its note, the line as it
+    // reads now, so the user's fresh note is not dropped for a change that has nothing to do with it. When the note
+    // itself was changed elsewhere nothing is written: `done` gets `changedElsewhere` and the line as it reads now,
+    // for a write over it once the user says so. A failure is reported as the note's (`StorageTask::note`).
+    struct NoteWrite {
+        LogChange change = LogChange::failed;
+        std::optional<SessionRef> lineNow;
+    };
+    using NoteWriteDone = std::function<void(const NoteWrite&)>;
+    void writeNote(const SessionRef& which, const QString& note, NoteWriteDone done);
 
     // ---- StateMachine: start, stop, pause, resume, backdating, the marker writes
 
@@ -227,7 +242,7 @@ signals:
 
 private:
     // ---- Base
-    void noteStorageFailure(const FileError& error);
+    void noteStorageFailure(const FileError& error, StorageTask task = StorageTask::hours);
     // Writes the marker later on the I/O queue; the outcome comes back on the main thread.
     void queueMarkerWrite(const QByteArray& bytes, const QString& path);
     void markerWriteFinished(const std::optional<FileError>& error);

@@ -101,6 +101,7 @@ public:
             },
         });
     QSignalSpy closes { controller.get(), &AbstractStopSummaryController::closed };
+    QSignalSpy submissions { controller.get(), &AbstractStopSummaryController::noteSubmitted };
 };
 
 } // namespace
@@ -193,9 +194,16 @@ TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
         std::optional<QString> delivered;
     };
     const Path paths[] = {
-        { "Return", u" Done it "_s,
-            [](StopSummaryControllerTest& t) { QTest::keyClick(t.controller->panel()->noteField(), Qt::Key_Return); },
-            u"Done it"_s },
+        // The note goes to its owner, who writes it; the card closes once it is written, with nothing left to write.
+        { "Return, the note written", u" Done it "_s,
+            [](StopSummaryControllerTest& t) {
+                QTest::keyClick(t.controller->panel()->noteField(), Qt::Key_Return);
+                ASSERT_EQ(t.submissions.size(), 1);
+                EXPECT_EQ(t.submissions.at(0).at(1).toString(), u"Done it"_s);
+                EXPECT_TRUE(t.closes.isEmpty()) << "the card waits for the write";
+                t.controller->noteSaved(t.submissions.at(0).at(0).value<Session>().id());
+            },
+            std::nullopt },
         { "footer button", QString(),
             [](StopSummaryControllerTest& t) { t.controller->panel()->doneButton()->click(); }, std::nullopt },
         { "automatic close", QString(), [](StopSummaryControllerTest& t) { t.runDelayed(); }, std::nullopt },
@@ -206,6 +214,7 @@ TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
         SCOPED_TRACE(path.name);
         resolvedPosts = 0;
         closes.clear();
+        submissions.clear();
         const QUuid card = showCard();
         if (!path.typed.isEmpty())
             controller->panel()->noteField()->setText(path.typed);
@@ -224,6 +233,80 @@ TEST_F(StopSummaryControllerTest, ResolvesExactlyOnceInEveryPath)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(visibleCards(), 0);
     }
+}
+
+// A note its owner could not write stays on the card with why, taking input again: saved again it closes the card
+// once written; cleared, the card closes with nothing to write. While a write is out the card takes no more.
+TEST_F(StopSummaryControllerTest, ANoteNotSavedStaysOnTheCardUntilWrittenOrLetGo)
+{
+    for (const bool letGo : { false, true }) {
+        SCOPED_TRACE(letGo ? "let go" : "saved again");
+        closes.clear();
+        submissions.clear();
+        resolvedPosts = 0;
+        const QUuid card = showCard();
+        StopSummaryView* view = controller->panel();
+        const int plainHeight = view->height();
+        QTest::keyClicks(view->noteField(), u" Shipped it "_s);
+        QTest::keyClick(view->noteField(), Qt::Key_Return);
+        ASSERT_EQ(submissions.size(), 1);
+        EXPECT_TRUE(view->isSaving());
+        EXPECT_TRUE(view->noteField()->isReadOnly());
+        EXPECT_FALSE(view->doneButton()->isEnabled());
+        QTest::keyClick(view->noteField(), Qt::Key_Return);
+        EXPECT_EQ(submissions.size(), 1) << "no second write while the first is out";
+
+        controller->noteNotSaved(QUuid::createUuid(), u"another card's"_s);
+        EXPECT_TRUE(view->isSaving());
+        controller->noteNotSaved(card, u"The disk is full."_s);
+        EXPECT_EQ(controller->panel(), view);
+        EXPECT_FALSE(view->isSaving());
+        EXPECT_EQ(view->note(), u" Shipped it "_s);
+        EXPECT_EQ(view->problem(), u"The disk is full."_s);
+        EXPECT_TRUE(view->problemLabel()->isVisibleTo(view));
+        EXPECT_GT(view->height(), plainHeight) << "the card grows to show why";
+        runDelayed();
+        EXPECT_TRUE(closes.isEmpty());
+        EXPECT_EQ(resolvedPosts, 0);
+        EXPECT_TRUE(slot.isHeld());
+
+        if (letGo) {
+            view->noteField()->clear();
+            view->doneButton()->click();
+            EXPECT_EQ(submissions.size(), 1);
+        } else {
+            QTest::keyClick(view->noteField(), Qt::Key_Return);
+            ASSERT_EQ(submissions.size(), 2);
+            EXPECT_EQ(submissions.at(1).at(1).toString(), u"Shipped it"_s);
+            controller->noteSaved(card);
+        }
+        EXPECT_EQ(closesOf(card), std::vector<std::optional<QString>> { std::nullopt });
+        EXPECT_EQ(controller->panel(), nullptr);
+        EXPECT_EQ(resolvedPosts, 1);
+        EXPECT_FALSE(slot.isHeld());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A newer card replaces one whose note is being written without handing that note back again (the write carries
+// it); one that shows why its note was not saved hands the note back, to be written by its owner.
+TEST_F(StopSummaryControllerTest, ANewerCardHandsBackANoteNotYetWrittenOnce)
+{
+    const QUuid saving = showCard();
+    QTest::keyClicks(controller->panel()->noteField(), u"Being written"_s);
+    QTest::keyClick(controller->panel()->noteField(), Qt::Key_Return);
+    const QUuid refused = showCard();
+    EXPECT_EQ(closesOf(saving), std::vector<std::optional<QString>> { std::nullopt });
+    controller->noteSaved(saving);
+    controller->noteNotSaved(saving, u"late"_s);
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_TRUE(controller->panel()->problem().isEmpty());
+
+    QTest::keyClicks(controller->panel()->noteField(), u"Not written"_s);
+    QTest::keyClick(controller->panel()->noteField(), Qt::Key_Return);
+    controller->noteNotSaved(refused, u"The disk is full."_s);
+    showCard();
+    EXPECT_EQ(closesOf(refused), std::vector<std::optional<QString>> { u"Not written"_s });
 }
 
 TEST_F(StopSummaryControllerTest, WithoutAScreenResolvesAtOnceAndShowsNothing)

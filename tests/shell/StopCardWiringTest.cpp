@@ -2,7 +2,9 @@
 
 #include "closing/StopSummaryController.h"
 #include "shell/RecoveryNoticeController.h"
+#include "support/NoRoomLeft.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -82,6 +84,7 @@ TEST(StopCardWiring, EachCardsNoteLandsInItsOwnSession)
 
     QTest::keyClicks(stopCard.field(), u"  Wired the parser "_s);
     QTest::keyClick(stopCard.field(), Qt::Key_Return);
+    stopCard.settle();
     EXPECT_EQ(stopCard.card.panel(), nullptr);
     EXPECT_EQ(stopCard.noteOf(second), u"Wired the parser"_s);
     EXPECT_EQ(stopCard.noteOf(first), u"Sketched the importer"_s);
@@ -127,7 +130,36 @@ TEST(StopCardWiring, QuittingWithACardUpSavesWhatWasTyped)
     EXPECT_EQ(stopCard.rig.logged().last().note(), u"Half done"_s);
 }
 
-TEST(StopCardWiring, AFailedNoteSaysSoInThePanel)
+// A note that cannot be written is never dropped: the card stays with it and why, and the panel says the note failed
+// (not the hours). Saved again once the disk has room, it is written and the card closes; the panel's failure goes.
+TEST(StopCardWiring, ANoteThatCannotBeWrittenStaysOnTheCardUntilItIs)
+{
+    StopCardRig stopCard;
+    stopCard.stopAfter(300);
+    const QUuid id = stopCard.rig.logged().last().id();
+    QTest::keyClicks(stopCard.field(), u"Kept"_s);
+    const QString told = u"The session was saved, but its note could not be added. Check available disk space and "
+                         "folder permissions, then try again. (sessions.jsonl: File too large)"_s;
+    {
+        const test::NoRoomLeft full;
+        QTest::keyClick(stopCard.field(), Qt::Key_Return);
+        stopCard.settle();
+    }
+    ASSERT_NE(stopCard.card.panel(), nullptr);
+    EXPECT_EQ(stopCard.card.panel()->note(), u"Kept"_s);
+    EXPECT_EQ(stopCard.card.panel()->problem(), told);
+    EXPECT_EQ(stopCard.rig.noteText(), told);
+    EXPECT_EQ(stopCard.noteOf(id), QString());
+
+    QTest::keyClick(stopCard.field(), Qt::Key_Return);
+    stopCard.settle();
+    EXPECT_EQ(stopCard.card.panel(), nullptr);
+    EXPECT_EQ(stopCard.noteOf(id), u"Kept"_s);
+    EXPECT_FALSE(stopCard.rig.noteText());
+}
+
+// The user may let a note that cannot be written go: cleared, the card closes and nothing is written.
+TEST(StopCardWiring, ANoteForASessionGoneFromTheLogCanBeLetGo)
 {
     StopCardRig stopCard;
     stopCard.stopAfter(300);
@@ -135,11 +167,20 @@ TEST(StopCardWiring, AFailedNoteSaysSoInThePanel)
     QFile::remove(AppPaths::sessionsFile());
     stopCard.card.panel()->doneButton()->click();
     stopCard.settle();
+    ASSERT_NE(stopCard.card.panel(), nullptr);
+    EXPECT_EQ(stopCard.card.panel()->problem(), u"The session was saved, but its note could not be added."_s);
     EXPECT_EQ(stopCard.rig.noteText(), u"The session was saved, but its note could not be added."_s);
+
+    stopCard.field()->clear();
+    stopCard.card.panel()->doneButton()->click();
+    stopCard.settle();
+    EXPECT_EQ(stopCard.card.panel(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::sessionsFile()));
 }
 
 // Return on the card hands the note to the tracker's queue and comes back at once: here the queue is held up by
-// earlier work, which a card waiting for the write would never let finish in time.
+// earlier work, which a window waiting for the write would never let finish in time. The card waits, taking no more
+// input, and closes once the note is written.
 TEST(StopCardWiring, TheNoteIsWrittenWithoutHoldingUpTheCard)
 {
     StopCardRig stopCard;
@@ -152,30 +193,61 @@ TEST(StopCardWiring, TheNoteIsWrittenWithoutHoldingUpTheCard)
         [&] { heldTooLong = released.wait_for(std::chrono::seconds(5)) == std::future_status::timeout; });
     QTest::keyClicks(stopCard.field(), u"Written later"_s);
     QTest::keyClick(stopCard.field(), Qt::Key_Return);
-    EXPECT_EQ(stopCard.card.panel(), nullptr);
+    ASSERT_NE(stopCard.card.panel(), nullptr);
+    EXPECT_TRUE(stopCard.card.panel()->isSaving());
     release.set_value();
     stopCard.settle();
-    EXPECT_FALSE(heldTooLong) << "the card waited for the write";
+    EXPECT_FALSE(heldTooLong) << "the window waited for the write";
+    EXPECT_EQ(stopCard.card.panel(), nullptr);
     EXPECT_EQ(stopCard.noteOf(id), u"Written later"_s);
     EXPECT_FALSE(stopCard.rig.noteText());
 }
 
-// Another program changed the session's line after it was logged: the card's note does not overwrite that change,
-// and the panel says the note was not added.
-TEST(StopCardWiring, ANoteForALineChangedElsewhereIsNotWrittenOverIt)
+// Another program changed the session's line after it was logged. The user's fresh note still lands in it unless
+// that change was to the note itself: then the card keeps the typed note and says so, and saving it again writes it
+// over the other note. Whatever else the other program changed stays.
+TEST(StopCardWiring, ANoteGoesToItsLineChangedElsewhereUnlessItsNoteChanged)
 {
-    StopCardRig stopCard;
-    stopCard.stopAfter(300);
-    const Session logged = stopCard.rig.logged().last();
-    QFile file(AppPaths::sessionsFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(*TrackerJson::encode(logged.withNote(u"From the other machine"_s)) + '\n');
-    file.close();
-    QTest::keyClicks(stopCard.field(), u"Mine"_s);
-    QTest::keyClick(stopCard.field(), Qt::Key_Return);
-    stopCard.settle();
-    EXPECT_EQ(stopCard.noteOf(logged.id()), u"From the other machine"_s);
-    EXPECT_EQ(stopCard.rig.noteText(), u"The session was saved, but its note could not be added."_s);
+    const struct {
+        const char* what;
+        std::function<Session(const Session&)> change;
+        bool isRefused;
+    } cases[] = {
+        { "its skill changed",
+            [](const Session& s) {
+                return Session(
+                    s.id(), u"writing"_s, s.startedAt(), s.endedAt(), s.activeSeconds(), s.note(), s.source());
+            },
+            false },
+        { "its note written elsewhere", [](const Session& s) { return s.withNote(u"From the other machine"_s); },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopCardRig stopCard;
+        stopCard.stopAfter(300);
+        const Session logged = stopCard.rig.logged().last();
+        const Session elsewhere = c.change(logged);
+        QFile file(AppPaths::sessionsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(*TrackerJson::encode(elsewhere) + '\n');
+        file.close();
+        QTest::keyClicks(stopCard.field(), u"Mine"_s);
+        QTest::keyClick(stopCard.field(), Qt::Key_Return);
+        stopCard.settle();
+        if (c.isRefused) {
+            ASSERT_NE(stopCard.card.panel(), nullptr);
+            EXPECT_EQ(stopCard.noteOf(logged.id()), u"From the other machine"_s);
+            EXPECT_EQ(stopCard.card.panel()->note(), u"Mine"_s);
+            EXPECT_EQ(stopCard.card.panel()->problem(), AppModel::noteChangedElsewhereText());
+            QTest::keyClick(stopCard.field(), Qt::Key_Return);
+            stopCard.settle();
+        }
+        EXPECT_EQ(stopCard.card.panel(), nullptr);
+        ASSERT_EQ(stopCard.rig.logged().size(), 1);
+        EXPECT_EQ(stopCard.rig.logged().last(), elsewhere.withNote(u"Mine"_s));
+        EXPECT_FALSE(stopCard.rig.noteText());
+    }
 }
 
 TEST(StopCardWiring, TheRecoveryCardStepsOutForTheStopCardAndComesBack)

@@ -90,6 +90,24 @@ TEST(TrackerCore, StorageErrorsSayWhatHappenedWhereTheCauseIsNotTheDisk)
         EXPECT_EQ(TrackerCore::storageErrorText(c.error), c.text);
     }
 
+    // A note that could not be added to a session already logged says so, never that the hours were not saved.
+    const struct {
+        FileError error;
+        QString text;
+    } notes[] = {
+        { FileError::fromErrno(ENOSPC, log),
+            u"The session was saved, but its note could not be added. Check available disk space and folder "
+            "permissions, then try again. (sessions.jsonl: No space left on device)"_s },
+        { FileError::fromErrno(EISDIR, log),
+            u"The session was saved, but its note could not be added because something other than a file stands at "
+            "sessions.jsonl; move it out of the way, then try again."_s },
+        { FileError { EBUSY, u"Forvale: In use by another copy of Forvale"_s, FileError::Cause::inUseByAnotherCopy },
+            u"The session was saved, but its note could not be added because another copy of Forvale is using the "
+            "log; quit that copy, then try again."_s },
+    };
+    for (const auto& n : notes)
+        EXPECT_EQ(TrackerCore::storageErrorText(n.error, TrackerCore::StorageTask::note), n.text);
+
     // Found as the tracker meets it: a file where the data folder belongs.
     TrackerFixture f;
     const QString folder = AppPaths::supportDir();
