@@ -192,6 +192,7 @@ DashboardView::DashboardView(DashboardController::Services services, DashboardAc
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     setFixedHeight(fixedHeight);
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -285,6 +286,10 @@ bool DashboardView::insightsSideBySide() const
 void DashboardView::showEvent(QShowEvent* event)
 {
     DashboardGlass::showEvent(event);
+    // The window holds the keyboard until the user aims it: the first Tab reaches the first button, which the
+    // window would otherwise take unseen as it opens.
+    if (!event->spontaneous() && !window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
     // Coming on screen (not back from being minimised): the history is read afresh.
     if (!event->spontaneous())
         m_controller->load();

@@ -386,6 +386,10 @@ TEST(DashboardView, TabRingsEachButtonItReaches)
     DashboardView& view = w.open();
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // Opened, no button has the keyboard unseen: the first Tab reaches the first one.
+    EXPECT_EQ(QApplication::focusWidget(), &view);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view.header()->startButton());
     const auto accentPoints = [&] {
         const FocusRing* ring = view.focusRing();
         const QPainterPath path = ring->ringPath();
