@@ -524,8 +524,8 @@ void NotesList::scrollContentsBy(int, int)
 NotesState::Services LogView::stateServices(const Services& services)
 {
     AppSettings* settings = &services.settings;
-    return { services.clock, [settings] { return settings->durationStyle(); },
-        services.zone.value_or(QTimeZone::systemTimeZone()), services.searchOffThreadFrom, services.openInPartsFrom };
+    return { [settings] { return settings->durationStyle(); }, services.zone.value_or(QTimeZone::systemTimeZone()),
+        services.searchOffThreadFrom, services.openInPartsFrom };
 }
 
 LogView::LogView(Services services, QWidget* parent)

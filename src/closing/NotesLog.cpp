@@ -2,7 +2,6 @@
 
 #include "platform/FreedMemory.h"
 #include "tracking/DashFormat.h"
-#include "tracking/Totals.h"
 
 #include <QHash>
 #include <QSet>
@@ -460,10 +459,9 @@ QString countWord(qsizetype count)
     return count == 1 ? QStringLiteral("note") : QStringLiteral("notes");
 }
 
-QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
-    const QDateTime& now)
+QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style)
 {
-    return summary(all, visible, isFiltering, style, now).subtitle;
+    return summary(all, visible, isFiltering, style).subtitle;
 }
 
 namespace {
@@ -480,16 +478,10 @@ bool scalarLess(const QString& a, const QString& b)
 
 QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, DurationStyle style)
 {
-    return summary(all, visible, false, style, QDateTime()).footer;
+    return summary(all, visible, false, style).footer;
 }
 
 namespace {
-
-qint64 latestCountedStart(const QDateTime& now)
-{
-    return now.isValid() ? now.addSecs(Totals::futureStartTolerance).toMSecsSinceEpoch()
-                         : std::numeric_limits<qint64>::max();
-}
 
 // The two sentences from what was counted: the seconds that count, the longest session's (none when nothing was
 // counted) and the notes of each skill's name.
@@ -532,17 +524,14 @@ void countName(QList<std::pair<QString, qsizetype>>& named, const QString& name,
 
 } // namespace
 
-Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
-    const QDateTime& now)
+Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style)
 {
-    const qint64 latestCounted = latestCountedStart(now);
     qint64 seconds = 0;
     const LogEntry* longest = nullptr;
     QList<std::pair<QString, qsizetype>> named;
     for (qsizetype index : visible) {
         const LogEntry& entry = all[index];
-        if (entry.startedAt.toMSecsSinceEpoch() <= latestCounted)
-            seconds += entry.activeSeconds;
+        seconds += entry.activeSeconds;
         // Among equally long sessions the first (newest) stays.
         if (!longest || entry.activeSeconds > longest->activeSeconds)
             longest = &entry;
@@ -552,10 +541,9 @@ Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, boo
         seconds, longest ? std::optional(longest->activeSeconds) : std::nullopt, named, isFiltering, style);
 }
 
-Overview overview(std::span<const Session> sessions, const QList<Skill>& catalogue, DurationStyle style,
-    const QDateTime& now, qsizetype firstCount)
+Overview overview(
+    std::span<const Session> sessions, const QList<Skill>& catalogue, DurationStyle style, qsizetype firstCount)
 {
-    const qint64 latestCounted = latestCountedStart(now);
     Overview seen;
     qint64 seconds = 0;
     std::optional<qint64> longest;
@@ -581,8 +569,7 @@ Overview overview(std::span<const Session> sessions, const QList<Skill>& catalog
             continue;
         ++seen.count;
         const Noted here { session.startedAtMSecs(), i };
-        if (here.start <= latestCounted)
-            seconds += session.activeSeconds();
+        seconds += session.activeSeconds();
         longest = std::max(longest.value_or(0), session.activeSeconds());
         // The lines read share each skill's text (one per reading thread): it is found by where it lies, and
         // looked up by its characters only the first time.

@@ -152,10 +152,9 @@ QList<Skill> skillsWithNotes(const QList<LogEntry>& all);
 std::optional<QString> keptSkillFilter(const QList<LogEntry>& all, const std::optional<QString>& skillId);
 
 QString countWord(qsizetype count); // "note" or "notes"
-// "Across … of tracked work." over the visible entries that count in the totals as of `now` (one dated further
-// ahead of the clock than a session may start counts nowhere, as on the dashboard).
-QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
-    const QDateTime& now);
+// "Across … of tracked work." over every visible entry: the hours, the count and the longest session count the same
+// notes, the cards shown, whenever a note is dated.
+QString subtitle(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style);
 // Empty when nothing is visible.
 QString footer(const QList<LogEntry>& all, const QList<qsizetype>& visible, DurationStyle style);
 // Both sentences in one pass over the visible entries, which over a long history are many.
@@ -163,8 +162,7 @@ struct Summary {
     QString subtitle;
     QString footer;
 };
-Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style,
-    const QDateTime& now);
+Summary summary(const QList<LogEntry>& all, const QList<qsizetype>& visible, bool isFiltering, DurationStyle style);
 
 // What the unfiltered list says of the whole history (how many notes, `summary`, `skillsWithNotes`) and its first
 // `firstCount` entries, in one pass over the sessions, without making the others: a long history's first screen.
@@ -174,8 +172,8 @@ struct Overview {
     QList<Skill> skills;
     QList<LogEntry> first;
 };
-Overview overview(std::span<const Session> sessions, const QList<Skill>& catalogue, DurationStyle style,
-    const QDateTime& now, qsizetype firstCount);
+Overview overview(
+    std::span<const Session> sessions, const QList<Skill>& catalogue, DurationStyle style, qsizetype firstCount);
 
 // "Today", "Yesterday", else the day as "ddd, MMM d" in the locale, with the year ("MMM d, yyyy") when it is not
 // this year's.

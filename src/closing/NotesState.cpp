@@ -1,7 +1,5 @@
 #include "closing/NotesState.h"
 
-#include "platform/Clock.h"
-
 #include <QSet>
 
 #include <algorithm>
@@ -79,7 +77,7 @@ NotesState::Found NotesState::find(SearchJob& job)
         found.visible = NotesLog::visible(job.all, job.filter, job.forms.get());
     }
     found.days = NotesLog::days(job.startDays, found.visible);
-    found.said = NotesLog::summary(job.all, found.visible, job.filter.isFiltering(), job.style, job.now);
+    found.said = NotesLog::summary(job.all, found.visible, job.filter.isFiltering(), job.style);
     if (!job.exact)
         found.key = job.key;
     found.skillId = job.filter.skillId;
@@ -93,7 +91,7 @@ NotesState::Found NotesState::find(SearchJob& job)
 
 NotesState::Summed NotesState::sum(SummaryJob& job)
 {
-    Summed summed { job.token, NotesLog::summary(job.all, job.visible, job.filtering, job.style, job.now) };
+    Summed summed { job.token, NotesLog::summary(job.all, job.visible, job.filtering, job.style) };
     job.visible = {};
     return summed;
 }
@@ -132,8 +130,7 @@ NotesState::Actions NotesState::reload(const SessionHistory& history, const QLis
     m_restResult.drop();
     m_rest.reset();
     holdHistory(history);
-    NotesLog::Overview seen = NotesLog::overview(
-        history.sessions(), catalogue, m_services.style(), m_services.clock.now(), firstScreenEntries);
+    NotesLog::Overview seen = NotesLog::overview(history.sessions(), catalogue, m_services.style(), firstScreenEntries);
     QList<LogEntry> first = std::move(seen.first);
     if (first.size() == seen.count)
         return setEntries(std::move(first));
@@ -289,7 +286,6 @@ NotesState::Actions NotesState::searchLater()
     job.forms = m_searchForms;
     job.startDays = m_startDays;
     job.style = m_services.style();
-    job.now = m_services.clock.now();
     Actions actions;
     actions.search = std::move(job);
     return actions;
@@ -587,7 +583,6 @@ bool NotesState::dropShown(qsizetype entry, QDate date, Actions& actions)
         job.visible = m_visible;
         job.filtering = isFiltering();
         job.style = m_services.style();
-        job.now = m_services.clock.now();
         actions.summary = std::move(job);
     } else {
         m_summary.drop();
@@ -600,7 +595,7 @@ NotesLog::Summary NotesState::summary() const
 {
     if (m_rest)
         return m_rest->said;
-    return NotesLog::summary(m_all, m_visible, isFiltering(), m_services.style(), m_services.clock.now());
+    return NotesLog::summary(m_all, m_visible, isFiltering(), m_services.style());
 }
 
 qsizetype NotesState::shownCount() const

@@ -15,8 +15,6 @@
 
 namespace forvale {
 
-class Clock;
-
 // The notes window's list without a widget or a timer: every noted session as an entry, the day each started, what
 // the query and the skill filter let through and its day groups, the chips' skills, the rest of a long history while
 // it is made, and the notes' search forms. The window tells it what happened (a reload, a result of a pooled job,
@@ -26,7 +24,6 @@ class Clock;
 class NotesState {
 public:
     struct Services {
-        const Clock& clock;
         std::function<DurationStyle()> style;
         QTimeZone zone;
         // From how many notes a search runs off the UI thread.
@@ -49,7 +46,6 @@ public:
         std::optional<QList<qsizetype>> narrowed; // what a search this one narrows found
         bool exact = false; // `narrowed` is what this one finds
         DurationStyle style {};
-        QDateTime now;
     };
     struct Found {
         LatestResult::Token token = 0;
@@ -67,7 +63,6 @@ public:
         QList<qsizetype> visible;
         bool filtering = false;
         DurationStyle style {};
-        QDateTime now;
     };
     struct Summed {
         LatestResult::Token token = 0;

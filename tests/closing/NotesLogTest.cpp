@@ -223,8 +223,7 @@ TEST(NotesLog, BrokenAndOverlongWhiteSpaceIsNoBlankNote)
             = { Session::fromStored(QUuid::createUuid(), firstSkill(), berlinTime(2026, 3, 2, 9).toMSecsSinceEpoch(),
                 berlinTime(2026, 3, 2, 10).toMSecsSinceEpoch(), 3600, row.note, Session::sourceMacApp) };
         EXPECT_EQ(entriesOf(log).size(), row.kept ? 1 : 0);
-        EXPECT_EQ(
-            NotesLog::overview(log, Skill::defaults(), DurationStyle::natural, QDateTime(), 5).count, row.kept ? 1 : 0);
+        EXPECT_EQ(NotesLog::overview(log, Skill::defaults(), DurationStyle::natural, 5).count, row.kept ? 1 : 0);
     }
 }
 
@@ -265,9 +264,9 @@ TEST(NotesLog, TheOverviewSaysWhatTheWholeListSays)
         for (qsizetype first : { qsizetype(0), qsizetype(1), qsizetype(3), all.size(), all.size() + 5 }) {
             SCOPED_TRACE(std::string(name) + ", first " + std::to_string(first));
             const NotesLog::Overview seen
-                = NotesLog::overview(sessions, Skill::defaults(), DurationStyle::natural, atNow, first);
+                = NotesLog::overview(sessions, Skill::defaults(), DurationStyle::natural, first);
             EXPECT_EQ(seen.count, all.size());
-            const NotesLog::Summary said = NotesLog::summary(all, shown, false, DurationStyle::natural, atNow);
+            const NotesLog::Summary said = NotesLog::summary(all, shown, false, DurationStyle::natural);
             EXPECT_EQ(seen.said.subtitle, said.subtitle);
             EXPECT_EQ(seen.said.footer, said.footer);
             EXPECT_EQ(seen.skills, NotesLog::skillsWithNotes(all));
@@ -364,15 +363,14 @@ TEST(NotesLog, SummarySentences)
     });
     const QDateTime atNow = berlinTime(2026, 3, 2, 18);
     const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
-    EXPECT_EQ(
-        NotesLog::subtitle(all, shown, false, DurationStyle::natural, atNow), u"Across 2 h 40 min of tracked work."_s);
+    EXPECT_EQ(NotesLog::subtitle(all, shown, false, DurationStyle::natural), u"Across 2 h 40 min of tracked work."_s);
     // Equal longest sessions: the newest wins. Equal counts: the name that sorts first.
     EXPECT_EQ(NotesLog::footer(all, shown, DurationStyle::natural),
         u"Longest noted session: 1 h. Most noted: Alpha Skill."_s);
 
     const QList<qsizetype> none = NotesLog::visible(all, LogFilter { u"nothing like this"_s, std::nullopt });
-    EXPECT_EQ(NotesLog::subtitle(all, none, true, DurationStyle::natural, atNow),
-        u"Across 0 sec of the work you filtered to."_s);
+    EXPECT_EQ(
+        NotesLog::subtitle(all, none, true, DurationStyle::natural), u"Across 0 sec of the work you filtered to."_s);
     EXPECT_EQ(NotesLog::footer(all, none, DurationStyle::natural), QString());
 
     const QList<qsizetype> one = NotesLog::visible(all, LogFilter { u"four"_s, std::nullopt });
@@ -385,28 +383,30 @@ TEST(NotesLog, SummarySentences)
 
 // The tracked work the sentence counts is the dashboard's: a session dated further ahead of the clock than a start
 // may be (an edited file, a clock set back) counts nowhere until the clock reaches it.
-TEST(NotesLog, SubtitleCountsOnlySessionsThatCountInTheTotals)
+// The count, the hours and the longest session speak of the same notes, the cards shown, whenever a note is dated:
+// one dated ahead of the clock (a clock set wrong when it was logged) is in all three or in none.
+TEST(NotesLog, TheCountTheHoursAndTheLongestSessionCountTheSameNotes)
 {
     const QDateTime atNow = berlinTime(2026, 3, 2, 18);
-    const struct {
-        const char* what;
-        qint64 startAfterNow;
-        const char* text;
-    } cases[] = {
-        { "started an hour ago", -3600, "Across 1 h 30 min of tracked work." },
-        { "starts in five minutes", 300, "Across 1 h 30 min of tracked work." },
-        { "starts in five minutes and a second", 301, "Across 1 h of tracked work." },
-        { "dated next year", 365 * 86400, "Across 1 h of tracked work." },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QList<LogEntry> all = entriesOf(QList<Session> {
+    for (const qint64 startAfterNow : { qint64(-3600), qint64(300), qint64(301), qint64(365 * 86400) }) {
+        SCOPED_TRACE(startAfterNow);
+        const QList<Session> sessions {
             notedSession(firstSkill(), atNow.addSecs(-7200), 3600, u"past"_s),
-            notedSession(firstSkill(), atNow.addSecs(c.startAfterNow), 1800, u"ahead"_s),
-        });
+            notedSession(secondSkill(), atNow.addSecs(startAfterNow), 5400, u"ahead"_s),
+        };
+        const QList<LogEntry> all = entriesOf(sessions);
         const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
         ASSERT_EQ(shown.size(), 2);
-        EXPECT_EQ(NotesLog::subtitle(all, shown, false, DurationStyle::natural, atNow), QString::fromUtf8(c.text));
+        const NotesLog::Summary said = NotesLog::summary(all, shown, false, DurationStyle::natural);
+        EXPECT_EQ(said.subtitle, u"Across 2 h 30 min of tracked work."_s);
+        EXPECT_TRUE(said.footer.startsWith(u"Longest noted session: 1 h 30 min."_s)) << said.footer.toStdString();
+        // The first screen of a long history says the same of it.
+        std::vector<Session> log(sessions.cbegin(), sessions.cend());
+        std::sort(log.begin(), log.end(), [](const Session& a, const Session& b) { return a.endedAt() < b.endedAt(); });
+        const NotesLog::Overview seen = NotesLog::overview(log, Skill::defaults(), DurationStyle::natural, 1);
+        EXPECT_EQ(seen.count, 2);
+        EXPECT_EQ(seen.said.subtitle, said.subtitle);
+        EXPECT_EQ(seen.said.footer, said.footer);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "closing/NotesState.h"
 
-#include "support/FakeClock.h"
-
 #include <QDebug>
 
 #include <gtest/gtest.h>
@@ -34,9 +32,8 @@ std::vector<Session> noteHistory()
 // it is handed out, over what the job holds then, as a pooled thread would work it out.
 struct StateHarness {
     explicit StateHarness(qsizetype openInPartsFrom)
-        : state({ clock, [] { return DurationStyle(); }, stateZone, 1, openInPartsFrom })
+        : state({ [] { return DurationStyle(); }, stateZone, 1, openInPartsFrom })
     {
-        clock.set(QDateTime(QDate(2026, 3, 4), QTime(18, 0), stateZone));
     }
 
     void take(NotesState::Actions actions)
@@ -111,7 +108,6 @@ struct StateHarness {
         }
     }
 
-    test::FakeClock clock;
     NotesState state;
     std::deque<NotesState::Found> searches;
     std::deque<NotesState::Summed> sums;
