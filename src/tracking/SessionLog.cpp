@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <cerrno>
@@ -200,6 +201,33 @@ qsizetype endOfLastBreak(QByteArrayView bytes)
 // The bytes kept back from a line passed over, in case they start the break that ends it.
 constexpr qsizetype breakPrefix = 2;
 
+// Hashes the file `fd` from the digest's last whole block to `size`, a block of `readPiece` bytes at a time.
+bool hashInto(SessionLog::Digest& digest, int fd, off_t size, QByteArray& buffer)
+{
+    if (size < digest.wholeEnd)
+        return false;
+    if (const qsizetype wanted = std::min<qsizetype>(readPiece, size - digest.wholeEnd); buffer.size() < wanted)
+        buffer.resize(wanted);
+    digest.value = digest.whole;
+    for (off_t at = digest.wholeEnd; at < size;) {
+        const qsizetype length = std::min<qsizetype>(readPiece, size - at);
+        qsizetype got = 0;
+        if (!readAt(fd, buffer.data(), length, at, got) || got != length)
+            return false;
+        const quint64 hash
+            = qHashBits(buffer.constData(), static_cast<size_t>(length), static_cast<size_t>(at / readPiece));
+        at += length;
+        if (length == readPiece) {
+            digest.whole += hash;
+            digest.wholeEnd = at;
+            digest.value = digest.whole;
+        } else {
+            digest.value = digest.whole + hash;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool SessionLog::FileState::operator==(const FileState& other) const
@@ -247,6 +275,9 @@ void SessionLog::readWhole(const QString& file)
     QByteArray tail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
     qsizetype got = 0;
     const bool tailRead = complete && readAt(fd, tail.data(), tail.size(), readUpTo - tail.size(), got);
+    QByteArray buffer;
+    Digest digest;
+    const bool hashed = tailRead && hashInto(digest, fd, readUpTo, buffer);
     ::close(fd);
     if (!complete) {
         warnReadFailure(file, errno);
@@ -255,11 +286,12 @@ void SessionLog::readWhole(const QString& file)
         return;
     }
     replaceAll(std::move(parsed));
-    if (tailRead && got == tail.size()) {
+    if (hashed && got == tail.size()) {
         FileState state = stateOf(info);
         state.size = readUpTo;
         m_state = state;
         m_tail = tail;
+        m_digest = digest;
     }
 }
 
@@ -280,8 +312,10 @@ SessionLog::FirstRead SessionLog::readFirst(const QString& file) const
     QByteArray tail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
     qsizetype got = 0;
     const bool tailRead = complete && readAt(fd, tail.data(), tail.size(), readUpTo - tail.size(), got);
+    QByteArray buffer;
+    const bool hashed = tailRead && got == tail.size() && hashInto(result.digest, fd, readUpTo, buffer);
     ::close(fd);
-    if (!tailRead || got != tail.size())
+    if (!hashed)
         return result;
     FileState state = stateOf(info);
     state.size = readUpTo;
@@ -300,6 +334,7 @@ void SessionLog::adopt(FirstRead read)
     replaceAll(Parsed { std::move(read.sessions), read.unreadable, read.laidOutAsWritten });
     m_state = read.state;
     m_tail = std::move(read.tail);
+    m_digest = read.digest;
     m_hasRead.store(true, std::memory_order_release);
 }
 
@@ -321,12 +356,16 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     bool ok = ::fstat(fd, &info) == 0 && info.st_ino == m_state->inode && info.st_dev == m_state->device
         && info.st_size > m_state->size && readAt(fd, tail.data(), tail.size(), m_state->size - tail.size(), got)
         && got == tail.size() && tail == m_tail;
+    // Every byte read before as it was: another program may have changed a line in place and appended too.
+    QByteArray buffer;
+    Digest digest;
+    ok = ok && hashInto(digest, fd, m_state->size, buffer) && digest.value == m_digest.value;
     Parsed added;
     off_t readUpTo = 0;
-    QByteArray buffer;
     ok = ok && parseFile(m_reader, m_longest, buffer, fd, m_state->size, info.st_size, added, readUpTo);
     QByteArray newTail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
-    ok = ok && readAt(fd, newTail.data(), newTail.size(), readUpTo - newTail.size(), got) && got == newTail.size();
+    ok = ok && readAt(fd, newTail.data(), newTail.size(), readUpTo - newTail.size(), got) && got == newTail.size()
+        && hashInto(digest, fd, readUpTo, buffer);
     ::close(fd);
     if (!ok)
         return false;
@@ -338,7 +377,18 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     state.size = readUpTo;
     m_state = state;
     m_tail = newTail;
+    m_digest = digest;
     return true;
+}
+
+bool SessionLog::extendDigest(int fd, off_t size)
+{
+    QByteArray buffer;
+    if (hashInto(m_digest, fd, size, buffer))
+        return true;
+    m_state.reset();
+    m_tail.clear();
+    return false;
 }
 
 bool SessionLog::parseFile(SessionLineReader& reader, qsizetype longest, QByteArray& buffer, int fd, off_t offset,
@@ -675,7 +725,27 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
         ++m_unreadable;
     }
     remember(after, bytes, !before.exists);
+    if (!before.exists)
+        m_digest = {};
+    hashUpTo(file, after);
     return std::nullopt;
+}
+
+void SessionLog::hashUpTo(const QString& file, const FileState& state)
+{
+    if (!state.exists) {
+        m_digest = {};
+        return;
+    }
+    const int fd = openForReading(file);
+    struct stat info { };
+    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_ino != state.inode || info.st_dev != state.device
+        || !extendDigest(fd, state.size)) {
+        m_state.reset();
+        m_tail.clear();
+    }
+    if (fd >= 0)
+        ::close(fd);
 }
 
 namespace {
@@ -836,19 +906,23 @@ std::optional<SessionLog::Located> SessionLog::locate(const SessionRef& which, i
         }
     }
     const std::optional<Session::LinePlace> place = found != held.end() ? found->linePlace() : std::nullopt;
-    if (!place || place->offset + place->length >= info.st_size)
+    if (!place)
         return std::nullopt;
     // The line's bytes, with the line feed before it (unless it is the first) and after it, read as that session.
     const qint64 from = place->offset > 0 ? place->offset - 1 : 0;
     QByteArray bytes(place->offset + place->length + 1 - from, Qt::Uninitialized);
     qsizetype got = 0;
-    if (!readAt(fd, bytes.data(), bytes.size(), static_cast<off_t>(from), got) || got != bytes.size()
-        || bytes.back() != '\n' || (place->offset > 0 && bytes.front() != '\n'))
+    const bool isThere = place->offset + place->length < info.st_size
+        && readAt(fd, bytes.data(), bytes.size(), static_cast<off_t>(from), got) && got == bytes.size()
+        && bytes.back() == '\n' && (place->offset == 0 || bytes.front() == '\n');
+    const std::optional<Session> read
+        = isThere ? m_reader.read(QByteArrayView(bytes).sliced(place->offset - from, place->length)) : std::nullopt;
+    if (!read || !(*read == *found)) {
+        // Another program changed the file where its stat could not tell: the history is read afresh after this.
+        m_state.reset();
+        m_tail.clear();
         return std::nullopt;
-    const QByteArrayView line = QByteArrayView(bytes).sliced(place->offset - from, place->length);
-    const std::optional<Session> read = m_reader.read(line);
-    if (!read || !(*read == *found))
-        return std::nullopt;
+    }
     return Located { *found, *place };
 }
 
@@ -1124,6 +1198,10 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
         ::close(fd);
         if (error)
             return { bool(change), false, error };
+        // The line the history named is not there as named: the history is out of step with the file somewhere its
+        // stat could not tell, and the next call reads it afresh, so that the caller's next try starts from the file.
+        m_state.reset();
+        m_tail.clear();
         return { false, idSeen && which.asRead && copiesSeen == 0, std::nullopt };
     }
     if (written == 0 && !isLink) {
@@ -1151,6 +1229,8 @@ SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Tra
         && (!change->replacement || SessionRules::isValid(*change->replacement));
     if (inStep && changeInPlace(which, change->replacement, change->place, change->newLength)) {
         remember(after, tail, true);
+        m_digest = {};
+        hashUpTo(file, after);
         return { true, false, std::nullopt, othersChanged };
     }
     // Anything else (a changed file, an unreadable line made readable, a file laid out otherwise, whose lines the

@@ -94,6 +94,15 @@ public:
         bool operator==(const FileState& other) const;
     };
 
+    // What the bytes the history has read hash to, to tell an append from a change anywhere before it (an edit in
+    // place that also grew the file): each block of 1 MiB at its fixed offset hashed, seeded with its index, and the
+    // hashes summed. It is kept up to the last whole block as well, so that an append hashes only from there on.
+    struct Digest {
+        quint64 whole = 0; // of the whole blocks before `wholeEnd`
+        off_t wholeEnd = 0;
+        quint64 value = 0; // of those and the bytes after them, to the history's end
+    };
+
     // The first read of the whole file, made on a thread of its own while the I/O queue goes on with its work, so
     // that a start or a stop's append never waits behind a long log. It touches nothing of the log's but its
     // settings; `adopt`, on the I/O queue, installs it unless a read there came first. The appends made meanwhile
@@ -103,6 +112,7 @@ public:
         qsizetype unreadable = 0;
         std::optional<FileState> state; // none: nothing usable was read, and the next call reads
         QByteArray tail;
+        Digest digest;
         bool laidOutAsWritten = false;
     };
     FirstRead readFirst(const QString& path) const;
@@ -146,6 +156,11 @@ private:
     // The sessions, unshared, for a change that is not an append (a copy when a handed-out history holds them).
     std::vector<Session>& ownSessions();
     void remember(const FileState& state, QByteArrayView contentEnd, bool replaceTail);
+    // Brings the digest up to `size` bytes of the file `fd` (the history's end) from its last whole block; false when
+    // the file could not be read so far, and the history's state is then forgotten.
+    bool extendDigest(int fd, off_t size);
+    // The same for the file at the path, when it is still the one `state` describes (else the state is forgotten).
+    void hashUpTo(const QString& file, const FileState& state);
 
     QString path();
 
@@ -157,8 +172,9 @@ private:
     qsizetype m_unreadable = 0;
     // None until the file was read once, and after anything that leaves the history's state unknown.
     std::optional<FileState> m_state;
-    // The last bytes the history has read, to recognise an append.
+    // The last bytes the history has read, and what all of them hash to, to recognise an append.
     QByteArray m_tail;
+    Digest m_digest;
     // The file as read was laid out as the tracker writes it, so the history's places tell where every line is.
     bool m_laidOutAsWritten = false;
     std::atomic<bool> m_hasRead = false;

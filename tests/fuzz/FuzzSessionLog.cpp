@@ -105,5 +105,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             requireSame(log.history(), strictReading(after), "a history changed in place differs from the file", input);
         }
     }
+
+    // Another program changed a byte of the first half in place, then appended the second: the history read before
+    // is not caught up but read again.
+    if (size >= 2) {
+        SessionLog changed;
+        fuzz::writeFile(path, input.first(input.size() / 2));
+        (void)changed.history();
+        QByteArray whole = input.toByteArray();
+        whole[whole.size() / 4] = static_cast<char>(whole[whole.size() / 4] ^ 0x20);
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadWrite))
+                std::abort();
+            file.write(whole);
+        }
+        requireSame(changed.history(), strictReading(whole),
+            "a history changed in place and grown differs from the file", input);
+    }
     return 0;
 }

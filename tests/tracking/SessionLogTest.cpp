@@ -738,3 +738,78 @@ TEST(SessionLog, LinesEndedByCarriageReturnsAloneReadPastTheBound)
     EXPECT_EQ(idsOf(history), ids);
     EXPECT_EQ(history.unreadableCount(), 0);
 }
+
+TEST(SessionLog, ALineChangedInPlaceIsSeenWhenTheFileAlsoGrew)
+{
+    // Another program rewrites the file in place (same inode), an earlier line at the same length, and appends: the
+    // last bytes the history read are still there, so only the bytes before them tell.
+    const Session first = session(at(7), at(8), u"aaaa"_s);
+    const Session second = session(at(9), at(10), u"bbbb"_s);
+    const Session third = session(at(11), at(12), u"cccc"_s);
+    const Session fourth = session(at(13), at(14), u"dddd"_s);
+    struct Case {
+        const char* what;
+        QByteArray from;
+        QByteArray to;
+    };
+    const Case cases[] = {
+        { "a note", "\"bbbb\"", "\"BBBB\"" },
+        { "a line made unreadable", line(second).left(1), "[" },
+        { "an unreadable line mended", "{garbage}", "[garbage]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFixture f;
+        const QByteArray original = line(first) + '\n' + line(second) + "\n{garbage}\n" + line(third) + '\n';
+        writeLog(original);
+        (void)f.tracker.allSessions();
+        {
+            QFile file(logPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const qsizetype offset = original.indexOf(c.from, line(first).size());
+            ASSERT_GE(offset, 0);
+            ASSERT_TRUE(file.seek(offset));
+            ASSERT_EQ(file.write(c.to), c.to.size());
+            ASSERT_TRUE(file.seek(original.size()));
+            ASSERT_EQ(file.write(line(fourth) + '\n'), line(fourth).size() + 1);
+        }
+        SessionLog fresh;
+        const SessionHistory expected = fresh.history();
+        const SessionHistory history = f.tracker.allSessions();
+        ASSERT_EQ(history.size(), expected.size());
+        for (qsizetype i = 0; i < history.size(); ++i)
+            EXPECT_EQ(history[i].note(), expected[i].note());
+        EXPECT_EQ(history.unreadableCount(), expected.unreadableCount());
+    }
+}
+
+TEST(SessionLog, AnEditOfANoteChangedElsewhereIsRefusedOnceAndThenGoesThrough)
+{
+    LogFixture f;
+    const Session a = session(at(7), at(8), u"mine"_s);
+    const Session b = session(at(9), at(10), u"other"_s);
+    writeLog(line(a) + '\n' + line(b) + '\n');
+    const Session asRead = f.tracker.allSessions()[0];
+    // Changed elsewhere at the same length, in place, and the file grew.
+    const QByteArray changed = readLog().replace("\"mine\"", "\"MINE\"") + line(session(at(11), at(12))) + '\n';
+    {
+        QFile file(logPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(changed), changed.size());
+    }
+    const auto edit = [&](const Session& which) {
+        std::optional<TrackerCore::LogChange> outcome;
+        f.tracker.updateNote(
+            SessionRef::of(which, 0), u"edited"_s, [&](TrackerCore::LogChange change) { outcome = change; });
+        EXPECT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(TrackerCore::LogChange::failed);
+    };
+    // The note as a window read it before the change is refused; read again, the window shows the other program's
+    // note, and the user's edit of it is written.
+    EXPECT_EQ(edit(asRead), TrackerCore::LogChange::changedElsewhere);
+    const SessionHistory reread = f.tracker.allSessions();
+    ASSERT_EQ(reread.size(), 3);
+    EXPECT_EQ(reread[0].note(), u"MINE"_s);
+    EXPECT_EQ(edit(reread[0]), TrackerCore::LogChange::changed);
+    EXPECT_EQ(f.tracker.allSessions()[0].note(), u"edited"_s);
+}
