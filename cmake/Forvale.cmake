@@ -119,6 +119,22 @@ function(forvale_add_test target)
         TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
+# Runs the cases of a test executable whose names end in "AtEveryScale" again at each screen scale a high-density
+# desktop runs at, for what is drawn or handed to the display server in pixels.
+function(forvale_test_at_scales target)
+    if(FORVALE_TSAN OR NOT TARGET ${target})
+        return()
+    endif()
+    foreach(scale 1.25 1.5 2)
+        string(REPLACE "." "_" suffix "${scale}")
+        add_test(NAME ${target}_at_scale_${suffix}
+            COMMAND ${target} --gtest_filter=*AtEveryScale
+                --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${target}_at_scale_${suffix}.xml)
+        set_tests_properties(${target}_at_scale_${suffix} PROPERTIES LABELS unit
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${scale}" TIMEOUT 300)
+    endforeach()
+endfunction()
+
 # Test code is compiled without optimisation: it runs once per build, so the time an optimiser spends on it is never
 # won back. It keeps line tables where the tree has debug information (a sanitizer's report names its lines), and
 # none where the tree has none (-g0). The libraries it tests keep the tree's own flags.

@@ -2,6 +2,7 @@
 
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/DevicePixels.h"
 #include "kit/GlassBackground.h"
 #include "kit/MotionClock.h"
 #include "kit/Shapes.h"
@@ -528,8 +529,8 @@ bool NotchCapsuleView::isPollingPointer() const
 QRect NotchCapsuleView::hoverZoneOnScreen() const
 {
     const QRectF zone = m_metrics.hoverZone().translated(isWindow() ? QPointF(geometry().topLeft()) : QPointF());
-    const qreal ratio = devicePixelRatioF();
-    return QRectF(zone.topLeft() * ratio, zone.size() * ratio).toAlignedRect();
+    const QScreen* where = screen();
+    return toDevicePixels(zone, devicePixelRatioF(), where ? QPointF(where->geometry().topLeft()) : QPointF());
 }
 
 void NotchCapsuleView::followPointer(bool watching)

@@ -1,5 +1,6 @@
 #include "notch/NotchStatusController.h"
 
+#include "kit/DevicePixels.h"
 #include "kit/MotionClock.h"
 #include "notch/NotchCapsuleView.h"
 #include "notch/SkillChipLayout.h"
@@ -156,8 +157,10 @@ void NotchStatusController::present(PresentArgs args)
     if (const Workspace* workspace = m_services.workspace) {
         services.inputRegion = [workspace](QWidget& window, const QRegion& region) {
             // Not before the native window is made, with the flags it is shown with.
-            return window.testAttribute(Qt::WA_WState_Created) && window.isWindow()
-                && workspace->setInputRegion(window.winId(), QList<QRect>(region.begin(), region.end()));
+            if (!window.testAttribute(Qt::WA_WState_Created) || !window.isWindow())
+                return false;
+            const QRegion pixels = toDevicePixels(region, window.devicePixelRatioF());
+            return workspace->setInputRegion(window.winId(), QList<QRect>(pixels.begin(), pixels.end()));
         };
     }
     auto* view = new NotchCapsuleView(

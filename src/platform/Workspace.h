@@ -45,8 +45,9 @@ public:
     // floating cards are. A desktop that cannot does nothing.
     virtual void keepOnEveryDesktop(quintptr windowId) const { Q_UNUSED(windowId); }
     // Limits where one of our top-level windows (by its native id) takes the pointer to the union of `rectangles`,
-    // in its own coordinates, while all of it is still drawn: the rest lets the pointer through to the window
-    // beneath. False where the desktop cannot, for the caller to cut the window to the region instead.
+    // in its own device pixels (its coordinates times its device pixel ratio), while all of it is still drawn: the rest
+    // lets the pointer through to the window beneath. False where the desktop cannot, for the caller to cut the window
+    // to the region instead.
     virtual bool setInputRegion(quintptr windowId, const QList<QRect>& rectangles) const
     {
         Q_UNUSED(windowId);

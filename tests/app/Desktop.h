@@ -78,6 +78,14 @@ public:
         }
     }
 
+    // For the next start.
+    void setEnvironment(const QString& name, const QString& value)
+    {
+        QProcessEnvironment environment = m_process.processEnvironment();
+        environment.insert(name, value);
+        m_process.setProcessEnvironment(environment);
+    }
+
     bool start()
     {
         m_process.start(QStringLiteral(FORVALE_EXECUTABLE), {});
@@ -129,12 +137,19 @@ private:
     QProcess m_process;
 };
 
+struct DesktopOptions {
+    QString screen = QStringLiteral("1024x768x24"); // as Xvfb takes it
+    bool compositor = true;
+    QStringList serverArguments; // more for Xvfb
+};
+
 // Xvfb with openbox, a compositing manager and a tray at the top right, as the desktop harness runs them.
 class Desktop {
 public:
-    bool start()
+    bool start(const DesktopOptions& options = {})
     {
-        if (!m_server.start({ QStringLiteral("-noreset") })) {
+        m_server.setScreen(options.screen);
+        if (!m_server.start(QStringList { QStringLiteral("-noreset") } + options.serverArguments)) {
             m_error = m_server.error();
             return false;
         }
@@ -146,7 +161,8 @@ public:
             m_error = QStringLiteral("openbox or trayer did not start");
             return false;
         }
-        m_compositor.start(display(), QStringLiteral("xcompmgr"), {});
+        if (options.compositor)
+            m_compositor.start(display(), QStringLiteral("xcompmgr"), {});
         // The application asks for the window manager's and the tray's services as it starts.
         const bool ready = waitUntil(
             [&] {

@@ -5,6 +5,7 @@
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
+#include "support/FakePointerZoneWatch.h"
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 #include "tracking/TrackerCore.h"
@@ -370,4 +371,47 @@ TEST_F(NotchStatusControllerTest, NothingShownMeansNothingToDo)
     controller.flashIdleCard();
     controller.hide();
     EXPECT_EQ(controller.capsule(), nullptr);
+}
+
+// The display server takes the hover strip in its own pixels: the window's input region with a compositing manager,
+// the watched zone of the screen without one. At any scale they cover the strip's points whole and reach no further
+// than the pixels those points touch. Run at scale 1 with the rest, and again at 1.25, 1.5 and 2.
+TEST(NotchStatusControllerScale, TheStripReachesTheDesktopInPixelsAtEveryScale)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    for (const bool compositing : { true, false }) {
+        SCOPED_TRACE(compositing ? "with a compositing manager" : "without one");
+        test::FakeClock clock;
+        AppSettings settings;
+        TrackerCore tracker(clock, clock, settings);
+        test::FakeMotionClock motion;
+        test::FakeWorkspace workspace;
+        workspace.composites = compositing;
+        workspace.limitsInput = true;
+        test::FakePointerZoneWatch watch;
+        NotchStatusController controller(NotchStatusController::Services { motion, [] { return DurationStyle(); },
+            [] {
+                return NotchStatusController::ScreenList { { plain(0) }, 0 };
+            },
+            [](const QWidget&) { return std::optional<QPointF>(); }, &workspace, &watch });
+        controller.showIdlePrompt(tracker, skills(3).value(0), skills(3), false);
+        NotchCapsuleView* capsule = controller.capsule();
+        ASSERT_NE(capsule, nullptr);
+        ASSERT_EQ(capsule->devicePixelRatioF(), ratio);
+
+        QRectF strip = capsule->metrics().hoverZone();
+        QRect pixels;
+        if (compositing) {
+            ASSERT_FALSE(workspace.inputRegions.isEmpty());
+            pixels = workspace.inputRegions.last().boundingRect();
+            EXPECT_EQ(workspace.inputRegions.last().rectCount(), 1);
+        } else {
+            ASSERT_TRUE(watch.isWatching());
+            strip.translate(capsule->geometry().topLeft());
+            pixels = watch.zone;
+        }
+        const QRectF scaled(strip.topLeft() * ratio, strip.size() * ratio);
+        EXPECT_TRUE(QRectF(pixels).contains(scaled)) << "the strip's points are covered whole";
+        EXPECT_TRUE(scaled.adjusted(-1, -1, 1, 1).contains(QRectF(pixels))) << "and nothing beyond their pixels";
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <QList>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,16 @@ public:
     }
     bool hasCompositingManager() const override { return composites; }
     void keepOnEveryDesktop(quintptr windowId) const override { onEveryDesktop.push_back(windowId); }
+    bool setInputRegion(quintptr windowId, const QList<QRect>& rectangles) const override
+    {
+        if (!limitsInput || windowId == 0)
+            return false;
+        QRegion region;
+        for (const QRect& rect : rectangles)
+            region += rect;
+        inputRegions.append(region);
+        return true;
+    }
     // Held until the test answers it (`answerReveal`).
     void revealFile(const QString& path, RevealDone done) override
     {
@@ -71,6 +82,9 @@ public:
     QStringList revealedPaths;
     // The windows asked to show on every desktop, in order.
     mutable std::vector<quintptr> onEveryDesktop;
+    // Whether this desktop limits where a window takes the pointer, and each region asked for, in order.
+    bool limitsInput = false;
+    mutable QList<QRegion> inputRegions;
 
 private:
     QList<RevealDone> m_pendingReveals;

@@ -37,7 +37,7 @@ public:
     {
         // -displayfd 1: the server writes its display number to standard output once it is ready to connect.
         QStringList arguments { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") };
+            QStringLiteral("0"), m_screen, QStringLiteral("-nolisten"), QStringLiteral("tcp") };
         arguments += extraArguments;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral("Xvfb"), arguments);
@@ -66,11 +66,14 @@ public:
         return true;
     }
 
+    // The screen's size and depth as Xvfb takes them ("2880x1800x24"), for the next start.
+    void setScreen(const QString& screen) { m_screen = screen; }
     QString display() const { return m_display; }
     QString error() const { return m_error; }
 
 private:
     QProcess m_process;
+    QString m_screen = QStringLiteral("1024x768x24");
     QString m_display;
     QString m_error;
     QByteArray m_previousDisplay;
