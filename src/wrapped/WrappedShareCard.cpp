@@ -200,9 +200,13 @@ void WrappedShareCard::paint(QPainter& painter, const Content& content)
     const qreal spare = std::max<qreal>(0, posterHeight - fixed - 10 - 6);
     qreal y = 10 + spare / 2;
 
-    if (!content.icon.isNull())
-        painter.drawPixmap(
-            QRectF(card.center().x() - 13, y, 26, 26), content.icon.pixmap(QSize(52, 52)), QRectF(0, 0, 52, 52));
+    if (!content.icon.isNull()) {
+        // At the resolution of what is drawn on (twice for the exported image), whatever the screen's scale. The
+        // source is the pixmap's every pixel, however many a point holds.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap icon = content.icon.pixmap(QSize(26, 26), ratio);
+        painter.drawPixmap(QRectF(card.center().x() - 13, y, 26, 26), icon, QRectF(icon.rect()));
+    }
     y += 26 + 5;
     painter.setFont(headingFont);
     painter.setPen(headingColor);

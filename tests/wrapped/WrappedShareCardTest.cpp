@@ -232,3 +232,44 @@ TEST(WrappedShareCard, SavingReplacesAFileOnlyWhenTheWholeImageIsWritten)
     ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
     EXPECT_EQ(replaced.readAll(), QByteArray("piped image"));
 }
+
+// The application's icon fills its 26 points on the poster whole: a 2 × 2 picture of four colours shows all four, each
+// in its own corner of the 52 × 52 pixels of the exported image. At a screen scale other than 1 only the top-left
+// colour once showed, stretched over the whole box. Run at scale 1 with the rest, and again at 1.25, 1.5 and 2.
+TEST(WrappedShareCard, TheApplicationIconIsDrawnWholeAtEveryScale)
+{
+    const QColor corners[] = { QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 255, 0), QColor(0, 255, 255) };
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            picture.setPixelColor(x, y, corners[(y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0)]);
+    }
+    WrappedShareCard::Content content = contentOf(fixtureStats());
+    content.icon = QIcon(QPixmap::fromImage(picture));
+    const QImage image = WrappedShareCard::render(content);
+    ASSERT_EQ(image.size(), QSize(700, 960));
+
+    // Where each colour lies: the box of the pixels that are that colour exactly.
+    QRect found[4];
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 250; x < 450; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            for (int i = 0; i < 4; ++i) {
+                if (pixel == corners[i].rgb())
+                    found[i] |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    const QRect icon = found[0] | found[3];
+    EXPECT_NEAR(icon.width(), 52, 2);
+    EXPECT_NEAR(icon.height(), 52, 2);
+    EXPECT_NEAR(icon.center().x(), 350, 1) << "centred on the poster";
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(found[i].isEmpty()) << "a quarter of the picture is missing";
+        EXPECT_NEAR(found[i].width(), 26, 2);
+        EXPECT_NEAR(found[i].height(), 26, 2);
+        EXPECT_EQ(found[i].left() < icon.center().x(), i % 2 == 0);
+        EXPECT_EQ(found[i].top() < icon.center().y(), i < 2);
+    }
+}
