@@ -4,6 +4,7 @@
 #include "platform/linux/LinuxWorkspace+Frontmost.h"
 #include "platform/linux/Logging.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -19,28 +20,44 @@ LinuxWorkspace::LinuxWorkspace(const QDBusConnection& systemBus, const QDBusConn
     , m_sessionBus(sessionBus)
     , m_frontmost(std::make_unique<Frontmost>())
 {
-    // QtDBus delivers bus signals only to named slots. The screen savers publish their object under more than
-    // one path (KDE has /ScreenSaver as well), so any path of the interface is heard.
+    // QtDBus finds a slot's argument types by their names, and knows the name of its own variant type only once
+    // something has used it: before any message of ours carried one, the portal's notice was never connected.
+    qRegisterMetaType<QDBusVariant>();
     QDBusConnection system = systemBus;
     if (!system.isConnected())
         qCWarning(lcPlatformLinux, "No system bus: sleep is not heard of");
     if (system.isConnected()) {
-        system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-            SLOT(loginPrepareForSleep(bool)));
+        listen(system, "the system's sleep", QStringLiteral("org.freedesktop.login1"),
+            QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+            QStringLiteral("PrepareForSleep"), SLOT(loginPrepareForSleep(bool)));
     }
     QDBusConnection session = sessionBus;
     if (!session.isConnected())
-        qCWarning(lcPlatformLinux, "No session bus: the screen saver is not heard of");
+        qCWarning(
+            lcPlatformLinux, "No session bus: the screen saver and the desktop's animation setting are not heard of");
     if (session.isConnected()) {
-        session.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
-            QStringLiteral("ActiveChanged"), this, SLOT(freedesktopScreenSaverActiveChanged(bool)));
-        session.connect(QString(), QString(), QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("ActiveChanged"),
-            this, SLOT(gnomeScreenSaverActiveChanged(bool)));
-        session.connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+        // The screen savers publish their object under more than one path (KDE has /ScreenSaver as well), so any
+        // path of the interface is heard.
+        listen(session, "the screen saver", QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
+            QStringLiteral("ActiveChanged"), SLOT(freedesktopScreenSaverActiveChanged(bool)));
+        listen(session, "the GNOME screen saver", QString(), QString(), QStringLiteral("org.gnome.ScreenSaver"),
+            QStringLiteral("ActiveChanged"), SLOT(gnomeScreenSaverActiveChanged(bool)));
+        listen(session, "the desktop's animation setting", QStringLiteral("org.freedesktop.portal.Desktop"),
             QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-            QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+            QStringLiteral("SettingChanged"), SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     }
+}
+
+bool LinuxWorkspace::listen(QDBusConnection& bus, const char* what, const QString& service, const QString& path,
+    const QString& interface, const QString& name, const char* slot)
+{
+    // QtDBus delivers bus signals only to named slots.
+    if (bus.connect(service, path, interface, name, this, slot))
+        return true;
+    const QString reason = bus.lastError().isValid() ? bus.lastError().message() : QStringLiteral("refused");
+    qCWarning(lcPlatformLinux, "Cannot listen to %s (%s.%s): %s; its changes are not followed", what,
+        qUtf8Printable(interface), qUtf8Printable(name), qUtf8Printable(reason));
+    return false;
 }
 
 LinuxWorkspace::~LinuxWorkspace() = default;
@@ -113,7 +130,12 @@ void LinuxWorkspace::portalSettingChanged(const QString& group, const QString& k
     // Not asked before: whoever asks next gets the new answer, and whatever moves now is told.
     const std::optional<bool> was = m_desktopReducesMotion;
     m_desktopReducesMotion = reduces;
-    if (!forcedReduceMotion().has_value() && was != reduces)
+    if (was == reduces)
+        return;
+    const bool forced = forcedReduceMotion().has_value();
+    qCInfo(lcPlatformLinux, "The desktop turned animations %s%s", reduces ? "off" : "on",
+        forced ? "; FORVALE_REDUCE_MOTION still decides" : "");
+    if (!forced)
         emit reduceMotionChanged();
 }
 

@@ -55,6 +55,9 @@ private slots:
 private:
     struct Frontmost;
 
+    // Connects a bus signal to one of the slots above; a refusal is logged with what is then not followed.
+    bool listen(QDBusConnection& bus, const char* what, const QString& service, const QString& path,
+        const QString& interface, const QString& name, const char* slot);
     void setAsleep(bool& sourceAsleep, bool asleep);
     bool desktopReducesMotion() const;
 
