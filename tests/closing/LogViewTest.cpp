@@ -1415,3 +1415,30 @@ TEST(LogView, OpensWithTheSearchAtRestAndHoverFollowsTheScroll)
         EXPECT_FALSE(old->isHovering());
     }
 }
+
+TEST(LogView, AnEditShowsWhatAnotherProgramAppendedMeanwhile)
+{
+    Window w;
+    w.write(
+        { noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s), noted(skill(0), at(2026, 3, 4, 10), 600, u"second"_s) });
+    LogView& view = w.open();
+    ASSERT_EQ(view.all().size(), 2);
+    {
+        QFile log(AppPaths::sessionsFile());
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(*TrackerJson::encode(noted(skill(1), at(2026, 3, 4, 11), 600, u"from elsewhere"_s)) + '\n');
+    }
+
+    NoteRow* row = view.list()->rowFor(view.visibleEntries().at(0).id);
+    ASSERT_TRUE(row);
+    row->editButton()->click();
+    row->editor()->setPlainText(u"edited"_s);
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    // The list holds what the log holds: the edit and the other program's session.
+    EXPECT_TRUE(test::waitUntil([&] { return view.all().size() == 3; }));
+    QStringList notes;
+    for (const LogEntry& entry : view.all())
+        notes << entry.note();
+    EXPECT_EQ(notes, QStringList({ u"from elsewhere"_s, u"edited"_s, u"first"_s }));
+}
