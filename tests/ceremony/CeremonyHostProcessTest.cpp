@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -328,26 +326,27 @@ TEST(CeremonyHostProcess, AStoppedHostHoldsUpNoCall)
     ASSERT_TRUE(host.play(1, oneScreen, {}));
     ASSERT_TRUE(test::waitUntil([&] { return linesIn(pidFile) == 1; }, 10000));
     const qint64 pid = host.processId();
-    // Should a call block, the host is woken after a while, and the call's time shows it.
+    // Should a call block, the host is woken after a while so that the test ends, and the waking tells it: the
+    // calls' time alone would also count a slow machine.
     std::atomic<bool> finished = false;
+    std::atomic<bool> wokenToFinish = false;
     std::thread waker([&] {
-        for (int i = 0; i < 500 && !finished; ++i)
+        for (int i = 0; i < 3000 && !finished; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished)
+            wokenToFinish = true;
         ::kill(static_cast<pid_t>(pid), SIGCONT);
     });
     // Far more than the pipe holds.
     const QJsonObject configuration { { QStringLiteral("title"), QString(60000, QLatin1Char('x')) } };
-    QElapsedTimer timer;
-    timer.start();
     for (int round = 2; round < 200; ++round) {
         EXPECT_TRUE(host.play(round, oneScreen, configuration));
         host.close();
     }
     host.kill();
-    const qint64 elapsed = timer.elapsed();
     finished = true;
     waker.join();
-    EXPECT_LT(elapsed, 3000) << "a call waited for the host";
+    EXPECT_FALSE(wokenToFinish) << "a call waited for the host";
     EXPECT_FALSE(host.isRunning());
     EXPECT_TRUE(test::waitUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000));
 }
