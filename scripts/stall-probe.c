@@ -1,0 +1,170 @@
+// Measures how long an application's UI thread stalls, from outside: asks one of its windows to redraw a pixel every
+// 10 ms (a synthetic Expose, as the X server sends when a window is uncovered) and reports the longest time a request
+// waited until the window drew (the X server's Damage report), with the median and how many were sent. Only the
+// thread that owns the window draws it, so a gap is a time that thread did nothing else; a drawing of its own in
+// between counts as an answer too, which it is. (Qt 6.4's windows do not answer _NET_WM_PING, the window manager's
+// own question.)
+//   stall-probe WINDOW-TITLE SECONDS      e.g. stall-probe "Your notes" 5
+// It waits up to 10 s for a window of that title, then probes it for SECONDS, or until stdin reaches its end when
+// SECONDS is 0. Each wait over 30 ms goes to stderr with the time it began, from the window's first probe.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+// The Damage client header is not installed everywhere: the few declarations needed, from libXdamage.
+typedef XID Damage;
+Bool XDamageQueryExtension(Display*, int*, int*);
+Damage XDamageCreate(Display*, Drawable, int level);
+void XDamageSubtract(Display*, Damage, XID repair, XID parts);
+enum { damageReportNonEmpty = 3, damageNotify = 0 };
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static double nowMs(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+static Window findByTitle(Display* display, Window under, const char* title, Atom netWmName, Atom utf8)
+{
+    unsigned char* name = NULL;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    if (XGetWindowProperty(display, under, netWmName, 0, 256, False, utf8, &type, &format, &count, &after, &name)
+            == Success
+        && name) {
+        const int same = strcmp((const char*)name, title) == 0;
+        XFree(name);
+        if (same)
+            return under;
+    }
+    Window root, parent, *children = NULL;
+    unsigned int n = 0;
+    Window found = 0;
+    if (XQueryTree(display, under, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !found; ++i)
+            found = findByTitle(display, children[i], title, netWmName, utf8);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+// A window may go while the tree is walked: its errors are no concern of the probe.
+static int ignoreErrors(Display* display, XErrorEvent* error)
+{
+    (void)display;
+    (void)error;
+    return 0;
+}
+
+static int byValue(const void* a, const void* b)
+{
+    const double x = *(const double*)a, y = *(const double*)b;
+    return x < y ? -1 : x > y;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: stall-probe WINDOW-TITLE SECONDS\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(NULL);
+    if (!display) {
+        fprintf(stderr, "stall-probe: no X display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreErrors);
+    const Window rootWindow = DefaultRootWindow(display);
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Window target = 0;
+    for (int tries = 0; tries < 1000 && !target; ++tries) {
+        target = findByTitle(display, rootWindow, argv[1], netWmName, utf8);
+        if (!target)
+            usleep(10000);
+    }
+    if (!target) {
+        fprintf(stderr, "stall-probe: no window titled \"%s\"\n", argv[1]);
+        return 1;
+    }
+    int damageEvent, damageError;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        fprintf(stderr, "stall-probe: the X server has no Damage extension\n");
+        return 2;
+    }
+    const Damage damage = XDamageCreate(display, target, damageReportNonEmpty);
+    const double seconds = atof(argv[2]);
+    const double start = nowMs();
+    enum { most = 200000 };
+    static double sentAt[most];
+    static double waits[most];
+    int sent = 0, answered = 0;
+    double longest = 0;
+    int untilStdinEnds = seconds <= 0;
+    for (;;) {
+        const double now = nowMs();
+        if (!untilStdinEnds && now - start >= seconds * 1000)
+            break;
+        // One request out at a time: the next goes once the window drew.
+        if (sent < most && (sent == 0 || sentAt[sent - 1] < 0)) {
+            XEvent event;
+            memset(&event, 0, sizeof event);
+            event.xexpose.type = Expose;
+            event.xexpose.window = target;
+            event.xexpose.width = 1;
+            event.xexpose.height = 1;
+            XSendEvent(display, target, False, ExposureMask, &event);
+            XFlush(display);
+            sentAt[sent++] = now;
+        }
+        // Wait out the 10 ms, taking answers as they come.
+        const double until = now + 10;
+        for (;;) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != damageEvent + damageNotify)
+                    continue;
+                XDamageSubtract(display, damage, None, None);
+                if (sent == 0 || sentAt[sent - 1] < 0)
+                    continue;
+                const double wait = nowMs() - sentAt[sent - 1];
+                // Each wait over 30 ms, with when it began.
+                if (wait > 30)
+                    fprintf(stderr, "at %.0f ms: %.1f ms\n", sentAt[sent - 1] - start, wait);
+                sentAt[sent - 1] = -1;
+                waits[answered++] = wait;
+                if (wait > longest)
+                    longest = wait;
+            }
+            const double left = until - nowMs();
+            if (left <= 0)
+                break;
+            struct pollfd fds[2] = { { ConnectionNumber(display), POLLIN, 0 }, { 0, POLLIN, 0 } };
+            if (poll(fds, untilStdinEnds ? 2 : 1, (int)(left + 0.5)) > 0 && untilStdinEnds && fds[1].revents) {
+                char buffer[256];
+                if (read(0, buffer, sizeof buffer) <= 0)
+                    goto done;
+            }
+        }
+    }
+done:
+    // A ping still unanswered waited at least until now.
+    for (int i = 0; i < sent; ++i) {
+        if (sentAt[i] >= 0 && nowMs() - sentAt[i] > longest)
+            longest = nowMs() - sentAt[i];
+    }
+    qsort(waits, (size_t)answered, sizeof waits[0], byValue);
+    printf("probes %d answered %d longest %.1f ms median %.1f ms\n", sent, answered, longest,
+        answered ? waits[answered / 2] : 0.0);
+    XCloseDisplay(display);
+    return 0;
+}
