@@ -102,6 +102,9 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
     made.token = job.token;
     made.entries = NotesLog::entries(job.history->sessions(), job.catalogue);
     made.startDays = NotesLog::startDays(made.entries, job.zone);
+    made.visible.resize(made.entries.size());
+    std::iota(made.visible.begin(), made.visible.end(), qsizetype(0));
+    made.days = NotesLog::days(made.startDays, made.visible);
     // The history goes before the result is seen: a write of the tracker would copy it while it is held.
     job.history.reset();
     return made;
@@ -404,7 +407,8 @@ NotesState::Actions NotesState::restMade(RestMade made)
         return actions;
     }
     m_search.drop();
-    makeEverythingVisible();
+    m_visible = std::move(made.visible);
+    m_days = std::move(made.days);
     rememberSearch(QString(), m_skillFilter, m_visible);
     actions += shown(rest.said);
     return actions;

@@ -80,6 +80,10 @@ public:
         LatestResult::Token token = 0;
         QList<LogEntry> entries;
         QList<QDate> startDays;
+        // Every entry visible, with its day groups, as the unfiltered list shows them: worked out here, as grouping
+        // hundreds of thousands of notes would hold up the UI thread.
+        QList<qsizetype> visible;
+        QList<NotesLog::Day> days;
     };
     static RestMade makeRest(RestJob& job);
 
