@@ -174,6 +174,14 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
             retitleNativeCeremony(title, generation);
         }
         showNativeCeremony(generation, frames, frames, ready.renderers, std::move(ready.windows));
+    } else if (m_preparing && !frames.isEmpty() && m_preparing->frames == frames
+        && m_preparing->variantIndex != m_lastVariantIndex) {
+        // Still being built ahead (a start soon after the launch): taken as it comes, which is sooner than another
+        // built behind it on the same queue.
+        m_awaitingAhead = AwaitingPlay { generation, title };
+        m_lastVariantIndex = m_preparing->variantIndex;
+        m_playSeed = m_preparing->seed;
+        variant = *CeremonyVariants::fromRawValue(m_preparing->variantIndex);
     } else {
         m_ready.reset();
         variant = pickVariant();
@@ -189,7 +197,7 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
 
 void RippleOverlayController::prepareAhead(const QString& title)
 {
-    if (m_preparingAhead || (m_ready && !m_ready->windows.empty()) || m_settings.isCeremonyDisabled()
+    if (m_preparing || (m_ready && !m_ready->windows.empty()) || m_settings.isCeremonyDisabled()
         || !m_workspace.hasCompositingManager())
         return;
     // Built already, its windows lent to a play that took them.
@@ -208,7 +216,7 @@ void RippleOverlayController::prepareAhead(const QString& title)
     }
     const int variantIndex = candidates[QRandomGenerator::global()->bounded(static_cast<quint32>(candidates.size()))];
     const quint32 seed = QRandomGenerator::global()->generate();
-    m_preparingAhead = true;
+    m_preparing = Prepared { variantIndex, seed, frames, title, {}, {} };
     if (!m_prepQueue)
         m_prepQueue = std::make_unique<SerialQueue>(QStringLiteral("ceremony-prep"));
     m_prepQueue->async([this, frames, variantIndex, seed, title] {
@@ -224,9 +232,21 @@ void RippleOverlayController::prepareAhead(const QString& title)
             ready->renderers.push_back(std::move(renderer));
         }
         postToThreadOf(this, [this, ready] {
-            m_preparingAhead = false;
-            m_ready = std::move(*ready);
-            makeWindowsAhead();
+            m_preparing.reset();
+            const std::optional<AwaitingPlay> play = std::exchange(m_awaitingAhead, std::nullopt);
+            if (!play) {
+                m_ready = std::move(*ready);
+                makeWindowsAhead();
+                return;
+            }
+            if (play->generation != m_generation || m_handOver.tookOver())
+                return;
+            if (ready->title != play->title) {
+                for (const std::unique_ptr<CeremonyFrameRenderer>& renderer : ready->renderers)
+                    renderer->setTitle({});
+                retitleNativeCeremony(play->title, play->generation);
+            }
+            showNativeCeremony(play->generation, ready->frames, screenFrames(), ready->renderers, {});
         });
     });
 }
@@ -292,6 +312,8 @@ void RippleOverlayController::raiseOverlays()
 
 void RippleOverlayController::dismiss()
 {
+    // A play still waiting for its ceremony to be built shows nothing once stopped.
+    m_awaitingAhead.reset();
     const std::vector<QPointer<CeremonyOverlayWindow>> closing = std::exchange(m_windows, {});
     for (const QPointer<CeremonyOverlayWindow>& window : closing) {
         if (!window)

@@ -206,7 +206,14 @@ private:
         std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows;
     };
     std::optional<Prepared> m_ready;
-    bool m_preparingAhead = false;
+    // The one being built ahead now (no renderers or windows yet), and the play, by generation and title, that
+    // takes it as soon as it is built.
+    std::optional<Prepared> m_preparing;
+    struct AwaitingPlay {
+        int generation = 0;
+        QString title;
+    };
+    std::optional<AwaitingPlay> m_awaitingAhead;
 
     // Declared last, so it is destroyed first: a preparation still running finishes while the rest is intact.
     std::unique_ptr<SerialQueue> m_prepQueue;

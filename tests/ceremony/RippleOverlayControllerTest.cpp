@@ -379,6 +379,32 @@ TEST_F(RippleOverlayControllerFixture, QuickAndMilestoneStartsOpenInTheWindowsMa
         EXPECT_EQ(controller->windows()[w].data(), ahead[w]);
 }
 
+// A full start that comes while its ceremony is still being built ahead (soon after a launch) opens that one as soon
+// as it is built, with the play's own title following, rather than queueing a second build behind it; stopped before
+// then, it shows nothing. The build's answer reaches the controller only through the event loop, so each play below
+// surely comes while it is out.
+TEST_F(RippleOverlayControllerFixture, AFullStartDuringTheBuildAheadTakesThatBuild)
+{
+    at(RippleOverlayController::prepareAheadDelay.count());
+    play(CeremonyShow::full());
+    EXPECT_TRUE(controller->windows().empty());
+    ASSERT_TRUE(waitForWindows(2));
+    EXPECT_FALSE(controller->isPreparedAhead()) << "the play built a ceremony of its own behind the one ahead";
+    const auto* layers = dynamic_cast<const CeremonyLayerView*>(controller->windows()[0]->content());
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(CeremonyVariants::rawValue(layers->renderer().model().variant), controller->lastVariantIndex());
+    EXPECT_TRUE(test::waitUntil([&] { return layers->renderer().hasTitle(); }, 10000)) << "the skill's title";
+
+    const qint64 next = RippleOverlayController::prepareAheadDelay.count()
+        + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count();
+    at(next);
+    EXPECT_TRUE(controller->windows().empty());
+    play(CeremonyShow::full());
+    controller->dismiss();
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->windowsAhead().empty() || !controller->windows().empty(); }));
+    EXPECT_TRUE(controller->windows().empty()) << "a stopped play opened once its ceremony was built";
+}
+
 // An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first
 // play after a launch then faults in no fresh page and pays for no first paint, which took it past 150 ms.
 TEST(CeremonyOverlayWindow, MadeAheadItsSurfaceIsClearAndInMemoryBeforeItShows)
