@@ -232,7 +232,7 @@ void RippleOverlayController::prepareAhead(const QString& title)
             ready->renderers.push_back(std::move(renderer));
         }
         postToThreadOf(this, [this, ready] {
-            m_preparing.reset();
+            ready->windows = std::move(std::exchange(m_preparing, std::nullopt)->windows);
             const std::optional<AwaitingPlay> play = std::exchange(m_awaitingAhead, std::nullopt);
             if (!play) {
                 m_ready = std::move(*ready);
@@ -246,21 +246,32 @@ void RippleOverlayController::prepareAhead(const QString& title)
                     renderer->setTitle({});
                 retitleNativeCeremony(play->title, play->generation);
             }
-            showNativeCeremony(play->generation, ready->frames, screenFrames(), ready->renderers, {});
+            showNativeCeremony(
+                play->generation, ready->frames, screenFrames(), ready->renderers, std::move(ready->windows));
         });
     });
+    // The windows are made meanwhile, on this thread: a start that comes before the build is done then only maps
+    // them once it is, where a window made and first painted at once took hundreds of milliseconds on a busy machine.
+    m_preparing->windows = makeWindows(frames);
 }
 
 void RippleOverlayController::makeWindowsAhead()
 {
     if (!m_ready || !m_ready->windows.empty())
         return;
+    m_ready->windows = makeWindows(m_ready->frames);
+}
+
+std::vector<std::unique_ptr<CeremonyOverlayWindow>> RippleOverlayController::makeWindows(const QList<QRect>& frames)
+{
     // Made on the display now, so that a play only maps them.
-    for (const QRect& frame : m_ready->frames) {
+    std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows;
+    for (const QRect& frame : frames) {
         auto window = std::make_unique<CeremonyOverlayWindow>(frame, new QWidget);
         window->createAhead();
-        m_ready->windows.push_back(std::move(window));
+        windows.push_back(std::move(window));
     }
+    return windows;
 }
 
 std::vector<std::unique_ptr<CeremonyOverlayWindow>> RippleOverlayController::takeWindowsAhead(
@@ -274,8 +285,9 @@ std::vector<std::unique_ptr<CeremonyOverlayWindow>> RippleOverlayController::tak
 std::vector<const CeremonyOverlayWindow*> RippleOverlayController::windowsAhead() const
 {
     std::vector<const CeremonyOverlayWindow*> windows;
-    if (m_ready) {
-        for (const std::unique_ptr<CeremonyOverlayWindow>& window : m_ready->windows)
+    const std::optional<Prepared>& ahead = m_ready ? m_ready : m_preparing;
+    if (ahead) {
+        for (const std::unique_ptr<CeremonyOverlayWindow>& window : ahead->windows)
             windows.push_back(window.get());
     }
     return windows;

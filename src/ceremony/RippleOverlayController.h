@@ -121,7 +121,7 @@ public:
     bool isPageShowing() const { return m_handOver.isPageShowing(); }
     // The next full play's native ceremony is built and waits.
     bool isPreparedAhead() const { return m_ready.has_value(); }
-    // The overlays made on the display for it, not shown, one per screen.
+    // The overlays made on the display for it (or for the one being built), not shown, one per screen.
     std::vector<const CeremonyOverlayWindow*> windowsAhead() const;
 
     // A start may come soon (the panel opened, an Auto mode question): the page's host gets ready for it, so that
@@ -153,6 +153,7 @@ private:
     void retitleNativeCeremony(const QString& title, int generation);
     // Makes the overlays of the ceremony built ahead on the display, unless it has them.
     void makeWindowsAhead();
+    static std::vector<std::unique_ptr<CeremonyOverlayWindow>> makeWindows(const QList<QRect>& frames);
     // The overlays made ahead, when they are for these frames; the ceremony built ahead keeps its renderers.
     std::vector<std::unique_ptr<CeremonyOverlayWindow>> takeWindowsAhead(const QList<QRect>& frames);
     // The screens' frames, whether or not anything composites.

@@ -347,7 +347,8 @@ TEST_F(RippleOverlayControllerFixture, OverlayIsClickThroughAboveEverythingAndNe
 TEST_F(RippleOverlayControllerFixture, QuickAndMilestoneStartsOpenInTheWindowsMadeAhead)
 {
     at(RippleOverlayController::prepareAheadDelay.count());
-    ASSERT_TRUE(test::waitUntil([&] { return controller->windowsAhead().size() == 2u; }, 10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return controller->isPreparedAhead() && controller->windowsAhead().size() == 2u; }, 10000));
     qint64 now = RippleOverlayController::prepareAheadDelay.count();
     for (CeremonyShow show : { CeremonyShow::quick(), CeremonyShow::milestone(10) }) {
         SCOPED_TRACE(static_cast<int>(show.kind()));
@@ -380,15 +381,23 @@ TEST_F(RippleOverlayControllerFixture, QuickAndMilestoneStartsOpenInTheWindowsMa
 }
 
 // A full start that comes while its ceremony is still being built ahead (soon after a launch) opens that one as soon
-// as it is built, with the play's own title following, rather than queueing a second build behind it; stopped before
-// then, it shows nothing. The build's answer reaches the controller only through the event loop, so each play below
-// surely comes while it is out.
+// as it is built, in the windows made while it was built, with the play's own title following, rather than queueing
+// a second build behind it; stopped before then, it shows nothing. The build's answer reaches the controller only
+// through the event loop, so each play below surely comes while it is out.
 TEST_F(RippleOverlayControllerFixture, AFullStartDuringTheBuildAheadTakesThatBuild)
 {
     at(RippleOverlayController::prepareAheadDelay.count());
+    const std::vector<const CeremonyOverlayWindow*> ahead = controller->windowsAhead();
+    ASSERT_EQ(ahead.size(), 2u) << "the windows wait for the build";
+    for (const CeremonyOverlayWindow* window : ahead) {
+        EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Created));
+        EXPECT_FALSE(window->isVisible());
+    }
     play(CeremonyShow::full());
     EXPECT_TRUE(controller->windows().empty());
     ASSERT_TRUE(waitForWindows(2));
+    for (std::size_t w = 0; w < 2; ++w)
+        EXPECT_EQ(controller->windows()[w].data(), ahead[w]) << "a window of its own was made at the play";
     EXPECT_FALSE(controller->isPreparedAhead()) << "the play built a ceremony of its own behind the one ahead";
     const auto* layers = dynamic_cast<const CeremonyLayerView*>(controller->windows()[0]->content());
     ASSERT_NE(layers, nullptr);
