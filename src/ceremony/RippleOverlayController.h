@@ -100,7 +100,7 @@ public:
     static constexpr int latePagesBeforeRest = CeremonyHandOver::latePagesBeforeRest;
     static constexpr int pageRetryEvery = CeremonyHandOver::pageRetryEvery;
     // How long after its creation the controller builds the first full play's native ceremony ahead of it.
-    static constexpr std::chrono::milliseconds prepareAheadDelay { 1500 };
+    static constexpr std::chrono::milliseconds prepareAheadDelay { 500 };
     // How long the native ceremony takes to fade out under a page that took over.
     static constexpr std::chrono::milliseconds handOverFade { 250 };
     // How long after its creation the controller gets the page's host ready, once the launch is well over: the
