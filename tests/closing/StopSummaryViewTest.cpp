@@ -318,8 +318,9 @@ TEST(StopSummaryView, EscapeAndOtherKeysDoNotClose)
     EXPECT_TRUE(rig.done.isEmpty());
 }
 
-// The user has just stopped the session, so the card takes the keyboard for its note (Return saves it). That alone
-// is no touch: only the user's click or typing keeps a plain card from closing by itself. It does not glow.
+// A plain card leaves the keyboard with whatever the user was typing into: it shows without taking it, and only a
+// click into its field lets it take the keyboard (and counts as a touch, which keeps it from closing by itself). It
+// does not glow.
 TEST(StopSummaryView, PlainCardLeavesTheKeyboardUntilItsFieldIsClickedAndDoesNotGlow)
 {
     CardRig rig(plain());
