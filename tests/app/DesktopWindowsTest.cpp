@@ -19,6 +19,21 @@ bool launched(const test::Desktop& desktop, test::ForvaleProcess& app, const QBy
         && test::waitUntil([&] { return desktop.trayIcon() && desktop.visibleWindow(panelName); }, 15000);
 }
 
+// The window's place once it has stood where it is over a few reads, or none if it never settles.
+std::optional<QRect> heldStill(const test::Desktop& desktop, quint32 window)
+{
+    std::optional<QRect> placed;
+    int stillFor = 0;
+    const bool settled = test::waitUntil([&] {
+        const std::optional<QRect> now = desktop.geometry(window);
+        stillFor = now && now == placed ? stillFor + 1 : 0;
+        placed = now;
+        QTest::qWait(50);
+        return stillFor >= 3;
+    });
+    return settled ? placed : std::nullopt;
+}
+
 } // namespace
 
 // A click into one of the application's windows, then one on the tray icon: the panel opens under the icon at the
@@ -56,22 +71,15 @@ TEST(DesktopWindows, ATrayClickOpensThePanelAndMovesNoWindow)
         const quint32 window = *desktop.visibleWindow(c.name);
         // The window manager places a window after it is mapped, and a slow process may still size it: its place
         // is read once it has held still a moment.
-        std::optional<QRect> placed;
-        int stillFor = 0;
-        ASSERT_TRUE(test::waitUntil([&] {
-            const std::optional<QRect> now = desktop.geometry(window);
-            stillFor = now && now == placed ? stillFor + 1 : 0;
-            placed = now;
-            QTest::qWait(50);
-            return stillFor >= 3;
-        }));
+        const std::optional<QRect> placed = heldStill(desktop, window);
+        ASSERT_TRUE(placed);
         const QRect before = *placed;
 
         // A plain click on the window's background, which makes it the active window, then time for the window
-        // manager to act on whatever else the click asked of it.
+        // manager to act on whatever else the click asked of it: the window holds still again.
         ASSERT_TRUE(desktop.click(before.topLeft() + c.background));
         ASSERT_TRUE(test::waitUntil([&] { return desktop.activeWindow() == window; }));
-        QTest::qWait(300);
+        ASSERT_TRUE(heldStill(desktop, window));
         ASSERT_TRUE(desktop.click(icon.center()));
 
         const bool shown = test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 3000);
