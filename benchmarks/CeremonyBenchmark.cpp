@@ -3,34 +3,16 @@
 
 #include "ceremony/CeremonyFrameRenderer.h"
 
-#include <QApplication>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
 
 using namespace forvale;
 
 namespace {
 
-// Building a model draws its title with the font database, which needs an application object; a widget one, since
-// the notes window's benchmark in the same run builds widgets.
-void ensureGuiApplication()
-{
-    static std::unique_ptr<QApplication> application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "forvale_benchmarks";
-        static char* argv[] = { name, nullptr };
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
 void ceremonyFrame(benchmark::State& state)
 {
-    ensureGuiApplication();
     const auto variant = CeremonyVariants::fromRawValue(static_cast<int>(state.range(0))).value();
     const QSizeF size(static_cast<double>(state.range(1)), static_cast<double>(state.range(2)));
     QRandomGenerator random(11);

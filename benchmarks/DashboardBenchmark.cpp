@@ -10,7 +10,6 @@
 #include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QTimeZone>
@@ -36,16 +35,10 @@ private:
     QDateTime m_now = dashboardNow;
 };
 
-// A temporary home, and an application object for the tracker's timers; another benchmark may have made one.
+// A temporary home; the run's application object (made in main) serves the tracker's timers.
 void prepareDashboard()
 {
     bench::temporaryHome();
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "forvale_benchmarks";
-        static char* argv[] = { name, nullptr };
-        static QCoreApplication application(argc, argv);
-    }
 }
 
 // A log of `count` sessions ending now, earliest first: one minute to four hours each, in the default skills and

@@ -52,18 +52,6 @@ bool writeBenchmarkLog(benchmark::State& state)
     return true;
 }
 
-// Timers and queued notifications of the tracker need an application object.
-void useApplication()
-{
-    // Another benchmark may have made it already.
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "forvale_benchmarks";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication application(argc, argv);
-}
-
 // Its steady time follows its wall clock, which never goes back here.
 class SteppingClock final : public Clock, public SteadyClock {
 public:
@@ -124,7 +112,6 @@ void BM_ReadAndSplitLines(benchmark::State& state)
 // The first reading of the log by a tracker, as at launch: every line decoded into the history.
 void BM_AllSessionsCold(benchmark::State& state)
 {
-    useApplication();
     if (!writeBenchmarkLog(state))
         return;
     SteppingClock clock;
@@ -148,7 +135,6 @@ void BM_AllSessionsCold(benchmark::State& state)
 // Every later reading: the file is unchanged, so only its state is checked.
 void BM_AllSessionsWarm(benchmark::State& state)
 {
-    useApplication();
     if (!writeBenchmarkLog(state))
         return;
     Tracker t;
@@ -185,7 +171,6 @@ void BM_AppendLineAndSync(benchmark::State& state)
 // One session logged (written and synced to disk), then the history read.
 void BM_AppendThenAllSessions(benchmark::State& state)
 {
-    useApplication();
     if (!writeBenchmarkLog(state))
         return;
     Tracker t;
@@ -207,7 +192,6 @@ void BM_AppendThenAllSessions(benchmark::State& state)
 // figures (new hour dots, minutes carried towards the next one, first session or not) from the history.
 void BM_StopWithCardFigures(benchmark::State& state)
 {
-    useApplication();
     if (!writeBenchmarkLog(state))
         return;
     Tracker t;
@@ -243,7 +227,6 @@ void BM_StopWithCardFigures(benchmark::State& state)
 // The heap a loaded history holds, in MiB (a counter; the time is that of a cold read).
 void BM_HistoryHeap(benchmark::State& state)
 {
-    useApplication();
     if (!writeBenchmarkLog(state))
         return;
     double held = 0;
@@ -262,7 +245,6 @@ void BM_HistoryHeap(benchmark::State& state)
 // is held to is the yardstick below (within twice its time).
 void BM_NoteEditOfOneLine(benchmark::State& state)
 {
-    useApplication();
     if (!writeBenchmarkLog(state))
         return;
     Tracker t;

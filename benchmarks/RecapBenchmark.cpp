@@ -35,7 +35,7 @@ QList<Session> recapHistory(qsizetype count)
     std::uniform_int_distribution<qint64> gap(5 * 60, 3 * 3600);
     std::uniform_int_distribution<qsizetype> skill(0, recapSkillIds.size() - 1);
     std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<int> words(1, 12);
+    std::uniform_int_distribution<int> wordCount(1, 12);
     std::uniform_int_distribution<qsizetype> word(0, noteWords.size() - 1);
     QList<Session> sessions;
     sessions.reserve(count);
@@ -44,7 +44,7 @@ QList<Session> recapHistory(qsizetype count)
         const qint64 seconds = active(random);
         QString note;
         if (percent(random) < 33) {
-            for (int w = words(random); w > 0; --w)
+            for (int w = wordCount(random); w > 0; --w)
                 note += noteWords[word(random)] + QLatin1Char(' ');
         }
         const QString source = percent(random) < 10 ? Session::sourceManual : Session::sourceMacApp;
