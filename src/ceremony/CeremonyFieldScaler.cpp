@@ -74,18 +74,20 @@ inline __m128i blendFour(const void* a, const void* b, __m128i wa, __m128i wb)
 }
 #endif
 
+using Path = CeremonyFieldScaler::Path;
+
 // out = (a × wa + b × wb) >> 8 byte by byte, wa + wb ≤ 256 (so no 16-bit sum overflows).
-void blendRows(const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8* out, std::size_t count)
+void blendRows(const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8* out, std::size_t count, Path path)
 {
     std::size_t i = 0;
 #ifdef FORVALE_SCALER_AVX2
-    if (count >= 32 && hasWideRegisters())
+    if (path == Path::Fastest && count >= 32 && hasWideRegisters())
         i = blendRowsWide(a, wa, b, wb, out, count);
 #endif
 #ifdef __SSE2__
     const __m128i va = _mm_set1_epi16(static_cast<short>(wa));
     const __m128i vb = _mm_set1_epi16(static_cast<short>(wb));
-    for (; i + 16 <= count; i += 16)
+    for (; path != Path::Plain && i + 16 <= count; i += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), blendFour(a + i, b + i, va, vb));
 #endif
     for (; i < count; ++i)
@@ -94,14 +96,14 @@ void blendRows(const quint8* a, quint16 wa, const quint8* b, quint16 wb, quint8*
 }
 
 // The buffer's R, G, B, A bytes as the surface's 0xAARRGGBB pixels, `count` of them.
-void toSurfaceOrder(const quint8* bytes, quint32* out, std::size_t count)
+void toSurfaceOrder(const quint8* bytes, quint32* out, std::size_t count, Path path)
 {
     std::size_t i = 0;
 #ifdef __SSE2__
     // Read as little-endian words the bytes are 0xAABBGGRR: red and blue trade places.
     const __m128i kept = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
     const __m128i lowByte = _mm_set1_epi32(0xFF);
-    for (; i + 4 <= count; i += 4) {
+    for (; path != Path::Plain && i + 4 <= count; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * 4));
         const __m128i swapped = _mm_or_si128(_mm_and_si128(v, kept),
             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), lowByte), _mm_slli_epi32(_mm_and_si128(v, lowByte), 16)));
@@ -179,7 +181,7 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
     const long period = std::lround(scale);
     std::size_t first = w;
     std::size_t runs = 0;
-    if (period >= 2 && period <= 8 && std::abs(scale - static_cast<double>(period)) < 1e-9) {
+    if (m_path != Path::Plain && period >= 2 && period <= 8 && std::abs(scale - static_cast<double>(period)) < 1e-9) {
         const auto k = static_cast<std::size_t>(period);
         // The period starts where the taps stop being clamped to the left edge: within the first two periods.
         const auto runsFrom = [&](std::size_t start) {
@@ -225,7 +227,7 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
         const std::size_t from = reach(static_cast<double>(left), -2);
         const std::size_t to = reach(static_cast<double>(right), 3);
         if (to > from)
-            toSurfaceOrder(buffer + (r * sw + from) * 4, m_source.data() + from, to - from);
+            toSurfaceOrder(buffer + (r * sw + from) * 4, m_source.data() + from, to - from, m_path);
         const quint32* source = m_source.data();
         for (std::size_t x = left; x < right; ++x) {
             if (periodic && x >= first && x < first + runs * periodic) {
@@ -288,7 +290,7 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
             const auto* b = reinterpret_cast<const quint8*>(source + tap.from + runFrom + 1);
             const auto wb = static_cast<quint16>(tap.weight);
             const auto wa = static_cast<quint16>(256 - tap.weight);
-            blendRows(a, wa, b, wb, reinterpret_cast<quint8*>(m_phase.data()), (runTo - runFrom) * 4);
+            blendRows(a, wa, b, wb, reinterpret_cast<quint8*>(m_phase.data()), (runTo - runFrom) * 4, m_path);
             quint32* out = row + first + p + runFrom * periodic;
             for (std::size_t i = 0; i < runTo - runFrom; ++i)
                 out[i * periodic] = m_phase[i];
@@ -330,7 +332,7 @@ bool CeremonyFieldScaler::scaleInto(QImage& image, QPoint at, const quint8* buff
             const auto wb = static_cast<quint16>((tap.weight * fade) >> 8);
             const auto wa = static_cast<quint16>(((256 - tap.weight) * fade) >> 8);
             blendRows(reinterpret_cast<const quint8*>(a), wa, reinterpret_cast<const quint8*>(b), wb,
-                reinterpret_cast<quint8*>(out), count * 4);
+                reinterpret_cast<quint8*>(out), count * 4, m_path);
         }
     }
     return true;

@@ -16,6 +16,12 @@ namespace forvale {
 // in vector registers, the wider ones where the processor has them. Pure logic.
 class CeremonyFieldScaler {
 public:
+    // How the scaler works: the widest vector registers the processor has and whole scales phase by phase (the
+    // default), the same with SSE2's registers alone, or every column by its own taps in plain arithmetic. Each gives
+    // the same bytes; the others are there so that a test can hold each path to the plain one on any processor.
+    enum class Path { Fastest, Sse2, Plain };
+    void setPath(Path path) { m_path = path; }
+
     // The buffer: premultiplied RGBA bytes (`QImage::Format_RGBA8888_Premultiplied`), `width` × `height`.
     // `scale`: device pixels per buffer pixel; `offset`: where the buffer's top left lies, in device pixels (the
     // shake); `opacity` 0 to 1 multiplies everything. What the buffer does not cover is transparent. The frame
@@ -43,6 +49,7 @@ private:
     };
     static void taps(std::vector<Tap>& taps, int count, int sourceCount, double scale, double offset);
 
+    Path m_path = Path::Fastest;
     QImage m_frame;
     std::vector<quint32> m_source; // one row of the buffer's pixels as the surface stores them
     std::vector<quint32> m_rows; // two buffer rows scaled across

@@ -31,7 +31,8 @@ QImage noise(int width, int height)
 } // namespace
 
 // The view scales the field itself, on its own thread; it must look as the raster engine's smooth scaling did: for
-// a whole scale (the usual 3 points a pixel), for another, and shifted by a shake.
+// the whole scales (the usual 3 points a pixel, 6 on a screen of two device pixels a point, and the others the
+// phase by phase path takes), for another, and shifted by a shake.
 TEST(CeremonyFieldScaler, ScalesAsTheRasterEngineDoes)
 {
     struct Case {
@@ -43,6 +44,10 @@ TEST(CeremonyFieldScaler, ScalesAsTheRasterEngineDoes)
         { { 48, 30 }, 3, { 0, 0 } },
         { { 40, 24 }, 3.695, { 0, 0 } },
         { { 48, 30 }, 3, { 4.4, -2.6 } },
+        { { 48, 30 }, 2, { 0, 0 } },
+        { { 48, 30 }, 6, { 0, 0 } },
+        { { 48, 30 }, 6, { 8.8, -5.2 } },
+        { { 24, 15 }, 8, { 0, 0 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
@@ -77,6 +82,37 @@ TEST(CeremonyFieldScaler, ScalesAsTheRasterEngineDoes)
         // Outside the shifted buffer nothing is drawn.
         if (c.offset.x() > 1)
             EXPECT_EQ(qAlpha(mine.pixel(0, target.height() / 2)), 0);
+    }
+}
+
+// The vector registers and the whole scales' phase by phase work are only ways to the same bytes: every path gives
+// exactly what the plain one (each column by its own taps, no vector registers) gives, whatever the processor has,
+// at each whole scale a screen takes and another, shaken or not, faded or not. The widths are odd, so each vector
+// loop leaves a tail.
+TEST(CeremonyFieldScaler, EveryPathGivesThePlainPathsBytes)
+{
+    const QImage buffer = noise(37, 21);
+    for (const double scale : { 2.0, 3.0, 4.0, 6.0, 8.0, 3.695 }) {
+        for (const QPointF offset : { QPointF(0, 0), QPointF(4.4, -2.6) }) {
+            for (const double opacity : { 1.0, 0.6 }) {
+                SCOPED_TRACE(testing::Message()
+                    << "scale " << scale << ", shaken " << !offset.isNull() << ", opacity " << opacity);
+                const QSize target(
+                    static_cast<int>(buffer.width() * scale) - 1, static_cast<int>(buffer.height() * scale) - 2);
+                CeremonyFieldScaler plain;
+                plain.setPath(CeremonyFieldScaler::Path::Plain);
+                const QImage expected
+                    = plain.scale(buffer.constBits(), buffer.width(), buffer.height(), target, scale, offset, opacity);
+                for (const auto path : { CeremonyFieldScaler::Path::Sse2, CeremonyFieldScaler::Path::Fastest }) {
+                    CeremonyFieldScaler scaler;
+                    scaler.setPath(path);
+                    EXPECT_EQ(scaler.scale(
+                                  buffer.constBits(), buffer.width(), buffer.height(), target, scale, offset, opacity),
+                        expected)
+                        << "path " << static_cast<int>(path);
+                }
+            }
+        }
     }
 }
 
