@@ -11,6 +11,12 @@
 
 namespace forvale {
 
+namespace {
+
+constexpr int ringImageSteps = 64;
+
+} // namespace
+
 PulseRingLook pulseRingLook(double seconds)
 {
     const double running = seconds - pulseRingDelay;
@@ -120,10 +126,45 @@ void PulseRing::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+// The raster engine spreads an antialiased stroke over Qt's pooled threads once it makes more than some hundred
+// spans, as the swollen ring does: drawn afresh at each of its 20 frames a second, it woke every pooled thread each
+// time. Its images, one per 64th of the swell (a tenth of a pixel of its radius at most), are drawn once and copied
+// after; a copy that small stays on this thread.
+const QPixmap& PulseRing::ringImage(qreal scale, qreal ratio)
+{
+    if (ratio != m_ringImagesRatio) {
+        m_ringImages.clear();
+        m_ringImagesRatio = ratio;
+    }
+    const int step = int(std::lround((scale - 1) / (pulseRingGrowth - 1) * ringImageSteps));
+    auto kept = m_ringImages.find(step);
+    if (kept == m_ringImages.end()) {
+        QPixmap image((QSizeF(size()) * ratio).toSize());
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const qreal drawn = 1 + (pulseRingGrowth - 1) * step / ringImageSteps;
+        paintPulseRing(painter, ringFrame(), m_color, { drawn, 1 });
+        painter.end();
+        kept = m_ringImages.insert(step, image);
+    }
+    return *kept;
+}
+
+void PulseRing::resizeEvent(QResizeEvent* event)
+{
+    m_ringImages.clear();
+    QWidget::resizeEvent(event);
+}
+
 void PulseRing::paintEvent(QPaintEvent*)
 {
+    const PulseRingLook now = look();
+    if (now.opacity <= 0)
+        return;
     QPainter painter(this);
-    paintPulseRing(painter, ringFrame(), m_color, look());
+    painter.setOpacity(now.opacity);
+    painter.drawPixmap(QPointF(0, 0), ringImage(now.scale, devicePixelRatioF()));
 }
 
 } // namespace forvale

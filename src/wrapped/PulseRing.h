@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -54,6 +56,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -61,6 +64,8 @@ private:
     void frame();
     // Keeps the frames at the pace the swell needs now.
     void followSwell();
+    // The ring at full opacity at a swell close to `scale`, drawn once and copied at each frame after.
+    const QPixmap& ringImage(qreal scale, qreal ratio);
 
     QColor m_color;
     qreal m_ringSize;
@@ -69,6 +74,8 @@ private:
     bool m_pulsing = false;
     double m_shownAt = 0;
     double m_frameInterval = 0; // of the running frame timer
+    QHash<int, QPixmap> m_ringImages; // by the swell, in 64ths of it, at `m_ringImagesRatio`
+    qreal m_ringImagesRatio = 0;
 };
 
 } // namespace forvale

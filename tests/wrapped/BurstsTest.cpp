@@ -4,6 +4,12 @@
 
 #include "support/FakeMotionClock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +20,26 @@ using test::FakeMotionClock;
 namespace {
 
 const QList<QColor> three { Qt::red, Qt::green, Qt::blue };
+
+// How many times Qt's pooled threads have gone to sleep and been woken so far, all together.
+qint64 pooledThreadWakeups()
+{
+    qint64 wakeups = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + u'/' + task + QStringLiteral("/comm"));
+        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "Thread (pooled)")
+            continue;
+        QFile status(tasks + u'/' + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                wakeups += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return wakeups;
+}
 
 } // namespace
 
@@ -193,4 +219,61 @@ TEST(PulseRing, PulsesOnlyOnScreenAndNeverUnderReduceMotion)
     EXPECT_FALSE(still.isPulsing());
     EXPECT_EQ(still.look(), PulseRingLook());
     EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+// The ring swells some 20 frames a second for as long as the recap's rhythm page is on screen. Drawn afresh, its
+// antialiased stroke was spread over Qt's pooled threads at every frame and woke them all; its frames are copies of
+// images drawn once, which look as the ring drawn afresh does.
+TEST(PulseRing, ItsFramesWakeNoPooledThreadAndLookAsTheRingDrawnAfresh)
+{
+    FakeMotionClock clock;
+    QWidget page;
+    page.resize(60, 60);
+    auto* ring = new PulseRing(Qt::cyan, 14, clock, &page);
+    ring->resize(ring->sizeHint());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    struct PaintCount final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    ring->installEventFilter(&paints);
+    const auto frames = [&](double seconds) {
+        for (double shown = 0; shown < seconds; shown += pulseRingFrameInterval) {
+            clock.advance(pulseRingFrameInterval);
+            ring->repaint();
+        }
+    };
+    // The first swell draws what the next ones copy.
+    frames(pulseRingDelay + pulseRingPeriod);
+    const qint64 before = pooledThreadWakeups();
+    const int painted = paints.count;
+    frames(2 * pulseRingPeriod);
+    EXPECT_GT(paints.count - painted, 90);
+    EXPECT_EQ(pooledThreadWakeups(), before);
+
+    // Back at the start of a swell, where its image stands for exactly the ring's look.
+    clock.advance(pulseRingPeriod - std::fmod(clock.now() - pulseRingDelay, pulseRingPeriod) + 0.001);
+    ASSERT_NEAR(ring->look().scale, 1, 0.002);
+    QImage afresh(ring->size(), QImage::Format_ARGB32_Premultiplied);
+    afresh.fill(Qt::transparent);
+    QPainter painter(&afresh);
+    paintPulseRing(painter, ring->ringFrame(), Qt::cyan, ring->look());
+    painter.end();
+    const QImage copied = ring->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(copied.size(), afresh.size());
+    int worst = 0;
+    int drawn = 0;
+    for (int y = 0; y < afresh.height(); ++y) {
+        for (int x = 0; x < afresh.width(); ++x) {
+            drawn += qAlpha(afresh.pixel(x, y)) > 0 ? 1 : 0;
+            worst = std::max(worst, std::abs(qAlpha(afresh.pixel(x, y)) - qAlpha(copied.pixel(x, y))));
+        }
+    }
+    EXPECT_GT(drawn, 20);
+    EXPECT_LE(worst, 4); // the opacity applied to the copy rounds apart from the stroke's own
 }
