@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +84,49 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener {
     }
 };
 
+// A point on no screen: a pointer left over a window by one test would give the windows of the next a hover.
+QPoint offEveryScreen()
+{
+    QRect screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens |= screen->geometry();
+    return screens.bottomRight() + QPoint(1000, 1000);
+}
+
+// What a window left on screen is, for the failure that names it.
+QString describe(const QWindow* window)
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window) {
+            return QStringLiteral("%1 \"%2\" (%3)")
+                .arg(QString::fromLatin1(widget->metaObject()->className()), widget->windowTitle(),
+                    widget->objectName());
+        }
+    }
+    return QStringLiteral("%1 \"%2\" (%3)")
+        .arg(QString::fromLatin1(window->metaObject()->className()), window->title(), window->objectName());
+}
+
+// Every test starts with the pointer on no screen and ends with no window of its own shown, so that whatever order
+// the tests run in, none sees what another left behind. A window left shown fails the test that left it (and is
+// hidden, so the next test is not failed for it).
+class CleanScreenListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { QCursor::setPos(offEveryScreen()); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        // Windows a test gave to deleteLater are gone once their deletions run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (QWindow* window : windows) {
+            if (!window->isVisible())
+                continue;
+            ADD_FAILURE() << "the test left a window shown: " << describe(window).toStdString();
+            window->hide();
+        }
+    }
+};
+
 } // namespace
 
 QString testHome()
@@ -138,5 +185,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Forvale"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new forvale::test::FreshHomeListener);
+    // Appended last, so its end runs first: the windows a test left are counted before anything else runs events.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new forvale::test::CleanScreenListener);
     return RUN_ALL_TESTS();
 }
