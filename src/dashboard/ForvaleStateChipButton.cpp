@@ -109,6 +109,9 @@ ForvaleStateChipButton::ForvaleStateChipButton(
 
 void ForvaleStateChipButton::setValues(Skill skill, QString elapsed, bool paused)
 {
+    // Given every second while a session runs, and the time shows in minutes: only a change is drawn.
+    if (skill == m_skill && elapsed == m_elapsed && paused == m_paused)
+        return;
     m_skill = std::move(skill);
     m_elapsed = std::move(elapsed);
     m_paused = paused;

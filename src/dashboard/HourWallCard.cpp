@@ -164,8 +164,14 @@ void HourWallCard::setState(HourWallState state)
 {
     if (state == m_state)
         return;
-    m_state = std::move(state);
-    refresh();
+    // A running session moves the hour's wedge every second, by a tenth of a degree: the card is drawn again when
+    // the hour has come another percent (as its label reads; about half a pixel at the dot's rim), not each second.
+    const auto percent = [](const HourWallState& shown) { return static_cast<qint64>(shown.partialFraction * 100); };
+    HourWallState before = std::exchange(m_state, std::move(state));
+    const bool anotherPercent = percent(before) != percent(m_state);
+    before.partialFraction = m_state.partialFraction;
+    if (anotherPercent || before != m_state)
+        refresh();
 }
 
 QString HourWallCard::countText() const

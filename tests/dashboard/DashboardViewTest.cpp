@@ -426,3 +426,43 @@ TEST(DashboardView, TabRingsEachButtonItReaches)
         }
     }
 }
+
+// With a session running the page is told the time every second, and shows it in minutes (the chip) and in
+// percents of the hour under way (the wall's wedge): a second that changes neither repaints nothing, where the chip
+// and the wall were drawn again every second.
+TEST(DashboardView, RepaintsOnlyWhenAShownFigureChanges)
+{
+    Window w;
+    DashboardView& view = w.open();
+    view.header()->startButton()->click();
+    w.clock.advance(600);
+    view.controller().tick();
+    test::processEvents();
+    struct PaintCount final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    view.installEventFilter(&paints);
+    for (QWidget* child : view.findChildren<QWidget*>())
+        child->installEventFilter(&paints);
+
+    int repainted = 0;
+    for (int second = 0; second < 120; ++second) {
+        const QString chip = view.header()->chip()->elapsed();
+        const QString wall = view.hourWall()->accessibleName();
+        const int before = paints.count;
+        w.clock.advance(1);
+        view.controller().tick();
+        test::processEvents();
+        const bool changed = view.header()->chip()->elapsed() != chip || view.hourWall()->accessibleName() != wall;
+        EXPECT_EQ(paints.count > before, changed) << "at " << 601 + second << " s";
+        repainted += paints.count > before ? 1 : 0;
+    }
+    // Two minutes and some 3 % of the hour: five changes.
+    EXPECT_GE(repainted, 4);
+    EXPECT_LE(repainted, 6);
+}
