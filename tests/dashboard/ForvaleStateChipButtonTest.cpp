@@ -3,10 +3,9 @@
 #include "kit/DarkUI.h"
 
 #include "kit/KitTestSupport.h"
+#include "support/PooledThreads.h"
 
-#include <QDir>
 #include <QEnterEvent>
-#include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QTest>
@@ -115,28 +114,6 @@ TEST(ForvaleStateChipButton, RendersTheSkillDotAtRestAndAWhiteSquareWhileHovered
 
 namespace {
 
-// How often each of Qt's pooled threads has been switched to so far, by thread id.
-QMap<QString, qint64> pooledThreadSwitches()
-{
-    QMap<QString, qint64> switches;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)"))
-            continue;
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        qint64 total = 0;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.contains("ctxt_switches:"))
-                total += line.split(':').value(1).trimmed().toLongLong();
-        }
-        switches.insert(task, total);
-    }
-    return switches;
-}
-
 } // namespace
 
 // While a session runs, the chip is redrawn every second with the new time, and its width follows the digits.
@@ -161,10 +138,10 @@ TEST(ForvaleStateChipButton, RepaintsForTheTimeWakeNoPooledThread)
         const QImage first = showSecond(0);
         for (int second = 1; second < 60; ++second)
             showSecond(second);
-        const QMap<QString, qint64> before = pooledThreadSwitches();
+        const QMap<QString, qint64> before = test::pooledThreadSwitchesAtRest();
         for (int second = 60; second < 120; ++second)
             showSecond(second);
-        EXPECT_EQ(pooledThreadSwitches(), before) << "a repaint for the time woke Qt's pooled threads";
+        EXPECT_EQ(test::pooledThreadSwitches(), before) << "a repaint for the time woke Qt's pooled threads";
         // The copied capsule is the capsule drawn in place.
         EXPECT_EQ(showSecond(0), first);
     }

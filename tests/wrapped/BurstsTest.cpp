@@ -3,9 +3,8 @@
 #include "wrapped/PulseRing.h"
 
 #include "support/FakeMotionClock.h"
+#include "support/PooledThreads.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -20,26 +19,6 @@ using test::FakeMotionClock;
 namespace {
 
 const QList<QColor> three { Qt::red, Qt::green, Qt::blue };
-
-// How many times Qt's pooled threads have gone to sleep and been woken so far, all together.
-qint64 pooledThreadWakeups()
-{
-    qint64 wakeups = 0;
-    const QString tasks = QStringLiteral("/proc/self/task");
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks + u'/' + task + QStringLiteral("/comm"));
-        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "Thread (pooled)")
-            continue;
-        QFile status(tasks + u'/' + task + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                wakeups += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-    }
-    return wakeups;
-}
 
 } // namespace
 
@@ -250,11 +229,11 @@ TEST(PulseRing, ItsFramesWakeNoPooledThreadAndLookAsTheRingDrawnAfresh)
     };
     // The first swell draws what the next ones copy.
     frames(pulseRingDelay + pulseRingPeriod);
-    const qint64 before = pooledThreadWakeups();
+    const QMap<QString, qint64> before = test::pooledThreadSwitchesAtRest();
     const int painted = paints.count;
     frames(2 * pulseRingPeriod);
     EXPECT_GT(paints.count - painted, 90);
-    EXPECT_EQ(pooledThreadWakeups(), before);
+    EXPECT_EQ(test::pooledThreadSwitches(), before);
 
     // Back at the start of a swell, where its image stands for exactly the ring's look.
     clock.advance(pulseRingPeriod - std::fmod(clock.now() - pulseRingDelay, pulseRingPeriod) + 0.001);
