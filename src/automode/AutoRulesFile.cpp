@@ -128,7 +128,7 @@ std::optional<StoredState> decode(const QByteArray& bytes)
     const QJsonValue seenApps = root.value(Keys::seenApps);
     if (!seenApps.isArray())
         return std::nullopt;
-    for (const QJsonValue& element : seenApps.toArray()) {
+    for (const QJsonValue element : seenApps.toArray()) {
         const auto app = decodeSeenApp(element);
         if (!app)
             return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<StoredState> decode(const QByteArray& bytes)
         if (!automatic.isArray())
             return std::nullopt;
         QSet<QString> ids;
-        for (const QJsonValue& element : automatic.toArray()) {
+        for (const QJsonValue element : automatic.toArray()) {
             if (!element.isString())
                 return std::nullopt;
             ids.insert(element.toString());

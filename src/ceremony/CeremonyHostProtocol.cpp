@@ -166,7 +166,7 @@ std::optional<Line> parse(const QByteArray& text)
     const QJsonArray list = frames.toArray();
     if (list.isEmpty() || list.size() > maxFrames)
         return std::nullopt;
-    for (const QJsonValue& value : list) {
+    for (const QJsonValue value : list) {
         const std::optional<QRect> rect = frame(value);
         if (!rect)
             return std::nullopt;

@@ -482,6 +482,7 @@ void RippleOverlayController::armHardStop(int generation)
 CeremonyVariant RippleOverlayController::pickVariant()
 {
     std::vector<int> candidates;
+    candidates.reserve(std::size(CeremonyVariants::allCases));
     for (CeremonyVariant variant : CeremonyVariants::allCases)
         candidates.push_back(CeremonyVariants::rawValue(variant));
     if (candidates.size() > 1)

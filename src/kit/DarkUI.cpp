@@ -53,7 +53,7 @@ QString uiFontFamily()
 {
     // Looked up once: the font database is fixed for the life of the process as far as the UI font goes.
     static const QString family = [] {
-        const QString inter = QStringLiteral("Inter");
+        QString inter = QStringLiteral("Inter");
         if (QFontDatabase::hasFamily(inter))
             return inter;
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();

@@ -135,7 +135,7 @@ QImage statusDot(quint32 hexRGB, int phase, bool paused)
     auto& cache = dotCache();
     if (const auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
-    const QImage image = drawDot(hexRGB, phase, paused);
+    QImage image = drawDot(hexRGB, phase, paused);
     cache.insert(key, image);
     return image;
 }

@@ -220,6 +220,7 @@ QImage blurredShadow(const QPainterPath& shape, const QRectF& bounds, const QCol
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
     const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
     // Rounded to the nearest level; every value is at least 0, so adding a half and truncating rounds.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, as above
     const auto level = [](float value) { return int(value * 255.0f + 0.5f); };
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));

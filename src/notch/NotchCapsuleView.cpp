@@ -935,7 +935,7 @@ void NotchCapsuleView::chipRequestsAdd(QWidget* anchor)
 
 void NotchCapsuleView::chipRequestsDelete(const Skill& skill)
 {
-    const QString id = skill.id();
+    const QString& id = skill.id();
     QMetaObject::invokeMethod(
         this,
         [this, id] {

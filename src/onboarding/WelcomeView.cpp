@@ -481,7 +481,7 @@ QWidget* WelcomeView::buildColumn(int step)
 
 QString WelcomeView::projectLabel() const
 {
-    const QString typed = WelcomeText::trimmed(m_productName);
+    QString typed = WelcomeText::trimmed(m_productName);
     if (!typed.isEmpty())
         return typed;
     if (m_model.projectName) {

@@ -319,7 +319,7 @@ void QuickLogView::refreshSkillMenu()
     m_skillMenu->itemMenu()->clear();
     m_skillMenu->setCurrentItem(nullptr);
     for (const Skill& skill : std::as_const(m_skills)) {
-        const QString id = skill.id();
+        const QString& id = skill.id();
         QAction* item = m_skillMenu->addItem(skill.name(), [this, id] { setSkillId(id); });
         if (shown && shown->id() == id)
             m_skillMenu->setCurrentItem(item);

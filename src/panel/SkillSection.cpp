@@ -153,7 +153,7 @@ void SkillSection::layoutGrid()
     const bool deletable = m_skills.size() >= 2;
     for (qsizetype i = 0; i < m_skills.size(); ++i) {
         const Skill skill = m_skills[i];
-        const QString id = skill.id();
+        const QString& id = skill.id();
         auto select = [this, id] { invokeAction(m_actions.selectSkill, id); };
         auto edit = [this, skill] { openEditor(skill); };
         std::function<void()> remove;

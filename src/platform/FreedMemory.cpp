@@ -16,7 +16,7 @@ namespace forvale {
 void keepLargeAllocationsMapped()
 {
 #if defined(__GLIBC__)
-    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20); // NOLINT(concurrency-mt-unsafe): once at start, before any thread
 #endif
 }
 
@@ -33,8 +33,10 @@ void askForLargePages(void* start, std::size_t bytes)
     constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
     const auto from = (reinterpret_cast<std::uintptr_t>(start) + large - 1) & ~(large - 1);
     const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(large - 1);
+    // The aligned address as a pointer into the block, not one made from a number.
     if (to > from)
-        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        (void)::madvise(
+            static_cast<char*>(start) + (from - reinterpret_cast<std::uintptr_t>(start)), to - from, MADV_HUGEPAGE);
 #else
     (void)start;
     (void)bytes;
@@ -51,11 +53,12 @@ void giveBackEmptyRoom(void* start, std::size_t bytes)
     const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
     if (to <= from)
         return;
+    char* const aligned = static_cast<char*>(start) + (from - reinterpret_cast<std::uintptr_t>(start));
 #if defined(MADV_NOHUGEPAGE)
     // First, or the system would fill the room back into a large page (up to 511 empty pages of one) later on.
-    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+    (void)::madvise(aligned, to - from, MADV_NOHUGEPAGE);
 #endif
-    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    (void)::madvise(aligned, to - from, MADV_DONTNEED);
 }
 
 } // namespace forvale

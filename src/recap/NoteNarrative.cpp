@@ -98,7 +98,7 @@ std::optional<QString> compress(LanguageModel& model, const QStringList& notes)
     const std::optional<QString> firstReply = session->respond(prompt);
     if (!firstReply)
         return std::nullopt;
-    const std::optional<QString> first = tidy(*firstReply);
+    std::optional<QString> first = tidy(*firstReply);
     if (!first)
         return std::nullopt;
     const qsizetype firstWords = words(*first);

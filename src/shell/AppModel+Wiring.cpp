@@ -340,7 +340,8 @@ void AppModel::tagPromptAnswered(const QString& bundleId, const AbstractTagPromp
     case AbstractTagPromptController::Outcome::Kind::dismiss:
         break;
     case AbstractTagPromptController::Outcome::Kind::tagged: {
-        const QString skillId = outcome.skillId();
+        // A copy: selecting the skill below may replace what the outcome reads from.
+        const QString skillId = outcome.skillId(); // NOLINT(performance-unnecessary-copy-initialization)
         // A skill deleted while the card was up gets no rule.
         if (!catalogueHolds(skillId))
             break;

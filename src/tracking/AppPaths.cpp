@@ -64,7 +64,7 @@ QString AppPaths::supportDir()
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = base + QLatin1Char('/') + folderName;
+    QString folder = base + QLatin1Char('/') + folderName;
     if (!existsAt(folder)) {
         const QString oldFolder = base + QLatin1Char('/') + oldFolderName;
         // One move, once: after a failed move the new folder below exists, so this never runs again.
@@ -266,7 +266,7 @@ std::optional<FileError> removeEntry(const QString& path)
 
 AppPaths::SetAside AppPaths::setAsideUnreadable(const QString& path, const QDateTime& now)
 {
-    const SetAside aside = PrivateFile::setAside(path, now);
+    SetAside aside = PrivateFile::setAside(path, now);
     if (aside.error)
         warnFailure("set aside the unreadable", path, *aside.error);
     else if (!aside.path.isEmpty())

@@ -13,7 +13,7 @@ const QString modeSuffix = QStringLiteral(" mode");
 
 QString modeName(const QString& skillName)
 {
-    const QString name = Skill::cleanedName(skillName);
+    QString name = Skill::cleanedName(skillName);
     if (name.isEmpty() || Skill::comparisonKey(name) == QStringLiteral("build"))
         return productName;
     if (name.toLower().endsWith(modeSuffix))

@@ -229,7 +229,7 @@ qint64 floorDivide(qint64 value, qint64 divisor)
 } // namespace
 
 LocalTimeReader::LocalTimeReader(QTimeZone zone)
-    : m_zone(std::move(zone))
+    : m_zone(zone)
 {
 }
 

@@ -87,7 +87,7 @@ SessionHistory TrackerCore::allSessions()
     // A first read in progress is waited for rather than done again beside it.
     if (m_historyQueue)
         m_historyQueue->drain();
-    const SessionHistory history = ioQueue().syncResult<SessionHistory>([log = m_log] { return log->history(); });
+    SessionHistory history = ioQueue().syncResult<SessionHistory>([log = m_log] { return log->history(); });
     markHistoryLoaded();
     const qsizetype unreadable = history.unreadableCount();
     publish(m_dataWarning, unreadable == 0 ? std::optional<QString>() : std::optional(dataWarningText(unreadable)),

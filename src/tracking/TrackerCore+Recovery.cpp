@@ -218,7 +218,7 @@ std::optional<FileError> TrackerCore::removeOrphanedMarker(const QUuid& id)
 std::optional<Session> TrackerCore::recoverSession(const OpenSessionMarker& marker)
 {
     Q_ASSERT(isMainThread());
-    const std::optional<Session> candidate = recoveryCandidate(marker);
+    std::optional<Session> candidate = recoveryCandidate(marker);
     if (!candidate)
         return std::nullopt;
 

@@ -66,7 +66,7 @@ std::optional<QList<StoredSkill>> decodeSkillsFile(const QByteArray& bytes)
     if (!value || !value->isArray())
         return std::nullopt;
     QList<StoredSkill> entries;
-    for (const QJsonValue& element : value->toArray()) {
+    for (const QJsonValue element : value->toArray()) {
         if (!element.isObject())
             return std::nullopt;
         const QJsonObject object = element.toObject();

@@ -82,7 +82,7 @@ std::optional<int> TrackerCore::start(const Skill& skill, int backfillMinutes, S
         return std::nullopt;
     }
     // Copies: a listener may change the tracker (stop at once) while it still reads them.
-    const Skill started = skill;
+    const Skill started = skill; // NOLINT(performance-unnecessary-copy-initialization): the copy is the point
     const QDateTime startedAt = *m_startedAt;
     emit sessionStarted(started, startedAt, reason);
     return applied;

@@ -96,7 +96,7 @@ CountUpHeroNumber::CountUpHeroNumber(
     : QWidget(parent)
     , m_hours(hours)
     , m_size(size)
-    , m_tint(std::move(tint))
+    , m_tint(tint)
     , m_style(style)
     , m_clock(clock)
     , m_frames(clock.createTimer(this, [this] { frame(); }))

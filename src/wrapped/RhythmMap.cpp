@@ -59,8 +59,8 @@ void paintRhythmTile(QPainter& painter, const QRectF& rect, qreal radius, const 
 
 RhythmTile::RhythmTile(GridDay day, QColor accent, qreal size, qreal radius, DurationStyle style, QWidget* parent)
     : QWidget(parent)
-    , m_day(std::move(day))
-    , m_accent(std::move(accent))
+    , m_day(day)
+    , m_accent(accent)
     , m_radius(radius)
 {
     setOverhang(this, glowReach());
@@ -116,7 +116,7 @@ RhythmYearMap::Layout RhythmYearMap::layoutFor(const RhythmShape::YearWeeks& wee
 RhythmYearMap::RhythmYearMap(RhythmShape::YearWeeks weeks, QColor accent, LocaleCalendar calendar, QWidget* parent)
     : QWidget(parent)
     , m_weeks(std::move(weeks))
-    , m_accent(std::move(accent))
+    , m_accent(accent)
     , m_calendar(std::move(calendar))
     , m_layout(layoutFor(m_weeks))
 {
@@ -182,7 +182,7 @@ public:
     YearChip(int year, bool selected, QColor accent, QWidget* parent = nullptr)
         : QAbstractButton(parent)
         , m_selected(selected)
-        , m_accent(std::move(accent))
+        , m_accent(accent)
     {
         setText(QString::number(year));
         setAccessibleName(QStringLiteral("Show ") + text());
@@ -242,7 +242,7 @@ void RhythmMap::showYear(int shown)
 
 QString RhythmMap::caption(WrappedPeriod period, int year, QDate today, const QLocale& locale)
 {
-    const QString tail = QStringLiteral(", day by day. Brighter is more time.");
+    QString tail = QStringLiteral(", day by day. Brighter is more time.");
     switch (period) {
     case WrappedPeriod::today:
     case WrappedPeriod::week:

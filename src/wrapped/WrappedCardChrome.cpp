@@ -10,7 +10,7 @@ namespace forvale {
 
 WrappedCardChrome::WrappedCardChrome(std::optional<QColor> tint, QWidget* parent)
     : QWidget(parent)
-    , m_tint(std::move(tint))
+    , m_tint(tint)
     , m_content(new QVBoxLayout)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -26,7 +26,7 @@ WrappedCardChrome::WrappedCardChrome(std::optional<QColor> tint, QWidget* parent
 
 void WrappedCardChrome::setTint(std::optional<QColor> tint)
 {
-    m_tint = std::move(tint);
+    m_tint = tint;
     m_surface.invalidate();
     update();
 }

@@ -9,14 +9,14 @@ namespace forvale {
 
 WrappedGlass::WrappedGlass(std::optional<QColor> tint, QWidget* parent)
     : QWidget(parent)
-    , m_tint(std::move(tint))
+    , m_tint(tint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void WrappedGlass::setTint(std::optional<QColor> tint)
 {
-    m_tint = std::move(tint);
+    m_tint = tint;
     m_surface.invalidate();
     update();
 }

@@ -28,9 +28,9 @@ namespace forvale {
 GradientText::GradientText(QString text, QFont font, QColor from, QColor to, Qt::Orientation direction, QWidget* parent)
     : QWidget(parent)
     , m_text(std::move(text))
-    , m_font(std::move(font))
-    , m_from(std::move(from))
-    , m_to(std::move(to))
+    , m_font(font)
+    , m_from(from)
+    , m_to(to)
     , m_direction(direction)
 {
     setAccessibleName(m_text);
@@ -98,7 +98,7 @@ QFont factFont(qreal size)
 PersonaFactChip::PersonaFactChip(QString text, QColor tint, QWidget* parent)
     : QWidget(parent)
     , m_text(std::move(text))
-    , m_tint(std::move(tint))
+    , m_tint(tint)
 {
     setAccessibleName(m_text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -140,7 +140,7 @@ void PersonaFactChip::paintEvent(QPaintEvent*)
 SymbolBadge::SymbolBadge(QString symbol, QColor tint, QWidget* parent)
     : QWidget(parent)
     , m_symbol(std::move(symbol))
-    , m_tint(std::move(tint))
+    , m_tint(tint)
 {
     setFixedSize(34, 34);
 }

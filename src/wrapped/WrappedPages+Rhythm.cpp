@@ -96,8 +96,8 @@ class PeakCapsule final : public QWidget {
 public:
     PeakCapsule(QString text, QFont font, QColor accent)
         : m_text(std::move(text))
-        , m_font(std::move(font))
-        , m_accent(std::move(accent))
+        , m_font(font)
+        , m_accent(accent)
     {
         setAccessibleName(m_text);
         const QFontMetricsF metrics(m_font);

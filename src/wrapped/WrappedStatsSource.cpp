@@ -58,7 +58,7 @@ void WrappedStatsSource::deliver(const Key& key, std::shared_ptr<const WrappedSt
     // An answer for a history read since is of no use.
     if (!m_running.remove(key))
         return;
-    m_ready.insert(key, std::move(stats));
+    m_ready.insert(key, stats);
     emit ready(key.period);
 }
 

@@ -27,7 +27,7 @@ QFont chipFont()
 WrappedTintedChip::WrappedTintedChip(QString text, QColor tint, QWidget* parent)
     : QWidget(parent)
     , m_text(std::move(text))
-    , m_tint(std::move(tint))
+    , m_tint(tint)
 {
     setAccessibleName(m_text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

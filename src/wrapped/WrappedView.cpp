@@ -377,7 +377,7 @@ void WrappedView::saveImage()
     }
     const QString name = QStringLiteral("wrapped-") + m_stats->period.fileSuffix() + QStringLiteral(".png");
     const QPointer<WrappedView> self(this);
-    const QByteArray bytes = *png;
+    const QByteArray& bytes = *png;
     m_services.savePanel.begin(SavePanel::Request { name, QStringLiteral("PNG image"), QStringLiteral("png") }, this,
         [self, bytes](std::optional<QString> path) {
             if (!self || !path)

@@ -30,7 +30,7 @@ void revealInFileManager(const QDBusConnection& sessionBus, const QString& path,
         if (done)
             done(opened ? std::nullopt : std::optional(Workspace::noFileManagerText(absolute)));
     };
-    QDBusConnection bus = sessionBus;
+    const QDBusConnection& bus = sessionBus;
     if (!bus.isConnected()) {
         qCWarning(lcPlatformLinux, "No session bus: the file manager is asked to open the folder instead");
         openFolder();

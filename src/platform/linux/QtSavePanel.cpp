@@ -193,7 +193,7 @@ QtSavePanel::QtSavePanel(QDBusConnection bus)
 
 QString QtSavePanel::startFolder(Place place)
 {
-    const QString folder = QStandardPaths::writableLocation(
+    QString folder = QStandardPaths::writableLocation(
         place == Place::documents ? QStandardPaths::DocumentsLocation : QStandardPaths::PicturesLocation);
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;

@@ -158,7 +158,7 @@ QString XdgLoginItem::currentExecutable()
 {
     // Inside an application image the executable lives in a mount that is gone after the image ends, so the
     // image file itself is what must be started.
-    const QString image = qEnvironmentVariable("APPIMAGE");
+    QString image = qEnvironmentVariable("APPIMAGE");
     if (QDir::isAbsolutePath(image))
         return image;
     return QCoreApplication::applicationFilePath();
