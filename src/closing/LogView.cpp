@@ -91,6 +91,7 @@ NotesList::NotesList(LogView& view)
 void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
 {
     m_items = std::move(items);
+    m_itemsSetHere += static_cast<qsizetype>(m_items.size());
     m_entriesToCome = entriesToCome;
     m_heights.assign(m_items.size(), 0);
     m_measured.assign(m_items.size(), 0);
@@ -202,6 +203,130 @@ int NotesList::contentWidth() const
     return std::max(0, viewport()->width() - 2 * sideInset);
 }
 
+NotesList::Metrics NotesList::metrics() const
+{
+    static const QFontMetricsF note(DarkUI::font(14.5));
+    Metrics metrics { note.averageCharWidth(), note.lineSpacing(), rowWidth(), dayLabelHeight(), 40, 40, {} };
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Kind::header)
+            metrics.headerHeight = m_heights[i];
+        else if (m_items[i].kind == Kind::chips)
+            metrics.chipsHeight = m_heights[i];
+    }
+    // Only the cards measured at this width: at another one each wraps anew.
+    if (viewport()->width() == m_measuredWidth)
+        metrics.entryHeights = m_entryHeights;
+    return metrics;
+}
+
+int NotesList::estimateNote(QByteArrayView note, const Metrics& metrics)
+{
+    // The note's length in average characters over the width of its lines: close enough until it shows.
+    const qreal perLine
+        = std::max(qreal(1), std::max(40, metrics.rowWidth - 2 * NoteRow::horizontalPadding) / metrics.charWidth);
+    // Line by line, each found with the byte search rather than character by character: a long history estimates
+    // every card. A line's bytes stand in for its characters: a character beyond ASCII takes two to four bytes, and
+    // is mostly as much wider too.
+    qreal lines = 0;
+    for (qsizetype from = 0;;) {
+        const qsizetype feed = note.indexOf('\n', from);
+        const qsizetype run = (feed < 0 ? note.size() : feed) - from;
+        lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
+        if (feed < 0)
+            break;
+        from = feed + 1;
+    }
+    return static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * metrics.lineSpacing));
+}
+
+void NotesList::fillItems(std::vector<Item>& items, const QList<NotesLog::Day>& days, bool chips, bool footer)
+{
+    qsizetype entries = 0;
+    for (const NotesLog::Day& day : days)
+        entries += day.entries.size();
+    items.clear();
+    items.reserve(static_cast<size_t>(entries + days.size() + 3));
+    items.push_back({ Kind::header, -1, 0 });
+    if (chips)
+        items.push_back({ Kind::chips, -1, columnSpacing });
+    if (days.isEmpty()) {
+        items.push_back({ Kind::nothingMatches, -1, columnSpacing + 18 });
+        return;
+    }
+    for (qsizetype d = 0; d < days.size(); ++d) {
+        items.push_back({ Kind::dayLabel, d, columnSpacing });
+        for (qsizetype index : days[d].entries)
+            items.push_back({ Kind::entry, index, daySpacing });
+    }
+    if (footer)
+        items.push_back({ Kind::footer, -1, columnSpacing + 4 });
+}
+
+NotesList::Column NotesList::makeColumn(
+    const QList<LogEntry>& all, const QList<NotesLog::Day>& days, bool chips, bool footer, const Metrics& metrics)
+{
+    Column column;
+    column.rowWidth = metrics.rowWidth;
+    column.chips = chips;
+    column.footer = footer;
+    column.days = days;
+    fillItems(column.items, days, chips, footer);
+    column.heights.resize(column.items.size());
+    column.entryEstimates.assign(static_cast<size_t>(all.size()), -1);
+    column.itemOfEntry.assign(static_cast<size_t>(all.size()), -1);
+    for (size_t i = 0; i < column.items.size(); ++i) {
+        const Item& item = column.items[i];
+        if (item.kind == Kind::entry) {
+            const auto entry = static_cast<size_t>(item.index);
+            column.entryEstimates[entry] = estimateNote(all.at(item.index).noteUtf8, metrics);
+            const bool measured = entry < metrics.entryHeights.size() && metrics.entryHeights[entry] >= 0;
+            column.heights[i] = measured ? metrics.entryHeights[entry] : column.entryEstimates[entry];
+            column.itemOfEntry[entry] = static_cast<qint32>(i);
+        } else {
+            // As the list has them: the other blocks are measured as they come into view.
+            column.heights[i] = item.kind == Kind::dayLabel ? metrics.dayLabelHeight
+                : item.kind == Kind::header                 ? metrics.headerHeight
+                : item.kind == Kind::chips                  ? metrics.chipsHeight
+                                                            : 40;
+        }
+    }
+    column.total = computeTops(column.items, column.heights, column.tops, 0);
+    return column;
+}
+
+bool NotesList::fits(const Column& column) const
+{
+    const auto entries = static_cast<size_t>(m_view.m_state.all().size());
+    return column.rowWidth == rowWidth() && viewport()->width() == m_measuredWidth
+        && column.entryEstimates.size() == entries && column.itemOfEntry.size() == entries;
+}
+
+void NotesList::setColumn(Column column, qsizetype entriesToCome)
+{
+    m_items = std::move(column.items);
+    m_heights = std::move(column.heights);
+    m_entryEstimates = std::move(column.entryEstimates);
+    m_itemOfEntry = std::move(column.itemOfEntry);
+    m_entriesToCome = entriesToCome;
+    m_measured.assign(m_items.size(), 0);
+    if (m_entryHeights.size() != m_entryEstimates.size())
+        m_entryHeights.assign(m_entryEstimates.size(), -1);
+    m_tops = std::move(column.tops);
+    m_total = column.total;
+    // A card measured since the column was made keeps its height.
+    bool moved = entriesToCome != 0;
+    for (size_t entry = 0; entry < m_entryHeights.size(); ++entry) {
+        const qint32 item = m_itemOfEntry[entry];
+        if (item >= 0 && m_entryHeights[entry] >= 0 && m_heights[static_cast<size_t>(item)] != m_entryHeights[entry]) {
+            m_heights[static_cast<size_t>(item)] = m_entryHeights[entry];
+            moved = true;
+        }
+    }
+    if (moved)
+        recomputeTops();
+    layoutVisible();
+}
+
 int NotesList::estimate(const Item& item) const
 {
     switch (item.kind) {
@@ -212,26 +337,7 @@ int NotesList::estimate(const Item& item) const
         // Worked out once per width: a keystroke lays out every visible note again.
         if (m_entryEstimates[entry] >= 0)
             return m_entryEstimates[entry];
-        // The note's length in average characters over the width of its lines: close enough until it shows.
-        static const QFontMetricsF metrics(DarkUI::font(14.5));
-        static const qreal charWidth = metrics.averageCharWidth();
-        static const qreal lineSpacing = metrics.lineSpacing();
-        const qreal perLine = std::max(qreal(1), std::max(40, rowWidth() - 2 * NoteRow::horizontalPadding) / charWidth);
-        // Line by line, each found with the byte search rather than character by character: the first screen
-        // of a long history estimates every card. A line's bytes stand in for its characters: a character beyond
-        // ASCII takes two to four bytes, and is mostly as much wider too.
-        const QByteArrayView note = m_view.m_state.all().at(item.index).noteUtf8;
-        qreal lines = 0;
-        for (qsizetype from = 0;;) {
-            const qsizetype feed = note.indexOf('\n', from);
-            const qsizetype run = (feed < 0 ? note.size() : feed) - from;
-            lines += std::max(qreal(1), std::ceil(qreal(run) / perLine));
-            if (feed < 0)
-                break;
-            from = feed + 1;
-        }
-        m_entryEstimates[entry]
-            = static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * lineSpacing));
+        m_entryEstimates[entry] = estimateNote(m_view.m_state.all().at(item.index).noteUtf8, metrics());
         return m_entryEstimates[entry];
     }
     case Kind::dayLabel:
@@ -282,24 +388,30 @@ int NotesList::measure(const Item& item)
 
 void NotesList::recomputeTops()
 {
-    m_tops.resize(m_items.size());
+    m_total = computeTops(m_items, m_heights, m_tops, m_entriesToCome);
+}
+
+int NotesList::computeTops(
+    const std::vector<Item>& items, const std::vector<int>& heights, std::vector<int>& tops, qsizetype entriesToCome)
+{
+    tops.resize(items.size());
     int y = topInset;
     int daysTop = -1;
     qsizetype entries = 0;
-    for (size_t i = 0; i < m_items.size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
-            y += m_items[i].gapBefore;
-        m_tops[i] = y;
-        y += m_heights[i];
-        if (m_items[i].kind == Kind::dayLabel && daysTop < 0)
-            daysTop = m_tops[i];
-        entries += m_items[i].kind == Kind::entry ? 1 : 0;
+            y += items[i].gapBefore;
+        tops[i] = y;
+        y += heights[i];
+        if (items[i].kind == Kind::dayLabel && daysTop < 0)
+            daysTop = tops[i];
+        entries += items[i].kind == Kind::entry ? 1 : 0;
     }
     // The entries still to come take as much room as these take on average, with their days' labels and gaps.
     qint64 toCome = 0;
-    if (m_entriesToCome > 0 && entries > 0 && daysTop >= 0)
-        toCome = (qint64(y) - daysTop) * m_entriesToCome / entries;
-    m_total = static_cast<int>(std::min<qint64>(qint64(y) + bottomInset + toCome, 1'000'000'000));
+    if (entriesToCome > 0 && entries > 0 && daysTop >= 0)
+        toCome = (qint64(y) - daysTop) * entriesToCome / entries;
+    return static_cast<int>(std::min<qint64>(qint64(y) + bottomInset + toCome, 1'000'000'000));
 }
 
 void NotesList::refreshHover()
@@ -964,10 +1076,19 @@ void LogView::runRest(NotesState::RestJob job)
 {
     const QPointer<LogView> self(this);
     QThreadPool& pool = m_services.restPool ? *m_services.restPool : *QThreadPool::globalInstance();
-    startOnThreadPool(pool, [self, job = std::move(job)]() mutable {
+    NotesList::Metrics metrics = m_list->metrics();
+    const bool chips = skillsWithNotes().size() >= 2;
+    startOnThreadPool(pool, [self, job = std::move(job), metrics = std::move(metrics), chips]() mutable {
         NotesState::RestMade made = NotesState::makeRest(job);
-        LatestResult::backTo(self,
-            [made = std::move(made)](LogView& view) mutable { view.apply(view.m_state.restMade(std::move(made))); });
+        // The list's items for it too, with an estimated height each: some 700,000 of them at a million sessions.
+        NotesList::Column column = NotesList::makeColumn(made.entries, made.days, chips, !made.days.isEmpty(), metrics);
+        LatestResult::backTo(self, [made = std::move(made), column = std::move(column)](LogView& view) mutable {
+            view.m_restColumn = std::move(column);
+            view.apply(view.m_state.restMade(std::move(made)));
+            // Not taken (a filter was set meanwhile): freeing it takes a while.
+            if (view.m_restColumn)
+                startOnThreadPool([unused = *std::exchange(view.m_restColumn, std::nullopt)] {});
+        });
     });
 }
 
@@ -1016,25 +1137,17 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
     showCount();
     showSentences(said ? *said : m_state.summary());
 
+    const bool chips = skillsWithNotes().size() >= 2;
+    // The rest's items, when it shows as it was made: made with it off the UI thread.
+    if (m_restColumn && !days().isEmpty() && m_restColumn->days.constData() == days().constData()
+        && m_restColumn->chips == chips && m_restColumn->footer == m_state.showsFooter()
+        && m_list->fits(*m_restColumn)) {
+        m_list->setColumn(std::move(*std::exchange(m_restColumn, std::nullopt)), m_state.entriesToCome());
+        return;
+    }
     // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
     std::vector<NotesList::Item> items = m_list->takeItems();
-    items.clear();
-    const QList<NotesLog::Day>& shownDays = days();
-    items.reserve(static_cast<size_t>(visible().size() + shownDays.size() + 3));
-    items.push_back({ NotesList::Kind::header, -1, 0 });
-    if (skillsWithNotes().size() >= 2)
-        items.push_back({ NotesList::Kind::chips, -1, columnSpacing });
-    if (shownDays.isEmpty()) {
-        items.push_back({ NotesList::Kind::nothingMatches, -1, columnSpacing + 18 });
-    } else {
-        for (qsizetype d = 0; d < shownDays.size(); ++d) {
-            items.push_back({ NotesList::Kind::dayLabel, d, columnSpacing });
-            for (qsizetype index : shownDays[d].entries)
-                items.push_back({ NotesList::Kind::entry, index, daySpacing });
-        }
-        if (m_state.showsFooter())
-            items.push_back({ NotesList::Kind::footer, -1, columnSpacing + 4 });
-    }
+    NotesList::fillItems(items, days(), chips, m_state.showsFooter());
     m_list->setItems(std::move(items), m_state.entriesToCome());
 }
 

@@ -7,6 +7,7 @@
 #include "tracking/DurationStyle.h"
 
 #include <QAbstractScrollArea>
+#include <QByteArrayView>
 #include <QScrollArea>
 #include <QHash>
 #include <QList>
@@ -60,7 +61,48 @@ public:
     static constexpr int dotDiameter = 9;
     static constexpr int cardIndent = dotDiameter + 12; // the cards and day labels start after the dots
 
+    // What an estimated card height is worked out from, read on the UI thread as numbers, so that a pooled thread
+    // can estimate too.
+    struct Metrics {
+        qreal charWidth = 1;
+        qreal lineSpacing = 1;
+        int rowWidth = 0;
+        int dayLabelHeight = 0;
+        // The heights the list has already: of the header, the chips, and by entry of the cards it measured.
+        int headerHeight = 40;
+        int chipsHeight = 40;
+        std::vector<int> entryHeights;
+    };
+    // The items of an unfiltered list with their estimated heights, made on any thread from the entries and their
+    // day groups (a long history's take a while to make), to be set with `setColumn`.
+    struct Column {
+        std::vector<Item> items;
+        std::vector<int> heights; // by item
+        std::vector<int> tops; // by item
+        int total = 0;
+        std::vector<int> entryEstimates; // by entry
+        std::vector<qint32> itemOfEntry; // by entry
+        int rowWidth = 0;
+        bool chips = false;
+        bool footer = false;
+        // The day groups it was made from: the list takes it only when it shows these very groups.
+        QList<NotesLog::Day> days;
+    };
+
     explicit NotesList(LogView& view);
+
+    Metrics metrics() const;
+    // The estimated height of a card with the note, before it shows.
+    static int estimateNote(QByteArrayView note, const Metrics& metrics);
+    // The items for the day groups: the header, the chips when there are, the days with their entries (or "Nothing
+    // matches" where none), the footer when asked.
+    static void fillItems(std::vector<Item>& items, const QList<NotesLog::Day>& days, bool chips, bool footer);
+    static Column makeColumn(
+        const QList<LogEntry>& all, const QList<NotesLog::Day>& days, bool chips, bool footer, const Metrics& metrics);
+    // Whether a column made at the width the list has now fits the entries the view has.
+    bool fits(const Column& column) const;
+    // Sets the items of a column that `fits`: the heights of cards measured already stay.
+    void setColumn(Column column, qsizetype entriesToCome = 0);
 
     // The items to show, after any change of what is visible. `entriesToCome` more entries are still being made:
     // the column keeps room for them, as long as the items' own entries take on average, so the scroll bar already
@@ -86,6 +128,8 @@ public:
     NoteRow* rowFor(const QUuid& id) const;
     QList<NoteRow*> shownRows() const { return m_rows.values(); }
     QList<DarkSectionLabel*> shownDayLabels() const;
+    // How many items the UI thread made in all, through `setItems` (a column comes made).
+    qsizetype itemsSetHere() const { return m_itemsSetHere; }
     // How many cards exist, in view or pooled.
     qsizetype rowsMade() const { return m_rowsMade; }
     // Scrolls until the entry's card is in view.
@@ -113,6 +157,9 @@ private:
     int measure(const Item& item);
     NoteRow* takeRow(qsizetype entry);
     void recomputeTops();
+    // The top of each item and the column's height, with room kept for entries still to come.
+    static int computeTops(const std::vector<Item>& items, const std::vector<int>& heights, std::vector<int>& tops,
+        qsizetype entriesToCome);
     void rowHeightChanged(NoteRow* row);
 
     LogView& m_view;
@@ -133,6 +180,7 @@ private:
     QHash<qsizetype, NoteRow*> m_rows;
     QList<NoteRow*> m_freeRows;
     qsizetype m_rowsMade = 0;
+    qsizetype m_itemsSetHere = 0;
     NoteRow* m_measuringRow = nullptr;
     QHash<qsizetype, DarkSectionLabel*> m_dayLabels;
     QList<DarkSectionLabel*> m_freeDayLabels;
@@ -290,6 +338,8 @@ private:
     void fillRow(NoteRow& row, qsizetype entryIndex);
 
     Services m_services;
+    // The rest's items, made with it off the UI thread, while its result is taken in.
+    std::optional<NotesList::Column> m_restColumn;
     NotesState m_state;
     std::optional<SessionRef> m_editing;
     QString m_draft;

@@ -105,6 +105,15 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
     made.visible.resize(made.entries.size());
     std::iota(made.visible.begin(), made.visible.end(), qsizetype(0));
     made.days = NotesLog::days(made.startDays, made.visible);
+    QList<QByteArray> notes;
+    notes.reserve(made.entries.size());
+    for (const LogEntry& entry : std::as_const(made.entries))
+        notes.push_back(entry.noteUtf8);
+    made.forms = std::make_shared<const NotesLog::SearchForms>(notes);
+    notes = {};
+    LogEntry* entries = made.entries.data();
+    for (qsizetype i = 0; i < made.entries.size(); ++i)
+        entries[i].searchPlace = made.forms->place(i);
     // The history goes before the result is seen: a write of the tracker would copy it while it is held.
     job.history.reset();
     return made;
@@ -381,12 +390,19 @@ NotesState::Actions NotesState::restMade(RestMade made)
         startDays.reserve(all.capacity());
         for (qsizetype i = rest.headSize; i < made.entries.size(); ++i) {
             all.push_back(std::move(made.entries[i]));
+            // Its place is in the rest's forms, which the first entries have none in: all of them are indexed anew.
+            all.back().searchPlace = {};
             startDays.push_back(made.startDays.at(i));
         }
         m_all = std::move(all);
         m_startDays = std::move(startDays);
     }
     indexLater();
+    if (!rest.touched && made.forms) {
+        m_searchForms = std::move(made.forms);
+        m_indexed = true;
+        m_indexWaitsForPaint = false;
+    }
     m_recentSearches.clear();
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
     Actions actions;

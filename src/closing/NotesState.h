@@ -84,6 +84,9 @@ public:
         // hundreds of thousands of notes would hold up the UI thread.
         QList<qsizetype> visible;
         QList<NotesLog::Day> days;
+        // The notes' search forms, each entry's place in them written already: taking them in on the UI thread would
+        // hand out a list of every note and write a place into every entry there.
+        std::shared_ptr<const NotesLog::SearchForms> forms;
     };
     static RestMade makeRest(RestJob& job);
 

@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
+
+#include <tuple>
 #include <QTimer>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -34,6 +36,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <tuple>
 
 using namespace forvale;
 using namespace Qt::StringLiterals;
@@ -983,6 +986,16 @@ TEST(LogView, AWindowOpenedInPartsShowsWhatAWholeOneShows)
     EXPECT_EQ(view.days().size(), whole.days().size());
     EXPECT_EQ(layoutOf(view), layoutOf(whole));
     EXPECT_EQ(view.list()->contentHeight(), whole.list()->contentHeight());
+    ASSERT_EQ(view.list()->items().size(), whole.list()->items().size());
+    for (qsizetype i = 0; i < qsizetype(whole.list()->items().size()); ++i) {
+        const NotesList::Item& made = view.list()->items()[size_t(i)];
+        const NotesList::Item& wanted = whole.list()->items()[size_t(i)];
+        ASSERT_EQ(std::tuple(made.kind, made.index, made.gapBefore, view.list()->itemTop(i)),
+            std::tuple(wanted.kind, wanted.index, wanted.gapBefore, whole.list()->itemTop(i)))
+            << "item " << i;
+    }
+    // The rest's items came made with it, off the UI thread: only the first screen's were made here.
+    EXPECT_LT(view.list()->itemsSetHere(), 2 * LogView::firstScreenEntries);
     EXPECT_EQ(view.grab().toImage(), whole.grab().toImage());
 }
 

@@ -172,6 +172,8 @@ TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
         { "the rest after an edit and a removal on the first screen", true,
             { reload, paint, editSecond, emptyFirst, rest } },
         { "a search typed before the rest comes", true, { reload, paint, typeNeedle, rest, newestSearch } },
+        { "a search typed as the rest came", true, { reload, paint, rest, typeNeedle13, oldestSearch } },
+        { "an edit as the rest came", true, { reload, paint, rest, editSecond, emptyFirst } },
         { "a reload while the rest is made", true, { reload, paint, reload, rest, paint, rest } },
         { "a reload while the forms are made", false, { reload, paint, reload, forms, paint, forms } },
         { "a reload while a search is out", false, { reload, paint, typeNeedle13, reload, oldestSearch } },
@@ -248,5 +250,25 @@ TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
         for (qsizetype i = 0; i < h.state.all().size(); ++i) {
             ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8)) << i;
         }
+    }
+}
+
+// The rest of a long history comes with its notes' search forms: nothing more is worked out for a search, on the UI
+// thread or off it.
+TEST(NotesState, TheRestComesWithItsSearchForms)
+{
+    const std::vector<Session> sessions = noteHistory();
+    StateHarness h(1);
+    h.take(h.state.reload(SessionHistory::of(sessions), Skill::defaults()));
+    h.paint();
+    ASSERT_EQ(h.rests.size(), 1u);
+    h.restMade();
+    EXPECT_TRUE(h.state.isIndexed());
+    h.paint();
+    EXPECT_TRUE(h.forms.empty());
+    EXPECT_TRUE(h.state.isSettled());
+    for (qsizetype i = 0; i < h.state.all().size(); ++i) {
+        EXPECT_TRUE(h.state.all().at(i).searchNote.isEmpty()) << i;
+        ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(h.state.all().at(i).noteUtf8)) << i;
     }
 }
