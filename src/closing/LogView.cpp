@@ -157,6 +157,71 @@ void NotesList::entryRemoved(qsizetype entry)
     m_rows = rows;
 }
 
+bool NotesList::dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsizetype entriesToCome)
+{
+    if (entry < 0 || static_cast<size_t>(entry) >= m_itemOfEntry.size())
+        return false;
+    const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)];
+    if (item < 0)
+        return false;
+    auto from = static_cast<size_t>(item);
+    if (dayGone) {
+        // The day's label stands right above its only card.
+        if (from == 0 || m_items[from - 1].kind != Kind::dayLabel || m_items[from - 1].index != *dayGone)
+            return false;
+        --from;
+    }
+    const size_t end = static_cast<size_t>(item) + 1;
+    // Each item's gap goes with it: the one after keeps its own.
+    int room = 0;
+    for (size_t i = from; i < end; ++i)
+        room += m_items[i].gapBefore + m_heights[i];
+    const auto first = static_cast<std::ptrdiff_t>(from);
+    const auto last = static_cast<std::ptrdiff_t>(end);
+    m_items.erase(m_items.begin() + first, m_items.begin() + last);
+    m_heights.erase(m_heights.begin() + first, m_heights.begin() + last);
+    m_measured.erase(m_measured.begin() + first, m_measured.begin() + last);
+    m_tops.erase(m_tops.begin() + first, m_tops.begin() + last);
+    for (size_t i = from; i < m_tops.size(); ++i)
+        m_tops[i] -= room;
+    for (Item& each : m_items) {
+        if (each.kind == Kind::entry && each.index > entry)
+            --each.index;
+        else if (dayGone && each.kind == Kind::dayLabel && each.index > *dayGone)
+            --each.index;
+    }
+    const auto gone = static_cast<qint32>(end - from);
+    m_itemOfEntry.erase(m_itemOfEntry.begin() + static_cast<std::ptrdiff_t>(entry));
+    for (qint32& at : m_itemOfEntry) {
+        if (at > item)
+            at -= gone;
+    }
+    // The labels in view are kept by day, as the cards are by entry.
+    if (dayGone) {
+        QHash<qsizetype, DarkSectionLabel*> labels;
+        for (auto it = m_dayLabels.cbegin(); it != m_dayLabels.cend(); ++it) {
+            if (it.key() == *dayGone) {
+                it.value()->hide();
+                m_freeDayLabels.push_back(it.value());
+            } else {
+                labels.insert(it.key() > *dayGone ? it.key() - 1 : it.key(), it.value());
+            }
+        }
+        m_dayLabels = labels;
+    }
+    // The header's and the footer's sentences may wrap otherwise now: measured again where they show.
+    m_measured.front() = 0;
+    m_measured.back() = 0;
+    if (entriesToCome != m_entriesToCome || entriesToCome > 0) {
+        m_entriesToCome = entriesToCome;
+        recomputeTops();
+    } else {
+        m_total -= room;
+    }
+    layoutVisible();
+    return true;
+}
+
 QList<DarkSectionLabel*> NotesList::shownDayLabels() const
 {
     return m_dayLabels.values();
@@ -1153,6 +1218,10 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
 
 void LogView::dropItems(qsizetype entry, std::optional<qsizetype> dayGone)
 {
+    if (m_list->dropEntry(entry, dayGone, m_state.entriesToCome())) {
+        showCount();
+        return;
+    }
     std::vector<NotesList::Item> items = m_list->takeItems();
     std::erase_if(items, [&](const NotesList::Item& item) {
         return (item.kind == NotesList::Kind::entry && item.index == entry)

@@ -121,6 +121,10 @@ public:
     void entryChanged(qsizetype entry);
     // The entry left the view's entries, which moved up one place after it; the items are set again after this.
     void entryRemoved(qsizetype entry);
+    // After `entryRemoved`: the entry's card (and its day's label, where `dayGone`) leaves the items, the entries
+    // and days after it move up one place, and every other item keeps its height and where it is measured. False
+    // where the entry showed no card: the items are set again then.
+    bool dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsizetype entriesToCome);
     const std::vector<Item>& items() const { return m_items; }
     // The card showing the entry (an index into the view's entries), while it is in view.
     NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }

@@ -1170,6 +1170,42 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
     }
 }
 
+// Over a long list an emptied note's card leaves the items where they are: the cards after it move up by its room
+// with the heights they had, as a fresh window places them, and no item is made again.
+TEST(LogView, AnEmptiedNoteOfALongListMovesUpWhatFollowsIt)
+{
+    Window w;
+    w.write(longHistory());
+    LogView& edited = w.open();
+    ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
+    const qsizetype madeBefore = edited.list()->itemsSetHere();
+    edited.beginEdit(1);
+    test::processEvents();
+    NoteRow* row = edited.list()->rowAt(1);
+    ASSERT_TRUE(row);
+    row->editor()->clear();
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
+    test::processEvents();
+    EXPECT_EQ(edited.list()->itemsSetHere(), madeBefore);
+
+    LogView fresh(LogView::Services {
+        w.tracker, w.settings, w.clock, w.catalogue, {}, berlin, QLocale(QLocale::English, QLocale::UnitedStates) });
+    fresh.resize(edited.size());
+    fresh.show();
+    test::processEvents();
+    EXPECT_EQ(layoutOf(edited), layoutOf(fresh));
+    EXPECT_EQ(edited.list()->contentHeight(), fresh.list()->contentHeight());
+    ASSERT_EQ(edited.list()->items().size(), fresh.list()->items().size());
+    for (qsizetype i = 0; i < qsizetype(fresh.list()->items().size()); ++i) {
+        const NotesList::Item& left = edited.list()->items()[size_t(i)];
+        const NotesList::Item& wanted = fresh.list()->items()[size_t(i)];
+        ASSERT_EQ(std::tuple(left.kind, left.index, left.gapBefore, edited.list()->itemTop(i)),
+            std::tuple(wanted.kind, wanted.index, wanted.gapBefore, fresh.list()->itemTop(i)))
+            << "item " << i;
+    }
+}
+
 TEST(LogView, CopiesTheTrimmedNoteAndConfirms)
 {
     Window w;
