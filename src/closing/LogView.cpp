@@ -185,9 +185,8 @@ bool NotesList::dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsi
     for (size_t i = from; i < m_tops.size(); ++i)
         m_tops[i] -= room;
     for (Item& each : m_items) {
-        if (each.kind == Kind::entry && each.index > entry)
-            --each.index;
-        else if (dayGone && each.kind == Kind::dayLabel && each.index > *dayGone)
+        if ((each.kind == Kind::entry && each.index > entry)
+            || (dayGone && each.kind == Kind::dayLabel && each.index > *dayGone))
             --each.index;
     }
     const auto gone = static_cast<qint32>(end - from);
@@ -1228,9 +1227,8 @@ void LogView::dropItems(qsizetype entry, std::optional<qsizetype> dayGone)
             || (dayGone && item.kind == NotesList::Kind::dayLabel && item.index == *dayGone);
     });
     for (NotesList::Item& item : items) {
-        if (item.kind == NotesList::Kind::entry && item.index > entry)
-            --item.index;
-        else if (dayGone && item.kind == NotesList::Kind::dayLabel && item.index > *dayGone)
+        if ((item.kind == NotesList::Kind::entry && item.index > entry)
+            || (dayGone && item.kind == NotesList::Kind::dayLabel && item.index > *dayGone))
             --item.index;
     }
     showCount();
@@ -1310,7 +1308,7 @@ void LogView::rebuildChips()
     all->setProperty("skillId", QString());
     m_chips.push_back(all);
     for (const Skill& skill : skillsWithNotes()) {
-        const QString id = skill.id();
+        const QString& id = skill.id();
         auto* chip = new FilterChip(
             skill.name(), colorFromHexRGB(skill.hexRGB()), true, skillFilter() == id,
             [this, id] {

@@ -31,7 +31,7 @@ bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
     return true;
 }
 
-template <typename T> void mergeOptional(std::optional<T>& into, std::optional<T>&& later)
+template <typename T> void mergeOptional(std::optional<T>& into, std::optional<T> later)
 {
     if (later)
         into = std::move(later);
@@ -41,15 +41,15 @@ template <typename T> void mergeOptional(std::optional<T>& into, std::optional<T
 
 NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
 {
-    mergeOptional(removed, std::move(later.removed));
+    mergeOptional(removed, later.removed);
     forgetHeights = forgetHeights || later.forgetHeights;
     entriesAppended = entriesAppended || later.entriesAppended;
     chips = chips || later.chips;
     show = show || later.show;
-    mergeOptional(dropped, std::move(later.dropped));
-    mergeOptional(dayGone, std::move(later.dayGone));
-    mergeOptional(textChanged, std::move(later.textChanged));
-    mergeOptional(changed, std::move(later.changed));
+    mergeOptional(dropped, later.dropped);
+    mergeOptional(dayGone, later.dayGone);
+    mergeOptional(textChanged, later.textChanged);
+    mergeOptional(changed, later.changed);
     mergeOptional(said, std::move(later.said));
     afterPaint = afterPaint || later.afterPaint;
     mergeOptional(search, std::move(later.search));
