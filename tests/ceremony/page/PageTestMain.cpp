@@ -11,6 +11,30 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <dlfcn.h>
+
+namespace {
+
+// The web engine's GPU thread loads the software GL driver and unloads it once its last context is gone. Under
+// LeakSanitizer what the driver still held would then be reported from a module without a name, which no
+// suppression can match; kept loaded, the driver's own globals still reach it, as they do in the host.
+void keepTheSoftwareGlDriverLoaded()
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    for (const char* folder :
+        { "/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri" }) {
+        const std::string path = std::string(folder) + "/swrast_dri.so";
+        if (::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
+            return;
+    }
+#endif
+#endif
+}
+
+} // namespace
 
 // The web engine needs a real display: the tests run on a private X server of their own. Listing the tests (what
 // the build does to discover them) starts nothing.
@@ -30,6 +54,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
         return 1;
     }
+    keepTheSoftwareGlDriverLoaded();
     qputenv("QT_QPA_PLATFORM", "xcb");
     // The pages this test shows itself run as the host runs them.
     forvale::CeremonyHost::prepareSandbox();
