@@ -10,6 +10,7 @@
 #include "kit/DarkScrollArea.h"
 #include "kit/FocusRing.h"
 #include "tracking/AppSettings.h"
+#include "support/RingPixels.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 #include "tracking/SkillCatalogue.h"
@@ -390,24 +391,8 @@ TEST(DashboardView, TabRingsEachButtonItReaches)
     EXPECT_EQ(QApplication::focusWidget(), &view);
     QTest::keyClick(&view, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), view.header()->startButton());
-    const auto accentPoints = [&] {
-        const FocusRing* ring = view.focusRing();
-        const QPainterPath path = ring->ringPath();
-        const QImage drawn = view.grab().toImage();
-        int accent = 0;
-        for (int i = 0; i < 24; ++i) {
-            const QPoint at = ring->mapTo(&view, path.pointAtPercent(i / 24.0).toPoint());
-            bool found = false;
-            for (int dx = -1; dx <= 1 && !found; ++dx) {
-                for (int dy = -1; dy <= 1 && !found; ++dy) {
-                    const QColor pixel = drawn.pixelColor(at + QPoint(dx, dy));
-                    found = pixel.blue() > 170 && pixel.red() > 70 && std::abs(pixel.red() - pixel.green()) < 40;
-                }
-            }
-            accent += found ? 1 : 0;
-        }
-        return accent;
-    };
+    const auto accentPoints
+        = [&] { return test::accentPointsAlong(*view.focusRing(), view.focusRing()->ringPath(), view); };
     for (const bool running : { false, true }) {
         SCOPED_TRACE(running ? "running" : "idle");
         if (running)

@@ -7,6 +7,7 @@
 #include "panel/PanelStyle.h"
 #include "panel/QuickLogRules.h"
 #include "panel/QuickLogView.h"
+#include "support/RingPixels.h"
 #include "support/TestEnvironment.h"
 #include "tracking/Skill.h"
 
@@ -573,24 +574,7 @@ namespace {
 // How many of 24 points along the ring are drawn in the accent colour in a render of the form.
 int accentPointsOnRing(QuickLogView& view)
 {
-    const FocusRing* ring = view.focusRing();
-    const QPainterPath path = ring->ringPath();
-    if (path.isEmpty())
-        return 0;
-    const QImage drawn = view.grab().toImage();
-    int accent = 0;
-    for (int i = 0; i < 24; ++i) {
-        const QPoint at = ring->mapTo(&view, path.pointAtPercent(i / 24.0).toPoint());
-        bool found = false;
-        for (int dx = -1; dx <= 1 && !found; ++dx) {
-            for (int dy = -1; dy <= 1 && !found; ++dy) {
-                const QColor pixel = drawn.pixelColor(at + QPoint(dx, dy));
-                found = pixel.blue() > 170 && pixel.red() > 70 && std::abs(pixel.red() - pixel.green()) < 40;
-            }
-        }
-        accent += found ? 1 : 0;
-    }
-    return accent;
+    return test::accentPointsAlong(*view.focusRing(), view.focusRing()->ringPath(), view);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "settings/GeneralSection.h"
 #include "settings/PlainButton.h"
 #include "settings/SettingsRig.h"
+#include "support/RingPixels.h"
 #include "tracking/IdleMonitor.h"
 #include "automode/AutoSkillMonitor.h"
 
@@ -61,18 +62,7 @@ bool inView(SettingsView& view, QWidget* control)
 int accentPointsOnRing(SettingsView& view)
 {
     const SettingsFocusRing* ring = view.keyboard()->ring();
-    const QPainterPath path = ring->ringPath();
-    if (path.isEmpty())
-        return 0;
-    const QImage drawn = view.grab().toImage();
-    int accent = 0;
-    for (int i = 0; i < 24; ++i) {
-        const QPoint at = ring->mapTo(&view, path.pointAtPercent(i / 24.0).toPoint());
-        const QColor pixel = drawn.pixelColor(at);
-        if (pixel.blue() > 170 && pixel.red() > 70 && std::abs(pixel.red() - pixel.green()) < 40)
-            ++accent;
-    }
-    return accent;
+    return test::accentPointsAlong(*ring, ring->ringPath(), view);
 }
 
 } // namespace
