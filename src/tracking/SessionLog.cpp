@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -836,6 +837,10 @@ CarriedOver carryOver(int old, off_t from, const QString& file)
     const auto startedWaiting = std::chrono::steady_clock::now();
     CarriedOver carried;
     QByteArray buffer;
+    // A writer opening the old file while the lease is held breaks it, and the break is told by a signal: SIGIO
+    // unless the descriptor names another, and SIGIO's default would end the application. SIGURG's default is to
+    // ignore it, and the lease is let go at once anyway.
+    ::fcntl(old, F_SETSIG, SIGURG);
     for (;;) {
         bool isQuiet = false;
         bool canTell = true;
