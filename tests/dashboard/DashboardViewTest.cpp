@@ -10,6 +10,7 @@
 #include "kit/DarkScrollArea.h"
 #include "kit/FocusRing.h"
 #include "tracking/AppSettings.h"
+#include "support/PaintCount.h"
 #include "support/RingPixels.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -423,14 +424,7 @@ TEST(DashboardView, RepaintsOnlyWhenAShownFigureChanges)
     w.clock.advance(600);
     view.controller().tick();
     test::processEvents();
-    struct PaintCount final : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } paints;
+    test::PaintCount paints;
     view.installEventFilter(&paints);
     for (QWidget* child : view.findChildren<QWidget*>())
         child->installEventFilter(&paints);

@@ -262,6 +262,13 @@ protected:
     test::FakeControllers fakes;
     CallLog& log = fakes.log;
     RecordingHotKeyBackend hotKeyBackend { log, [this] { return snapshot(); } };
+
+    // The hot key pressed, and what it started allowed to happen.
+    void pressHotKey()
+    {
+        hotKeyBackend.fake.press();
+        test::processEvents();
+    }
     test::FakeProcessRunner processRunner;
     RecordingLoginItem loginItem { log, [this] { return snapshot(); } };
     PolicyRecordingAlerts alerts;
@@ -1266,10 +1273,6 @@ TEST_F(AppDelegateTest, TheWelcomeComesBackWhenThePracticeCardClosesNotTheCardIt
     auto app = makeDelegate(AppDelegate::LaunchOptions { true }, true, false, true);
     app->applicationDidFinishLaunching();
     test::processEvents();
-    const auto pressHotKey = [&] {
-        hotKeyBackend.fake.press();
-        test::processEvents();
-    };
     const auto shownCards = [] {
         QList<StopSummaryView*> cards;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -1561,10 +1564,6 @@ TEST_F(AppDelegateTest, FirstLaunchWalksTheWelcomeAndKeepsOnlyRealSessions)
     test::processEvents();
     auto* view = qobject_cast<WelcomeView*>(app->router()->managedWindow(WindowKind::welcome)->rootView());
     ASSERT_NE(view, nullptr);
-    const auto pressHotKey = [&] {
-        hotKeyBackend.fake.press();
-        test::processEvents();
-    };
 
     QTest::keyClicks(
         view->currentColumn()->findChild<QLineEdit*>(QStringLiteral("projectField")), QStringLiteral("Guitar"));
@@ -1613,10 +1612,6 @@ TEST_F(AppDelegateTest, AHotKeySessionOnTheWelcomesFirstStepsIsPractice)
     test::processEvents();
     auto* view = qobject_cast<WelcomeView*>(app->router()->managedWindow(WindowKind::welcome)->rootView());
     ASSERT_NE(view, nullptr);
-    const auto pressHotKey = [&] {
-        hotKeyBackend.fake.press();
-        test::processEvents();
-    };
 
     pressHotKey();
     EXPECT_TRUE(app->model()->tracker().isPracticeSession());

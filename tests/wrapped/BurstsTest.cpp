@@ -3,6 +3,7 @@
 #include "wrapped/PulseRing.h"
 
 #include "support/FakeMotionClock.h"
+#include "support/PaintCount.h"
 #include "support/PooledThreads.h"
 
 #include <QImage>
@@ -212,14 +213,7 @@ TEST(PulseRing, ItsFramesWakeNoPooledThreadAndLookAsTheRingDrawnAfresh)
     ring->resize(ring->sizeHint());
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    struct PaintCount final : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } paints;
+    test::PaintCount paints;
     ring->installEventFilter(&paints);
     const auto frames = [&](double seconds) {
         for (double shown = 0; shown < seconds; shown += pulseRingFrameInterval) {
