@@ -9,26 +9,41 @@ namespace forvale {
 
 namespace {
 
-// Whether the skills in the order of their first notes change when the entry goes: only where it is its skill's
-// last note, or its first and another skill's first note comes before the next of its own. A recent note (the one
-// mostly edited) is settled by the few entries around it.
-bool changesSkills(const QList<LogEntry>& all, qsizetype entry)
+// The skills in the order of their first notes once the entry goes, worked out from that order as it is rather than
+// from every entry: only where the entry is its skill's first note does that skill move, behind the skills whose
+// first notes come before its next one, or go with its last note. A recent note (the one mostly emptied) is settled
+// by the few entries around it.
+QList<Skill> skillsWithout(const QList<LogEntry>& all, const QList<Skill>& skills, qsizetype entry)
 {
     const QString& id = all.at(entry).skill().id();
-    QSet<QString> before;
     for (qsizetype i = 0; i < entry; ++i) {
         if (all.at(i).skill().id() == id)
-            return false;
-        before.insert(all.at(i).skill().id());
+            return skills;
     }
-    for (qsizetype i = entry + 1; i < all.size(); ++i) {
+    const auto own = std::find_if(skills.cbegin(), skills.cend(), [&](const Skill& skill) { return skill.id() == id; });
+    if (own == skills.cend()) {
+        QList<LogEntry> left = all;
+        left.removeAt(entry);
+        return NotesLog::skillsWithNotes(left);
+    }
+    const qsizetype at = own - skills.cbegin();
+    // The skills after it in the order have their first notes after it.
+    QSet<QString> later;
+    for (qsizetype k = at + 1; k < skills.size(); ++k)
+        later.insert(skills.at(k).id());
+    QSet<QString> passed;
+    bool another = false;
+    for (qsizetype i = entry + 1; i < all.size() && !another; ++i) {
         const QString& other = all.at(i).skill().id();
-        if (other == id)
-            return false;
-        if (!before.contains(other))
-            return true;
+        another = other == id;
+        if (!another && later.contains(other))
+            passed.insert(other);
     }
-    return true;
+    QList<Skill> left = skills;
+    const Skill moved = left.takeAt(at);
+    if (another)
+        left.insert(at + passed.size(), moved);
+    return left;
 }
 
 template <typename T> void mergeOptional(std::optional<T>& into, std::optional<T> later)
@@ -531,7 +546,8 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     Actions actions;
     actions.removed = entry;
     const QDate day = m_startDays.at(entry);
-    const bool skillsChange = changesSkills(m_all, entry);
+    // While the rest is made, the chips stay those of the whole history until it comes.
+    const QList<Skill> skills = m_rest ? m_skills : skillsWithout(m_all, m_skills, entry);
     // The entries before it move down one place and the first place goes: a recent note (the one mostly edited) is
     // near the front, and the rest of a long history stays where it is.
     std::rotate(m_all.begin(), m_all.begin() + entry, m_all.begin() + entry + 1);
@@ -547,12 +563,14 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
         --m_rest->count;
         m_rest->touched = true;
     }
-    // While the rest is made, the chips stay those of the whole history until it comes.
-    const QList<Skill> skills = skillsChange && !m_rest ? NotesLog::skillsWithNotes(m_all) : m_skills;
     const std::optional<QString> filter = m_skillFilter;
     if (skills != m_skills) {
         m_skills = skills;
-        m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
+        // The skills left are exactly those with a note.
+        if (m_skillFilter && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
+                return skill.id() == *m_skillFilter;
+            }))
+            m_skillFilter.reset();
         actions.chips = true;
     }
     // While a search runs, what is shown is not what the query finds: the list is worked out afresh.

@@ -272,3 +272,44 @@ TEST(NotesState, TheRestComesWithItsSearchForms)
         ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(h.state.all().at(i).noteUtf8)) << i;
     }
 }
+
+// An emptied note moves its skill's chip behind the skills whose first notes now come before its next one, or takes
+// it (and a filter on it) away with the skill's last note: wherever the note is, the chips and the filter are those
+// of a fresh list over what is left.
+TEST(NotesState, AnEmptiedNoteLeavesTheChipsOfAFreshList)
+{
+    // The skills of the notes, newest first: the third noted once, the fifth only at the end.
+    const int skillOf[] = { 0, 1, 0, 2, 1, 3, 2, 0, 1, 4 };
+    const QDateTime newest(QDate(2026, 3, 3), QTime(17, 0), stateZone);
+    const std::optional<QString> filters[] = { std::nullopt, Skill::defaults().at(3).id() };
+    for (const std::optional<QString>& filter : filters) {
+        for (qsizetype emptied = 0; emptied < qsizetype(std::size(skillOf)); ++emptied) {
+            SCOPED_TRACE(filter.value_or(u"no filter"_s).toStdString() + " emptied " + std::to_string(emptied));
+            std::vector<Session> sessions;
+            for (qsizetype i = 0; i < qsizetype(std::size(skillOf)); ++i) {
+                const QDateTime start = newest.addSecs(-5 * 3600LL * i);
+                sessions.emplace_back(QUuid::createUuid(), Skill::defaults().at(skillOf[i]).id(), start,
+                    start.addSecs(600), 600, u"note %1"_s.arg(i), Session::sourceMacApp);
+            }
+            StateHarness h(1'000'000);
+            h.take(h.state.skillChosen(filter));
+            h.take(h.state.reload(SessionHistory::of(sessions), Skill::defaults()));
+            h.settle();
+            ASSERT_EQ(h.state.all().size(), qsizetype(std::size(skillOf)));
+            const QUuid id = h.state.all().at(emptied).id;
+            const auto at = std::find_if(
+                sessions.begin(), sessions.end(), [&](const Session& session) { return session.id() == id; });
+            *at = at->withNote(QString());
+            h.take(h.state.noteStored(emptied, QString(), SessionRef()));
+            h.settle();
+
+            StateHarness fresh(1'000'000);
+            fresh.take(fresh.state.skillChosen(filter));
+            fresh.take(fresh.state.reload(SessionHistory::of(sessions), Skill::defaults()));
+            fresh.settle();
+            EXPECT_EQ(h.state.skillsWithNotes(), fresh.state.skillsWithNotes());
+            EXPECT_EQ(h.state.skillFilter(), fresh.state.skillFilter());
+            EXPECT_EQ(shownNotes(h.state, h.state.visible()), shownNotes(fresh.state, fresh.state.visible()));
+        }
+    }
+}
