@@ -1296,37 +1296,67 @@ bool LogView::eventFilter(QObject* watched, QEvent* event)
 
 void LogView::rebuildChips()
 {
-    qDeleteAll(m_chips);
-    m_chips.clear();
-    delete m_chipsContent->layout();
-    auto* row = new QHBoxLayout(m_chipsContent);
-    row->setContentsMargins(0, 1, 0, 1);
-    row->setSpacing(7);
-    auto* all = new FilterChip(
-        QStringLiteral("All"), DarkUI::accent(), false, !skillFilter(), [this] { selectSkill(std::nullopt); },
-        m_chipsContent);
-    all->setProperty("skillId", QString());
-    m_chips.push_back(all);
+    // The chips of the skills that stay are kept, only placed in the new order: an emptied note mostly just moves
+    // its skill's chip, and making every chip again (each polished and laid out afresh) would hold up that moment.
+    QHash<QString, FilterChip*> kept;
+    for (FilterChip* chip : std::as_const(m_chips))
+        kept.insert(chip->property("skillId").toString(), chip);
+    const auto keptChip = [&](const QString& id, const QString& title, const QColor& tint) -> FilterChip* {
+        FilterChip* chip = kept.take(id);
+        if (chip && chip->title() == title && chip->tint() == tint)
+            return chip;
+        delete chip;
+        return nullptr;
+    };
+    QList<FilterChip*> chips;
+    FilterChip* all = keptChip(QString(), QStringLiteral("All"), DarkUI::accent());
+    if (!all) {
+        all = new FilterChip(
+            QStringLiteral("All"), DarkUI::accent(), false, false, [this] { selectSkill(std::nullopt); },
+            m_chipsContent);
+        all->setProperty("skillId", QString());
+    }
+    all->setSelected(!skillFilter());
+    chips.push_back(all);
     for (const Skill& skill : skillsWithNotes()) {
         const QString& id = skill.id();
-        auto* chip = new FilterChip(
-            skill.name(), colorFromHexRGB(skill.hexRGB()), true, skillFilter() == id,
-            [this, id] {
-                // A second click on the chosen skill clears the filter.
-                if (skillFilter() == id)
-                    selectSkill(std::nullopt);
-                else
-                    selectSkill(id);
-            },
-            m_chipsContent);
-        chip->setProperty("skillId", id);
-        m_chips.push_back(chip);
+        const QColor tint = colorFromHexRGB(skill.hexRGB());
+        FilterChip* chip = keptChip(id, skill.name(), tint);
+        if (!chip) {
+            chip = new FilterChip(
+                skill.name(), tint, true, false,
+                [this, id] {
+                    // A second click on the chosen skill clears the filter.
+                    if (skillFilter() == id)
+                        selectSkill(std::nullopt);
+                    else
+                        selectSkill(id);
+                },
+                m_chipsContent);
+            chip->setProperty("skillId", id);
+        }
+        chip->setSelected(skillFilter() == id);
+        chips.push_back(chip);
     }
+    qDeleteAll(kept);
+    if (chips == m_chips && m_chipsContent->layout())
+        return;
+    m_chips = chips;
+    auto* row = qobject_cast<QHBoxLayout*>(m_chipsContent->layout());
+    if (!row) {
+        row = new QHBoxLayout(m_chipsContent);
+        row->setContentsMargins(0, 1, 0, 1);
+        row->setSpacing(7);
+    }
+    for (FilterChip* chip : std::as_const(m_chips))
+        row->removeWidget(chip);
     // Chips made after the strip was first shown stay hidden until they are shown themselves.
     for (FilterChip* chip : std::as_const(m_chips)) {
         row->addWidget(chip);
         chip->show();
     }
+    // Placed now, not at the next layout request: the list measures the strip as it lays out.
+    row->activate();
     m_chipsContent->adjustSize();
     m_chipsStrip->setFixedHeight(m_chipsContent->sizeHint().height());
 }

@@ -321,6 +321,7 @@ private:
     void showSentences(const NotesLog::Summary& said);
     // The entry (and its day's label, where `dayGone`) left what is shown: the other items stay.
     void dropItems(qsizetype entry, std::optional<qsizetype> dayGone);
+    // The chips follow the skills with notes: those of skills that stay are kept, in the new order.
     void rebuildChips();
     void listPainted();
     // An edit that was not written (the write failed, or the note was changed elsewhere): the note as stored comes

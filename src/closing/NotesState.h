@@ -105,7 +105,7 @@ public:
         std::optional<qsizetype> removed; // this entry left `all()`: the entries after it moved up one place
         bool forgetHeights = false; // every card is measured again
         bool entriesAppended = false; // more entries followed the ones shown, which stay as they were
-        bool chips = false; // the chips are made again from `skillsWithNotes()`
+        bool chips = false; // the chips follow `skillsWithNotes()` again
         bool show = false; // the list is shown again from `visible()` and `days()`
         // Without `show`: the entry's card (and its day's label, where `dayGone`) left what is shown.
         std::optional<qsizetype> dropped;

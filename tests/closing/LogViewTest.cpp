@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
@@ -1203,6 +1204,60 @@ TEST(LogView, AnEmptiedNoteOfALongListMovesUpWhatFollowsIt)
         ASSERT_EQ(std::tuple(left.kind, left.index, left.gapBefore, edited.list()->itemTop(i)),
             std::tuple(wanted.kind, wanted.index, wanted.gapBefore, fresh.list()->itemTop(i)))
             << "item " << i;
+    }
+}
+
+// An emptied note moves its skill's chip, or takes it away with the skill's last note, and keeps every other chip:
+// the same chips, in a fresh window's order and where a fresh window places them.
+TEST(LogView, AnEmptiedNoteMovesOnlyItsSkillsChip)
+{
+    const struct {
+        const char* name;
+        qsizetype emptied; // among the entries, newest first
+    } cases[] = {
+        { "its skill's first note, the next one of it below other skills' first", 0 },
+        { "its skill's only note", 2 },
+        { "a later note of its skill", 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write({ noted(skill(0), at(2026, 3, 4, 12), 600, u"first of the first skill"_s),
+            noted(skill(1), at(2026, 3, 4, 11), 600, u"first of the second skill"_s),
+            noted(skill(2), at(2026, 3, 4, 10), 600, u"the third skill's only note"_s),
+            noted(skill(0), at(2026, 3, 4, 9), 600, u"second of the first skill"_s),
+            noted(skill(1), at(2026, 3, 3, 9), 600, u"second of the second skill"_s) });
+        LogView& edited = w.open();
+        ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
+        QHash<QString, QPointer<FilterChip>> before;
+        for (FilterChip* chip : edited.chips())
+            before.insert(chip->title(), chip);
+        const QString gone = edited.all().at(c.emptied).skill().name();
+        edited.beginEdit(c.emptied);
+        test::processEvents();
+        NoteRow* row = edited.list()->rowAt(c.emptied);
+        ASSERT_TRUE(row);
+        row->editor()->clear();
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
+        test::processEvents();
+
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(edited.size());
+        fresh.show();
+        test::processEvents();
+        QStringList titles;
+        for (FilterChip* chip : edited.chips())
+            titles.push_back(chip->title());
+        QStringList freshTitles;
+        for (FilterChip* chip : fresh.chips())
+            freshTitles.push_back(chip->title());
+        EXPECT_EQ(titles, freshTitles);
+        for (FilterChip* chip : edited.chips())
+            EXPECT_EQ(chip, before.value(chip->title())) << qPrintable(chip->title());
+        EXPECT_EQ(before.value(gone).isNull(), !freshTitles.contains(gone));
+        EXPECT_EQ(layoutOf(edited), layoutOf(fresh));
     }
 }
 
