@@ -419,17 +419,19 @@ int NotesList::measure(const Item& item)
 {
     switch (item.kind) {
     case Kind::entry: {
+        // A card coming into view is measured on the card that will show it, so that its note is set and laid out
+        // once. One measured only to find its room, as the list settles above the view, is handed back with the
+        // others that end up out of view.
         NoteRow* row = m_rows.value(item.index);
         if (!row) {
-            if (!m_measuringRow) {
-                m_measuringRow = m_view.makeRow();
-                m_measuringRow->hide();
-            }
-            row = m_measuringRow;
+            row = takeRow(item.index);
+            m_rows.insert(item.index, row);
         }
         // A card in view may still show what was at this place before the entries changed: it is measured with
-        // its own entry.
+        // its own entry. A new height it announces as it is filled is the one measured here.
+        m_filling = row;
         m_view.fillRow(*row, item.index);
+        m_filling = nullptr;
         const int height = row->heightForWidth(rowWidth());
         // The card being edited changes with its draft: it is measured afresh each time.
         if (!m_view.isEditing(item.index))
@@ -500,7 +502,7 @@ NoteRow* NotesList::takeRow(qsizetype entry)
 
 void NotesList::rowHeightChanged(NoteRow* row)
 {
-    if (row->isHidden() && !m_rows.values().contains(row))
+    if (row == m_filling || (row->isHidden() && !m_rows.values().contains(row)))
         return;
     const qsizetype entry = row->entryIndex();
     if (entry < 0 || entry >= m_view.m_state.all().size() || static_cast<size_t>(entry) >= m_itemOfEntry.size())

@@ -185,7 +185,7 @@ private:
     QList<NoteRow*> m_freeRows;
     qsizetype m_rowsMade = 0;
     qsizetype m_itemsSetHere = 0;
-    NoteRow* m_measuringRow = nullptr;
+    NoteRow* m_filling = nullptr; // the card being filled to be measured
     QHash<qsizetype, DarkSectionLabel*> m_dayLabels;
     QList<DarkSectionLabel*> m_freeDayLabels;
     bool m_laying = false;

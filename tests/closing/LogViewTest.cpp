@@ -28,6 +28,7 @@
 
 #include <tuple>
 #include <QTimer>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -1172,7 +1173,8 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
 }
 
 // Over a long list an emptied note's card leaves the items where they are: the cards after it move up by its room
-// with the heights they had, as a fresh window places them, and no item is made again.
+// with the heights they had, as a fresh window places them, and no item is made again. Only the cards that come
+// into view have a note set, once each.
 TEST(LogView, AnEmptiedNoteOfALongListMovesUpWhatFollowsIt)
 {
     Window w;
@@ -1185,7 +1187,19 @@ TEST(LogView, AnEmptiedNoteOfALongListMovesUpWhatFollowsIt)
     NoteRow* row = edited.list()->rowAt(1);
     ASSERT_TRUE(row);
     row->editor()->clear();
+    QSet<QUuid> shownBefore;
+    for (NoteRow* shown : edited.list()->shownRows())
+        shownBefore.insert(shown->entryId());
+    int notesSet = 0;
+    for (NoteRow* card : edited.list()->viewport()->findChildren<NoteRow*>()) {
+        QObject::connect(card->noteText()->document(), &QTextDocument::contentsChanged, card, [&] { ++notesSet; });
+    }
     QTest::keyClick(row->editor(), Qt::Key_Return);
+    int cameIntoView = 0;
+    for (NoteRow* shown : edited.list()->shownRows())
+        cameIntoView += shownBefore.contains(shown->entryId()) ? 0 : 1;
+    EXPECT_GE(cameIntoView, 1);
+    EXPECT_EQ(notesSet, cameIntoView);
     ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
     test::processEvents();
     EXPECT_EQ(edited.list()->itemsSetHere(), madeBefore);
