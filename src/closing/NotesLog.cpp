@@ -7,9 +7,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace forvale {
 
@@ -151,30 +156,77 @@ QByteArray trimmedNote(const QByteArray& note)
     return Session::noteOfUtf8(note).trimmed().toUtf8();
 }
 
+namespace {
+
+bool isAsciiCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+// Where the note's form is when it needs no room of its own; else none, with the form worked out into `form`.
+SearchFormPlace ownPlaceOr(const QByteArray& note, QByteArray& form)
+{
+    bool capital = false;
+    bool ascii = true;
+    for (const char c : note) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        capital = capital || isAsciiCapital(c);
+    }
+    if (ascii)
+        return { capital ? SearchFormPlace::foldedBytes : SearchFormPlace::ownBytes, 0 };
+    // Beyond ASCII the form is worked out, and where it is the note's bytes with at most its ASCII capitals lowered
+    // (most notes: their other characters are lower-case or caseless, and composed), it needs no room of its own.
+    form = searchNote(Session::noteOfUtf8(note));
+    if (form.size() != note.size())
+        return {};
+    bool folded = false;
+    for (qsizetype i = 0; i < note.size(); ++i) {
+        const char c = note[i];
+        if (form[i] == c)
+            continue;
+        if (!isAsciiCapital(c) || form[i] != static_cast<char>(c - 'A' + 'a'))
+            return {};
+        folded = true;
+    }
+    return { folded ? SearchFormPlace::foldedBytes : SearchFormPlace::ownBytes, 0 };
+}
+
+} // namespace
+
+SearchFormPlace placeOfOwnForm(const QByteArray& note, qint32 otherwise)
+{
+    QByteArray form;
+    const SearchFormPlace place = ownPlaceOr(note, form);
+    return place.offset == SearchFormPlace::none ? SearchFormPlace { otherwise, 0 } : place;
+}
+
 SearchForms::SearchForms(const QList<QByteArray>& notes)
 {
-    m_starts.reserve(static_cast<size_t>(notes.size()) + 1);
-    for (const QByteArray& note : notes) {
-        const QByteArray form = searchNoteOfUtf8(note);
-        // A note that is its own form (lower-case, composed) is searched in its own bytes.
-        const bool own = form == note;
-        m_starts.push_back(static_cast<std::size_t>(m_bytes.size()) | (own ? ownFormBit : 0));
-        if (!own)
+    m_places.reserve(static_cast<size_t>(notes.size()));
+    for (const QByteArray& note : notes)
+        add(note);
+    m_bytes.squeeze();
+}
+
+void SearchForms::add(const QByteArray& note)
+{
+    QByteArray form;
+    SearchFormPlace place = ownPlaceOr(note, form);
+    if (place.offset == SearchFormPlace::none) {
+        // Past what a place can name, the form is worked out as a search goes.
+        if (m_bytes.size() + form.size() <= std::numeric_limits<qint32>::max()) {
+            place = { static_cast<qint32>(m_bytes.size()), static_cast<qint32>(form.size()) };
             m_bytes += form;
+        }
     }
-    m_starts.push_back(static_cast<std::size_t>(m_bytes.size()));
-    m_count = notes.size();
+    m_places.push_back(place);
 }
 
 SearchFormPlace SearchForms::place(qsizetype index) const
 {
-    if (index < 0 || index >= m_count)
+    if (index < 0 || index >= size())
         return {};
-    const std::size_t* starts = m_starts.data();
-    if (starts[index] & ownFormBit)
-        return { SearchFormPlace::ownBytes, 0 };
-    const std::size_t from = starts[index];
-    return { static_cast<qint64>(from), static_cast<qint64>((starts[index + 1] & ~ownFormBit) - from) };
+    return m_places[static_cast<size_t>(index)];
 }
 
 std::optional<QByteArrayView> SearchForms::at(SearchFormPlace place) const
@@ -185,12 +237,18 @@ std::optional<QByteArrayView> SearchForms::at(SearchFormPlace place) const
     return QByteArrayView(m_bytes.data() + place.offset, place.length);
 }
 
-void indexSearch(QList<LogEntry>& all)
+std::shared_ptr<const SearchForms> indexSearch(QList<LogEntry>& all)
 {
-    for (LogEntry& entry : all) {
-        if (entry.searchNote.isEmpty())
-            entry.searchNote = searchNoteOfUtf8(entry.noteUtf8);
+    const auto needsForm = [](const LogEntry& entry) {
+        return entry.searchPlace.offset == SearchFormPlace::none || entry.searchPlace.inBlock();
+    };
+    auto forms = std::make_shared<SearchForms>(all, needsForm);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (needsForm(all.at(i)))
+            all[i].searchPlace = forms->place(i);
     }
+    forms->dropPlaces();
+    return forms;
 }
 
 namespace {
@@ -251,7 +309,7 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
         entry.shownSkill = *skill;
         entry.noteUtf8 = trimmedNote(session.noteUtf8());
         entry.startedAt = session.startedAt();
-        entry.activeSeconds = session.activeSeconds();
+        entry.activeSeconds = static_cast<qint32>(session.activeSeconds());
         entry.isManual = session.source() == Session::sourceManual;
         noted.push_back(std::move(entry));
     }
@@ -283,15 +341,82 @@ bool holds(QByteArrayView text, const QByteArray& key)
 
 namespace {
 
+char foldedByte(char c)
+{
+    return isAsciiCapital(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the note, its ASCII capitals lowered, holds the key at `at` (the key has no capitals).
+bool foldedMatchAt(const char* note, const char* key, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        if (foldedByte(note[i]) != key[i])
+            return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+__m128i foldedBytes(__m128i bytes)
+{
+    const __m128i capital
+        = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+    return _mm_or_si128(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+}
+#endif
+
+// Whether the note with its ASCII capitals lowered holds the key, which has none; without lowering a copy. Sixteen
+// places at a time are tried by the key's first and last bytes, and only where both match are the others compared.
+bool foldedHolds(QByteArrayView note, const QByteArray& key)
+{
+    const qsizetype m = key.size();
+    const qsizetype n = note.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const char* text = note.data();
+    const char* wanted = key.constData();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const qsizetype places = n - m + 1;
+    if (places >= 16) {
+        const __m128i first = _mm_set1_epi8(wanted[0]);
+        const __m128i last = _mm_set1_epi8(wanted[m - 1]);
+        const qsizetype middle = std::max<qsizetype>(m - 2, 0);
+        for (;;) {
+            const __m128i starts = foldedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)));
+            const __m128i ends = foldedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + m - 1)));
+            auto candidates = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+            while (candidates != 0) {
+                if (foldedMatchAt(text + at + std::countr_zero(candidates) + 1, wanted + 1, middle))
+                    return true;
+                candidates &= candidates - 1;
+            }
+            if (at + 16 == places)
+                return false;
+            // The last sixteen places overlap the ones tried already rather than leaving a tail.
+            at = std::min(at + 16, places - 16);
+        }
+    }
+#endif
+    for (; at + m <= n; ++at) {
+        if (foldedByte(text[at]) == wanted[0] && foldedMatchAt(text + at + 1, wanted + 1, m - 1))
+            return true;
+    }
+    return false;
+}
+
 bool noteHolds(const LogEntry& entry, const SearchForms* forms, const QByteArray& key)
 {
-    // A note is never empty, so an empty search form is one not worked out here.
-    if (!entry.searchNote.isEmpty())
-        return holds(entry.searchNote, key);
-    if (forms && entry.searchPlace.offset == SearchFormPlace::ownBytes)
+    const SearchFormPlace place = entry.searchPlace;
+    if (place.offset == SearchFormPlace::ownBytes)
         return holds(entry.noteUtf8, key);
-    if (forms && entry.searchPlace.offset >= 0) {
-        if (const std::optional<QByteArrayView> form = forms->at(entry.searchPlace))
+    if (place.offset == SearchFormPlace::foldedBytes)
+        return foldedHolds(entry.noteUtf8, key);
+    if (forms && place.inBlock()) {
+        if (const std::optional<QByteArrayView> form = forms->at(place))
             return holds(*form, key);
     }
     return holds(searchNoteOfUtf8(entry.noteUtf8), key);
@@ -301,12 +426,17 @@ bool noteHolds(const LogEntry& entry, const SearchForms* forms, const QByteArray
 
 QByteArray searchNoteOf(const LogEntry& entry, const SearchForms* forms)
 {
-    if (!entry.searchNote.isEmpty())
-        return entry.searchNote;
-    if (forms && entry.searchPlace.offset == SearchFormPlace::ownBytes)
+    const SearchFormPlace place = entry.searchPlace;
+    if (place.offset == SearchFormPlace::ownBytes)
         return entry.noteUtf8;
-    if (forms && entry.searchPlace.offset >= 0) {
-        if (const std::optional<QByteArrayView> form = forms->at(entry.searchPlace))
+    if (place.offset == SearchFormPlace::foldedBytes) {
+        QByteArray folded = entry.noteUtf8;
+        for (char& c : folded)
+            c = foldedByte(c);
+        return folded;
+    }
+    if (forms && place.inBlock()) {
+        if (const std::optional<QByteArrayView> form = forms->at(place))
             return form->toByteArray();
     }
     return searchNoteOfUtf8(entry.noteUtf8);

@@ -22,12 +22,17 @@
 namespace forvale {
 
 // Where a note's search form lies in a `NotesLog::SearchForms` block: read through the block the list holds, so a
-// place taken for the wrong block reads the wrong bytes (or none), never memory that is gone.
+// place taken for the wrong block reads the wrong bytes (or none), never memory that is gone. Most notes need no room
+// there: a note whose form is its own bytes, or its bytes with the ASCII capitals lowered, is searched in them.
 struct SearchFormPlace {
-    static constexpr qint64 none = -1;
-    static constexpr qint64 ownBytes = -2; // the note is its own search form: it takes no room in the block
-    qint64 offset = none;
-    qint64 length = 0;
+    static constexpr qint32 none = -1; // not worked out yet: a search works it out from the note
+    static constexpr qint32 ownBytes = -2; // the note's bytes are its form
+    static constexpr qint32 foldedBytes = -3; // the note's bytes with A-Z lowered are its form
+    static constexpr qint32 asItIs = -4; // the note was changed here: a search works its form out from it
+    qint32 offset = none;
+    qint32 length = 0;
+    // Whether the place lies in a block.
+    bool inBlock() const { return offset >= 0; }
 };
 
 // One noted session as the notes window shows it.
@@ -44,14 +49,13 @@ struct LogEntry {
     // history's notes are not held twice.
     QByteArray noteUtf8;
     QDateTime startedAt;
-    qint64 activeSeconds = 0;
+    qint32 activeSeconds = 0; // at most seven days in a valid session
     bool isManual = false; // the session's source is exactly "manual"
 
-    // The note and the skill's name as a search compares them (composed, lower-cased, in UTF-8, where a match of
-    // whole characters is a match of bytes), worked out once so a keystroke costs one byte search per note. The
-    // note's is its own bytes (`NotesLog::indexSearch`, an edited note), or its place in the list's block of forms
-    // (worked out off the UI thread), or neither yet: a search works out a missing one as it goes.
-    QByteArray searchNote;
+    // Where the note's search form is (composed, lower-cased, in UTF-8, where a match of whole characters is a match
+    // of bytes), worked out once so a keystroke costs one byte search per note: its own bytes (with the ASCII capitals
+    // lowered as it is searched), or its place in the list's block of forms (worked out off the UI thread), or none
+    // yet: a search works out a missing one as it goes.
     SearchFormPlace searchPlace;
 
     // `Skill::display` of the session's skill (also a deleted skill has a name and a colour), and its name's search
@@ -97,32 +101,56 @@ QString searchForm(const QString& text);
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
 // order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`.
 QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
-// A note's search form in UTF-8 (`LogEntry::searchNote`), from its text or from its UTF-8 bytes (a note in plain
-// ASCII without capitals is its own search form, and shares its bytes).
+// A note's search form in UTF-8, from its text or from its UTF-8 bytes (a note in plain ASCII without capitals is its
+// own search form, and shares its bytes).
 QByteArray searchNote(const QString& note);
 QByteArray searchNoteOfUtf8(const QByteArray& note);
 // The note's UTF-8 without leading and trailing white space: the same bytes, shared, when there is none.
 QByteArray trimmedNote(const QByteArray& note);
-// Works out the search form of every entry that has none yet.
-void indexSearch(QList<LogEntry>& all);
+// Where a note's form is when it needs no room in a block (its own bytes, folded or not), else `otherwise`.
+SearchFormPlace placeOfOwnForm(const QByteArray& note, qint32 otherwise);
 
 // The search forms of many notes, in order, in one block: worked out on a pooled thread for a long history, and
 // given back whole when the last holder lets go. Entries keep only their form's place, read through the block.
 class SearchForms {
 public:
     explicit SearchForms(const QList<QByteArray>& notes);
-    qsizetype size() const { return m_count; }
-    // Where the form of the note at `index` lies.
+    // The forms of the entries' notes, where `needsForm` says so (the others get no place).
+    template <typename NeedsForm> SearchForms(const QList<LogEntry>& entries, NeedsForm needsForm);
+    explicit SearchForms(const QList<LogEntry>& entries)
+        : SearchForms(entries, [](const LogEntry&) { return true; })
+    {
+    }
+    qsizetype size() const { return static_cast<qsizetype>(m_places.size()); }
+    // Where the form of the note at `index` lies, until `dropPlaces`.
     SearchFormPlace place(qsizetype index) const;
+    // The places were handed out: only the block stays.
+    void dropPlaces() { m_places = {}; }
     // The bytes at a place, while the caller holds the block; none where the place lies outside it.
     std::optional<QByteArrayView> at(SearchFormPlace place) const;
 
 private:
-    static constexpr std::size_t ownFormBit = std::size_t(1) << 63;
+    void add(const QByteArray& note);
+
     QByteArray m_bytes;
-    std::vector<std::size_t> m_starts;
-    qsizetype m_count = 0;
+    std::vector<SearchFormPlace> m_places;
 };
+
+template <typename NeedsForm> SearchForms::SearchForms(const QList<LogEntry>& entries, NeedsForm needsForm)
+{
+    m_places.reserve(static_cast<size_t>(entries.size()));
+    for (const LogEntry& entry : entries) {
+        if (needsForm(entry))
+            add(entry.noteUtf8);
+        else
+            m_places.push_back({});
+    }
+    m_bytes.squeeze();
+}
+
+// Works out the search form of every entry that has none (or a place in a block no longer held): the forms that
+// need room go into the block returned, which the entries' places are then read through.
+std::shared_ptr<const SearchForms> indexSearch(QList<LogEntry>& all);
 
 // The entry's note in its search form: its own, read from `forms` at its place, or worked out now.
 QByteArray searchNoteOf(const LogEntry& entry, const SearchForms* forms);

@@ -120,15 +120,12 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
     made.visible.resize(made.entries.size());
     std::iota(made.visible.begin(), made.visible.end(), qsizetype(0));
     made.days = NotesLog::days(made.startDays, made.visible);
-    QList<QByteArray> notes;
-    notes.reserve(made.entries.size());
-    for (const LogEntry& entry : std::as_const(made.entries))
-        notes.push_back(entry.noteUtf8);
-    made.forms = std::make_shared<const NotesLog::SearchForms>(notes);
-    notes = {};
+    auto forms = std::make_shared<NotesLog::SearchForms>(made.entries);
     LogEntry* entries = made.entries.data();
     for (qsizetype i = 0; i < made.entries.size(); ++i)
-        entries[i].searchPlace = made.forms->place(i);
+        entries[i].searchPlace = forms->place(i);
+    forms->dropPlaces();
+    made.forms = std::move(forms);
     // The history goes before the result is seen: a write of the tracker would copy it while it is held.
     job.history.reset();
     return made;
@@ -136,7 +133,7 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
 
 NotesState::FormsMade NotesState::makeForms(IndexJob& job)
 {
-    FormsMade made { job.token, std::make_shared<const NotesLog::SearchForms>(job.notes) };
+    FormsMade made { job.token, std::make_shared<NotesLog::SearchForms>(job.notes) };
     job.notes = {};
     return made;
 }
@@ -466,7 +463,7 @@ void NotesState::indexNow()
     m_formsWaiting.reset();
     m_indexWaitsForPaint = false;
     m_indexQueued = false;
-    NotesLog::indexSearch(m_all);
+    m_searchForms = NotesLog::indexSearch(m_all);
     m_indexed = true;
 }
 
@@ -488,9 +485,10 @@ NotesState::Actions NotesState::takeForms(FormsMade made)
     }
     // A note edited meanwhile has its own form already.
     for (qsizetype i = 0; i < m_all.size(); ++i) {
-        if (m_all.at(i).searchNote.isEmpty())
+        if (m_all.at(i).searchPlace.offset == SearchFormPlace::none)
             m_all[i].searchPlace = made.forms->place(i);
     }
+    made.forms->dropPlaces();
     m_searchForms = std::move(made.forms);
     m_indexed = true;
     return {};
@@ -520,8 +518,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
         return removeEntry(entry);
     LogEntry& changed = m_all[entry];
     changed.setNote(stored);
-    changed.searchNote = NotesLog::searchNote(stored);
-    changed.searchPlace = {};
+    changed.searchPlace = NotesLog::placeOfOwnForm(changed.noteUtf8, SearchFormPlace::asItIs);
     changed.edited = logged.asRead ? std::make_shared<const Session>(*logged.asRead) : nullptr;
     changed.copy = static_cast<qint32>(logged.copy);
     if (m_rest)

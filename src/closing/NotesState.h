@@ -96,7 +96,7 @@ public:
     };
     struct FormsMade {
         LatestResult::Token token = 0;
-        std::shared_ptr<const NotesLog::SearchForms> forms;
+        std::shared_ptr<NotesLog::SearchForms> forms; // with each note's place, until they are taken
     };
     static FormsMade makeForms(IndexJob& job);
 

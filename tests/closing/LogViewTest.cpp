@@ -1353,7 +1353,7 @@ TEST(LogView, SearchesFindTheSameBeforeAndAfterTheSearchFormsComeBack)
         ASSERT_EQ(w.view->all().size(), 4);
         EXPECT_FALSE(w.view->listState().isIndexed());
         for (const LogEntry& entry : w.view->all())
-            EXPECT_TRUE(entry.searchNote.isEmpty() && entry.searchPlace.offset < 0);
+            EXPECT_EQ(entry.searchPlace.offset, SearchFormPlace::none);
         w.view->setQuery(u"caf\u00E9"_s);
         EXPECT_EQ(w.visibleNotes(), cafe);
         for (const LogEntry& entry : w.view->all())

@@ -5,6 +5,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -117,9 +118,9 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
     // The entries come without the notes' search forms, which a search works out as it goes; once worked out
     // ahead (as the window does off its thread) they find the same.
     QList<LogEntry> indexed = all;
-    NotesLog::indexSearch(indexed);
+    const std::shared_ptr<const NotesLog::SearchForms> indexForms = NotesLog::indexSearch(indexed);
     for (const LogEntry& entry : std::as_const(indexed))
-        EXPECT_EQ(entry.searchNote, NotesLog::searchForm(entry.note()).toUtf8());
+        EXPECT_EQ(NotesLog::searchNoteOf(entry, indexForms.get()), NotesLog::searchForm(entry.note()).toUtf8());
     // The same with the forms in a block of their own, read at each entry's place.
     QList<QByteArray> notes;
     for (const LogEntry& entry : all)
@@ -131,9 +132,89 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.query.toStdString());
         EXPECT_EQ(notesOf(all, NotesLog::visible(all, LogFilter { row.query, row.skillId })), row.expected);
-        EXPECT_EQ(notesOf(indexed, NotesLog::visible(indexed, LogFilter { row.query, row.skillId })), row.expected);
+        EXPECT_EQ(notesOf(indexed, NotesLog::visible(indexed, LogFilter { row.query, row.skillId }, indexForms.get())),
+            row.expected);
         EXPECT_EQ(
             notesOf(placed, NotesLog::visible(placed, LogFilter { row.query, row.skillId }, &forms)), row.expected);
+    }
+}
+
+// Most notes keep no search form of their own: one whose form is its bytes, or its bytes with the ASCII capitals
+// lowered, is searched in them. Every query finds what a search of the note's full form (composed, lower-cased)
+// finds, however the note is indexed: in a block, changed here, or not yet.
+TEST(NotesLog, NotesSearchedInTheirOwnBytesFindWhatTheirSearchFormFinds)
+{
+    const struct {
+        QString note;
+        qint32 own; // where the form is when it needs no room: its bytes, folded, else none (a place in a block)
+    } notes[] = {
+        { u"fixed flaky tests"_s, SearchFormPlace::ownBytes },
+        { u"Fixed the IMPORTER, a/b \"quotes\""_s, SearchFormPlace::foldedBytes },
+        { u"caf\u00E9 r\u00E9union \u9032\u6357 \U0001F680"_s, SearchFormPlace::ownBytes },
+        { u"Caf\u00E9 \u201EAngebot\u201C"_s, SearchFormPlace::foldedBytes },
+        { u"Stra\u00DFe and STRASSE"_s, SearchFormPlace::foldedBytes }, // ß has no capital to lower: it stays
+        { u"\u00C9T\u00C9 in Caf\u00C9"_s, SearchFormPlace::none },
+        { u"300 \u212A warm"_s, SearchFormPlace::none }, // the Kelvin sign lowers to an ASCII k
+        { u"\u0130stanbul trip"_s, SearchFormPlace::none }, // the dotted I lowers to i and a combining dot
+        { u"Istanbul \u0131"_s, SearchFormPlace::foldedBytes }, // the dotless i is lower-case already
+        { u"cafe\u0301 decomposed"_s, SearchFormPlace::none }, // composed in its form
+        { u"Cafe\u0301 decomposed"_s, SearchFormPlace::none },
+        { u"\u039F\u0394\u039F\u03A3 and \u1E9E"_s, SearchFormPlace::none }, // Greek capitals, capital sharp s
+        { u"\uFB01le \uFF21\uFF22"_s, SearchFormPlace::none }, // a ligature stays; full-width capitals lower
+        { u"\u00C5ngstr\u00F6m \u212B"_s, SearchFormPlace::none }, // the Angstrom sign composes to \u00C5
+    };
+    const QStringList queries = { u"fixed"_s, u"IMPORTER"_s, u"importer, a/b"_s, u"caf\u00E9"_s, u"cafe\u0301"_s,
+        u"cafe"_s, u"\u201Eangebot"_s, u"stra\u00DFe"_s, u"strasse"_s, u"\u00E9t\u00E9"_s, u"\u00C9T\u00C9"_s,
+        u"300 k"_s, u"300 \u212A"_s, u"k warm"_s, u"i\u0307stanbul"_s, u"\u0130stanbul"_s, u"istanbul"_s, u"\u0131"_s,
+        u"o\u03B4"_s, u"\u03BF\u03B4\u03BF\u03C3"_s, u"\u00DF"_s, u"\uFB01"_s, u"fi"_s, u"\uFF41\uFF42"_s, u"ab"_s,
+        u"\u00E5ngstr"_s, u"m \u00E5"_s, u"\U0001F680"_s, u"\u9032"_s, u"e"_s };
+    QList<Session> log;
+    for (qsizetype i = 0; i < std::ssize(notes); ++i)
+        // A skill whose name no query holds: only the notes are searched.
+        log.push_back(notedSession(u"qq"_s, berlinTime(2026, 3, 2, 9).addSecs(-3600 * i), 60, notes[i].note));
+    const QList<LogEntry> all = entriesOf(log);
+    ASSERT_EQ(all.size(), std::ssize(notes));
+
+    for (const LogEntry& entry : all) {
+        const auto row
+            = std::find_if(std::begin(notes), std::end(notes), [&](const auto& r) { return r.note == entry.note(); });
+        SCOPED_TRACE(entry.note().toStdString());
+        EXPECT_EQ(NotesLog::placeOfOwnForm(entry.noteUtf8, SearchFormPlace::none).offset, row->own);
+    }
+    // Indexed in a block (the pooled job's way), all at once (a keystroke before the block came), changed here, and
+    // not yet indexed.
+    QList<LogEntry> inBlock = all;
+    const NotesLog::SearchForms block(all);
+    for (qsizetype i = 0; i < inBlock.size(); ++i)
+        inBlock[i].searchPlace = block.place(i);
+    QList<LogEntry> indexedHere = all;
+    const std::shared_ptr<const NotesLog::SearchForms> hereBlock = NotesLog::indexSearch(indexedHere);
+    QList<LogEntry> changedHere = all;
+    for (LogEntry& entry : changedHere)
+        entry.searchPlace = NotesLog::placeOfOwnForm(entry.noteUtf8, SearchFormPlace::asItIs);
+    const struct {
+        const char* how;
+        const QList<LogEntry>& entries;
+        const NotesLog::SearchForms* forms;
+    } ways[] = {
+        { "in a block", inBlock, &block },
+        { "indexed at once", indexedHere, hereBlock.get() },
+        { "changed here", changedHere, nullptr },
+        { "not yet indexed", all, nullptr },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const QString note = all.at(i).note();
+            SCOPED_TRACE(note.toStdString());
+            ASSERT_EQ(NotesLog::searchNoteOf(way.entries.at(i), way.forms), NotesLog::searchForm(note).toUtf8());
+            for (const QString& query : queries) {
+                const QString key = LogFilter { query, std::nullopt }.searchKey();
+                EXPECT_EQ(NotesLog::passes(way.entries.at(i), key.toUtf8(), std::nullopt, way.forms),
+                    NotesLog::searchForm(note).contains(key))
+                    << query.toStdString();
+            }
+        }
     }
 }
 
@@ -141,14 +222,15 @@ TEST(NotesLog, SearchAndSkillFilterMustBothPass)
 // reads that block's bytes where they reach, and outside them the note's own form, never memory beyond the block.
 TEST(NotesLog, ASearchFormPlaceReadThroughTheWrongBlockIsAWrongMatchNotACrash)
 {
-    const NotesLog::SearchForms small(QList<QByteArray> { "Gamma" });
-    const NotesLog::SearchForms large(QList<QByteArray> { "Alpha", "Beta and more", "its own form" });
-    EXPECT_EQ(large.at(large.place(1)), QByteArrayView("beta and more"));
+    const NotesLog::SearchForms small(QList<QByteArray> { u"\u00C9gamma"_s.toUtf8() });
+    const NotesLog::SearchForms large(
+        QList<QByteArray> { u"\u00C9alpha"_s.toUtf8(), u"\u00C9BETA and more"_s.toUtf8(), "its own form" });
+    EXPECT_EQ(large.at(large.place(1)), QByteArrayView(u"\u00E9beta and more"_s.toUtf8()));
     // A note that is its own form takes no room in the block: it is read from the entry's own bytes.
     EXPECT_EQ(large.place(2).offset, SearchFormPlace::ownBytes);
-    LogEntry entry
-        = entriesOf(QList<Session> { notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"Beta and more"_s) })
-              .first();
+    LogEntry entry = entriesOf(
+        QList<Session> { notedSession(firstSkill(), berlinTime(2026, 3, 2, 9), 60, u"\u00C9BETA and more"_s) })
+                         .first();
     const struct {
         const char* what;
         SearchFormPlace place;
@@ -161,9 +243,13 @@ TEST(NotesLog, ASearchFormPlaceReadThroughTheWrongBlockIsAWrongMatchNotACrash)
         { "a place inside it: its bytes", large.place(0), false, false, true },
         { "no place", SearchFormPlace {}, false, true, false },
         { "a negative length", SearchFormPlace { 0, -1 }, false, true, false },
-        { "an offset far beyond", SearchFormPlace { qint64(1) << 40, 4 }, false, true, false },
-        { "a length far beyond", SearchFormPlace { 1, std::numeric_limits<qint64>::max() }, false, true, false },
+        { "an offset far beyond", SearchFormPlace { qint32(1) << 30, 4 }, false, true, false },
+        { "a length far beyond", SearchFormPlace { 1, std::numeric_limits<qint32>::max() }, false, true, false },
         { "its own bytes, where they are not its form", SearchFormPlace { SearchFormPlace::ownBytes, 0 }, false, false,
+            false },
+        { "its folded bytes, where they are not its form", SearchFormPlace { SearchFormPlace::foldedBytes, 0 }, false,
+            true, false },
+        { "changed here: worked out as the search goes", SearchFormPlace { SearchFormPlace::asItIs, 0 }, false, true,
             false },
     };
     for (const auto& c : cases) {

@@ -13,15 +13,18 @@ namespace {
 
 const QTimeZone stateZone("Europe/Berlin");
 
-// 300 noted sessions, one every 7 hours back from 3 March 2026, over three skills; every tenth note names a needle.
-// Longer than a first screen, so a state that opens in parts has a rest to make.
+// 300 noted sessions, one every 7 hours back from 3 March 2026, over three skills; every tenth note names a needle,
+// and every fourth of the others holds a capital beyond ASCII and the Kelvin sign, whose search form takes room in
+// a block. Longer than a first screen, so a state that opens in parts has a rest to make.
 std::vector<Session> noteHistory()
 {
     std::vector<Session> sessions;
     const QDateTime last(QDate(2026, 3, 3), QTime(17, 0), stateZone);
     for (int i = 299; i >= 0; --i) {
         const QDateTime start = last.addSecs(-7 * 3600LL * i);
-        const QString note = i % 10 == 3 ? u"needle %1"_s.arg(i) : u"note %1"_s.arg(i);
+        const QString note = i % 10 == 3 ? u"needle %1"_s.arg(i)
+            : i % 4 == 0                 ? u"\u00D6l note %1 at 300 \u212A"_s.arg(i)
+                                         : u"note %1"_s.arg(i);
         sessions.emplace_back(QUuid::createUuid(), Skill::defaults().at(i % 3).id(), start, start.addSecs(600 + i),
             600 + i, note, Session::sourceMacApp);
     }
@@ -148,7 +151,7 @@ TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
         typeNothing, // the query emptied
         oldestSearch, // the oldest search still out comes back
         newestSearch, // the newest one does
-        editSecond, // the second entry's note edited to "needle edited"
+        editSecond, // the second entry's note edited to "Needle edited at 300 K" (the Kelvin sign)
         emptyFirst, // the first entry's note emptied: its card goes
         summary, // the sentences' job comes back
     };
@@ -222,7 +225,8 @@ TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
                 h.newestSearchFound();
                 break;
             case editSecond:
-                store(1, u"needle edited"_s);
+                // Its form is worked out as a search goes: the forms on their way were made for the note before.
+                store(1, u"Needle edited at 300 \u212A"_s);
                 break;
             case emptyFirst:
                 store(0, QString());
@@ -268,7 +272,7 @@ TEST(NotesState, TheRestComesWithItsSearchForms)
     EXPECT_TRUE(h.forms.empty());
     EXPECT_TRUE(h.state.isSettled());
     for (qsizetype i = 0; i < h.state.all().size(); ++i) {
-        EXPECT_TRUE(h.state.all().at(i).searchNote.isEmpty()) << i;
+        EXPECT_NE(h.state.all().at(i).searchPlace.offset, SearchFormPlace::none) << i;
         ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(h.state.all().at(i).noteUtf8)) << i;
     }
 }
