@@ -37,13 +37,14 @@ const QByteArray& LogEntry::searchSkillName() const
 
 void LogEntry::setSkill(const Skill& skill)
 {
-    shownSkill = std::make_shared<const ShownSkill>(ShownSkill { skill, NotesLog::searchForm(skill.name()).toUtf8() });
+    shownSkill = QExplicitlySharedDataPointer<const ShownSkill>(
+        new ShownSkill(skill, NotesLog::searchForm(skill.name()).toUtf8()));
 }
 
 SessionRef LogEntry::logged(std::span<const Session> history) const
 {
     if (edited)
-        return SessionRef::of(*edited, copy);
+        return SessionRef::of(edited->session, copy);
     if (line >= 0 && static_cast<size_t>(line) < history.size() && history[static_cast<size_t>(line)].id() == id)
         return SessionRef::of(history[static_cast<size_t>(line)], copy);
     return SessionRef::byId(id);
@@ -281,10 +282,10 @@ NotedSessions notedSessions(std::span<const Session> sessions)
 QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue)
 {
     // A history names a handful of skills: each is looked up once.
-    QHash<QString, std::shared_ptr<const LogEntry::ShownSkill>> skills;
+    QHash<QString, QExplicitlySharedDataPointer<const LogEntry::ShownSkill>> skills;
     QList<LogEntry> noted;
     noted.reserve(static_cast<qsizetype>(order.size()));
-    // Some 140 bytes an entry, written once from the first to the last.
+    // Some 90 bytes an entry, written once from the first to the last.
     askForLargePages(noted.data(), static_cast<size_t>(noted.capacity()) * sizeof(LogEntry));
     qsizetype sameStart = 0; // the first of the entries that started with this one: copies of a line are among them
     for (const Noted& at : order) {

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSharedData>
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
@@ -44,7 +45,15 @@ struct LogEntry {
     // here, the session as it now reads.
     qint32 line = -1;
     qint32 copy = 0;
-    std::shared_ptr<const Session> edited;
+    struct Edited : QSharedData {
+        explicit Edited(Session session)
+            : session(std::move(session))
+        {
+        }
+        Session session;
+    };
+    // One pointer, where a std::shared_ptr takes two: the list holds hundreds of thousands of entries.
+    QExplicitlySharedDataPointer<const Edited> edited;
     // The note in UTF-8, trimmed, never empty: the history's own bytes wherever nothing was trimmed, so a long
     // history's notes are not held twice.
     QByteArray noteUtf8;
@@ -60,11 +69,16 @@ struct LogEntry {
 
     // `Skill::display` of the session's skill (also a deleted skill has a name and a colour), and its name's search
     // form: one for all the entries of that skill.
-    struct ShownSkill {
+    struct ShownSkill : QSharedData {
+        ShownSkill(Skill skill, QByteArray searchName)
+            : skill(std::move(skill))
+            , searchName(std::move(searchName))
+        {
+        }
         Skill skill;
         QByteArray searchName;
     };
-    std::shared_ptr<const ShownSkill> shownSkill;
+    QExplicitlySharedDataPointer<const ShownSkill> shownSkill;
     const Skill& skill() const;
     const QByteArray& searchSkillName() const;
     void setSkill(const Skill& skill);

@@ -519,7 +519,8 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     LogEntry& changed = m_all[entry];
     changed.setNote(stored);
     changed.searchPlace = NotesLog::placeOfOwnForm(changed.noteUtf8, SearchFormPlace::asItIs);
-    changed.edited = logged.asRead ? std::make_shared<const Session>(*logged.asRead) : nullptr;
+    changed.edited = QExplicitlySharedDataPointer<const LogEntry::Edited>(
+        logged.asRead ? new LogEntry::Edited(*logged.asRead) : nullptr);
     changed.copy = static_cast<qint32>(logged.copy);
     if (m_rest)
         m_rest->touched = true;
