@@ -303,11 +303,9 @@ int NotesList::estimateNote(QByteArrayView note, const Metrics& metrics)
     return static_cast<int>(2 * NoteRow::verticalPadding + 22 + 8 + std::ceil(lines * metrics.lineSpacing));
 }
 
-void NotesList::fillItems(std::vector<Item>& items, const QList<NotesLog::Day>& days, bool chips, bool footer)
+void NotesList::fillItems(std::vector<Item>& items, const NotesLog::Days& days, bool chips, bool footer)
 {
-    qsizetype entries = 0;
-    for (const NotesLog::Day& day : days)
-        entries += day.entries.size();
+    const qsizetype entries = days.allEntries().size();
     items.clear();
     items.reserve(static_cast<size_t>(entries + days.size() + 3));
     items.push_back({ Kind::header, -1, 0 });
@@ -319,7 +317,7 @@ void NotesList::fillItems(std::vector<Item>& items, const QList<NotesLog::Day>& 
     }
     for (qsizetype d = 0; d < days.size(); ++d) {
         items.push_back({ Kind::dayLabel, d, columnSpacing });
-        for (qsizetype index : days[d].entries)
+        for (qsizetype index : days.entries(d))
             items.push_back({ Kind::entry, index, daySpacing });
     }
     if (footer)
@@ -327,7 +325,7 @@ void NotesList::fillItems(std::vector<Item>& items, const QList<NotesLog::Day>& 
 }
 
 NotesList::Column NotesList::makeColumn(
-    const QList<LogEntry>& all, const QList<NotesLog::Day>& days, bool chips, bool footer, const Metrics& metrics)
+    const QList<LogEntry>& all, const NotesLog::Days& days, bool chips, bool footer, const Metrics& metrics)
 {
     Column column;
     column.rowWidth = metrics.rowWidth;
@@ -590,7 +588,7 @@ void NotesList::layoutVisible()
             if (!label)
                 label = m_freeDayLabels.isEmpty() ? new DarkSectionLabel(QString(), viewport())
                                                   : m_freeDayLabels.takeLast();
-            label->setText(m_view.dayLabel(m_view.m_state.days()[item.index].date).toUpper());
+            label->setText(m_view.dayLabel(m_view.m_state.days().date(item.index)).toUpper());
             label->setGeometry(x + cardIndent, y, rowWidth(), m_heights[i]);
             label->show();
             labels.insert(item.index, label);
@@ -1205,9 +1203,8 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
 
     const bool chips = skillsWithNotes().size() >= 2;
     // The rest's items, when it shows as it was made: made with it off the UI thread.
-    if (m_restColumn && !days().isEmpty() && m_restColumn->days.constData() == days().constData()
-        && m_restColumn->chips == chips && m_restColumn->footer == m_state.showsFooter()
-        && m_list->fits(*m_restColumn)) {
+    if (m_restColumn && !days().isEmpty() && m_restColumn->days.isSameAs(days()) && m_restColumn->chips == chips
+        && m_restColumn->footer == m_state.showsFooter() && m_list->fits(*m_restColumn)) {
         m_list->setColumn(std::move(*std::exchange(m_restColumn, std::nullopt)), m_state.entriesToCome());
         return;
     }

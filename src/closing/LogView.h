@@ -48,11 +48,19 @@ class TrackerCore;
 class NotesList final : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    enum class Kind { header, chips, nothingMatches, dayLabel, entry, footer };
+    enum class Kind : quint8 { header, chips, nothingMatches, dayLabel, entry, footer };
+    // Eight bytes: a long history's list holds one for each note and each day.
     struct Item {
-        Kind kind;
-        qsizetype index = -1; // the entry (into the view's entries) or the day (into its days)
-        int gapBefore = 0;
+        Item() = default;
+        Item(Kind kind, qsizetype index, int gapBefore)
+            : index(static_cast<qint32>(index))
+            , gapBefore(static_cast<qint16>(gapBefore))
+            , kind(kind)
+        {
+        }
+        qint32 index = -1; // the entry (into the view's entries) or the day (into its days)
+        qint16 gapBefore = 0;
+        Kind kind = Kind::header;
     };
 
     static constexpr int sideInset = 20;
@@ -86,7 +94,7 @@ public:
         bool chips = false;
         bool footer = false;
         // The day groups it was made from: the list takes it only when it shows these very groups.
-        QList<NotesLog::Day> days;
+        NotesLog::Days days;
     };
 
     explicit NotesList(LogView& view);
@@ -96,9 +104,9 @@ public:
     static int estimateNote(QByteArrayView note, const Metrics& metrics);
     // The items for the day groups: the header, the chips when there are, the days with their entries (or "Nothing
     // matches" where none), the footer when asked.
-    static void fillItems(std::vector<Item>& items, const QList<NotesLog::Day>& days, bool chips, bool footer);
+    static void fillItems(std::vector<Item>& items, const NotesLog::Days& days, bool chips, bool footer);
     static Column makeColumn(
-        const QList<LogEntry>& all, const QList<NotesLog::Day>& days, bool chips, bool footer, const Metrics& metrics);
+        const QList<LogEntry>& all, const NotesLog::Days& days, bool chips, bool footer, const Metrics& metrics);
     // Whether a column made at the width the list has now fits the entries the view has.
     bool fits(const Column& column) const;
     // Sets the items of a column that `fits`: the heights of cards measured already stay.
@@ -256,7 +264,7 @@ public:
     // ---- What the state shows
     const QList<qsizetype>& visible() const { return m_state.visible(); }
     QList<LogEntry> visibleEntries() const;
-    const QList<NotesLog::Day>& days() const { return m_state.days(); }
+    const NotesLog::Days& days() const { return m_state.days(); }
     const QList<Skill>& skillsWithNotes() const { return m_state.skillsWithNotes(); }
     bool isFiltering() const { return m_state.isFiltering(); }
     QString dayLabel(QDate day) const;

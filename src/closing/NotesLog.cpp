@@ -480,7 +480,7 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, co
     return shown;
 }
 
-QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone)
+Days days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone)
 {
     return days(startDays(all, zone), visible);
 }
@@ -519,26 +519,33 @@ QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
     return dates;
 }
 
-QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible)
+Days days(const QList<QDate>& startDays, const QList<qsizetype>& visible)
 {
     // Newest first, so the entries of one local day are one run, except where a clock set back over midnight
     // starts a day again: such a day still makes one group. Where every day is one run (the rule), each run is
-    // taken whole, with no lookup of its day.
-    QList<Day> grouped;
-    bool runs = true;
-    for (qsizetype from = 0; from < visible.size() && runs;) {
+    // a range of the visible list, taken with no lookup of its day.
+    QList<Days::Day> runs;
+    bool inRuns = true;
+    for (qsizetype from = 0; from < visible.size() && inRuns;) {
         const QDate date = startDays[visible[from]];
         qsizetype to = from + 1;
         while (to < visible.size() && startDays[visible[to]] == date)
             ++to;
-        runs = grouped.isEmpty() || date < grouped.last().date;
-        if (runs)
-            grouped.push_back(Day { date, QList<qsizetype>(visible.cbegin() + from, visible.cbegin() + to) });
+        inRuns = runs.isEmpty() || date < runs.last().date;
+        if (inRuns)
+            runs.push_back({ date, static_cast<qint32>(from), static_cast<qint32>(to - from) });
         from = to;
     }
-    if (runs)
-        return grouped;
-    grouped.clear();
+    if (inRuns) {
+        runs.squeeze();
+        return Days(std::move(runs), visible, true);
+    }
+    runs = {};
+    struct Group {
+        QDate date;
+        QList<qsizetype> entries;
+    };
+    QList<Group> grouped;
     QHash<QDate, qsizetype> groupOf;
     groupOf.reserve(std::min<qsizetype>(visible.size(), 4096));
     for (qsizetype index : visible) {
@@ -553,11 +560,61 @@ QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible)
             continue;
         }
         groupOf.insert(date, grouped.size());
-        grouped.push_back(Day { date, { index } });
+        grouped.push_back(Group { date, { index } });
     }
     // Days newest first; the entries of each stay in the order of `visible`, newest first.
-    std::stable_sort(grouped.begin(), grouped.end(), [](const Day& a, const Day& b) { return a.date > b.date; });
-    return grouped;
+    std::stable_sort(grouped.begin(), grouped.end(), [](const Group& a, const Group& b) { return a.date > b.date; });
+    QList<Days::Day> ranges;
+    ranges.reserve(grouped.size());
+    QList<qsizetype> entries;
+    entries.reserve(visible.size());
+    for (const Group& group : std::as_const(grouped)) {
+        ranges.push_back(
+            { group.date, static_cast<qint32>(entries.size()), static_cast<qint32>(group.entries.size()) });
+        entries += group.entries;
+    }
+    return Days(std::move(ranges), std::move(entries), false);
+}
+
+std::optional<qsizetype> Days::dayOf(qsizetype entry, QDate date) const
+{
+    const auto day = std::lower_bound(
+        m_days.cbegin(), m_days.cend(), date, [](const Day& d, QDate wanted) { return d.date > wanted; });
+    if (day == m_days.cend() || day->date != date)
+        return std::nullopt;
+    const qsizetype index = day - m_days.cbegin();
+    const std::span<const qsizetype> shown = entries(index);
+    if (std::find(shown.begin(), shown.end(), entry) == shown.end())
+        return std::nullopt;
+    return index;
+}
+
+bool Days::drop(qsizetype entry, qsizetype day, QList<qsizetype>& visible, qsizetype shownAt)
+{
+    const std::span<const qsizetype> shown = entries(day);
+    const qsizetype at = m_days.at(day).from + (std::find(shown.begin(), shown.end(), entry) - shown.begin());
+    // The visible list is written in place where nothing else holds it: these entries let go of it first.
+    if (m_isVisible)
+        m_entries = {};
+    for (auto it = visible.erase(visible.begin() + shownAt); it != visible.end(); ++it)
+        --*it;
+    if (m_isVisible) {
+        // The same list, one place shorter, shared again.
+        m_entries = visible;
+    } else {
+        m_entries.removeAt(at);
+        for (qsizetype& index : m_entries) {
+            if (index > entry)
+                --index;
+        }
+    }
+    Day* days = m_days.data();
+    for (qsizetype later = day + 1; later < m_days.size(); ++later)
+        --days[later].from;
+    const bool gone = --days[day].count == 0;
+    if (gone)
+        m_days.removeAt(day);
+    return gone;
 }
 
 QList<Skill> skillsWithNotes(const QList<LogEntry>& all)

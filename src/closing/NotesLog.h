@@ -174,18 +174,59 @@ bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optio
 // The indexes into `all` of the entries that pass, in the order of `all`.
 QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, const SearchForms* forms = nullptr);
 
-// One calendar day of visible entries, newest first.
-struct Day {
-    QDate date; // in the zone the days were grouped in
-    QList<qsizetype> entries; // indexes into the entries, newest first
+// The visible entries grouped by the local day each started on, days and entries newest first. Each day is a range of
+// one list of entries, which is the visible list itself (shared, not copied) where every day is one run of it: the
+// rule, unless a clock was set back over midnight.
+class Days {
+public:
+    struct Day {
+        QDate date; // in the zone the days were grouped in
+        qint32 from = 0;
+        qint32 count = 0;
+    };
+
+    Days() = default;
+    // `isVisible`: the entries are the visible list itself.
+    Days(QList<Day> days, QList<qsizetype> entries, bool isVisible)
+        : m_days(std::move(days))
+        , m_entries(std::move(entries))
+        , m_isVisible(isVisible)
+    {
+    }
+    qsizetype size() const { return m_days.size(); }
+    bool isEmpty() const { return m_days.isEmpty(); }
+    QDate date(qsizetype day) const { return m_days.at(day).date; }
+    // Indexes into the entries, newest first.
+    std::span<const qsizetype> entries(qsizetype day) const
+    {
+        const Day& d = m_days.at(day);
+        return { m_entries.constData() + d.from, static_cast<size_t>(d.count) };
+    }
+    // Every day's entries, one day after another.
+    const QList<qsizetype>& allEntries() const { return m_entries; }
+    // Whether both are the very same groups (not only equal ones).
+    bool isSameAs(const Days& other) const
+    {
+        return m_days.constData() == other.m_days.constData() && m_entries.constData() == other.m_entries.constData();
+    }
+    // The day of `date`, where it holds the entry.
+    std::optional<qsizetype> dayOf(qsizetype entry, QDate date) const;
+    // The entry, of that day, leaves `visible` (where it is at `shownAt`) and its day, and every later entry moves up
+    // one place. Whether its day went with it.
+    bool drop(qsizetype entry, qsizetype day, QList<qsizetype>& visible, qsizetype shownAt);
+
+private:
+    QList<Day> m_days;
+    QList<qsizetype> m_entries;
+    bool m_isVisible = false;
 };
 // `visible` (newest first) grouped by the local day each entry started on.
-QList<Day> days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone);
+Days days(const QList<LogEntry>& all, const QList<qsizetype>& visible, const QTimeZone& zone);
 // The local day each entry of `all` started on, worked out once per reload so a keystroke groups without a
 // time-zone lookup per note.
 QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone);
 // The same grouping from those days.
-QList<Day> days(const QList<QDate>& startDays, const QList<qsizetype>& visible);
+Days days(const QList<QDate>& startDays, const QList<qsizetype>& visible);
 
 // The distinct skills of `all` in order of first appearance, so the chips follow the most recent note and never
 // move while the user searches.

@@ -581,30 +581,16 @@ bool NotesState::dropShown(qsizetype entry, QDate date, Actions& actions)
 {
     // The entry leaves what is shown and its day, and every later entry moves up one place: what the filters let
     // through is otherwise the same, so nothing is searched or grouped again.
-    const auto shownAt = std::lower_bound(m_visible.begin(), m_visible.end(), entry);
-    if (shownAt == m_visible.end() || *shownAt != entry)
+    const auto shownAt = std::lower_bound(m_visible.cbegin(), m_visible.cend(), entry);
+    if (shownAt == m_visible.cend() || *shownAt != entry)
         return false;
-    const auto day = std::lower_bound(
-        m_days.begin(), m_days.end(), date, [](const NotesLog::Day& d, QDate wanted) { return d.date > wanted; });
-    if (day == m_days.end() || day->date != date || !day->entries.contains(entry))
+    const std::optional<qsizetype> dayIndex = m_days.dayOf(entry, date);
+    if (!dayIndex)
         return false;
-    const qsizetype dayIndex = day - m_days.begin();
-    const bool dayGoes = day->entries.size() == 1;
-    for (auto it = m_visible.erase(shownAt); it != m_visible.end(); ++it)
-        --*it;
-    if (dayGoes)
-        m_days.removeAt(dayIndex);
-    else
-        day->entries.removeOne(entry);
-    for (NotesLog::Day& each : m_days) {
-        for (qsizetype& index : each.entries) {
-            if (index > entry)
-                --index;
-        }
-    }
+    const bool dayGoes = m_days.drop(entry, *dayIndex, m_visible, shownAt - m_visible.cbegin());
     actions.dropped = entry;
     if (dayGoes)
-        actions.dayGone = dayIndex;
+        actions.dayGone = *dayIndex;
     if (m_days.isEmpty()) {
         // Its last card went under the filters: "Nothing matches that yet." in place of the days.
         actions += refresh();

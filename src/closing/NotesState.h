@@ -50,7 +50,7 @@ public:
     struct Found {
         LatestResult::Token token = 0;
         QList<qsizetype> visible;
-        QList<NotesLog::Day> days;
+        NotesLog::Days days;
         NotesLog::Summary said;
         std::optional<QString> key; // the query's search form, when this is a result to remember
         std::optional<QString> skillId;
@@ -83,7 +83,7 @@ public:
         // Every entry visible, with its day groups, as the unfiltered list shows them: worked out here, as grouping
         // hundreds of thousands of notes would hold up the UI thread.
         QList<qsizetype> visible;
-        QList<NotesLog::Day> days;
+        NotesLog::Days days;
         // The notes' search forms, each entry's place in them written already: taking them in on the UI thread would
         // hand out a list of every note and write a place into every entry there.
         std::shared_ptr<const NotesLog::SearchForms> forms;
@@ -168,7 +168,7 @@ public:
     const std::optional<QString>& skillFilter() const { return m_skillFilter; }
     bool isFiltering() const { return LogFilter { m_query, m_skillFilter }.isFiltering(); }
     const QList<qsizetype>& visible() const { return m_visible; }
-    const QList<NotesLog::Day>& days() const { return m_days; }
+    const NotesLog::Days& days() const { return m_days; }
     const QList<Skill>& skillsWithNotes() const { return m_skills; }
     // How many notes the header counts: all of them while the rest is made.
     qsizetype shownCount() const;
@@ -239,7 +239,7 @@ private:
     QString m_query;
     std::optional<QString> m_skillFilter;
     QList<qsizetype> m_visible;
-    QList<NotesLog::Day> m_days;
+    NotesLog::Days m_days;
     QList<Skill> m_skills;
     // What the last few searches found, until the entries change.
     QList<RecentSearch> m_recentSearches;

@@ -28,7 +28,7 @@ QDateTime berlinTime(int year, int month, int day, int hour, int minute = 0)
     return QDateTime(QDate(year, month, day), QTime(hour, minute), notesZone);
 }
 
-QStringList notesOf(const QList<LogEntry>& all, const QList<qsizetype>& indexes)
+QStringList notesOf(const QList<LogEntry>& all, std::span<const qsizetype> indexes)
 {
     QStringList notes;
     for (qsizetype index : indexes)
@@ -384,19 +384,81 @@ TEST(NotesLog, DaysFollowTheStartInTheGivenZone)
         notedSession(firstSkill(), berlinTime(2025, 12, 31, 23, 0), 60, u"new year's eve"_s),
     });
     const QList<qsizetype> shown = NotesLog::visible(all, LogFilter {});
-    const QList<NotesLog::Day> days = NotesLog::days(all, shown, notesZone);
+    const NotesLog::Days days = NotesLog::days(all, shown, notesZone);
     ASSERT_EQ(days.size(), 3);
-    EXPECT_EQ(days[0].date, QDate(2026, 3, 2));
-    EXPECT_EQ(notesOf(all, days[0].entries), (QStringList { u"morning"_s, u"after midnight"_s }));
-    EXPECT_EQ(days[1].date, QDate(2026, 3, 1));
-    EXPECT_EQ(days[2].date, QDate(2025, 12, 31));
+    EXPECT_EQ(days.date(0), QDate(2026, 3, 2));
+    EXPECT_EQ(notesOf(all, days.entries(0)), (QStringList { u"morning"_s, u"after midnight"_s }));
+    EXPECT_EQ(days.date(1), QDate(2026, 3, 1));
+    EXPECT_EQ(days.date(2), QDate(2025, 12, 31));
 
     // The same moments in another zone fall on other days.
-    const QList<NotesLog::Day> utcDays = NotesLog::days(all, shown, QTimeZone::utc());
-    EXPECT_EQ(utcDays[0].date, QDate(2026, 3, 2));
-    EXPECT_EQ(notesOf(all, utcDays[0].entries), (QStringList { u"morning"_s }));
-    EXPECT_EQ(utcDays[1].date, QDate(2026, 3, 1));
-    EXPECT_EQ(notesOf(all, utcDays[1].entries), (QStringList { u"after midnight"_s, u"late"_s }));
+    const NotesLog::Days utcDays = NotesLog::days(all, shown, QTimeZone::utc());
+    EXPECT_EQ(utcDays.date(0), QDate(2026, 3, 2));
+    EXPECT_EQ(notesOf(all, utcDays.entries(0)), (QStringList { u"morning"_s }));
+    EXPECT_EQ(utcDays.date(1), QDate(2026, 3, 1));
+    EXPECT_EQ(notesOf(all, utcDays.entries(1)), (QStringList { u"after midnight"_s, u"late"_s }));
+}
+
+// The day groups are ranges of one list of entries: the visible list itself (not a copy) where every day is one run
+// of it, else one list of their own (a day that starts again later, where a clock was set back over midnight). An
+// entry dropped leaves the groups as grouping what is left afresh gives them, its day going with its last entry.
+TEST(NotesLog, DayGroupsAreRangesOfOneListAndLoseAnEntryAsAFreshGroupingWould)
+{
+    const QDate d1(2026, 3, 1);
+    const QDate d2(2026, 3, 2);
+    const QDate d3(2026, 3, 3);
+    const struct {
+        const char* what;
+        QList<QDate> startDays; // by entry, newest first
+        QList<qsizetype> visible;
+        qsizetype dropped; // an entry of `visible`
+        bool sharesVisible;
+    } cases[] = {
+        { "runs, an entry of a day of three", { d3, d3, d2, d2, d2, d1 }, { 0, 1, 2, 3, 4, 5 }, 3, true },
+        { "runs, a day's only entry", { d3, d2, d1 }, { 0, 1, 2 }, 1, true },
+        { "runs, the last day's only entry", { d3, d2, d1 }, { 0, 1, 2 }, 2, true },
+        { "runs under a filter", { d3, d3, d2, d2, d1, d1 }, { 1, 2, 4 }, 2, true },
+        { "a day that starts again", { d3, d2, d3, d2, d1 }, { 0, 1, 2, 3, 4 }, 2, false },
+        { "a day that starts again, its first entry", { d3, d2, d3, d2, d1 }, { 0, 1, 2, 3, 4 }, 0, false },
+        { "a day that starts again, another day's only entry", { d2, d3, d2, d1 }, { 0, 1, 2, 3 }, 3, false },
+    };
+    const auto groups = [](const NotesLog::Days& days) {
+        QStringList shown;
+        for (qsizetype day = 0; day < days.size(); ++day) {
+            QStringList entries;
+            for (qsizetype entry : days.entries(day))
+                entries.push_back(QString::number(entry));
+            shown.push_back(days.date(day).toString(Qt::ISODate) + u": "_s + entries.join(u' '));
+        }
+        return shown;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<qsizetype> visible = c.visible;
+        NotesLog::Days days = NotesLog::days(c.startDays, visible);
+        EXPECT_EQ(days.allEntries().constData() == visible.constData(), c.sharesVisible);
+        const qsizetype shownAt = visible.indexOf(c.dropped);
+        const QDate date = c.startDays.at(c.dropped);
+        const std::optional<qsizetype> day = days.dayOf(c.dropped, date);
+        ASSERT_TRUE(day.has_value());
+        EXPECT_FALSE(days.dayOf(c.dropped, date.addDays(-7)).has_value());
+        const qsizetype daysBefore = days.size();
+        const bool dayGone = days.drop(c.dropped, *day, visible, shownAt);
+
+        // What a fresh grouping of the entries left makes: the dropped one gone, the later ones a place up.
+        QList<QDate> leftDays = c.startDays;
+        leftDays.removeAt(c.dropped);
+        QList<qsizetype> leftVisible;
+        for (qsizetype entry : c.visible) {
+            if (entry != c.dropped)
+                leftVisible.push_back(entry > c.dropped ? entry - 1 : entry);
+        }
+        EXPECT_EQ(visible, leftVisible);
+        const NotesLog::Days fresh = NotesLog::days(leftDays, leftVisible);
+        EXPECT_EQ(groups(days), groups(fresh));
+        EXPECT_EQ(dayGone, fresh.size() < daysBefore);
+        EXPECT_EQ(days.allEntries().constData() == visible.constData(), c.sharesVisible);
+    }
 }
 
 TEST(NotesLog, DayLabels)

@@ -119,7 +119,7 @@ struct StateHarness {
     NotesLog::Summary said; // the sentences shown
 };
 
-QStringList shownNotes(const NotesState& state, const QList<qsizetype>& entries)
+QStringList shownNotes(const NotesState& state, std::span<const qsizetype> entries)
 {
     QStringList shown;
     for (qsizetype entry : entries)
@@ -130,8 +130,10 @@ QStringList shownNotes(const NotesState& state, const QList<qsizetype>& entries)
 QStringList shownDayGroups(const NotesState& state)
 {
     QStringList groups;
-    for (const NotesLog::Day& day : state.days())
-        groups.push_back(day.date.toString(Qt::ISODate) + u": "_s + shownNotes(state, day.entries).join(u", "_s));
+    const NotesLog::Days& days = state.days();
+    for (qsizetype day = 0; day < days.size(); ++day)
+        groups.push_back(
+            days.date(day).toString(Qt::ISODate) + u": "_s + shownNotes(state, days.entries(day)).join(u", "_s));
     return groups;
 }
 
