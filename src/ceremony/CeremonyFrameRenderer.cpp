@@ -322,10 +322,22 @@ void CeremonyFrameRenderer::washWhite(int coverage)
 
 // ---- Frames
 
+namespace {
+double platePeak(bool blackout)
+{
+    return blackout ? 1.0 : 0.52;
+}
+} // namespace
+
+int CeremonyFrameRenderer::fullPlateCoverage(bool blackout)
+{
+    return coverageOf(platePeak(blackout));
+}
+
 double CeremonyFrameRenderer::plateAlpha(double t) const
 {
     const bool isNova = m_model.variant == CeremonyVariant::nova;
-    const double peak = m_blackout ? 1.0 : 0.52;
+    const double peak = platePeak(m_blackout);
     if (isNova && t < CeremonyGridModel::detonation) {
         const double e = std::clamp(2 * t, 0.0, 1.0);
         return peak * e * e;

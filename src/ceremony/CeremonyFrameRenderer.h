@@ -37,6 +37,8 @@ public:
     bool isBlackout() const { return m_blackout; }
     // How dark the plate is at t, 0 to 1.
     double plateAlpha(double t) const;
+    // The plate's coverage (0 to 255) once it is at its darkest, from its first moments to the end of its fade-in.
+    static int fullPlateCoverage(bool blackout);
 
     const CeremonyGridModel& model() const { return m_model; }
     // Puts another title card in the model's place (none: a null image), as if the model had been built with it.

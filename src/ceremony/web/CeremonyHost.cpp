@@ -1,5 +1,6 @@
 #include "ceremony/web/CeremonyHost.h"
 
+#include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyHostProtocol.h"
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/CeremonyPageConfig.h"
@@ -11,7 +12,11 @@
 #include <QJsonObject>
 #include <QScreen>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include <xcb/xcb.h>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -51,6 +56,32 @@ bool userNamespacesWork()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether the window's own pixel on the plate, left of the middle where the figure is, covers `plateCoverage`: before
+// the page's first frame the window is fully transparent, and the plate grows darker over the play's first moments.
+bool windowShowsFrame(const QWidget& window, int plateCoverage)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window.internalWinId())
+        return true;
+    xcb_connection_t* connection = x11->connection();
+    const qreal ratio = window.devicePixelRatioF();
+    const auto x = static_cast<int16_t>(window.width() * ratio / 14);
+    const auto y = static_cast<int16_t>(window.height() * ratio / 2);
+    const xcb_get_image_cookie_t cookie = xcb_get_image(
+        connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(window.internalWinId()), x, y, 1, 1, ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection, cookie, nullptr), &std::free);
+    // A window without an alpha channel cannot tell; one gone shows nothing.
+    if (!reply)
+        return false;
+    if (reply->depth != 32 || xcb_get_image_data_length(reply.get()) < 4)
+        return true;
+    quint32 pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(reply.get()), sizeof pixel);
+    // The page's canvas goes through premultiplied colour on its way: a step off is the same plate.
+    return int(pixel >> 24) + 1 >= plateCoverage;
+}
+
 } // namespace
 
 CeremonyHost::CeremonyHost(Services services, QObject* parent)
@@ -69,6 +100,8 @@ CeremonyHost::CeremonyHost(Services services, QObject* parent)
         m_services.createPage = &CeremonyWebPage::createView;
     if (!m_services.monotonicMicroseconds)
         m_services.monotonicMicroseconds = &CeremonyHostProtocol::monotonicMicroseconds;
+    if (!m_services.showsFrame)
+        m_services.showsFrame = &windowShowsFrame;
     m_leaveTimer.setSingleShot(true);
     connect(&m_leaveTimer, &QTimer::timeout, this, [this] {
         m_rewarmTimer.stop();
@@ -184,20 +217,35 @@ void CeremonyHost::open(const Play& play)
     const QString script = CeremonyPageConfig::script(QJsonDocument(play.configuration).toJson(QJsonDocument::Compact));
     const int generation = play.generation;
     const std::optional<qint64> beginBy = play.beginBy;
+    // The windows of the play before are gone already.
+    m_plateCoverage
+        = CeremonyFrameRenderer::fullPlateCoverage(play.configuration.value(QStringLiteral("blackout")).toBool(true));
     for (const CeremonyHostProtocol::Placement& placement :
         CeremonyHostProtocol::placePages(play.frames, m_services.screens())) {
         const int page = placement.page;
         auto window = std::make_shared<QPointer<CeremonyOverlayWindow>>();
-        auto* port = new PagePort([this, generation, page, window, beginBy](const QJsonValue& body) {
+        // The page's lines held while its first frame is on its way to the display, in the order they came.
+        auto held = std::make_shared<std::optional<QList<QByteArray>>>();
+        auto* port = new PagePort([this, generation, page, window, beginBy, held](const QJsonValue& body) {
             // Stamped first, before anything else of the host's: the application judges the page by when it began, not
             // by when the message gets through a busy pipe to a busy main thread.
             const qint64 now = m_services.monotonicMicroseconds();
-            const QJsonValue message = CeremonyHostProtocol::stamped(body, now);
+            const QByteArray line
+                = CeremonyHostProtocol::messageLine(generation, page, CeremonyHostProtocol::stamped(body, now));
+            if (*held) {
+                (*held)->append(line);
+                return;
+            }
             if (*window && CeremonyHostProtocol::isStarted(body)) {
                 if (!beginBy || now < *beginBy) {
                     // A page that begins comes up over whatever is on the screen, the application's native ceremony
-                    // too, which it takes over from.
+                    // too, which it takes over from: told of once its frame is there, as the native one then fades.
                     (*window)->raise();
+                    if (!m_services.showsFrame(**window, m_plateCoverage)) {
+                        *held = QList<QByteArray> { line };
+                        awaitFrame(*window, held);
+                        return;
+                    }
                 } else if (generation == m_generation) {
                     // Too late: the native ceremony plays on, and this play's pages stay off the screen. Hidden, not
                     // taken apart: this is a page's own call.
@@ -207,7 +255,7 @@ void CeremonyHost::open(const Play& play)
                     }
                 }
             }
-            m_services.write(CeremonyHostProtocol::messageLine(generation, page, message));
+            m_services.write(line);
         });
         QWidget* view = m_services.createPage(placement.frame, script, port);
         if (!view) {
@@ -220,6 +268,22 @@ void CeremonyHost::open(const Play& play)
     }
     // The warm page stays: taken apart now, its teardown would keep this thread and the renderer the play's pages
     // share with it busy just as those pages load.
+}
+
+void CeremonyHost::awaitFrame(
+    CeremonyOverlayWindow* window, const std::shared_ptr<std::optional<QList<QByteArray>>>& held)
+{
+    // Owned by the window: a page closed meanwhile takes its check, and its held lines, with it.
+    auto* check = new QTimer(window);
+    check->setInterval(frameCheckInterval);
+    connect(check, &QTimer::timeout, window, [this, window, check, held] {
+        if (!m_services.showsFrame(*window, m_plateCoverage))
+            return;
+        check->deleteLater();
+        for (const QByteArray& line : std::exchange(*held, std::nullopt).value_or(QList<QByteArray>()))
+            m_services.write(line);
+    });
+    check->start();
 }
 
 void CeremonyHost::closeWindows()

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,10 +26,14 @@ class CeremonyOverlayWindow;
 // (CeremonyHostProtocol::placePages), the pages of the play before are taken apart before the next opens, and of
 // the plays that arrive together only the last opens. A page that begins too late to take over from the application's
 // native ceremony (at the play's `beginBy` or later) is not brought up over it: its play's windows hide at once, ahead
-// of the application's close. Started ahead of its first play, it brings the web engine up
-// with a page that is never shown (warmUp), kept, so that each play only has to show its own. Once a play is closed and
-// no other comes within `linger`, when no first play comes within `firstPlayWait`, or when the application goes away
-// (its input ends), it asks to leave. Main thread only.
+// of the application's close. A page that began in time is told of ("started", stamped as it began) only once its
+// window on the display holds a frame whose plate is as dark as it gets: the application fades its native ceremony
+// out beneath the page at that word, and the web engine takes tens to hundreds of milliseconds from drawing a frame
+// to putting it there, so the frames on the screen are that much older than the native ones. Told at once, the
+// native plate faded while the page's was not there yet, or still lighter, and the desktop showed through. Started
+// ahead of its first play, it brings the web engine up with a page that is never shown (warmUp), kept, so that each
+// play only has to show its own. Once a play is closed and no other comes within `linger`, when no first play comes
+// within `firstPlayWait`, or when the application goes away (its input ends), it asks to leave. Main thread only.
 class CeremonyHost final : public QObject {
     Q_OBJECT
 public:
@@ -57,7 +62,13 @@ public:
         // Microseconds on the clock the application judges a page's start by. Empty: CLOCK_MONOTONIC.
         std::function<qint64()> monotonicMicroseconds = {};
         std::chrono::milliseconds rewarmDelay = defaultRewarmDelay;
+        // Whether a page's window on the display holds a frame whose plate covers at least `plateCoverage` (0 to
+        // 255) of what lies beneath. Empty: read from the X server, or true where there is none to ask.
+        std::function<bool(const QWidget& window, int plateCoverage)> showsFrame = {};
     };
+
+    // How often a page that began is looked at until its plate is dark in its window.
+    static constexpr std::chrono::milliseconds frameCheckInterval { 4 };
 
     explicit CeremonyHost(Services services, QObject* parent = nullptr);
     ~CeremonyHost() override;
@@ -92,12 +103,16 @@ private:
 
     void handle(const QByteArray& line);
     void open(const Play& play);
+    // Writes the page's held lines once its window holds a frame with the plate at its darkest.
+    void awaitFrame(CeremonyOverlayWindow* window, const std::shared_ptr<std::optional<QList<QByteArray>>>& held);
     void closeWindows();
     void makeWarmPage();
 
     Services m_services;
     CeremonyHostProtocol::LineSplitter m_lines;
     int m_generation = 0;
+    // How dark the open play's plate gets (0 to 255): a page takes over once its window shows it so.
+    int m_plateCoverage = 255;
     // The last play of what arrived at once, opened once all of it is read.
     std::optional<Play> m_pending;
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,9 @@ struct HostRig {
     // The ports of the pages made, by which the test speaks for them.
     std::vector<QPointer<QObject>> ports;
     qint64 monotonicNow = 0;
+    // How dark the plate of the frame in a page's window on the display is, 0 to 255; and what it was asked to be.
+    int shownCoverage = 255;
+    int askedCoverage = -1;
     std::unique_ptr<CeremonyHost> host;
 
     explicit HostRig(std::chrono::milliseconds linger = CeremonyHost::defaultLinger,
@@ -64,6 +68,10 @@ struct HostRig {
             firstPlayWait,
             [this] { return monotonicNow; },
             rewarmDelay,
+            [this](const QWidget&, int plateCoverage) {
+                askedCoverage = plateCoverage;
+                return shownCoverage >= plateCoverage;
+            },
         });
     }
 
@@ -134,6 +142,62 @@ TEST(CeremonyHost, StampsWhenAPageBegan)
         EXPECT_EQ(visibleWindows(), begins < 1000 ? 2 : 0);
         ASSERT_EQ(rig.written.size(), 1);
         EXPECT_EQ(CeremonyHostProtocol::stamp(CeremonyHostProtocol::parse(rig.written[0].chopped(1))->message), begins);
+    }
+}
+
+// The application fades its native ceremony out beneath the page when it hears the page began: so it hears so only
+// once the page's window on the display holds a frame whose plate is as dark as the play's plate gets (black, or the
+// translucent plate's peak), stamped still with when the page began, and what the page says meanwhile follows in order.
+// Told at once, the native plate faded while the web engine was still bringing the page's first frame to the display,
+// or while the frame there was older and its plate lighter, and the desktop showed through for a few frames. A page
+// closed before then says nothing more.
+TEST(CeremonyHost, APageIsToldOfOnceItsPlateIsDarkOnTheDisplay)
+{
+    const auto post = [](HostRig& rig, const QString& type) {
+        ASSERT_TRUE(rig.ports[0]);
+        const QJsonValue body = QJsonObject { { QStringLiteral("type"), type } };
+        QMetaObject::invokeMethod(rig.ports[0], "postMessage", Q_ARG(QJsonValue, body));
+    };
+    const auto typeOf = [](const HostRig& rig, int line) {
+        const auto parsed = CeremonyHostProtocol::parse(rig.written[line].chopped(1));
+        return parsed ? parsed->message.toObject().value(QStringLiteral("type")).toString() : QString();
+    };
+    const struct {
+        bool blackout;
+        int fullPlate; // the plate's coverage at its darkest
+    } plates[] = { { true, 255 }, { false, 132 } };
+    for (const auto& plate : plates) {
+        SCOPED_TRACE(plate.blackout ? "black plate" : "translucent plate");
+        HostRig rig;
+        const QJsonObject configuration { { QStringLiteral("blackout"), plate.blackout } };
+        rig.shownCoverage = 0;
+        rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen }, configuration, 1000));
+        ASSERT_EQ(rig.ports.size(), 1u);
+        rig.monotonicNow = 400;
+        post(rig, QStringLiteral("started"));
+        rig.shownCoverage = plate.fullPlate - 40; // an older frame, its plate still growing darker
+        rig.monotonicNow = 3000;
+        post(rig, QStringLiteral("done"));
+        QTest::qWait(5 * int(CeremonyHost::frameCheckInterval.count()));
+        EXPECT_EQ(rig.askedCoverage, plate.fullPlate);
+        EXPECT_TRUE(rig.written.isEmpty()) << "told of before its plate was dark on the display";
+
+        rig.shownCoverage = plate.fullPlate;
+        ASSERT_TRUE(waitUntil([&] { return rig.written.size() == 2; }, 2000));
+        EXPECT_EQ(typeOf(rig, 0), QStringLiteral("started"));
+        EXPECT_EQ(CeremonyHostProtocol::stamp(CeremonyHostProtocol::parse(rig.written[0].chopped(1))->message), 400);
+        EXPECT_EQ(typeOf(rig, 1), QStringLiteral("done"));
+
+        rig.written.clear();
+        rig.ports.clear();
+        rig.shownCoverage = 0;
+        rig.host->receive(CeremonyHostProtocol::playLine(4, { leftScreen }, configuration, 1000));
+        rig.monotonicNow = 400;
+        post(rig, QStringLiteral("started"));
+        rig.host->receive(CeremonyHostProtocol::closeLine(4));
+        rig.shownCoverage = 255;
+        QTest::qWait(5 * int(CeremonyHost::frameCheckInterval.count()));
+        EXPECT_EQ(rig.written, QList<QByteArray> { CeremonyHostProtocol::closedLine(4) });
     }
 }
 
