@@ -41,7 +41,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace forvale {
@@ -176,25 +178,41 @@ bool NotesList::dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsi
     int room = 0;
     for (size_t i = from; i < end; ++i)
         room += m_items[i].gapBefore + m_heights[i];
-    const auto first = static_cast<std::ptrdiff_t>(from);
-    const auto last = static_cast<std::ptrdiff_t>(end);
-    m_items.erase(m_items.begin() + first, m_items.begin() + last);
-    m_heights.erase(m_heights.begin() + first, m_heights.begin() + last);
-    m_measured.erase(m_measured.begin() + first, m_measured.begin() + last);
-    m_tops.erase(m_tops.begin() + first, m_tops.begin() + last);
-    for (size_t i = from; i < m_tops.size(); ++i)
-        m_tops[i] -= room;
-    for (Item& each : m_items) {
-        if ((each.kind == Kind::entry && each.index > entry)
-            || (dayGone && each.kind == Kind::dayLabel && each.index > *dayGone))
-            --each.index;
+    // One pass over a column of hundreds of thousands of items: each one after those that go moves up over them, its
+    // top by their room, and the entries and days after the ones that go take the place before. What moves up is
+    // worked out by kind, with no branch to mispredict where entries and day labels alternate.
+    constexpr qsizetype none = std::numeric_limits<qsizetype>::max();
+    std::array<qsizetype, static_cast<size_t>(Kind::footer) + 1> movesUpAfter {};
+    movesUpAfter.fill(none);
+    movesUpAfter[static_cast<size_t>(Kind::entry)] = entry;
+    movesUpAfter[static_cast<size_t>(Kind::dayLabel)] = dayGone.value_or(none);
+    const auto movedUp = [&](Item each) {
+        each.index -= each.index > movesUpAfter[static_cast<size_t>(each.kind)] ? 1 : 0;
+        return each;
+    };
+    const size_t gone = end - from;
+    const size_t left = m_items.size() - gone;
+    for (size_t i = 0; i < from; ++i)
+        m_items[i] = movedUp(m_items[i]);
+    for (size_t i = from; i < left; ++i) {
+        m_items[i] = movedUp(m_items[i + gone]);
+        m_heights[i] = m_heights[i + gone];
+        m_measured[i] = m_measured[i + gone];
+        m_tops[i] = m_tops[i + gone] - room;
     }
-    const auto gone = static_cast<qint32>(end - from);
-    m_itemOfEntry.erase(m_itemOfEntry.begin() + static_cast<std::ptrdiff_t>(entry));
-    for (qint32& at : m_itemOfEntry) {
-        if (at > item)
-            at -= gone;
-    }
+    m_items.resize(left);
+    m_heights.resize(left);
+    m_measured.resize(left);
+    m_tops.resize(left);
+    // The entries after it take the place before, the items after its own move up over those that went.
+    const auto movedUpItem
+        = [item, gone = static_cast<qint32>(gone)](qint32 at) { return at - (at > item ? gone : 0); };
+    const size_t entries = m_itemOfEntry.size() - 1;
+    for (size_t e = 0; e < static_cast<size_t>(entry); ++e)
+        m_itemOfEntry[e] = movedUpItem(m_itemOfEntry[e]);
+    for (size_t e = static_cast<size_t>(entry); e < entries; ++e)
+        m_itemOfEntry[e] = movedUpItem(m_itemOfEntry[e + 1]);
+    m_itemOfEntry.resize(entries);
     // The labels in view are kept by day, as the cards are by entry.
     if (dayGone) {
         QHash<qsizetype, DarkSectionLabel*> labels;

@@ -147,6 +147,13 @@ public:
     // Scrolls until the entry's card is in view.
     void scrollToEntry(qsizetype entry);
     void scrollToEntry(const QUuid& id);
+    // The item showing the entry; -1 where none does.
+    qsizetype itemOfEntry(qsizetype entry) const
+    {
+        return entry >= 0 && static_cast<size_t>(entry) < m_itemOfEntry.size()
+            ? m_itemOfEntry[static_cast<size_t>(entry)]
+            : -1;
+    }
     // The top of each item in the column, and the column's height.
     int itemTop(qsizetype item) const { return m_tops[static_cast<size_t>(item)]; }
     int contentHeight() const { return m_total; }

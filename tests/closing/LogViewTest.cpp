@@ -1172,52 +1172,81 @@ TEST(LogView, AnEmptiedNoteLeavesTheListAsAFreshWindowShowsIt)
     }
 }
 
-// Over a long list an emptied note's card leaves the items where they are: the cards after it move up by its room
-// with the heights they had, as a fresh window places them, and no item is made again. Only the cards that come
-// into view have a note set, once each.
+// Over a long list an emptied note's card (and a day left without one, its label) leaves the items where they are:
+// the cards after it move up by its room with the heights they had, as a fresh window places them, and no item is
+// made again. Only the cards that come into view have a note set, once each.
 TEST(LogView, AnEmptiedNoteOfALongListMovesUpWhatFollowsIt)
 {
-    Window w;
-    w.write(longHistory());
-    LogView& edited = w.open();
-    ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
-    const qsizetype madeBefore = edited.list()->itemsSetHere();
-    edited.beginEdit(1);
-    test::processEvents();
-    NoteRow* row = edited.list()->rowAt(1);
-    ASSERT_TRUE(row);
-    row->editor()->clear();
-    QSet<QUuid> shownBefore;
-    for (NoteRow* shown : edited.list()->shownRows())
-        shownBefore.insert(shown->entryId());
-    int notesSet = 0;
-    for (NoteRow* card : edited.list()->viewport()->findChildren<NoteRow*>()) {
-        QObject::connect(card->noteText()->document(), &QTextDocument::contentsChanged, card, [&] { ++notesSet; });
-    }
-    QTest::keyClick(row->editor(), Qt::Key_Return);
-    int cameIntoView = 0;
-    for (NoteRow* shown : edited.list()->shownRows())
-        cameIntoView += shownBefore.contains(shown->entryId()) ? 0 : 1;
-    EXPECT_GE(cameIntoView, 1);
-    EXPECT_EQ(notesSet, cameIntoView);
-    ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
-    test::processEvents();
-    EXPECT_EQ(edited.list()->itemsSetHere(), madeBefore);
+    const struct {
+        const char* name;
+        QString note;
+        bool deepInTheList; // scrolled to: the cards measured differ from a fresh window's, not the items
+    } cases[] = {
+        { "a card near the top, its day keeping others", u"note 1"_s, false },
+        { "the only card of a day far down, an older day after it", u"alone on its day"_s, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        QList<Session> sessions = longHistory();
+        sessions.push_back(noted(skill(1), at(2025, 12, 1, 9), 900, u"alone on its day"_s));
+        w.write(sessions);
+        LogView& edited = w.open();
+        ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
+        const auto found = std::find_if(
+            edited.all().cbegin(), edited.all().cend(), [&](const LogEntry& entry) { return entry.note() == c.note; });
+        ASSERT_NE(found, edited.all().cend());
+        const qsizetype index = found - edited.all().cbegin();
+        edited.list()->scrollToEntry(index);
+        test::processEvents();
+        const qsizetype madeBefore = edited.list()->itemsSetHere();
+        edited.beginEdit(index);
+        test::processEvents();
+        NoteRow* row = edited.list()->rowAt(index);
+        ASSERT_TRUE(row);
+        row->editor()->clear();
+        QSet<QUuid> shownBefore;
+        for (NoteRow* shown : edited.list()->shownRows())
+            shownBefore.insert(shown->entryId());
+        int notesSet = 0;
+        for (NoteRow* card : edited.list()->viewport()->findChildren<NoteRow*>()) {
+            QObject::connect(card->noteText()->document(), &QTextDocument::contentsChanged, card, [&] { ++notesSet; });
+        }
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        int cameIntoView = 0;
+        for (NoteRow* shown : edited.list()->shownRows())
+            cameIntoView += shownBefore.contains(shown->entryId()) ? 0 : 1;
+        EXPECT_GE(cameIntoView, 1);
+        EXPECT_EQ(notesSet, cameIntoView);
+        ASSERT_TRUE(test::waitUntil([&] { return edited.isSettled(); }));
+        test::processEvents();
+        EXPECT_EQ(edited.list()->itemsSetHere(), madeBefore);
 
-    LogView fresh(LogView::Services {
-        w.tracker, w.settings, w.clock, w.catalogue, {}, berlin, QLocale(QLocale::English, QLocale::UnitedStates) });
-    fresh.resize(edited.size());
-    fresh.show();
-    test::processEvents();
-    EXPECT_EQ(layoutOf(edited), layoutOf(fresh));
-    EXPECT_EQ(edited.list()->contentHeight(), fresh.list()->contentHeight());
-    ASSERT_EQ(edited.list()->items().size(), fresh.list()->items().size());
-    for (qsizetype i = 0; i < qsizetype(fresh.list()->items().size()); ++i) {
-        const NotesList::Item& left = edited.list()->items()[size_t(i)];
-        const NotesList::Item& wanted = fresh.list()->items()[size_t(i)];
-        ASSERT_EQ(std::tuple(left.kind, left.index, left.gapBefore, edited.list()->itemTop(i)),
-            std::tuple(wanted.kind, wanted.index, wanted.gapBefore, fresh.list()->itemTop(i)))
-            << "item " << i;
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(edited.size());
+        fresh.show();
+        test::processEvents();
+        if (!c.deepInTheList) {
+            EXPECT_EQ(layoutOf(edited), layoutOf(fresh));
+            EXPECT_EQ(edited.list()->contentHeight(), fresh.list()->contentHeight());
+        }
+        ASSERT_EQ(edited.list()->items().size(), fresh.list()->items().size());
+        for (qsizetype i = 0; i < qsizetype(fresh.list()->items().size()); ++i) {
+            const NotesList::Item& left = edited.list()->items()[size_t(i)];
+            const NotesList::Item& wanted = fresh.list()->items()[size_t(i)];
+            ASSERT_EQ(std::tuple(left.kind, left.index, left.gapBefore),
+                std::tuple(wanted.kind, wanted.index, wanted.gapBefore))
+                << "item " << i;
+            if (!c.deepInTheList)
+                ASSERT_EQ(edited.list()->itemTop(i), fresh.list()->itemTop(i)) << "item " << i;
+        }
+        // Each entry's card is the item showing it.
+        for (qsizetype i = 0; i < qsizetype(edited.list()->items().size()); ++i) {
+            const NotesList::Item& item = edited.list()->items()[size_t(i)];
+            if (item.kind == NotesList::Kind::entry)
+                ASSERT_EQ(edited.list()->itemOfEntry(item.index), i) << "entry " << item.index;
+        }
     }
 }
 
