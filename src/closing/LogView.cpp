@@ -135,9 +135,8 @@ void NotesList::entryChanged(qsizetype entry)
     const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)];
     if (item < 0)
         return;
-    m_heights[static_cast<size_t>(item)] = estimate(m_items[static_cast<size_t>(item)]);
+    setHeight(static_cast<size_t>(item), estimate(m_items[static_cast<size_t>(item)]));
     m_measured[static_cast<size_t>(item)] = 0;
-    recomputeTops();
     layoutVisible();
 }
 
@@ -473,6 +472,28 @@ void NotesList::recomputeTops()
     m_total = computeTops(m_items, m_heights, m_tops, m_entriesToCome);
 }
 
+void NotesList::setHeight(size_t item, int height)
+{
+    const int moved = height - m_heights[item];
+    if (moved == 0)
+        return;
+    m_heights[item] = height;
+    // While entries are still to come, the room kept for them follows the items' average height: all of it anew.
+    const qint64 total = qint64(m_total) + moved;
+    if (m_entriesToCome > 0 || m_total >= maxContentHeight || total >= maxContentHeight
+        || m_tops.size() != m_items.size()) {
+        recomputeTops();
+        return;
+    }
+    // Else only the items after it move, by as much: one addition each, where working every top out again from the
+    // heights would take a pass over each item's kind and gap (some 700,000 items at a million sessions), for each
+    // card measured as it comes into view.
+    int* tops = m_tops.data();
+    for (size_t i = item + 1; i < m_tops.size(); ++i)
+        tops[i] += moved;
+    m_total = static_cast<int>(total);
+}
+
 int NotesList::computeTops(
     const std::vector<Item>& items, const std::vector<int>& heights, std::vector<int>& tops, qsizetype entriesToCome)
 {
@@ -493,7 +514,7 @@ int NotesList::computeTops(
     qint64 toCome = 0;
     if (entriesToCome > 0 && entries > 0 && daysTop >= 0)
         toCome = (qint64(y) - daysTop) * entriesToCome / entries;
-    return static_cast<int>(std::min<qint64>(qint64(y) + bottomInset + toCome, 1'000'000'000));
+    return static_cast<int>(std::min<qint64>(qint64(y) + bottomInset + toCome, maxContentHeight));
 }
 
 void NotesList::refreshHover()
@@ -569,8 +590,7 @@ void NotesList::layoutVisible()
             const int height = measure(m_items[end]);
             m_measured[end] = 1;
             if (height != m_heights[end]) {
-                m_heights[end] = height;
-                recomputeTops();
+                setHeight(end, height);
                 changed = true;
             }
         }

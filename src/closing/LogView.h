@@ -68,6 +68,7 @@ public:
     static constexpr int bottomInset = 26;
     static constexpr int dotDiameter = 9;
     static constexpr int cardIndent = dotDiameter + 12; // the cards and day labels start after the dots
+    static constexpr int maxContentHeight = 1'000'000'000;
 
     // What an estimated card height is worked out from, read on the UI thread as numbers, so that a pooled thread
     // can estimate too.
@@ -156,6 +157,7 @@ public:
     }
     // The top of each item in the column, and the column's height.
     int itemTop(qsizetype item) const { return m_tops[static_cast<size_t>(item)]; }
+    int itemHeight(qsizetype item) const { return m_heights[static_cast<size_t>(item)]; }
     int contentHeight() const { return m_total; }
 
     // Places the widgets for the current scroll position and size.
@@ -176,6 +178,8 @@ private:
     int measure(const Item& item);
     NoteRow* takeRow(qsizetype entry);
     void recomputeTops();
+    // Sets an item's height, moving the items after it.
+    void setHeight(size_t item, int height);
     // The top of each item and the column's height, with room kept for entries still to come.
     static int computeTops(const std::vector<Item>& items, const std::vector<int>& heights, std::vector<int>& tops,
         qsizetype entriesToCome);

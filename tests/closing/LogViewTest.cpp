@@ -1241,12 +1241,18 @@ TEST(LogView, AnEmptiedNoteOfALongListMovesUpWhatFollowsIt)
             if (!c.deepInTheList)
                 ASSERT_EQ(edited.list()->itemTop(i), fresh.list()->itemTop(i)) << "item " << i;
         }
-        // Each entry's card is the item showing it.
-        for (qsizetype i = 0; i < qsizetype(edited.list()->items().size()); ++i) {
-            const NotesList::Item& item = edited.list()->items()[size_t(i)];
+        // Each entry's card is the item showing it, and each item stands right below the one before.
+        const NotesList& list = *edited.list();
+        for (qsizetype i = 0; i < qsizetype(list.items().size()); ++i) {
+            const NotesList::Item& item = list.items()[size_t(i)];
             if (item.kind == NotesList::Kind::entry)
-                ASSERT_EQ(edited.list()->itemOfEntry(item.index), i) << "entry " << item.index;
+                ASSERT_EQ(list.itemOfEntry(item.index), i) << "entry " << item.index;
+            const int top
+                = i == 0 ? NotesList::topInset : list.itemTop(i - 1) + list.itemHeight(i - 1) + item.gapBefore;
+            ASSERT_EQ(list.itemTop(i), top) << "item " << i;
         }
+        const qsizetype last = qsizetype(list.items().size()) - 1;
+        EXPECT_EQ(list.contentHeight(), list.itemTop(last) + list.itemHeight(last) + NotesList::bottomInset);
     }
 }
 
