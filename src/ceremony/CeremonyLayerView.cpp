@@ -2,6 +2,7 @@
 
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "platform/Clock.h"
+#include "platform/WindowFrames.h"
 
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -46,12 +47,24 @@ double CeremonyLayerView::elapsed() const
     return m_speed * static_cast<double>(m_start.msecsTo(m_clock.now())) / 1000.0;
 }
 
+void CeremonyLayerView::drawThrough(WindowFrames* frames)
+{
+    m_frames = frames;
+}
+
 void CeremonyLayerView::showEvent(QShowEvent*)
 {
     if (m_finished || m_timer.isActive())
         return;
     m_timer.start();
     m_lastFrameAt = m_clock.now();
+    if (framesFit()) {
+        // Qt's show waits for a round trip to the display once the window is up, then for the display to say it is
+        // shown, and only then paints: here the window goes up first, at once, and the whole first frame follows
+        // it, which the display then takes in one go.
+        m_frames->mapWindow();
+        m_shown.visible = false;
+    }
     render(elapsed());
 }
 
@@ -98,7 +111,7 @@ void CeremonyLayerView::render(double t)
         m_timer.stop();
         m_layers.visible = false;
         m_shown = m_layers;
-        update();
+        repaintArea(rect());
         return;
     }
     if (t < 0)
@@ -132,7 +145,7 @@ void CeremonyLayerView::updateChanged()
     const bool whole = !m_shown.visible || m_shown.shake != m_layers.shake || m_shown.opacity != m_layers.opacity
         || m_shownSize != size() || m_shownField.size() != bytes || m_titleChanged;
     if (whole) {
-        update();
+        repaintArea(rect());
     } else {
         const double ratio = devicePixelRatioF();
         const QSize target = (QSizeF(size()) * ratio).toSize();
@@ -158,7 +171,7 @@ void CeremonyLayerView::updateChanged()
             dirty += layerArea(model.captionSize, m_layers.captionCentre);
         }
         if (!dirty.isEmpty())
-            update(dirty);
+            repaintArea(dirty);
     }
     m_shown = m_layers;
     m_shownField.assign(field, field + bytes);
@@ -166,12 +179,50 @@ void CeremonyLayerView::updateChanged()
     m_titleChanged = false;
 }
 
+bool CeremonyLayerView::framesFit() const
+{
+    return m_frames && m_frames->size() == size() && devicePixelRatioF() == 1.0;
+}
+
+void CeremonyLayerView::repaintArea(const QRegion& region)
+{
+    if (framesFit())
+        present(region);
+    else
+        update(region);
+}
+
+void CeremonyLayerView::present(const QRegion& region)
+{
+    // The display has usually read the last frame by now; only then may its pixels be written again.
+    m_frames->waitUntilRead();
+    QImage surface(m_frames->pixels(), m_frames->size().width(), m_frames->size().height(), m_frames->bytesPerLine(),
+        QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&surface);
+        if (m_layers.visible) {
+            paintLayers(painter, region);
+        } else {
+            // What Qt's painting leaves of a translucent window with nothing drawn.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& rect : region)
+                painter.fillRect(rect, Qt::transparent);
+        }
+    }
+    m_frames->show(QList<QRect>(region.begin(), region.end()));
+}
+
 void CeremonyLayerView::paintEvent(QPaintEvent* event)
 {
     if (!m_layers.visible)
         return;
-    const CeremonyGridModel& model = m_renderer->model();
     QPainter painter(this);
+    paintLayers(painter, event->region());
+}
+
+void CeremonyLayerView::paintLayers(QPainter& painter, const QRegion& region)
+{
+    const CeremonyGridModel& model = m_renderer->model();
     // The field is scaled up here, on this thread, and put down as it is, in place of what was there: straight
     // into the window's surface when the painter draws on it unscaled, else through an image of its own.
     const double ratio = devicePixelRatioF();
@@ -185,7 +236,7 @@ void CeremonyLayerView::paintEvent(QPaintEvent* event)
     if (surface && toDevice.type() <= QTransform::TxTranslate && ratio == 1.0 && surface->devicePixelRatio() == 1.0
         && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())) {
         written = m_scaler.scaleInto(*surface, QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy())),
-            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity, event->region());
+            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity, region);
     }
     if (!written) {
         const QImage& frame = m_scaler.scale(
@@ -203,7 +254,7 @@ void CeremonyLayerView::paintEvent(QPaintEvent* event)
     // Each of the repainted area's rectangles apart, so that each band's clip stays a rectangle.
     const auto drawInBands = [&](const QRectF& target, const QImage& image) {
         const QRectF shown = target.translated(m_layers.shake);
-        for (const QRect& area : event->region()) {
+        for (const QRect& area : region) {
             const QRectF visible = shown.intersected(QRectF(area));
             for (double top = std::floor(visible.top()); top < visible.bottom(); top += band) {
                 painter.setClipRect(

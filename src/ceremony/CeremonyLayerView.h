@@ -6,16 +6,20 @@
 #include <QDateTime>
 #include <QPointF>
 #include <QTimer>
+#include <QRegion>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 namespace forvale {
 
 class CeremonyFrameRenderer;
 class Clock;
+class WindowFrames;
 
 // The content of one native-ceremony overlay: the renderer's coarse buffer scaled up smoothly over the screen, with
 // the title card at the centre and the caption near the bottom as layers of their own, all shaken together. Frames
@@ -52,6 +56,12 @@ public:
     const CeremonyFrameRenderer& renderer() const { return *m_renderer; }
     // Another title card from now on (the renderer's `setTitle`).
     void setTitle(const CeremonyGridModel::TextImage& title);
+    // Draws its frames into `frames`, its window's pixels, and puts them on screen itself, instead of through Qt's
+    // painting: what a frame changed, the same pixels. Shown, it puts its window on the display itself, the whole
+    // first frame right behind. Null, or frames of another size or on a scaled screen: Qt paints it. Not owned; must
+    // outlive the view's drawing, as its window does.
+    void drawThrough(WindowFrames* frames);
+    bool drawsItself() const { return m_frames != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +73,14 @@ private:
     void render(double t);
     // Asks to repaint what the frame just rendered changed since the one shown.
     void updateChanged();
+    // Draws the layers over `region`, each of whose pixels it writes, the field put down in place of what was there.
+    void paintLayers(QPainter& painter, const QRegion& region);
+    // Draws `region` into the frames and puts it on screen.
+    void present(const QRegion& region);
+    // The frames are there and fit the view.
+    bool framesFit() const;
+    // Asks Qt to repaint `region`, or draws and puts it itself.
+    void repaintArea(const QRegion& region);
 
     std::unique_ptr<CeremonyFrameRenderer> m_renderer;
     const Clock& m_clock;
@@ -82,6 +100,7 @@ private:
     std::vector<quint8> m_shownField;
     QSize m_shownSize;
     bool m_titleChanged = false;
+    WindowFrames* m_frames = nullptr;
 };
 
 } // namespace forvale

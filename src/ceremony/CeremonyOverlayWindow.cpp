@@ -1,6 +1,10 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 
+#include "ceremony/CeremonyLayerView.h"
+
 #include <QBackingStore>
+#include <QEvent>
+#include <QWindow>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -26,16 +30,48 @@ CeremonyOverlayWindow::CeremonyOverlayWindow(const QRect& screenFrame, QWidget* 
     m_content->setGeometry(rect());
 }
 
+CeremonyOverlayWindow::~CeremonyOverlayWindow()
+{
+    // The content stops drawing into the frames before they go.
+    delete std::exchange(m_content, nullptr);
+}
+
 void CeremonyOverlayWindow::setContent(QWidget* content)
 {
     delete std::exchange(m_content, content);
     m_content->setParent(this);
     m_content->setGeometry(rect());
+    m_contentDrawsItself = false;
 }
 
-void CeremonyOverlayWindow::createAhead()
+void CeremonyOverlayWindow::setLayers(CeremonyLayerView* layers)
+{
+    setContent(layers);
+    if (!m_frames)
+        return;
+    layers->drawThrough(m_frames.get());
+    m_contentDrawsItself = true;
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+}
+
+bool CeremonyOverlayWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Shown by the display, the window would be painted and sent whole through the connection by Qt, over the
+    // frames its layers put themselves.
+    if (m_contentDrawsItself && watched == windowHandle() && event->type() == QEvent::Expose)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void CeremonyOverlayWindow::createAhead(const WindowFramesFactory& makeFrames)
 {
     winId();
+    if (makeFrames && !m_frames && devicePixelRatioF() == 1.0)
+        m_frames = makeFrames(winId(), size());
+    // Qt never paints a window whose layers draw themselves.
+    if (m_frames)
+        return;
     QBackingStore* store = backingStore();
     if (!store)
         return;
@@ -57,7 +93,8 @@ void CeremonyOverlayWindow::createAhead()
 
 void CeremonyOverlayWindow::resizeEvent(QResizeEvent*)
 {
-    m_content->setGeometry(rect());
+    if (m_content)
+        m_content->setGeometry(rect());
 }
 
 } // namespace forvale

@@ -37,6 +37,7 @@ RippleOverlayController::RippleOverlayController(Services services, QObject* par
     , m_screenFrames(std::move(services.screenFrames))
     , m_schedule(std::move(services.schedule))
     , m_pageHost(services.pageHost)
+    , m_windowFrames(std::move(services.windowFrames))
     , m_monotonicMicroseconds(std::move(services.monotonicMicroseconds))
 {
     if (m_pageHost) {
@@ -139,6 +140,7 @@ void RippleOverlayController::play(
     if (show.kind() == CeremonyShow::Kind::full) {
         variant = beginNativeCeremony(frames, skillName, generation);
     } else {
+        m_nativeSource = "built at the play";
         m_playSeed = QRandomGenerator::global()->generate();
         prepareNativeCeremony(frames, variant, skillName, generation, m_playSeed,
             show.kind() == CeremonyShow::Kind::milestone ? milestoneFigure(show.hours()) : QString());
@@ -165,6 +167,7 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
         // Built ahead, so it opens now. Only its title may be another skill's: that one goes, and the right one,
         // not seen before 1.7 s, follows from the queue.
         Prepared ready = std::move(*std::exchange(m_ready, std::nullopt));
+        m_nativeSource = ready.windows.empty() ? "built ahead, its windows made at the play" : "built ahead";
         m_lastVariantIndex = ready.variantIndex;
         m_playSeed = ready.seed;
         variant = *CeremonyVariants::fromRawValue(ready.variantIndex);
@@ -179,11 +182,13 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
         // Still being built ahead (a start soon after the launch): taken as it comes, which is sooner than another
         // built behind it on the same queue.
         m_awaitingAhead = AwaitingPlay { generation, title };
+        m_nativeSource = "taken from the build under way at the play";
         m_lastVariantIndex = m_preparing->variantIndex;
         m_playSeed = m_preparing->seed;
         variant = *CeremonyVariants::fromRawValue(m_preparing->variantIndex);
     } else {
         m_ready.reset();
+        m_nativeSource = "built at the play";
         variant = pickVariant();
         m_playSeed = QRandomGenerator::global()->generate();
         prepareNativeCeremony(frames, variant, skillName, generation, m_playSeed);
@@ -262,13 +267,14 @@ void RippleOverlayController::makeWindowsAhead()
     m_ready->windows = makeWindows(m_ready->frames);
 }
 
-std::vector<std::unique_ptr<CeremonyOverlayWindow>> RippleOverlayController::makeWindows(const QList<QRect>& frames)
+std::vector<std::unique_ptr<CeremonyOverlayWindow>> RippleOverlayController::makeWindows(
+    const QList<QRect>& frames) const
 {
     // Made on the display now, so that a play only maps them.
     std::vector<std::unique_ptr<CeremonyOverlayWindow>> windows;
     for (const QRect& frame : frames) {
         auto window = std::make_unique<CeremonyOverlayWindow>(frame, new QWidget);
-        window->createAhead();
+        window->createAhead(m_windowFrames);
         windows.push_back(std::move(window));
     }
     return windows;
@@ -577,14 +583,15 @@ void RippleOverlayController::showNativeCeremony(int generation, const QList<QRe
         auto* layers = new CeremonyLayerView(std::move(renderers[i]), m_clock, m_playStart, m_nativeSpeed);
         if (i < windows.size() && windows[i]) {
             CeremonyOverlayWindow* window = windows[i].release();
-            window->setContent(layers);
+            window->setLayers(layers);
             window->show();
             m_windows.emplace_back(window);
         } else {
             openOverlay(frame, layers);
         }
     }
-    qCDebug(lcCeremony, "The native ceremony opened %lld ms after the play", m_playStart.msecsTo(m_clock.now()));
+    qCDebug(lcCeremony, "The native ceremony opened %lld ms after the play (%s)", m_playStart.msecsTo(m_clock.now()),
+        m_nativeSource);
 }
 
 } // namespace forvale

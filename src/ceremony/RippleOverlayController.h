@@ -3,6 +3,7 @@
 #include "ceremony/CeremonyHandOver.h"
 #include "ceremony/CeremonyVariant.h"
 #include "platform/SerialQueue.h"
+#include "platform/WindowFrames.h"
 #include "controllers/AbstractRippleOverlayController.h"
 
 #include <QDateTime>
@@ -62,6 +63,9 @@ public:
         // Microseconds on the monotonic clock the page's host stamps its pages' first frames by. Empty:
         // CLOCK_MONOTONIC.
         std::function<qint64()> monotonicMicroseconds = {};
+        // Makes the pixels the display reads itself for an overlay made ahead, which then puts the native
+        // ceremony's frames on screen itself. Empty, or null frames: Qt paints the overlays.
+        WindowFramesFactory windowFrames = {};
     };
 
     explicit RippleOverlayController(Services services, QObject* parent = nullptr);
@@ -153,7 +157,7 @@ private:
     void retitleNativeCeremony(const QString& title, int generation);
     // Makes the overlays of the ceremony built ahead on the display, unless it has them.
     void makeWindowsAhead();
-    static std::vector<std::unique_ptr<CeremonyOverlayWindow>> makeWindows(const QList<QRect>& frames);
+    std::vector<std::unique_ptr<CeremonyOverlayWindow>> makeWindows(const QList<QRect>& frames) const;
     // The overlays made ahead, when they are for these frames; the ceremony built ahead keeps its renderers.
     std::vector<std::unique_ptr<CeremonyOverlayWindow>> takeWindowsAhead(const QList<QRect>& frames);
     // The screens' frames, whether or not anything composites.
@@ -180,6 +184,7 @@ private:
     std::function<QList<QRect>()> m_screenFrames;
     DelayScheduler m_schedule;
     CeremonyPageHost* m_pageHost;
+    WindowFramesFactory m_windowFrames;
 
     std::chrono::milliseconds m_hardStopCeiling { 3200 };
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
@@ -189,6 +194,8 @@ private:
     std::function<qint64()> m_monotonicMicroseconds;
     QDateTime m_playStart;
     CeremonyHandOver m_handOver;
+    // Where the current play's native ceremony came from, for the log.
+    const char* m_nativeSource = "";
     // How fast the current play's native ceremony runs.
     double m_nativeSpeed = 1;
     // What the current play's native ceremony drew its dots with; the page draws the same ones.

@@ -16,6 +16,7 @@
 #include "platform/linux/X11HotKeyBackend.h"
 #include "platform/linux/X11IdleSource.h"
 #include "platform/linux/X11PointerZoneWatch.h"
+#include "platform/linux/XcbSharedWindowFrames.h"
 #include "platform/linux/XdgLoginItem.h"
 
 namespace forvale {
@@ -58,6 +59,7 @@ PlatformServices LinuxPlatform::services()
         [](const QString& path) { revealInFileManager(path); },
         AppInstaller::Environment::current(),
         *m_pointerZoneWatch,
+        &XcbSharedWindowFrames::createBesideQt,
     };
 }
 

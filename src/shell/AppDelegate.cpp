@@ -87,6 +87,7 @@ AppDelegate::AppDelegate(
 {
     if (!m_controllers.ripple) {
         RippleOverlayController::Services ripple { m_services.clock, m_services.settings, m_services.workspace };
+        ripple.windowFrames = m_services.windowFrames;
         if (m_steps.ceremonyPage) {
             ripple.pageHost = *m_steps.ceremonyPage;
         } else if (const QString host = CeremonyHostProcess::programBesideApplication();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WindowFrames.h"
 #include "shell/AppInstaller.h"
 
 #include <functional>
@@ -50,6 +51,8 @@ struct PlatformServices {
     AppInstaller::Environment installerEnvironment;
     // Where the pointer reaches the capsule's hover strip, on a desktop without a compositing manager.
     PointerZoneWatch& pointerZoneWatch;
+    // The pixels of a window the display reads itself, for the ceremony's overlays; empty or null: none.
+    WindowFramesFactory windowFrames = {};
 };
 
 } // namespace forvale

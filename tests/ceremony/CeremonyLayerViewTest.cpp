@@ -1,7 +1,11 @@
 #include "ceremony/CeremonyLayerView.h"
 
 #include "ceremony/CeremonyFrameRenderer.h"
+#include "ceremony/CeremonyOverlayWindow.h"
 #include "support/FakeClock.h"
+#include "support/FakeWindowFrames.h"
+#include "support/PaintCount.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -198,4 +202,63 @@ TEST_F(LayerViewFixture, RepaintingOnlyWhatChangedShowsTheWholeFrame)
             ASSERT_EQ(shown, whole);
         }
     }
+}
+
+// Where the display can read the window's pixels itself, the layers draw each frame into them and put it on screen,
+// and Qt paints nothing of the window: what is on screen after a run of frames, each repainting only what changed,
+// must be the whole frame, as Qt would paint it, and no frame may be written while the display may still read the
+// last. The window goes up right before the whole first frame. Without such pixels, Qt paints the layers.
+TEST_F(LayerViewFixture, FramesPutOnScreenByTheLayersAreTheFramesQtWouldPaint)
+{
+    for (const CeremonyVariant variant : { CeremonyVariant::nova, CeremonyVariant::rain, CeremonyVariant::wall }) {
+        SCOPED_TRACE(static_cast<int>(variant));
+        test::FakeWindowFrames* frames = nullptr;
+        CeremonyOverlayWindow window(QRect(0, 0, 900, 600), new QWidget);
+        window.createAhead(test::FakeWindowFrames::factory(&frames));
+        ASSERT_NE(frames, nullptr);
+        test::PaintCount paints;
+        window.installEventFilter(&paints);
+        auto* layers = new CeremonyLayerView(renderer(variant, QSize(900, 600)), clock, start);
+        window.setLayers(layers);
+        ASSERT_TRUE(layers->drawsItself());
+
+        at(0);
+        window.show();
+        EXPECT_EQ(frames->maps, 1);
+        EXPECT_TRUE(frames->mappedBeforeAnyShow);
+        EXPECT_EQ(frames->shows, 1) << "the first frame comes with the show";
+        for (int ms = 0; ms < 3300; ms += 16) {
+            at(ms);
+            layers->step();
+            QCoreApplication::processEvents();
+            if (ms % 400 != 0 && ms < 3200)
+                continue;
+            SCOPED_TRACE(ms);
+            QImage whole(frames->screen.size(), frames->screen.format());
+            whole.fill(Qt::transparent);
+            static_cast<QWidget*>(layers)->render(&whole);
+            ASSERT_EQ(frames->screen, whole);
+        }
+        EXPECT_TRUE(layers->isFinished());
+        EXPECT_GT(frames->shows, 150);
+        EXPECT_EQ(frames->writtenWhileRead, 0);
+        EXPECT_EQ(paints.count, 0) << "Qt painted the window over the layers' frames";
+    }
+}
+
+TEST_F(LayerViewFixture, WithoutSharedPixelsQtPaintsTheLayers)
+{
+    CeremonyOverlayWindow window(QRect(0, 0, 900, 600), new QWidget);
+    window.createAhead([](quintptr, QSize) { return std::unique_ptr<WindowFrames>(); });
+    EXPECT_EQ(window.frames(), nullptr);
+    test::PaintCount paints;
+    window.installEventFilter(&paints);
+    auto* layers = new CeremonyLayerView(renderer(CeremonyVariant::wall, QSize(900, 600)), clock, start);
+    window.setLayers(layers);
+    EXPECT_FALSE(layers->drawsItself());
+    at(2300);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0; }));
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(shown.pixelColor(2, 2).alpha(), 30) << "the plate dims the screen";
 }

@@ -5,6 +5,7 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
+#include "support/FakeWindowFrames.h"
 #include "support/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 
@@ -412,6 +413,53 @@ TEST_F(RippleOverlayControllerFixture, AFullStartDuringTheBuildAheadTakesThatBui
     controller->dismiss();
     ASSERT_TRUE(test::waitUntil([&] { return !controller->windowsAhead().empty() || !controller->windows().empty(); }));
     EXPECT_TRUE(controller->windows().empty()) << "a stopped play opened once its ceremony was built";
+}
+
+// Where the display reads a window's pixels itself, the overlays made ahead get such pixels with them, and the
+// native ceremony of the play that takes them draws into them; the ripple's windows, made at its play, are Qt's.
+TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplayReads)
+{
+    std::vector<test::FakeWindowFrames*> made;
+    controller = std::make_unique<RippleOverlayController>(RippleOverlayController::Services {
+        .clock = clock,
+        .settings = settings,
+        .workspace = workspace,
+        .screenFrames = [this] { return screens; },
+        .schedule =
+            [this](std::chrono::milliseconds delay, std::function<void()> step) {
+                pending.push_back({ clock.now().addMSecs(delay.count()), std::move(step) });
+            },
+        .windowFrames =
+            [&made](quintptr, QSize size) {
+                made.push_back(new test::FakeWindowFrames(size));
+                return std::unique_ptr<WindowFrames>(made.back());
+            },
+    });
+    at(RippleOverlayController::prepareAheadDelay.count());
+    ASSERT_TRUE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 10000));
+    const std::vector<const CeremonyOverlayWindow*> ahead = controller->windowsAhead();
+    ASSERT_EQ(ahead.size(), 2u);
+    ASSERT_EQ(made.size(), 2u);
+    for (std::size_t w = 0; w < 2; ++w) {
+        EXPECT_EQ(ahead[w]->frames(), made[w]);
+        EXPECT_EQ(made[w]->size(), ahead[w]->size());
+    }
+
+    play(CeremonyShow::full());
+    ASSERT_EQ(controller->windows().size(), 2u);
+    for (std::size_t w = 0; w < 2; ++w) {
+        const auto* layers = dynamic_cast<const CeremonyLayerView*>(controller->windows()[w]->content());
+        ASSERT_NE(layers, nullptr);
+        EXPECT_TRUE(layers->drawsItself());
+        EXPECT_EQ(made[w]->maps, 1);
+        EXPECT_GE(made[w]->shows, 1) << "the first frame came with the show";
+    }
+
+    at(RippleOverlayController::prepareAheadDelay.count() + 4000);
+    controller->play(CeremonyShow::collapse(), skillViolet, 0x7A78FF, std::nullopt);
+    ASSERT_FALSE(controller->windows().empty());
+    for (const auto& window : controller->windows())
+        EXPECT_EQ(window->frames(), nullptr);
 }
 
 // An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first

@@ -1,0 +1,147 @@
+#include "platform/linux/XcbSharedWindowFrames.h"
+
+#include "platform/linux/QtX11Display.h"
+
+#include <X11/Xlib.h>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace forvale {
+
+namespace {
+
+template <typename Reply> struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+};
+
+} // namespace
+
+std::unique_ptr<WindowFrames> XcbSharedWindowFrames::create(
+    xcb_connection_t* connection, std::uint32_t window, QSize size)
+{
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owned(connection, xcb_disconnect);
+    if (xcb_connection_has_error(connection) || size.isEmpty())
+        return nullptr;
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!shm || !shm->present)
+        return nullptr;
+    // The frames are the premultiplied ARGB words of a 32-bit window; anything else would be shown wrong.
+    const Freed<xcb_get_geometry_reply_t> geometry { xcb_get_geometry_reply(
+        connection, xcb_get_geometry(connection, window), nullptr) };
+    if (!geometry.reply || geometry.reply->depth != 32)
+        return nullptr;
+
+    const auto bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4;
+    const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return nullptr;
+    void* address = ::shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        ::shmctl(id, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    const std::uint32_t segment = xcb_generate_id(connection);
+    // Asked and answered now, ahead of any frame: a server on another machine cannot attach it.
+    xcb_generic_error_t* error
+        = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
+    // Attached or not, the segment goes once the last process lets it go.
+    ::shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        ::shmdt(address);
+        return nullptr;
+    }
+    // Every page is touched now, so that the first frame faults in none.
+    std::memset(address, 0, bytes);
+    const std::uint32_t context = xcb_generate_id(connection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, context, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_flush(connection);
+    return std::unique_ptr<WindowFrames>(
+        new XcbSharedWindowFrames(owned.release(), window, size, static_cast<uchar*>(address), segment, context));
+}
+
+std::unique_ptr<WindowFrames> XcbSharedWindowFrames::createBesideQt(quintptr window, QSize size)
+{
+    Display* display = qtX11Display();
+    if (!display)
+        return nullptr;
+    return create(xcb_connect(DisplayString(display), nullptr), static_cast<std::uint32_t>(window), size);
+}
+
+XcbSharedWindowFrames::XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QSize size,
+    uchar* pixels, std::uint32_t segment, std::uint32_t context)
+    : m_connection(connection)
+    , m_window(window)
+    , m_size(size)
+    , m_pixels(pixels)
+    , m_segment(segment)
+    , m_context(context)
+{
+}
+
+XcbSharedWindowFrames::~XcbSharedWindowFrames()
+{
+    if (m_readSequence != 0)
+        xcb_discard_reply(m_connection, m_readSequence);
+    xcb_free_gc(m_connection, m_context);
+    // The server keeps its own mapping until it has done with the requests before this one.
+    xcb_shm_detach(m_connection, m_segment);
+    xcb_flush(m_connection);
+    ::shmdt(m_pixels);
+    xcb_disconnect(m_connection);
+}
+
+void XcbSharedWindowFrames::waitUntilRead()
+{
+    if (m_readSequence == 0)
+        return;
+    // The server answers requests in order: once this is answered, the frames put before it have been read.
+    const Freed<xcb_get_input_focus_reply_t> answered { xcb_get_input_focus_reply(
+        m_connection, xcb_get_input_focus_cookie_t { m_readSequence }, nullptr) };
+    m_readSequence = 0;
+}
+
+void XcbSharedWindowFrames::mapWindow()
+{
+    xcb_map_window(m_connection, m_window);
+    xcb_flush(m_connection);
+}
+
+void XcbSharedWindowFrames::show(const QList<QRect>& parts)
+{
+    const QRect bounds(QPoint(0, 0), m_size);
+    bool put = false;
+    for (const QRect& part : parts) {
+        const QRect r = part.intersected(bounds);
+        if (r.isEmpty())
+            continue;
+        xcb_shm_put_image(m_connection, m_window, m_context, static_cast<std::uint16_t>(m_size.width()),
+            static_cast<std::uint16_t>(m_size.height()), static_cast<std::uint16_t>(r.x()),
+            static_cast<std::uint16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
+            static_cast<std::uint16_t>(r.height()), static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+            32, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment, 0);
+        put = true;
+    }
+    if (!put)
+        return;
+    // Nothing reads this connection's events: the errors a window gone meanwhile would bring are let go here.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection))
+        std::free(event);
+    if (m_readSequence != 0)
+        xcb_discard_reply(m_connection, m_readSequence);
+    m_readSequence = xcb_get_input_focus(m_connection).sequence;
+    xcb_flush(m_connection);
+}
+
+} // namespace forvale

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/WindowFrames.h"
+
+#include <cstdint>
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace forvale {
+
+// A window's frames in a shared-memory segment the X server reads itself (MIT-SHM), put on the window with
+// ShmPutImage: a full-screen frame then skips the kernel's copy of its 5 MB into the X socket. Whether the server has
+// read a frame is learnt from the reply to a request sent after it, asked for only before the next frame is written,
+// by when it has usually come: no frame waits for the server, as Qt's own shared-memory frames do (which is why the
+// application turns those off, see UnsharedXcbFrames). The frames go through a connection of their own, which no
+// thread watches: on Qt's, each reply would wake Qt's event reader, some sixty times a second.
+class XcbSharedWindowFrames final : public WindowFrames {
+public:
+    // Null without MIT-SHM on the server, or when the server cannot attach the segment (a display on another
+    // machine), or for a window that is not 32 bits deep. Takes the connection, which it ends when it goes.
+    static std::unique_ptr<WindowFrames> create(xcb_connection_t* connection, std::uint32_t window, QSize size);
+    // The same on a connection of its own to Qt's display; null off X.
+    static std::unique_ptr<WindowFrames> createBesideQt(quintptr window, QSize size);
+    ~XcbSharedWindowFrames() override;
+    XcbSharedWindowFrames(const XcbSharedWindowFrames&) = delete;
+    XcbSharedWindowFrames& operator=(const XcbSharedWindowFrames&) = delete;
+
+    uchar* pixels() override { return m_pixels; }
+    int bytesPerLine() const override { return m_size.width() * 4; }
+    QSize size() const override { return m_size; }
+    void waitUntilRead() override;
+    void show(const QList<QRect>& parts) override;
+    void mapWindow() override;
+
+private:
+    XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QSize size, uchar* pixels,
+        std::uint32_t segment, std::uint32_t context);
+
+    xcb_connection_t* m_connection;
+    std::uint32_t m_window;
+    QSize m_size;
+    uchar* m_pixels;
+    std::uint32_t m_segment; // the server's name for it
+    std::uint32_t m_context; // the graphics context the frames are put with
+    // The request whose reply says the server has read the last frame; 0: none outstanding.
+    unsigned int m_readSequence = 0;
+};
+
+} // namespace forvale

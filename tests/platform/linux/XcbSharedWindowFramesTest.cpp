@@ -1,0 +1,151 @@
+#include "platform/linux/XcbSharedWindowFrames.h"
+#include "support/TestEnvironment.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace forvale;
+
+namespace {
+
+constexpr int width = 64;
+constexpr int height = 48;
+
+// A client of the test's own that makes a window of the given depth and reads back what it shows.
+class Client {
+public:
+    Client()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~Client() { xcb_disconnect(m_connection); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // A window of `depth` bits, unmapped; 0 when the screen has no visual that deep.
+    xcb_window_t makeWindow(std::uint8_t depth)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_visualid_t visual = 0;
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual; xcb_depth_next(&d)) {
+            if (d.data->depth == depth && d.data->visuals_len > 0)
+                visual = xcb_depth_visuals(d.data)->visual_id;
+        }
+        if (!visual)
+            return 0;
+        const xcb_colormap_t colormap = xcb_generate_id(m_connection);
+        xcb_create_colormap(m_connection, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const std::uint32_t values[] = { 0, 0, colormap };
+        xcb_create_window(m_connection, depth, window, screen->root, 0, 0, width, height, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
+        xcb_flush(m_connection);
+        return window;
+    }
+
+    // The window's pixels as 32-bit words, row by row; empty when it cannot be read.
+    std::vector<std::uint32_t> read(xcb_window_t window)
+    {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+        std::vector<std::uint32_t> pixels;
+        if (image && xcb_get_image_data_length(image) == width * height * 4) {
+            pixels.resize(width * height);
+            std::memcpy(pixels.data(), xcb_get_image_data(image), pixels.size() * 4);
+        }
+        std::free(image);
+        return pixels;
+    }
+
+    xcb_connection_t* connection() const { return m_connection; }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+std::uint32_t pattern(int x, int y)
+{
+    return 0xff000000u | static_cast<std::uint32_t>(x) << 8 | static_cast<std::uint32_t>(y);
+}
+
+} // namespace
+
+// The window goes up, and the parts shown, and only those, hold the pixels written; written again once the display
+// has read them, the next parts show the new ones.
+TEST(XcbSharedWindowFrames, PutsTheShownPartsOfItsPixelsOnTheWindow)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    Client client;
+    const xcb_window_t window = client.makeWindow(32);
+    ASSERT_NE(window, 0u) << "Xvfb offers no 32-bit visual";
+    const std::unique_ptr<WindowFrames> frames
+        = XcbSharedWindowFrames::create(xcb_connect(nullptr, nullptr), window, QSize(width, height));
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->bytesPerLine(), width * 4);
+
+    const auto write = [&](std::uint32_t add) {
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(frames->pixels() + y * frames->bytesPerLine());
+            for (int x = 0; x < width; ++x)
+                row[x] = pattern(x, y) + add;
+        }
+    };
+    write(0);
+    frames->mapWindow();
+    frames->show({ QRect(8, 4, 16, 10), QRect(40, 30, 5, 5) });
+    frames->waitUntilRead();
+    write(0x10000);
+    frames->show({ QRect(0, 40, 64, 8) });
+    frames->waitUntilRead();
+
+    const std::vector<std::uint32_t> shown = client.read(window);
+    ASSERT_EQ(shown.size(), std::size_t(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const bool first = QRect(8, 4, 16, 10).contains(x, y) || QRect(40, 30, 5, 5).contains(x, y);
+            const bool second = y >= 40;
+            const std::uint32_t expected = second ? pattern(x, y) + 0x10000 : first ? pattern(x, y) : 0;
+            ASSERT_EQ(shown[static_cast<std::size_t>(y * width + x)], expected);
+        }
+    }
+}
+
+// Where the display cannot read the window's pixels itself, or not as this process writes them, there are no frames,
+// and the window is painted as every other is.
+TEST(XcbSharedWindowFrames, NoFramesWhereTheDisplayCannotShareThem)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
+    EXPECT_EQ(XcbSharedWindowFrames::create(nullptr, 1, QSize(width, height)), nullptr);
+    // Qt is not on X here (the offscreen platform).
+    EXPECT_EQ(XcbSharedWindowFrames::createBesideQt(1, QSize(width, height)), nullptr);
+
+    const struct {
+        const char* name;
+        QStringList serverArguments;
+        std::uint8_t depth;
+        QSize size;
+    } cases[] = {
+        { "a server without MIT-SHM", { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") }, 32,
+            QSize(width, height) },
+        { "a window 24 bits deep", {}, 24, QSize(width, height) },
+        { "no window at all", {}, 0, QSize(width, height) },
+        { "no pixels", {}, 32, QSize() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::XvfbServer server;
+        ASSERT_TRUE(server.start(c.serverArguments)) << server.error().toStdString();
+        Client client;
+        const xcb_window_t window = c.depth ? client.makeWindow(c.depth) : xcb_generate_id(client.connection());
+        ASSERT_NE(window, 0u);
+        EXPECT_EQ(XcbSharedWindowFrames::create(xcb_connect(nullptr, nullptr), window, c.size), nullptr);
+    }
+}
