@@ -1,9 +1,9 @@
 // Times the start ceremony as the user meets it: presses the hot key (Super+Alt+B) through XTEST, PLAYS times, each
 // start stopped again STOP_MS later, and prints for every full-screen override-redirect window that drew after the
 // key, named by its class hint (the native ceremony's overlay "forvale/Forvale", the page's, from the host,
-// "forvale-ceremony/Forvale"): the first X damage after its map (the first frame put on it), the first moment a row or
-// column through its centre holds a pixel that is not fully transparent, and the frames a second (damage reports,
-// each taken away as it is read).
+// "forvale-ceremony/Forvale"): when it was mapped, the first X damage after that (the first frame put on it), the
+// first moment a row or column through its centre holds a pixel that is not fully transparent, and the frames a
+// second (damage reports, each taken away as it is read).
 // Built and run by scripts/ceremony-timing. The Damage and XTEST client headers are not installed everywhere, so the
 // few calls used are declared here.
 #include <X11/Xlib.h>
@@ -179,9 +179,10 @@ int main(int argc, char** argv)
                 continue;
             shown = 1;
             const double span = w->lastDamage - w->firstDamage;
-            printf(" [%s window 0x%lx: first frame %.0f ms, first pixel %.0f ms after the key, %.0f frames a second]",
-                w->windowClass, w->window, w->firstDamage - key, w->firstPixel ? w->firstPixel - key : -1,
-                span > 0 ? (w->frames - 1) * 1000.0 / span : 0);
+            printf(" [%s window 0x%lx: mapped %.0f ms, first frame %.0f ms, first pixel %.0f ms after the key, %.0f frames"
+                   " a second]",
+                w->windowClass, w->window, w->mapped - key, w->firstDamage - key,
+                w->firstPixel ? w->firstPixel - key : -1, span > 0 ? (w->frames - 1) * 1000.0 / span : 0);
         }
         printf(shown ? "\n" : " nothing\n");
         fflush(stdout);
