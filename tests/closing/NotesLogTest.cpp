@@ -162,12 +162,17 @@ TEST(NotesLog, NotesSearchedInTheirOwnBytesFindWhatTheirSearchFormFinds)
         { u"\u039F\u0394\u039F\u03A3 and \u1E9E"_s, SearchFormPlace::none }, // Greek capitals, capital sharp s
         { u"\uFB01le \uFF21\uFF22"_s, SearchFormPlace::none }, // a ligature stays; full-width capitals lower
         { u"\u00C5ngstr\u00F6m \u212B"_s, SearchFormPlace::none }, // the Angstrom sign composes to \u00C5
+        // Long enough to be searched sixteen places at a time, with matches at the start, in the middle and in the
+        // last places, which the last sixteen overlap.
+        { u"Drafted the launch post, fixed the flaky TESTS in the caf\u00E9 and shipped the Importer"_s,
+            SearchFormPlace::foldedBytes },
     };
     const QStringList queries = { u"fixed"_s, u"IMPORTER"_s, u"importer, a/b"_s, u"caf\u00E9"_s, u"cafe\u0301"_s,
         u"cafe"_s, u"\u201Eangebot"_s, u"stra\u00DFe"_s, u"strasse"_s, u"\u00E9t\u00E9"_s, u"\u00C9T\u00C9"_s,
         u"300 k"_s, u"300 \u212A"_s, u"k warm"_s, u"i\u0307stanbul"_s, u"\u0130stanbul"_s, u"istanbul"_s, u"\u0131"_s,
         u"o\u03B4"_s, u"\u03BF\u03B4\u03BF\u03C3"_s, u"\u00DF"_s, u"\uFB01"_s, u"fi"_s, u"\uFF41\uFF42"_s, u"ab"_s,
-        u"\u00E5ngstr"_s, u"m \u00E5"_s, u"\U0001F680"_s, u"\u9032"_s, u"e"_s };
+        u"\u00E5ngstr"_s, u"m \u00E5"_s, u"\U0001F680"_s, u"\u9032"_s, u"e"_s, u"drafted the"_s,
+        u"tests in the caf\u00E9"_s, u"the importer"_s, u"the importers"_s, u"r"_s, u"shipped the importer"_s };
     QList<Session> log;
     for (qsizetype i = 0; i < std::ssize(notes); ++i)
         // A skill whose name no query holds: only the notes are searched.
