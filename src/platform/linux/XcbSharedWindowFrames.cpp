@@ -7,6 +7,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,7 +47,8 @@ std::unique_ptr<WindowFrames> XcbSharedWindowFrames::create(
     if (id < 0)
         return nullptr;
     void* address = ::shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
+    // shmat fails with the address (void*)-1.
+    if (reinterpret_cast<std::intptr_t>(address) == -1) {
         ::shmctl(id, IPC_RMID, nullptr);
         return nullptr;
     }
