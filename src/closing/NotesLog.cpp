@@ -453,6 +453,27 @@ bool passes(
     return noteHolds(entry, forms, searchKey);
 }
 
+namespace {
+
+constexpr qsizetype readAhead = 12;
+
+// A search's result is kept (shown, and among the last few searches): room for every note is given back where it
+// found far fewer.
+void keepOnlyWhatIsUsed(QList<qsizetype>& found)
+{
+    if (found.size() < found.capacity() / 2)
+        found.squeeze();
+}
+
+void prefetchNote(const LogEntry& entry)
+{
+    const char* note = entry.noteUtf8.constData();
+    __builtin_prefetch(note);
+    __builtin_prefetch(note + 64);
+}
+
+} // namespace
+
 QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, const SearchForms* forms)
 {
     const QByteArray key = filter.searchKey().toUtf8();
@@ -470,6 +491,10 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, co
             shown.push_back(i);
             continue;
         }
+        // The notes lie where the history keeps them, each on its own: the one a few entries ahead is asked for now,
+        // so that it is in the cache when its turn comes.
+        if (i + readAhead < all.size())
+            prefetchNote(all[i + readAhead]);
         if (entry.searchSkillName().constData() != lastName) {
             lastName = entry.searchSkillName().constData();
             lastNameHolds = holds(entry.searchSkillName(), key);
@@ -477,6 +502,22 @@ QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, co
         if (lastNameHolds || noteHolds(entry, forms, key))
             shown.push_back(i);
     }
+    keepOnlyWhatIsUsed(shown);
+    return shown;
+}
+
+QList<qsizetype> passing(const QList<LogEntry>& all, const QList<qsizetype>& among, const QByteArray& searchKey,
+    const std::optional<QString>& skillId, const SearchForms* forms)
+{
+    QList<qsizetype> shown;
+    shown.reserve(among.size());
+    for (qsizetype i = 0; i < among.size(); ++i) {
+        if (i + readAhead < among.size())
+            prefetchNote(all[among[i + readAhead]]);
+        if (passes(all[among[i]], searchKey, skillId, forms))
+            shown.push_back(among[i]);
+    }
+    keepOnlyWhatIsUsed(shown);
     return shown;
 }
 

@@ -173,6 +173,9 @@ bool passes(const LogEntry& entry, const QByteArray& searchKey, const std::optio
     const SearchForms* forms = nullptr);
 // The indexes into `all` of the entries that pass, in the order of `all`.
 QList<qsizetype> visible(const QList<LogEntry>& all, const LogFilter& filter, const SearchForms* forms = nullptr);
+// Those of `among` (indexes into `all`) that pass, in their order: a query typed further searches what the last found.
+QList<qsizetype> passing(const QList<LogEntry>& all, const QList<qsizetype>& among, const QByteArray& searchKey,
+    const std::optional<QString>& skillId, const SearchForms* forms);
 
 // The visible entries grouped by the local day each started on, days and entries newest first. Each day is a range of
 // one list of entries, which is the visible list itself (shared, not copied) where every day is one run of it: the

@@ -83,11 +83,8 @@ NotesState::Found NotesState::find(SearchJob& job)
     if (job.exact) {
         found.visible = *job.narrowed;
     } else if (job.narrowed) {
-        const QByteArray wanted = job.key.toUtf8();
-        for (qsizetype index : std::as_const(*job.narrowed)) {
-            if (NotesLog::passes(job.all.at(index), wanted, job.filter.skillId, job.forms.get()))
-                found.visible.push_back(index);
-        }
+        found.visible
+            = NotesLog::passing(job.all, *job.narrowed, job.key.toUtf8(), job.filter.skillId, job.forms.get());
     } else {
         found.visible = NotesLog::visible(job.all, job.filter, job.forms.get());
     }
@@ -345,12 +342,7 @@ QList<qsizetype> NotesState::search()
     const RecentSearch* narrower = recent >= 0 ? &m_recentSearches.at(recent) : nullptr;
     QList<qsizetype> found;
     if (narrower) {
-        const QByteArray wanted = key.toUtf8();
-        found.reserve(narrower->visible.size());
-        for (qsizetype index : narrower->visible) {
-            if (NotesLog::passes(m_all.at(index), wanted, m_skillFilter, m_searchForms.get()))
-                found.push_back(index);
-        }
+        found = NotesLog::passing(m_all, narrower->visible, key.toUtf8(), m_skillFilter, m_searchForms.get());
     } else {
         found = NotesLog::visible(m_all, filter, m_searchForms.get());
     }
