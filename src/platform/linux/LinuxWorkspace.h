@@ -69,6 +69,8 @@ private:
     QDBusConnection m_sessionBus;
     mutable std::optional<bool> m_desktopReducesMotion; // the portal's answer, once asked
     std::unique_ptr<Frontmost> m_frontmost; // connects to X on the first question
+    // The compositing manager's selection on Qt's X connection, once learnt.
+    mutable quint32 m_compositorSelection = 0;
 };
 
 } // namespace forvale
