@@ -5,6 +5,8 @@
 // between counts as an answer too, which it is. (Qt 6.4's windows do not answer _NET_WM_PING, the window manager's
 // own question.)
 //   stall-probe WINDOW-TITLE SECONDS      e.g. stall-probe "Your notes" 5
+//   stall-probe 0xWINDOW-ID SECONDS       a window named by its id (xdotool search --pid), e.g. the tray icon, whose
+//                                         title a hidden window of the same application may share
 // It waits up to 10 s for a window of that title, then probes it for SECONDS, or until stdin reaches its end when
 // SECONDS is 0. Each wait over 30 ms goes to stderr with the time it began, from the window's first probe.
 #include <X11/Xatom.h>
@@ -85,7 +87,7 @@ int main(int argc, char** argv)
     const Window rootWindow = DefaultRootWindow(display);
     const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Window target = 0;
+    Window target = strncmp(argv[1], "0x", 2) == 0 ? (Window)strtoul(argv[1], NULL, 16) : 0;
     for (int tries = 0; tries < 1000 && !target; ++tries) {
         target = findByTitle(display, rootWindow, argv[1], netWmName, utf8);
         if (!target)
