@@ -761,6 +761,9 @@ LogView::LogView(Services services, QWidget* parent)
             --m_changesShown;
             return;
         }
+        // A session stopped without a note: no note changed, and every entry keeps its place in the history.
+        if (m_notesChangesRead == m_services.tracker.notesChanges())
+            return;
         if (isVisible())
             reload();
     });
@@ -1020,6 +1023,7 @@ QString LogView::changedElsewhereText()
 void LogView::takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere)
 {
     // The card may be far down a long history: all of it, at once.
+    m_notesChangesRead = m_services.tracker.notesChanges();
     apply(m_state.reloadWhole(m_services.tracker.allSessions(), m_services.catalogue.skills()));
     // An edit opened meanwhile keeps the editor; the note as stored is back either way.
     if (m_editing)
@@ -1102,6 +1106,7 @@ void LogView::entryEdited(qsizetype entry)
 
 void LogView::reload()
 {
+    m_notesChangesRead = m_services.tracker.notesChanges();
     apply(m_state.reload(m_services.tracker.allSessions(), m_services.catalogue.skills()));
 }
 

@@ -373,6 +373,8 @@ private:
     int m_pendingWrites = 0;
     // Our own changes whose sessions-changed notice is still to come: the list shows them already.
     int m_changesShown = 0;
+    // The tracker's count of changes that may touch notes, when the list read its history last.
+    std::optional<quint64> m_notesChangesRead;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

@@ -631,8 +631,9 @@ void SessionLog::replaceAll(Parsed parsed)
     m_laidOutAsWritten = parsed.laidOutAsWritten;
 }
 
-void SessionLog::insertInOrder(std::vector<Session> added)
+bool SessionLog::insertInOrder(std::vector<Session> added)
 {
+    bool atTheEnd = true;
     for (Session& session : added) {
         std::vector<Session>& sessions = *m_sessions;
         if (!sessions.empty() && session.endedAtMSecs() < sessions.back().endedAtMSecs()) {
@@ -640,6 +641,7 @@ void SessionLog::insertInOrder(std::vector<Session> added)
             const auto at = std::upper_bound(own.begin(), own.end(), session.endedAtMSecs(),
                 [](qint64 end, const Session& other) { return end < other.endedAtMSecs(); });
             own.insert(at, std::move(session));
+            atTheEnd = false;
             continue;
         }
         // Room at the end is written in place: a history handed out reads only the sessions it had.
@@ -656,6 +658,7 @@ void SessionLog::insertInOrder(std::vector<Session> added)
         grown->push_back(std::move(session));
         m_sessions = std::move(grown);
     }
+    return atTheEnd;
 }
 
 std::vector<Session>& SessionLog::ownSessions()
@@ -682,6 +685,7 @@ void SessionLog::remember(const FileState& state, QByteArrayView contentEnd, boo
 
 std::optional<FileError> SessionLog::append(const QByteArray& line)
 {
+    m_lastAppendKeptPlaces = false;
     const QString file = AppPaths::sessionsFile();
     m_path = file;
     const FileState before = stateAt(file);
@@ -721,7 +725,7 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     std::optional<Session> written = m_reader.read(QByteArrayView(line).chopped(1));
     if (written && SessionRules::isValid(*written)) {
         written->setLinePlace(result.lengthBefore + (unterminated ? 1 : 0), line.size() - 1);
-        insertInOrder({ std::move(*written) });
+        m_lastAppendKeptPlaces = insertInOrder({ std::move(*written) });
     } else {
         ++m_unreadable;
     }

@@ -61,6 +61,10 @@ public:
     // Adds one encoded session line (ending in a line feed) at the end of the log. The history takes the session,
     // as a fresh read of that line gives it, only once the line is on disk.
     [[nodiscard]] std::optional<FileError> append(const QByteArray& line);
+    // Whether the last append left every session of the history handed out before it at its place: its line was the
+    // file's only change and its session came after all of them. A reader that names sessions by their places in a
+    // history may then go on with them in the new one.
+    bool lastAppendKeptPlaces() const { return m_lastAppendKeptPlaces; }
 
     // Rewrites the log with the one line `which` names replaced by the transform's session, or left out when it
     // gives none; every other line stays as it was, each ending in one line feed. Lines that share the id are told
@@ -141,7 +145,8 @@ private:
     void readWhole(const QString& path);
     bool readAppended(const QString& path, const FileState& now);
     void replaceAll(Parsed parsed);
-    void insertInOrder(std::vector<Session> added);
+    // Whether every added session went after those there before.
+    bool insertInOrder(std::vector<Session> added);
     // The line `which` names, through the places of a history in step with the file `fd` (described by `info`),
     // its bytes checked; none when that cannot tell.
     struct Located {
@@ -178,6 +183,7 @@ private:
     // The file as read was laid out as the tracker writes it, so the history's places tell where every line is.
     bool m_laidOutAsWritten = false;
     std::atomic<bool> m_hasRead = false;
+    bool m_lastAppendKeptPlaces = false;
 };
 
 } // namespace forvale

@@ -107,14 +107,24 @@ bool TrackerCore::appendToLog(const Session& session)
         return false;
     }
     const QByteArray line = *encoded + '\n';
-    const auto error = ioQueue().syncResult<std::optional<FileError>>(
-        [&, log = m_log]() -> std::optional<FileError> { return log->append(line); });
-    if (error) {
-        noteStorageFailure(*error);
+    struct Appended {
+        std::optional<FileError> error;
+        bool placesKept = false;
+    };
+    const auto appended = ioQueue().syncResult<Appended>([&, log = m_log]() -> Appended {
+        std::optional<FileError> error = log->append(line);
+        return { error, !error && log->lastAppendKeptPlaces() };
+    });
+    if (appended.error) {
+        noteStorageFailure(*appended.error);
         return false;
     }
     clearStorageError();
-    notifySessionsChanged();
+    // A stop adds a line without a note after all the others: a window of notes shows nothing new, and at a million
+    // sessions reading them all again held the UI thread for most of a second at every stop.
+    if (!session.note().isEmpty() || !appended.placesKept)
+        ++m_notesChanges;
+    queueSessionsChanged();
     return true;
 }
 

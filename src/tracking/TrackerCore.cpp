@@ -108,6 +108,12 @@ void TrackerCore::drainPendingIO() const
 
 void TrackerCore::notifySessionsChanged()
 {
+    ++m_notesChanges;
+    queueSessionsChanged();
+}
+
+void TrackerCore::queueSessionsChanged()
+{
     QMetaObject::invokeMethod(
         this, [this] { emit sessionsChanged(); }, Qt::QueuedConnection);
 }

@@ -76,7 +76,16 @@ public:
     // current operation has returned.
     void notifySessionsChanged();
     // Emits `sessionsChanged` now: what every window shows of the sessions changed (the duration style, for one).
-    void announceSessionsChanged() { emit sessionsChanged(); }
+    void announceSessionsChanged()
+    {
+        ++m_notesChanges;
+        emit sessionsChanged();
+    }
+    // Counts the changes of the sessions that may change what a list of their notes shows, or move a session from
+    // its place in the history: every change but a session logged without a note, after all the others (a stop).
+    // A window of notes that saw the same count reads nothing again, and its entries keep their places in the
+    // history the tracker hands out now.
+    quint64 notesChanges() const { return m_notesChanges; }
 
     // ---- Skills: the skills file
 
@@ -246,6 +255,8 @@ private:
     // Writes the marker later on the I/O queue; the outcome comes back on the main thread.
     void queueMarkerWrite(const QByteArray& bytes, const QString& path);
     void markerWriteFinished(const std::optional<FileError>& error);
+    // `sessionsChanged` on a later turn of the main loop, leaving `notesChanges` as it is.
+    void queueSessionsChanged();
     // The storage error shown is a failed marker write's, which the next marker write that works takes away.
     bool m_storageErrorIsMarkers = false;
 
@@ -270,6 +281,7 @@ private:
         const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged);
     void markHistoryLoaded();
     std::optional<QString> m_dataWarning;
+    quint64 m_notesChanges = 0;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
     std::shared_ptr<SessionLog> m_log;
     bool m_historyLoaded = false;

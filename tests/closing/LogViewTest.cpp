@@ -949,6 +949,97 @@ TEST(LogView, ReloadsWhenTheSessionsChangeAndDropsAFilterWithoutNotes)
     EXPECT_TRUE(view.all().first().isManual);
 }
 
+namespace {
+
+// A session of the first skill timed for ten minutes from now, and stopped.
+void stopASession(Window& w)
+{
+    ASSERT_TRUE(w.tracker.start(Skill::defaults().at(0), 0));
+    w.clock.advance(600);
+    ASSERT_TRUE(w.tracker.stop(StopReason::hotKey));
+}
+
+} // namespace
+
+// A stop adds a session without a note after all the others: the window shows nothing new and keeps the entries it
+// has, where making every entry again held the UI thread for most of a second at each stop at a million sessions.
+// What may change a note, or move a session from its place in the history, reads the history again.
+TEST(LogView, ReadsTheHistoryAgainOnlyWhenANoteMayHaveChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> change;
+        bool readAgain;
+        QStringList notes; // newest first
+    };
+    const QStringList before { u"second"_s, u"first"_s };
+    const Case cases[] = {
+        { "a stop", stopASession, false, before },
+        { "a session typed in without a note",
+            [](Window& w) { ASSERT_TRUE(w.tracker.logManual(skill(1), 30, QString())); }, false, before },
+        { "a session typed in with a note",
+            [](Window& w) { ASSERT_TRUE(w.tracker.logManual(skill(1), 30, u"typed in"_s)); }, true,
+            { u"typed in"_s, u"second"_s, u"first"_s } },
+        { "a stop after another program added a noted line",
+            [](Window& w) {
+                QFile log(AppPaths::sessionsFile());
+                ASSERT_TRUE(log.open(QIODevice::Append));
+                log.write(*TrackerJson::encode(noted(skill(2), at(2026, 3, 4, 12), 600, u"from elsewhere"_s)) + '\n');
+                log.close();
+                stopASession(w);
+            },
+            true, { u"from elsewhere"_s, u"second"_s, u"first"_s } },
+        { "a new day", [](Window& w) { w.tracker.announceSessionsChanged(); }, true, before },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s),
+            noted(skill(0), at(2026, 3, 4, 10), 600, u"second"_s) });
+        LogView& view = w.open();
+        ASSERT_EQ(w.visibleNotes(), before);
+        const LogEntry* entries = view.all().constData();
+
+        c.change(w);
+        if (c.readAgain) {
+            EXPECT_TRUE(test::waitUntil([&] { return view.all().constData() != entries; }));
+        } else {
+            test::processEvents();
+            EXPECT_EQ(view.all().constData(), entries);
+        }
+        EXPECT_EQ(w.visibleNotes(), c.notes);
+    }
+}
+
+// A session stopped before one the log dates later takes that one's place in the history: the list reads it again,
+// so that an edit of that card made after another card's (whose write has the window hold the tracker's history
+// anew) still writes the card's own line, not the stopped session's.
+TEST(LogView, AStopBeforeALaterDatedSessionLeavesEditsOnTheirOwnLines)
+{
+    Window w;
+    w.write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"today"_s),
+        noted(skill(1), at(2026, 3, 6, 9), 600, u"dated later"_s) });
+    LogView& view = w.open();
+    const QUuid later = view.visibleEntries().at(0).id;
+    const QUuid today = view.visibleEntries().at(1).id;
+    stopASession(w);
+    test::processEvents();
+
+    for (const auto& [id, note] : { std::pair(today, u"edited today"_s), std::pair(later, u"edited later"_s) }) {
+        NoteRow* row = view.list()->rowFor(id);
+        ASSERT_TRUE(row);
+        row->editButton()->click();
+        row->editor()->setPlainText(note);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        test::processEvents();
+    }
+    QStringList logged;
+    for (const Session& session : w.tracker.allSessions())
+        logged << session.note();
+    EXPECT_EQ(logged, QStringList({ u"edited today"_s, QString(), u"edited later"_s }));
+}
+
 // A list read again while the window shows (a session stopped with a note, another program's change) looks exactly
 // as a window opened afresh over the same log: the chips the new notes call for, each card at its own note's height.
 // A long history's window shows its first screen before the rest is made: what it shows then, and once the rest
