@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -81,6 +83,42 @@ std::unique_ptr<QWidget> loadedPage(
     return view;
 }
 
+// The threads of a process, by name.
+QStringList threadNames(qint64 pid)
+{
+    QStringList names;
+    for (const QString& task :
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromLatin1(comm.readAll().trimmed()));
+    }
+    return names;
+}
+
+qint64 parentOf(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // After the name in parentheses, which may hold anything: the state, then the parent.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// Whether a renderer of the web engine runs for the process `pid`: its children are the engine's zygotes, and the
+// renderers are what they fork.
+bool runsARenderer(qint64 pid)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qint64 parent = entry.toLongLong() > 0 ? parentOf(entry) : 0;
+        if (parent > 0 && parentOf(QString::number(parent)) == pid)
+            return true;
+    }
+    return false;
+}
+
 // The real page in the real web engine, in the real host process, handed over once the native ceremony is up: the
 // page says "started" (which holds the overlay past its first hard stop) and then "done" (which closes it), and the
 // host stays once it is closed, ready for the next start (it leaves once unused for its time).
@@ -96,10 +134,11 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
         settings,
         workspace,
         [] { return QList<QRect> { QRect(0, 0, 640, 480) }; },
-        // Only the page's hand-off to the host comes due; no hard stop or deadline ever does: on a loaded machine
-        // they could close the page before it is drawn, and here only the page may close it.
+        // Only the page's hand-off to the host comes due (at once, to a host that is up); no hard stop or deadline
+        // ever does: on a loaded machine they could close the page before it is drawn, and here only the page may
+        // close it.
         [](std::chrono::milliseconds delay, std::function<void()> step) {
-            if (delay == RippleOverlayController::pageHandOffDelay)
+            if (delay == RippleOverlayController::pageHandOffDelay || delay == std::chrono::milliseconds(0))
                 QTimer::singleShot(delay, std::move(step));
         },
         &host,
@@ -107,6 +146,18 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
         [standing = CeremonyHostProtocol::monotonicMicroseconds() + 600'000'000] { return standing; },
     });
 
+    // Started ahead, as the application starts it, and up: a renderer that asks for its drawing context while the
+    // host is still bringing the engine's GPU thread up may draw a page that never reaches the display, which the
+    // host then never lets take over from the native ceremony.
+    host.prepare();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList threads = threadNames(host.processId());
+            return threads.contains(QStringLiteral("Chrome_InProcGp"))
+                && threads.contains(QStringLiteral("VizCompositorTh")) && runsARenderer(host.processId());
+        },
+        60000))
+        << "the host never brought its warm page up";
     controller.play(CeremonyShow::full(), QColor(0x00, 0xFF, 0x00), 0x00FF00, QStringLiteral("Design"));
     EXPECT_FALSE(controller.isPageShowing()) << "the page is handed over once the native ceremony is up";
     ASSERT_TRUE(waitUntil([&] { return controller.isPageShowing(); }, 10000));
