@@ -141,7 +141,8 @@ TEST(ForvaleStateChipButton, RepaintsForTheTimeWakeNoPooledThread)
         const QMap<QString, qint64> before = test::pooledThreadSwitchesAtRest();
         for (int second = 60; second < 120; ++second)
             showSecond(second);
-        EXPECT_EQ(test::pooledThreadSwitches(), before) << "a repaint for the time woke Qt's pooled threads";
+        EXPECT_EQ(test::pooledThreadsWokenSince(before), (QMap<QString, qint64>()))
+            << "a repaint for the time woke Qt's pooled threads";
         // The copied capsule is the capsule drawn in place.
         EXPECT_EQ(showSecond(0), first);
     }

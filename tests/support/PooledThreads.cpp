@@ -31,6 +31,13 @@ QMap<QString, qint64> pooledThreadSwitches()
     return switches;
 }
 
+QMap<QString, qint64> pooledThreadsWokenSince(const QMap<QString, qint64>& before)
+{
+    QMap<QString, qint64> woken = pooledThreadSwitches();
+    woken.removeIf([&before](const auto& thread) { return before.value(thread.key(), -1) == thread.value(); });
+    return woken;
+}
+
 QMap<QString, qint64> pooledThreadSwitchesAtRest()
 {
     QThreadPool::globalInstance()->waitForDone();

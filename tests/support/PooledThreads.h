@@ -13,4 +13,9 @@ QMap<QString, qint64> pooledThreadSwitches();
 // what a test counts from here is its own.
 QMap<QString, qint64> pooledThreadSwitchesAtRest();
 
+// The pooled threads switched to since `before` was counted, with their counts now: a thread that came or counts
+// more. One gone since is left out: a pool's thread ends once it has been idle for its expiry time, and another
+// pool's (an earlier test's) may end in the middle of a test.
+QMap<QString, qint64> pooledThreadsWokenSince(const QMap<QString, qint64>& before);
+
 } // namespace forvale::test

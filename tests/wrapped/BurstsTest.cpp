@@ -227,7 +227,7 @@ TEST(PulseRing, ItsFramesWakeNoPooledThreadAndLookAsTheRingDrawnAfresh)
     const int painted = paints.count;
     frames(2 * pulseRingPeriod);
     EXPECT_GT(paints.count - painted, 90);
-    EXPECT_EQ(test::pooledThreadSwitches(), before);
+    EXPECT_EQ(test::pooledThreadsWokenSince(before), (QMap<QString, qint64>()));
 
     // Back at the start of a swell, where its image stands for exactly the ring's look.
     clock.advance(pulseRingPeriod - std::fmod(clock.now() - pulseRingDelay, pulseRingPeriod) + 0.001);
