@@ -40,8 +40,6 @@
 //     neighbours' same edges (a figure of another size or place for one frame, where growth or motion between the
 //     neighbours would put it between them).
 // Each flagged frame is printed with its figures; the totals go to stdout.
-//
-// The Damage and XTEST client headers are not installed everywhere, so the few calls used are declared here.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -57,26 +55,9 @@
 #include <sys/stat.h>
 #include <time.h>
 
-typedef XID Damage;
-Bool XDamageQueryExtension(Display*, int*, int*);
-Damage XDamageCreate(Display*, Drawable, int level);
-void XDamageSubtract(Display*, Damage, XID repair, XID parts);
-int XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
-enum { damageReportRawRectangles = 0, damageNotify = 0, maxWindows = 256 };
-// libXdamage's XDamageNotifyEvent.
-typedef struct {
-    int type;
-    unsigned long serial;
-    Bool send_event;
-    Display* display;
-    Drawable drawable;
-    Damage damage;
-    int level;
-    Bool more;
-    Time timestamp;
-    XRectangle area;
-    XRectangle geometry;
-} DamageNotifyEvent;
+#include "xdamage.h"
+
+enum { maxWindows = 256 };
 
 static double nowMs(void)
 {

@@ -4,8 +4,7 @@
 // "forvale-ceremony/Forvale"): when it was mapped, the first X damage after that (the first frame put on it), the
 // first moment a row or column through its centre holds a pixel that is not fully transparent, and the frames a
 // second (damage reports, each taken away as it is read).
-// Built and run by scripts/ceremony-timing. The Damage and XTEST client headers are not installed everywhere, so the
-// few calls used are declared here.
+// Built and run by scripts/ceremony-timing.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -15,12 +14,9 @@
 #include <sys/select.h>
 #include <time.h>
 
-typedef XID Damage;
-Bool XDamageQueryExtension(Display*, int*, int*);
-Damage XDamageCreate(Display*, Drawable, int level);
-void XDamageSubtract(Display*, Damage, XID repair, XID parts);
-int XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
-enum { damageReportNonEmpty = 3, damageNotify = 0, maxWindows = 256 };
+#include "xdamage.h"
+
+enum { maxWindows = 256 };
 
 typedef struct {
     Window window;

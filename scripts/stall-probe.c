@@ -11,13 +11,9 @@
 // SECONDS is 0. Each wait over 30 ms goes to stderr with the time it began, from the window's first probe.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
-// The Damage client header is not installed everywhere: the few declarations needed, from libXdamage.
-typedef XID Damage;
-Bool XDamageQueryExtension(Display*, int*, int*);
-Damage XDamageCreate(Display*, Drawable, int level);
-void XDamageSubtract(Display*, Damage, XID repair, XID parts);
-enum { damageReportNonEmpty = 3, damageNotify = 0 };
+#include "xdamage.h"
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
