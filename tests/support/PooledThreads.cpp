@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <utility>
 
 namespace forvale::test {
@@ -35,6 +36,12 @@ QMap<QString, qint64> pooledThreadsWokenSince(const QMap<QString, qint64>& befor
 {
     QMap<QString, qint64> woken = pooledThreadSwitches();
     woken.removeIf([&before](const auto& thread) { return before.value(thread.key(), -1) == thread.value(); });
+    // A pool's thread idle for its expiry time wakes once, to end: one that ends within a moment was not helping.
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const auto gone = [&tasks](const QString& id) { return !tasks.exists(id); };
+    if (!woken.isEmpty())
+        waitUntil([&] { return std::all_of(woken.keyBegin(), woken.keyEnd(), gone); }, 1000);
+    woken.removeIf([&gone](const auto& thread) { return gone(thread.key()); });
     return woken;
 }
 

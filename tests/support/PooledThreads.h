@@ -15,7 +15,8 @@ QMap<QString, qint64> pooledThreadSwitchesAtRest();
 
 // The pooled threads switched to since `before` was counted, with their counts now: a thread that came or counts
 // more. One gone since is left out: a pool's thread ends once it has been idle for its expiry time, and another
-// pool's (an earlier test's) may end in the middle of a test.
+// pool's (an earlier test's) may end in the middle of a test. It wakes once to end, so one that ends within a second
+// of the count is left out too.
 QMap<QString, qint64> pooledThreadsWokenSince(const QMap<QString, qint64>& before);
 
 } // namespace forvale::test
