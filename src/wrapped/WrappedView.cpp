@@ -1,5 +1,6 @@
 #include "wrapped/WrappedView.h"
 
+#include "kit/DarkButton.h"
 #include "kit/FocusRing.h"
 #include "kit/MenuBarIcon.h"
 #include "kit/Shapes.h"
@@ -135,15 +136,17 @@ void WrappedView::showEvent(QShowEvent* event)
 
 QPainterPath WrappedView::ringShape(const QWidget& control, qreal grow)
 {
+    // The kit's buttons have their own outline; the chevrons are circles and the recap's other buttons (the period
+    // segments, the rhythm map's years) pills.
+    if (qobject_cast<const DarkButton*>(&control))
+        return FocusRing::kitShape(control, grow);
     const QRectF bounds = QRectF(control.rect()).adjusted(-grow, -grow, grow, grow);
-    if (qobject_cast<const PeriodSegment*>(&control))
-        return capsule(bounds);
     if (qobject_cast<const PagerChevron*>(&control)) {
         QPainterPath circle;
         circle.addEllipse(bounds);
         return circle;
     }
-    return FocusRing::kitShape(control, grow);
+    return capsule(bounds);
 }
 
 QList<QWidget*> WrappedView::tabStops() const
@@ -338,7 +341,8 @@ void WrappedView::showCurrentPage()
     }
     // A new page turns in; the figures of the page shown only redraw it.
     LabelPaintCache::cacheLabels(page);
-    // Its buttons take the keyboard by Tab only, as every control here. A button of the page shown that had it (a
+    // Its buttons take the keyboard by Tab only, as every control here (the rhythm map's years, made again with each
+    // year shown, so already). A button of the page shown that had it (a
     // copy rebuilds the page) hands it to its namesake on the new page, the view holding it in between.
     for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
         button->setFocusPolicy(Qt::TabFocus);

@@ -84,7 +84,7 @@ public:
     FocusRing* focusRing() const { return m_ring; }
     // The controls Tab reaches, in reading order.
     QList<QWidget*> tabStops() const;
-    // The outline the ring is drawn around: a period segment's capsule, a chevron's circle, else the kit's.
+    // The outline the ring is drawn around: a kit button's own, a chevron's circle, else a pill.
     static QPainterPath ringShape(const QWidget& control, qreal grow);
 
     // ---- What the controls do

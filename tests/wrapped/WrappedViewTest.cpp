@@ -17,6 +17,7 @@
 #include "support/FakeSavePanel.h"
 #include "support/LogCapture.h"
 #include "support/RingPixels.h"
+#include "support/TestEnvironment.h"
 #include "kit/FocusRing.h"
 
 #include <QAbstractButton>
@@ -771,4 +772,43 @@ TEST(WrappedView, TheEmptyPagesButtonIsATabStopAnsweringReturn)
     EXPECT_GE(accentPointsOnRing(*view), 18);
     QTest::keyClick(enter, Qt::Key_Return);
     EXPECT_EQ(rig.starts, 1);
+}
+
+// All time over two years: the rhythm map's years are Tab stops between the segments and the chevrons, ringed as
+// pills; one chosen by keyboard keeps it as the map shows that year.
+TEST(WrappedView, TheRhythmMapsYearsAreTabStopsWithTheRing)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2025, 6, 3, 9), 3600);
+    rig.addSession(at(2026, 3, 11, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::allTime));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    while (view->deck().currentCard() != WrappedCard::rhythm && view->deck().index() + 1 < view->deck().cards().size())
+        view->turn(1);
+    ASSERT_EQ(view->deck().currentCard(), WrappedCard::rhythm);
+    rig.motion.advance(1);
+    rig.settle();
+    view->picker()->segments().last()->setFocus(Qt::TabFocusReason);
+    for (const char* year : { "year-2025", "year-2026" }) {
+        SCOPED_TRACE(year);
+        QWidget* chip = tab();
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->objectName(), QString::fromLatin1(year));
+        EXPECT_EQ(view->focusRing()->target(), chip);
+        EXPECT_GE(accentPointsOnRing(*view), 18);
+    }
+    EXPECT_EQ(tab(), view->pager()->previous());
+
+    QWidget* earlier = view->currentPage()->findChild<QWidget*>(QStringLiteral("year-2025"));
+    ASSERT_TRUE(earlier);
+    earlier->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(earlier, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused && focused->objectName() == QStringLiteral("year-2025") && focused->isVisible()
+            && focused != earlier;
+    }));
+    EXPECT_TRUE(labelTexts(view->currentPage()).contains(QStringLiteral("2025, day by day. Brighter is more time.")));
+    EXPECT_GE(accentPointsOnRing(*view), 18);
 }
