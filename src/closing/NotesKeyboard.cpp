@@ -142,17 +142,24 @@ std::optional<NotesKeyboard::Place> NotesKeyboard::placeLeft() const
     // The card's entry, where it is now: entries move up as one before them goes.
     const QList<LogEntry>& all = m_view.all();
     qsizetype entry = m_left->entry;
+    int part = m_left->place.part;
     if (entry >= all.size() || all.at(entry).id != m_left->id) {
         const auto found
             = std::find_if(all.cbegin(), all.cend(), [&](const LogEntry& shown) { return shown.id == m_left->id; });
-        if (found == all.cend())
-            return std::nullopt;
-        entry = found - all.cbegin();
+        if (found != all.cend()) {
+            entry = found - all.cbegin();
+        } else if (entry < all.size()) {
+            // Its note was emptied and its card went: the keyboard stood just before the card that took its place.
+            part = cardItself;
+        } else {
+            // The last card went: past the end.
+            return Place { qsizetype(m_view.list()->items().size()), 0 };
+        }
     }
     const qsizetype item = m_view.list()->itemOfEntry(entry);
     if (item < 0)
         return std::nullopt;
-    return Place { item, m_left->place.part };
+    return Place { item, part };
 }
 
 qsizetype NotesKeyboard::itemOfKind(int kind) const

@@ -1895,3 +1895,28 @@ TEST(LogView, TabReachesCardsOutOfViewAndGoesOnFromACardScrolledAway)
     EXPECT_EQ(next, view.list()->rowAt(twentieth)->editButton());
     EXPECT_TRUE(inView(next));
 }
+
+// A note emptied by keyboard alone: the editor the edit button opens, emptied and saved, takes the card away, and Tab
+// goes on from where it stood, to the card that took its place.
+TEST(LogView, ANoteIsEmptiedByKeyboardAlone)
+{
+    KeyboardWindow w;
+    ASSERT_TRUE(w.active);
+    LogView& view = *w.view;
+    view.searchField()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 0; i <= view.chips().size(); ++i)
+        tab();
+    NoteRow* newest = w.card(0);
+    ASSERT_EQ(tab(), newest->editButton());
+    QTest::keyClick(newest->editButton(), Qt::Key_Space);
+    QTextEdit* editor = w.card(0)->editor();
+    ASSERT_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"first"_s, u"yesterday"_s }));
+    EXPECT_TRUE(view.list()->hasFocus());
+    EXPECT_EQ(tab(), w.card(0)->copyButton());
+    EXPECT_EQ(w.card(0)->noteText()->text(), u"first"_s);
+}
