@@ -2,6 +2,7 @@
 
 #include "closing/FilterChip.h"
 #include "closing/NoteRow.h"
+#include "closing/NotesKeyboard.h"
 #include "closing/StopSummaryParts.h"
 #include "kit/Color.h"
 #include "kit/DarkButton.h"
@@ -753,6 +754,7 @@ LogView::LogView(Services services, QWidget* parent)
     m_pages->setContentsMargins(0, 0, 0, 0);
     buildEmptyState();
     buildList();
+    m_keyboard = new NotesKeyboard(*this);
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_listPage);
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] {
@@ -770,7 +772,11 @@ LogView::LogView(Services services, QWidget* parent)
     apply(m_state.refresh());
 }
 
-LogView::~LogView() = default;
+// The keyboard helper goes first: the focus moves as the widgets are taken apart, after this class's part is gone.
+LogView::~LogView()
+{
+    delete std::exchange(m_keyboard, nullptr);
+}
 
 void LogView::buildEmptyState()
 {
@@ -1328,12 +1334,17 @@ bool LogView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_search && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        // Escape clears the search and leaves the field.
+        // Escape clears the search and leaves the field for the list, where the keys scroll.
         m_search->setText(QString());
-        m_search->clearFocus();
+        m_list->setFocus(Qt::OtherFocusReason);
         return true;
     }
     return DarkWindowGlass::eventFilter(watched, event);
+}
+
+bool LogView::focusNextPrevChild(bool next)
+{
+    return (m_keyboard && m_keyboard->lost()) || DarkWindowGlass::focusNextPrevChild(next);
 }
 
 void LogView::rebuildChips()

@@ -35,6 +35,7 @@ class DarkSectionLabel;
 class FilterChip;
 class LogView;
 class NoteRow;
+class NotesKeyboard;
 class AppSettings;
 class TabularLabel;
 class SkillCatalogue;
@@ -311,12 +312,15 @@ public:
     QWidget* footer() const { return m_footer; }
     QLabel* footerLabel() const { return m_footerText; }
     NotesList* list() const { return m_list; }
+    NotesKeyboard* keyboard() const { return m_keyboard; }
 
     QSize sizeHint() const override { return { idealWidth, idealHeight }; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab is the keyboard helper's; Qt asks here only when the control with the keyboard is hidden or disabled.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class NotesList;
@@ -392,6 +396,7 @@ private:
     DarkButton* m_clearFilters = nullptr;
     QWidget* m_footer = nullptr;
     QLabel* m_footerText = nullptr;
+    NotesKeyboard* m_keyboard = nullptr;
     bool m_hasBeenShown = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "closing/NoteLength.h"
 #include "closing/StopSummaryParts.h"
+#include "kit/ButtonKeys.h"
 #include "kit/Color.h"
 #include "kit/DarkFieldWell.h"
 #include "kit/DarkMenu.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace forvale {
 
@@ -66,15 +68,21 @@ void NoteIconButton::setOpacity(qreal opacity)
     update();
 }
 
+void NoteIconButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
 void NoteIconButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_opacity);
     const QRectF bounds(rect());
-    const QPainterPath shape = continuousRoundedRect(bounds, 7);
+    const QPainterPath shape = continuousRoundedRect(bounds, cornerRadius);
     painter.fillPath(shape, DarkUI::white(isDown() ? 0.14 : 0.09));
-    strokePath(painter, innerStrokeRoundedRect(bounds, 7, 1), DarkUI::hairline(), 1);
+    strokePath(painter, innerStrokeRoundedRect(bounds, cornerRadius, 1), DarkUI::hairline(), 1);
     Symbols::paint(painter, m_symbol, bounds.center(), 10.5, DarkUI::white(0.75), QFont::DemiBold);
 }
 
@@ -128,8 +136,8 @@ public:
             break;
         case NoteRowTrailing::buttons:
         case NoteRowTrailing::time: {
-            // The time gives way to the buttons as the pointer's fade runs.
-            const qreal shown = m_row.m_editing ? 1 : 1 - m_row.m_hoverProgress;
+            // The time gives way to the buttons as the pointer's fade runs, and at once to the keyboard.
+            const qreal shown = m_row.m_editing ? 1 : m_row.hasKeyboard() ? 0 : 1 - m_row.m_hoverProgress;
             if (shown <= 0)
                 break;
             painter.setOpacity(shown);
@@ -272,6 +280,8 @@ NoteRow::NoteRow(QWidget* parent)
     m_editButton->setObjectName(QStringLiteral("editNote"));
     connect(m_copyButton, &QAbstractButton::clicked, this, [this] { copyClicked(); });
     connect(m_editButton, &QAbstractButton::clicked, this, &NoteRow::editRequested);
+    m_copyButton->installEventFilter(this);
+    m_editButton->installEventFilter(this);
     meta->addWidget(m_slot, 0, Qt::AlignVCenter);
     layout->addLayout(meta);
 
@@ -356,6 +366,7 @@ void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QSt
         m_hoverAnimation->stop();
         m_hovering = false;
         m_hoverProgress = 0;
+        m_keyboardReturnsTo = nullptr;
         m_failure->clear();
         m_failure->hide();
     }
@@ -424,6 +435,36 @@ void NoteRow::paintEvent(QPaintEvent*)
     paintDarkCard(painter, QRectF(rect()));
 }
 
+bool NoteRow::hasKeyboard() const
+{
+    const QWidget* focused = window()->focusWidget();
+    return focused && (focused == this || focused == m_copyButton || focused == m_editButton);
+}
+
+bool NoteRow::focusButton(NoteIconButton* button, Qt::FocusReason reason)
+{
+    if (!buttonsAreStops() || (button != m_copyButton && button != m_editButton))
+        return false;
+    // Shown before they take the keyboard: a hidden button cannot have it.
+    m_copyButton->show();
+    m_editButton->show();
+    button->setFocus(reason);
+    refreshTrailing();
+    return true;
+}
+
+void NoteRow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    refreshTrailing();
+}
+
+void NoteRow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    refreshTrailing();
+}
+
 void NoteRow::enterEvent(QEnterEvent* event)
 {
     setHovering(true);
@@ -438,6 +479,11 @@ void NoteRow::leaveEvent(QEvent* event)
 
 bool NoteRow::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == m_copyButton || watched == m_editButton)
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        refreshTrailing();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -529,13 +575,22 @@ void NoteRow::fitEditor()
 
 void NoteRow::refreshTrailing()
 {
-    const NoteRowTrailing shown = trailing();
-    const bool buttons = shown == NoteRowTrailing::buttons
-        || (shown == NoteRowTrailing::time && !m_editing && !m_copied && m_hoverProgress > 0);
+    const bool keyboard = hasKeyboard();
+    const bool buttons = buttonsAreStops() && (m_hovering || m_hoverProgress > 0 || keyboard);
+    QWidget* focused = window()->focusWidget();
+    if (!buttons && (focused == m_copyButton || focused == m_editButton)) {
+        // The buttons give way ("Copied", or the editor) with the keyboard on one: the card holds it meanwhile, so
+        // it stays where the user left it instead of jumping to another control.
+        m_keyboardReturnsTo = m_copied ? static_cast<NoteIconButton*>(focused) : nullptr;
+        setFocus(Qt::OtherFocusReason);
+    }
     m_copyButton->setVisible(buttons);
     m_editButton->setVisible(buttons);
-    m_copyButton->setOpacity(m_hoverProgress);
-    m_editButton->setOpacity(m_hoverProgress);
+    if (buttons && m_keyboardReturnsTo && window()->focusWidget() == this)
+        std::exchange(m_keyboardReturnsTo, nullptr)->setFocus(Qt::OtherFocusReason);
+    const qreal opacity = keyboard ? 1 : m_hoverProgress;
+    m_copyButton->setOpacity(opacity);
+    m_editButton->setOpacity(opacity);
     m_slot->update();
 }
 

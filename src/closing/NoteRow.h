@@ -3,6 +3,7 @@
 #include "closing/NotesLog.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 #include <QTextEdit>
 #include <QUuid>
@@ -26,10 +27,13 @@ enum class NoteRowTrailing {
 };
 NoteRowTrailing noteRowTrailing(bool copied, bool hovering, bool editing);
 
-// A 22 × 22 glass square holding a symbol, without platform chrome (the card's copy and edit buttons).
+// A 22 × 22 glass square holding a symbol, without platform chrome (the card's copy and edit buttons). Tab reaches
+// it; Space and Return press it.
 class NoteIconButton final : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr qreal cornerRadius = 7;
+
     NoteIconButton(const QString& symbol, const QString& toolTip, QWidget* parent = nullptr);
     QString symbol() const { return m_symbol; }
     // The buttons fade in and out with the pointer.
@@ -37,6 +41,7 @@ public:
     QSize sizeHint() const override { return { 22, 22 }; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -70,7 +75,9 @@ private:
 // the time, the copy and edit buttons or "Copied"), then the note as selectable plain text, or while the window
 // edits this note, the editor with its hint. The card keeps only its pointer and copy state; the window passes the
 // entry and the editing state in and hears every action as a signal, deciding what changes. Cards are reused for other
-// entries as the list scrolls: a card given another entry starts afresh.
+// entries as the list scrolls: a card given another entry starts afresh. The copy and edit buttons show while the
+// pointer is over the card and while the keyboard is on the card or one of them; the card holds the keyboard itself
+// while "Copied" stands in for the buttons, and hands it back to the copy button after.
 class NoteRow final : public QWidget {
     Q_OBJECT
 public:
@@ -90,6 +97,11 @@ public:
     void setFailure(const QString& failure);
     // Whether the pointer rests on the card, for a list that moves cards under a still pointer.
     void setPointerInside(bool inside) { setHovering(inside); }
+    // Gives the keyboard to the copy or the edit button, showing both; false while they do not show (an editor or
+    // "Copied" stands in their place).
+    bool focusButton(NoteIconButton* button, Qt::FocusReason reason);
+    // Whether the keyboard is on the card or on one of its buttons.
+    bool hasKeyboard() const;
 
     const QUuid& entryId() const { return m_shownLine.id; }
     // The window's index of the entry the card shows, which its actions act on.
@@ -98,7 +110,7 @@ public:
     bool isEditing() const { return m_editing; }
     bool isHovering() const { return m_hovering; }
     bool isCopied() const { return m_copied; }
-    NoteRowTrailing trailing() const { return noteRowTrailing(m_copied, m_hovering, m_editing); }
+    NoteRowTrailing trailing() const { return noteRowTrailing(m_copied, m_hovering || hasKeyboard(), m_editing); }
     QString timeText() const { return m_timeText; }
 
     ElidedLabel* skillLabel() const { return m_skill; }
@@ -133,10 +145,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class TrailingSlot;
+
+    bool buttonsAreStops() const { return !m_editing && !m_copied; }
 
     void setHovering(bool hovering);
     void copyClicked();
@@ -153,6 +169,8 @@ private:
     bool m_copied = false;
     bool m_settingDraft = false;
     qreal m_hoverProgress = 0;
+    // Where the keyboard goes back to once "Copied" gives the buttons back, while the card holds it.
+    QPointer<NoteIconButton> m_keyboardReturnsTo;
 
     ElidedLabel* m_skill;
     QLabel* m_separator;

@@ -33,7 +33,8 @@ LinuxPlatform::LinuxPlatform()
     , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette(), DarkUI::font(13)))
     , m_launcher(std::make_unique<DetachedApplicationLauncher>())
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
-    , m_savePanel(std::make_unique<QtSavePanel>())
+    , m_savePanel(
+          std::make_unique<QtSavePanel>(QDBusConnection::sessionBus(), DarkUI::windowPalette(), DarkUI::font(13)))
     , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
 {
 }

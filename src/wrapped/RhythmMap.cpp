@@ -1,5 +1,6 @@
 #include "wrapped/RhythmMap.h"
 
+#include "kit/ButtonKeys.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/Overhang.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,7 +189,7 @@ public:
         setText(QString::number(year));
         setAccessibleName(QStringLiteral("Show ") + text());
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override
     {
@@ -208,6 +210,11 @@ protected:
         painter.drawText(area, Qt::AlignCenter, text());
     }
     bool hitButton(const QPoint& pos) const override { return capsule(QRectF(rect())).contains(QPointF(pos)); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!clickOnReturn(*this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     bool m_selected;
@@ -264,6 +271,11 @@ QString RhythmMap::caption() const
 
 void RhythmMap::rebuild()
 {
+    // A year chosen by keyboard: the map holds the keyboard while its chips are made again.
+    const QWidget* focused = window()->focusWidget();
+    const bool hadKeyboard = focused && isAncestorOf(focused);
+    if (hadKeyboard)
+        setFocus(Qt::OtherFocusReason);
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -289,6 +301,23 @@ void RhythmMap::rebuild()
             m_column->addWidget(yearSwitch());
         break;
     }
+    if (!hadKeyboard)
+        return;
+    // Then the chip of the year shown takes it, once the new chips show (the layout shows them on a later turn).
+    const QPointer<RhythmMap> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->window()->focusWidget() != self.data())
+                return;
+            // The new chip, not the one going with the old row.
+            const QString name = QStringLiteral("year-") + QString::number(self->year());
+            for (QWidget* chip : self->findChildren<QWidget*>(name)) {
+                if (chip->isVisible())
+                    chip->setFocus(Qt::OtherFocusReason);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* RhythmMap::weekStrip()

@@ -17,7 +17,8 @@ PagerChevron::PagerChevron(QString systemName, bool enabled, std::function<void(
     , m_action(std::move(action))
 {
     setEnabled(enabled);
-    setFocusPolicy(Qt::NoFocus);
+    // The chevrons are the recap's only page controls: Tab reaches them, Space and Return press them.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -100,8 +101,20 @@ void WrappedPager::setPosition(int count, int index)
 {
     m_count = count;
     m_index = index;
-    m_previous->setEnabled(index > 0);
-    m_next->setEnabled(index < count - 1);
+    const bool previous = index > 0;
+    const bool next = index < count - 1;
+    // A chevron turned to the last (or first) page goes dim with the keyboard on it: the other one takes the
+    // keyboard, so a user paging by keys stays on the pager.
+    const QWidget* focused = window()->focusWidget();
+    if (focused == m_next && !next && previous) {
+        m_previous->setEnabled(true);
+        m_previous->setFocus(Qt::OtherFocusReason);
+    } else if (focused == m_previous && !previous && next) {
+        m_next->setEnabled(true);
+        m_next->setFocus(Qt::OtherFocusReason);
+    }
+    m_previous->setEnabled(previous);
+    m_next->setEnabled(next);
     update();
 }
 

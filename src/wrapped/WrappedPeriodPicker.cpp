@@ -36,7 +36,7 @@ PeriodSegment::PeriodSegment(const QString& title, bool selected, std::function<
 {
     setText(title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -133,12 +133,10 @@ void WrappedPeriodPicker::setSelection(WrappedPeriod period)
 
 void WrappedPeriodPicker::rebuild()
 {
-    for (PeriodSegment* segment : std::as_const(m_segments)) {
-        m_row->removeWidget(segment);
-        // Later: the click that asked for this rebuild is still being delivered to the segment.
-        segment->hide();
-        segment->deleteLater();
-    }
+    // The keyboard on a segment stays on the picker: on the new segment of the period chosen.
+    const QWidget* focused = window()->focusWidget();
+    const bool hadKeyboard = focused && isAncestorOf(focused);
+    const QList<PeriodSegment*> old = m_segments;
     m_segments.clear();
     const QPointer<WrappedPeriodPicker> self(this);
     for (const WrappedPeriod period : offeredPeriods(m_selection)) {
@@ -149,6 +147,17 @@ void WrappedPeriodPicker::rebuild()
         segment->setObjectName(QStringLiteral("segment-") + period.id());
         m_row->addWidget(segment);
         m_segments.append(segment);
+        if (hadKeyboard && period == m_selection) {
+            // Shown now, not with the layout's next pass: a hidden widget cannot take the keyboard.
+            segment->show();
+            segment->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (PeriodSegment* segment : old) {
+        m_row->removeWidget(segment);
+        // Later: the click that asked for this rebuild is still being delivered to the segment.
+        segment->hide();
+        segment->deleteLater();
     }
     adjustSize();
     updateGeometry();

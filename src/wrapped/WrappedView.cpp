@@ -1,6 +1,9 @@
 #include "wrapped/WrappedView.h"
 
+#include "kit/DarkButton.h"
+#include "kit/FocusRing.h"
 #include "kit/MenuBarIcon.h"
+#include "kit/Shapes.h"
 #include "kit/MotionClock.h"
 #include "tracking/TrackerCore.h"
 #include "tracking/AppSettings.h"
@@ -18,10 +21,14 @@
 #include "wrapped/WrappedShareCard.h"
 #include "wrapped/WrappedStatsSource.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace forvale {
 
@@ -82,6 +89,12 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
     column->addWidget(m_pager);
     LabelPaintCache::cacheLabels(m_content);
 
+    // The view holds the keyboard while no control does: the first Tab reaches the first segment. The controls show
+    // it by the kit's ring, drawn over the whole view.
+    setFocusPolicy(Qt::ClickFocus);
+    m_ring = new FocusRing(this, &WrappedView::ringShape);
+    m_ring->followKeyboard([](const QWidget& control) { return qobject_cast<const QAbstractButton*>(&control); });
+
     connect(m_source, &WrappedStatsSource::ready, this, [this] { evaluate(); });
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] { reload(); });
     // Nothing is computed for a window that has not read the history yet.
@@ -113,8 +126,69 @@ void WrappedView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Not for a window that only comes back from being minimised.
-    if (!event->spontaneous())
-        openingReload();
+    if (event->spontaneous())
+        return;
+    // The window holds the keyboard until the user aims it, which it would otherwise give unseen to the first segment.
+    if (!window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
+    openingReload();
+}
+
+QPainterPath WrappedView::ringShape(const QWidget& control, qreal grow)
+{
+    // The kit's buttons have their own outline; the chevrons are circles and the recap's other buttons (the period
+    // segments, the rhythm map's years) pills.
+    if (qobject_cast<const DarkButton*>(&control))
+        return FocusRing::kitShape(control, grow);
+    const QRectF bounds = QRectF(control.rect()).adjusted(-grow, -grow, grow, grow);
+    if (qobject_cast<const PagerChevron*>(&control)) {
+        QPainterPath circle;
+        circle.addEllipse(bounds);
+        return circle;
+    }
+    return capsule(bounds);
+}
+
+QList<QWidget*> WrappedView::tabStops() const
+{
+    QList<QWidget*> stops;
+    const auto add = [&stops](QWidget* control) {
+        if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            stops.push_back(control);
+    };
+    for (PeriodSegment* segment : m_picker->segments())
+        add(segment);
+    if (QWidget* page = m_pageStack->page()) {
+        // The page's buttons as they read: row by row, left to right.
+        QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
+        const auto at = [page](const QWidget* button) { return button->mapTo(page, QPoint(0, 0)); };
+        std::stable_sort(buttons.begin(), buttons.end(), [&](const QWidget* a, const QWidget* b) {
+            const QPoint p = at(a);
+            const QPoint q = at(b);
+            return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+        });
+        for (QAbstractButton* button : std::as_const(buttons))
+            add(button);
+    }
+    add(m_pager->previous());
+    add(m_pager->next());
+    return stops;
+}
+
+bool WrappedView::focusNextPrevChild(bool next)
+{
+    // The view's own order rather than Qt's chain, which has the segments and pages in the order they were made.
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty())
+        return false;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    qsizetype to = 0;
+    if (at < 0)
+        to = next ? 0 : stops.size() - 1;
+    else
+        to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void WrappedView::resizeEvent(QResizeEvent*)
@@ -267,7 +341,19 @@ void WrappedView::showCurrentPage()
     }
     // A new page turns in; the figures of the page shown only redraw it.
     LabelPaintCache::cacheLabels(page);
+    // Its buttons take the keyboard by Tab only, as every control here (the rhythm map's years, made again with each
+    // year shown, so already). A button of the page shown that had it (a
+    // copy rebuilds the page) hands it to its namesake on the new page, the view holding it in between.
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
+    QWidget* focused = window()->focusWidget();
+    const bool pageHadKeyboard = focused && m_pageStack->isAncestorOf(focused);
+    const QString focusedName = pageHadKeyboard ? focused->objectName() : QString();
+    if (pageHadKeyboard)
+        setFocus(Qt::OtherFocusReason);
     m_pageStack->setPage(page, m_deck.direction(), !samePage && !m_shownIdentity.isEmpty());
+    if (auto* namesake = focusedName.isEmpty() ? nullptr : page->findChild<QWidget*>(focusedName); namesake && samePage)
+        namesake->setFocus(Qt::OtherFocusReason);
     m_shownIdentity = identity;
     m_shownStats = m_stats;
     m_shownEmpty = empty;

@@ -5,6 +5,8 @@
 #include "tracking/SessionHistory.h"
 #include "wrapped/WrappedDeck.h"
 
+#include <QList>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +17,7 @@
 namespace forvale {
 
 class AmbientDotField;
+class FocusRing;
 class LanguageModel;
 class MotionClock;
 class TrackerCore;
@@ -54,7 +57,8 @@ struct WrappedServices {
 // every `TrackerCore::sessionsChanged`, and evaluates its figures again when the goal or duration style changes; the
 // figures are computed off the main thread, once for each period, history, day and context they read. The first
 // appearance picks the opening period (the one asked for; else last week when this week is empty and last week is not)
-// and every appearance marks last week's recap as seen.
+// and every appearance marks last week's recap as seen. By keyboard, Tab walks every control in reading order (the
+// period segments, the page's buttons, the chevrons) with the kit's ring; the window has no paging keys of its own.
 class WrappedView : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +81,11 @@ public:
     WrappedPeriodPicker* picker() const { return m_picker; }
     WrappedPager* pager() const { return m_pager; }
     WrappedPageStack* pageStack() const { return m_pageStack; }
+    FocusRing* focusRing() const { return m_ring; }
+    // The controls Tab reaches, in reading order.
+    QList<QWidget*> tabStops() const;
+    // The outline the ring is drawn around: a kit button's own, a chevron's circle, else a pill.
+    static QPainterPath ringShape(const QWidget& control, qreal grow);
 
     // ---- What the controls do
     // The picker's choice: another period (the same one changes nothing).
@@ -102,6 +111,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void openingReload();
@@ -141,6 +151,7 @@ private:
     WrappedPeriodPicker* m_picker;
     WrappedPageStack* m_pageStack;
     WrappedPager* m_pager;
+    FocusRing* m_ring;
 };
 
 } // namespace forvale

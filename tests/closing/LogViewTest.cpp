@@ -2,12 +2,15 @@
 
 #include "closing/FilterChip.h"
 #include "closing/NoteRow.h"
+#include "closing/NotesKeyboard.h"
 #include "closing/StopSummaryParts.h"
 #include "kit/ElidedLabel.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkSectionLabel.h"
+#include "kit/FocusRing.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
+#include "support/RingPixels.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SkillCatalogue.h"
@@ -1685,4 +1688,235 @@ TEST(LogView, AnEditShowsWhatAnotherProgramAppendedMeanwhile)
     for (const LogEntry& entry : view.all())
         notes << entry.note();
     EXPECT_EQ(notes, QStringList({ u"from elsewhere"_s, u"edited"_s, u"first"_s }));
+}
+
+namespace {
+
+// How many of 24 points along the ring are drawn in the accent colour in a render of the window.
+int accentPointsOnRing(LogView& view)
+{
+    const FocusRing& ring = *view.keyboard()->ring();
+    return test::accentPointsAlong(ring, ring.ringPath(), view);
+}
+
+// Tab (or Shift+Tab) where the keyboard is; the control that has it then.
+QWidget* tab(bool forward = true)
+{
+    QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+        forward ? Qt::NoModifier : Qt::ShiftModifier);
+    return QApplication::focusWidget();
+}
+
+// Three notes of two skills, the window open and active, the list holding the keyboard.
+struct KeyboardWindow : Window {
+    KeyboardWindow()
+    {
+        write({ noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s),
+            noted(skill(1), at(2026, 3, 4, 10), 600, u"second"_s),
+            noted(skill(0), at(2026, 3, 3, 9), 600, u"yesterday"_s) });
+        open();
+        view->activateWindow();
+        active = QTest::qWaitForWindowActive(view.get());
+    }
+    // The card of the nth visible note, newest first.
+    NoteRow* card(int n) const { return view->list()->rowAt(view->visible().at(n)); }
+    bool active = false;
+};
+
+} // namespace
+
+// Tab walks every control the pointer can press, in reading order: the search field (its well shows the keyboard),
+// the chips, then each card's copy and edit buttons, shown for the keyboard; each button with the ring drawn round
+// it. Past the last it comes round to the search, and Shift+Tab goes back.
+TEST(LogView, TabReachesEveryControlInReadingOrderWithTheRing)
+{
+    KeyboardWindow w;
+    ASSERT_TRUE(w.active);
+    LogView& view = *w.view;
+    ASSERT_TRUE(view.list()->hasFocus());
+    ASSERT_EQ(view.chips().size(), 3);
+    QList<QWidget*> expected { view.searchField() };
+    for (FilterChip* chip : view.chips())
+        expected << chip;
+    for (int n = 0; n < 3; ++n)
+        expected << w.card(n)->copyButton() << w.card(n)->editButton();
+
+    QList<QWidget*> reached;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QWidget* control = tab();
+        reached << control;
+        SCOPED_TRACE(i);
+        if (control == view.searchField()) {
+            EXPECT_EQ(view.keyboard()->ring()->target(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(view.keyboard()->ring()->target(), control);
+        EXPECT_GE(accentPointsOnRing(view), 18);
+        if (auto* button = qobject_cast<NoteIconButton*>(control)) {
+            // Its card shows both buttons; the others show their times.
+            for (int n = 0; n < 3; ++n) {
+                const bool mine = w.card(n)->isAncestorOf(button);
+                EXPECT_EQ(w.card(n)->copyButton()->isVisible(), mine) << n;
+                EXPECT_EQ(w.card(n)->editButton()->isVisible(), mine) << n;
+            }
+        }
+    }
+    EXPECT_EQ(reached, expected);
+    EXPECT_EQ(tab(), view.searchField());
+    EXPECT_EQ(tab(false), w.card(2)->editButton());
+    EXPECT_EQ(tab(false), w.card(2)->copyButton());
+    EXPECT_EQ(tab(false), w.card(1)->editButton());
+}
+
+// What Space or Return does on each kind of control: a chip filters, the copy button copies (the card holds the
+// keyboard while "Copied" shows, then gives it back), the edit button opens the card's editor with the keyboard in
+// it, and "Clear the filters" clears them.
+TEST(LogView, SpaceAndReturnPressWhatTabReaches)
+{
+    KeyboardWindow w;
+    ASSERT_TRUE(w.active);
+    LogView& view = *w.view;
+    FilterChip* all = w.chip(u"All"_s);
+    FilterChip* second = w.chip(Skill::defaults().at(1).name());
+    ASSERT_TRUE(all && second);
+    second->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(view.skillFilter(), skill(1));
+    EXPECT_EQ(w.visibleNotes(), QStringList { u"second"_s });
+    all->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(all, Qt::Key_Return);
+    EXPECT_EQ(view.skillFilter(), std::nullopt);
+    EXPECT_EQ(view.visible().size(), 3);
+
+    NoteRow* card = w.card(1);
+    view.searchField()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6; ++i)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), card->copyButton());
+    QTest::keyClick(card->copyButton(), Qt::Key_Space);
+    EXPECT_EQ(w.copied, QStringList { u"first"_s });
+    EXPECT_EQ(card->trailing(), NoteRowTrailing::copied);
+    EXPECT_EQ(QApplication::focusWidget(), card);
+    EXPECT_EQ(view.keyboard()->ring()->target(), card);
+    EXPECT_GE(accentPointsOnRing(view), 18);
+    // Meanwhile Tab passes over the card's hidden buttons.
+    EXPECT_EQ(tab(), w.card(2)->copyButton());
+    EXPECT_EQ(tab(false), w.card(0)->editButton());
+    card->setFocus(Qt::OtherFocusReason);
+    card->copiedTimer()->setInterval(1);
+    card->copiedTimer()->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !card->isCopied(); }));
+    EXPECT_EQ(QApplication::focusWidget(), card->copyButton());
+
+    // The edit button opens the editor the pencil opens, on that note, with the keyboard in it.
+    EXPECT_EQ(tab(), card->editButton());
+    QTest::keyClick(card->editButton(), Qt::Key_Return);
+    EXPECT_EQ(view.editingId(), view.visibleEntries().at(1).id);
+    card = w.card(1);
+    ASSERT_TRUE(card->isEditing());
+    EXPECT_TRUE(card->editor()->hasFocus());
+    EXPECT_EQ(card->editor()->toPlainText(), u"first"_s);
+    // Tab leaves the editor open, on to the next card; Shift+Tab comes back into it.
+    EXPECT_EQ(tab(), w.card(2)->copyButton());
+    EXPECT_EQ(tab(false), card->editor());
+    // Closed, the list holds the keyboard and Tab goes on from the card.
+    QTest::keyClick(card->editor(), Qt::Key_Escape);
+    EXPECT_EQ(view.editingId(), std::nullopt);
+    EXPECT_TRUE(view.list()->hasFocus());
+    EXPECT_EQ(tab(false), w.card(1)->editButton());
+    EXPECT_EQ(tab(), w.card(2)->copyButton());
+
+    // Nothing matches: "Clear the filters" follows the chips.
+    view.setQuery(u"zzz"_s);
+    test::processEvents();
+    view.searchField()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i)
+        tab();
+    EXPECT_EQ(tab(), view.clearFiltersButton());
+    EXPECT_GE(accentPointsOnRing(view), 18);
+    QTest::keyClick(view.clearFiltersButton(), Qt::Key_Return);
+    EXPECT_EQ(view.query(), QString());
+    EXPECT_EQ(view.visible().size(), 3);
+    // Gone with the filters, it leaves the keyboard to the list, not to the search.
+    EXPECT_TRUE(view.list()->hasFocus());
+}
+
+// A long list makes cards only for what is in view: Tab reaches the cards beyond it all the same, scrolling each into
+// view with its ring, and a card scrolled away hands the keyboard to the list, from where Tab goes on.
+TEST(LogView, TabReachesCardsOutOfViewAndGoesOnFromACardScrolledAway)
+{
+    Window w;
+    QList<Session> sessions;
+    for (int i = 0; i < 40; ++i)
+        sessions.push_back(noted(skill(i % 3), now.addSecs(-1800LL * (i + 1)), 600, u"note %1"_s.arg(i)));
+    w.write(sessions);
+    LogView& view = w.open();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QWidget* viewport = view.list()->viewport();
+    const auto inView = [&](QWidget* control) {
+        const QRect shown(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        return viewport->rect().contains(shown);
+    };
+
+    // Back from the search: the last card's edit button, far below.
+    view.searchField()->setFocus(Qt::TabFocusReason);
+    QWidget* last = tab(false);
+    NoteRow* lastCard = view.list()->rowAt(view.visible().last());
+    ASSERT_TRUE(lastCard);
+    EXPECT_EQ(last, lastCard->editButton());
+    EXPECT_TRUE(inView(last));
+    EXPECT_GE(accentPointsOnRing(view), 18);
+
+    // From the top, card by card down past the first screen.
+    view.searchField()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 0; i <= view.chips().size(); ++i)
+        tab();
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        NoteRow* row = view.list()->rowAt(view.visible().at(n));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(QApplication::focusWidget(), row->copyButton());
+        EXPECT_TRUE(inView(row->copyButton()));
+        EXPECT_EQ(tab(), row->editButton());
+        tab();
+    }
+    const qsizetype twentieth = view.visible().at(20);
+    ASSERT_EQ(QApplication::focusWidget(), view.list()->rowAt(twentieth)->copyButton());
+
+    // The wheel takes the card away: the list holds the keyboard, and Tab goes on from that card.
+    view.list()->verticalScrollBar()->setValue(0);
+    test::processEvents();
+    EXPECT_EQ(view.list()->rowAt(twentieth), nullptr);
+    EXPECT_TRUE(view.list()->hasFocus());
+    EXPECT_FALSE(view.searchField()->hasFocus());
+    QWidget* next = tab();
+    ASSERT_TRUE(view.list()->rowAt(twentieth));
+    EXPECT_EQ(next, view.list()->rowAt(twentieth)->editButton());
+    EXPECT_TRUE(inView(next));
+}
+
+// A note emptied by keyboard alone: the editor the edit button opens, emptied and saved, takes the card away, and Tab
+// goes on from where it stood, to the card that took its place.
+TEST(LogView, ANoteIsEmptiedByKeyboardAlone)
+{
+    KeyboardWindow w;
+    ASSERT_TRUE(w.active);
+    LogView& view = *w.view;
+    view.searchField()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 0; i <= view.chips().size(); ++i)
+        tab();
+    NoteRow* newest = w.card(0);
+    ASSERT_EQ(tab(), newest->editButton());
+    QTest::keyClick(newest->editButton(), Qt::Key_Space);
+    QTextEdit* editor = w.card(0)->editor();
+    ASSERT_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"first"_s, u"yesterday"_s }));
+    EXPECT_TRUE(view.list()->hasFocus());
+    EXPECT_EQ(tab(), w.card(0)->copyButton());
+    EXPECT_EQ(w.card(0)->noteText()->text(), u"first"_s);
 }

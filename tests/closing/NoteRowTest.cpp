@@ -113,6 +113,51 @@ TEST(NoteRow, PointerShowsTheButtonsOnlyAtRest)
     EXPECT_EQ(card.row->trailing(), NoteRowTrailing::time);
 }
 
+// The keyboard on a card shows its buttons as the pointer does; Space and Return press them. "Copied" stands in for
+// them a moment with the card holding the keyboard, which then goes back to the copy button; an open editor leaves
+// them out.
+TEST(NoteRow, TheKeyboardShowsTheButtonsAndComesBackAfterACopy)
+{
+    Card card;
+    NoteRow& row = *card.row;
+    row.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&row));
+    ASSERT_TRUE(row.focusButton(row.editButton(), Qt::TabFocusReason));
+    EXPECT_TRUE(row.editButton()->hasFocus());
+    EXPECT_TRUE(row.hasKeyboard());
+    EXPECT_TRUE(row.copyButton()->isVisible());
+    EXPECT_TRUE(row.editButton()->isVisible());
+    EXPECT_EQ(row.trailing(), NoteRowTrailing::buttons);
+    QTest::keyClick(row.editButton(), Qt::Key_Return);
+    EXPECT_EQ(card.begins, 1);
+    QTest::keyClick(row.editButton(), Qt::Key_Space);
+    EXPECT_EQ(card.begins, 2);
+
+    row.copyButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row.copyButton(), Qt::Key_Space);
+    EXPECT_EQ(card.copies, 1);
+    EXPECT_EQ(row.trailing(), NoteRowTrailing::copied);
+    EXPECT_FALSE(row.copyButton()->isVisible());
+    EXPECT_TRUE(row.hasFocus()) << "the card holds the keyboard while \"Copied\" shows";
+    EXPECT_FALSE(row.focusButton(row.editButton(), Qt::TabFocusReason));
+    row.copiedTimer()->setInterval(1);
+    row.copiedTimer()->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !row.isCopied(); }));
+    EXPECT_TRUE(row.copyButton()->hasFocus());
+    EXPECT_TRUE(row.copyButton()->isVisible());
+
+    // Away from the card, the buttons go with the keyboard: the pointer is not over it.
+    row.setFocus(Qt::OtherFocusReason);
+    row.clearFocus();
+    EXPECT_FALSE(row.hasKeyboard());
+    EXPECT_FALSE(row.copyButton()->isVisible());
+    EXPECT_EQ(row.trailing(), NoteRowTrailing::time);
+
+    row.setEditing(true, u"a note"_s);
+    EXPECT_FALSE(row.focusButton(row.copyButton(), Qt::TabFocusReason));
+    EXPECT_FALSE(row.copyButton()->isVisible());
+}
+
 TEST(NoteRow, ManualTagOnlyForTypedInEntries)
 {
     Card card;

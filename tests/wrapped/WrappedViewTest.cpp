@@ -16,8 +16,13 @@
 #include "support/FakeMotionClock.h"
 #include "support/FakeSavePanel.h"
 #include "support/LogCapture.h"
+#include "support/RingPixels.h"
+#include "support/TestEnvironment.h"
+#include "kit/FocusRing.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -654,4 +659,156 @@ TEST(WrappedView, TheWeeksRhythmPageAtRestRepaintsOnceAFrameForTheDotsAndTheRing
     EXPECT_LE(mostInASecond, 30);
     EXPECT_GE(double(repaints.at.size()) / seconds, 15);
     EXPECT_LE(double(repaints.at.size()) / seconds, 21);
+}
+
+namespace {
+
+// How many of 24 points along the ring are drawn in the accent colour in a render of the window.
+int accentPointsOnRing(WrappedView& view)
+{
+    const FocusRing& ring = *view.focusRing();
+    return test::accentPointsAlong(ring, ring.ringPath(), view);
+}
+
+QWidget* tab(bool forward = true)
+{
+    QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+        forward ? Qt::NoModifier : Qt::ShiftModifier);
+    return QApplication::focusWidget();
+}
+
+QAbstractButton* pageButton(const WrappedView& view, const char* name)
+{
+    return view.currentPage()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// The recap by keyboard alone: Tab walks the period segments, the page's buttons and the chevrons in reading order,
+// each with the ring drawn round it, and comes round at the end; Space and Return press them. The chevrons are the
+// only page controls: one that goes dim at an end hands the keyboard to the other, and a copy or a period change that
+// rebuilds what had the keyboard leaves it on the rebuilt control.
+TEST(WrappedView, TabReachesEveryControlInReadingOrderWithTheRing)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 11, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_EQ(view->deck().cards().size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), view.get()) << "opened, no control has the keyboard unseen";
+
+    const auto walk = [&](const QList<QWidget*>& expected) {
+        QList<QWidget*> reached;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            QWidget* control = tab();
+            reached << control;
+            EXPECT_EQ(view->focusRing()->target(), control);
+            EXPECT_GE(accentPointsOnRing(*view), 18);
+        }
+        EXPECT_EQ(reached, expected);
+    };
+    const auto segments = [&] {
+        QList<QWidget*> all;
+        for (PeriodSegment* segment : view->picker()->segments())
+            all << segment;
+        return all;
+    };
+    WrappedPager& pager = *view->pager();
+    // The first page: the previous chevron is dim, no stop.
+    walk(segments() << pager.next());
+    EXPECT_EQ(tab(), segments().first());
+    EXPECT_EQ(tab(false), pager.next());
+
+    QTest::keyClick(pager.next(), Qt::Key_Space);
+    EXPECT_EQ(view->deck().index(), 1);
+    EXPECT_TRUE(pager.next()->hasFocus());
+    QTest::keyClick(pager.next(), Qt::Key_Return);
+    // The page turns in.
+    rig.motion.advance(1);
+    EXPECT_EQ(view->deck().currentCard(), WrappedCard::summary);
+    EXPECT_TRUE(pager.previous()->hasFocus()) << "the next chevron went dim on the last page";
+    EXPECT_GE(accentPointsOnRing(*view), 18);
+
+    // The summary page's buttons come between the picker and the pager.
+    walk(segments() << pageButton(*view, "copyImage") << pageButton(*view, "saveImage") << pager.previous());
+    pageButton(*view, "copyImage")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pageButton(*view, "copyImage"), Qt::Key_Space);
+    EXPECT_TRUE(rig.clipboard.startsWith("\x89PNG"));
+    EXPECT_EQ(pageButton(*view, "copyImage")->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(pageButton(*view, "copyImage")->hasFocus());
+    EXPECT_GE(accentPointsOnRing(*view), 18);
+    EXPECT_EQ(tab(), pageButton(*view, "saveImage"));
+    QTest::keyClick(pageButton(*view, "saveImage"), Qt::Key_Return);
+    EXPECT_EQ(rig.savePanel.requests.size(), 1);
+    rig.savePanel.answer(std::nullopt);
+
+    // A period by its segment: the keyboard stays on the picker, on the period chosen.
+    QWidget* week = view->picker()->findChild<QWidget*>(QStringLiteral("segment-week"));
+    ASSERT_TRUE(week);
+    week->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(week, Qt::Key_Space);
+    rig.settle();
+    EXPECT_EQ(view->period(), WrappedPeriod::week);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("segment-week"));
+    EXPECT_TRUE(view->picker()->segments().contains(focused));
+    EXPECT_GE(accentPointsOnRing(*view), 18);
+}
+
+// With nothing tracked, the page's own button is the one stop besides the segments.
+TEST(WrappedView, TheEmptyPagesButtonIsATabStopAnsweringReturn)
+{
+    WrappedViewRig rig;
+    auto view = rig.open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (qsizetype i = 0; i < view->picker()->segments().size(); ++i)
+        tab();
+    QWidget* enter = tab();
+    ASSERT_EQ(enter, pageButton(*view, "enterForvale"));
+    EXPECT_GE(accentPointsOnRing(*view), 18);
+    QTest::keyClick(enter, Qt::Key_Return);
+    EXPECT_EQ(rig.starts, 1);
+}
+
+// All time over two years: the rhythm map's years are Tab stops between the segments and the chevrons, ringed as
+// pills; one chosen by keyboard keeps it as the map shows that year.
+TEST(WrappedView, TheRhythmMapsYearsAreTabStopsWithTheRing)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2025, 6, 3, 9), 3600);
+    rig.addSession(at(2026, 3, 11, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::allTime));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    while (view->deck().currentCard() != WrappedCard::rhythm && view->deck().index() + 1 < view->deck().cards().size())
+        view->turn(1);
+    ASSERT_EQ(view->deck().currentCard(), WrappedCard::rhythm);
+    rig.motion.advance(1);
+    rig.settle();
+    view->picker()->segments().last()->setFocus(Qt::TabFocusReason);
+    for (const char* year : { "year-2025", "year-2026" }) {
+        SCOPED_TRACE(year);
+        QWidget* chip = tab();
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->objectName(), QString::fromLatin1(year));
+        EXPECT_EQ(view->focusRing()->target(), chip);
+        EXPECT_GE(accentPointsOnRing(*view), 18);
+    }
+    EXPECT_EQ(tab(), view->pager()->previous());
+
+    QWidget* earlier = view->currentPage()->findChild<QWidget*>(QStringLiteral("year-2025"));
+    ASSERT_TRUE(earlier);
+    earlier->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(earlier, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused && focused->objectName() == QStringLiteral("year-2025") && focused->isVisible()
+            && focused != earlier;
+    }));
+    EXPECT_TRUE(labelTexts(view->currentPage()).contains(QStringLiteral("2025, day by day. Brighter is more time.")));
+    EXPECT_GE(accentPointsOnRing(*view), 18);
 }

@@ -174,8 +174,10 @@ QString parentWindowOf(QObject* context)
 
 } // namespace
 
-QtSavePanel::QtSavePanel(QDBusConnection bus)
+QtSavePanel::QtSavePanel(QDBusConnection bus, std::optional<QPalette> palette, std::optional<QFont> font)
     : m_bus(std::move(bus))
+    , m_palette(std::move(palette))
+    , m_font(std::move(font))
 {
     qDBusRegisterMetaType<PortalPattern>();
     qDBusRegisterMetaType<QList<PortalPattern>>();
@@ -248,10 +250,17 @@ void QtSavePanel::begin(const Request& request, QObject* context, Completion don
         });
 }
 
-QFileDialog* QtSavePanel::makeFallbackDialog(const Request& request)
+QFileDialog* QtSavePanel::makeFallbackDialog(
+    const Request& request, const std::optional<QPalette>& palette, const std::optional<QFont>& font)
 {
     auto* dialog = new QFileDialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (palette) {
+        dialog->setPalette(*palette);
+        dialog->setAutoFillBackground(true);
+    }
+    if (font)
+        dialog->setFont(*font);
     // Qt's own widgets, so the provider below is what the listing and the name field ask; symbolic links and
     // folder icons are left as they are instead of being followed or read.
     dialog->setOptions(
@@ -272,7 +281,7 @@ void QtSavePanel::openFallback(const Request& request, QObject* context, Complet
 {
     if (!context)
         return;
-    QFileDialog* dialog = makeFallbackDialog(request);
+    QFileDialog* dialog = makeFallbackDialog(request, m_palette, m_font);
     // An empty path stands for a cancel.
     const auto finish = [done](const QString& path) {
         if (path.isEmpty())

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QImage>
+#include <QPalette>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -177,6 +180,51 @@ TEST(QtSavePanel, TheBuiltInDialogLeavesNoSettingsFileOfQtsBehind)
     dialog->selectFile(folder.filePath(QStringLiteral("wrapped-today.png")));
     delete dialog;
     EXPECT_TRUE(config.entryList(qtFiles, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Qt's dialog is drawn in the palette and font the application gives the panel (its dark one), not in Qt's light
+// default: most of it is dark, its texts light.
+TEST(QtSavePanel, TheBuiltInDialogTakesTheGivenPaletteAndFont)
+{
+    QPalette dark;
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Base, QPalette::Button })
+            dark.setColor(group, role, QColor(0x1C, 0x1C, 0x1E));
+        dark.setColor(group, QPalette::AlternateBase, QColor(0x24, 0x24, 0x26));
+        for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            dark.setColor(group, role, QColor(Qt::white));
+    }
+    QFont font(QApplication::font());
+    font.setPointSizeF(9.75);
+    const auto darkShare = [](QWidget& dialog) {
+        const QImage drawn = dialog.grab().toImage();
+        qsizetype darkPixels = 0;
+        for (int y = 0; y < drawn.height(); y += 2) {
+            for (int x = 0; x < drawn.width(); x += 2)
+                darkPixels += qGray(drawn.pixel(x, y)) < 80 ? 1 : 0;
+        }
+        return double(darkPixels) / ((drawn.height() + 1) / 2 * ((drawn.width() + 1) / 2));
+    };
+
+    // As the panel opens it where no chooser answers on the bus.
+    QtSavePanel panel(QDBusConnection(QStringLiteral("no bus")), dark, font);
+    QObject context;
+    std::optional<std::optional<QString>> answer;
+    panel.begin(posterRequest, &context, [&](std::optional<QString> path) { answer = path; });
+    ASSERT_TRUE(test::waitUntil([] { return openDialog() != nullptr; }, 5000));
+    QFileDialog* dialog = openDialog();
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(0x1C, 0x1C, 0x1E));
+    EXPECT_EQ(dialog->font().pointSizeF(), 9.75);
+    dialog->resize(640, 420);
+    EXPECT_GT(darkShare(*dialog), 0.8);
+    dialog->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+
+    // Without a palette, Qt's own light one: what the dark one mends.
+    QFileDialog* plain = QtSavePanel::makeFallbackDialog(posterRequest);
+    plain->resize(640, 420);
+    EXPECT_LT(darkShare(*plain), 0.5);
+    delete plain;
 }
 
 TEST(QtSavePanel, WithoutAFileChooserOnTheBusTheBuiltInDialogOpens)
