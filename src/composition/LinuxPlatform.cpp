@@ -11,6 +11,8 @@
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtSavePanel.h"
 #include "platform/linux/QtStatusItem.h"
+#include "platform/linux/RuntimeSocketReopenChannel.h"
+#include "platform/linux/SessionBusReopenChannel.h"
 #include "platform/linux/UnavailableLanguageModel.h"
 #include "platform/linux/UnavailableProcessRunner.h"
 #include "platform/linux/X11HotKeyBackend.h"
@@ -20,6 +22,18 @@
 #include "platform/linux/XdgLoginItem.h"
 
 namespace forvale {
+namespace {
+
+// The desktop's way where there is a session bus, else a socket of the user's own.
+std::unique_ptr<ReopenChannel> makeReopenChannel()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        return std::make_unique<SessionBusReopenChannel>(bus);
+    return std::make_unique<RuntimeSocketReopenChannel>();
+}
+
+} // namespace
 
 LinuxPlatform::LinuxPlatform()
     : m_clock(std::make_unique<SystemClock>())
@@ -35,6 +49,7 @@ LinuxPlatform::LinuxPlatform()
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
     , m_savePanel(std::make_unique<QtSavePanel>())
     , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
+    , m_reopenChannel(makeReopenChannel())
 {
 }
 
@@ -59,6 +74,7 @@ PlatformServices LinuxPlatform::services()
         [](const QString& path) { revealInFileManager(path); },
         AppInstaller::Environment::current(),
         *m_pointerZoneWatch,
+        *m_reopenChannel,
         &XcbSharedWindowFrames::createBesideQt,
     };
 }
