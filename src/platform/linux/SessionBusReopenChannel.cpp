@@ -11,16 +11,15 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <atomic>
+
 namespace forvale {
 
 // The object a later launch calls. QtDBus may hand it the call on its own thread: the request is passed to the main
 // thread, which announces it and only then answers, so an answer means the running copy has taken the request.
 class SessionBusReopenChannel::Activation final : public QDBusVirtualObject {
 public:
-    explicit Activation(SessionBusReopenChannel& channel)
-        : m_channel(&channel)
-    {
-    }
+    explicit Activation(SessionBusReopenChannel& channel) { m_channel.store(&channel, std::memory_order_release); }
 
     QString introspect(const QString&) const override
     {
@@ -36,7 +35,7 @@ public:
             return false;
         }
         // Dropped unanswered when the channel goes first; it takes this object off the bus before it does.
-        SessionBusReopenChannel* channel = m_channel;
+        SessionBusReopenChannel* channel = m_channel.load(std::memory_order_acquire);
         postToThreadOf(channel, [channel, bus = connection, reply = message.createReply()] {
             emit channel->reopenRequested();
             bus.send(reply);
@@ -45,7 +44,8 @@ public:
     }
 
 private:
-    SessionBusReopenChannel* m_channel;
+    // Read on QtDBus's thread, whose hand-over from the main thread goes through locks the sanitizers cannot see.
+    std::atomic<SessionBusReopenChannel*> m_channel { nullptr };
 };
 
 SessionBusReopenChannel::SessionBusReopenChannel(
