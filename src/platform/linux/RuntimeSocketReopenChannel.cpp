@@ -80,8 +80,8 @@ public:
     }
     ~Request() override
     {
-        if (m_socket >= 0)
-            ::close(m_socket);
+        m_notifier.setEnabled(false);
+        ::close(m_socket);
     }
 
 private:
