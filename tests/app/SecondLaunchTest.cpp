@@ -21,6 +21,15 @@ namespace {
 
 const QString panelName = QStringLiteral("^Forvale Command Center$");
 
+// Whether this build runs under a sanitizer, as both copies then do.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool isSanitized = true;
+#elif defined(__has_feature)
+constexpr bool isSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool isSanitized = false;
+#endif
+
 enum class Channel { sessionBus, runtimeSocket };
 
 // Whether the process holds the data folder's lock file open: the copy that runs does, a refused one closes it.
@@ -125,9 +134,8 @@ TEST_P(SecondLaunch, ShowsTheRunningCopysPanelAndLeaves)
             std::printf("The panel showed %lld ms after the second launch\n", static_cast<long long>(shownAfterMs));
             // Within a second, as the user sees it; a sanitizer's build of both copies may take longer, which the
             // figure above tells.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-            EXPECT_LE(shownAfterMs, 1000);
-#endif
+            if (!isSanitized)
+                EXPECT_LE(shownAfterMs, 1000);
         }
         // It leaves by itself: an alert would wait for an answer.
         ASSERT_TRUE(second.waitForExit(15000)) << "the second copy stayed: " << second.output().toStdString();
