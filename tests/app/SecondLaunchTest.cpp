@@ -5,14 +5,20 @@
 #include "Desktop.h"
 #include "platform/linux/PrivateBus.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace forvale;
@@ -64,9 +70,39 @@ public:
     }
     QString address() const { return m_address; }
 
+    // Asks the running copy to reopen as a desktop's launcher would, without waiting for the answer: the call on the
+    // bus, or the request line on the socket, kept open until the meeting ends.
+    bool askToReopen()
+    {
+        if (!m_bus.address().isEmpty()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.forvale.Forvale"),
+                QStringLiteral("/org/forvale/Forvale"), QStringLiteral("org.freedesktop.Application"),
+                QStringLiteral("Activate"));
+            call << QVariantMap();
+            m_calls.append(m_bus.connect(QStringLiteral("forvale-test-launcher")).asyncCall(call));
+            return true;
+        }
+        const QByteArray path = QFile::encodeName(test::testHome() + QStringLiteral("/forvale/reopen"));
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_sockets.push_back(socket);
+        return ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+            && ::send(socket, "reopen\n", 7, MSG_NOSIGNAL) == 7;
+    }
+
+    ~Meeting()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+    }
+
 private:
     test::PrivateBus m_bus;
     QString m_address;
+    QList<QDBusPendingCall> m_calls;
+    std::vector<int> m_sockets;
 };
 
 class SecondLaunch : public ::testing::TestWithParam<Channel> {
@@ -129,13 +165,11 @@ TEST_P(SecondLaunch, ShowsTheRunningCopysPanelAndLeaves)
         if (!panelOpen) {
             ASSERT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 15000))
                 << second.output().toStdString();
+            // Most of it is the second process's own start, which the machine's load sets: the figure is told, and
+            // the running copy's part is held to a second below.
             const qint64 shownAfterMs = sinceLaunch.elapsed();
-            RecordProperty("panelShownAfterMs", static_cast<int>(shownAfterMs));
+            RecordProperty("panelShownAfterLaunchMs", static_cast<int>(shownAfterMs));
             std::printf("The panel showed %lld ms after the second launch\n", static_cast<long long>(shownAfterMs));
-            // Within a second, as the user sees it; a sanitizer's build of both copies may take longer, which the
-            // figure above tells.
-            if (!isSanitized)
-                EXPECT_LE(shownAfterMs, 1000);
         }
         // It leaves by itself: an alert would wait for an answer.
         ASSERT_TRUE(second.waitForExit(15000)) << "the second copy stayed: " << second.output().toStdString();
@@ -159,6 +193,22 @@ TEST_P(SecondLaunch, ShowsTheRunningCopysPanelAndLeaves)
     ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
     EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(openSession); }, 5000)) << "Return started no session";
     EXPECT_FALSE(other.process().readAllStandardOutput().contains("Return"));
+}
+
+// Asked as a desktop's launcher asks it (the bus's Activate, or the socket's request line), the running copy brings
+// up its panel within a second, a sanitizer's build of it within a few.
+TEST_P(SecondLaunch, TheRunningCopyShowsItsPanelWithinASecondOfTheRequest)
+{
+    launchFirstCopy();
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    ASSERT_TRUE(meeting.askToReopen());
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 15000))
+        << first->output().toStdString();
+    const qint64 shownAfterMs = sinceAsked.elapsed();
+    RecordProperty("panelShownAfterRequestMs", static_cast<int>(shownAfterMs));
+    std::printf("The panel showed %lld ms after the request\n", static_cast<long long>(shownAfterMs));
+    EXPECT_LE(shownAfterMs, isSanitized ? 5000 : 1000);
 }
 
 // The running copy is stopped (SIGSTOP), so it cannot answer: the second process says Forvale is already running, and
