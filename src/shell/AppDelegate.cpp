@@ -13,6 +13,7 @@
 #include "panel/CommandCenterPanel.h"
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
+#include "platform/ReopenChannel.h"
 #include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "platform/StatusItem.h"
@@ -227,11 +228,23 @@ bool AppDelegate::refuseSecondCopy()
             (void)AppPaths::removeLeftoverTemporaryFiles();
             (void)m_services.settings.removeLeftoverFiles();
         }
+        listenForReopen();
         return false;
     }
-    // No model, menu or status item exists in this process, so it reads and writes none of the data files.
+    // No model, menu or status item exists in this process, so it reads and writes none of the data files. The copy
+    // that runs brings up its panel instead; only when it does not answer in time is the user told here.
+    if (m_services.reopenChannel.askToReopen())
+        return true;
     m_modalPresenter.run(alreadyRunningAlert());
     return true;
+}
+
+void AppDelegate::listenForReopen()
+{
+    connect(&m_services.reopenChannel, &ReopenChannel::reopenRequested, this,
+        [this] { (void)applicationShouldHandleReopen(); });
+    if (!m_services.reopenChannel.listen())
+        qCWarning(lcShell, "Opening Forvale again will not reach this copy: a second launch shows its alert instead");
 }
 
 void AppDelegate::registerLoginItemOnce()

@@ -19,6 +19,7 @@ class LoginItem;
 class PointerZoneWatch;
 class AppSettings;
 class ProcessRunner;
+class ReopenChannel;
 class SavePanel;
 class StatusItem;
 class Workspace;
@@ -51,6 +52,8 @@ struct PlatformServices {
     AppInstaller::Environment installerEnvironment;
     // Where the pointer reaches the capsule's hover strip, on a desktop without a compositing manager.
     PointerZoneWatch& pointerZoneWatch;
+    // Where a later launch by the same user asks this copy, already running, to reopen.
+    ReopenChannel& reopenChannel;
     // The pixels of a window the display reads itself, for the ceremony's overlays; empty or null: none.
     WindowFramesFactory windowFrames = {};
 };
