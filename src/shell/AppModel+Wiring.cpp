@@ -88,6 +88,8 @@ AppModel::AppModel(Services services, QObject* parent)
     // The history is read off the main thread while the rest of the launch goes on; queued after the launch's own
     // calls to the I/O queue, so none of them waits for it.
     m_tracker->loadHistory();
+    // A log that cannot be read reads as no sessions: the user learns why now, not at the first stop.
+    m_tracker->checkLogReadable();
     connect(m_tracker, &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
     // A new day changes what every window shows of the sessions ("Today", "This week", the day a note is filed
     // under) and may make last week's recap ready: told as any change of the sessions is.
