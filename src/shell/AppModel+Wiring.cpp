@@ -328,6 +328,12 @@ void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, con
                 model.m_stopSummary.noteNotSaved(id, why, fate);
                 return;
             }
+            // The card that would have said it is gone, and no window of ours need be in sight: told at once.
+            const auto tell = [&model, isRetry](const QString& text) {
+                model.setNote(text, NoteKind::failure);
+                if (!isRetry)
+                    emit model.failedOutOfSight(text);
+            };
             switch (written.change) {
             case TrackerCore::LogChange::failed: {
                 // Kept until the log can take it; the panel says so beside why it could not now. A try in the
@@ -337,17 +343,17 @@ void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, con
                     = !model.m_lastActionNote || model.m_lastActionNote->text == model.m_stopNoteFailure;
                 model.m_stopNoteFailure = storageFailure + QLatin1Char(' ') + noteKeptText();
                 if (!isRetry || isToldNow)
-                    model.setNote(model.m_stopNoteFailure, NoteKind::failure);
+                    tell(model.m_stopNoteFailure);
                 model.armStopNoteRetry();
                 break;
             }
             case TrackerCore::LogChange::notFound:
                 // No line to take it, nor one to come: the note stays in sight.
-                model.setNote(noteOfGoneSessionText(note), NoteKind::failure);
+                tell(noteOfGoneSessionText(note));
                 break;
             case TrackerCore::LogChange::changedElsewhere:
                 // Another program's note is not written over unasked.
-                model.setNote(noteNotWrittenOverText(note), NoteKind::failure);
+                tell(noteNotWrittenOverText(note));
                 break;
             case TrackerCore::LogChange::changed:
                 break;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -226,10 +227,12 @@ TEST(StopCardWiring, AReplacedCardsNoteThatCannotBeWrittenIsKeptUntilTheLogTakes
         if (byRetry) {
             EXPECT_EQ(stopCard.retries(), 1);
             {
-                // Still no room: kept, the panel as it was, and the next try waits twice as long.
+                // Still no room: kept, the panel as it was, told no more, and the next try waits twice as long.
                 const test::NoRoomLeft full;
+                QSignalSpy toldOutOfSight(stopCard.rig.model.get(), &AppModel::failedOutOfSight);
                 stopCard.rig.runDelayed();
                 stopCard.settle();
+                EXPECT_TRUE(toldOutOfSight.isEmpty());
             }
             EXPECT_EQ(stopCard.noteOf(first), QString());
             EXPECT_EQ(stopCard.rig.noteText(), told);
@@ -314,10 +317,13 @@ TEST(StopCardWiring, TheCloseButtonClosesACardWhoseNoteCannotBeWrittenAndSaysWha
         EXPECT_EQ(view->problem(), c.why);
         EXPECT_EQ(view->privacyLine(), c.line);
 
+        QSignalSpy toldOutOfSight(stopCard.rig.model.get(), &AppModel::failedOutOfSight);
         view->findChild<QPushButton*>(u"close"_s)->click();
         stopCard.settle();
         EXPECT_EQ(stopCard.card.panel(), nullptr);
         EXPECT_EQ(stopCard.rig.noteText(), c.told);
+        ASSERT_EQ(toldOutOfSight.size(), 1) << "nothing of ours need be in sight";
+        EXPECT_EQ(toldOutOfSight.at(0).at(0).toString(), c.told);
         if (!c.mend) {
             EXPECT_EQ(stopCard.retries(), 0) << "nothing is tried again";
             continue;
