@@ -42,7 +42,7 @@ QString StopSummaryController::notSavedLine(UnsavedNote fate)
     case UnsavedNote::kept:
         return QStringLiteral("Not saved yet. Closing keeps it to add later.");
     case UnsavedNote::writtenOver:
-        return QStringLiteral("Not saved yet. Closing saves it over that note.");
+        return QStringLiteral("Not saved yet. Closing writes it over that note.");
     case UnsavedNote::shownInPanel:
         break;
     }

@@ -302,7 +302,7 @@ TEST_F(StopSummaryControllerTest, TheCloseButtonClosesAtOnceWithTheNoteNotYetSav
     } cases[] = {
         { "fresh", std::nullopt, u"Saved privately with this session."_s },
         { "kept for later", UnsavedNote::kept, u"Not saved yet. Closing keeps it to add later."_s },
-        { "written over another", UnsavedNote::writtenOver, u"Not saved yet. Closing saves it over that note."_s },
+        { "written over another", UnsavedNote::writtenOver, u"Not saved yet. Closing writes it over that note."_s },
         { "its session gone", UnsavedNote::shownInPanel, u"Not saved."_s },
     };
     for (const auto& c : cases) {
