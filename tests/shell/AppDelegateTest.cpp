@@ -43,6 +43,7 @@
 #include "support/FakeReopenChannel.h"
 #include "support/FakeStatusItem.h"
 #include "support/FakeWorkspace.h"
+#include "support/HostileFiles.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SingleInstanceLock.h"
@@ -1674,6 +1675,50 @@ TEST_F(AppDelegateTest, AHotKeySessionOnTheWelcomesFirstStepsIsPractice)
     app->quitFromMenu();
     app->applicationWillTerminate();
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+// Something in the log's place that cannot be read reads as no sessions: the panel's header and "Your hours" say why
+// from the launch on, with the sentence a stop there would give, instead of looking like a first run.
+TEST_F(AppDelegateTest, ALogThatCannotBeReadIsToldAtLaunchInThePanelAndYourHours)
+{
+    using test::Hostile;
+    for (const Hostile kind : { Hostile::fifo, Hostile::folder, Hostile::socket }) {
+        SCOPED_TRACE(test::nameOf(kind));
+        setOnboarded();
+        const QString path = AppPaths::sessionsFile();
+        ASSERT_TRUE(test::makeHostile(kind, path));
+        const test::HangGuard guard;
+        acquireLock = [] { return true; }; // the process keeps the first launch's lock for good
+        auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+        app->applicationDidFinishLaunching();
+        AppModel& model = *app->model();
+        ASSERT_TRUE(test::waitUntil([&] {
+            test::processEvents();
+            return model.tracker().storageError().has_value();
+        }));
+        const QString told = TrackerCore::storageErrorText(
+            kind == Hostile::folder ? FileError::notRegularFile(path, true) : FileError::notRegularFile(path, false));
+        EXPECT_EQ(model.tracker().storageError(), told);
+
+        CommandCenterView* panel = app->commandCenter()->view();
+        EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("headerTitle"))->text(), QStringLiteral("Ready to focus"));
+        EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("headerSubtitle"))->text(), told);
+
+        app->router()->showDashboard();
+        test::processEvents();
+        ManagedWindow* window = app->router()->managedWindow(WindowKind::dashboard);
+        ASSERT_TRUE(window && window->isOpen());
+        auto* hours = qobject_cast<DashboardView*>(window->rootView());
+        ASSERT_NE(hours, nullptr);
+        EXPECT_EQ(hours->warningText(), told);
+        window->close();
+
+        app.reset();
+        if (kind == Hostile::folder)
+            ASSERT_TRUE(QDir(path).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST_F(AppDelegateTest, DashboardOpensFromThePanelAndFollowsTheModel)
