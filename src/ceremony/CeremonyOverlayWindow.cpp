@@ -67,8 +67,9 @@ bool CeremonyOverlayWindow::eventFilter(QObject* watched, QEvent* event)
 void CeremonyOverlayWindow::createAhead(const WindowFramesFactory& makeFrames)
 {
     winId();
-    if (makeFrames && !m_frames && devicePixelRatioF() == 1.0)
-        m_frames = makeFrames(winId(), size());
+    // The display's pixels: on a scaled screen more than the window's points.
+    if (makeFrames && !m_frames)
+        m_frames = makeFrames(winId(), (QSizeF(size()) * devicePixelRatioF()).toSize());
     // Qt never paints a window whose layers draw themselves.
     if (m_frames)
         return;
