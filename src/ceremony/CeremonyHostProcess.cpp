@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <utility>
+
 #include <unistd.h>
 
 namespace forvale {
@@ -183,9 +185,14 @@ void CeremonyHostProcess::startProbe()
         return;
     }
     m_probeWaitArmed = false;
+    if (m_overlaysShowing) {
+        m_probeAfterOverlays = true;
+        return;
+    }
     auto* probe = new QProcess(this);
     m_probe = probe;
     probe->setProgram(m_program);
+    probe->setProcessEnvironment(m_environment);
     probe->setArguments({ QStringLiteral("--gl-renderer") });
     probe->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe->setStandardInputFile(QProcess::nullDevice());
@@ -200,6 +207,13 @@ void CeremonyHostProcess::startProbe()
     });
     m_probeDeadline.start();
     probe->start(QIODevice::ReadOnly);
+}
+
+void CeremonyHostProcess::setOverlaysShowing(bool showing)
+{
+    m_overlaysShowing = showing;
+    if (!showing && std::exchange(m_probeAfterOverlays, false))
+        startProbe();
 }
 
 void CeremonyHostProcess::probeEnded()
@@ -243,6 +257,7 @@ void CeremonyHostProcess::start()
     auto* process = new QProcess(this);
     m_process = process;
     process->setProgram(m_program);
+    process->setProcessEnvironment(m_environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setReadChannel(QProcess::StandardOutput);
     lowerPriority(*process);

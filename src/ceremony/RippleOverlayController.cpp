@@ -340,6 +340,7 @@ void RippleOverlayController::dismiss()
         window->hide();
         window->deleteLater();
     }
+    overlaysChanged();
     // Its frames were built on the preparation's thread, in memory the allocator keeps for that thread unless told.
     const auto last
         = std::find_if(closing.rbegin(), closing.rend(), [](const auto& window) { return !window.isNull(); });
@@ -468,6 +469,7 @@ void RippleOverlayController::handOverToPage(int generation)
             window->hide();
             window->deleteLater();
         }
+        controller.overlaysChanged();
     });
 }
 
@@ -527,6 +529,21 @@ void RippleOverlayController::openOverlay(const QRect& frame, QWidget* content)
     auto* window = new CeremonyOverlayWindow(frame, content);
     window->show();
     m_windows.emplace_back(window);
+    overlaysChanged();
+}
+
+bool RippleOverlayController::isShowingOverlays() const
+{
+    return std::any_of(m_windows.begin(), m_windows.end(), [](const auto& window) { return !window.isNull(); });
+}
+
+void RippleOverlayController::overlaysChanged()
+{
+    const bool showing = isShowingOverlays();
+    if (!m_pageHost || showing == m_toldOverlaysShowing)
+        return;
+    m_toldOverlaysShowing = showing;
+    m_pageHost->setOverlaysShowing(showing);
 }
 
 void RippleOverlayController::after(std::chrono::milliseconds delay, std::function<void(RippleOverlayController&)> step)
@@ -586,6 +603,7 @@ void RippleOverlayController::showNativeCeremony(int generation, const QList<QRe
             window->setLayers(layers);
             window->show();
             m_windows.emplace_back(window);
+            overlaysChanged();
         } else {
             openOverlay(frame, layers);
         }

@@ -19,9 +19,11 @@
 #include "platform/linux/XcbSharedWindowFrames.h"
 #include "platform/linux/XdgLoginItem.h"
 
+#include <utility>
+
 namespace forvale {
 
-LinuxPlatform::LinuxPlatform()
+LinuxPlatform::LinuxPlatform(QProcessEnvironment childEnvironment)
     : m_clock(std::make_unique<SystemClock>())
     , m_steadyClock(std::make_unique<BootTimeClock>())
     , m_settings(std::make_unique<AppSettings>())
@@ -31,10 +33,11 @@ LinuxPlatform::LinuxPlatform()
     , m_processRunner(std::make_unique<UnavailableProcessRunner>())
     , m_loginItem(std::make_unique<XdgLoginItem>(MenuBarIcon::applicationIcon()))
     , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette(), DarkUI::font(13)))
-    , m_launcher(std::make_unique<DetachedApplicationLauncher>())
+    , m_launcher(std::make_unique<DetachedApplicationLauncher>(childEnvironment))
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
     , m_savePanel(std::make_unique<QtSavePanel>())
     , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
+    , m_childEnvironment(std::move(childEnvironment))
 {
 }
 
@@ -60,6 +63,7 @@ PlatformServices LinuxPlatform::services()
         AppInstaller::Environment::current(),
         *m_pointerZoneWatch,
         &XcbSharedWindowFrames::createBesideQt,
+        m_childEnvironment,
     };
 }
 

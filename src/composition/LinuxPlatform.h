@@ -2,6 +2,8 @@
 
 #include "shell/PlatformServices.h"
 
+#include <QProcessEnvironment>
+
 #include <memory>
 
 namespace forvale {
@@ -11,7 +13,8 @@ namespace forvale {
 // the shell and its tests link none of them.
 class LinuxPlatform {
 public:
-    LinuxPlatform();
+    // `childEnvironment`: what the processes the application starts run with.
+    explicit LinuxPlatform(QProcessEnvironment childEnvironment);
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -32,6 +35,7 @@ private:
     std::unique_ptr<LanguageModel> m_languageModel;
     std::unique_ptr<SavePanel> m_savePanel;
     std::unique_ptr<PointerZoneWatch> m_pointerZoneWatch;
+    QProcessEnvironment m_childEnvironment;
 };
 
 } // namespace forvale

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,6 +277,47 @@ TEST(CeremonyHostProcess, AHostStartsOnlyWhereThePageDrawsOnAGraphicsProcessor)
         EXPECT_EQ(linesIn(probes), 1);
         EXPECT_TRUE(heard.failures.isEmpty());
     }
+}
+
+// The probe takes half a second of processor or more: asked for while a play's overlays show, it waits until they
+// have gone, however soon its time came, and then runs at once; the host a start asked for follows its answer. The
+// host and its probe run with the environment they were given, not the application's own.
+TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
+{
+    const char* ownSwitch = "FORVALE_APPLICATIONS_OWN";
+    qputenv(ownSwitch, "1");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(ownSwitch));
+    const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-probes"));
+    const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-starts"));
+    CeremonyHostProcess host(
+        probedHost(QStringLiteral("quiet-host"),
+            "[ -z \"$" + QByteArray(ownSwitch) + "\" ] && echo 'Mesa Intel(R) UHD Graphics 620'; exit 0", probes,
+            starts),
+        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
+        std::chrono::milliseconds(0));
+    host.setEnvironment(environment);
+    Heard heard;
+    heard.listen(host);
+
+    host.setOverlaysShowing(true);
+    host.prepare();
+    EXPECT_TRUE(host.isProbing());
+    EXPECT_FALSE(host.isProbeRunning()) << "probed while a play showed";
+    host.setOverlaysShowing(false);
+    EXPECT_TRUE(host.isProbeRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
+    EXPECT_EQ(linesIn(probes), 1);
+    EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page) << "the probe ran with the application's own switch";
+    ASSERT_TRUE(test::waitUntil([&] { return linesIn(starts) == 1; }, 10000)) << "the host was not started";
+
+    // Overlays that come and go once the answer is there change nothing.
+    host.setOverlaysShowing(true);
+    host.setOverlaysShowing(false);
+    EXPECT_FALSE(host.isProbing());
+    EXPECT_EQ(linesIn(probes), 1);
+    EXPECT_TRUE(heard.failures.isEmpty());
+    qunsetenv(ownSwitch);
 }
 
 // Flags that turn the web engine's GPU use off settle it without a probe.
