@@ -1,6 +1,7 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 
 #include "ceremony/CeremonyLayerView.h"
+#include "ceremony/TimedOverlayView.h"
 
 #include <QBackingStore>
 #include <QEvent>
@@ -50,6 +51,20 @@ void CeremonyOverlayWindow::setLayers(CeremonyLayerView* layers)
     if (!m_frames)
         return;
     layers->drawThrough(m_frames.get());
+    contentDrawsItself();
+}
+
+void CeremonyOverlayWindow::setTimedContent(TimedOverlayView* view)
+{
+    setContent(view);
+    if (!m_frames)
+        return;
+    view->drawThrough(m_frames.get());
+    contentDrawsItself();
+}
+
+void CeremonyOverlayWindow::contentDrawsItself()
+{
     m_contentDrawsItself = true;
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);

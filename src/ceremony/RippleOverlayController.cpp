@@ -117,16 +117,32 @@ void RippleOverlayController::play(
     armHardStop(generation);
 
     if (reduce || show.kind() == CeremonyShow::Kind::collapse) {
-        // Under Reduce Motion every show, the start ceremonies too, is the fade.
-        for (const QRect& frame : screenFrames()) {
-            QWidget* content = reduce ? static_cast<QWidget*>(new ReducedMotionFadeView(m_clock, m_playStart, accent))
-                                      : static_cast<QWidget*>(new CollapseRippleView(m_clock, m_playStart, accent));
-            openOverlay(frame, content);
+        // Under Reduce Motion every show, the start ceremonies too, is the fade. It borrows the windows made ahead
+        // for the next full start, which gets new ones once it is over: they are up at once and draw through the
+        // pixels the display reads itself, where a window made at the play took the first half second or more.
+        const QList<QRect> frames = screenFrames();
+        std::vector<std::unique_ptr<CeremonyOverlayWindow>> ahead = takeWindowsAhead(frames);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            TimedOverlayView* content = reduce
+                ? static_cast<TimedOverlayView*>(new ReducedMotionFadeView(m_clock, m_playStart, accent))
+                : static_cast<TimedOverlayView*>(new CollapseRippleView(m_clock, m_playStart, accent));
+            const auto at = static_cast<std::size_t>(i);
+            if (at < ahead.size() && ahead[at]) {
+                CeremonyOverlayWindow* window = ahead[at].release();
+                window->setTimedContent(content);
+                window->show();
+                m_windows.emplace_back(window);
+                overlaysChanged();
+            } else {
+                openOverlay(frames[i], content);
+            }
         }
         after(reduce ? fadeCloseDelay : rippleCloseDelay, [generation](RippleOverlayController& controller) {
             if (controller.m_generation == generation)
                 controller.dismiss();
         });
+        if (!ahead.empty())
+            after(hardStopDelay(show), [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
         return;
     }
 

@@ -2,8 +2,11 @@
 
 #include "ceremony/CeremonyFades.h"
 #include "platform/Clock.h"
+#include "platform/WindowFrames.h"
 
 #include <QPainter>
+
+#include <cstring>
 
 namespace forvale {
 
@@ -41,7 +44,33 @@ void TimedOverlayView::tick()
     // One last frame after the end leaves the window clear.
     if (elapsed() >= m_duration)
         m_timer.stop();
-    update();
+    if (framesFit())
+        present();
+    else
+        update();
+}
+
+bool TimedOverlayView::framesFit() const
+{
+    return m_frames && m_frames->size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+void TimedOverlayView::present()
+{
+    // The display has usually read the last frame by now; only then may its pixels be written again.
+    m_frames->waitUntilRead();
+    const QSize pixels = m_frames->size();
+    QImage surface(m_frames->pixels(), pixels.width(), pixels.height(), m_frames->bytesPerLine(),
+        QImage::Format_ARGB32_Premultiplied);
+    // Cleared as Qt clears a translucent window's surface before it paints.
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memset(surface.scanLine(y), 0, static_cast<std::size_t>(pixels.width()) * 4);
+    surface.setDevicePixelRatio(devicePixelRatioF());
+    {
+        QPainter painter(&surface);
+        m_paint(painter, size(), elapsed(), m_accent);
+    }
+    m_frames->show({ QRect(QPoint(0, 0), pixels) });
 }
 
 void TimedOverlayView::paintEvent(QPaintEvent*)
@@ -54,6 +83,11 @@ void TimedOverlayView::showEvent(QShowEvent*)
 {
     if (elapsed() < m_duration)
         m_timer.start();
+    if (framesFit()) {
+        // Up at once, the first frame right behind, ahead of Qt's show and its round trips.
+        m_frames->mapWindow();
+        present();
+    }
 }
 
 void TimedOverlayView::hideEvent(QHideEvent*)

@@ -8,6 +8,7 @@
 namespace forvale {
 
 class Clock;
+class WindowFrames;
 
 // A full-screen drawing that is redrawn on every frame from the time since its play began, for a fixed duration;
 // afterwards it stays clear and its timer stops. Takes no input: the desktop beneath stays usable.
@@ -21,6 +22,12 @@ public:
     // Seconds since the play began, from the clock.
     double elapsed() const;
     bool isAnimating() const { return m_timer.isActive(); }
+    // Draws its frames into `frames`, its window's pixels at the display's resolution, and puts them on screen
+    // itself, instead of through Qt's painting: the same pixels. Shown, it puts its window on the display itself, the
+    // first frame right behind. Null, or frames of another size: Qt paints it. Not owned; must outlive the view's
+    // drawing, as its window does.
+    void drawThrough(WindowFrames* frames) { m_frames = frames; }
+    bool drawsItself() const { return m_frames != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +36,10 @@ protected:
 
 private:
     void tick();
+    // The frames are there and fit the view.
+    bool framesFit() const;
+    // Draws the whole frame into the frames and puts it on screen.
+    void present();
 
     const Clock& m_clock;
     QDateTime m_start;
@@ -36,6 +47,7 @@ private:
     double m_duration;
     Paint m_paint;
     QTimer m_timer;
+    WindowFrames* m_frames = nullptr;
 };
 
 // The ring that closes in on the centre of the screen when a session ends.

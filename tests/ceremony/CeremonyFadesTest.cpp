@@ -1,7 +1,11 @@
 #include "ceremony/CeremonyFades.h"
 
+#include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/TimedOverlayView.h"
 #include "support/FakeClock.h"
+#include "support/FakeWindowFrames.h"
+#include "support/PaintCount.h"
+#include "support/TestEnvironment.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace forvale;
 using forvale::test::FakeClock;
@@ -141,4 +146,59 @@ TEST(TimedOverlayView, AnimatesOnlyUntilItsDrawingEnds)
     fade.show();
     EXPECT_FALSE(fade.isAnimating());
     EXPECT_NEAR(fade.elapsed(), 0.95, 1e-9);
+}
+
+// Where the display can read the window's pixels itself, the ripple and the fade draw each frame into them, at the
+// display's resolution, and put it on screen, and Qt paints nothing of the window: each frame shown must be the frame
+// as Qt would paint it at that moment, up to the clear one after the end, none written while the display may still
+// read the last. The window goes up right before the first frame.
+TEST(TimedOverlayView, FramesPutOnScreenByTheViewAreTheFramesQtWouldPaintAtEveryScale)
+{
+    const struct {
+        const char* name;
+        double duration;
+        std::function<TimedOverlayView*(const FakeClock&, QDateTime)> make;
+    } cases[] = {
+        { "ripple", CollapseRipple::duration,
+            [](const FakeClock& clock, QDateTime start) { return new CollapseRippleView(clock, start, violet); } },
+        { "fade", ReducedMotionFade::duration,
+            [](const FakeClock& clock, QDateTime start) { return new ReducedMotionFadeView(clock, start, violet); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        const QDateTime start = clock.now();
+        test::FakeWindowFrames* frames = nullptr;
+        CeremonyOverlayWindow window(QRect(0, 0, 600, 400), new QWidget);
+        window.createAhead(test::FakeWindowFrames::factory(&frames));
+        ASSERT_NE(frames, nullptr);
+        const double ratio = window.devicePixelRatioF();
+        ASSERT_EQ(frames->size(), (QSizeF(600, 400) * ratio).toSize());
+        test::PaintCount paints;
+        window.installEventFilter(&paints);
+        TimedOverlayView* view = c.make(clock, start);
+        window.setTimedContent(view);
+        ASSERT_TRUE(view->drawsItself());
+
+        window.show();
+        EXPECT_EQ(frames->maps, 1);
+        EXPECT_TRUE(frames->mappedBeforeAnyShow);
+        EXPECT_EQ(frames->shows, 1) << "the first frame comes with the show";
+        for (const double t : { 0.0, 0.2, 0.45, c.duration + 0.05 }) {
+            SCOPED_TRACE(t);
+            clock.set(start.addMSecs(static_cast<qint64>(t * 1000)));
+            const int before = frames->shows;
+            ASSERT_TRUE(test::waitUntil([&] { return frames->shows > before; }, 10000));
+            QImage whole(frames->screen.size(), frames->screen.format());
+            whole.setDevicePixelRatio(ratio);
+            whole.fill(Qt::transparent);
+            static_cast<QWidget*>(view)->render(&whole);
+            whole.setDevicePixelRatio(1);
+            ASSERT_EQ(frames->screen, whole);
+            if (t > c.duration)
+                EXPECT_FALSE(view->isAnimating());
+        }
+        EXPECT_EQ(frames->writtenWhileRead, 0);
+        EXPECT_EQ(paints.count, 0) << "Qt painted the window over the view's frames";
+    }
 }

@@ -3,6 +3,7 @@
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
+#include "ceremony/TimedOverlayView.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindowFrames.h"
@@ -455,11 +456,28 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
         EXPECT_GE(made[w]->shows, 1) << "the first frame came with the show";
     }
 
+    // The collapse ripple borrows the windows made ahead for the next full start, and draws through their pixels
+    // too; the next full start gets new ones once the ripple is over.
     at(RippleOverlayController::prepareAheadDelay.count() + 4000);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return controller->isPreparedAhead() && controller->windowsAhead().size() == 2; }, 10000));
+    made.clear();
+    const std::vector<const CeremonyOverlayWindow*> borrowed = controller->windowsAhead();
     controller->play(CeremonyShow::collapse(), skillViolet, 0x7A78FF, std::nullopt);
-    ASSERT_FALSE(controller->windows().empty());
-    for (const auto& window : controller->windows())
-        EXPECT_EQ(window->frames(), nullptr);
+    ASSERT_EQ(controller->windows().size(), 2u);
+    for (std::size_t w = 0; w < 2; ++w) {
+        const CeremonyOverlayWindow* window = controller->windows()[w];
+        EXPECT_EQ(window, borrowed[w]);
+        const auto* ripple = dynamic_cast<const TimedOverlayView*>(window->content());
+        ASSERT_NE(ripple, nullptr);
+        EXPECT_TRUE(ripple->drawsItself());
+    }
+    EXPECT_TRUE(controller->windowsAhead().empty());
+    at(RippleOverlayController::prepareAheadDelay.count() + 4000
+        + RippleOverlayController::hardStopDelay(CeremonyShow::collapse()).count());
+    EXPECT_TRUE(controller->windows().empty());
+    EXPECT_EQ(controller->windowsAhead().size(), 2u) << "no windows made ahead again for the next full start";
+    EXPECT_EQ(made.size(), 2u);
 }
 
 // An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first
