@@ -137,12 +137,14 @@ void RippleOverlayController::play(
                 openOverlay(frames[i], content);
             }
         }
-        after(reduce ? fadeCloseDelay : rippleCloseDelay, [generation](RippleOverlayController& controller) {
+        const bool borrowed = !ahead.empty();
+        after(reduce ? fadeCloseDelay : rippleCloseDelay, [generation, borrowed](RippleOverlayController& controller) {
             if (controller.m_generation == generation)
                 controller.dismiss();
+            // Made again as soon as they are free, for a start that may follow the stop within seconds.
+            if (borrowed)
+                controller.makeWindowsAhead();
         });
-        if (!ahead.empty())
-            after(hardStopDelay(show), [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
         return;
     }
 

@@ -457,7 +457,7 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
     }
 
     // The collapse ripple borrows the windows made ahead for the next full start, and draws through their pixels
-    // too; the next full start gets new ones once the ripple is over.
+    // too; the next full start gets new ones as soon as the ripple's have closed.
     at(RippleOverlayController::prepareAheadDelay.count() + 4000);
     ASSERT_TRUE(test::waitUntil(
         [&] { return controller->isPreparedAhead() && controller->windowsAhead().size() == 2; }, 10000));
@@ -473,8 +473,7 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
         EXPECT_TRUE(ripple->drawsItself());
     }
     EXPECT_TRUE(controller->windowsAhead().empty());
-    at(RippleOverlayController::prepareAheadDelay.count() + 4000
-        + RippleOverlayController::hardStopDelay(CeremonyShow::collapse()).count());
+    at(RippleOverlayController::prepareAheadDelay.count() + 4000 + RippleOverlayController::rippleCloseDelay.count());
     EXPECT_TRUE(controller->windows().empty());
     EXPECT_EQ(controller->windowsAhead().size(), 2u) << "no windows made ahead again for the next full start";
     EXPECT_EQ(made.size(), 2u);
