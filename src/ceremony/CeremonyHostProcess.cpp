@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <csignal>
 #include <utility>
 
 #include <unistd.h>
@@ -211,7 +213,21 @@ void CeremonyHostProcess::startProbe()
 
 void CeremonyHostProcess::setOverlaysShowing(bool showing)
 {
+    if (showing == m_overlaysShowing)
+        return;
     m_overlaysShowing = showing;
+    // A probe that had begun when the play came is held still until it is over, its time to answer with it.
+    if (m_probe && m_probe->processId() > 0) {
+        const auto pid = static_cast<pid_t>(m_probe->processId());
+        if (showing) {
+            m_probeTimeLeft = std::chrono::milliseconds(std::max(m_probeDeadline.remainingTime(), 0));
+            m_probeDeadline.stop();
+            ::kill(pid, SIGSTOP);
+        } else {
+            ::kill(pid, SIGCONT);
+            m_probeDeadline.start(m_probeTimeLeft);
+        }
+    }
     if (!showing && std::exchange(m_probeAfterOverlays, false))
         startProbe();
 }

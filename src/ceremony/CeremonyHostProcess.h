@@ -70,7 +70,8 @@ public:
     void prepare() override;
     bool isPrepared() const override { return isRunning(); }
     bool playsHere() const override { return m_drawer == CeremonyRenderer::Drawer::page; }
-    // The probe's half second of processor would come out of a play's frames: while overlays show it waits.
+    // The probe's half second of processor would come out of a play's frames: while overlays show it waits, or is
+    // held still when it had begun.
     void setOverlaysShowing(bool showing) override;
 
     // The host process runs (for tests and measurements).
@@ -123,6 +124,8 @@ private:
     bool m_overlaysShowing = false;
     // The probe's time came while overlays showed: it runs once they have gone.
     bool m_probeAfterOverlays = false;
+    // What was left of the probe's time to answer when it was held still.
+    std::chrono::milliseconds m_probeTimeLeft { defaultProbeTimeout };
     QProcessEnvironment m_environment { QProcessEnvironment::InheritFromParent };
 };
 

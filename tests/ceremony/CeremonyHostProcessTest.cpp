@@ -320,6 +320,43 @@ TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
     qunsetenv(ownSwitch);
 }
 
+// A probe that had begun when a play's overlays come up is held still until they have gone, and then answers.
+TEST(CeremonyHostProcess, AProbeUnderWayIsHeldStillWhileOverlaysShow)
+{
+    const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("held-probes"));
+    const QString gate = QDir(QDir::homePath()).filePath(QStringLiteral("held-gate"));
+    const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("held-starts"));
+    CeremonyHostProcess host(probedHost(QStringLiteral("held-host"),
+                                 "while [ ! -e '" + gate.toUtf8()
+                                     + "' ]; do sleep 0.02; done; echo 'Mesa Intel(R) UHD Graphics 620'; exit 0",
+                                 probes, starts),
+        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
+        std::chrono::milliseconds(0));
+    host.prepare();
+    ASSERT_TRUE(host.isProbeRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return linesIn(probes) == 1; }, 10000));
+    QFile pidFile(probes);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray pid = pidFile.readAll().trimmed();
+    // The process's state, the third field of its stat: T while stopped.
+    const auto state = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return '?';
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+    };
+
+    host.setOverlaysShowing(true);
+    ASSERT_TRUE(test::waitUntil([&] { return state() == 'T'; }, 10000)) << "the probe ran on during the play";
+    ASSERT_TRUE(QFile(gate).open(QIODevice::WriteOnly));
+    EXPECT_EQ(state(), 'T');
+    EXPECT_TRUE(host.isProbing());
+    host.setOverlaysShowing(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
+    EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page);
+}
+
 // Flags that turn the web engine's GPU use off settle it without a probe.
 TEST(CeremonyHostProcess, FlagsThatTurnTheGpuOffNeedNoProbe)
 {
