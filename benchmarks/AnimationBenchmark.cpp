@@ -99,7 +99,8 @@ void BM_RecapIdleFrame(benchmark::State& state)
 
 // The recap window open on the month, turning from its first page to the next: one iteration is one frame of the
 // turn a sixtieth of a second on, painted and handed to the display (on X, run with QT_QPA_PLATFORM=xcb and a
-// QT_SCALE_FACTOR to see a scaled screen's cost); the turn starts again once it has settled.
+// QT_SCALE_FACTOR to see a scaled screen's cost); the turn starts again once it has settled. "first frame ms" is
+// the wall time of a turn's start, to its first frame painted.
 void BM_RecapPageTurnFrame(benchmark::State& state)
 {
     if (!bench::widgetApplication()) {
@@ -115,17 +116,25 @@ void BM_RecapPageTurnFrame(benchmark::State& state)
     motion.advance(3);
     paintPending();
     int direction = 1;
+    int turns = 0;
+    qint64 startNs = 0;
+    QElapsedTimer timer;
     for (auto _ : state) {
         if (!view.pageStack()->isTurning()) {
             state.PauseTiming();
+            timer.start();
             view.turn(direction);
             direction = -direction;
             paintPending();
+            startNs += timer.nsecsElapsed();
+            ++turns;
             state.ResumeTiming();
         }
         motion.advance(1.0 / 60);
         paintPending();
     }
+    // The click's own frame: the outgoing page taken, the next one built and the turn's first frame painted.
+    state.counters["first frame ms"] = turns > 0 ? static_cast<double>(startNs) / turns / 1e6 : 0;
 }
 
 // The idle prompt's capsule expanded under a resting pointer: only its dot pulses, at 30 frames a second. One
