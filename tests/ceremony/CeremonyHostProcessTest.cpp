@@ -284,16 +284,13 @@ TEST(CeremonyHostProcess, AHostStartsOnlyWhereThePageDrawsOnAGraphicsProcessor)
 // host and its probe run with the environment they were given, not the application's own.
 TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
 {
-    const char* ownSwitch = "FORVALE_APPLICATIONS_OWN";
-    qputenv(ownSwitch, "1");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QString::fromLatin1(ownSwitch));
+    environment.insert(QStringLiteral("FORVALE_GIVEN"), QStringLiteral("1"));
     const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-probes"));
     const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-starts"));
     CeremonyHostProcess host(
         probedHost(QStringLiteral("quiet-host"),
-            "[ -z \"$" + QByteArray(ownSwitch) + "\" ] && echo 'Mesa Intel(R) UHD Graphics 620'; exit 0", probes,
-            starts),
+            "[ -n \"$FORVALE_GIVEN\" ] && echo 'Mesa Intel(R) UHD Graphics 620'; exit 0", probes, starts),
         CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
         std::chrono::milliseconds(0));
     host.setEnvironment(environment);
@@ -308,7 +305,7 @@ TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
     EXPECT_TRUE(host.isProbeRunning());
     ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
     EXPECT_EQ(linesIn(probes), 1);
-    EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page) << "the probe ran with the application's own switch";
+    EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page) << "the probe ran without the environment it was given";
     ASSERT_TRUE(test::waitUntil([&] { return linesIn(starts) == 1; }, 10000)) << "the host was not started";
 
     // Overlays that come and go once the answer is there change nothing.
@@ -317,7 +314,6 @@ TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
     EXPECT_FALSE(host.isProbing());
     EXPECT_EQ(linesIn(probes), 1);
     EXPECT_TRUE(heard.failures.isEmpty());
-    qunsetenv(ownSwitch);
 }
 
 // A probe that had begun when a play's overlays come up is held still until they have gone, and then answers.

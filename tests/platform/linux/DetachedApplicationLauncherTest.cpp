@@ -31,28 +31,23 @@ TEST(DetachedApplicationLauncher, ReportsAProgramThatCannotStart)
     EXPECT_FALSE(launcher.startDetached(plain, {}));
 }
 
-// The program runs in the environment the launcher was given, not the application's own: a switch the application
-// set for itself alone stays out of it.
+// The program runs in the environment the launcher was given, not the application's own: what the application has
+// and the given one leaves out stays out.
 TEST(DetachedApplicationLauncher, StartsTheProgramInTheEnvironmentItWasGiven)
 {
-    const QByteArray saved = qgetenv("FORVALE_OWN_SWITCH");
-    qputenv("FORVALE_OWN_SWITCH", "1");
+    ASSERT_TRUE(qEnvironmentVariableIsSet("HOME"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("FORVALE_OWN_SWITCH"));
+    environment.remove(QStringLiteral("HOME"));
     environment.insert(QStringLiteral("FORVALE_GIVEN"), QStringLiteral("given"));
     DetachedApplicationLauncher launcher(environment);
     const QString seen = test::testHome() + QStringLiteral("/environment-seen");
     ASSERT_TRUE(launcher.startDetached(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"),
-            QStringLiteral("printf '%s %s' \"${FORVALE_OWN_SWITCH-unset}\" \"$FORVALE_GIVEN\" > \"$0.part\" && mv "
-                           "\"$0.part\" \"$0\""),
+            QStringLiteral(
+                "printf '%s %s' \"${HOME-unset}\" \"$FORVALE_GIVEN\" > \"$0.part\" && mv \"$0.part\" \"$0\""),
             seen }));
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(seen); }, 5000));
     QFile file(seen);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("unset given"));
-    if (saved.isNull())
-        qunsetenv("FORVALE_OWN_SWITCH");
-    else
-        qputenv("FORVALE_OWN_SWITCH", saved);
 }
