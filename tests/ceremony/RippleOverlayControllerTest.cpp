@@ -418,7 +418,7 @@ TEST_F(RippleOverlayControllerFixture, AFullStartDuringTheBuildAheadTakesThatBui
 
 // Where the display reads a window's pixels itself, the overlays made ahead get such pixels with them, and the
 // native ceremony of the play that takes them draws into them; the ripple's windows, made at its play, are Qt's.
-TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplayReads)
+TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplayReadsAtEveryScale)
 {
     std::vector<test::FakeWindowFrames*> made;
     controller = std::make_unique<RippleOverlayController>(RippleOverlayController::Services {
@@ -443,7 +443,8 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
     ASSERT_EQ(made.size(), 2u);
     for (std::size_t w = 0; w < 2; ++w) {
         EXPECT_EQ(ahead[w]->frames(), made[w]);
-        EXPECT_EQ(made[w]->size(), ahead[w]->size());
+        // The display's pixels, on a scaled screen more than the window's points.
+        EXPECT_EQ(made[w]->size(), (QSizeF(ahead[w]->size()) * ahead[w]->devicePixelRatioF()).toSize());
     }
 
     play(CeremonyShow::full());
