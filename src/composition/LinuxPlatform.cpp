@@ -19,11 +19,9 @@
 #include "platform/linux/XcbSharedWindowFrames.h"
 #include "platform/linux/XdgLoginItem.h"
 
-#include <utility>
-
 namespace forvale {
 
-LinuxPlatform::LinuxPlatform(QProcessEnvironment childEnvironment)
+LinuxPlatform::LinuxPlatform(const QProcessEnvironment& childEnvironment)
     : m_clock(std::make_unique<SystemClock>())
     , m_steadyClock(std::make_unique<BootTimeClock>())
     , m_settings(std::make_unique<AppSettings>())
@@ -37,7 +35,7 @@ LinuxPlatform::LinuxPlatform(QProcessEnvironment childEnvironment)
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
     , m_savePanel(std::make_unique<QtSavePanel>())
     , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
-    , m_childEnvironment(std::move(childEnvironment))
+    , m_childEnvironment(childEnvironment)
 {
 }
 

@@ -14,7 +14,7 @@ namespace forvale {
 class LinuxPlatform {
 public:
     // `childEnvironment`: what the processes the application starts run with.
-    explicit LinuxPlatform(QProcessEnvironment childEnvironment);
+    explicit LinuxPlatform(const QProcessEnvironment& childEnvironment);
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;

@@ -5,12 +5,10 @@
 #include <QDir>
 #include <QProcess>
 
-#include <utility>
-
 namespace forvale {
 
-DetachedApplicationLauncher::DetachedApplicationLauncher(QProcessEnvironment environment)
-    : m_environment(std::move(environment))
+DetachedApplicationLauncher::DetachedApplicationLauncher(const QProcessEnvironment& environment)
+    : m_environment(environment)
 {
 }
 

@@ -11,7 +11,7 @@ namespace forvale {
 class DetachedApplicationLauncher final : public ApplicationLauncher {
 public:
     explicit DetachedApplicationLauncher(
-        QProcessEnvironment environment = QProcessEnvironment(QProcessEnvironment::InheritFromParent));
+        const QProcessEnvironment& environment = QProcessEnvironment(QProcessEnvironment::InheritFromParent));
     bool startDetached(const QString& program, const QStringList& arguments) override;
 
 private:
