@@ -56,7 +56,7 @@ std::unique_ptr<ReopenChannel> makeReopenChannel()
 
 } // namespace
 
-LinuxPlatform::LinuxPlatform()
+LinuxPlatform::LinuxPlatform(const QProcessEnvironment& childEnvironment)
     : m_clock(std::make_unique<SystemClock>())
     , m_steadyClock(std::make_unique<BootTimeClock>())
     , m_settings(std::make_unique<AppSettings>())
@@ -66,12 +66,13 @@ LinuxPlatform::LinuxPlatform()
     , m_processRunner(std::make_unique<UnavailableProcessRunner>())
     , m_loginItem(std::make_unique<XdgLoginItem>(MenuBarIcon::applicationIcon()))
     , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette(), DarkUI::font(13), darkAlertLook()))
-    , m_launcher(std::make_unique<DetachedApplicationLauncher>())
+    , m_launcher(std::make_unique<DetachedApplicationLauncher>(childEnvironment))
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
     , m_savePanel(
           std::make_unique<QtSavePanel>(QDBusConnection::sessionBus(), DarkUI::windowPalette(), DarkUI::font(13)))
     , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
     , m_reopenChannel(makeReopenChannel())
+    , m_childEnvironment(childEnvironment)
 {
 }
 
@@ -98,6 +99,7 @@ PlatformServices LinuxPlatform::services()
         *m_pointerZoneWatch,
         *m_reopenChannel,
         &XcbSharedWindowFrames::createBesideQt,
+        m_childEnvironment,
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "shell/PlatformServices.h"
 
+#include <QProcessEnvironment>
+
 #include <memory>
 
 namespace forvale {
@@ -12,7 +14,8 @@ namespace forvale {
 // the shell and its tests link none of them.
 class LinuxPlatform {
 public:
-    LinuxPlatform();
+    // `childEnvironment`: what the processes the application starts run with.
+    explicit LinuxPlatform(const QProcessEnvironment& childEnvironment);
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -34,6 +37,7 @@ private:
     std::unique_ptr<SavePanel> m_savePanel;
     std::unique_ptr<PointerZoneWatch> m_pointerZoneWatch;
     std::unique_ptr<ReopenChannel> m_reopenChannel;
+    QProcessEnvironment m_childEnvironment;
 };
 
 } // namespace forvale

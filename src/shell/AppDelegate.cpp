@@ -99,6 +99,7 @@ AppDelegate::AppDelegate(
                 qEnvironmentVariable("FORVALE_CEREMONY_PAGE") == QStringLiteral("always")
                     ? CeremonyHostProcess::RendererCheck::skip
                     : CeremonyHostProcess::RendererCheck::probe);
+            m_ceremonyHost->setEnvironment(m_services.childEnvironment);
             ripple.pageHost = m_ceremonyHost.get();
         } else {
             qCWarning(lcShell, "The ceremony's host is not installed; the native ceremony stands in");

@@ -3,6 +3,8 @@
 #include "platform/WindowFrames.h"
 #include "shell/AppInstaller.h"
 
+#include <QProcessEnvironment>
+
 #include <functional>
 #include <memory>
 
@@ -56,6 +58,8 @@ struct PlatformServices {
     ReopenChannel& reopenChannel;
     // The pixels of a window the display reads itself, for the ceremony's overlays; empty or null: none.
     WindowFramesFactory windowFrames = {};
+    // What the processes the application starts (the ceremony's host) run with.
+    QProcessEnvironment childEnvironment = QProcessEnvironment(QProcessEnvironment::InheritFromParent);
 };
 
 } // namespace forvale
