@@ -1017,7 +1017,9 @@ void LogView::commitEdit(qsizetype index)
 
 QString LogView::changedElsewhereText()
 {
-    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved.");
+    // Return again writes the draft over the other program's note: said here, as the stop card says it.
+    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved. Save it again to replace "
+                          "that note.");
 }
 
 void LogView::takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere)

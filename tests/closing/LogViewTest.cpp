@@ -777,7 +777,11 @@ TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
         EXPECT_TRUE(row->isEditing());
         EXPECT_EQ(row->editor()->toPlainText(), u"mine"_s);
         EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
-        EXPECT_EQ(row->failureLabel()->text(), LogView::changedElsewhereText());
+        // It says what Return does now, as the stop card does: the user's text goes over the other program's.
+        EXPECT_EQ(row->failureLabel()->text(),
+            u"This note was changed elsewhere, so your edit wasn\u2019t saved. Save it again to replace that note."_s);
+        // Whole, wrapped onto the lines it needs within the card.
+        EXPECT_GE(row->failureLabel()->height(), row->failureLabel()->heightForWidth(row->failureLabel()->width()));
 
         // Seen and pressed again: the user's text replaces the other one, on that line alone.
         QTest::keyClick(row->editor(), Qt::Key_Return);
