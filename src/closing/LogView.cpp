@@ -90,7 +90,7 @@ NotesList::NotesList(LogView& view)
     styleDarkScrollBar(verticalScrollBar(), DarkScrollArea::scrollBarWidth);
 }
 
-void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
+void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome, bool fromTop)
 {
     m_items = std::move(items);
     m_itemsSetHere += static_cast<qsizetype>(m_items.size());
@@ -100,12 +100,21 @@ void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
     if (m_entryHeights.size() != static_cast<size_t>(m_view.m_state.all().size()))
         forgetHeights();
     m_itemOfEntry.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    // The numbers an estimate needs, once for the whole list: each item's estimate costs the same whatever the
+    // history's length, so setting the items is linear in them.
+    const Metrics sized = sizing();
     for (size_t i = 0; i < m_items.size(); ++i) {
-        m_heights[i] = estimate(m_items[i]);
+        m_heights[i] = estimate(m_items[i], sized);
         if (m_items[i].kind == Kind::entry)
             m_itemOfEntry[static_cast<size_t>(m_items[i].index)] = static_cast<qint32>(i);
     }
     recomputeTops();
+    estimateLaterIfWanted();
+    if (fromTop) {
+        // The layout below places the top: the scroll's own pass over the old position is left out.
+        const QSignalBlocker blocker(verticalScrollBar());
+        verticalScrollBar()->setValue(0);
+    }
     layoutVisible();
 }
 
@@ -119,12 +128,82 @@ void NotesList::forgetHeights()
 {
     m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
     m_entryEstimates.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    // Those on their way are for the entries as they were.
+    m_estimates.drop();
 }
 
 void NotesList::forgetHeight(qsizetype entry)
 {
     m_entryHeights[static_cast<size_t>(entry)] = -1;
     m_entryEstimates[static_cast<size_t>(entry)] = -1;
+    // The estimates on their way read its note as it was.
+    if (m_estimates.isWaiting())
+        estimateLater();
+}
+
+void NotesList::estimateLaterIfWanted()
+{
+    if (std::exchange(m_estimatesWanted, false) && !m_estimates.isWaiting())
+        estimateLater();
+}
+
+void NotesList::estimateLater()
+{
+    // The notes alone go to the job: the entries themselves are written into as a search's forms come, and a job
+    // holding them would make that copy them all.
+    QList<QByteArray> notes;
+    notes.reserve(m_view.m_state.all().size());
+    for (const LogEntry& entry : m_view.m_state.all())
+        notes.push_back(entry.noteUtf8);
+    const LatestResult::Token token = m_estimates.start();
+    const QPointer<NotesList> self(this);
+    startOnThreadPool([self, token, notes = std::move(notes), sized = sizing()]() mutable {
+        std::vector<int> estimates;
+        estimates.reserve(static_cast<size_t>(notes.size()));
+        for (const QByteArray& note : std::as_const(notes))
+            estimates.push_back(estimateNote(note, sized));
+        notes = {};
+        LatestResult::backTo(
+            self, [token, width = sized.rowWidth, estimates = std::move(estimates)](NotesList& list) mutable {
+                list.estimatesMade(token, width, std::move(estimates));
+            });
+    });
+}
+
+void NotesList::estimatesMade(LatestResult::Token token, int width, std::vector<int> estimates)
+{
+    if (!m_estimates.arrived(token) || width != rowWidth() || estimates.size() != m_entryEstimates.size())
+        return;
+    for (size_t entry = 0; entry < estimates.size(); ++entry) {
+        if (m_entryEstimates[entry] < 0)
+            m_entryEstimates[entry] = estimates[entry];
+    }
+    // The cards not measured yet take their estimates, in place of the line each stood in with; the first item in
+    // view stays where it is.
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value();
+    size_t first
+        = static_cast<size_t>(std::distance(m_tops.begin(), std::upper_bound(m_tops.begin(), m_tops.end(), top)));
+    first = first > 0 ? first - 1 : 0;
+    const int anchor = first < m_tops.size() ? m_tops[first] : 0;
+    bool moved = false;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind != Kind::entry || m_measured[i])
+            continue;
+        const auto entry = static_cast<size_t>(m_items[i].index);
+        const int height = m_entryHeights[entry] >= 0 ? m_entryHeights[entry] : m_entryEstimates[entry];
+        moved = moved || height != m_heights[i];
+        m_heights[i] = height;
+    }
+    if (!moved)
+        return;
+    recomputeTops();
+    if (first < m_tops.size()) {
+        bar->setRange(0, std::max(0, m_total - viewport()->height()));
+        const QSignalBlocker blocker(bar);
+        bar->setValue(std::clamp(top + m_tops[first] - anchor, 0, bar->maximum()));
+    }
+    layoutVisible();
 }
 
 void NotesList::entryChanged(qsizetype entry)
@@ -135,7 +214,8 @@ void NotesList::entryChanged(qsizetype entry)
     const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)];
     if (item < 0)
         return;
-    setHeight(static_cast<size_t>(item), estimate(m_items[static_cast<size_t>(item)]));
+    setHeight(static_cast<size_t>(item), estimate(m_items[static_cast<size_t>(item)], sizing()));
+    estimateLaterIfWanted();
     m_measured[static_cast<size_t>(item)] = 0;
     layoutVisible();
 }
@@ -145,6 +225,9 @@ void NotesList::entryRemoved(qsizetype entry)
     const auto at = static_cast<std::ptrdiff_t>(entry);
     m_entryHeights.erase(m_entryHeights.begin() + at);
     m_entryEstimates.erase(m_entryEstimates.begin() + at);
+    // Those on their way are by the entries' old places.
+    if (m_estimates.isWaiting())
+        estimateLater();
     // The cards in view are kept by entry: those after it now show the entry before their key.
     QHash<qsizetype, NoteRow*> rows;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
@@ -284,10 +367,15 @@ int NotesList::contentWidth() const
     return std::max(0, viewport()->width() - 2 * sideInset);
 }
 
-NotesList::Metrics NotesList::metrics() const
+NotesList::Metrics NotesList::sizing() const
 {
     static const QFontMetricsF note(DarkUI::font(14.5));
-    Metrics metrics { note.averageCharWidth(), note.lineSpacing(), rowWidth(), dayLabelHeight(), 40, 40, {} };
+    return { note.averageCharWidth(), note.lineSpacing(), rowWidth(), dayLabelHeight(), 40, 40, {} };
+}
+
+NotesList::Metrics NotesList::metrics() const
+{
+    Metrics metrics = sizing();
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].kind == Kind::header)
             metrics.headerHeight = m_heights[i];
@@ -392,6 +480,8 @@ void NotesList::setColumn(Column column, qsizetype entriesToCome)
         m_entryHeights.assign(m_entryEstimates.size(), -1);
     m_tops = std::move(column.tops);
     m_total = column.total;
+    // It comes with every entry's estimate.
+    m_estimates.drop();
     // A card measured since the column was made keeps its height.
     bool moved = entriesToCome != 0;
     for (size_t entry = 0; entry < m_entryHeights.size(); ++entry) {
@@ -406,7 +496,7 @@ void NotesList::setColumn(Column column, qsizetype entriesToCome)
     layoutVisible();
 }
 
-int NotesList::estimate(const Item& item) const
+int NotesList::estimate(const Item& item, const Metrics& sized) const
 {
     switch (item.kind) {
     case Kind::entry: {
@@ -416,7 +506,16 @@ int NotesList::estimate(const Item& item) const
         // Worked out once per width: a keystroke lays out every visible note again.
         if (m_entryEstimates[entry] >= 0)
             return m_entryEstimates[entry];
-        m_entryEstimates[entry] = estimateNote(m_view.m_state.all().at(item.index).noteUtf8, metrics());
+        // A long history's are worked out off the UI thread, a line standing in for each until they come: a list
+        // set again after its entries changed shows at once.
+        if (m_estimates.isWaiting()
+            || m_entryEstimates.size() >= static_cast<size_t>(m_view.m_services.searchOffThreadFrom)) {
+            if (!m_estimates.isWaiting())
+                m_estimatesWanted = true;
+            return estimateNote({}, sized);
+        }
+        m_entryEstimates[entry] = estimateNote(m_view.m_state.all().at(item.index).noteUtf8, sized);
+        ++m_estimatedHere;
         return m_entryEstimates[entry];
     }
     case Kind::dayLabel:
@@ -563,9 +662,11 @@ void NotesList::layoutVisible()
         m_measuredWidth = width;
         forgetHeights();
         std::fill(m_measured.begin(), m_measured.end(), 0);
+        const Metrics sized = sizing();
         for (size_t i = 0; i < m_items.size(); ++i)
-            m_heights[i] = estimate(m_items[i]);
+            m_heights[i] = estimate(m_items[i], sized);
         recomputeTops();
+        estimateLaterIfWanted();
     }
     QScrollBar* bar = verticalScrollBar();
     const int viewHeight = viewport()->height();
@@ -1125,7 +1226,7 @@ void LogView::apply(NotesState::Actions actions)
     if (actions.textChanged)
         m_list->forgetHeight(*actions.textChanged);
     if (actions.show) {
-        showVisible(std::move(actions.said));
+        showVisible(std::move(actions.said), actions.fromTop);
     } else {
         // The sentences first: the footer is measured as the items are set.
         if (actions.said)
@@ -1236,7 +1337,7 @@ void LogView::showSentences(const NotesLog::Summary& said)
     m_footerText->setText(said.footer);
 }
 
-void LogView::showVisible(std::optional<NotesLog::Summary> said)
+void LogView::showVisible(std::optional<NotesLog::Summary> said, bool fromTop)
 {
     if (all().isEmpty()) {
         m_pages->setCurrentWidget(m_emptyPage);
@@ -1256,7 +1357,7 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
     // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
     std::vector<NotesList::Item> items = m_list->takeItems();
     NotesList::fillItems(items, days(), chips, m_state.showsFooter());
-    m_list->setItems(std::move(items), m_state.entriesToCome());
+    m_list->setItems(std::move(items), m_state.entriesToCome(), fromTop);
 }
 
 void LogView::dropItems(qsizetype entry, std::optional<qsizetype> dayGone)

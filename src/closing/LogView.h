@@ -2,6 +2,7 @@
 
 #include "closing/NotesLog.h"
 #include "closing/NotesState.h"
+#include "platform/LatestResult.h"
 #include "tracking/SessionHistory.h"
 #include "kit/DarkWindowGlass.h"
 #include "tracking/DurationStyle.h"
@@ -101,6 +102,8 @@ public:
     explicit NotesList(LogView& view);
 
     Metrics metrics() const;
+    // The same without the heights the list has: what estimating a card takes, and no more.
+    Metrics sizing() const;
     // The estimated height of a card with the note, before it shows.
     static int estimateNote(QByteArrayView note, const Metrics& metrics);
     // The items for the day groups: the header, the chips when there are, the days with their entries (or "Nothing
@@ -116,7 +119,8 @@ public:
     // The items to show, after any change of what is visible. `entriesToCome` more entries are still being made:
     // the column keeps room for them, as long as the items' own entries take on average, so the scroll bar already
     // stands as it will.
-    void setItems(std::vector<Item> items, qsizetype entriesToCome = 0);
+    // `fromTop`: the list shows from its top (a new query's), else from where it stood.
+    void setItems(std::vector<Item> items, qsizetype entriesToCome = 0, bool fromTop = false);
     // The items, for the caller to fill again and set; none until then.
     std::vector<Item> takeItems() { return std::exchange(m_items, {}); }
     // Every entry's height is worked out again (the entries or their texts changed).
@@ -143,6 +147,10 @@ public:
     QList<DarkSectionLabel*> shownDayLabels() const;
     // How many items the UI thread made in all, through `setItems` (a column comes made).
     qsizetype itemsSetHere() const { return m_itemsSetHere; }
+    // Whether the estimates of a long history's cards are still being worked out off the UI thread.
+    bool isEstimating() const { return m_estimates.isWaiting(); }
+    // How many cards' heights the UI thread estimated from their notes, in all (a column comes with its own).
+    qsizetype estimatedHere() const { return m_estimatedHere; }
     // How many cards exist, in view or pooled.
     qsizetype rowsMade() const { return m_rowsMade; }
     // Scrolls until the entry's card is in view.
@@ -174,7 +182,12 @@ protected:
 private:
     int contentWidth() const;
     int rowWidth() const { return contentWidth() - cardIndent; }
-    int estimate(const Item& item) const;
+    int estimate(const Item& item, const Metrics& sized) const;
+    // Every entry's estimate is worked out on a pooled thread, where the entries are many: a card stands in at the
+    // height of one line until they come.
+    void estimateLater();
+    void estimateLaterIfWanted();
+    void estimatesMade(LatestResult::Token token, int width, std::vector<int> estimates);
     int measure(const Item& item);
     NoteRow* takeRow(qsizetype entry);
     void recomputeTops();
@@ -199,11 +212,14 @@ private:
     std::vector<int> m_entryHeights;
     // Their estimates, by entry; -1 while not worked out.
     mutable std::vector<int> m_entryEstimates;
+    LatestResult m_estimates;
+    mutable bool m_estimatesWanted = false; // a card stood in for its estimate: the job goes out
     // By entry, not by id: lines of a copied log may share an id, and each is a card of its own.
     QHash<qsizetype, NoteRow*> m_rows;
     QList<NoteRow*> m_freeRows;
     qsizetype m_rowsMade = 0;
     qsizetype m_itemsSetHere = 0;
+    mutable qsizetype m_estimatedHere = 0;
     NoteRow* m_filling = nullptr; // the card being filled to be measured
     QHash<qsizetype, DarkSectionLabel*> m_dayLabels;
     QList<DarkSectionLabel*> m_freeDayLabels;
@@ -288,9 +304,9 @@ public:
     void copyNote(qsizetype entry);
     // Note writes sent to the tracker whose outcome has not come back yet.
     int pendingWrites() const { return m_pendingWrites; }
-    // Whether everything the window started is done: no write on its way, the notes' search forms worked out, no
-    // search running off the UI thread.
-    bool isSettled() const { return m_pendingWrites == 0 && m_state.isSettled(); }
+    // Whether everything the window started is done: no write on its way, the notes' search forms and the cards'
+    // estimates worked out, no search running off the UI thread.
+    bool isSettled() const { return m_pendingWrites == 0 && m_state.isSettled() && !m_list->isEstimating(); }
     // Whether the window shows its first screen while the rest of the history is being made into entries.
     bool isOpeningInParts() const { return m_state.isOpeningInParts(); }
     void selectSkill(const std::optional<QString>& skillId);
@@ -335,7 +351,7 @@ private:
     // thread, as freeing a long history takes a while.
     static void letGoOf(QList<LogEntry> read);
     // Shows what is visible, with the summary sentences when they were worked out already.
-    void showVisible(std::optional<NotesLog::Summary> said = std::nullopt);
+    void showVisible(std::optional<NotesLog::Summary> said = std::nullopt, bool fromTop = false);
     void showCount();
     void showSentences(const NotesLog::Summary& said);
     // The entry (and its day's label, where `dayGone`) left what is shown: the other items stay.

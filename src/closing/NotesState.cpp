@@ -61,6 +61,7 @@ NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
     entriesAppended = entriesAppended || later.entriesAppended;
     chips = chips || later.chips;
     show = show || later.show;
+    fromTop = fromTop || later.fromTop;
     mergeOptional(dropped, later.dropped);
     mergeOptional(dayGone, later.dayGone);
     mergeOptional(textChanged, later.textChanged);
@@ -244,6 +245,7 @@ NotesState::Actions NotesState::queryChanged(const QString& query)
     if (query == m_query)
         return {};
     m_query = query;
+    m_queryToShow = true;
     return searchAgain();
 }
 
@@ -259,6 +261,7 @@ NotesState::Actions NotesState::shown(std::optional<NotesLog::Summary> said)
     m_summary.drop();
     Actions actions;
     actions.show = true;
+    actions.fromTop = std::exchange(m_queryToShow, false);
     actions.said = std::move(said);
     return actions;
 }
@@ -279,7 +282,9 @@ NotesState::Actions NotesState::refresh()
 
 NotesState::Actions NotesState::searchAgain()
 {
-    return m_all.size() >= m_services.searchOffThreadFrom ? searchLater() : refresh();
+    // A query that lets every note through shows them all at once: there is nothing to search, and the list never
+    // waits for a search behind others on their way.
+    return m_all.size() >= m_services.searchOffThreadFrom && isFiltering() ? searchLater() : refresh();
 }
 
 void NotesState::makeEverythingVisible()

@@ -107,6 +107,7 @@ public:
         bool entriesAppended = false; // more entries followed the ones shown, which stay as they were
         bool chips = false; // the chips follow `skillsWithNotes()` again
         bool show = false; // the list is shown again from `visible()` and `days()`
+        bool fromTop = false; // with `show`: from its top, as a new query's list
         // Without `show`: the entry's card (and its day's label, where `dayGone`) left what is shown.
         std::optional<qsizetype> dropped;
         std::optional<qsizetype> dayGone;
@@ -248,6 +249,7 @@ private:
     // The block the entries' search forms point into, when a pooled job worked them out.
     std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
     bool m_indexed = true;
+    bool m_queryToShow = false; // the query changed since the list was last shown
     bool m_indexWaitsForPaint = false;
     bool m_indexQueued = false;
     LatestResult m_index;

@@ -319,3 +319,40 @@ TEST(NotesState, AnEmptiedNoteLeavesTheChipsOfAFreshList)
         }
     }
 }
+
+// A query's list shows from the top, whenever its result comes; a cleared query lets every note through, so it shows
+// them all at once, with no search handed out, even where every search of that many notes runs off the UI thread.
+TEST(NotesState, AClearedQueryShowsEveryNoteAtOnceAndEachNewQueryFromTheTop)
+{
+    std::vector<Session> sessions = noteHistory();
+    StateHarness h(1'000'000);
+    h.take(h.state.reload(SessionHistory::of(sessions), Skill::defaults()));
+    h.settle();
+
+    NotesState::Actions typed = h.state.queryChanged(u"needle"_s);
+    EXPECT_FALSE(typed.show);
+    ASSERT_TRUE(typed.search);
+    NotesState::Found found = NotesState::find(*typed.search);
+    const NotesState::Actions shown = h.state.searchFound(std::move(found));
+    EXPECT_TRUE(shown.show);
+    EXPECT_TRUE(shown.fromTop);
+
+    // A noted session added meanwhile: the same query's list, read again, stays where the user had it.
+    const QDateTime start(QDate(2026, 3, 4), QTime(9, 0), stateZone);
+    sessions.emplace_back(QUuid::createUuid(), Skill::defaults().at(1).id(), start, start.addSecs(600), 600,
+        u"a needle of today"_s, Session::sourceMacApp);
+    NotesState::Actions reloaded = h.state.reload(SessionHistory::of(sessions), Skill::defaults());
+    EXPECT_FALSE(reloaded.fromTop);
+    h.take(std::move(reloaded));
+    h.settle();
+    ASSERT_EQ(shownNotes(h.state, h.state.visible()).filter(u"needle"_s).size(), h.state.visible().size());
+
+    const NotesState::Actions cleared = h.state.queryChanged(QString());
+    EXPECT_TRUE(cleared.show);
+    EXPECT_TRUE(cleared.fromTop);
+    EXPECT_FALSE(cleared.search);
+    EXPECT_EQ(h.state.visible().size(), h.state.all().size());
+    EXPECT_EQ(h.state.all().size(), 301);
+    EXPECT_EQ(h.state.shownCount(), 301);
+    EXPECT_FALSE(h.state.isFiltering());
+}
