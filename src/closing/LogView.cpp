@@ -103,6 +103,7 @@ void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome, bool 
     // The numbers an estimate needs, once for the whole list: each item's estimate costs the same whatever the
     // history's length, so setting the items is linear in them.
     const Metrics sized = sizing();
+    m_estimateBudget = m_view.m_services.estimatesAtOnce;
     for (size_t i = 0; i < m_items.size(); ++i) {
         m_heights[i] = estimate(m_items[i], sized);
         if (m_items[i].kind == Kind::entry)
@@ -122,12 +123,14 @@ void NotesList::entriesAppended()
 {
     m_entryHeights.resize(static_cast<size_t>(m_view.m_state.all().size()), -1);
     m_entryEstimates.resize(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    m_otherWidth = -1;
 }
 
 void NotesList::forgetHeights()
 {
     m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
     m_entryEstimates.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    m_otherWidth = -1;
     // Those on their way are for the entries as they were.
     m_estimates.drop();
 }
@@ -136,6 +139,10 @@ void NotesList::forgetHeight(qsizetype entry)
 {
     m_entryHeights[static_cast<size_t>(entry)] = -1;
     m_entryEstimates[static_cast<size_t>(entry)] = -1;
+    if (static_cast<size_t>(entry) < m_otherHeights.size()) {
+        m_otherHeights[static_cast<size_t>(entry)] = -1;
+        m_otherEstimates[static_cast<size_t>(entry)] = -1;
+    }
     // The estimates on their way read its note as it was.
     if (m_estimates.isWaiting())
         estimateLater();
@@ -149,22 +156,19 @@ void NotesList::estimateLaterIfWanted()
 
 void NotesList::estimateLater()
 {
-    // The notes alone go to the job: the entries themselves are written into as a search's forms come, and a job
-    // holding them would make that copy them all.
-    QList<QByteArray> notes;
-    notes.reserve(m_view.m_state.all().size());
-    for (const LogEntry& entry : m_view.m_state.all())
-        notes.push_back(entry.noteUtf8);
+    // The entries are lent by the list's state, which writes nothing into them until they are back.
     const LatestResult::Token token = m_estimates.start();
     const QPointer<NotesList> self(this);
-    startOnThreadPool([self, token, notes = std::move(notes), sized = sizing()]() mutable {
+    startOnThreadPool([self, token, all = m_view.m_state.lendEntries(), sized = sizing()]() mutable {
         std::vector<int> estimates;
-        estimates.reserve(static_cast<size_t>(notes.size()));
-        for (const QByteArray& note : std::as_const(notes))
-            estimates.push_back(estimateNote(note, sized));
-        notes = {};
-        LatestResult::backTo(
-            self, [token, width = sized.rowWidth, estimates = std::move(estimates)](NotesList& list) mutable {
+        estimates.reserve(static_cast<size_t>(all.size()));
+        for (const LogEntry& entry : std::as_const(all))
+            estimates.push_back(estimateNote(entry.noteUtf8, sized));
+        LatestResult::backTo(self,
+            [token, width = sized.rowWidth, estimates = std::move(estimates), read = std::move(all)](
+                NotesList& list) mutable {
+                LogView::letGoOf(std::move(read));
+                list.m_view.apply(list.m_view.m_state.entriesBack());
                 list.estimatesMade(token, width, std::move(estimates));
             });
     });
@@ -214,6 +218,7 @@ void NotesList::entryChanged(qsizetype entry)
     const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)];
     if (item < 0)
         return;
+    m_estimateBudget = m_view.m_services.estimatesAtOnce;
     setHeight(static_cast<size_t>(item), estimate(m_items[static_cast<size_t>(item)], sizing()));
     estimateLaterIfWanted();
     m_measured[static_cast<size_t>(item)] = 0;
@@ -225,6 +230,10 @@ void NotesList::entryRemoved(qsizetype entry)
     const auto at = static_cast<std::ptrdiff_t>(entry);
     m_entryHeights.erase(m_entryHeights.begin() + at);
     m_entryEstimates.erase(m_entryEstimates.begin() + at);
+    if (static_cast<size_t>(entry) < m_otherHeights.size()) {
+        m_otherHeights.erase(m_otherHeights.begin() + at);
+        m_otherEstimates.erase(m_otherEstimates.begin() + at);
+    }
     // Those on their way are by the entries' old places.
     if (m_estimates.isWaiting())
         estimateLater();
@@ -482,6 +491,7 @@ void NotesList::setColumn(Column column, qsizetype entriesToCome)
     m_total = column.total;
     // It comes with every entry's estimate.
     m_estimates.drop();
+    m_otherWidth = -1;
     // A card measured since the column was made keeps its height.
     bool moved = entriesToCome != 0;
     for (size_t entry = 0; entry < m_entryHeights.size(); ++entry) {
@@ -506,14 +516,14 @@ int NotesList::estimate(const Item& item, const Metrics& sized) const
         // Worked out once per width: a keystroke lays out every visible note again.
         if (m_entryEstimates[entry] >= 0)
             return m_entryEstimates[entry];
-        // A long history's are worked out off the UI thread, a line standing in for each until they come: a list
-        // set again after its entries changed shows at once.
-        if (m_estimates.isWaiting()
-            || m_entryEstimates.size() >= static_cast<size_t>(m_view.m_services.searchOffThreadFrom)) {
+        // Beyond what a frame has room for, they are worked out off the UI thread, a line standing in for each until
+        // they come: a list set again after its entries changed shows at once, however long.
+        if (m_estimates.isWaiting() || m_estimateBudget <= 0) {
             if (!m_estimates.isWaiting())
                 m_estimatesWanted = true;
             return estimateNote({}, sized);
         }
+        --m_estimateBudget;
         m_entryEstimates[entry] = estimateNote(m_view.m_state.all().at(item.index).noteUtf8, sized);
         ++m_estimatedHere;
         return m_entryEstimates[entry];
@@ -658,10 +668,22 @@ void NotesList::layoutVisible()
     m_laying = true;
     const int width = viewport()->width();
     if (width != m_measuredWidth) {
-        // Every card wraps anew at another width.
-        m_measuredWidth = width;
-        forgetHeights();
+        // Every card wraps anew at another width. The scroll bar comes as a cleared search lengthens the list and goes
+        // as a search shortens it: the heights at the width before are kept, and taken back when it comes again.
+        const int before = std::exchange(m_measuredWidth, width);
+        m_estimates.drop();
+        if (m_otherWidth == width && m_otherHeights.size() == m_entryHeights.size()) {
+            std::swap(m_entryHeights, m_otherHeights);
+            std::swap(m_entryEstimates, m_otherEstimates);
+        } else {
+            m_otherHeights = std::move(m_entryHeights);
+            m_otherEstimates = std::move(m_entryEstimates);
+            m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+            m_entryEstimates.assign(m_entryHeights.size(), -1);
+        }
+        m_otherWidth = before;
         std::fill(m_measured.begin(), m_measured.end(), 0);
+        m_estimateBudget = m_view.m_services.estimatesAtOnce;
         const Metrics sized = sizing();
         for (size_t i = 0; i < m_items.size(); ++i)
             m_heights[i] = estimate(m_items[i], sized);

@@ -214,6 +214,12 @@ private:
     mutable std::vector<int> m_entryEstimates;
     LatestResult m_estimates;
     mutable bool m_estimatesWanted = false; // a card stood in for its estimate: the job goes out
+    // How many estimates a pass over the items works out on the UI thread, left.
+    mutable qsizetype m_estimateBudget = 0;
+    // The heights and estimates at the width the list had before, by entry, while they hold.
+    int m_otherWidth = -1;
+    std::vector<int> m_otherHeights;
+    std::vector<int> m_otherEstimates;
     // By entry, not by id: lines of a copied log may share an id, and each is a card of its own.
     QHash<qsizetype, NoteRow*> m_rows;
     QList<NoteRow*> m_freeRows;
@@ -255,6 +261,9 @@ public:
         qsizetype openInPartsFrom = 25000;
         // Where that rest is made: Qt's global pool when not given.
         QThreadPool* restPool = nullptr;
+        // How many cards' heights the list estimates from their notes on the UI thread as its items change, at most
+        // (about a frame's work): the others come from a pooled thread, a line standing in for each until then.
+        qsizetype estimatesAtOnce = 4000;
     };
 
     // The entries a window opened in parts shows first: more than a tall screen holds.

@@ -181,6 +181,7 @@ NotesState::Actions NotesState::entriesChanged()
 {
     indexLater();
     m_recentSearches.clear();
+    m_whole.reset();
     m_startDays = NotesLog::startDays(m_all, m_services.zone);
     if (m_rest) {
         // The chips are those of the whole history, and a filter on a skill of the rest stays.
@@ -275,9 +276,19 @@ NotesState::Actions NotesState::refresh()
         makeEverythingVisible();
         return shown();
     }
+    // Every note, as the list showed them last over these entries: grouping a long history's notes by day and summing
+    // them up is not done again for each cleared search.
+    if (!isFiltering() && m_whole) {
+        m_visible = m_whole->visible;
+        m_days = m_whole->days;
+        return shown(m_whole->said);
+    }
     m_visible = search();
     m_days = NotesLog::days(m_startDays, m_visible);
-    return shown();
+    if (isFiltering())
+        return shown();
+    m_whole = Whole { m_visible, m_days, summary() };
+    return shown(m_whole->said);
 }
 
 NotesState::Actions NotesState::searchAgain()
@@ -413,6 +424,7 @@ NotesState::Actions NotesState::restMade(RestMade made)
         m_indexWaitsForPaint = false;
     }
     m_recentSearches.clear();
+    m_whole.reset();
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
     Actions actions;
     const QList<Skill> skills = rest.touched ? NotesLog::skillsWithNotes(m_all) : rest.skills;
@@ -435,6 +447,7 @@ NotesState::Actions NotesState::restMade(RestMade made)
     m_visible = std::move(made.visible);
     m_days = std::move(made.days);
     rememberSearch(QString(), m_skillFilter, m_visible);
+    m_whole = Whole { m_visible, m_days, rest.said };
     actions += shown(rest.said);
     return actions;
 }
@@ -476,7 +489,7 @@ NotesState::Actions NotesState::takeForms(FormsMade made)
     if (m_indexed || made.forms->size() != m_all.size())
         return {};
     // A job running off the UI thread holds the entries: writing into them now would copy them all.
-    if ((m_search.out() > 0 || m_summary.out() > 0) && entriesHeld()) {
+    if ((m_search.out() > 0 || m_summary.out() > 0 || m_lent > 0) && entriesHeld()) {
         m_formsWaiting = std::move(made);
         return {};
     }
@@ -489,6 +502,12 @@ NotesState::Actions NotesState::takeForms(FormsMade made)
     m_searchForms = std::move(made.forms);
     m_indexed = true;
     return {};
+}
+
+NotesState::Actions NotesState::entriesBack()
+{
+    --m_lent;
+    return takeWaitingForms();
 }
 
 NotesState::Actions NotesState::takeWaitingForms()
@@ -522,6 +541,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     if (m_rest)
         m_rest->touched = true;
     m_recentSearches.clear();
+    m_whole.reset();
     Actions actions;
     // A search may now find it or lose it.
     if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
@@ -551,6 +571,7 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     m_startDays.removeFirst();
     // What the last searches found moves up past it.
     m_recentSearches.clear();
+    m_whole.reset();
     // The notes' search forms moved with their entries; one still on its way was made for the old places.
     if (!m_indexed)
         indexLater();

@@ -141,6 +141,14 @@ public:
     Actions noteStored(qsizetype entry, const QString& stored, const SessionRef& logged);
     // Everything worked out again from the state, at once.
     Actions refresh();
+    // The entries, for a job of the window's own off the UI thread: nothing is written into them until `entriesBack`.
+    QList<LogEntry> lendEntries()
+    {
+        ++m_lent;
+        return m_all;
+    }
+    // Such a job let go of them (its copy is gone).
+    Actions entriesBack();
     // A pooled job's result, back on the UI thread once the job let go of what it held.
     Actions restMade(RestMade made);
     Actions formsMade(FormsMade made);
@@ -244,6 +252,13 @@ private:
     QList<Skill> m_skills;
     // What the last few searches found, until the entries change.
     QList<RecentSearch> m_recentSearches;
+    // The unfiltered list and its sentences, until the entries change.
+    struct Whole {
+        QList<qsizetype> visible;
+        NotesLog::Days days;
+        NotesLog::Summary said;
+    };
+    std::optional<Whole> m_whole;
     std::optional<Rest> m_rest;
     LatestResult m_restResult;
     // The block the entries' search forms point into, when a pooled job worked them out.
@@ -257,6 +272,7 @@ private:
     std::optional<FormsMade> m_formsWaiting;
     LatestResult m_search;
     LatestResult m_summary;
+    int m_lent = 0;
 };
 
 } // namespace forvale

@@ -112,6 +112,7 @@ struct Window {
         services.searchOffThreadFrom = searchOffThreadFrom;
         services.openInPartsFrom = openInPartsFrom;
         services.restPool = restPool;
+        services.estimatesAtOnce = estimatesAtOnce;
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
         view->show();
@@ -170,6 +171,7 @@ struct Window {
     qsizetype searchOffThreadFrom = LogView::Services { tracker, settings, clock, catalogue }.searchOffThreadFrom;
     qsizetype openInPartsFrom = LogView::Services { tracker, settings, clock, catalogue }.openInPartsFrom;
     QThreadPool* restPool = nullptr;
+    qsizetype estimatesAtOnce = LogView::Services { tracker, settings, clock, catalogue }.estimatesAtOnce;
     std::unique_ptr<LogView> view;
     std::unique_ptr<QWidget> host;
 };
@@ -611,6 +613,7 @@ TEST(LogView, AClearedSearchShowsEveryNoteAtOnceAndANewQueryFromTheTop)
         Window w;
         w.write(longHistory());
         w.searchOffThreadFrom = 50;
+        w.estimatesAtOnce = 20;
         LogView& view = w.open();
         ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
         if (c.beforeTheSearch)
@@ -621,6 +624,7 @@ TEST(LogView, AClearedSearchShowsEveryNoteAtOnceAndANewQueryFromTheTop)
         test::processEvents();
         ASSERT_GT(bar->value(), 0);
 
+        const int columnHeight = view.list()->contentHeight();
         view.activateWindow();
         view.searchField()->setFocus();
         QTest::keyClicks(view.searchField(), u"needle"_s);
@@ -648,11 +652,15 @@ TEST(LogView, AClearedSearchShowsEveryNoteAtOnceAndANewQueryFromTheTop)
         EXPECT_TRUE(view.subtitleLabel()->text().endsWith(u" of tracked work."_s))
             << view.subtitleLabel()->text().toStdString();
         EXPECT_EQ(bar->value(), 0);
-        EXPECT_LE(view.list()->estimatedHere() - estimated, qsizetype(LogView::idealHeight / 40));
+        EXPECT_LE(view.list()->estimatedHere() - estimated, 20);
 
         // Once the estimates come, as a window opened afresh over the same log shows it.
         ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
         test::processEvents();
+        // The scroll bar went with the short list and came back with the whole one: every card keeps the height it
+        // had at this width, measured or estimated.
+        if (!c.whileItShows && !c.beforeTheSearch)
+            EXPECT_EQ(view.list()->contentHeight(), columnHeight);
         Window fresh;
         LogView& other = fresh.open();
         ASSERT_TRUE(test::waitUntil([&] { return other.isSettled(); }));
