@@ -861,8 +861,9 @@ void NotesList::scrollContentsBy(int, int)
 NotesState::Services LogView::stateServices(const Services& services)
 {
     AppSettings* settings = &services.settings;
+    TrackerCore* tracker = &services.tracker;
     return { [settings] { return settings->durationStyle(); }, services.zone.value_or(QTimeZone::systemTimeZone()),
-        services.searchOffThreadFrom, services.openInPartsFrom };
+        services.searchOffThreadFrom, services.openInPartsFrom, [tracker] { return tracker->allSessions(); } };
 }
 
 LogView::LogView(Services services, QWidget* parent)
@@ -1034,175 +1035,49 @@ QString LogView::timeText(const LogEntry& entry) const
     return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), m_timeFormat);
 }
 
-SessionRef LogView::loggedOf(qsizetype entry) const
-{
-    if (m_state.holdsHistory())
-        return m_state.loggedOf(entry);
-    // A write of ours is on its way: the history as the tracker has it once that write is done.
-    return all().at(entry).logged(m_services.tracker.allSessions().sessions());
-}
-
 std::optional<QUuid> LogView::editingId() const
 {
-    return m_editing ? std::optional(m_editing->id) : std::nullopt;
-}
-
-std::optional<qsizetype> LogView::editingEntry() const
-{
-    for (qsizetype i = 0; m_editing && i < all().size(); ++i) {
-        if (isEditing(i))
-            return i;
-    }
-    return std::nullopt;
+    return m_state.editing() ? std::optional(m_state.editing()->id) : std::nullopt;
 }
 
 void LogView::beginEdit(qsizetype index)
 {
-    const LogEntry* shown = entry(index);
-    if (!shown)
-        return;
-    // Another edit's draft is dropped unsaved.
-    const std::optional<qsizetype> previous = editingEntry();
-    m_draft = shown->note();
-    m_editing = loggedOf(index);
-    m_focusEditor = true;
-    m_failure.reset();
-    if (previous)
-        entryEdited(*previous);
-    entryEdited(index);
+    apply(m_state.beginEdit(index));
 }
 
 void LogView::commitEdit(qsizetype index)
 {
-    const LogEntry* shown = entry(index);
-    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, shown->note()) : std::nullopt;
-    const QString draft = m_draft;
     keepFocusInTheList();
-    m_editing.reset();
-    m_draft.clear();
-    m_failure.reset();
-    if (!shown)
-        return;
-    if (!note) {
-        // Nothing to write: the card closes its editor and shows the note as it is.
-        entryEdited(index);
-        return;
-    }
-    const SessionRef which = loggedOf(index);
-    if (!which.asRead) {
-        reload();
-        return;
-    }
-
-    // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write
-    // follows on the tracker's I/O queue.
-    const QDateTime startedAt = shown->startedAt;
-    const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
-    SessionRef logged;
-    if (!stored.isEmpty()) {
-        const QList<LogEntry>& entries = all();
-        const Session session = which.asRead->withNote(stored);
-        // Which copy it is among equal lines, should it now read like another: those started with it, before it.
-        qsizetype copy = 0;
-        for (qsizetype earlier = index - 1; earlier >= 0 && entries.at(earlier).startedAt == startedAt; --earlier) {
-            if (entries.at(earlier).id == session.id() && loggedOf(earlier).asRead == session)
-                ++copy;
-        }
-        logged = SessionRef::of(session, copy);
-    }
-    // Only its text changed, or it went: its skill, its day and every other card stay as they are.
-    apply(m_state.noteStored(index, stored, logged));
-
-    ++m_pendingWrites;
-    m_state.letGoOfHistory();
-    const QPointer<LogView> self(this);
-    m_services.tracker.updateNote(which, stored, [self, which, draft](TrackerCore::LogChange change) {
-        if (!self)
-            return;
-        if (--self->m_pendingWrites == 0)
-            self->m_state.holdHistory(self->m_services.tracker.allSessions());
-        switch (change) {
-        case TrackerCore::LogChange::changed:
-            ++self->m_changesShown;
-            break;
-        case TrackerCore::LogChange::notFound:
-            // Changed or removed elsewhere meanwhile: the card shows what is stored.
-            self->reload();
-            break;
-        case TrackerCore::LogChange::changedElsewhere:
-            // Another program changed this very note meanwhile: neither text is lost, the user decides.
-        case TrackerCore::LogChange::failed:
-            self->takeBack(which, draft, change == TrackerCore::LogChange::changedElsewhere);
-            break;
-        }
-    });
+    apply(m_state.commitEdit(index));
 }
 
 QString LogView::changedElsewhereText()
 {
-    // Return again writes the draft over the other program's note: said here, as the stop card says it.
-    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved. Save it again to replace "
-                          "that note.");
+    return NotesState::changedElsewhereText();
 }
 
-void LogView::takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere)
+void LogView::send(const NotesState::NoteWrite& write)
 {
-    // The card may be far down a long history: all of it, at once.
-    m_notesChangesRead = m_services.tracker.notesChanges();
-    apply(m_state.reloadWhole(m_services.tracker.allSessions(), m_services.catalogue.skills()));
-    // An edit opened meanwhile keeps the editor; the note as stored is back either way.
-    if (m_editing)
-        return;
-    const QList<LogEntry>& entries = all();
-    const auto logged = [&](const LogEntry& entry) { return loggedOf(&entry - entries.constData()); };
-    auto found = std::find_if(entries.cbegin(), entries.cend(),
-        [&](const LogEntry& entry) { return entry.id == which.id && logged(entry) == which; });
-    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
-    // of a merged log may share its id: the one that started when it did, with its skill, is it; by the id alone only
-    // where no other line has it.
-    const auto sameLine = [&](const LogEntry& entry) {
-        if (entry.id != which.id || !which.asRead)
-            return false;
-        const SessionRef line = logged(entry);
-        return line.asRead && line.asRead->startedAtMSecs() == which.asRead->startedAtMSecs()
-            && line.asRead->skillId() == which.asRead->skillId();
-    };
-    const auto sameId = [&](const LogEntry& entry) { return entry.id == which.id; };
-    if (found == entries.cend())
-        found = std::find_if(entries.cbegin(), entries.cend(), sameLine);
-    if (found == entries.cend() && std::count_if(entries.cbegin(), entries.cend(), sameId) == 1)
-        found = std::find_if(entries.cbegin(), entries.cend(), sameId);
-    if (found == entries.cend()) {
-        if (changedElsewhere)
-            writeOverEmptiedNote(which.id, draft);
-        return;
-    }
-    m_draft = draft;
-    m_editing = logged(*found);
-    m_focusEditor = true;
-    m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : m_services.tracker.storageError();
-    const qsizetype at = found - entries.cbegin();
-    apply(m_state.refresh());
-    m_list->scrollToEntry(at);
-}
-
-void LogView::writeOverEmptiedNote(const QUuid& id, const QString& draft)
-{
-    // Its note was emptied elsewhere, so its card went with it: no text of another stands in the way, and the draft is
-    // written to the session as it now reads rather than lost with the card.
-    const SessionHistory history = m_services.tracker.allSessions();
-    const auto emptied = std::find_if(history.begin(), history.end(),
-        [&](const Session& session) { return session.id() == id && session.note().isEmpty(); });
-    if (emptied == history.end())
-        return;
-    ++m_pendingWrites;
+    // On the tracker's I/O queue: the card shows the note already.
     const QPointer<LogView> self(this);
-    m_services.tracker.updateNote(SessionRef::of(*emptied, 0),
-        leadingGraphemes(draft, SessionRules::maxWrittenNoteLength), [self](TrackerCore::LogChange) {
-            // The tracker's notice of the change, if it was made, reads the history again.
-            if (self)
-                --self->m_pendingWrites;
-        });
+    m_services.tracker.updateNote(write.which, write.stored, [self, write](TrackerCore::LogChange change) {
+        if (!self)
+            return;
+        LogView& view = *self;
+        // The notice of our own change: the list shows it already.
+        if (change == TrackerCore::LogChange::changed && !write.overEmptied)
+            ++view.m_changesShown;
+        using Written = NotesState::Written;
+        const Written outcome = change == TrackerCore::LogChange::changed ? Written::changed
+            : change == TrackerCore::LogChange::notFound                  ? Written::notFound
+            : change == TrackerCore::LogChange::changedElsewhere          ? Written::changedElsewhere
+                                                                          : Written::failed;
+        // A write not made reads the whole history again.
+        if (outcome == Written::changedElsewhere || outcome == Written::failed)
+            view.m_notesChangesRead = view.m_services.tracker.notesChanges();
+        view.apply(view.m_state.written(
+            write, outcome, view.m_services.catalogue.skills(), view.m_services.tracker.storageError()));
+    });
 }
 
 void LogView::keepFocusInTheList()
@@ -1216,17 +1091,7 @@ void LogView::keepFocusInTheList()
 void LogView::cancelEdit()
 {
     keepFocusInTheList();
-    const std::optional<qsizetype> edited = editingEntry();
-    m_editing.reset();
-    m_draft.clear();
-    m_failure.reset();
-    if (edited)
-        entryEdited(*edited);
-}
-
-void LogView::entryEdited(qsizetype entry)
-{
-    m_list->entryChanged(entry);
+    apply(m_state.cancelEdit());
 }
 
 void LogView::reload()
@@ -1256,8 +1121,14 @@ void LogView::apply(NotesState::Actions actions)
         if (actions.dropped)
             dropItems(*actions.dropped, actions.dayGone);
     }
+    if (actions.focusEditor)
+        m_focusEditor = true;
+    if (actions.editorClosed)
+        m_list->entryChanged(*actions.editorClosed);
     if (actions.changed)
         m_list->entryChanged(*actions.changed);
+    if (actions.scrollTo)
+        m_list->scrollToEntry(*actions.scrollTo);
     if (actions.afterPaint) {
         // Later, so that the work never holds up the paint.
         const QPointer<LogView> self(this);
@@ -1277,6 +1148,10 @@ void LogView::apply(NotesState::Actions actions)
         runRest(std::move(*actions.rest));
     if (actions.index)
         runIndex(std::move(*actions.index));
+    if (actions.write)
+        send(*actions.write);
+    if (actions.readAgain)
+        reload();
 }
 
 void LogView::runSearch(NotesState::SearchJob job)
@@ -1551,10 +1426,8 @@ NoteRow* LogView::makeRow()
     connect(row, &NoteRow::editRequested, this, [this, row] { beginEdit(row->entryIndex()); });
     connect(row, &NoteRow::commitRequested, this, [this, row] { commitEdit(row->entryIndex()); });
     connect(row, &NoteRow::cancelRequested, this, &LogView::cancelEdit);
-    connect(row, &NoteRow::draftEdited, this, [this, row](const QString& text) {
-        if (entry(row->entryIndex()) && isEditing(row->entryIndex()))
-            m_draft = text;
-    });
+    connect(row, &NoteRow::draftEdited, this,
+        [this, row](const QString& text) { m_state.draftEdited(row->entryIndex(), text); });
     return row;
 }
 
@@ -1565,11 +1438,11 @@ void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
     row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
     const bool editing = isEditing(entryIndex);
     const bool focus = editing && m_focusEditor && row.isVisibleTo(m_list->viewport());
-    row.setEditing(editing, editing ? m_draft : QString(), focus);
+    row.setEditing(editing, editing ? m_state.draft() : QString(), focus);
     if (focus)
         m_focusEditor = false;
     if (editing)
-        row.setFailure(m_failure.value_or(QString()));
+        row.setFailure(m_state.failure().value_or(QString()));
 }
 
 } // namespace forvale

@@ -290,10 +290,10 @@ public:
     const std::optional<QString>& skillFilter() const { return m_state.skillFilter(); }
     // The id of the entry being edited, and which entry it is (an index into `all()`; copies of a line share an id).
     std::optional<QUuid> editingId() const;
-    std::optional<qsizetype> editingEntry() const;
-    QString draft() const { return m_draft; }
+    std::optional<qsizetype> editingEntry() const { return m_state.editingEntry(); }
+    QString draft() const { return m_state.draft(); }
     // Why the last note edit could not be saved; none once an edit closes.
-    const std::optional<QString>& failure() const { return m_failure; }
+    const std::optional<QString>& failure() const { return m_state.failure(); }
     // Said under the editor when another program changed the note while it was edited.
     static QString changedElsewhereText();
 
@@ -312,10 +312,10 @@ public:
     void cancelEdit();
     void copyNote(qsizetype entry);
     // Note writes sent to the tracker whose outcome has not come back yet.
-    int pendingWrites() const { return m_pendingWrites; }
+    int pendingWrites() const { return m_state.pendingWrites(); }
     // Whether everything the window started is done: no write on its way, the notes' search forms and the cards'
     // estimates worked out, no search running off the UI thread.
-    bool isSettled() const { return m_pendingWrites == 0 && m_state.isSettled() && !m_list->isEstimating(); }
+    bool isSettled() const { return m_state.pendingWrites() == 0 && m_state.isSettled() && !m_list->isEstimating(); }
     // Whether the window shows its first screen while the rest of the history is being made into entries.
     bool isOpeningInParts() const { return m_state.isOpeningInParts(); }
     void selectSkill(const std::optional<QString>& skillId);
@@ -368,18 +368,10 @@ private:
     // The chips follow the skills with notes: those of skills that stay are kept, in the new order.
     void rebuildChips();
     void listPainted();
-    // An edit that was not written (the write failed, or the note was changed elsewhere): the note as stored comes
-    // back, and the editor opens again on that card with the draft and says why.
-    void takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere);
-    void writeOverEmptiedNote(const QUuid& id, const QString& draft);
-    // The entry's card changed only in its editor opening or closing.
-    void entryEdited(qsizetype entry);
+    // Hands a note to the tracker; its outcome goes back to the state.
+    void send(const NotesState::NoteWrite& write);
     const LogEntry* entry(qsizetype index) const;
-    bool isEditing(qsizetype entry) const
-    {
-        return m_editing && all().at(entry).id == m_editing->id && loggedOf(entry) == *m_editing;
-    }
-    SessionRef loggedOf(qsizetype entry) const;
+    bool isEditing(qsizetype entry) const { return m_state.isEditing(entry); }
     QTimeZone zone() const;
     DurationStyle style() const;
     // The list's side: a new card, and a card filled with an entry.
@@ -390,12 +382,8 @@ private:
     // The rest's items, made with it off the UI thread, while its result is taken in.
     std::optional<NotesList::Column> m_restColumn;
     NotesState m_state;
-    std::optional<SessionRef> m_editing;
-    QString m_draft;
     mutable QString m_timeFormat; // the locale's short time without seconds, once asked for
     bool m_focusEditor = false; // the next card to show the editor takes the keyboard
-    std::optional<QString> m_failure;
-    int m_pendingWrites = 0;
     // Our own changes whose sessions-changed notice is still to come: the list shows them already.
     int m_changesShown = 0;
     // The tracker's count of changes that may touch notes, when the list read its history last.

@@ -1,9 +1,12 @@
 #include "closing/NotesState.h"
 
+#include "tracking/Session.h"
+
 #include <QSet>
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 namespace forvale {
 
@@ -66,6 +69,11 @@ NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
     mergeOptional(dayGone, later.dayGone);
     mergeOptional(textChanged, later.textChanged);
     mergeOptional(changed, later.changed);
+    mergeOptional(editorClosed, later.editorClosed);
+    focusEditor = focusEditor || later.focusEditor;
+    readAgain = readAgain || later.readAgain;
+    mergeOptional(write, std::move(later.write));
+    mergeOptional(scrollTo, later.scrollTo);
     mergeOptional(said, std::move(later.said));
     afterPaint = afterPaint || later.afterPaint;
     mergeOptional(search, std::move(later.search));
@@ -651,6 +659,182 @@ qsizetype NotesState::entriesToCome() const
 bool NotesState::isSettled() const
 {
     return m_indexed && m_search.out() == 0 && m_summary.out() == 0 && !m_rest;
+}
+
+// ---- Editing a note
+
+SessionRef NotesState::loggedOf(qsizetype entry) const
+{
+    if (m_holdsHistory || !m_services.sessions)
+        return m_all.at(entry).logged(m_history.sessions());
+    return m_all.at(entry).logged(m_services.sessions().sessions());
+}
+
+std::optional<qsizetype> NotesState::editingEntry() const
+{
+    for (qsizetype i = 0; m_editing && i < m_all.size(); ++i) {
+        if (isEditing(i))
+            return i;
+    }
+    return std::nullopt;
+}
+
+NotesState::Actions NotesState::beginEdit(qsizetype entry)
+{
+    if (entry < 0 || entry >= m_all.size())
+        return {};
+    Actions actions;
+    actions.editorClosed = editingEntry();
+    m_draft = m_all.at(entry).note();
+    m_editing = loggedOf(entry);
+    m_failure.reset();
+    actions.focusEditor = true;
+    actions.changed = entry;
+    return actions;
+}
+
+void NotesState::draftEdited(qsizetype entry, const QString& draft)
+{
+    if (entry >= 0 && entry < m_all.size() && isEditing(entry))
+        m_draft = draft;
+}
+
+NotesState::Actions NotesState::cancelEdit()
+{
+    Actions actions;
+    actions.changed = editingEntry();
+    m_editing.reset();
+    m_draft.clear();
+    m_failure.reset();
+    return actions;
+}
+
+NotesState::Actions NotesState::commitEdit(qsizetype entry)
+{
+    const bool shown = entry >= 0 && entry < m_all.size();
+    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, m_all.at(entry).note()) : std::nullopt;
+    const QString draft = std::exchange(m_draft, QString());
+    m_editing.reset();
+    m_failure.reset();
+    Actions actions;
+    if (!shown)
+        return actions;
+    if (!note) {
+        // Nothing to write: the card closes its editor and shows the note as it is.
+        actions.changed = entry;
+        return actions;
+    }
+    const SessionRef which = loggedOf(entry);
+    if (!which.asRead) {
+        actions.readAgain = true;
+        return actions;
+    }
+    // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write follows.
+    const QDateTime startedAt = m_all.at(entry).startedAt;
+    const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
+    SessionRef logged;
+    if (!stored.isEmpty()) {
+        const Session session = which.asRead->withNote(stored);
+        // Which copy it is among equal lines, should it now read like another: those started with it, before it.
+        qsizetype copy = 0;
+        for (qsizetype earlier = entry - 1; earlier >= 0 && m_all.at(earlier).startedAt == startedAt; --earlier) {
+            if (m_all.at(earlier).id == session.id() && loggedOf(earlier).asRead == session)
+                ++copy;
+        }
+        logged = SessionRef::of(session, copy);
+    }
+    // Only its text changed, or it went: its skill, its day and every other card stay as they are.
+    actions += noteStored(entry, stored, logged);
+    ++m_pendingWrites;
+    // A history still held would make the tracker copy its sessions before it writes.
+    letGoOfHistory();
+    actions.write = NoteWrite { which, stored, draft, false };
+    return actions;
+}
+
+NotesState::Actions NotesState::written(
+    const NoteWrite& write, Written outcome, const QList<Skill>& catalogue, const std::optional<QString>& storageError)
+{
+    // The tracker's history once the last write is done: the entries keep their places in it.
+    if (--m_pendingWrites == 0 && m_services.sessions)
+        holdHistory(m_services.sessions());
+    Actions actions;
+    // The tracker's notice of the change, if it was made, reads the history again.
+    if (write.overEmptied)
+        return actions;
+    switch (outcome) {
+    case Written::changed:
+        break;
+    case Written::notFound:
+        // Changed or removed elsewhere meanwhile: the card shows what is stored.
+        actions.readAgain = true;
+        break;
+    case Written::changedElsewhere:
+        // Another program changed this very note meanwhile: neither text is lost, the user decides.
+    case Written::failed:
+        actions = reloadWhole(m_services.sessions ? m_services.sessions() : m_history, catalogue);
+        actions += takeBack(write, outcome == Written::changedElsewhere, storageError);
+        break;
+    }
+    return actions;
+}
+
+NotesState::Actions NotesState::takeBack(
+    const NoteWrite& write, bool changedElsewhere, const std::optional<QString>& storageError)
+{
+    // An edit opened meanwhile keeps the editor; the note as stored is back either way.
+    if (m_editing)
+        return {};
+    const SessionRef& which = write.which;
+    const auto logged = [&](const LogEntry& entry) { return loggedOf(&entry - m_all.constData()); };
+    auto found = std::find_if(m_all.cbegin(), m_all.cend(),
+        [&](const LogEntry& entry) { return entry.id == which.id && logged(entry) == which; });
+    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
+    // of a merged log may share its id: the one that started when it did, with its skill, is it; by the id alone only
+    // where no other line has it.
+    const auto sameLine = [&](const LogEntry& entry) {
+        if (entry.id != which.id || !which.asRead)
+            return false;
+        const SessionRef line = logged(entry);
+        return line.asRead && line.asRead->startedAtMSecs() == which.asRead->startedAtMSecs()
+            && line.asRead->skillId() == which.asRead->skillId();
+    };
+    const auto sameId = [&](const LogEntry& entry) { return entry.id == which.id; };
+    if (found == m_all.cend())
+        found = std::find_if(m_all.cbegin(), m_all.cend(), sameLine);
+    if (found == m_all.cend() && std::count_if(m_all.cbegin(), m_all.cend(), sameId) == 1)
+        found = std::find_if(m_all.cbegin(), m_all.cend(), sameId);
+    Actions actions;
+    if (found == m_all.cend()) {
+        if (!changedElsewhere)
+            return actions;
+        // Its note was emptied elsewhere, so its card went with it: no text of another stands in the way, and the
+        // draft is written to the session as it now reads rather than lost with the card.
+        const std::span<const Session> sessions = m_history.sessions();
+        const auto emptied = std::find_if(sessions.begin(), sessions.end(),
+            [&](const Session& session) { return session.id() == which.id && session.note().isEmpty(); });
+        if (emptied == sessions.end())
+            return actions;
+        ++m_pendingWrites;
+        actions.write = NoteWrite { SessionRef::of(*emptied, 0),
+            leadingGraphemes(write.draft, SessionRules::maxWrittenNoteLength), write.draft, true };
+        return actions;
+    }
+    const qsizetype at = found - m_all.cbegin();
+    m_draft = write.draft;
+    m_editing = loggedOf(at);
+    m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : storageError;
+    actions.focusEditor = true;
+    actions += refresh();
+    actions.scrollTo = at;
+    return actions;
+}
+
+QString NotesState::changedElsewhereText()
+{
+    // Return again writes the draft over the other program's note: said here, as the stop card says it.
+    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved. Save it again to replace "
+                          "that note.");
 }
 
 } // namespace forvale
