@@ -538,6 +538,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
 {
     if (entry < 0 || entry >= m_all.size())
         return {};
+    renumberCopies(entry, loggedOf(entry), stored.isEmpty() ? SessionRef() : logged);
     if (stored.isEmpty())
         return removeEntry(entry);
     LogEntry& changed = m_all[entry];
@@ -562,6 +563,23 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     if (m_search.isWaiting())
         actions += searchLater();
     return actions;
+}
+
+void NotesState::renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now)
+{
+    // The lines after it that read as it did are one copy fewer of that reading now, and those that read as it does
+    // now one more: each goes on naming its own line. Lines that read alike started alike, so they are the entries
+    // right after it with its start.
+    const QDateTime startedAt = m_all.at(entry).startedAt;
+    for (qsizetype later = entry + 1; later < m_all.size() && m_all.at(later).startedAt == startedAt; ++later) {
+        const SessionRef line = loggedOf(later);
+        if (!line.asRead || line.id != m_all.at(entry).id)
+            continue;
+        if (was.asRead && *line.asRead == *was.asRead && line.copy > was.copy)
+            --m_all[later].copy;
+        else if (now.asRead && *line.asRead == *now.asRead && line.copy >= now.copy)
+            ++m_all[later].copy;
+    }
 }
 
 NotesState::Actions NotesState::removeEntry(qsizetype entry)
@@ -663,6 +681,19 @@ bool NotesState::isSettled() const
 
 // ---- Editing a note
 
+namespace {
+
+// Whether both name a line of one session that started at one moment, with one skill: what another program's change
+// of its note leaves as it was.
+bool isSameLine(const SessionRef& line, const SessionRef& other)
+{
+    return line.id == other.id && line.asRead && other.asRead
+        && line.asRead->startedAtMSecs() == other.asRead->startedAtMSecs()
+        && line.asRead->skillId() == other.asRead->skillId();
+}
+
+} // namespace
+
 SessionRef NotesState::loggedOf(qsizetype entry) const
 {
     if (m_holdsHistory || !m_services.sessions)
@@ -732,6 +763,9 @@ NotesState::Actions NotesState::commitEdit(qsizetype entry)
     // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write follows.
     const QDateTime startedAt = m_all.at(entry).startedAt;
     const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
+    qsizetype place = 0;
+    for (qsizetype earlier = entry - 1; earlier >= 0 && m_all.at(earlier).startedAt == startedAt; --earlier)
+        place += isSameLine(loggedOf(earlier), which) ? 1 : 0;
     SessionRef logged;
     if (!stored.isEmpty()) {
         const Session session = which.asRead->withNote(stored);
@@ -748,7 +782,7 @@ NotesState::Actions NotesState::commitEdit(qsizetype entry)
     ++m_pendingWrites;
     // A history still held would make the tracker copy its sessions before it writes.
     letGoOfHistory();
-    actions.write = NoteWrite { which, stored, draft, false };
+    actions.write = NoteWrite { which, stored, draft, place, false };
     return actions;
 }
 
@@ -786,22 +820,21 @@ NotesState::Actions NotesState::takeBack(
     if (m_editing)
         return {};
     const SessionRef& which = write.which;
+    qsizetype place = write.place;
     const auto logged = [&](const LogEntry& entry) { return loggedOf(&entry - m_all.constData()); };
-    auto found = std::find_if(m_all.cbegin(), m_all.cend(),
-        [&](const LogEntry& entry) { return entry.id == which.id && logged(entry) == which; });
+    // A write that failed left the line as it read.
+    auto found
+        = changedElsewhere ? m_all.cend() : std::find_if(m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) {
+              return entry.id == which.id && logged(entry) == which;
+          });
     // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
-    // of a merged log may share its id: the one that started when it did, with its skill, is it; by the id alone only
-    // where no other line has it.
-    const auto sameLine = [&](const LogEntry& entry) {
-        if (entry.id != which.id || !which.asRead)
-            return false;
-        const SessionRef line = logged(entry);
-        return line.asRead && line.asRead->startedAtMSecs() == which.asRead->startedAtMSecs()
-            && line.asRead->skillId() == which.asRead->skillId();
-    };
+    // of a merged or copied log may share its id, its start and its skill (and read alike): the one in its place
+    // among them is it; by the id alone only where no other line has it.
+    for (auto it = m_all.cbegin(); found == m_all.cend() && it != m_all.cend(); ++it) {
+        if (it->id == which.id && isSameLine(logged(*it), which) && std::exchange(place, place - 1) == 0)
+            found = it;
+    }
     const auto sameId = [&](const LogEntry& entry) { return entry.id == which.id; };
-    if (found == m_all.cend())
-        found = std::find_if(m_all.cbegin(), m_all.cend(), sameLine);
     if (found == m_all.cend() && std::count_if(m_all.cbegin(), m_all.cend(), sameId) == 1)
         found = std::find_if(m_all.cbegin(), m_all.cend(), sameId);
     Actions actions;
@@ -817,7 +850,7 @@ NotesState::Actions NotesState::takeBack(
             return actions;
         ++m_pendingWrites;
         actions.write = NoteWrite { SessionRef::of(*emptied, 0),
-            leadingGraphemes(write.draft, SessionRules::maxWrittenNoteLength), write.draft, true };
+            leadingGraphemes(write.draft, SessionRules::maxWrittenNoteLength), write.draft, 0, true };
         return actions;
     }
     const qsizetype at = found - m_all.cbegin();

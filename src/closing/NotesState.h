@@ -40,6 +40,10 @@ public:
         SessionRef which;
         QString stored;
         QString draft;
+        // Which of the lines of its id that started when it did, with its skill, it is, in the log's order: where
+        // another program changed it, the draft goes back to the line in that place, not to another that now reads
+        // as it did.
+        qsizetype place = 0;
         // A draft written over a note emptied elsewhere: its outcome brings nothing back.
         bool overEmptied = false;
     };
@@ -280,6 +284,7 @@ private:
     void indexLater();
     void indexNow();
     Actions removeEntry(qsizetype entry);
+    void renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now);
     bool dropShown(qsizetype entry, QDate date, Actions& actions);
     Actions shown(std::optional<NotesLog::Summary> said = std::nullopt);
     Actions takeForms(FormsMade made);
