@@ -553,10 +553,11 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
             if (!line)
                 return;
             // Told as the window tells it, before the tracker's write: the list may read the log meanwhile.
-            const Session now = h.log[*line].withNote(note);
-            const qsizetype copy = std::count(h.log.begin(), h.log.begin() + static_cast<std::ptrdiff_t>(*line), now);
-            h.take(h.state.noteStored(entry, note, note.isEmpty() ? SessionRef() : SessionRef::of(now, copy)));
-            h.log[*line] = now;
+            const Session stored = h.log[*line].withNote(note);
+            const qsizetype copy
+                = std::count(h.log.begin(), h.log.begin() + static_cast<std::ptrdiff_t>(*line), stored);
+            h.take(h.state.noteStored(entry, note, note.isEmpty() ? SessionRef() : SessionRef::of(stored, copy)));
+            h.log[*line] = stored;
         };
         for (size_t at = 0; at < order.size(); ++at) {
             switch (order[at]) {
@@ -664,4 +665,24 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         if (::testing::Test::HasFailure())
             break;
     }
+}
+
+// Entries lent to a job of the window's own are written into by nothing until they are back: search forms that come
+// meanwhile wait, so the entries are never copied for them.
+TEST(NotesState, SearchFormsWaitForEntriesLentToAJob)
+{
+    StateHarness h(1'000'000);
+    h.take(h.state.reload(SessionHistory::of(noteHistory()), Skill::defaults()));
+    h.paint();
+    ASSERT_EQ(h.forms.size(), 1u);
+    QList<LogEntry> lent = h.state.lendEntries();
+    h.formsMade();
+    EXPECT_FALSE(h.state.isIndexed());
+    EXPECT_EQ(h.state.all().constData(), lent.constData());
+    lent = {};
+    h.take(h.state.entriesBack());
+    EXPECT_TRUE(h.state.isIndexed());
+    EXPECT_TRUE(h.state.isSettled());
+    for (qsizetype i = 0; i < h.state.all().size(); ++i)
+        ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(h.state.all().at(i).noteUtf8)) << i;
 }
