@@ -881,6 +881,9 @@ LogView::LogView(Services services, QWidget* parent)
     m_keyboard = new NotesKeyboard(*this);
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_listPage);
+    // A history held here would make the tracker copy every session before it logs one among them (a stop when the
+    // log holds sessions dated later): most of a second at a million. Let go of until the notice that follows.
+    connect(&m_services.tracker, &TrackerCore::aboutToLog, this, [this] { m_state.aboutToLog(); });
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] {
         // The notice of a change of ours: the list shows it already.
         if (m_changesShown > 0) {
@@ -888,8 +891,23 @@ LogView::LogView(Services services, QWidget* parent)
             return;
         }
         // A session stopped without a note: no note changed, and every entry keeps its place in the history.
-        if (m_notesChangesRead == m_services.tracker.notesChanges())
+        const quint64 changes = m_services.tracker.notesChanges();
+        if (m_notesChangesRead == changes) {
+            m_state.placesKept();
             return;
+        }
+        // One stopped among later sessions: the entries after it move down one place.
+        const TrackerCore::PlaceTaken taken = m_services.tracker.lastPlaceTaken();
+        if (m_notesChangesRead && *m_notesChangesRead + 1 == changes && taken.change == changes
+            && m_state.sessionTookPlace(taken.place)) {
+            m_notesChangesRead = changes;
+            return;
+        }
+        // Reading now would wait for our writes on their way.
+        if (m_state.pendingWrites() > 0) {
+            m_state.readAfterWrites();
+            return;
+        }
         if (isVisible())
             reload();
     });
@@ -1048,6 +1066,12 @@ std::optional<QUuid> LogView::editingId() const
 
 void LogView::beginEdit(qsizetype index)
 {
+    // The history is held while the edit is open, as it was when the list was read or as another program left it.
+    if (m_state.pendingWrites() == 0 && !m_state.holdsHistory()) {
+        SessionHistory history = m_services.tracker.allSessions();
+        m_state.holdForEdit(std::move(history), m_services.tracker.placesMovedByOthers() != m_placesMovedRead,
+            m_services.tracker.notesTakenFromOthers() != m_notesTakenRead);
+    }
     apply(m_state.beginEdit(index));
 }
 
@@ -1071,8 +1095,12 @@ void LogView::send(const NotesState::NoteWrite& write)
             return;
         LogView& view = *self;
         // The notice of our own change: the list shows it already.
-        if (change == TrackerCore::LogChange::changed && !write.overEmptied)
+        if (change == TrackerCore::LogChange::changed && !write.overEmptied) {
             ++view.m_changesShown;
+            // The count it moved is our own change, which the list shows: a stop after it reads nothing.
+            if (view.m_notesChangesRead && *view.m_notesChangesRead + 1 == view.m_services.tracker.notesChanges())
+                view.m_notesChangesRead = view.m_services.tracker.notesChanges();
+        }
         using Written = NotesState::Written;
         const Written outcome = change == TrackerCore::LogChange::changed ? Written::changed
             : change == TrackerCore::LogChange::notFound                  ? Written::notFound
@@ -1083,6 +1111,8 @@ void LogView::send(const NotesState::NoteWrite& write)
             view.m_notesChangesRead = view.m_services.tracker.notesChanges();
         view.apply(view.m_state.written(
             write, outcome, view.m_services.catalogue.skills(), view.m_services.tracker.storageError()));
+        if (outcome == Written::changedElsewhere || outcome == Written::failed)
+            view.readCounts();
     });
 }
 
@@ -1103,7 +1133,15 @@ void LogView::cancelEdit()
 void LogView::reload()
 {
     m_notesChangesRead = m_services.tracker.notesChanges();
-    apply(m_state.reload(m_services.tracker.allSessions(), m_services.catalogue.skills()));
+    SessionHistory history = m_services.tracker.allSessions();
+    readCounts();
+    apply(m_state.reload(history, m_services.catalogue.skills()));
+}
+
+void LogView::readCounts()
+{
+    m_placesMovedRead = m_services.tracker.placesMovedByOthers();
+    m_notesTakenRead = m_services.tracker.notesTakenFromOthers();
 }
 
 void LogView::apply(NotesState::Actions actions)
@@ -1158,6 +1196,7 @@ void LogView::apply(NotesState::Actions actions)
         send(*actions.write);
     if (actions.readAgain)
         reload();
+    m_state.letGoWhenIdle();
 }
 
 void LogView::runSearch(NotesState::SearchJob job)

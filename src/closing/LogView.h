@@ -374,6 +374,8 @@ private:
     void listPainted();
     // Hands a note to the tracker; its outcome goes back to the state.
     void send(const NotesState::NoteWrite& write);
+    // The tracker's counts of places moved by another program and of its notes taken in, as the list read it.
+    void readCounts();
     const LogEntry* entry(qsizetype index) const;
     bool isEditing(qsizetype entry) const { return m_state.isEditing(entry); }
     QTimeZone zone() const;
@@ -392,6 +394,9 @@ private:
     int m_changesShown = 0;
     // The tracker's count of changes that may touch notes, when the list read its history last.
     std::optional<quint64> m_notesChangesRead;
+    // The tracker's counts of places moved by another program and of its notes taken in, when the entries were made.
+    quint64 m_placesMovedRead = 0;
+    quint64 m_notesTakenRead = 0;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

@@ -156,10 +156,10 @@ NotesState::Actions NotesState::reload(const SessionHistory& history, const QLis
     // A list filtered already is worked out whole, as the filters need it.
     if (history.size() < m_services.openInPartsFrom || isFiltering())
         return reloadWhole(history, catalogue);
+    readAfresh(history);
     // A rest still being made was made from an older history.
     m_restResult.drop();
     m_rest.reset();
-    holdHistory(history);
     NotesLog::Overview seen = NotesLog::overview(history.sessions(), catalogue, m_services.style(), firstScreenEntries);
     QList<LogEntry> first = std::move(seen.first);
     if (first.size() == seen.count)
@@ -173,10 +173,21 @@ NotesState::Actions NotesState::reload(const SessionHistory& history, const QLis
 
 NotesState::Actions NotesState::reloadWhole(const SessionHistory& history, const QList<Skill>& catalogue)
 {
+    readAfresh(history);
     m_restResult.drop();
     m_rest.reset();
-    holdHistory(history);
     return setEntries(NotesLog::entries(history.sessions(), catalogue));
+}
+
+void NotesState::readAfresh(const SessionHistory& history)
+{
+    holdHistory(history);
+    // An edit kept by its entry names its line in the history read, as the entries are made afresh from it.
+    nameEditedLine();
+    m_editingEntry.reset();
+    m_placesMoved = false;
+    m_readAfterWrites = false;
+    m_holdAgain = false;
 }
 
 NotesState::Actions NotesState::setEntries(QList<LogEntry> entries)
@@ -586,6 +597,12 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
 {
     Actions actions;
     actions.removed = entry;
+    if (m_editingEntry && *m_editingEntry >= entry) {
+        if (*m_editingEntry == entry)
+            m_editingEntry.reset();
+        else
+            --*m_editingEntry;
+    }
     const QDate day = m_startDays.at(entry);
     // While the rest is made, the chips stay those of the whole history until it comes.
     const QList<Skill> skills = m_rest ? m_skills : skillsWithout(m_all, m_skills, entry);
@@ -703,6 +720,8 @@ SessionRef NotesState::loggedOf(qsizetype entry) const
 
 std::optional<qsizetype> NotesState::editingEntry() const
 {
+    if (m_editingEntry)
+        return m_editingEntry;
     for (qsizetype i = 0; m_editing && i < m_all.size(); ++i) {
         if (isEditing(i))
             return i;
@@ -715,9 +734,30 @@ NotesState::Actions NotesState::beginEdit(qsizetype entry)
     if (entry < 0 || entry >= m_all.size())
         return {};
     Actions actions;
+    // Another program moved sessions from the places the entries name: the card's own line is looked up, and the list
+    // is read again once the edit's write is back.
+    std::optional<SessionRef> looked;
+    if (m_pendingWrites == 0 && m_placesMoved) {
+        looked = lineShowing(entry);
+        if (!looked) {
+            actions.readAgain = true;
+            return actions;
+        }
+        m_readAfterWrites = true;
+    }
     actions.editorClosed = editingEntry();
     m_draft = m_all.at(entry).note();
-    m_editing = loggedOf(entry);
+    if (looked) {
+        m_editing = std::move(looked);
+        m_editingEntry = entry;
+    } else if (m_pendingWrites > 0 && !m_holdsHistory) {
+        // Naming its line now would wait for the write on its way: named once it is back.
+        m_editing = SessionRef::byId(m_all.at(entry).id);
+        m_editingEntry = entry;
+    } else {
+        m_editing = loggedOf(entry);
+        m_editingEntry.reset();
+    }
     m_failure.reset();
     actions.focusEditor = true;
     actions.changed = entry;
@@ -735,6 +775,7 @@ NotesState::Actions NotesState::cancelEdit()
     Actions actions;
     actions.changed = editingEntry();
     m_editing.reset();
+    m_editingEntry.reset();
     m_draft.clear();
     m_failure.reset();
     return actions;
@@ -745,7 +786,11 @@ NotesState::Actions NotesState::commitEdit(qsizetype entry)
     const bool shown = entry >= 0 && entry < m_all.size();
     const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, m_all.at(entry).note()) : std::nullopt;
     const QString draft = std::exchange(m_draft, QString());
+    // An edit whose line was looked up names it.
+    const std::optional<SessionRef> looked
+        = m_editingEntry == entry && m_editing && m_editing->asRead ? m_editing : std::nullopt;
     m_editing.reset();
+    m_editingEntry.reset();
     m_failure.reset();
     Actions actions;
     if (!shown)
@@ -755,7 +800,7 @@ NotesState::Actions NotesState::commitEdit(qsizetype entry)
         actions.changed = entry;
         return actions;
     }
-    const SessionRef which = loggedOf(entry);
+    const SessionRef which = looked.value_or(loggedOf(entry));
     if (!which.asRead) {
         actions.readAgain = true;
         return actions;
@@ -789,10 +834,16 @@ NotesState::Actions NotesState::commitEdit(qsizetype entry)
 NotesState::Actions NotesState::written(
     const NoteWrite& write, Written outcome, const QList<Skill>& catalogue, const std::optional<QString>& storageError)
 {
-    // The tracker's history once the last write is done: the entries keep their places in it.
-    if (--m_pendingWrites == 0 && m_services.sessions)
-        holdHistory(m_services.sessions());
     Actions actions;
+    if (--m_pendingWrites == 0) {
+        // The tracker's history once the last write is done, for the edit open: the entries keep their places in it.
+        if (m_editing && m_services.sessions)
+            holdHistory(m_services.sessions());
+        nameEditedLine();
+        // What another program changed meanwhile, read now that reading waits for nothing.
+        if (outcome == Written::changed && std::exchange(m_readAfterWrites, false))
+            actions.readAgain = true;
+    }
     // The tracker's notice of the change, if it was made, reads the history again.
     if (write.overEmptied)
         return actions;
@@ -861,6 +912,97 @@ NotesState::Actions NotesState::takeBack(
     actions += refresh();
     actions.scrollTo = at;
     return actions;
+}
+
+std::optional<SessionRef> NotesState::lineShowing(qsizetype entry) const
+{
+    // The session that reads as the card shows it, and which of the lines that read so it is.
+    const SessionHistory history = m_holdsHistory || !m_services.sessions ? m_history : m_services.sessions();
+    const LogEntry& shown = m_all.at(entry);
+    const Session* found = nullptr;
+    for (const Session& session : history) {
+        if (session.id() == shown.id && session.startedAtMSecs() == shown.startedAt.toMSecsSinceEpoch()
+            && NotesLog::trimmedNote(session.noteUtf8()) == shown.noteUtf8) {
+            found = &session;
+            break;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    qsizetype copy = 0;
+    for (const Session& session : history) {
+        if (&session == found)
+            break;
+        if (session == *found)
+            ++copy;
+    }
+    return SessionRef::of(*found, copy);
+}
+
+void NotesState::nameEditedLine()
+{
+    if (!m_editingEntry)
+        return;
+    if (!m_editing) {
+        m_editingEntry.reset();
+        return;
+    }
+    // One looked up names its line already; its entry tells its card while the places the entries name are moved.
+    if (m_editing->asRead) {
+        if (!m_placesMoved)
+            m_editingEntry.reset();
+        return;
+    }
+    if (!m_holdsHistory && m_pendingWrites > 0)
+        return;
+    const qsizetype entry = *std::exchange(m_editingEntry, std::nullopt);
+    if (entry >= m_all.size())
+        return;
+    m_editing = m_placesMoved ? lineShowing(entry).value_or(SessionRef::byId(m_all.at(entry).id)) : loggedOf(entry);
+}
+
+// ---- Holding the history
+
+void NotesState::holdForEdit(SessionHistory history, bool placesMoved, bool notesTaken)
+{
+    holdHistory(std::move(history));
+    m_placesMoved = m_placesMoved || placesMoved;
+    m_readAfterWrites = m_readAfterWrites || notesTaken;
+}
+
+void NotesState::letGoWhenIdle()
+{
+    if (!m_editing && m_pendingWrites == 0 && m_holdsHistory && !m_rest)
+        letGoOfHistory();
+}
+
+void NotesState::aboutToLog()
+{
+    if (m_pendingWrites == 0 && m_holdsHistory && !m_rest) {
+        letGoOfHistory();
+        m_holdAgain = true;
+    }
+}
+
+void NotesState::placesKept()
+{
+    // The history as it is now, with the places the entries name in it, for the edit open.
+    if (std::exchange(m_holdAgain, false) && m_pendingWrites == 0 && m_editing && m_services.sessions)
+        holdHistory(m_services.sessions());
+}
+
+bool NotesState::sessionTookPlace(qsizetype place)
+{
+    if (m_rest || m_holdsHistory || entriesHeld()) {
+        m_holdAgain = false;
+        return false;
+    }
+    for (LogEntry& entry : m_all) {
+        if (entry.line >= place)
+            ++entry.line;
+    }
+    placesKept();
+    return true;
 }
 
 QString NotesState::changedElsewhereText()

@@ -172,6 +172,32 @@ public:
     Actions cancelEdit();
     // The draft as the entry's note: shown at once, and handed out as a write (`write`) when it differs.
     Actions commitEdit(qsizetype entry);
+    // ---- The history the entries name their lines through, held only while an edit is open or its write is on its
+    // way: held, any session the tracker takes in among the others (a stop among later ones, another program's lines
+    // dated earlier) makes it copy the whole history first.
+    // The tracker's history, held for an edit about to open: `placesMoved` where another program moved sessions from
+    // the places the entries name since they were made (the edit looks its card's line up, and the list is read again
+    // once its write is back), `notesTaken` where it added notes the list does not show yet (read then too).
+    void holdForEdit(SessionHistory history, bool placesMoved, bool notesTaken);
+    // Let go of while no edit is open, no write is on its way and the list is all there: the window calls it after
+    // carrying out each answer.
+    void letGoWhenIdle();
+    // The tracker is about to log a session: a history held would make it copy its sessions first, so it is let go of
+    // where no write is on its way, and held again at the notice that follows (`placesKept`, `sessionTookPlace`).
+    void aboutToLog();
+    // The session logged left every entry's place as it was.
+    void placesKept();
+    // A session without a note took the place `place` in the tracker's history, the ones from there on moving down
+    // one: the entries that name them follow. False where that cannot be done here (the list is still being made, a
+    // job reads the entries, or the history of the places is held), and the list is read again instead.
+    bool sessionTookPlace(qsizetype place);
+    // A change the entries do not follow came while a write of ours was on its way: the list is read once the writes
+    // are back, as reading it before would wait for them, and an edit meanwhile looks its card's line up.
+    void readAfterWrites()
+    {
+        m_readAfterWrites = true;
+        m_placesMoved = true;
+    }
     // The tracker's outcome of a write handed out. One that was not made brings the note as stored back, reading the
     // tracker's history whole, and opens the editor again on that line's card with the draft and why
     // (`storageError` for a failed write); a draft whose line's note was emptied elsewhere is written to it as it
@@ -205,6 +231,8 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
     bool isEditing(qsizetype entry) const
     {
+        if (m_editingEntry)
+            return entry == *m_editingEntry;
         return m_editing && m_all.at(entry).id == m_editing->id && loggedOf(entry) == *m_editing;
     }
     // The entry being edited; none when no card shows the edit's line.
@@ -274,6 +302,8 @@ private:
     };
 
     Actions setEntries(QList<LogEntry> entries);
+    // The history read is held, and the edit open names its line in it.
+    void readAfresh(const SessionHistory& history);
     Actions searchAgain();
     Actions searchLater();
     void makeEverythingVisible();
@@ -290,6 +320,10 @@ private:
     Actions takeForms(FormsMade made);
     Actions takeBack(const NoteWrite& write, bool changedElsewhere, const std::optional<QString>& storageError);
     Actions takeWaitingForms();
+    // The line of the held history that reads as the entry shows it, looked up by its id, start and note.
+    std::optional<SessionRef> lineShowing(qsizetype entry) const;
+    // An edit kept by its entry names its line, now that it can without waiting.
+    void nameEditedLine();
     // A job that holds the entries: they are not written into while one is out.
     bool entriesHeld() const { return !m_all.isDetached(); }
 
@@ -331,6 +365,14 @@ private:
     QString m_draft;
     std::optional<QString> m_failure;
     int m_pendingWrites = 0;
+    // The entry edited, for an edit opened while a write was on its way (naming its line then would wait for that
+    // write) or whose line was looked up in a history whose places the entries no longer name.
+    std::optional<qsizetype> m_editingEntry;
+    // The history held came after another program moved sessions from the places the entries name.
+    bool m_placesMoved = false;
+    bool m_readAfterWrites = false;
+    // The history was let go of for a session the tracker logs: held again at the notice that follows.
+    bool m_holdAgain = false;
 };
 
 } // namespace forvale

@@ -59,8 +59,19 @@ struct StateHarness {
             said = *actions.said;
         if (actions.afterPaint)
             take(state.painted());
-        if (actions.readAgain)
+        if (actions.readAgain) {
+            moved = false;
             take(state.reload(SessionHistory::of(log), Skill::defaults()));
+        }
+        // As the window does once it carried out an answer.
+        state.letGoWhenIdle();
+    }
+    // The pencil on the entry's card, as the window presses it: the history is held for the edit first.
+    void pencil(qsizetype entry)
+    {
+        if (state.pendingWrites() == 0 && !state.holdsHistory())
+            state.holdForEdit(SessionHistory::of(log), moved, moved);
+        take(state.beginEdit(entry));
     }
     void paint()
     {
@@ -119,6 +130,8 @@ struct StateHarness {
 
     // The log as the tracker keeps it, for a state whose edits go through its writes.
     std::vector<Session> log;
+    // Another program moved the sessions of the log from the places the entries name, and the list has not read it.
+    bool moved = false;
     NotesState state;
     std::deque<NotesState::NoteWrite> writes;
     std::deque<NotesState::Found> searches;
@@ -520,11 +533,13 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         written, // the oldest write out is made, or meets the line changed or gone
         writeFails, // it fails
         changedElsewhere, // another program changes the line the oldest write out names
+        stop, // a session without a note is logged among the others, or after them
+        earlierElsewhere, // another program adds a noted session before every other, the list not told yet
         steps
     };
     static const char* const names[] = { "reload", "paint", "rest", "forms", "typeNeedle", "typeNeedle13",
         "typeNothing", "oldestSearch", "newestSearch", "editSecond", "emptyFirst", "summary", "beginEdit", "commit",
-        "written", "writeFails", "changedElsewhere" };
+        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere" };
     static_assert(std::size(names) == steps);
     constexpr unsigned seeds = 300;
     for (unsigned seed = 0; seed < seeds; ++seed) {
@@ -547,7 +562,7 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
             // After the writes before it on the tracker's queue.
             while (!h.writes.empty())
                 answerWrite(h, false);
-            if (entry >= h.state.all().size())
+            if (entry >= h.state.all().size() || h.moved)
                 return;
             const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(entry));
             if (!line)
@@ -565,6 +580,7 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 // The tracker's history comes once the writes on its queue are done.
                 while (!h.writes.empty())
                     answerWrite(h, false);
+                h.moved = false;
                 h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
                 break;
             case paint:
@@ -604,7 +620,7 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 const qsizetype entry = static_cast<qsizetype>(random() % 6);
                 if (entry >= h.state.all().size())
                     break;
-                h.take(h.state.beginEdit(entry));
+                h.pencil(entry);
                 // Now and then emptied, which takes the card away.
                 h.state.draftEdited(entry, random() % 5 == 0 ? QString() : u"needle draft %1"_s.arg(at));
                 break;
@@ -622,6 +638,36 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
             case changedElsewhere:
                 changeElsewhere(h, u"theirs %1"_s.arg(at));
                 break;
+            case stop: {
+                // The tracker's queue takes it after the writes on it, which name their lines by what they read.
+                const size_t place = random() % (h.log.size() + 1);
+                const Session& near = h.log[std::min(place, h.log.size() - 1)];
+                h.state.aboutToLog();
+                h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(place),
+                    Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(), near.activeSeconds(),
+                        QString(), Session::sourceMacApp));
+                // As the window takes the tracker's notice: places kept after the others, moved among them.
+                if (place + 1 == h.log.size() && !h.moved)
+                    h.state.placesKept();
+                else if (h.moved || !h.state.sessionTookPlace(static_cast<qsizetype>(place))) {
+                    if (h.state.pendingWrites() > 0) {
+                        h.state.readAfterWrites();
+                    } else {
+                        h.moved = false;
+                        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+                    }
+                }
+                break;
+            }
+            case earlierElsewhere: {
+                const Session& first = h.log.front();
+                h.log.insert(h.log.begin(),
+                    Session(QUuid::createUuid(), first.skillId(), first.startedAt().addDays(-1),
+                        first.endedAt().addDays(-1), first.activeSeconds(), u"theirs before %1"_s.arg(at),
+                        Session::sourceMacApp));
+                h.moved = true;
+                break;
+            }
             case steps:
                 break;
             }
@@ -630,6 +676,12 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         for (int round = 0; round < 10 && (!h.writes.empty() || !h.state.isSettled()); ++round) {
             while (!h.writes.empty())
                 answerWrite(h, false);
+            h.settle();
+        }
+        // The tracker's notice of another program's lines, read by now.
+        if (h.moved) {
+            h.moved = false;
+            h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
             h.settle();
         }
         ASSERT_TRUE(h.state.isSettled());
