@@ -19,10 +19,17 @@ TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& se
     , m_steadyClock(steadyClock)
     , m_settings(settings)
     , m_ioQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-io")))
+    , m_rewriteQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-rewrite")))
 {
 }
 
-TrackerCore::~TrackerCore() = default;
+TrackerCore::~TrackerCore()
+{
+    // Rewrites under way finish first; then what a replaced copy of the log gained since goes to the log, its last
+    // half line too: once this process is gone nobody would carry it over.
+    m_rewriteQueue.reset();
+    m_ioQueue->sync([log = m_log] { (void)log->carryOverReplaced(true); });
+}
 
 QString TrackerCore::storageErrorText(const FileError& error, StorageTask task)
 {
@@ -103,6 +110,7 @@ void TrackerCore::drainPendingIO() const
 {
     if (m_historyQueue)
         m_historyQueue->drain();
+    m_rewriteQueue->drain();
     ioQueue().drain();
 }
 

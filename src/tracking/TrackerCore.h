@@ -280,6 +280,12 @@ private:
     LogChange finishChange(
         const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged);
     void markHistoryLoaded();
+    // Runs a step of a rewrite on the I/O queue, from the rewrite's own queue.
+    std::function<void(const std::function<void()>&)> onIoQueue() const;
+    // While a copy of the log that a rewrite replaced is still written to by another program, what it gains is carried
+    // over on a timer too, not only at the log's next call.
+    void followReplacedLog();
+    QTimer* m_carryTimer = nullptr;
     std::optional<QString> m_dataWarning;
     quint64 m_notesChanges = 0;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
@@ -350,6 +356,9 @@ private:
     // The first read of the log, off the I/O queue; made by `loadHistory`, and destroyed before the I/O queue its
     // work hands the result to.
     std::unique_ptr<SerialQueue> m_historyQueue;
+    // Note edits and removals: the copy of the log runs here, so that a start or a stop on the I/O queue waits only for
+    // a rewrite's short steps there (finding the line, the catch-up, the rename). Destroyed before the I/O queue.
+    std::unique_ptr<SerialQueue> m_rewriteQueue;
 };
 
 } // namespace forvale
