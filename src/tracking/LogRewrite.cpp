@@ -10,11 +10,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,6 +30,8 @@ constexpr qsizetype readPiece = qsizetype(1) << 20;
 // A catch-up goes on while the old file grows, but not for ever: a writer that never pauses is carried over after.
 constexpr int catchUpRounds = 4;
 constexpr int catchUpPasses = 64;
+// How long a writer caught in the rename's instant is waited for: well within a frame.
+constexpr auto instantWait = std::chrono::milliseconds(4);
 
 FileError invalidRewrittenSessionError()
 {
@@ -407,14 +411,9 @@ LogRewrite::Committed LogRewrite::commit()
         return Committed::replacedMeanwhile;
     }
     struct stat made { };
-    const bool isEmpty = ::fstat(m_new, &made) == 0 && made.st_size == 0;
-    if (::close(std::exchange(m_new, -1)) != 0) {
-        fail(errno);
-        warnFailure("write", m_file, m_error->code);
-        return Committed::failed;
-    }
-    if (isEmpty && !m_isLink) {
+    if (::fstat(m_new, &made) == 0 && made.st_size == 0 && !m_isLink) {
         // No line left: the log goes, unless a link leads to it.
+        ::close(std::exchange(m_new, -1));
         ::unlink(m_temporary.constData());
         m_temporary.clear();
         if (std::optional<FileError> removed = AppPaths::removeIfPresent(m_file)) {
@@ -424,19 +423,94 @@ LogRewrite::Committed LogRewrite::commit()
         m_committed = true;
         return Committed::done;
     }
-    if (::rename(m_temporary.constData(), m_destination.constData()) != 0) {
+    // While the new file is leased to us, anyone opening it waits (a lease is broken by an open, which waits for its
+    // holder to let go): a writer caught at the old file by the rename finishes its line there, and the line is
+    // carried over before that writer's next one can land in the new file. Where leases are not to be had, the line
+    // is carried over as soon as it is seen.
+    ::fcntl(m_new, F_SETSIG, SIGURG);
+    const bool isLeased = ::fcntl(m_new, F_SETLEASE, F_WRLCK) == 0;
+    // The names are exchanged in one step where the file system can, so that what stood in the log's place is seen
+    // once it is out of it: a file put there after the check above goes back, and the rewrite starts again from it.
+    const Swap swap = swapInto();
+    if (swap == Swap::failed) {
         fail(errno);
+        ::close(std::exchange(m_new, -1));
         warnFailure("write", m_file, m_error->code);
         return Committed::failed;
+    }
+    if (swap == Swap::putBack) {
+        ::close(std::exchange(m_new, -1));
+        (void)PrivateFile::flushFolder(QFileInfo(QFile::decodeName(m_destination)).absolutePath());
+        return Committed::replacedMeanwhile;
     }
     m_committed = true;
     if (std::optional<FileError> error
         = PrivateFile::flushFolder(QFileInfo(QFile::decodeName(m_destination)).absolutePath())) {
+        ::close(std::exchange(m_new, -1));
         m_error = FileError { error->code, FileError::fromErrno(error->code, m_file).description };
         warnFailure("write", m_file, error->code);
         return Committed::failed;
     }
+    const auto carry = [&]() -> bool {
+        if (!isLeased) {
+            const Carried more = carryAfter();
+            m_carried.bytes += more.bytes;
+            m_carried.error = more.error;
+            return !more.error;
+        }
+        const qint64 took = appendWholeLines(m_old, static_cast<off_t>(m_copiedUpTo), m_new, m_buffer, false);
+        if (took < 0) {
+            m_carried.error = FileError::fromErrno(errno, m_file);
+            return false;
+        }
+        m_copiedUpTo += took;
+        m_carried.bytes += took;
+        return true;
+    };
+    if (isLeased && ::lseek(m_new, 0, SEEK_END) < 0)
+        m_carried.error = FileError::fromErrno(errno, m_file);
+    // A writer that opened the old file in the rename's instant is given a moment to finish its line; one that keeps
+    // it open is held and carried over later.
+    const auto deadline = std::chrono::steady_clock::now() + instantWait;
+    for (bool more = !m_carried.error && carry(); more && isOpenForWriting(m_old);) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        more = carry();
+    }
+    if (isLeased && m_carried.bytes > 0 && !m_carried.error && ::fsync(m_new) != 0)
+        m_carried.error = FileError::fromErrno(errno, m_file);
+    // Closing lets go of the lease.
+    if (::close(std::exchange(m_new, -1)) != 0 && isLeased && m_carried.bytes > 0 && !m_carried.error)
+        m_carried.error = FileError::fromErrno(errno, m_file);
+    if (m_carried.error)
+        warnFailure("carry over to", m_file, m_carried.error->code);
+    // The old file, under the temporary name since the exchange, goes; it stays open here for what it still gains.
+    if (swap == Swap::exchanged && ::unlink(m_temporary.constData()) == 0)
+        (void)PrivateFile::flushFolder(QFileInfo(QFile::decodeName(m_destination)).absolutePath());
     return Committed::done;
+}
+
+LogRewrite::Swap LogRewrite::swapInto()
+{
+    if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_destination.constData(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return Swap::failed;
+        // A file system without the exchange: a plain rename, the check above as near to it as can be.
+        return ::rename(m_temporary.constData(), m_destination.constData()) == 0 ? Swap::renamed : Swap::failed;
+    }
+    struct stat was { };
+    if (::lstat(m_temporary.constData(), &was) == 0 && was.st_dev == m_info.st_dev && was.st_ino == m_info.st_ino)
+        return Swap::exchanged;
+    // Another file stood there: it goes back, and the new file takes its temporary name again (and goes). Should yet
+    // another have been put in the log's place meanwhile (over the new file), that newest one goes back instead.
+    struct stat made { };
+    if (::fstat(m_new, &made) != 0
+        || ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_destination.constData(), RENAME_EXCHANGE) != 0)
+        return Swap::failed;
+    if (::lstat(m_temporary.constData(), &was) == 0 && (was.st_dev != made.st_dev || was.st_ino != made.st_ino))
+        (void)::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_destination.constData(), RENAME_EXCHANGE);
+    return Swap::putBack;
 }
 
 LogRewrite::Carried LogRewrite::carryAfter()
@@ -448,6 +522,9 @@ LogRewrite::Carried LogRewrite::carryAfter()
     qint64 from = m_copiedUpTo;
     carried = carryLines(m_old, from, m_file, false);
     m_copiedUpTo = from;
+    carried.bytes += std::exchange(m_carried.bytes, 0);
+    if (!carried.error)
+        carried.error = std::exchange(m_carried.error, std::nullopt);
     return carried;
 }
 

@@ -57,7 +57,9 @@ public:
     bool catchUp();
     enum class Committed { done, replacedMeanwhile, failed };
     Committed commit();
-    // The bytes carried over (or a failure, which the next carry retries from where this one stopped).
+    // What the old file gained since the catch-up, to the log's end (the commit does this right after the rename, so
+    // this tells that too). The bytes carried over (or a failure, which the next carry retries from where this one
+    // stopped).
     struct Carried {
         qint64 bytes = 0;
         std::optional<FileError> error;
@@ -92,6 +94,10 @@ public:
 
 private:
     bool fail(int code);
+    // The new file in the log's place: exchanged with the file there (which takes the temporary name), or renamed
+    // over it where names cannot be exchanged; or put back, when what stood there was not the file copied.
+    enum class Swap { exchanged, renamed, putBack, failed };
+    Swap swapInto();
     bool copyAround(const Located& located);
     bool filter();
     bool replace(const Session& session, Session::LinePlace place, QByteArray& into);
@@ -113,6 +119,7 @@ private:
     qint64 m_written = 0;
     bool m_unsynced = false;
     bool m_committed = false;
+    Carried m_carried; // by the commit, right after the rename
     qint64 m_copiedUpTo = 0; // of the old file
     QByteArray m_buffer;
     std::optional<Change> m_change;
