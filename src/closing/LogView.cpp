@@ -916,7 +916,7 @@ SessionRef LogView::loggedOf(qsizetype entry) const
     if (m_state.holdsHistory())
         return m_state.loggedOf(entry);
     // A write of ours is on its way: the history as the tracker has it once that write is done.
-    return all().at(entry).logged(m_services.tracker.allSessions().sessions());
+    return all().at(entry).logged(m_services.tracker.allSessionsOnceChangesAreWritten().sessions());
 }
 
 std::optional<QUuid> LogView::editingId() const

@@ -96,6 +96,12 @@ SessionHistory TrackerCore::allSessions()
     return history;
 }
 
+SessionHistory TrackerCore::allSessionsOnceChangesAreWritten()
+{
+    m_rewriteQueue->drain();
+    return allSessions();
+}
+
 bool TrackerCore::appendToLog(const Session& session)
 {
     if (!SessionRules::isValid(session)) {
