@@ -28,7 +28,7 @@ namespace {
 
 constexpr qsizetype readPiece = qsizetype(1) << 20;
 // A catch-up goes on while the old file grows, but not for ever: a writer that never pauses is carried over after.
-constexpr int catchUpRounds = 4;
+constexpr auto catchUpTime = std::chrono::milliseconds(10);
 constexpr int catchUpPasses = 64;
 // How long a writer caught in the rename's instant is waited for: well within a frame.
 constexpr auto instantWait = std::chrono::milliseconds(4);
@@ -372,7 +372,10 @@ bool LogRewrite::replace(const Session& session, Session::LinePlace place, QByte
 
 bool LogRewrite::catchUp()
 {
-    for (int round = 0; round < catchUpRounds; ++round) {
+    // Until a pass after the bytes went to disk finds nothing new; a writer that never pauses is carried over after the
+    // rename for what it adds in the last moment.
+    const auto deadline = std::chrono::steady_clock::now() + catchUpTime;
+    for (;;) {
         for (int pass = 0; pass < catchUpPasses; ++pass) {
             const qint64 took = appendWholeLines(m_old, static_cast<off_t>(m_copiedUpTo), m_new, m_buffer, false);
             if (took < 0)
@@ -396,8 +399,9 @@ bool LogRewrite::catchUp()
         if (::fsync(m_new) != 0)
             return fail(errno);
         m_unsynced = false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return true;
     }
-    return true;
 }
 
 LogRewrite::Committed LogRewrite::commit()
@@ -444,13 +448,6 @@ LogRewrite::Committed LogRewrite::commit()
         return Committed::replacedMeanwhile;
     }
     m_committed = true;
-    if (std::optional<FileError> error
-        = PrivateFile::flushFolder(QFileInfo(QFile::decodeName(m_destination)).absolutePath())) {
-        ::close(std::exchange(m_new, -1));
-        m_error = FileError { error->code, FileError::fromErrno(error->code, m_file).description };
-        warnFailure("write", m_file, error->code);
-        return Committed::failed;
-    }
     const auto carry = [&]() -> bool {
         if (!isLeased) {
             const Carried more = carryAfter();
@@ -469,10 +466,19 @@ LogRewrite::Committed LogRewrite::commit()
     };
     if (isLeased && ::lseek(m_new, 0, SEEK_END) < 0)
         m_carried.error = FileError::fromErrno(errno, m_file);
+    // What the old file gained in the rename's instant goes over first, before anything else can fail or stop us.
+    bool more = !m_carried.error && carry();
+    if (std::optional<FileError> error
+        = PrivateFile::flushFolder(QFileInfo(QFile::decodeName(m_destination)).absolutePath())) {
+        ::close(std::exchange(m_new, -1));
+        m_error = FileError { error->code, FileError::fromErrno(error->code, m_file).description };
+        warnFailure("write", m_file, error->code);
+        return Committed::failed;
+    }
     // A writer that opened the old file in the rename's instant is given a moment to finish its line; one that keeps
     // it open is held and carried over later.
     const auto deadline = std::chrono::steady_clock::now() + instantWait;
-    for (bool more = !m_carried.error && carry(); more && isOpenForWriting(m_old);) {
+    while (more && isOpenForWriting(m_old)) {
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
