@@ -346,7 +346,12 @@ BENCHMARK(BM_AppendThenAllSessions) LOG_SIZES;
 BENCHMARK(BM_StopWithCardFigures) LOG_SIZES;
 BENCHMARK(BM_NoteEditOfOneLine) LOG_SIZES;
 BENCHMARK(BM_LogCopiedAndSynced) LOG_SIZES;
-BENCHMARK(BM_AppendBesideANoteEdit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_AppendBesideANoteEdit)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 namespace {
