@@ -2,6 +2,7 @@
 
 #include "platform/PrivateFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -23,8 +24,9 @@ public:
     LogCarryOver(const LogCarryOver&) = delete;
     LogCarryOver& operator=(const LogCarryOver&) = delete;
 
-    // Takes over the descriptor of a replaced copy, carried over up to `from`.
-    void hold(int fd, qint64 from);
+    // Takes over the descriptor of a replaced copy, carried over up to `from`, and the hidden name it keeps beside the
+    // log meanwhile (none: it has none), removed once it is let go.
+    void hold(int fd, qint64 from, const QByteArray& name = {});
     bool isHolding() const { return !m_held.empty(); }
 
     struct Outcome {
@@ -35,10 +37,17 @@ public:
     // nothing is held any more.
     Outcome carry(const QString& file, bool atQuit = false);
 
+    // A crash while a copy was held (or in the instant after a rename) leaves it under its hidden name, with the offset
+    // it was copied to: its lines from there that the log does not hold yet go to the log's end, and the name goes.
+    // What was carried over before the crash is told by the lines themselves (each carries a session's id), so
+    // nothing comes twice. The bytes carried.
+    static qint64 recover(const QString& file);
+
 private:
     struct Held {
         int fd = -1;
         qint64 from = 0;
+        QByteArray name;
     };
     std::vector<Held> m_held;
 };

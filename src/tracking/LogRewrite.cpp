@@ -181,6 +181,8 @@ LogRewrite::LogRewrite(QString file, SessionRef which, Transform transform, qsiz
 
 LogRewrite::~LogRewrite()
 {
+    if (!m_keptName.isEmpty())
+        ::unlink(m_keptName.constData());
     if (m_new >= 0)
         ::close(m_new);
     if (!m_committed && !m_temporary.isEmpty())
@@ -431,6 +433,20 @@ LogRewrite::Committed LogRewrite::commit()
     // holder to let go): a writer caught at the old file by the rename finishes its line there, and the line is
     // carried over before that writer's next one can land in the new file. Where leases are not to be had, the line
     // is carried over as soon as it is seen.
+    // The old file also takes a name of its own, with the offset it was copied to, until what it gains is carried
+    // over: a launch after a crash in between carries over the rest (`LogCarryOver::recover`).
+    const QFileInfo target(QFile::decodeName(m_destination));
+    m_keptName = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+        + QStringLiteral(".replaced-") + QString::number(m_copiedUpTo) + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    struct stat kept { };
+    if (::link(m_destination.constData(), m_keptName.constData()) != 0) {
+        m_keptName.clear();
+    } else if (::lstat(m_keptName.constData(), &kept) != 0 || kept.st_dev != m_info.st_dev
+        || kept.st_ino != m_info.st_ino) {
+        ::close(std::exchange(m_new, -1));
+        return Committed::replacedMeanwhile;
+    }
     ::fcntl(m_new, F_SETSIG, SIGURG);
     const bool isLeased = ::fcntl(m_new, F_SETLEASE, F_WRLCK) == 0;
     // The names are exchanged in one step where the file system can, so that what stood in the log's place is seen
@@ -491,9 +507,13 @@ LogRewrite::Committed LogRewrite::commit()
         m_carried.error = FileError::fromErrno(errno, m_file);
     if (m_carried.error)
         warnFailure("carry over to", m_file, m_carried.error->code);
-    // The old file, under the temporary name since the exchange, goes; it stays open here for what it still gains.
+    // The old file, under the temporary name since the exchange, goes; it stays open here for what it still gains,
+    // and keeps its own name while that may be more.
     if (swap == Swap::exchanged && ::unlink(m_temporary.constData()) == 0)
-        (void)PrivateFile::flushFolder(QFileInfo(QFile::decodeName(m_destination)).absolutePath());
+        (void)PrivateFile::flushFolder(target.absolutePath());
+    if (!m_keptName.isEmpty() && !isStillWritten()
+        && ::unlink(std::exchange(m_keptName, QByteArray()).constData()) == 0)
+        (void)PrivateFile::flushFolder(target.absolutePath());
     return Committed::done;
 }
 
@@ -543,6 +563,11 @@ bool LogRewrite::isStillWritten() const
 int LogRewrite::releaseOld()
 {
     return std::exchange(m_old, -1);
+}
+
+QByteArray LogRewrite::takeKeptName()
+{
+    return std::exchange(m_keptName, QByteArray());
 }
 
 bool LogRewrite::copyRange(int from, off_t offset, qint64 length, int to, QByteArray& buffer, qint64* copied)

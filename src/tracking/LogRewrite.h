@@ -69,6 +69,9 @@ public:
     bool isStillWritten() const;
     // The old file's descriptor, now the caller's, and how far it has been carried over.
     int releaseOld();
+    // The old file's own name while it is still written to (a hidden name beside the log with the offset it was
+    // copied to), now the caller's to remove once everything is carried over.
+    QByteArray takeKeptName();
     qint64 copiedUpTo() const { return m_copiedUpTo; }
 
     const std::optional<Change>& change() const { return m_change; }
@@ -116,6 +119,7 @@ private:
     int m_new = -1;
     QByteArray m_temporary;
     QByteArray m_destination;
+    QByteArray m_keptName;
     qint64 m_written = 0;
     bool m_unsynced = false;
     bool m_committed = false;

@@ -788,7 +788,7 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
     // A failure there is no failure of the edit, which is on disk: it is warned about and tried again.
     const LogRewrite::Carried carried = job.carryAfter();
     if (job.isStillWritten() || carried.error) {
-        m_replaced.hold(job.releaseOld(), job.copiedUpTo());
+        m_replaced.hold(job.releaseOld(), job.copiedUpTo(), job.takeKeptName());
         m_isHolding.store(true, std::memory_order_release);
     }
     const LogRewrite::Change& change = *job.change();
@@ -842,6 +842,11 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
 
 qint64 SessionLog::carryOverReplaced(bool atQuit)
 {
+    // Copies that a crash left beside the log, once per process.
+    if (!m_hasRecovered) {
+        m_hasRecovered = true;
+        LogCarryOver::recover(AppPaths::sessionsFile());
+    }
     if (!m_replaced.isHolding())
         return 0;
     const LogCarryOver::Outcome outcome = m_replaced.carry(AppPaths::sessionsFile(), atQuit);

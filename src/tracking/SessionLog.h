@@ -204,6 +204,7 @@ private:
     std::atomic<bool> m_hasRead = false;
     bool m_lastAppendKeptPlaces = false;
     LogCarryOver m_replaced;
+    bool m_hasRecovered = false;
     std::atomic<bool> m_isHolding = false;
 };
 
