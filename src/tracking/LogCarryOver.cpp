@@ -55,6 +55,16 @@ LogCarryOver::Outcome LogCarryOver::carry(const QString& file, bool atQuit)
     return outcome;
 }
 
+void LogCarryOver::forget()
+{
+    for (const Held& held : m_held) {
+        ::close(held.fd);
+        if (!held.name.isEmpty() && ::unlink(held.name.constData()) == 0)
+            (void)PrivateFile::flushFolder(QFileInfo(QFile::decodeName(held.name)).absolutePath());
+    }
+    m_held.clear();
+}
+
 qint64 LogCarryOver::recover(const QString& file)
 {
     const PrivateFile::WriteTarget target = PrivateFile::resolveWriteTarget(file);

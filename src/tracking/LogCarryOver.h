@@ -42,6 +42,8 @@ public:
     // What was carried over before the crash is told by the lines themselves (each carries a session's id), so
     // nothing comes twice. The bytes carried.
     static qint64 recover(const QString& file);
+    // Lets every held copy go without carrying anything over, its name too: the data is being erased.
+    void forget();
 
 private:
     struct Held {

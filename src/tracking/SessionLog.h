@@ -100,6 +100,12 @@ public:
     // Carries over what the copies of the log that a rewrite replaced, still written to by another program, gained
     // since (every call of the log does this first); at quit everything, and they are let go. The bytes carried.
     qint64 carryOverReplaced(bool atQuit = false);
+    // Lets such copies go without carrying anything over: everything is being erased.
+    void forgetReplaced()
+    {
+        m_replaced.forget();
+        m_isHolding.store(false, std::memory_order_release);
+    }
     // Whether such a copy is held; safe to ask from any thread.
     bool isHoldingReplaced() const { return m_isHolding.load(std::memory_order_acquire); }
 

@@ -1014,3 +1014,25 @@ TEST(SessionLog, AHoleInTheLogStaysAHole)
         EXPECT_TRUE(readLog() == line(a) + '\n' + QByteArray(hole, '\0') + '\n' + line(b.withNote(u"new"_s)) + '\n');
     }
 }
+
+// Erasing everything lets a held copy go: what its writer adds afterwards never comes into a log started afresh.
+TEST(SessionLog, ErasingEverythingLetsAHeldCopyGo)
+{
+    const Session a = session(at(7), at(8), u"old"_s);
+    writeLog(line(a) + '\n');
+    const int logger = openToAppendTo(logPath());
+    ASSERT_GE(logger, 0);
+    LogFixture f;
+    ASSERT_EQ(f.tracker.allSessions().size(), 1);
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), u"new"_s));
+    f.tracker.discardOpenSessionForErase();
+    f.tracker.drainPendingIO();
+    ASSERT_TRUE(QFile::remove(logPath()));
+    ASSERT_TRUE(writeAs(logger, line(session(at(9), at(10), u"after"_s)) + '\n'));
+    EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(logPath()));
+    EXPECT_EQ(
+        QDir(QFileInfo(logPath()).absolutePath()).entryList({ u".sessions.jsonl.*"_s }, QDir::Files | QDir::Hidden),
+        QStringList());
+    ::close(logger);
+}
