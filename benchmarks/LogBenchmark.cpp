@@ -224,6 +224,60 @@ void BM_StopWithCardFigures(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// Another program appends a line (open, write, close, as a logger or a second computer's sync does), then the history
+// is read: only the new line is read on the caller's path, the bytes before it hashed again off it.
+void BM_AllSessionsAfterOthersAppend(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return;
+    Tracker t;
+    SessionHistory held = t.tracker.allSessions(); // a window holding the history meanwhile
+    const QByteArray path = QFile::encodeName(AppPaths::sessionsFile());
+    QDateTime start(QDate(2900, 1, 4), QTime(9, 0), QTimeZone::utc());
+    for (auto _ : state) {
+        state.PauseTiming();
+        start = start.addSecs(3600);
+        const Session session(QUuid::createUuid(), QStringLiteral("building"), start, start.addSecs(25 * 60), 25 * 60,
+            QStringLiteral("from elsewhere"), Session::sourceManual);
+        const QByteArray line = *TrackerJson::encode(session) + '\n';
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const bool written = fd >= 0 && ::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size();
+        if (fd >= 0)
+            ::close(fd);
+        if (!written) {
+            state.SkipWithError("could not append");
+            break;
+        }
+        state.ResumeTiming();
+        held = t.tracker.allSessions();
+        benchmark::DoNotOptimize(held.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// A hard link made to the log and taken away again (a backup's copy by links): only the file's change time changes,
+// which costs the next read no bytes of the file on the caller's path.
+void BM_AllSessionsAfterALink(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return;
+    Tracker t;
+    SessionHistory held = t.tracker.allSessions();
+    const QByteArray path = QFile::encodeName(AppPaths::sessionsFile());
+    const QByteArray linked = path + ".link";
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (::link(path.constData(), linked.constData()) != 0 || ::unlink(linked.constData()) != 0) {
+            state.SkipWithError("could not link");
+            break;
+        }
+        state.ResumeTiming();
+        held = t.tracker.allSessions();
+        benchmark::DoNotOptimize(held.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // The heap a loaded history holds, in MiB (a counter; the time is that of a cold read).
 void BM_HistoryHeap(benchmark::State& state)
 {
@@ -314,6 +368,8 @@ BENCHMARK(BM_StopWithCardFigures) LOG_SIZES;
 BENCHMARK(BM_NoteEditOfOneLine) LOG_SIZES;
 BENCHMARK(BM_LogCopiedAndSynced) LOG_SIZES;
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AllSessionsAfterOthersAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllSessionsAfterALink)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "dashboard/DashboardView.h"
 #include "platform/Clock.h"
 #include "platform/FreedMemory.h"
+#include "support/FakeClock.h"
 #include "support/GeneratedLog.h"
 #include "tracking/AppPaths.h"
 #include "tracking/AppSettings.h"
@@ -296,6 +297,57 @@ void BM_NotesWindowStalls(benchmark::State& state)
     QCoreApplication::processEvents();
 }
 
+// A session stopped (the hot key's stop: a line without a note) with the window open over the history, from the stop
+// to the window at rest again: the event loop's longest stall, with the median over the iterations. The second
+// argument puts the stops among the sessions of the log (it holds sessions dated later, as a clock once set ahead or a
+// log from another computer leaves it) or after all of them.
+void BM_NotesWindowStop(benchmark::State& state)
+{
+    if (!bench::widgetApplicationAtHome()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    History h(state);
+    const bool amongThem = state.range(1) != 0;
+    // The generated log runs far beyond today: after all of it, or today, among them.
+    test::FakeClock clock(amongThem ? windowNow : h.tracker.allSessions().last().endedAt().addDays(1));
+    TrackerCore tracker { clock, clock, h.settings };
+    (void)tracker.allSessions();
+    std::unique_ptr<QWidget> host;
+    LogView* view = nullptr;
+    (void)openMs(
+        [&] {
+            view = new LogView(LogView::Services { tracker, h.settings, clock, h.catalogue });
+            return view;
+        },
+        LogView::idealWidth, LogView::idealHeight, host);
+    settle(*view);
+    const Skill skill = h.catalogue.by(QStringLiteral("building"));
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        clock.advance(3600);
+        if (!tracker.start(skill, 0)) {
+            state.SkipWithError("could not start");
+            break;
+        }
+        clock.advance(25 * 60);
+        tracker.drainPendingIO();
+        QCoreApplication::processEvents();
+        bool stopped = false;
+        stalls.push_back(longestStall(
+            [&] { stopped = tracker.stop(StopReason::hotKey).has_value(); }, [&] { return view->isSettled(); }, 10000));
+        if (!stopped) {
+            state.SkipWithError("could not stop");
+            break;
+        }
+    }
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["stop_stall_ms"] = stalls.empty() ? 0.0 : stalls.back();
+    state.counters["stop_stall_median_ms"] = stalls.empty() ? 0.0 : stalls[stalls.size() / 2];
+    host.reset();
+    QCoreApplication::processEvents();
+}
+
 // The process's resident memory in MiB.
 double residentMiB()
 {
@@ -378,3 +430,11 @@ BENCHMARK(BM_NotesBesideHoursOpen)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK(BM_NotesWindowStalls)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NotesWindowStop)
+    ->Args({ 100000, 0 })
+    ->Args({ 100000, 1 })
+    ->Args({ 1000000, 0 })
+    ->Args({ 1000000, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
