@@ -755,15 +755,41 @@ LogView::LogView(Services services, QWidget* parent)
     buildList();
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_listPage);
+    // A history held here would make the tracker copy every session before it logs one among them (a stop when the
+    // log holds sessions dated later): most of a second at a million. Let go of until the notice that follows.
+    connect(&m_services.tracker, &TrackerCore::aboutToLog, this, [this] {
+        if (m_pendingWrites == 0 && m_state.holdsHistory() && !m_state.isOpeningInParts()) {
+            m_state.letGoOfHistory();
+            m_holdAgain = true;
+        }
+    });
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] {
         // The notice of a change of ours: the list shows it already.
         if (m_changesShown > 0) {
             --m_changesShown;
             return;
         }
+        const bool holdAgain = std::exchange(m_holdAgain, false) && m_pendingWrites == 0;
         // A session stopped without a note: no note changed, and every entry keeps its place in the history.
-        if (m_notesChangesRead == m_services.tracker.notesChanges())
+        const quint64 changes = m_services.tracker.notesChanges();
+        bool placesFollow = m_notesChangesRead == changes;
+        // One stopped among later sessions: the entries after it move down one place.
+        const TrackerCore::PlaceTaken taken = m_services.tracker.lastPlaceTaken();
+        if (!placesFollow && holdAgain && m_notesChangesRead && *m_notesChangesRead + 1 == changes
+            && taken.change == changes && m_state.sessionTookPlace(taken.place)) {
+            m_notesChangesRead = changes;
+            placesFollow = true;
+        }
+        if (placesFollow) {
+            // The history as it is now, with the places the entries name in it.
+            if (holdAgain)
+                m_state.holdHistory(m_services.tracker.allSessions());
             return;
+        }
+        if (m_pendingWrites > 0) {
+            m_reloadAfterWrites = true;
+            return;
+        }
         if (isVisible())
             reload();
     });
@@ -919,6 +945,13 @@ SessionRef LogView::loggedOf(qsizetype entry) const
     return all().at(entry).logged(m_services.tracker.allSessions().sessions());
 }
 
+void LogView::nameEditedLine()
+{
+    const std::optional<qsizetype> edited = std::exchange(m_editingEntry, std::nullopt);
+    if (edited && *edited < all().size())
+        m_editing = loggedOf(*edited);
+}
+
 std::optional<QUuid> LogView::editingId() const
 {
     return m_editing ? std::optional(m_editing->id) : std::nullopt;
@@ -926,6 +959,8 @@ std::optional<QUuid> LogView::editingId() const
 
 std::optional<qsizetype> LogView::editingEntry() const
 {
+    if (m_editingEntry)
+        return m_editingEntry;
     for (qsizetype i = 0; m_editing && i < all().size(); ++i) {
         if (isEditing(i))
             return i;
@@ -941,7 +976,13 @@ void LogView::beginEdit(qsizetype index)
     // Another edit's draft is dropped unsaved.
     const std::optional<qsizetype> previous = editingEntry();
     m_draft = shown->note();
-    m_editing = loggedOf(index);
+    if (m_pendingWrites > 0) {
+        m_editing = SessionRef::byId(shown->id);
+        m_editingEntry = index;
+    } else {
+        m_editing = loggedOf(index);
+        m_editingEntry.reset();
+    }
     m_focusEditor = true;
     m_failure.reset();
     if (previous)
@@ -956,6 +997,7 @@ void LogView::commitEdit(qsizetype index)
     const QString draft = m_draft;
     keepFocusInTheList();
     m_editing.reset();
+    m_editingEntry.reset();
     m_draft.clear();
     m_failure.reset();
     if (!shown)
@@ -996,11 +1038,19 @@ void LogView::commitEdit(qsizetype index)
     m_services.tracker.updateNote(which, stored, [self, which, draft](TrackerCore::LogChange change) {
         if (!self)
             return;
-        if (--self->m_pendingWrites == 0)
+        if (--self->m_pendingWrites == 0) {
             self->m_state.holdHistory(self->m_services.tracker.allSessions());
+            self->nameEditedLine();
+            if (std::exchange(self->m_reloadAfterWrites, false) && change == TrackerCore::LogChange::changed
+                && self->isVisible())
+                self->reload();
+        }
         switch (change) {
         case TrackerCore::LogChange::changed:
             ++self->m_changesShown;
+            // The count it moved is our own change, which the list shows: a stop after it reads nothing.
+            if (self->m_notesChangesRead && *self->m_notesChangesRead + 1 == self->m_services.tracker.notesChanges())
+                self->m_notesChangesRead = self->m_services.tracker.notesChanges();
             break;
         case TrackerCore::LogChange::notFound:
             // Changed or removed elsewhere meanwhile: the card shows what is stored.
@@ -1022,6 +1072,7 @@ QString LogView::changedElsewhereText()
 
 void LogView::takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere)
 {
+    nameEditedLine();
     // The card may be far down a long history: all of it, at once.
     m_notesChangesRead = m_services.tracker.notesChanges();
     apply(m_state.reloadWhole(m_services.tracker.allSessions(), m_services.catalogue.skills()));
@@ -1093,6 +1144,7 @@ void LogView::cancelEdit()
     keepFocusInTheList();
     const std::optional<qsizetype> edited = editingEntry();
     m_editing.reset();
+    m_editingEntry.reset();
     m_draft.clear();
     m_failure.reset();
     if (edited)
@@ -1106,6 +1158,7 @@ void LogView::entryEdited(qsizetype entry)
 
 void LogView::reload()
 {
+    nameEditedLine();
     m_notesChangesRead = m_services.tracker.notesChanges();
     apply(m_state.reload(m_services.tracker.allSessions(), m_services.catalogue.skills()));
 }

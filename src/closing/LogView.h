@@ -352,9 +352,13 @@ private:
     const LogEntry* entry(qsizetype index) const;
     bool isEditing(qsizetype entry) const
     {
+        if (m_editingEntry)
+            return entry == *m_editingEntry;
         return m_editing && all().at(entry).id == m_editing->id && loggedOf(entry) == *m_editing;
     }
     SessionRef loggedOf(qsizetype entry) const;
+    // An edit kept by its entry while a write was on its way names its line again, now that it can without waiting.
+    void nameEditedLine();
     QTimeZone zone() const;
     DurationStyle style() const;
     // The list's side: a new card, and a card filled with an entry.
@@ -366,6 +370,9 @@ private:
     std::optional<NotesList::Column> m_restColumn;
     NotesState m_state;
     std::optional<SessionRef> m_editing;
+    // The entry edited, for an edit opened while a write of ours was on its way: naming its line then would wait for
+    // that write (the tracker's queue runs it), so it is named once the write is back.
+    std::optional<qsizetype> m_editingEntry;
     QString m_draft;
     mutable QString m_timeFormat; // the locale's short time without seconds, once asked for
     bool m_focusEditor = false; // the next card to show the editor takes the keyboard
@@ -375,6 +382,11 @@ private:
     int m_changesShown = 0;
     // The tracker's count of changes that may touch notes, when the list read its history last.
     std::optional<quint64> m_notesChangesRead;
+    // Another program's change came while a write of ours was on its way: read once the writes are back, as reading
+    // before would wait for them.
+    bool m_reloadAfterWrites = false;
+    // The history was let go of for a session the tracker logs: held again at the notice that follows.
+    bool m_holdAgain = false;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

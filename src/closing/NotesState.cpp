@@ -162,6 +162,17 @@ NotesState::Actions NotesState::reload(const SessionHistory& history, const QLis
     return actions;
 }
 
+bool NotesState::sessionTookPlace(qsizetype place)
+{
+    if (m_rest || m_holdsHistory || entriesHeld())
+        return false;
+    for (LogEntry& entry : m_all) {
+        if (entry.line >= place)
+            ++entry.line;
+    }
+    return true;
+}
+
 NotesState::Actions NotesState::reloadWhole(const SessionHistory& history, const QList<Skill>& catalogue)
 {
     m_restResult.drop();

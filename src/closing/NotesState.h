@@ -163,6 +163,10 @@ public:
         m_history = std::move(history);
         m_holdsHistory = true;
     }
+    // A session without a note took the place `place` in the tracker's history, the ones from there on moving down
+    // one: the entries that name them follow. False where that cannot be done here (the list is still being made, a
+    // job reads the entries, or the history of the places is held), and the list is read again instead.
+    bool sessionTookPlace(qsizetype place);
     const QList<QDate>& startDays() const { return m_startDays; }
     const QString& query() const { return m_query; }
     const std::optional<QString>& skillFilter() const { return m_skillFilter; }

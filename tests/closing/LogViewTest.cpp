@@ -6,6 +6,7 @@
 #include "kit/ElidedLabel.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkSectionLabel.h"
+#include "platform/SerialQueue.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -35,8 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <tuple>
 
@@ -1685,4 +1689,103 @@ TEST(LogView, AnEditShowsWhatAnotherProgramAppendedMeanwhile)
     for (const LogEntry& entry : view.all())
         notes << entry.note();
     EXPECT_EQ(notes, QStringList({ u"from elsewhere"_s, u"edited"_s, u"first"_s }));
+}
+
+// A session stopped while the window is open, among sessions dated later (a clock once set ahead, a log from another
+// computer): the tracker takes it in where it belongs without copying the history for the window, the window moves
+// its entries' places after it instead of reading everything again, and an edit afterwards still changes its own line.
+TEST(LogView, ASessionStoppedAmongLaterOnesLeavesTheListAndItsLines)
+{
+    Window w;
+    const Session earlier = noted(skill(0), at(2026, 3, 4, 9), 600, u"earlier"_s);
+    const Session later = noted(skill(1), at(2026, 3, 20, 9), 600, u"later"_s);
+    w.write({ earlier, later });
+    LogView& view = w.open();
+    ASSERT_EQ(w.visibleNotes(), (QStringList { u"later"_s, u"earlier"_s }));
+    const LogEntry* entries = view.all().constData();
+    const Session* sessions = w.tracker.allSessions().sessions().data();
+
+    ASSERT_TRUE(w.tracker.start(w.catalogue.by(skill(2)), 0));
+    w.clock.advance(25 * 60);
+    ASSERT_TRUE(w.tracker.stop(StopReason::hotKey));
+    test::processEvents();
+    const SessionHistory after = w.tracker.allSessions();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[1].note(), QString());
+    EXPECT_EQ(after.sessions().data(), sessions);
+    EXPECT_EQ(view.all().constData(), entries);
+
+    // "later" now lies a place further on: its edit changes its own line.
+    NoteRow* row = view.list()->rowFor(later.id());
+    ASSERT_TRUE(row);
+    row->editButton()->click();
+    row->editor()->setPlainText(u"later, edited"_s);
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    EXPECT_EQ(w.tracker.storageError(), std::nullopt);
+    const SessionHistory edited = w.tracker.allSessions();
+    EXPECT_EQ(edited[0].note(), u"earlier"_s);
+    EXPECT_EQ(edited[2].note(), u"later, edited"_s);
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"later, edited"_s, u"earlier"_s }));
+}
+
+// A pencil pressed on one card while another card's edit is still being written opens its editor at once: naming the
+// card's line waits until that write is back, and the edit then saves to its own line.
+TEST(LogView, APencilWhileAnotherEditIsWrittenOpensWithoutWaiting)
+{
+    Window w;
+    const Session first = noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s);
+    const Session second = noted(skill(1), at(2026, 3, 4, 10), 600, u"second"_s);
+    w.write({ first, second });
+    LogView& view = w.open();
+
+    // The tracker's queue held until the pencil is pressed (or, should it wait, for long enough to tell).
+    std::mutex mutex;
+    std::condition_variable released;
+    bool isReleased = false;
+    bool timedOut = false;
+    w.tracker.ioQueue().async([&] {
+        std::unique_lock lock(mutex);
+        timedOut = !released.wait_for(lock, std::chrono::seconds(5), [&] { return isReleased; });
+    });
+    const auto release = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            isReleased = true;
+        }
+        released.notify_all();
+    };
+
+    NoteRow* row = view.list()->rowFor(second.id());
+    ASSERT_TRUE(row);
+    row->editButton()->click();
+    row->editor()->setPlainText(u"second, edited"_s);
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_EQ(view.pendingWrites(), 1);
+
+    row = view.list()->rowFor(first.id());
+    ASSERT_TRUE(row);
+    row->editButton()->click();
+    test::processEvents();
+    release();
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_FALSE(timedOut);
+    }
+    EXPECT_EQ(view.editingId(), first.id());
+    row = view.list()->rowFor(first.id());
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isEditing());
+
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    EXPECT_EQ(view.editingId(), first.id());
+    row = view.list()->rowFor(first.id());
+    ASSERT_TRUE(row && row->isEditing());
+    row->editor()->setPlainText(u"first, edited"_s);
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    const SessionHistory stored = w.tracker.allSessions();
+    EXPECT_EQ(stored[0].note(), u"first, edited"_s);
+    EXPECT_EQ(stored[1].note(), u"second, edited"_s);
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"second, edited"_s, u"first, edited"_s }));
 }
