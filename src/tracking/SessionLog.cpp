@@ -202,7 +202,10 @@ qsizetype endOfLastBreak(QByteArrayView bytes)
 // The bytes kept back from a line passed over, in case they start the break that ends it.
 constexpr qsizetype breakPrefix = 2;
 
-// Hashes the file `fd` from the digest's last whole block to `size`, a block of `readPiece` bytes at a time.
+// The digest's blocks: small, since every append hashes the last one's bytes again.
+constexpr qsizetype digestBlock = qsizetype(64) << 10;
+
+// Hashes the file `fd` from the digest's last whole block to `size`, read `readPiece` bytes at a time.
 bool hashInto(SessionLog::Digest& digest, int fd, off_t size, QByteArray& buffer)
 {
     if (size < digest.wholeEnd)
@@ -215,16 +218,19 @@ bool hashInto(SessionLog::Digest& digest, int fd, off_t size, QByteArray& buffer
         qsizetype got = 0;
         if (!readAt(fd, buffer.data(), length, at, got) || got != length)
             return false;
-        const quint64 hash
-            = qHashBits(buffer.constData(), static_cast<size_t>(length), static_cast<size_t>(at / readPiece));
-        at += length;
-        if (length == readPiece) {
-            digest.whole += hash;
-            digest.wholeEnd = at;
-            digest.value = digest.whole;
-        } else {
-            digest.value = digest.whole + hash;
+        for (qsizetype from = 0; from < length; from += digestBlock) {
+            const qsizetype block = std::min(digestBlock, length - from);
+            const quint64 hash = qHashBits(
+                buffer.constData() + from, static_cast<size_t>(block), static_cast<size_t>((at + from) / digestBlock));
+            if (block == digestBlock) {
+                digest.whole += hash;
+                digest.wholeEnd = at + from + block;
+                digest.value = digest.whole;
+            } else {
+                digest.value = digest.whole + hash;
+            }
         }
+        at += length;
     }
     return true;
 }
@@ -243,7 +249,7 @@ bool extendChecked(SessionLog::Digest& digest, int fd, off_t from, off_t to, QBy
         if (!readAt(fd, buffer.data(), before, digest.wholeEnd, got) || got != before)
             return false;
         const quint64 hash = qHashBits(
-            buffer.constData(), static_cast<size_t>(before), static_cast<size_t>(digest.wholeEnd / readPiece));
+            buffer.constData(), static_cast<size_t>(before), static_cast<size_t>(digest.wholeEnd / digestBlock));
         if (digest.whole + hash != digest.value)
             return false;
     }

@@ -107,7 +107,7 @@ public:
     };
 
     // What the bytes the history has read hash to, to tell an append from a change anywhere before it (an edit in
-    // place that also grew the file): each block of 1 MiB at its fixed offset hashed, seeded with its index, and the
+    // place that also grew the file): each block of 64 KiB at its fixed offset hashed, seeded with its index, and the
     // hashes summed. It is kept up to the last whole block as well, so that an append hashes only from there on.
     struct Digest {
         quint64 whole = 0; // of the whole blocks before `wholeEnd`

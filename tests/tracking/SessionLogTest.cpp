@@ -817,14 +817,14 @@ TEST(SessionLog, AnEditOfANoteChangedElsewhereIsRefusedOnceAndThenGoesThrough)
 
 namespace {
 
-// A log of more than one block of the digest (1 MiB), the note "far back" in its first line, so that a change there
-// lies in a block a later read does not read again. Earliest first, as it runs.
+// A log of a few blocks of the digest (64 KiB), the note "far back" in its first line, so that a change there lies in
+// a block a later read does not read again. Earliest first, as it runs.
 QByteArray logOfSomeBlocks()
 {
     QByteArray bytes = line(session(at(0), at(0, 1), u"far back"_s)) + '\n';
     QDateTime start = at(0, 2);
     const QString filler(160, QLatin1Char('x'));
-    while (bytes.size() < (qsizetype(5) << 19)) {
+    while (bytes.size() < (qsizetype(256) << 10)) {
         bytes += line(session(start, start.addSecs(30), filler)) + '\n';
         start = start.addSecs(60);
     }
