@@ -775,14 +775,14 @@ LogView::LogView(Services services, QWidget* parent)
         bool placesFollow = m_notesChangesRead == changes;
         // One stopped among later sessions: the entries after it move down one place.
         const TrackerCore::PlaceTaken taken = m_services.tracker.lastPlaceTaken();
-        if (!placesFollow && holdAgain && m_notesChangesRead && *m_notesChangesRead + 1 == changes
-            && taken.change == changes && m_state.sessionTookPlace(taken.place)) {
+        if (!placesFollow && m_notesChangesRead && *m_notesChangesRead + 1 == changes && taken.change == changes
+            && m_state.sessionTookPlace(taken.place)) {
             m_notesChangesRead = changes;
             placesFollow = true;
         }
         if (placesFollow) {
-            // The history as it is now, with the places the entries name in it.
-            if (holdAgain)
+            // The history as it is now, with the places the entries name in it, for the edit open.
+            if (holdAgain && m_editing)
                 m_state.holdHistory(m_services.tracker.allSessions());
             return;
         }
@@ -945,6 +945,30 @@ SessionRef LogView::loggedOf(qsizetype entry) const
     return all().at(entry).logged(m_services.tracker.allSessions().sessions());
 }
 
+bool LogView::holdForEdit()
+{
+    if (m_state.holdsHistory())
+        return true;
+    SessionHistory history = m_services.tracker.allSessions();
+    const bool placesFollow = m_services.tracker.placesMovedByOthers() == m_placesMovedRead;
+    if (!placesFollow) {
+        reload();
+        history = m_services.tracker.allSessions();
+    } else if (m_services.tracker.linesTakenFromOthers() != m_linesTakenRead) {
+        // Another program's lines after all of ours: shown once the edit's write is back, as reading them now would
+        // hold up the editor.
+        m_reloadAfterWrites = true;
+    }
+    m_state.holdHistory(std::move(history));
+    return placesFollow;
+}
+
+void LogView::letGoWhenIdle()
+{
+    if (!m_editing && !m_editingEntry && m_pendingWrites == 0 && m_state.holdsHistory() && !m_state.isOpeningInParts())
+        m_state.letGoOfHistory();
+}
+
 void LogView::nameEditedLine()
 {
     const std::optional<qsizetype> edited = std::exchange(m_editingEntry, std::nullopt);
@@ -973,6 +997,17 @@ void LogView::beginEdit(qsizetype index)
     const LogEntry* shown = entry(index);
     if (!shown)
         return;
+    if (m_pendingWrites == 0 && !holdForEdit()) {
+        // Read again: the same session's card, where it still shows one.
+        const QUuid id = shown->id;
+        const QDateTime startedAt = shown->startedAt;
+        const auto again = std::find_if(all().cbegin(), all().cend(),
+            [&](const LogEntry& entry) { return entry.id == id && entry.startedAt == startedAt; });
+        if (again == all().cend() || !m_state.holdsHistory())
+            return;
+        index = again - all().cbegin();
+        shown = &*again;
+    }
     // Another edit's draft is dropped unsaved.
     const std::optional<qsizetype> previous = editingEntry();
     m_draft = shown->note();
@@ -1039,7 +1074,8 @@ void LogView::commitEdit(qsizetype index)
         if (!self)
             return;
         if (--self->m_pendingWrites == 0) {
-            self->m_state.holdHistory(self->m_services.tracker.allSessions());
+            if (self->m_editing || self->m_editingEntry)
+                self->m_state.holdHistory(self->m_services.tracker.allSessions());
             self->nameEditedLine();
             if (std::exchange(self->m_reloadAfterWrites, false) && change == TrackerCore::LogChange::changed
                 && self->isVisible())
@@ -1075,7 +1111,12 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, bool chang
     nameEditedLine();
     // The card may be far down a long history: all of it, at once.
     m_notesChangesRead = m_services.tracker.notesChanges();
-    apply(m_state.reloadWhole(m_services.tracker.allSessions(), m_services.catalogue.skills()));
+    SessionHistory history = m_services.tracker.allSessions();
+    m_placesMovedRead = m_services.tracker.placesMovedByOthers();
+    m_linesTakenRead = m_services.tracker.linesTakenFromOthers();
+    apply(m_state.reloadWhole(history, m_services.catalogue.skills()));
+    // The edit that opens again names its line through it.
+    m_state.holdHistory(std::move(history));
     // An edit opened meanwhile keeps the editor; the note as stored is back either way.
     if (m_editing)
         return;
@@ -1149,6 +1190,7 @@ void LogView::cancelEdit()
     m_failure.reset();
     if (edited)
         entryEdited(*edited);
+    letGoWhenIdle();
 }
 
 void LogView::entryEdited(qsizetype entry)
@@ -1160,7 +1202,10 @@ void LogView::reload()
 {
     nameEditedLine();
     m_notesChangesRead = m_services.tracker.notesChanges();
-    apply(m_state.reload(m_services.tracker.allSessions(), m_services.catalogue.skills()));
+    SessionHistory history = m_services.tracker.allSessions();
+    m_placesMovedRead = m_services.tracker.placesMovedByOthers();
+    m_linesTakenRead = m_services.tracker.linesTakenFromOthers();
+    apply(m_state.reload(history, m_services.catalogue.skills()));
 }
 
 void LogView::apply(NotesState::Actions actions)
@@ -1205,6 +1250,7 @@ void LogView::apply(NotesState::Actions actions)
         runRest(std::move(*actions.rest));
     if (actions.index)
         runIndex(std::move(*actions.index));
+    letGoWhenIdle();
 }
 
 void LogView::runSearch(NotesState::SearchJob job)

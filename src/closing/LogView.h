@@ -359,6 +359,12 @@ private:
     SessionRef loggedOf(qsizetype entry) const;
     // An edit kept by its entry while a write was on its way names its line again, now that it can without waiting.
     void nameEditedLine();
+    // The history the entries name their sessions through is held only while an edit is open or its write is on its
+    // way: held, any session the tracker takes in among the others (a stop among later ones, another program's lines
+    // dated earlier) makes it copy the whole history first. Let go of otherwise; held again when an edit opens, after
+    // reading it again where another program moved sessions from their places meanwhile (false: the entries changed).
+    bool holdForEdit();
+    void letGoWhenIdle();
     QTimeZone zone() const;
     DurationStyle style() const;
     // The list's side: a new card, and a card filled with an entry.
@@ -387,6 +393,9 @@ private:
     bool m_reloadAfterWrites = false;
     // The history was let go of for a session the tracker logs: held again at the notice that follows.
     bool m_holdAgain = false;
+    // The tracker's counts of places moved by another program and of its lines taken in, when the entries were made.
+    quint64 m_placesMovedRead = 0;
+    quint64 m_linesTakenRead = 0;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

@@ -321,6 +321,10 @@ SessionHistory SessionLog::history()
 void SessionLog::readWhole(const QString& file)
 {
     ++m_generation;
+    if (hasRead()) {
+        ++m_placesMovedByOthers;
+        ++m_linesTakenFromOthers;
+    }
     m_state.reset();
     m_tail.clear();
     Parsed parsed;
@@ -437,7 +441,9 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     if (!checkNowOrLater(fd, readUpTo, digest.value))
         return false;
 
-    insertInOrder(std::move(added.sessions));
+    ++m_linesTakenFromOthers;
+    if (!insertInOrder(std::move(added.sessions)))
+        ++m_placesMovedByOthers;
     m_unreadable += added.unreadable;
     m_laidOutAsWritten = m_laidOutAsWritten && added.laidOutAsWritten;
     FileState state = stateOf(info);

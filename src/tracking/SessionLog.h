@@ -73,6 +73,12 @@ public:
     // Where the last append's session went in the history, when its line was the file's only change; -1 otherwise. A
     // reader that names sessions by their places moves those from there on by one.
     qsizetype lastAppendPlace() const { return m_lastAppendPlace; }
+    // Counts the calls that found sessions moved from their places by another program: the file read afresh, or
+    // lines taken in among the sessions. A reader that names sessions by their places in an older history reads it
+    // again before it relies on them.
+    quint64 placesMovedByOthers() const { return m_placesMovedByOthers; }
+    // The same for every call that took in lines of another program, wherever they went.
+    quint64 linesTakenFromOthers() const { return m_linesTakenFromOthers; }
 
     // Rewrites the log with the one line `which` names replaced by the transform's session, or left out when it
     // gives none; every other line stays as it was, each ending in one line feed. Lines that share the id are told
@@ -231,6 +237,8 @@ private:
     std::atomic<bool> m_hasRead = false;
     bool m_lastAppendKeptPlaces = false;
     qsizetype m_lastAppendPlace = -1;
+    quint64 m_placesMovedByOthers = 0;
+    quint64 m_linesTakenFromOthers = 0;
     CheckRunner m_checkRunner;
     // Counts the whole reads: a check made before the last one has nothing left to say.
     quint64 m_generation = 0;

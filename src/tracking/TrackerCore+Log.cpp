@@ -132,7 +132,18 @@ SessionHistory TrackerCore::allSessions()
     // A first read in progress is waited for rather than done again beside it.
     if (m_historyQueue)
         m_historyQueue->drain();
-    SessionHistory history = ioQueue().syncResult<SessionHistory>([log = m_log] { return log->history(); });
+    struct Read {
+        SessionHistory history;
+        quint64 placesMoved = 0;
+        quint64 linesTaken = 0;
+    };
+    Read read = ioQueue().syncResult<Read>([log = m_log] {
+        SessionHistory history = log->history();
+        return Read { std::move(history), log->placesMovedByOthers(), log->linesTakenFromOthers() };
+    });
+    SessionHistory history = std::move(read.history);
+    m_placesMovedByOthers = read.placesMoved;
+    m_linesTakenFromOthers = read.linesTaken;
     markHistoryLoaded();
     const qsizetype unreadable = history.unreadableCount();
     publish(m_dataWarning, unreadable == 0 ? std::optional<QString>() : std::optional(dataWarningText(unreadable)),

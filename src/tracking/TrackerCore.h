@@ -94,6 +94,12 @@ public:
         qsizetype place = -1;
     };
     PlaceTaken lastPlaceTaken() const { return m_lastPlaceTaken; }
+    // Counts the reads that found sessions moved from their places by another program (the log read afresh, lines
+    // taken in among the others), as of the last `allSessions()`: whoever names sessions by their places in an older
+    // history reads it again before relying on them.
+    quint64 placesMovedByOthers() const { return m_placesMovedByOthers; }
+    // The same for every read that took in lines of another program, wherever they went.
+    quint64 linesTakenFromOthers() const { return m_linesTakenFromOthers; }
 
     // ---- Skills: the skills file
 
@@ -297,6 +303,8 @@ private:
     std::optional<QString> m_dataWarning;
     quint64 m_notesChanges = 0;
     PlaceTaken m_lastPlaceTaken;
+    quint64 m_placesMovedByOthers = 0;
+    quint64 m_linesTakenFromOthers = 0;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
     std::shared_ptr<SessionLog> m_log;
     bool m_historyLoaded = false;

@@ -1739,6 +1739,10 @@ TEST(LogView, APencilWhileAnotherEditIsWrittenOpensWithoutWaiting)
     w.write({ first, second });
     LogView& view = w.open();
 
+    NoteRow* row = view.list()->rowFor(second.id());
+    ASSERT_TRUE(row);
+    row->editButton()->click();
+    row->editor()->setPlainText(u"second, edited"_s);
     // The tracker's queue held until the pencil is pressed (or, should it wait, for long enough to tell).
     std::mutex mutex;
     std::condition_variable released;
@@ -1756,10 +1760,6 @@ TEST(LogView, APencilWhileAnotherEditIsWrittenOpensWithoutWaiting)
         released.notify_all();
     };
 
-    NoteRow* row = view.list()->rowFor(second.id());
-    ASSERT_TRUE(row);
-    row->editButton()->click();
-    row->editor()->setPlainText(u"second, edited"_s);
     QTest::keyClick(row->editor(), Qt::Key_Return);
     ASSERT_EQ(view.pendingWrites(), 1);
 
