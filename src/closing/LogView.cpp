@@ -950,17 +950,37 @@ bool LogView::holdForEdit()
     if (m_state.holdsHistory())
         return true;
     SessionHistory history = m_services.tracker.allSessions();
-    const bool placesFollow = m_services.tracker.placesMovedByOthers() == m_placesMovedRead;
-    if (!placesFollow) {
-        reload();
-        history = m_services.tracker.allSessions();
-    } else if (m_services.tracker.linesTakenFromOthers() != m_linesTakenRead) {
-        // Another program's lines after all of ours: shown once the edit's write is back, as reading them now would
-        // hold up the editor.
+    // Another program's lines: shown once the edit's write is back, as reading the list again now would hold up the
+    // editor.
+    if (m_services.tracker.linesTakenFromOthers() != m_linesTakenRead)
         m_reloadAfterWrites = true;
-    }
+    const bool placesFollow = m_services.tracker.placesMovedByOthers() == m_placesMovedRead;
     m_state.holdHistory(std::move(history));
     return placesFollow;
+}
+
+std::optional<SessionRef> LogView::lineShowing(const LogEntry& shown) const
+{
+    // The session that reads as the card shows it, and which of the lines that read so it is.
+    const SessionHistory& history = m_state.history();
+    const Session* found = nullptr;
+    for (const Session& session : history) {
+        if (session.id() == shown.id && session.startedAtMSecs() == shown.startedAt.toMSecsSinceEpoch()
+            && NotesLog::trimmedNote(session.noteUtf8()) == shown.noteUtf8) {
+            found = &session;
+            break;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    qsizetype copy = 0;
+    for (const Session& session : history) {
+        if (&session == found)
+            break;
+        if (session == *found)
+            ++copy;
+    }
+    return SessionRef::of(*found, copy);
 }
 
 void LogView::letGoWhenIdle()
@@ -972,7 +992,8 @@ void LogView::letGoWhenIdle()
 void LogView::nameEditedLine()
 {
     const std::optional<qsizetype> edited = std::exchange(m_editingEntry, std::nullopt);
-    if (edited && *edited < all().size())
+    // One looked up already keeps the line it names.
+    if (edited && *edited < all().size() && !(m_editing && m_editing->asRead))
         m_editing = loggedOf(*edited);
 }
 
@@ -997,21 +1018,24 @@ void LogView::beginEdit(qsizetype index)
     const LogEntry* shown = entry(index);
     if (!shown)
         return;
+    // Another program moved sessions from their places since the list was made: the card's own line is looked up, and
+    // the list is read again once the edit's write is back.
+    std::optional<SessionRef> looked;
     if (m_pendingWrites == 0 && !holdForEdit()) {
-        // Read again: the same session's card, where it still shows one.
-        const QUuid id = shown->id;
-        const QDateTime startedAt = shown->startedAt;
-        const auto again = std::find_if(all().cbegin(), all().cend(),
-            [&](const LogEntry& entry) { return entry.id == id && entry.startedAt == startedAt; });
-        if (again == all().cend() || !m_state.holdsHistory())
+        looked = lineShowing(*shown);
+        if (!looked) {
+            reload();
             return;
-        index = again - all().cbegin();
-        shown = &*again;
+        }
+        m_reloadAfterWrites = true;
     }
     // Another edit's draft is dropped unsaved.
     const std::optional<qsizetype> previous = editingEntry();
     m_draft = shown->note();
-    if (m_pendingWrites > 0) {
+    if (looked) {
+        m_editing = looked;
+        m_editingEntry = index;
+    } else if (m_pendingWrites > 0) {
         m_editing = SessionRef::byId(shown->id);
         m_editingEntry = index;
     } else {
@@ -1030,6 +1054,9 @@ void LogView::commitEdit(qsizetype index)
     const LogEntry* shown = entry(index);
     const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, shown->note()) : std::nullopt;
     const QString draft = m_draft;
+    // An edit whose line was looked up names it.
+    const std::optional<SessionRef> looked
+        = m_editingEntry == index && m_editing && m_editing->asRead ? m_editing : std::nullopt;
     keepFocusInTheList();
     m_editing.reset();
     m_editingEntry.reset();
@@ -1042,7 +1069,7 @@ void LogView::commitEdit(qsizetype index)
         entryEdited(index);
         return;
     }
-    const SessionRef which = loggedOf(index);
+    const SessionRef which = looked.value_or(loggedOf(index));
     if (!which.asRead) {
         reload();
         return;

@@ -365,6 +365,8 @@ private:
     // reading it again where another program moved sessions from their places meanwhile (false: the entries changed).
     bool holdForEdit();
     void letGoWhenIdle();
+    // The line of the held history that reads as the entry shows it, looked up by its id, start and note.
+    std::optional<SessionRef> lineShowing(const LogEntry& shown) const;
     QTimeZone zone() const;
     DurationStyle style() const;
     // The list's side: a new card, and a card filled with an entry.

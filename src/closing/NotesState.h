@@ -151,6 +151,7 @@ public:
     // The line of the log the entry shows, as the tracker names it, while the state holds the history.
     SessionRef loggedOf(qsizetype entry) const { return m_all.at(entry).logged(m_history.sessions()); }
     bool holdsHistory() const { return m_holdsHistory; }
+    const SessionHistory& history() const { return m_history; }
     // The history is let go of while the tracker writes (a history still held makes it copy its sessions first), and
     // held again once the write is done: the entries keep their places in it.
     void letGoOfHistory()

@@ -1789,3 +1789,40 @@ TEST(LogView, APencilWhileAnotherEditIsWrittenOpensWithoutWaiting)
     EXPECT_EQ(stored[1].note(), u"second, edited"_s);
     EXPECT_EQ(w.visibleNotes(), (QStringList { u"second, edited"_s, u"first, edited"_s }));
 }
+
+// Another program adds a session dated before every other while the window is open, and a read takes it in at the
+// front of the history, moving every place: the window holds no history then (nothing is copied), and a pencil looks
+// its card's line up, so the edit is saved to its own line; the list then shows the other program's note too.
+TEST(LogView, AnEditAfterAnotherProgramMovedThePlacesSavesToItsOwnLine)
+{
+    Window w;
+    const Session first = noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s);
+    const Session second = noted(skill(1), at(2026, 3, 4, 10), 600, u"second"_s);
+    w.write({ first, second });
+    LogView& view = w.open();
+    const Session* sessions = w.tracker.allSessions().sessions().data();
+    {
+        QFile log(AppPaths::sessionsFile());
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(*TrackerJson::encode(noted(skill(2), at(2026, 3, 1, 9), 600, u"from elsewhere"_s)) + '\n');
+    }
+    ASSERT_EQ(w.tracker.allSessions()[0].note(), u"from elsewhere"_s);
+    EXPECT_EQ(w.tracker.allSessions().sessions().data(), sessions);
+
+    NoteRow* row = view.list()->rowFor(second.id());
+    ASSERT_TRUE(row);
+    row->editButton()->click();
+    EXPECT_EQ(view.editingId(), second.id());
+    row = view.list()->rowFor(second.id());
+    ASSERT_TRUE(row && row->isEditing());
+    row->editor()->setPlainText(u"second, edited"_s);
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    EXPECT_EQ(w.tracker.storageError(), std::nullopt);
+    QStringList stored;
+    for (const Session& s : w.tracker.allSessions())
+        stored << s.note();
+    EXPECT_EQ(stored, (QStringList { u"from elsewhere"_s, u"first"_s, u"second, edited"_s }));
+    EXPECT_TRUE(test::waitUntil([&] { return view.all().size() == 3; }));
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"second, edited"_s, u"first"_s, u"from elsewhere"_s }));
+}
