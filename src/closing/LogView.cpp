@@ -952,7 +952,7 @@ bool LogView::holdForEdit()
     SessionHistory history = m_services.tracker.allSessions();
     // Another program's lines: shown once the edit's write is back, as reading the list again now would hold up the
     // editor.
-    if (m_services.tracker.linesTakenFromOthers() != m_linesTakenRead)
+    if (m_services.tracker.notesTakenFromOthers() != m_notesTakenRead)
         m_reloadAfterWrites = true;
     const bool placesFollow = m_services.tracker.placesMovedByOthers() == m_placesMovedRead;
     m_state.holdHistory(std::move(history));
@@ -1140,7 +1140,7 @@ void LogView::takeBack(const SessionRef& which, const QString& draft, bool chang
     m_notesChangesRead = m_services.tracker.notesChanges();
     SessionHistory history = m_services.tracker.allSessions();
     m_placesMovedRead = m_services.tracker.placesMovedByOthers();
-    m_linesTakenRead = m_services.tracker.linesTakenFromOthers();
+    m_notesTakenRead = m_services.tracker.notesTakenFromOthers();
     apply(m_state.reloadWhole(history, m_services.catalogue.skills()));
     // The edit that opens again names its line through it.
     m_state.holdHistory(std::move(history));
@@ -1231,7 +1231,7 @@ void LogView::reload()
     m_notesChangesRead = m_services.tracker.notesChanges();
     SessionHistory history = m_services.tracker.allSessions();
     m_placesMovedRead = m_services.tracker.placesMovedByOthers();
-    m_linesTakenRead = m_services.tracker.linesTakenFromOthers();
+    m_notesTakenRead = m_services.tracker.notesTakenFromOthers();
     apply(m_state.reload(history, m_services.catalogue.skills()));
 }
 

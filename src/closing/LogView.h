@@ -397,7 +397,7 @@ private:
     bool m_holdAgain = false;
     // The tracker's counts of places moved by another program and of its lines taken in, when the entries were made.
     quint64 m_placesMovedRead = 0;
-    quint64 m_linesTakenRead = 0;
+    quint64 m_notesTakenRead = 0;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

@@ -323,7 +323,7 @@ void SessionLog::readWhole(const QString& file)
     ++m_generation;
     if (hasRead()) {
         ++m_placesMovedByOthers;
-        ++m_linesTakenFromOthers;
+        ++m_notesTakenFromOthers;
     }
     m_state.reset();
     m_tail.clear();
@@ -441,7 +441,9 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     if (!checkNowOrLater(fd, readUpTo, digest.value))
         return false;
 
-    ++m_linesTakenFromOthers;
+    if (std::any_of(added.sessions.cbegin(), added.sessions.cend(),
+            [](const Session& session) { return !session.noteUtf8().isEmpty(); }))
+        ++m_notesTakenFromOthers;
     if (!insertInOrder(std::move(added.sessions)))
         ++m_placesMovedByOthers;
     m_unreadable += added.unreadable;

@@ -77,8 +77,8 @@ public:
     // lines taken in among the sessions. A reader that names sessions by their places in an older history reads it
     // again before it relies on them.
     quint64 placesMovedByOthers() const { return m_placesMovedByOthers; }
-    // The same for every call that took in lines of another program, wherever they went.
-    quint64 linesTakenFromOthers() const { return m_linesTakenFromOthers; }
+    // The same for every call that took in lines of another program with a note, wherever they went.
+    quint64 notesTakenFromOthers() const { return m_notesTakenFromOthers; }
 
     // Rewrites the log with the one line `which` names replaced by the transform's session, or left out when it
     // gives none; every other line stays as it was, each ending in one line feed. Lines that share the id are told
@@ -238,7 +238,7 @@ private:
     bool m_lastAppendKeptPlaces = false;
     qsizetype m_lastAppendPlace = -1;
     quint64 m_placesMovedByOthers = 0;
-    quint64 m_linesTakenFromOthers = 0;
+    quint64 m_notesTakenFromOthers = 0;
     CheckRunner m_checkRunner;
     // Counts the whole reads: a check made before the last one has nothing left to say.
     quint64 m_generation = 0;

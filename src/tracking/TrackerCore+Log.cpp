@@ -135,15 +135,15 @@ SessionHistory TrackerCore::allSessions()
     struct Read {
         SessionHistory history;
         quint64 placesMoved = 0;
-        quint64 linesTaken = 0;
+        quint64 notesTaken = 0;
     };
     Read read = ioQueue().syncResult<Read>([log = m_log] {
         SessionHistory history = log->history();
-        return Read { std::move(history), log->placesMovedByOthers(), log->linesTakenFromOthers() };
+        return Read { std::move(history), log->placesMovedByOthers(), log->notesTakenFromOthers() };
     });
     SessionHistory history = std::move(read.history);
     m_placesMovedByOthers = read.placesMoved;
-    m_linesTakenFromOthers = read.linesTaken;
+    m_notesTakenFromOthers = read.notesTaken;
     markHistoryLoaded();
     const qsizetype unreadable = history.unreadableCount();
     publish(m_dataWarning, unreadable == 0 ? std::optional<QString>() : std::optional(dataWarningText(unreadable)),
@@ -171,7 +171,14 @@ bool TrackerCore::appendToLog(const Session& session)
     };
     const auto appended = ioQueue().syncResult<Appended>([&, log = m_log]() -> Appended {
         std::optional<FileError> error = log->append(line);
-        return { error, !error && log->lastAppendKeptPlaces(), error ? -1 : log->lastAppendPlace() };
+        if (error || log->lastAppendKeptPlaces() || log->lastAppendPlace() >= 0 || !log->hasRead())
+            return { error, !error && log->lastAppendKeptPlaces(), error ? -1 : log->lastAppendPlace() };
+        // Another program appended too: its lines and ours are taken in now. Where all of them went after the others
+        // and none has a note (a logger, another computer's stops), every place stays as it was.
+        const quint64 moved = log->placesMovedByOthers();
+        const quint64 noted = log->notesTakenFromOthers();
+        (void)log->history();
+        return { error, moved == log->placesMovedByOthers() && noted == log->notesTakenFromOthers(), -1 };
     });
     if (appended.error) {
         noteStorageFailure(*appended.error);

@@ -98,8 +98,8 @@ public:
     // taken in among the others), as of the last `allSessions()`: whoever names sessions by their places in an older
     // history reads it again before relying on them.
     quint64 placesMovedByOthers() const { return m_placesMovedByOthers; }
-    // The same for every read that took in lines of another program, wherever they went.
-    quint64 linesTakenFromOthers() const { return m_linesTakenFromOthers; }
+    // The same for every read that took in lines of another program with a note, wherever they went.
+    quint64 notesTakenFromOthers() const { return m_notesTakenFromOthers; }
 
     // ---- Skills: the skills file
 
@@ -304,7 +304,7 @@ private:
     quint64 m_notesChanges = 0;
     PlaceTaken m_lastPlaceTaken;
     quint64 m_placesMovedByOthers = 0;
-    quint64 m_linesTakenFromOthers = 0;
+    quint64 m_notesTakenFromOthers = 0;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
     std::shared_ptr<SessionLog> m_log;
     bool m_historyLoaded = false;

@@ -981,3 +981,36 @@ TEST(SessionLog, AChangeFoundBehindAnAppendIsAnnouncedAndReadAgain)
     EXPECT_EQ(now[0].note(), u"FAR BACK"_s);
     EXPECT_EQ(now.last().note(), u"from elsewhere"_s);
 }
+
+// A stop whose line comes with another program's (a logger, another computer's stops): where they all went after the
+// sessions there and none has a note, a window of notes is told nothing changed for it; otherwise it is.
+TEST(SessionLog, AStopBesideAnotherProgramsAppendTellsWhetherPlacesStayed)
+{
+    struct Case {
+        const char* what;
+        QDateTime otherStart;
+        QString otherNote;
+        bool placesStay;
+    };
+    const Case cases[] = {
+        { "after them, without a note", at(10, 30), QString(), true },
+        { "after them, with a note", at(10, 30), u"theirs"_s, false },
+        { "before them", at(6), QString(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFixture f;
+        writeLog(line(session(at(7), at(8))) + '\n' + line(session(at(9), at(10))) + '\n');
+        (void)f.tracker.allSessions();
+        appendElsewhere(session(c.otherStart, c.otherStart.addSecs(600), c.otherNote));
+        f.clock.set(at(12));
+        ASSERT_TRUE(f.tracker.start(Skill::defaults().first(), 0));
+        f.clock.advance(25 * 60);
+        const quint64 changes = f.tracker.notesChanges();
+        ASSERT_TRUE(f.tracker.stop(StopReason::hotKey));
+        EXPECT_EQ(f.tracker.notesChanges() == changes, c.placesStay);
+        const SessionHistory history = f.tracker.allSessions();
+        ASSERT_EQ(history.size(), 4);
+        EXPECT_EQ(history.last().startedAt(), at(12));
+    }
+}
