@@ -123,7 +123,8 @@ bool openForWritingInProc(const struct stat& info, int skip)
         return false;
     const long self = static_cast<long>(::getpid());
     bool found = false;
-    while (const dirent* process = ::readdir(processes)) {
+    // readdir shares nothing between streams, and each stream here is this call's own.
+    while (const dirent* process = ::readdir(processes)) { // NOLINT(concurrency-mt-unsafe)
         char* end = nullptr;
         const long pid = std::strtol(process->d_name, &end, 10);
         if (end == process->d_name || *end != '\0')
@@ -133,7 +134,7 @@ bool openForWritingInProc(const struct stat& info, int skip)
         DIR* descriptors = ::opendir(folder); // only the user's own processes open
         if (!descriptors)
             continue;
-        while (const dirent* descriptor = ::readdir(descriptors)) {
+        while (const dirent* descriptor = ::readdir(descriptors)) { // NOLINT(concurrency-mt-unsafe)
             const long number = std::strtol(descriptor->d_name, &end, 10);
             if (end == descriptor->d_name || *end != '\0' || (pid == self && number == skip))
                 continue;

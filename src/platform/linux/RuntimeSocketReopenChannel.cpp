@@ -190,13 +190,13 @@ bool RuntimeSocketReopenChannel::listen()
 
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0) {
-        qCWarning(lcPlatformLinux, "Cannot make the reopen socket: %s", std::strerror(errno));
+        qCWarning(lcPlatformLinux, "Cannot make the reopen socket: %s", qUtf8Printable(qt_error_string(errno)));
         return false;
     }
     if (::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0
         || ::chmod(path.constData(), 0600) != 0 || ::listen(listener, 16) != 0
         || ::lstat(path.constData(), &status) != 0) {
-        qCWarning(lcPlatformLinux, "Cannot listen on %s: %s", path.constData(), std::strerror(errno));
+        qCWarning(lcPlatformLinux, "Cannot listen on %s: %s", path.constData(), qUtf8Printable(qt_error_string(errno)));
         ::close(listener);
         return false;
     }
