@@ -12,6 +12,7 @@
 #include "tracking/LocaleCalendar.h"
 #include "tracking/TrackerCore.h"
 #include "wrapped/AmbientDotField.h"
+#include "wrapped/WrappedPageStack.h"
 #include "wrapped/WrappedView.h"
 
 #include "support/FakeClock.h"
@@ -94,6 +95,46 @@ void BM_RecapIdleFrame(benchmark::State& state)
         paintPending();
     }
     state.counters["frames/s"] = 1 / AmbientDotField::driftFrameInterval;
+}
+
+// The recap window open on the month, turning from its first page to the next: one iteration is one frame of the
+// turn a sixtieth of a second on, painted and handed to the display (on X, run with QT_QPA_PLATFORM=xcb and a
+// QT_SCALE_FACTOR to see a scaled screen's cost); the turn starts again once it has settled. "first frame ms" is
+// the wall time of a turn's start, to its first frame painted.
+void BM_RecapPageTurnFrame(benchmark::State& state)
+{
+    if (!bench::widgetApplication()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Frame");
+        return;
+    }
+    const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
+    bench::RecapRig rig(monthOfSessions(now), now);
+    test::FakeMotionClock& motion = rig.motion;
+    WrappedView view(rig.services(), WrappedPeriod(WrappedPeriod::month));
+    view.show();
+    paintPending();
+    motion.advance(3);
+    paintPending();
+    int direction = 1;
+    int turns = 0;
+    qint64 startNs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        if (!view.pageStack()->isTurning()) {
+            state.PauseTiming();
+            timer.start();
+            view.turn(direction);
+            direction = -direction;
+            paintPending();
+            startNs += timer.nsecsElapsed();
+            ++turns;
+            state.ResumeTiming();
+        }
+        motion.advance(1.0 / 60);
+        paintPending();
+    }
+    // The click's own frame: the outgoing page taken, the next one built and the turn's first frame painted.
+    state.counters["first frame ms"] = turns > 0 ? static_cast<double>(startNs) / turns / 1e6 : 0;
 }
 
 // The idle prompt's capsule expanded under a resting pointer: only its dot pulses, at 30 frames a second. One
@@ -192,5 +233,6 @@ void BM_LaunchProcessorTime(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RecapIdleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecapPageTurnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CapsuleHoverFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LaunchProcessorTime)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

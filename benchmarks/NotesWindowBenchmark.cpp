@@ -3,7 +3,8 @@
 // opened the same way in the same run; and the event loop's longest stall for a pencil click, an edit, a deletion
 // and a search keystroke, read from the lateness of a 1 ms timer, whatever thread does the work; and the memory the
 // window takes and gives back. With DISPLAY set and QT_QPA_PLATFORM=xcb the windows are mapped on that X server;
-// else they paint on the offscreen platform. Run with --benchmark_filter=NotesBesideHours|NotesWindow.
+// else they paint on the offscreen platform. Run with --benchmark_filter=NotesBesideHours|NotesWindow. The cleared
+// search's run repeats what once hung the window: a stop with a note while it is open, a search, Escape.
 
 #include "closing/LogView.h"
 #include "closing/NoteRow.h"
@@ -296,6 +297,64 @@ void BM_NotesWindowStalls(benchmark::State& state)
     QCoreApplication::processEvents();
 }
 
+// The window open over the history, and per iteration: a session stopped with a note typed on its card (the window
+// reads the history again), a word of that note searched for, then Escape in the search field. The event loop's
+// longest stall from Escape until every note shows and the window is at rest, and whether every note showed at
+// once, as the key was handled (1) or only later (0).
+void BM_NotesWindowClearedSearch(benchmark::State& state)
+{
+    if (!bench::widgetApplicationAtHome()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    History h(state);
+    std::unique_ptr<QWidget> host;
+    LogView* view = nullptr;
+    (void)openNotesMs(h, host, view);
+    settle(*view);
+    QPointer<LogView> watched(view);
+    double search = 0;
+    double cleared = 0;
+    double atOnce = 1;
+    for (auto _ : state) {
+        if (!h.tracker.start(h.catalogue.skills().front(), 0)) {
+            state.SkipWithError("no session started");
+            break;
+        }
+        h.clock.advance(25 * 60);
+        const std::optional<Session> stopped = h.tracker.stop();
+        if (!stopped) {
+            state.SkipWithError("no session stopped");
+            break;
+        }
+        bool written = false;
+        h.tracker.writeNote(TrackerCore::loggedLine(*stopped), QStringLiteral("sorted the quokka invoices"),
+            [&](const TrackerCore::NoteWrite&) { written = true; });
+        while (!written || !watched->isSettled())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (const char key : QByteArrayLiteral("quokka")) {
+            search = std::max(search,
+                longestStall([&] { keyClick(view->searchField(), Qt::Key_A + (key - 'a')); },
+                    [&] { return watched && watched->isSettled(); }));
+        }
+        const qsizetype notes = view->all().size();
+        cleared = std::max(cleared,
+            longestStall(
+                [&] {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(view->searchField(), &press);
+                    if (view->visible().size() != notes)
+                        atOnce = 0;
+                },
+                [&] { return watched && watched->isSettled() && watched->visible().size() == notes; }, 600000));
+    }
+    state.counters["search_stall_ms"] = search;
+    state.counters["cleared_search_stall_ms"] = cleared;
+    state.counters["cleared_shows_all_at_once"] = atOnce;
+    host.reset();
+    QCoreApplication::processEvents();
+}
+
 // The process's resident memory in MiB.
 double residentMiB()
 {
@@ -377,4 +436,10 @@ BENCHMARK(BM_NotesBesideHoursOpen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+BENCHMARK(BM_NotesWindowClearedSearch)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_NotesWindowStalls)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

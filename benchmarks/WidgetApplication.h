@@ -38,13 +38,15 @@ inline bool widgetApplicationAtHome()
     return widgetApplication();
 }
 
-// A clock that stands still at one moment; its steady time follows its wall clock, which never goes back here.
+// A clock that stands still at one moment until moved on; its steady time follows its wall clock, which never goes
+// back here.
 class StillClock final : public Clock, public SteadyClock {
 public:
     explicit StillClock(QDateTime at)
         : m_at(std::move(at))
     {
     }
+    void advance(qint64 seconds) { m_at = m_at.addSecs(seconds); }
     qint64 elapsedMs() const override { return now().toMSecsSinceEpoch(); }
     QDateTime now() const override { return m_at; }
 

@@ -3,7 +3,8 @@
 // key, named by its class hint (the native ceremony's overlay "forvale/Forvale", the page's, from the host,
 // "forvale-ceremony/Forvale"): when it was mapped, the first X damage after that (the first frame put on it), the
 // first moment a row or column through its centre holds a pixel that is not fully transparent, and the frames a
-// second (damage reports, each taken away as it is read).
+// second (damage reports, each taken away as it is read) and in all. The stop's overlays (the collapse ripple) are
+// printed the same way.
 // Built and run by scripts/ceremony-timing.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -165,9 +166,7 @@ int main(int argc, char** argv)
             struct timeval wait = { 0, 2000 };
             select(ConnectionNumber(display) + 1, &readable, NULL, NULL, &wait);
         }
-        if (!starts)
-            continue;
-        printf("play %d:", step / 2 + 1);
+        printf(starts ? "play %d:" : "stop %d:", step / 2 + 1);
         int shown = 0;
         for (int i = 0; i < trackedCount; ++i) {
             const Tracked* w = &tracked[i];
@@ -176,9 +175,9 @@ int main(int argc, char** argv)
             shown = 1;
             const double span = w->lastDamage - w->firstDamage;
             printf(" [%s window 0x%lx: mapped %.0f ms, first frame %.0f ms, first pixel %.0f ms after the key, %.0f frames"
-                   " a second]",
+                   " a second, %d in all]",
                 w->windowClass, w->window, w->mapped - key, w->firstDamage - key,
-                w->firstPixel ? w->firstPixel - key : -1, span > 0 ? (w->frames - 1) * 1000.0 / span : 0);
+                w->firstPixel ? w->firstPixel - key : -1, span > 0 ? (w->frames - 1) * 1000.0 / span : 0, w->frames);
         }
         printf(shown ? "\n" : " nothing\n");
         fflush(stdout);

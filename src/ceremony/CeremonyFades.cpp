@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forvale {
@@ -33,9 +34,51 @@ void paint(QPainter& painter, QSizeF size, double t, const QColor& accent)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(accent, ring->opacity), 2.5));
+    painter.setPen(QPen(withOpacity(accent, ring->opacity), penWidth));
     painter.drawEllipse(ring->centre, ring->radius, ring->radius);
     painter.restore();
+}
+
+QRegion area(QSizeF size, double t, double ratio)
+{
+    const std::optional<Ring> ring = ringAt(t, size);
+    if (!ring)
+        return {};
+    const QRect bounds(QPoint(0, 0), (size * ratio).toSize());
+    // Two pixels beyond the stroke's edges on either side, for the smoothing.
+    const double outer = (ring->radius + penWidth / 2) * ratio + 2;
+    const double inner = (ring->radius - penWidth / 2) * ratio - 2;
+    const double cx = ring->centre.x() * ratio;
+    const double cy = ring->centre.y() * ratio;
+    constexpr int band = 8;
+    const int top = std::max(bounds.top(), static_cast<int>(std::floor(cy - outer)));
+    const int bottom = std::min(bounds.bottom() + 1, static_cast<int>(std::ceil(cy + outer)));
+    QRegion region;
+    for (int y = top; y < bottom; y += band) {
+        const double y0 = y;
+        const double y1 = std::min(y + band, bottom);
+        const double near = cy >= y0 && cy <= y1 ? 0 : std::min(std::abs(y0 - cy), std::abs(y1 - cy));
+        const double far = std::max(std::abs(y0 - cy), std::abs(y1 - cy));
+        if (near >= outer)
+            continue;
+        const double halfOuter = std::sqrt(outer * outer - near * near);
+        const int left = static_cast<int>(std::floor(cx - halfOuter));
+        const int right = static_cast<int>(std::ceil(cx + halfOuter));
+        const int rows = static_cast<int>(y1 - y0);
+        if (inner > 0 && far < inner) {
+            // The clear disc inside the ring spans the band's every row between these columns.
+            const double halfInner = std::sqrt(inner * inner - far * far);
+            const int gapLeft = static_cast<int>(std::ceil(cx - halfInner));
+            const int gapRight = static_cast<int>(std::floor(cx + halfInner));
+            if (gapLeft < gapRight) {
+                region += QRect(left, y, gapLeft - left, rows);
+                region += QRect(gapRight, y, right - gapRight, rows);
+                continue;
+            }
+        }
+        region += QRect(left, y, right - left, rows);
+    }
+    return region.intersected(bounds);
 }
 
 } // namespace CollapseRipple

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRegion>
 #include <QSizeF>
 
 #include <optional>
@@ -17,6 +18,7 @@ namespace forvale {
 namespace CollapseRipple {
 
 inline constexpr double duration = 0.6;
+inline constexpr double penWidth = 2.5; // points
 
 struct Ring {
     QPointF centre;
@@ -29,6 +31,10 @@ struct Ring {
 std::optional<Ring> ringAt(double t, QSizeF size);
 // Strokes the ring at t, 2.5 points wide, in `accent`.
 void paint(QPainter& painter, QSizeF size, double t, const QColor& accent);
+// The pixels the ring at t touches, its smoothing included, at `ratio` pixels a point: a few bands of rows, each
+// cut around the clear disc inside the ring. Empty when none is drawn. A frame repaints only this where the last
+// one was and where this one is, a thin band where the whole screen would be.
+QRegion area(QSizeF size, double t, double ratio);
 
 } // namespace CollapseRipple
 

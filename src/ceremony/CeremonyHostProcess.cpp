@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <csignal>
+#include <utility>
+
 #include <unistd.h>
 
 namespace forvale {
@@ -183,9 +187,14 @@ void CeremonyHostProcess::startProbe()
         return;
     }
     m_probeWaitArmed = false;
+    if (m_overlaysShowing) {
+        m_probeAfterOverlays = true;
+        return;
+    }
     auto* probe = new QProcess(this);
     m_probe = probe;
     probe->setProgram(m_program);
+    probe->setProcessEnvironment(m_environment);
     probe->setArguments({ QStringLiteral("--gl-renderer") });
     probe->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe->setStandardInputFile(QProcess::nullDevice());
@@ -200,6 +209,27 @@ void CeremonyHostProcess::startProbe()
     });
     m_probeDeadline.start();
     probe->start(QIODevice::ReadOnly);
+}
+
+void CeremonyHostProcess::setOverlaysShowing(bool showing)
+{
+    if (showing == m_overlaysShowing)
+        return;
+    m_overlaysShowing = showing;
+    // A probe that had begun when the play came is held still until it is over, its time to answer with it.
+    if (m_probe && m_probe->processId() > 0) {
+        const auto pid = static_cast<pid_t>(m_probe->processId());
+        if (showing) {
+            m_probeTimeLeft = std::chrono::milliseconds(std::max(m_probeDeadline.remainingTime(), 0));
+            m_probeDeadline.stop();
+            ::kill(pid, SIGSTOP);
+        } else {
+            ::kill(pid, SIGCONT);
+            m_probeDeadline.start(m_probeTimeLeft);
+        }
+    }
+    if (!showing && std::exchange(m_probeAfterOverlays, false))
+        startProbe();
 }
 
 void CeremonyHostProcess::probeEnded()
@@ -243,6 +273,7 @@ void CeremonyHostProcess::start()
     auto* process = new QProcess(this);
     m_process = process;
     process->setProgram(m_program);
+    process->setProcessEnvironment(m_environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setReadChannel(QProcess::StandardOutput);
     lowerPriority(*process);

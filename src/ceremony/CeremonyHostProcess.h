@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTimer>
 
@@ -58,6 +59,8 @@ public:
 
     // Where the host lives: beside the running executable.
     static QString programBesideApplication();
+    // What the host and its probe run with from their next start: the application's own unless set.
+    void setEnvironment(const QProcessEnvironment& environment) { m_environment = environment; }
 
     bool play(int generation, const QList<QRect>& frames, const QJsonObject& configuration,
         std::optional<qint64> beginBy = std::nullopt) override;
@@ -67,6 +70,9 @@ public:
     void prepare() override;
     bool isPrepared() const override { return isRunning(); }
     bool playsHere() const override { return m_drawer == CeremonyRenderer::Drawer::page; }
+    // The probe's half second of processor would come out of a play's frames: while overlays show it waits, or is
+    // held still when it had begun.
+    void setOverlaysShowing(bool showing) override;
 
     // The host process runs (for tests and measurements).
     bool isRunning() const;
@@ -77,7 +83,12 @@ public:
     // The GL renderer the probe heard of; empty when none was heard (no probe, no GL context, or no answer).
     const QString& glRenderer() const { return m_glRenderer; }
     // The probe was asked for and has not answered yet (it may still wait for its time).
-    bool isProbing() const { return m_probe != nullptr || (m_probeWait.isActive() && m_probeRequested); }
+    bool isProbing() const
+    {
+        return m_probe != nullptr || (m_probeWait.isActive() && m_probeRequested) || m_probeAfterOverlays;
+    }
+    // The probe runs now.
+    bool isProbeRunning() const { return m_probe != nullptr; }
 
 private:
     // Starts the host unless it runs, once the page is known to draw well here; false when there is none to start.
@@ -110,6 +121,12 @@ private:
     bool m_probeRequested = false;
     // A prepare() came while the probe ran: the host starts once it says the page may play.
     bool m_startAfterProbe = false;
+    bool m_overlaysShowing = false;
+    // The probe's time came while overlays showed: it runs once they have gone.
+    bool m_probeAfterOverlays = false;
+    // What was left of the probe's time to answer when it was held still.
+    std::chrono::milliseconds m_probeTimeLeft { defaultProbeTimeout };
+    QProcessEnvironment m_environment { QProcessEnvironment::InheritFromParent };
 };
 
 } // namespace forvale

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace forvale {
 
@@ -19,7 +20,7 @@ constexpr int refreshIntervalMs = 16; // asks for about 60 frames a second
 constexpr qint64 minimumFrameGapMs = 13; // and never draws more than 75
 constexpr double captionBaseline = 46; // points above the bottom edge
 // Device rows drawn at once: below the raster engine's threshold for sharing a drawing among threads.
-constexpr double bandRows = 64;
+constexpr int bandRows = 64;
 
 } // namespace
 
@@ -111,7 +112,7 @@ void CeremonyLayerView::render(double t)
         m_timer.stop();
         m_layers.visible = false;
         m_shown = m_layers;
-        repaintArea(rect());
+        repaintArea(QRect(QPoint(0, 0), pixelSize()));
         return;
     }
     if (t < 0)
@@ -144,23 +145,20 @@ void CeremonyLayerView::updateChanged()
     const auto bytes = static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4;
     const bool whole = !m_shown.visible || m_shown.shake != m_layers.shake || m_shown.opacity != m_layers.opacity
         || m_shownSize != size() || m_shownField.size() != bytes || m_titleChanged;
+    const double ratio = devicePixelRatioF();
+    const QSize target = pixelSize();
     if (whole) {
-        repaintArea(rect());
+        repaintArea(QRect(QPoint(0, 0), target));
     } else {
-        const double ratio = devicePixelRatioF();
-        const QSize target = (QSizeF(size()) * ratio).toSize();
-        const QRegion changed = CeremonyFieldScaler::changedArea(
+        QRegion dirty = CeremonyFieldScaler::changedArea(
             m_shownField.data(), field, bw, bh, target, m_renderer->bufferScale() * ratio, m_layers.shake * ratio);
-        QRegion dirty;
-        for (const QRect& rect : changed)
-            dirty += QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio).toAlignedRect();
         const CeremonyGridModel& model = m_renderer->model();
-        // A layer that changed is drawn again whole, where it was and where it is (a pixel more round it for the
+        // A layer that changed is drawn again whole, where it was and where it is (a point more round it for the
         // smoothing).
         const auto layerArea = [&](QSizeF size, QPointF centre) {
-            return QRectF(centre + m_layers.shake - QPointF(size.width() / 2, size.height() / 2), size)
-                .toAlignedRect()
-                .adjusted(-1, -1, 1, 1);
+            const QRectF points = QRectF(centre + m_layers.shake - QPointF(size.width() / 2, size.height() / 2), size)
+                                      .adjusted(-1, -1, 1, 1);
+            return QRectF(points.topLeft() * ratio, points.size() * ratio).toAlignedRect();
         };
         if (m_shown.titleOpacity != m_layers.titleOpacity || m_shown.titleCentre != m_layers.titleCentre) {
             dirty += layerArea(model.titleSize, m_shown.titleCentre);
@@ -179,37 +177,53 @@ void CeremonyLayerView::updateChanged()
     m_titleChanged = false;
 }
 
+QSize CeremonyLayerView::pixelSize() const
+{
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
 bool CeremonyLayerView::framesFit() const
 {
-    return m_frames && m_frames->size() == size() && devicePixelRatioF() == 1.0;
+    return m_frames && m_frames->size() == pixelSize();
 }
 
-void CeremonyLayerView::repaintArea(const QRegion& region)
+void CeremonyLayerView::repaintArea(const QRegion& pixels)
 {
-    if (framesFit())
-        present(region);
-    else
-        update(region);
+    if (framesFit()) {
+        present(pixels);
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    if (ratio == 1.0) {
+        update(pixels);
+        return;
+    }
+    QRegion points;
+    for (const QRect& rect : pixels)
+        points += QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio).toAlignedRect();
+    update(points);
 }
 
-void CeremonyLayerView::present(const QRegion& region)
+void CeremonyLayerView::present(const QRegion& pixels)
 {
+    const QRegion area = pixels.intersected(QRect(QPoint(0, 0), m_frames->size()));
     // The display has usually read the last frame by now; only then may its pixels be written again.
     m_frames->waitUntilRead();
     QImage surface(m_frames->pixels(), m_frames->size().width(), m_frames->size().height(), m_frames->bytesPerLine(),
         QImage::Format_ARGB32_Premultiplied);
-    {
+    surface.setDevicePixelRatio(devicePixelRatioF());
+    if (m_layers.visible) {
         QPainter painter(&surface);
-        if (m_layers.visible) {
-            paintLayers(painter, region);
-        } else {
-            // What Qt's painting leaves of a translucent window with nothing drawn.
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect& rect : region)
-                painter.fillRect(rect, Qt::transparent);
+        paintLayers(painter, area, true);
+    } else {
+        // What Qt's painting leaves of a translucent window with nothing drawn.
+        for (const QRect& rect : area) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memset(surface.scanLine(y) + static_cast<std::ptrdiff_t>(rect.left()) * 4, 0,
+                    static_cast<std::size_t>(rect.width()) * 4);
         }
     }
-    m_frames->show(QList<QRect>(region.begin(), region.end()));
+    m_frames->show(QList<QRect>(area.begin(), area.end()));
 }
 
 void CeremonyLayerView::paintEvent(QPaintEvent* event)
@@ -217,26 +231,32 @@ void CeremonyLayerView::paintEvent(QPaintEvent* event)
     if (!m_layers.visible)
         return;
     QPainter painter(this);
-    paintLayers(painter, event->region());
+    const double ratio = devicePixelRatioF();
+    // Qt's clip holds the painting to the area it repaints; only unscaled is that area exactly these pixels.
+    QRegion pixels;
+    for (const QRect& rect : event->region())
+        pixels += QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect();
+    paintLayers(painter, pixels, ratio == 1.0);
 }
 
-void CeremonyLayerView::paintLayers(QPainter& painter, const QRegion& region)
+void CeremonyLayerView::paintLayers(QPainter& painter, const QRegion& pixels, bool exact)
 {
     const CeremonyGridModel& model = m_renderer->model();
     // The field is scaled up here, on this thread, and put down as it is, in place of what was there: straight
-    // into the window's surface when the painter draws on it unscaled, else through an image of its own.
+    // into the window's surface when the painter draws on it at its own pixels, else through an image of its own.
     const double ratio = devicePixelRatioF();
-    const QSize target = (QSizeF(size()) * ratio).toSize();
+    const QSize target = pixelSize();
     const int bw = m_renderer->bufferWidth();
     const int bh = m_renderer->bufferHeight();
     const double scale = m_renderer->bufferScale() * ratio;
     const QTransform toDevice = painter.deviceTransform();
     auto* surface = painter.paintEngine() ? dynamic_cast<QImage*>(painter.paintEngine()->paintDevice()) : nullptr;
     bool written = false;
-    if (surface && toDevice.type() <= QTransform::TxTranslate && ratio == 1.0 && surface->devicePixelRatio() == 1.0
-        && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())) {
+    if (exact && surface && toDevice.type() <= QTransform::TxScale && toDevice.m11() == ratio && toDevice.m22() == ratio
+        && surface->devicePixelRatio() == ratio && toDevice.dx() == std::floor(toDevice.dx())
+        && toDevice.dy() == std::floor(toDevice.dy())) {
         written = m_scaler.scaleInto(*surface, QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy())),
-            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake, m_layers.opacity, region);
+            m_renderer->fieldBytes(), bw, bh, target, scale, m_layers.shake * ratio, m_layers.opacity, pixels);
     }
     if (!written) {
         const QImage& frame = m_scaler.scale(
@@ -249,16 +269,16 @@ void CeremonyLayerView::paintLayers(QPainter& painter, const QRegion& region)
 
     // The raster engine shares a scaled drawing taller than about 96 rows among the threads of the global pool, and
     // waits for them: drawn a band of rows at a time, each drawing stays on this thread; the clip keeps the
-    // smoothing seamless across the bands.
-    const double band = bandRows / std::max(1.0, ratio);
-    // Each of the repainted area's rectangles apart, so that each band's clip stays a rectangle.
+    // smoothing seamless across the bands. Each of the repainted area's rectangles apart, so that each band's clip
+    // stays a rectangle, in whole pixels.
     const auto drawInBands = [&](const QRectF& target, const QImage& image) {
         const QRectF shown = target.translated(m_layers.shake);
-        for (const QRect& area : region) {
-            const QRectF visible = shown.intersected(QRectF(area));
-            for (double top = std::floor(visible.top()); top < visible.bottom(); top += band) {
-                painter.setClipRect(
-                    QRectF(visible.left(), top, visible.width(), std::min(band, visible.bottom() - top)));
+        const QRect reach = QRectF(shown.topLeft() * ratio, shown.size() * ratio).toAlignedRect();
+        for (const QRect& area : pixels) {
+            const QRect visible = reach.intersected(area);
+            for (int top = visible.top(); top <= visible.bottom(); top += bandRows) {
+                const int rows = std::min(bandRows, visible.bottom() + 1 - top);
+                painter.setClipRect(QRectF(visible.left() / ratio, top / ratio, visible.width() / ratio, rows / ratio));
                 painter.save();
                 painter.translate(m_layers.shake);
                 painter.drawImage(target, image);

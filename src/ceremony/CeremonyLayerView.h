@@ -58,8 +58,8 @@ public:
     void setTitle(const CeremonyGridModel::TextImage& title);
     // Draws its frames into `frames`, its window's pixels, and puts them on screen itself, instead of through Qt's
     // painting: what a frame changed, the same pixels. Shown, it puts its window on the display itself, the whole
-    // first frame right behind. Null, or frames of another size or on a scaled screen: Qt paints it. Not owned; must
-    // outlive the view's drawing, as its window does.
+    // first frame right behind. The frames hold the display's pixels, on a scaled screen more than the view's points.
+    // Null, or frames of another size: Qt paints it. Not owned; must outlive the view's drawing, as its window does.
     void drawThrough(WindowFrames* frames);
     bool drawsItself() const { return m_frames != nullptr; }
 
@@ -73,14 +73,18 @@ private:
     void render(double t);
     // Asks to repaint what the frame just rendered changed since the one shown.
     void updateChanged();
-    // Draws the layers over `region`, each of whose pixels it writes, the field put down in place of what was there.
-    void paintLayers(QPainter& painter, const QRegion& region);
-    // Draws `region` into the frames and puts it on screen.
-    void present(const QRegion& region);
+    // The view's size in the display's pixels.
+    QSize pixelSize() const;
+    // Draws the layers over `pixels` (the display's, from the view's corner), the field put down in place of what was
+    // there. `exact`: the painter may write each of those pixels and no clip of its own holds it to fewer, so the
+    // field is scaled straight into its image.
+    void paintLayers(QPainter& painter, const QRegion& pixels, bool exact);
+    // Draws `pixels` into the frames and puts them on screen.
+    void present(const QRegion& pixels);
     // The frames are there and fit the view.
     bool framesFit() const;
-    // Asks Qt to repaint `region`, or draws and puts it itself.
-    void repaintArea(const QRegion& region);
+    // Asks Qt to repaint `pixels`, or draws and puts them itself.
+    void repaintArea(const QRegion& pixels);
 
     std::unique_ptr<CeremonyFrameRenderer> m_renderer;
     const Clock& m_clock;

@@ -1,6 +1,7 @@
 #include "ceremony/CeremonyOverlayWindow.h"
 
 #include "ceremony/CeremonyLayerView.h"
+#include "ceremony/TimedOverlayView.h"
 
 #include <QBackingStore>
 #include <QEvent>
@@ -50,6 +51,20 @@ void CeremonyOverlayWindow::setLayers(CeremonyLayerView* layers)
     if (!m_frames)
         return;
     layers->drawThrough(m_frames.get());
+    contentDrawsItself();
+}
+
+void CeremonyOverlayWindow::setTimedContent(TimedOverlayView* view)
+{
+    setContent(view);
+    if (!m_frames)
+        return;
+    view->drawThrough(m_frames.get());
+    contentDrawsItself();
+}
+
+void CeremonyOverlayWindow::contentDrawsItself()
+{
     m_contentDrawsItself = true;
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);
@@ -67,8 +82,9 @@ bool CeremonyOverlayWindow::eventFilter(QObject* watched, QEvent* event)
 void CeremonyOverlayWindow::createAhead(const WindowFramesFactory& makeFrames)
 {
     winId();
-    if (makeFrames && !m_frames && devicePixelRatioF() == 1.0)
-        m_frames = makeFrames(winId(), size());
+    // The display's pixels: on a scaled screen more than the window's points.
+    if (makeFrames && !m_frames)
+        m_frames = makeFrames(winId(), (QSizeF(size()) * devicePixelRatioF()).toSize());
     // Qt never paints a window whose layers draw themselves.
     if (m_frames)
         return;

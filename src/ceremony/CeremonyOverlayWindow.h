@@ -10,6 +10,7 @@
 namespace forvale {
 
 class CeremonyLayerView;
+class TimedOverlayView;
 
 // One screen's overlay: a borderless, fully transparent window over the whole screen, above everything, on every
 // desktop, that never takes focus and lets every click through to what lies beneath. It shows one content view.
@@ -25,6 +26,8 @@ public:
     // The same for the native ceremony's layers, which put their frames on screen themselves through the window's
     // frames when it has them: Qt then paints nothing of the window, not even when the display first shows it.
     void setLayers(CeremonyLayerView* layers);
+    // The same for the collapse ripple and the fade.
+    void setTimedContent(TimedOverlayView* view);
     // Makes the window on the display and its drawing surface now, without showing anything: the first show of a
     // window otherwise spends tens of milliseconds on round trips to a busy display before its first frame. The
     // surface is the frames `makeFrames` makes for the window, else Qt's, written clear and sent to the display once;
@@ -38,6 +41,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The content puts its frames on screen itself from now on: Qt's painting of the window is held back.
+    void contentDrawsItself();
+
     QWidget* m_content;
     std::unique_ptr<WindowFrames> m_frames;
     bool m_contentDrawsItself = false;

@@ -35,6 +35,9 @@ public:
     // Whether a page plays here at all: false where it is known not to draw well (in software), or not yet known.
     // Then no play is handed over and the native ceremony plays alone.
     virtual bool playsHere() const { return true; }
+    // The application's overlays are on screen (a start's native ceremony, the collapse ripple, the fade), or all
+    // gone again: work of the host's own that can wait, such as asking the display for its renderer, waits for them.
+    virtual void setOverlaysShowing(bool showing) { (void)showing; }
 
     // A message the page over frame `page` of play `generation` posted, as it posted it.
     std::function<void(int generation, int page, const QJsonValue& body)> onMessage;

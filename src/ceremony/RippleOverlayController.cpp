@@ -117,15 +117,33 @@ void RippleOverlayController::play(
     armHardStop(generation);
 
     if (reduce || show.kind() == CeremonyShow::Kind::collapse) {
-        // Under Reduce Motion every show, the start ceremonies too, is the fade.
-        for (const QRect& frame : screenFrames()) {
-            QWidget* content = reduce ? static_cast<QWidget*>(new ReducedMotionFadeView(m_clock, m_playStart, accent))
-                                      : static_cast<QWidget*>(new CollapseRippleView(m_clock, m_playStart, accent));
-            openOverlay(frame, content);
+        // Under Reduce Motion every show, the start ceremonies too, is the fade. It borrows the windows made ahead
+        // for the next full start, which gets new ones once it is over: they are up at once and draw through the
+        // pixels the display reads itself, where a window made at the play took the first half second or more.
+        const QList<QRect> frames = screenFrames();
+        std::vector<std::unique_ptr<CeremonyOverlayWindow>> ahead = takeWindowsAhead(frames);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            TimedOverlayView* content = reduce
+                ? static_cast<TimedOverlayView*>(new ReducedMotionFadeView(m_clock, m_playStart, accent))
+                : static_cast<TimedOverlayView*>(new CollapseRippleView(m_clock, m_playStart, accent));
+            const auto at = static_cast<std::size_t>(i);
+            if (at < ahead.size() && ahead[at]) {
+                CeremonyOverlayWindow* window = ahead[at].release();
+                window->setTimedContent(content);
+                window->show();
+                m_windows.emplace_back(window);
+                overlaysChanged();
+            } else {
+                openOverlay(frames[i], content);
+            }
         }
-        after(reduce ? fadeCloseDelay : rippleCloseDelay, [generation](RippleOverlayController& controller) {
+        const bool borrowed = !ahead.empty();
+        after(reduce ? fadeCloseDelay : rippleCloseDelay, [generation, borrowed](RippleOverlayController& controller) {
             if (controller.m_generation == generation)
                 controller.dismiss();
+            // Made again as soon as they are free, for a start that may follow the stop within seconds.
+            if (borrowed)
+                controller.makeWindowsAhead();
         });
         return;
     }
@@ -340,6 +358,7 @@ void RippleOverlayController::dismiss()
         window->hide();
         window->deleteLater();
     }
+    overlaysChanged();
     // Its frames were built on the preparation's thread, in memory the allocator keeps for that thread unless told.
     const auto last
         = std::find_if(closing.rbegin(), closing.rend(), [](const auto& window) { return !window.isNull(); });
@@ -468,6 +487,7 @@ void RippleOverlayController::handOverToPage(int generation)
             window->hide();
             window->deleteLater();
         }
+        controller.overlaysChanged();
     });
 }
 
@@ -527,6 +547,21 @@ void RippleOverlayController::openOverlay(const QRect& frame, QWidget* content)
     auto* window = new CeremonyOverlayWindow(frame, content);
     window->show();
     m_windows.emplace_back(window);
+    overlaysChanged();
+}
+
+bool RippleOverlayController::isShowingOverlays() const
+{
+    return std::any_of(m_windows.begin(), m_windows.end(), [](const auto& window) { return !window.isNull(); });
+}
+
+void RippleOverlayController::overlaysChanged()
+{
+    const bool showing = isShowingOverlays();
+    if (!m_pageHost || showing == m_toldOverlaysShowing)
+        return;
+    m_toldOverlaysShowing = showing;
+    m_pageHost->setOverlaysShowing(showing);
 }
 
 void RippleOverlayController::after(std::chrono::milliseconds delay, std::function<void(RippleOverlayController&)> step)
@@ -586,6 +621,7 @@ void RippleOverlayController::showNativeCeremony(int generation, const QList<QRe
             window->setLayers(layers);
             window->show();
             m_windows.emplace_back(window);
+            overlaysChanged();
         } else {
             openOverlay(frame, layers);
         }

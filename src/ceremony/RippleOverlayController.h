@@ -123,6 +123,8 @@ public:
     int latePagesInARow() const { return m_handOver.latePagesInARow(); }
     // The page of the current play is handed to the host and was neither closed nor replaced.
     bool isPageShowing() const { return m_handOver.isPageShowing(); }
+    // An overlay of a play is on screen.
+    bool isShowingOverlays() const;
     // The next full play's native ceremony is built and waits.
     bool isPreparedAhead() const { return m_ready.has_value(); }
     // The overlays made on the display for it (or for the one being built), not shown, one per screen.
@@ -173,6 +175,8 @@ private:
     // The page of a play began in time: the native ceremony fades out under it.
     void handOverToPage(int generation);
     void closePage();
+    // Tells the page's host when the first overlay has gone up or the last one gone.
+    void overlaysChanged();
     // `current`: the screens' frames now; a frame no longer among them is left out.
     void showNativeCeremony(int generation, const QList<QRect>& frames, const QList<QRect>& current,
         std::vector<std::unique_ptr<CeremonyFrameRenderer>>& renderers,
@@ -188,6 +192,7 @@ private:
 
     std::chrono::milliseconds m_hardStopCeiling { 3200 };
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;
+    bool m_toldOverlaysShowing = false; // what the page's host was last told
     int m_generation = 0;
     int m_hardStopToken = 0; // a newer hard stop cancels the pending one
     int m_lastVariantIndex = -1;

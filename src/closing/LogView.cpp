@@ -91,7 +91,7 @@ NotesList::NotesList(LogView& view)
     styleDarkScrollBar(verticalScrollBar(), DarkScrollArea::scrollBarWidth);
 }
 
-void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
+void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome, bool fromTop)
 {
     m_items = std::move(items);
     m_itemsSetHere += static_cast<qsizetype>(m_items.size());
@@ -101,12 +101,22 @@ void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome)
     if (m_entryHeights.size() != static_cast<size_t>(m_view.m_state.all().size()))
         forgetHeights();
     m_itemOfEntry.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    // The numbers an estimate needs, once for the whole list: each item's estimate costs the same whatever the
+    // history's length, so setting the items is linear in them.
+    const Metrics sized = sizing();
+    m_estimateBudget = m_view.m_services.estimatesAtOnce;
     for (size_t i = 0; i < m_items.size(); ++i) {
-        m_heights[i] = estimate(m_items[i]);
+        m_heights[i] = estimate(m_items[i], sized);
         if (m_items[i].kind == Kind::entry)
             m_itemOfEntry[static_cast<size_t>(m_items[i].index)] = static_cast<qint32>(i);
     }
     recomputeTops();
+    estimateLaterIfWanted();
+    if (fromTop) {
+        // The layout below places the top: the scroll's own pass over the old position is left out.
+        const QSignalBlocker blocker(verticalScrollBar());
+        verticalScrollBar()->setValue(0);
+    }
     layoutVisible();
 }
 
@@ -114,18 +124,91 @@ void NotesList::entriesAppended()
 {
     m_entryHeights.resize(static_cast<size_t>(m_view.m_state.all().size()), -1);
     m_entryEstimates.resize(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    m_otherWidth = -1;
 }
 
 void NotesList::forgetHeights()
 {
     m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
     m_entryEstimates.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    m_otherWidth = -1;
+    // Those on their way are for the entries as they were.
+    m_estimates.drop();
 }
 
 void NotesList::forgetHeight(qsizetype entry)
 {
     m_entryHeights[static_cast<size_t>(entry)] = -1;
     m_entryEstimates[static_cast<size_t>(entry)] = -1;
+    if (static_cast<size_t>(entry) < m_otherHeights.size()) {
+        m_otherHeights[static_cast<size_t>(entry)] = -1;
+        m_otherEstimates[static_cast<size_t>(entry)] = -1;
+    }
+    // The estimates on their way read its note as it was.
+    if (m_estimates.isWaiting())
+        estimateLater();
+}
+
+void NotesList::estimateLaterIfWanted()
+{
+    if (std::exchange(m_estimatesWanted, false) && !m_estimates.isWaiting())
+        estimateLater();
+}
+
+void NotesList::estimateLater()
+{
+    // The entries are lent by the list's state, which writes nothing into them until they are back.
+    const LatestResult::Token token = m_estimates.start();
+    const QPointer<NotesList> self(this);
+    startOnThreadPool([self, token, all = m_view.m_state.lendEntries(), sized = sizing()]() mutable {
+        std::vector<int> estimates;
+        estimates.reserve(static_cast<size_t>(all.size()));
+        for (const LogEntry& entry : std::as_const(all))
+            estimates.push_back(estimateNote(entry.noteUtf8, sized));
+        LatestResult::backTo(self,
+            [token, width = sized.rowWidth, estimates = std::move(estimates), read = std::move(all)](
+                NotesList& list) mutable {
+                LogView::letGoOf(std::move(read));
+                list.m_view.apply(list.m_view.m_state.entriesBack());
+                list.estimatesMade(token, width, std::move(estimates));
+            });
+    });
+}
+
+void NotesList::estimatesMade(LatestResult::Token token, int width, std::vector<int> estimates)
+{
+    if (!m_estimates.arrived(token) || width != rowWidth() || estimates.size() != m_entryEstimates.size())
+        return;
+    for (size_t entry = 0; entry < estimates.size(); ++entry) {
+        if (m_entryEstimates[entry] < 0)
+            m_entryEstimates[entry] = estimates[entry];
+    }
+    // The cards not measured yet take their estimates, in place of the line each stood in with; the first item in
+    // view stays where it is.
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value();
+    size_t first
+        = static_cast<size_t>(std::distance(m_tops.begin(), std::upper_bound(m_tops.begin(), m_tops.end(), top)));
+    first = first > 0 ? first - 1 : 0;
+    const int anchor = first < m_tops.size() ? m_tops[first] : 0;
+    bool moved = false;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind != Kind::entry || m_measured[i])
+            continue;
+        const auto entry = static_cast<size_t>(m_items[i].index);
+        const int height = m_entryHeights[entry] >= 0 ? m_entryHeights[entry] : m_entryEstimates[entry];
+        moved = moved || height != m_heights[i];
+        m_heights[i] = height;
+    }
+    if (!moved)
+        return;
+    recomputeTops();
+    if (first < m_tops.size()) {
+        bar->setRange(0, std::max(0, m_total - viewport()->height()));
+        const QSignalBlocker blocker(bar);
+        bar->setValue(std::clamp(top + m_tops[first] - anchor, 0, bar->maximum()));
+    }
+    layoutVisible();
 }
 
 void NotesList::entryChanged(qsizetype entry)
@@ -136,7 +219,9 @@ void NotesList::entryChanged(qsizetype entry)
     const qint32 item = m_itemOfEntry[static_cast<size_t>(entry)];
     if (item < 0)
         return;
-    setHeight(static_cast<size_t>(item), estimate(m_items[static_cast<size_t>(item)]));
+    m_estimateBudget = m_view.m_services.estimatesAtOnce;
+    setHeight(static_cast<size_t>(item), estimate(m_items[static_cast<size_t>(item)], sizing()));
+    estimateLaterIfWanted();
     m_measured[static_cast<size_t>(item)] = 0;
     layoutVisible();
 }
@@ -146,6 +231,13 @@ void NotesList::entryRemoved(qsizetype entry)
     const auto at = static_cast<std::ptrdiff_t>(entry);
     m_entryHeights.erase(m_entryHeights.begin() + at);
     m_entryEstimates.erase(m_entryEstimates.begin() + at);
+    if (static_cast<size_t>(entry) < m_otherHeights.size()) {
+        m_otherHeights.erase(m_otherHeights.begin() + at);
+        m_otherEstimates.erase(m_otherEstimates.begin() + at);
+    }
+    // Those on their way are by the entries' old places.
+    if (m_estimates.isWaiting())
+        estimateLater();
     // The cards in view are kept by entry: those after it now show the entry before their key.
     QHash<qsizetype, NoteRow*> rows;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
@@ -285,10 +377,15 @@ int NotesList::contentWidth() const
     return std::max(0, viewport()->width() - 2 * sideInset);
 }
 
-NotesList::Metrics NotesList::metrics() const
+NotesList::Metrics NotesList::sizing() const
 {
     static const QFontMetricsF note(DarkUI::font(14.5));
-    Metrics metrics { note.averageCharWidth(), note.lineSpacing(), rowWidth(), dayLabelHeight(), 40, 40, {} };
+    return { note.averageCharWidth(), note.lineSpacing(), rowWidth(), dayLabelHeight(), 40, 40, {} };
+}
+
+NotesList::Metrics NotesList::metrics() const
+{
+    Metrics metrics = sizing();
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].kind == Kind::header)
             metrics.headerHeight = m_heights[i];
@@ -393,6 +490,9 @@ void NotesList::setColumn(Column column, qsizetype entriesToCome)
         m_entryHeights.assign(m_entryEstimates.size(), -1);
     m_tops = std::move(column.tops);
     m_total = column.total;
+    // It comes with every entry's estimate.
+    m_estimates.drop();
+    m_otherWidth = -1;
     // A card measured since the column was made keeps its height.
     bool moved = entriesToCome != 0;
     for (size_t entry = 0; entry < m_entryHeights.size(); ++entry) {
@@ -407,7 +507,7 @@ void NotesList::setColumn(Column column, qsizetype entriesToCome)
     layoutVisible();
 }
 
-int NotesList::estimate(const Item& item) const
+int NotesList::estimate(const Item& item, const Metrics& sized) const
 {
     switch (item.kind) {
     case Kind::entry: {
@@ -417,7 +517,16 @@ int NotesList::estimate(const Item& item) const
         // Worked out once per width: a keystroke lays out every visible note again.
         if (m_entryEstimates[entry] >= 0)
             return m_entryEstimates[entry];
-        m_entryEstimates[entry] = estimateNote(m_view.m_state.all().at(item.index).noteUtf8, metrics());
+        // Beyond what a frame has room for, they are worked out off the UI thread, a line standing in for each until
+        // they come: a list set again after its entries changed shows at once, however long.
+        if (m_estimates.isWaiting() || m_estimateBudget <= 0) {
+            if (!m_estimates.isWaiting())
+                m_estimatesWanted = true;
+            return estimateNote({}, sized);
+        }
+        --m_estimateBudget;
+        m_entryEstimates[entry] = estimateNote(m_view.m_state.all().at(item.index).noteUtf8, sized);
+        ++m_estimatedHere;
         return m_entryEstimates[entry];
     }
     case Kind::dayLabel:
@@ -560,13 +669,27 @@ void NotesList::layoutVisible()
     m_laying = true;
     const int width = viewport()->width();
     if (width != m_measuredWidth) {
-        // Every card wraps anew at another width.
-        m_measuredWidth = width;
-        forgetHeights();
+        // Every card wraps anew at another width. The scroll bar comes as a cleared search lengthens the list and goes
+        // as a search shortens it: the heights at the width before are kept, and taken back when it comes again.
+        const int before = std::exchange(m_measuredWidth, width);
+        m_estimates.drop();
+        if (m_otherWidth == width && m_otherHeights.size() == m_entryHeights.size()) {
+            std::swap(m_entryHeights, m_otherHeights);
+            std::swap(m_entryEstimates, m_otherEstimates);
+        } else {
+            m_otherHeights = std::move(m_entryHeights);
+            m_otherEstimates = std::move(m_entryEstimates);
+            m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+            m_entryEstimates.assign(m_entryHeights.size(), -1);
+        }
+        m_otherWidth = before;
         std::fill(m_measured.begin(), m_measured.end(), 0);
+        m_estimateBudget = m_view.m_services.estimatesAtOnce;
+        const Metrics sized = sizing();
         for (size_t i = 0; i < m_items.size(); ++i)
-            m_heights[i] = estimate(m_items[i]);
+            m_heights[i] = estimate(m_items[i], sized);
         recomputeTops();
+        estimateLaterIfWanted();
     }
     QScrollBar* bar = verticalScrollBar();
     const int viewHeight = viewport()->height();
@@ -739,8 +862,9 @@ void NotesList::scrollContentsBy(int, int)
 NotesState::Services LogView::stateServices(const Services& services)
 {
     AppSettings* settings = &services.settings;
+    TrackerCore* tracker = &services.tracker;
     return { [settings] { return settings->durationStyle(); }, services.zone.value_or(QTimeZone::systemTimeZone()),
-        services.searchOffThreadFrom, services.openInPartsFrom };
+        services.searchOffThreadFrom, services.openInPartsFrom, [tracker] { return tracker->allSessions(); } };
 }
 
 LogView::LogView(Services services, QWidget* parent)
@@ -917,173 +1041,49 @@ QString LogView::timeText(const LogEntry& entry) const
     return m_services.locale.toString(entry.startedAt.toTimeZone(zone()).time(), m_timeFormat);
 }
 
-SessionRef LogView::loggedOf(qsizetype entry) const
-{
-    if (m_state.holdsHistory())
-        return m_state.loggedOf(entry);
-    // A write of ours is on its way: the history as the tracker has it once that write is done.
-    return all().at(entry).logged(m_services.tracker.allSessions().sessions());
-}
-
 std::optional<QUuid> LogView::editingId() const
 {
-    return m_editing ? std::optional(m_editing->id) : std::nullopt;
-}
-
-std::optional<qsizetype> LogView::editingEntry() const
-{
-    for (qsizetype i = 0; m_editing && i < all().size(); ++i) {
-        if (isEditing(i))
-            return i;
-    }
-    return std::nullopt;
+    return m_state.editing() ? std::optional(m_state.editing()->id) : std::nullopt;
 }
 
 void LogView::beginEdit(qsizetype index)
 {
-    const LogEntry* shown = entry(index);
-    if (!shown)
-        return;
-    // Another edit's draft is dropped unsaved.
-    const std::optional<qsizetype> previous = editingEntry();
-    m_draft = shown->note();
-    m_editing = loggedOf(index);
-    m_focusEditor = true;
-    m_failure.reset();
-    if (previous)
-        entryEdited(*previous);
-    entryEdited(index);
+    apply(m_state.beginEdit(index));
 }
 
 void LogView::commitEdit(qsizetype index)
 {
-    const LogEntry* shown = entry(index);
-    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, shown->note()) : std::nullopt;
-    const QString draft = m_draft;
     keepFocusInTheList();
-    m_editing.reset();
-    m_draft.clear();
-    m_failure.reset();
-    if (!shown)
-        return;
-    if (!note) {
-        // Nothing to write: the card closes its editor and shows the note as it is.
-        entryEdited(index);
-        return;
-    }
-    const SessionRef which = loggedOf(index);
-    if (!which.asRead) {
-        reload();
-        return;
-    }
-
-    // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write
-    // follows on the tracker's I/O queue.
-    const QDateTime startedAt = shown->startedAt;
-    const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
-    SessionRef logged;
-    if (!stored.isEmpty()) {
-        const QList<LogEntry>& entries = all();
-        const Session session = which.asRead->withNote(stored);
-        // Which copy it is among equal lines, should it now read like another: those started with it, before it.
-        qsizetype copy = 0;
-        for (qsizetype earlier = index - 1; earlier >= 0 && entries.at(earlier).startedAt == startedAt; --earlier) {
-            if (entries.at(earlier).id == session.id() && loggedOf(earlier).asRead == session)
-                ++copy;
-        }
-        logged = SessionRef::of(session, copy);
-    }
-    // Only its text changed, or it went: its skill, its day and every other card stay as they are.
-    apply(m_state.noteStored(index, stored, logged));
-
-    ++m_pendingWrites;
-    m_state.letGoOfHistory();
-    const QPointer<LogView> self(this);
-    m_services.tracker.updateNote(which, stored, [self, which, draft](TrackerCore::LogChange change) {
-        if (!self)
-            return;
-        if (--self->m_pendingWrites == 0)
-            self->m_state.holdHistory(self->m_services.tracker.allSessions());
-        switch (change) {
-        case TrackerCore::LogChange::changed:
-            ++self->m_changesShown;
-            break;
-        case TrackerCore::LogChange::notFound:
-            // Changed or removed elsewhere meanwhile: the card shows what is stored.
-            self->reload();
-            break;
-        case TrackerCore::LogChange::changedElsewhere:
-            // Another program changed this very note meanwhile: neither text is lost, the user decides.
-        case TrackerCore::LogChange::failed:
-            self->takeBack(which, draft, change == TrackerCore::LogChange::changedElsewhere);
-            break;
-        }
-    });
+    apply(m_state.commitEdit(index));
 }
 
 QString LogView::changedElsewhereText()
 {
-    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved.");
+    return NotesState::changedElsewhereText();
 }
 
-void LogView::takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere)
+void LogView::send(const NotesState::NoteWrite& write)
 {
-    // The card may be far down a long history: all of it, at once.
-    m_notesChangesRead = m_services.tracker.notesChanges();
-    apply(m_state.reloadWhole(m_services.tracker.allSessions(), m_services.catalogue.skills()));
-    // An edit opened meanwhile keeps the editor; the note as stored is back either way.
-    if (m_editing)
-        return;
-    const QList<LogEntry>& entries = all();
-    const auto logged = [&](const LogEntry& entry) { return loggedOf(&entry - entries.constData()); };
-    auto found = std::find_if(entries.cbegin(), entries.cend(),
-        [&](const LogEntry& entry) { return entry.id == which.id && logged(entry) == which; });
-    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
-    // of a merged log may share its id: the one that started when it did, with its skill, is it; by the id alone only
-    // where no other line has it.
-    const auto sameLine = [&](const LogEntry& entry) {
-        if (entry.id != which.id || !which.asRead)
-            return false;
-        const SessionRef line = logged(entry);
-        return line.asRead && line.asRead->startedAtMSecs() == which.asRead->startedAtMSecs()
-            && line.asRead->skillId() == which.asRead->skillId();
-    };
-    const auto sameId = [&](const LogEntry& entry) { return entry.id == which.id; };
-    if (found == entries.cend())
-        found = std::find_if(entries.cbegin(), entries.cend(), sameLine);
-    if (found == entries.cend() && std::count_if(entries.cbegin(), entries.cend(), sameId) == 1)
-        found = std::find_if(entries.cbegin(), entries.cend(), sameId);
-    if (found == entries.cend()) {
-        if (changedElsewhere)
-            writeOverEmptiedNote(which.id, draft);
-        return;
-    }
-    m_draft = draft;
-    m_editing = logged(*found);
-    m_focusEditor = true;
-    m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : m_services.tracker.storageError();
-    const qsizetype at = found - entries.cbegin();
-    apply(m_state.refresh());
-    m_list->scrollToEntry(at);
-}
-
-void LogView::writeOverEmptiedNote(const QUuid& id, const QString& draft)
-{
-    // Its note was emptied elsewhere, so its card went with it: no text of another stands in the way, and the draft is
-    // written to the session as it now reads rather than lost with the card.
-    const SessionHistory history = m_services.tracker.allSessions();
-    const auto emptied = std::find_if(history.begin(), history.end(),
-        [&](const Session& session) { return session.id() == id && session.note().isEmpty(); });
-    if (emptied == history.end())
-        return;
-    ++m_pendingWrites;
+    // On the tracker's I/O queue: the card shows the note already.
     const QPointer<LogView> self(this);
-    m_services.tracker.updateNote(SessionRef::of(*emptied, 0),
-        leadingGraphemes(draft, SessionRules::maxWrittenNoteLength), [self](TrackerCore::LogChange) {
-            // The tracker's notice of the change, if it was made, reads the history again.
-            if (self)
-                --self->m_pendingWrites;
-        });
+    m_services.tracker.updateNote(write.which, write.stored, [self, write](TrackerCore::LogChange change) {
+        if (!self)
+            return;
+        LogView& view = *self;
+        // The notice of our own change: the list shows it already.
+        if (change == TrackerCore::LogChange::changed && !write.overEmptied)
+            ++view.m_changesShown;
+        using Written = NotesState::Written;
+        const Written outcome = change == TrackerCore::LogChange::changed ? Written::changed
+            : change == TrackerCore::LogChange::notFound                  ? Written::notFound
+            : change == TrackerCore::LogChange::changedElsewhere          ? Written::changedElsewhere
+                                                                          : Written::failed;
+        // A write not made reads the whole history again.
+        if (outcome == Written::changedElsewhere || outcome == Written::failed)
+            view.m_notesChangesRead = view.m_services.tracker.notesChanges();
+        view.apply(view.m_state.written(
+            write, outcome, view.m_services.catalogue.skills(), view.m_services.tracker.storageError()));
+    });
 }
 
 void LogView::keepFocusInTheList()
@@ -1097,17 +1097,7 @@ void LogView::keepFocusInTheList()
 void LogView::cancelEdit()
 {
     keepFocusInTheList();
-    const std::optional<qsizetype> edited = editingEntry();
-    m_editing.reset();
-    m_draft.clear();
-    m_failure.reset();
-    if (edited)
-        entryEdited(*edited);
-}
-
-void LogView::entryEdited(qsizetype entry)
-{
-    m_list->entryChanged(entry);
+    apply(m_state.cancelEdit());
 }
 
 void LogView::reload()
@@ -1129,7 +1119,7 @@ void LogView::apply(NotesState::Actions actions)
     if (actions.textChanged)
         m_list->forgetHeight(*actions.textChanged);
     if (actions.show) {
-        showVisible(std::move(actions.said));
+        showVisible(std::move(actions.said), actions.fromTop);
     } else {
         // The sentences first: the footer is measured as the items are set.
         if (actions.said)
@@ -1137,8 +1127,14 @@ void LogView::apply(NotesState::Actions actions)
         if (actions.dropped)
             dropItems(*actions.dropped, actions.dayGone);
     }
+    if (actions.focusEditor)
+        m_focusEditor = true;
+    if (actions.editorClosed)
+        m_list->entryChanged(*actions.editorClosed);
     if (actions.changed)
         m_list->entryChanged(*actions.changed);
+    if (actions.scrollTo)
+        m_list->scrollToEntry(*actions.scrollTo);
     if (actions.afterPaint) {
         // Later, so that the work never holds up the paint.
         const QPointer<LogView> self(this);
@@ -1158,6 +1154,10 @@ void LogView::apply(NotesState::Actions actions)
         runRest(std::move(*actions.rest));
     if (actions.index)
         runIndex(std::move(*actions.index));
+    if (actions.write)
+        send(*actions.write);
+    if (actions.readAgain)
+        reload();
 }
 
 void LogView::runSearch(NotesState::SearchJob job)
@@ -1240,7 +1240,7 @@ void LogView::showSentences(const NotesLog::Summary& said)
     m_footerText->setText(said.footer);
 }
 
-void LogView::showVisible(std::optional<NotesLog::Summary> said)
+void LogView::showVisible(std::optional<NotesLog::Summary> said, bool fromTop)
 {
     if (all().isEmpty()) {
         m_pages->setCurrentWidget(m_emptyPage);
@@ -1260,7 +1260,7 @@ void LogView::showVisible(std::optional<NotesLog::Summary> said)
     // In the room the last items took: a long history's list is not laid out anew in fresh pages at each key.
     std::vector<NotesList::Item> items = m_list->takeItems();
     NotesList::fillItems(items, days(), chips, m_state.showsFooter());
-    m_list->setItems(std::move(items), m_state.entriesToCome());
+    m_list->setItems(std::move(items), m_state.entriesToCome(), fromTop);
 }
 
 void LogView::dropItems(qsizetype entry, std::optional<qsizetype> dayGone)
@@ -1437,10 +1437,8 @@ NoteRow* LogView::makeRow()
     connect(row, &NoteRow::editRequested, this, [this, row] { beginEdit(row->entryIndex()); });
     connect(row, &NoteRow::commitRequested, this, [this, row] { commitEdit(row->entryIndex()); });
     connect(row, &NoteRow::cancelRequested, this, &LogView::cancelEdit);
-    connect(row, &NoteRow::draftEdited, this, [this, row](const QString& text) {
-        if (entry(row->entryIndex()) && isEditing(row->entryIndex()))
-            m_draft = text;
-    });
+    connect(row, &NoteRow::draftEdited, this,
+        [this, row](const QString& text) { m_state.draftEdited(row->entryIndex(), text); });
     return row;
 }
 
@@ -1451,11 +1449,11 @@ void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
     row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
     const bool editing = isEditing(entryIndex);
     const bool focus = editing && m_focusEditor && row.isVisibleTo(m_list->viewport());
-    row.setEditing(editing, editing ? m_draft : QString(), focus);
+    row.setEditing(editing, editing ? m_state.draft() : QString(), focus);
     if (focus)
         m_focusEditor = false;
     if (editing)
-        row.setFailure(m_failure.value_or(QString()));
+        row.setFailure(m_state.failure().value_or(QString()));
 }
 
 } // namespace forvale

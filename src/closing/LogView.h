@@ -2,6 +2,7 @@
 
 #include "closing/NotesLog.h"
 #include "closing/NotesState.h"
+#include "platform/LatestResult.h"
 #include "tracking/SessionHistory.h"
 #include "kit/DarkWindowGlass.h"
 #include "tracking/DurationStyle.h"
@@ -102,6 +103,8 @@ public:
     explicit NotesList(LogView& view);
 
     Metrics metrics() const;
+    // The same without the heights the list has: what estimating a card takes, and no more.
+    Metrics sizing() const;
     // The estimated height of a card with the note, before it shows.
     static int estimateNote(QByteArrayView note, const Metrics& metrics);
     // The items for the day groups: the header, the chips when there are, the days with their entries (or "Nothing
@@ -117,7 +120,8 @@ public:
     // The items to show, after any change of what is visible. `entriesToCome` more entries are still being made:
     // the column keeps room for them, as long as the items' own entries take on average, so the scroll bar already
     // stands as it will.
-    void setItems(std::vector<Item> items, qsizetype entriesToCome = 0);
+    // `fromTop`: the list shows from its top (a new query's), else from where it stood.
+    void setItems(std::vector<Item> items, qsizetype entriesToCome = 0, bool fromTop = false);
     // The items, for the caller to fill again and set; none until then.
     std::vector<Item> takeItems() { return std::exchange(m_items, {}); }
     // Every entry's height is worked out again (the entries or their texts changed).
@@ -144,6 +148,10 @@ public:
     QList<DarkSectionLabel*> shownDayLabels() const;
     // How many items the UI thread made in all, through `setItems` (a column comes made).
     qsizetype itemsSetHere() const { return m_itemsSetHere; }
+    // Whether the estimates of a long history's cards are still being worked out off the UI thread.
+    bool isEstimating() const { return m_estimates.isWaiting(); }
+    // How many cards' heights the UI thread estimated from their notes, in all (a column comes with its own).
+    qsizetype estimatedHere() const { return m_estimatedHere; }
     // How many cards exist, in view or pooled.
     qsizetype rowsMade() const { return m_rowsMade; }
     // Scrolls until the entry's card is in view.
@@ -175,7 +183,12 @@ protected:
 private:
     int contentWidth() const;
     int rowWidth() const { return contentWidth() - cardIndent; }
-    int estimate(const Item& item) const;
+    int estimate(const Item& item, const Metrics& sized) const;
+    // Every entry's estimate is worked out on a pooled thread, where the entries are many: a card stands in at the
+    // height of one line until they come.
+    void estimateLater();
+    void estimateLaterIfWanted();
+    void estimatesMade(LatestResult::Token token, int width, std::vector<int> estimates);
     int measure(const Item& item);
     NoteRow* takeRow(qsizetype entry);
     void recomputeTops();
@@ -200,11 +213,20 @@ private:
     std::vector<int> m_entryHeights;
     // Their estimates, by entry; -1 while not worked out.
     mutable std::vector<int> m_entryEstimates;
+    LatestResult m_estimates;
+    mutable bool m_estimatesWanted = false; // a card stood in for its estimate: the job goes out
+    // How many estimates a pass over the items works out on the UI thread, left.
+    mutable qsizetype m_estimateBudget = 0;
+    // The heights and estimates at the width the list had before, by entry, while they hold.
+    int m_otherWidth = -1;
+    std::vector<int> m_otherHeights;
+    std::vector<int> m_otherEstimates;
     // By entry, not by id: lines of a copied log may share an id, and each is a card of its own.
     QHash<qsizetype, NoteRow*> m_rows;
     QList<NoteRow*> m_freeRows;
     qsizetype m_rowsMade = 0;
     qsizetype m_itemsSetHere = 0;
+    mutable qsizetype m_estimatedHere = 0;
     NoteRow* m_filling = nullptr; // the card being filled to be measured
     QHash<qsizetype, DarkSectionLabel*> m_dayLabels;
     QList<DarkSectionLabel*> m_freeDayLabels;
@@ -240,6 +262,9 @@ public:
         qsizetype openInPartsFrom = 25000;
         // Where that rest is made: Qt's global pool when not given.
         QThreadPool* restPool = nullptr;
+        // How many cards' heights the list estimates from their notes on the UI thread as its items change, at most
+        // (about a frame's work): the others come from a pooled thread, a line standing in for each until then.
+        qsizetype estimatesAtOnce = 4000;
     };
 
     // The entries a window opened in parts shows first: more than a tall screen holds.
@@ -266,10 +291,10 @@ public:
     const std::optional<QString>& skillFilter() const { return m_state.skillFilter(); }
     // The id of the entry being edited, and which entry it is (an index into `all()`; copies of a line share an id).
     std::optional<QUuid> editingId() const;
-    std::optional<qsizetype> editingEntry() const;
-    QString draft() const { return m_draft; }
+    std::optional<qsizetype> editingEntry() const { return m_state.editingEntry(); }
+    QString draft() const { return m_state.draft(); }
     // Why the last note edit could not be saved; none once an edit closes.
-    const std::optional<QString>& failure() const { return m_failure; }
+    const std::optional<QString>& failure() const { return m_state.failure(); }
     // Said under the editor when another program changed the note while it was edited.
     static QString changedElsewhereText();
 
@@ -288,10 +313,10 @@ public:
     void cancelEdit();
     void copyNote(qsizetype entry);
     // Note writes sent to the tracker whose outcome has not come back yet.
-    int pendingWrites() const { return m_pendingWrites; }
-    // Whether everything the window started is done: no write on its way, the notes' search forms worked out, no
-    // search running off the UI thread.
-    bool isSettled() const { return m_pendingWrites == 0 && m_state.isSettled(); }
+    int pendingWrites() const { return m_state.pendingWrites(); }
+    // Whether everything the window started is done: no write on its way, the notes' search forms and the cards'
+    // estimates worked out, no search running off the UI thread.
+    bool isSettled() const { return m_state.pendingWrites() == 0 && m_state.isSettled() && !m_list->isEstimating(); }
     // Whether the window shows its first screen while the rest of the history is being made into entries.
     bool isOpeningInParts() const { return m_state.isOpeningInParts(); }
     void selectSkill(const std::optional<QString>& skillId);
@@ -339,7 +364,7 @@ private:
     // thread, as freeing a long history takes a while.
     static void letGoOf(QList<LogEntry> read);
     // Shows what is visible, with the summary sentences when they were worked out already.
-    void showVisible(std::optional<NotesLog::Summary> said = std::nullopt);
+    void showVisible(std::optional<NotesLog::Summary> said = std::nullopt, bool fromTop = false);
     void showCount();
     void showSentences(const NotesLog::Summary& said);
     // The entry (and its day's label, where `dayGone`) left what is shown: the other items stay.
@@ -347,18 +372,10 @@ private:
     // The chips follow the skills with notes: those of skills that stay are kept, in the new order.
     void rebuildChips();
     void listPainted();
-    // An edit that was not written (the write failed, or the note was changed elsewhere): the note as stored comes
-    // back, and the editor opens again on that card with the draft and says why.
-    void takeBack(const SessionRef& which, const QString& draft, bool changedElsewhere);
-    void writeOverEmptiedNote(const QUuid& id, const QString& draft);
-    // The entry's card changed only in its editor opening or closing.
-    void entryEdited(qsizetype entry);
+    // Hands a note to the tracker; its outcome goes back to the state.
+    void send(const NotesState::NoteWrite& write);
     const LogEntry* entry(qsizetype index) const;
-    bool isEditing(qsizetype entry) const
-    {
-        return m_editing && all().at(entry).id == m_editing->id && loggedOf(entry) == *m_editing;
-    }
-    SessionRef loggedOf(qsizetype entry) const;
+    bool isEditing(qsizetype entry) const { return m_state.isEditing(entry); }
     QTimeZone zone() const;
     DurationStyle style() const;
     // The list's side: a new card, and a card filled with an entry.
@@ -369,12 +386,8 @@ private:
     // The rest's items, made with it off the UI thread, while its result is taken in.
     std::optional<NotesList::Column> m_restColumn;
     NotesState m_state;
-    std::optional<SessionRef> m_editing;
-    QString m_draft;
     mutable QString m_timeFormat; // the locale's short time without seconds, once asked for
     bool m_focusEditor = false; // the next card to show the editor takes the keyboard
-    std::optional<QString> m_failure;
-    int m_pendingWrites = 0;
     // Our own changes whose sessions-changed notice is still to come: the list shows them already.
     int m_changesShown = 0;
     // The tracker's count of changes that may touch notes, when the list read its history last.

@@ -1,9 +1,12 @@
 #include "closing/NotesState.h"
 
+#include "tracking/Session.h"
+
 #include <QSet>
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 namespace forvale {
 
@@ -61,10 +64,16 @@ NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
     entriesAppended = entriesAppended || later.entriesAppended;
     chips = chips || later.chips;
     show = show || later.show;
+    fromTop = fromTop || later.fromTop;
     mergeOptional(dropped, later.dropped);
     mergeOptional(dayGone, later.dayGone);
     mergeOptional(textChanged, later.textChanged);
     mergeOptional(changed, later.changed);
+    mergeOptional(editorClosed, later.editorClosed);
+    focusEditor = focusEditor || later.focusEditor;
+    readAgain = readAgain || later.readAgain;
+    mergeOptional(write, std::move(later.write));
+    mergeOptional(scrollTo, later.scrollTo);
     mergeOptional(said, std::move(later.said));
     afterPaint = afterPaint || later.afterPaint;
     mergeOptional(search, std::move(later.search));
@@ -180,6 +189,7 @@ NotesState::Actions NotesState::entriesChanged()
 {
     indexLater();
     m_recentSearches.clear();
+    m_whole.reset();
     m_startDays = NotesLog::startDays(m_all, m_services.zone);
     if (m_rest) {
         // The chips are those of the whole history, and a filter on a skill of the rest stays.
@@ -244,6 +254,7 @@ NotesState::Actions NotesState::queryChanged(const QString& query)
     if (query == m_query)
         return {};
     m_query = query;
+    m_queryToShow = true;
     return searchAgain();
 }
 
@@ -259,6 +270,7 @@ NotesState::Actions NotesState::shown(std::optional<NotesLog::Summary> said)
     m_summary.drop();
     Actions actions;
     actions.show = true;
+    actions.fromTop = std::exchange(m_queryToShow, false);
     actions.said = std::move(said);
     return actions;
 }
@@ -272,14 +284,26 @@ NotesState::Actions NotesState::refresh()
         makeEverythingVisible();
         return shown();
     }
+    // Every note, as the list showed them last over these entries: grouping a long history's notes by day and summing
+    // them up is not done again for each cleared search.
+    if (!isFiltering() && m_whole) {
+        m_visible = m_whole->visible;
+        m_days = m_whole->days;
+        return shown(m_whole->said);
+    }
     m_visible = search();
     m_days = NotesLog::days(m_startDays, m_visible);
-    return shown();
+    if (isFiltering())
+        return shown();
+    m_whole = Whole { m_visible, m_days, summary() };
+    return shown(m_whole->said);
 }
 
 NotesState::Actions NotesState::searchAgain()
 {
-    return m_all.size() >= m_services.searchOffThreadFrom ? searchLater() : refresh();
+    // A query that lets every note through shows them all at once: there is nothing to search, and the list never
+    // waits for a search behind others on their way.
+    return m_all.size() >= m_services.searchOffThreadFrom && isFiltering() ? searchLater() : refresh();
 }
 
 void NotesState::makeEverythingVisible()
@@ -408,6 +432,7 @@ NotesState::Actions NotesState::restMade(RestMade made)
         m_indexWaitsForPaint = false;
     }
     m_recentSearches.clear();
+    m_whole.reset();
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
     Actions actions;
     const QList<Skill> skills = rest.touched ? NotesLog::skillsWithNotes(m_all) : rest.skills;
@@ -430,6 +455,7 @@ NotesState::Actions NotesState::restMade(RestMade made)
     m_visible = std::move(made.visible);
     m_days = std::move(made.days);
     rememberSearch(QString(), m_skillFilter, m_visible);
+    m_whole = Whole { m_visible, m_days, rest.said };
     actions += shown(rest.said);
     return actions;
 }
@@ -471,7 +497,7 @@ NotesState::Actions NotesState::takeForms(FormsMade made)
     if (m_indexed || made.forms->size() != m_all.size())
         return {};
     // A job running off the UI thread holds the entries: writing into them now would copy them all.
-    if ((m_search.out() > 0 || m_summary.out() > 0) && entriesHeld()) {
+    if ((m_search.out() > 0 || m_summary.out() > 0 || m_lent > 0) && entriesHeld()) {
         m_formsWaiting = std::move(made);
         return {};
     }
@@ -484,6 +510,12 @@ NotesState::Actions NotesState::takeForms(FormsMade made)
     m_searchForms = std::move(made.forms);
     m_indexed = true;
     return {};
+}
+
+NotesState::Actions NotesState::entriesBack()
+{
+    --m_lent;
+    return takeWaitingForms();
 }
 
 NotesState::Actions NotesState::takeWaitingForms()
@@ -506,6 +538,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
 {
     if (entry < 0 || entry >= m_all.size())
         return {};
+    renumberCopies(entry, loggedOf(entry), stored.isEmpty() ? SessionRef() : logged);
     if (stored.isEmpty())
         return removeEntry(entry);
     LogEntry& changed = m_all[entry];
@@ -517,6 +550,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     if (m_rest)
         m_rest->touched = true;
     m_recentSearches.clear();
+    m_whole.reset();
     Actions actions;
     // A search may now find it or lose it.
     if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
@@ -529,6 +563,23 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     if (m_search.isWaiting())
         actions += searchLater();
     return actions;
+}
+
+void NotesState::renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now)
+{
+    // The lines after it that read as it did are one copy fewer of that reading now, and those that read as it does
+    // now one more: each goes on naming its own line. Lines that read alike started alike, so they are the entries
+    // right after it with its start.
+    const QDateTime startedAt = m_all.at(entry).startedAt;
+    for (qsizetype later = entry + 1; later < m_all.size() && m_all.at(later).startedAt == startedAt; ++later) {
+        const SessionRef line = loggedOf(later);
+        if (!line.asRead || line.id != m_all.at(entry).id)
+            continue;
+        if (was.asRead && *line.asRead == *was.asRead && line.copy > was.copy)
+            --m_all[later].copy;
+        else if (now.asRead && *line.asRead == *now.asRead && line.copy >= now.copy)
+            ++m_all[later].copy;
+    }
 }
 
 NotesState::Actions NotesState::removeEntry(qsizetype entry)
@@ -546,6 +597,7 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     m_startDays.removeFirst();
     // What the last searches found moves up past it.
     m_recentSearches.clear();
+    m_whole.reset();
     // The notes' search forms moved with their entries; one still on its way was made for the old places.
     if (!m_indexed)
         indexLater();
@@ -625,6 +677,197 @@ qsizetype NotesState::entriesToCome() const
 bool NotesState::isSettled() const
 {
     return m_indexed && m_search.out() == 0 && m_summary.out() == 0 && !m_rest;
+}
+
+// ---- Editing a note
+
+namespace {
+
+// Whether both name a line of one session that started at one moment, with one skill: what another program's change
+// of its note leaves as it was.
+bool isSameLine(const SessionRef& line, const SessionRef& other)
+{
+    return line.id == other.id && line.asRead && other.asRead
+        && line.asRead->startedAtMSecs() == other.asRead->startedAtMSecs()
+        && line.asRead->skillId() == other.asRead->skillId();
+}
+
+} // namespace
+
+SessionRef NotesState::loggedOf(qsizetype entry) const
+{
+    if (m_holdsHistory || !m_services.sessions)
+        return m_all.at(entry).logged(m_history.sessions());
+    return m_all.at(entry).logged(m_services.sessions().sessions());
+}
+
+std::optional<qsizetype> NotesState::editingEntry() const
+{
+    for (qsizetype i = 0; m_editing && i < m_all.size(); ++i) {
+        if (isEditing(i))
+            return i;
+    }
+    return std::nullopt;
+}
+
+NotesState::Actions NotesState::beginEdit(qsizetype entry)
+{
+    if (entry < 0 || entry >= m_all.size())
+        return {};
+    Actions actions;
+    actions.editorClosed = editingEntry();
+    m_draft = m_all.at(entry).note();
+    m_editing = loggedOf(entry);
+    m_failure.reset();
+    actions.focusEditor = true;
+    actions.changed = entry;
+    return actions;
+}
+
+void NotesState::draftEdited(qsizetype entry, const QString& draft)
+{
+    if (entry >= 0 && entry < m_all.size() && isEditing(entry))
+        m_draft = draft;
+}
+
+NotesState::Actions NotesState::cancelEdit()
+{
+    Actions actions;
+    actions.changed = editingEntry();
+    m_editing.reset();
+    m_draft.clear();
+    m_failure.reset();
+    return actions;
+}
+
+NotesState::Actions NotesState::commitEdit(qsizetype entry)
+{
+    const bool shown = entry >= 0 && entry < m_all.size();
+    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, m_all.at(entry).note()) : std::nullopt;
+    const QString draft = std::exchange(m_draft, QString());
+    m_editing.reset();
+    m_failure.reset();
+    Actions actions;
+    if (!shown)
+        return actions;
+    if (!note) {
+        // Nothing to write: the card closes its editor and shows the note as it is.
+        actions.changed = entry;
+        return actions;
+    }
+    const SessionRef which = loggedOf(entry);
+    if (!which.asRead) {
+        actions.readAgain = true;
+        return actions;
+    }
+    // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write follows.
+    const QDateTime startedAt = m_all.at(entry).startedAt;
+    const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
+    qsizetype place = 0;
+    for (qsizetype earlier = entry - 1; earlier >= 0 && m_all.at(earlier).startedAt == startedAt; --earlier)
+        place += isSameLine(loggedOf(earlier), which) ? 1 : 0;
+    SessionRef logged;
+    if (!stored.isEmpty()) {
+        const Session session = which.asRead->withNote(stored);
+        // Which copy it is among equal lines, should it now read like another: those started with it, before it.
+        qsizetype copy = 0;
+        for (qsizetype earlier = entry - 1; earlier >= 0 && m_all.at(earlier).startedAt == startedAt; --earlier) {
+            if (m_all.at(earlier).id == session.id() && loggedOf(earlier).asRead == session)
+                ++copy;
+        }
+        logged = SessionRef::of(session, copy);
+    }
+    // Only its text changed, or it went: its skill, its day and every other card stay as they are.
+    actions += noteStored(entry, stored, logged);
+    ++m_pendingWrites;
+    // A history still held would make the tracker copy its sessions before it writes.
+    letGoOfHistory();
+    actions.write = NoteWrite { which, stored, draft, place, false };
+    return actions;
+}
+
+NotesState::Actions NotesState::written(
+    const NoteWrite& write, Written outcome, const QList<Skill>& catalogue, const std::optional<QString>& storageError)
+{
+    // The tracker's history once the last write is done: the entries keep their places in it.
+    if (--m_pendingWrites == 0 && m_services.sessions)
+        holdHistory(m_services.sessions());
+    Actions actions;
+    // The tracker's notice of the change, if it was made, reads the history again.
+    if (write.overEmptied)
+        return actions;
+    switch (outcome) {
+    case Written::changed:
+        break;
+    case Written::notFound:
+        // Changed or removed elsewhere meanwhile: the card shows what is stored.
+        actions.readAgain = true;
+        break;
+    case Written::changedElsewhere:
+        // Another program changed this very note meanwhile: neither text is lost, the user decides.
+    case Written::failed:
+        actions = reloadWhole(m_services.sessions ? m_services.sessions() : m_history, catalogue);
+        actions += takeBack(write, outcome == Written::changedElsewhere, storageError);
+        break;
+    }
+    return actions;
+}
+
+NotesState::Actions NotesState::takeBack(
+    const NoteWrite& write, bool changedElsewhere, const std::optional<QString>& storageError)
+{
+    // An edit opened meanwhile keeps the editor; the note as stored is back either way.
+    if (m_editing)
+        return {};
+    const SessionRef& which = write.which;
+    qsizetype place = write.place;
+    const auto logged = [&](const LogEntry& entry) { return loggedOf(&entry - m_all.constData()); };
+    // A write that failed left the line as it read.
+    auto found
+        = changedElsewhere ? m_all.cend() : std::find_if(m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) {
+              return entry.id == which.id && logged(entry) == which;
+          });
+    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
+    // of a merged or copied log may share its id, its start and its skill (and read alike): the one in its place
+    // among them is it; by the id alone only where no other line has it.
+    for (auto it = m_all.cbegin(); found == m_all.cend() && it != m_all.cend(); ++it) {
+        if (it->id == which.id && isSameLine(logged(*it), which) && std::exchange(place, place - 1) == 0)
+            found = it;
+    }
+    const auto sameId = [&](const LogEntry& entry) { return entry.id == which.id; };
+    if (found == m_all.cend() && std::count_if(m_all.cbegin(), m_all.cend(), sameId) == 1)
+        found = std::find_if(m_all.cbegin(), m_all.cend(), sameId);
+    Actions actions;
+    if (found == m_all.cend()) {
+        if (!changedElsewhere)
+            return actions;
+        // Its note was emptied elsewhere, so its card went with it: no text of another stands in the way, and the
+        // draft is written to the session as it now reads rather than lost with the card.
+        const std::span<const Session> sessions = m_history.sessions();
+        const auto emptied = std::find_if(sessions.begin(), sessions.end(),
+            [&](const Session& session) { return session.id() == which.id && session.note().isEmpty(); });
+        if (emptied == sessions.end())
+            return actions;
+        ++m_pendingWrites;
+        actions.write = NoteWrite { SessionRef::of(*emptied, 0),
+            leadingGraphemes(write.draft, SessionRules::maxWrittenNoteLength), write.draft, 0, true };
+        return actions;
+    }
+    const qsizetype at = found - m_all.cbegin();
+    m_draft = write.draft;
+    m_editing = loggedOf(at);
+    m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : storageError;
+    actions.focusEditor = true;
+    actions += refresh();
+    actions.scrollTo = at;
+    return actions;
+}
+
+QString NotesState::changedElsewhereText()
+{
+    // Return again writes the draft over the other program's note: said here, as the stop card says it.
+    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved. Save it again to replace "
+                          "that note.");
 }
 
 } // namespace forvale

@@ -30,7 +30,25 @@ public:
         qsizetype searchOffThreadFrom = 25000;
         // From how many sessions a reload shows the first screen at once and the rest later.
         qsizetype openInPartsFrom = 25000;
+        // The history as the tracker has it now: read while the state let go of its own for a write on its way.
+        std::function<SessionHistory()> sessions = {};
     };
+
+    // A note handed to the tracker to write: the line as the list read it, the note it takes (an empty one takes
+    // the note away), and the draft typed, brought back to its card should the write not be made.
+    struct NoteWrite {
+        SessionRef which;
+        QString stored;
+        QString draft;
+        // Which of the lines of its id that started when it did, with its skill, it is, in the log's order: where
+        // another program changed it, the draft goes back to the line in that place, not to another that now reads
+        // as it did.
+        qsizetype place = 0;
+        // A draft written over a note emptied elsewhere: its outcome brings nothing back.
+        bool overEmptied = false;
+    };
+    // What became of a write, as the tracker tells it.
+    enum class Written { changed, notFound, changedElsewhere, failed };
 
     // The entries a list opened in parts shows first: more than a tall screen holds.
     static constexpr qsizetype firstScreenEntries = 200;
@@ -107,11 +125,17 @@ public:
         bool entriesAppended = false; // more entries followed the ones shown, which stay as they were
         bool chips = false; // the chips follow `skillsWithNotes()` again
         bool show = false; // the list is shown again from `visible()` and `days()`
+        bool fromTop = false; // with `show`: from its top, as a new query's list
         // Without `show`: the entry's card (and its day's label, where `dayGone`) left what is shown.
         std::optional<qsizetype> dropped;
         std::optional<qsizetype> dayGone;
         std::optional<qsizetype> textChanged; // the entry's text changed: its height is worked out again
         std::optional<qsizetype> changed; // the entry's card is measured again where it shows
+        std::optional<qsizetype> editorClosed; // the same, for the card whose editor closed as another opened
+        bool focusEditor = false; // the editor that opens takes the keyboard
+        bool readAgain = false; // the window reads the tracker's history again (`reload`)
+        std::optional<NoteWrite> write; // handed to the tracker; its outcome comes back through `written`
+        std::optional<qsizetype> scrollTo; // the list scrolls until the entry's card is in view
         std::optional<NotesLog::Summary> said; // the sentences to show (with `show`: instead of working them out)
         bool afterPaint = false; // call `painted()` once the list has painted, later on the UI thread
         std::optional<SearchJob> search;
@@ -140,6 +164,30 @@ public:
     Actions noteStored(qsizetype entry, const QString& stored, const SessionRef& logged);
     // Everything worked out again from the state, at once.
     Actions refresh();
+    // ---- Editing a note: at most one edit is open, on the line its entry showed when it opened.
+    // The editor opens on the entry's card with its note; another edit's draft is dropped unsaved.
+    Actions beginEdit(qsizetype entry);
+    // The editor's text, while it is the entry's.
+    void draftEdited(qsizetype entry, const QString& draft);
+    Actions cancelEdit();
+    // The draft as the entry's note: shown at once, and handed out as a write (`write`) when it differs.
+    Actions commitEdit(qsizetype entry);
+    // The tracker's outcome of a write handed out. One that was not made brings the note as stored back, reading the
+    // tracker's history whole, and opens the editor again on that line's card with the draft and why
+    // (`storageError` for a failed write); a draft whose line's note was emptied elsewhere is written to it as it
+    // now reads.
+    Actions written(const NoteWrite& write, Written outcome, const QList<Skill>& catalogue,
+        const std::optional<QString>& storageError);
+    // Said under the editor when another program changed the note while it was edited.
+    static QString changedElsewhereText();
+    // The entries, for a job of the window's own off the UI thread: nothing is written into them until `entriesBack`.
+    QList<LogEntry> lendEntries()
+    {
+        ++m_lent;
+        return m_all;
+    }
+    // Such a job let go of them (its copy is gone).
+    Actions entriesBack();
     // A pooled job's result, back on the UI thread once the job let go of what it held.
     Actions restMade(RestMade made);
     Actions formsMade(FormsMade made);
@@ -148,8 +196,21 @@ public:
 
     // ---- State
     const QList<LogEntry>& all() const { return m_all; }
-    // The line of the log the entry shows, as the tracker names it, while the state holds the history.
-    SessionRef loggedOf(qsizetype entry) const { return m_all.at(entry).logged(m_history.sessions()); }
+    // The line of the log the entry shows, as the tracker names it: through the history the state holds or, while a
+    // write of its own is on its way, the tracker's as it will be once that write is done.
+    SessionRef loggedOf(qsizetype entry) const;
+    // The edit open: its line, its draft, and why its last write was not made.
+    const std::optional<SessionRef>& editing() const { return m_editing; }
+    const QString& draft() const { return m_draft; }
+    const std::optional<QString>& failure() const { return m_failure; }
+    bool isEditing(qsizetype entry) const
+    {
+        return m_editing && m_all.at(entry).id == m_editing->id && loggedOf(entry) == *m_editing;
+    }
+    // The entry being edited; none when no card shows the edit's line.
+    std::optional<qsizetype> editingEntry() const;
+    // Writes handed out whose outcome has not come back yet.
+    int pendingWrites() const { return m_pendingWrites; }
     bool holdsHistory() const { return m_holdsHistory; }
     // The history is let go of while the tracker writes (a history still held makes it copy its sessions first), and
     // held again once the write is done: the entries keep their places in it.
@@ -223,9 +284,11 @@ private:
     void indexLater();
     void indexNow();
     Actions removeEntry(qsizetype entry);
+    void renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now);
     bool dropShown(qsizetype entry, QDate date, Actions& actions);
     Actions shown(std::optional<NotesLog::Summary> said = std::nullopt);
     Actions takeForms(FormsMade made);
+    Actions takeBack(const NoteWrite& write, bool changedElsewhere, const std::optional<QString>& storageError);
     Actions takeWaitingForms();
     // A job that holds the entries: they are not written into while one is out.
     bool entriesHeld() const { return !m_all.isDetached(); }
@@ -243,11 +306,19 @@ private:
     QList<Skill> m_skills;
     // What the last few searches found, until the entries change.
     QList<RecentSearch> m_recentSearches;
+    // The unfiltered list and its sentences, until the entries change.
+    struct Whole {
+        QList<qsizetype> visible;
+        NotesLog::Days days;
+        NotesLog::Summary said;
+    };
+    std::optional<Whole> m_whole;
     std::optional<Rest> m_rest;
     LatestResult m_restResult;
     // The block the entries' search forms point into, when a pooled job worked them out.
     std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
     bool m_indexed = true;
+    bool m_queryToShow = false; // the query changed since the list was last shown
     bool m_indexWaitsForPaint = false;
     bool m_indexQueued = false;
     LatestResult m_index;
@@ -255,6 +326,11 @@ private:
     std::optional<FormsMade> m_formsWaiting;
     LatestResult m_search;
     LatestResult m_summary;
+    int m_lent = 0;
+    std::optional<SessionRef> m_editing;
+    QString m_draft;
+    std::optional<QString> m_failure;
+    int m_pendingWrites = 0;
 };
 
 } // namespace forvale

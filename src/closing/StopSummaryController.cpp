@@ -36,6 +36,19 @@ std::optional<QString> StopSummaryController::deliveredNote(const QString& typed
     return trimmed;
 }
 
+QString StopSummaryController::notSavedLine(UnsavedNote fate)
+{
+    switch (fate) {
+    case UnsavedNote::kept:
+        return QStringLiteral("Not saved yet. Closing keeps it to add later.");
+    case UnsavedNote::writtenOver:
+        return QStringLiteral("Not saved yet. Closing writes it over that note.");
+    case UnsavedNote::shownInPanel:
+        break;
+    }
+    return QStringLiteral("Not saved.");
+}
+
 std::optional<QString> StopSummaryController::typedNote() const
 {
     // A note being written is on its way already.
@@ -72,6 +85,9 @@ void StopSummaryController::show(const Session& session, const Skill& skill, int
         environment, std::move(card));
     connect(panel, &StopSummaryView::interacted, this, [this] { disarm(); });
     connect(panel, &StopSummaryView::doneRequested, this, &StopSummaryController::doneRequested);
+    // Closed now whatever becomes of the note: its owner writes it, or keeps it and says so.
+    connect(
+        panel, &StopSummaryView::closeRequested, this, [this](const QString& typed) { finish(deliveredNote(typed)); });
     m_panel = panel;
     panel->present();
     if (spotlightNote)
@@ -109,12 +125,12 @@ void StopSummaryController::noteSaved(const QUuid& sessionId)
         finish(std::nullopt);
 }
 
-void StopSummaryController::noteNotSaved(const QUuid& sessionId, const QString& why)
+void StopSummaryController::noteNotSaved(const QUuid& sessionId, const QString& why, UnsavedNote fate)
 {
     if (!isSavingFor(sessionId))
         return;
     m_panel->setSaving(false);
-    m_panel->setProblem(why);
+    m_panel->setProblem(why, notSavedLine(fate));
 }
 
 void StopSummaryController::arm(std::chrono::milliseconds delay)

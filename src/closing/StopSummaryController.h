@@ -23,9 +23,11 @@ class Workspace;
 // close it; Escape, clicks elsewhere and switching applications do not. `resolved` is emitted each time a card that
 // was on screen closes.
 //
-// Nothing typed is dropped: a card closed with a note waits for its owner to write it, and stays with the note and
-// why when that failed; a card that a newer card replaces, or that leaves at quit, hands back the note typed into
-// it. The automatic close can only find an empty note, since any change of the note stops it.
+// Nothing typed is dropped: a note saved with Return or the footer button waits on the card for its owner to write
+// it, and stays there with why when that failed, the line under the field saying it is not saved and what closing
+// the card would do with it; the close button closes the card at once, and a card that a newer card replaces, or that
+// leaves at quit, hands back the note typed into it for its owner to write or keep. The automatic close can only find
+// an empty note, since any change of the note stops it.
 class StopSummaryController final : public AbstractStopSummaryController {
     Q_OBJECT
 public:
@@ -49,7 +51,7 @@ public:
         bool showHotkeyHint, bool spotlightNote) override;
     void closeSavingNote() override;
     void noteSaved(const QUuid& sessionId) override;
-    void noteNotSaved(const QUuid& sessionId, const QString& why) override;
+    void noteNotSaved(const QUuid& sessionId, const QString& why, UnsavedNote fate) override;
 
     // The card on screen, if any.
     StopSummaryView* panel() const { return m_panel; }
@@ -58,6 +60,8 @@ public:
 
     // The note as the caller receives it: trimmed of white space and line breaks, none when nothing is left.
     static std::optional<QString> deliveredNote(const QString& typed);
+    // The line under the field of a card whose note was not saved, in place of the one that says it is.
+    static QString notSavedLine(UnsavedNote fate);
 
 signals:
     // A card that was on screen closed.

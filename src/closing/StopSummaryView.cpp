@@ -166,7 +166,11 @@ void StopSummaryView::buildHeader(const QString& skillName)
     close->setObjectName(QStringLiteral("close"));
     close->setToolTip(QStringLiteral("Close"));
     close->setAccessibleName(QStringLiteral("Close and save note"));
-    connect(close, &QPushButton::clicked, this, [this] { done(); });
+    connect(close, &QPushButton::clicked, this, [this] {
+        // A note being written is on its way already; the owner may take the card down as it hears this.
+        if (!m_saving)
+            emit closeRequested(m_field->text());
+    });
     header->addWidget(close, 0, Qt::AlignVCenter);
     contentLayout()->addLayout(header);
 }
@@ -258,12 +262,11 @@ void StopSummaryView::buildNote()
     QHBoxLayout* privacy = row(6);
     auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 8, QFont::DemiBold, DarkUI::white(0.5), this);
     privacy->addWidget(lock, 0, Qt::AlignVCenter);
-    auto* saved
-        = plainLabel(m_content.spotlightNote ? QStringLiteral("Notes save privately with each session, after this one.")
-                                             : QStringLiteral("Saved privately with this session."),
-            DarkUI::font(10), DarkUI::white(0.5), this);
-    saved->setObjectName(QStringLiteral("privacy"));
-    privacy->addWidget(saved, 0, Qt::AlignVCenter);
+    m_privacyText = m_content.spotlightNote ? QStringLiteral("Notes save privately with each session, after this one.")
+                                            : QStringLiteral("Saved privately with this session.");
+    m_privacy = plainLabel(m_privacyText, DarkUI::font(10), DarkUI::white(0.5), this);
+    m_privacy->setObjectName(QStringLiteral("privacy"));
+    privacy->addWidget(m_privacy, 0, Qt::AlignVCenter);
     privacy->addStretch(1);
     privacy->addSpacing(8);
     m_counter = new TabularLabel(QString(), DarkUI::font(10), DarkUI::white(0.5), this);
@@ -340,8 +343,10 @@ void StopSummaryView::setSaving(bool saving)
     m_doneButton->setEnabled(!saving);
 }
 
-void StopSummaryView::setProblem(const QString& problem)
+void StopSummaryView::setProblem(const QString& problem, const QString& notSavedLine)
 {
+    // Never "saved" above a reason it was not.
+    m_privacy->setText(problem.isEmpty() ? m_privacyText : notSavedLine);
     if (problem == m_problem->text() && m_problem->isVisible() == !problem.isEmpty())
         return;
     m_problem->setText(problem);
@@ -354,6 +359,11 @@ void StopSummaryView::setProblem(const QString& problem)
 QString StopSummaryView::problem() const
 {
     return m_problem->text();
+}
+
+QString StopSummaryView::privacyLine() const
+{
+    return m_privacy->text();
 }
 
 void StopSummaryView::done()

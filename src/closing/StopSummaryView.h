@@ -62,10 +62,11 @@ struct StopSummaryEnvironment {
 
 // The card that closes a session: its skill, its duration in large type, what it added to the hour wall, the
 // onboarding line of a spotlighted card, a one-line note with its privacy line, and a footer with a hint and the
-// button that closes the card. It keeps only the note being typed and reports through two signals: `interacted`
+// button that closes the card. It keeps only the note being typed and reports through three signals: `interacted`
 // when the note changes or the user clicks or tabs into its field, `doneRequested` with the note as typed (untrimmed)
-// when the user closes the card (the footer button, the close button, Return anywhere on the card). Its owner may
-// hold it while the note is written, and show under the note why it was not. A plain card
+// when the user saves it (the footer button, Return anywhere on the card), `closeRequested` with it when the user
+// closes the card with its close button. Its owner may hold it while the note is written, and show under the note
+// why it was not. A plain card
 // takes the keyboard only when the user clicks into its field; a spotlighted card focuses its field on the next turn
 // after it is shown (which counts as a touch), and glows in the skill's colour: swelling and fading while motion is
 // allowed, steady and strong when Reduce Motion is on.
@@ -103,14 +104,18 @@ public:
     // While the note is being written: the field and the button take nothing, and Return does nothing.
     void setSaving(bool saving);
     bool isSaving() const { return m_saving; }
-    // Why the note was not saved, under it (the card grows to show it); empty hides it. The note stays as typed.
-    void setProblem(const QString& problem);
+    // Why the note was not saved, under it (the card grows to show it), and `notSavedLine` in place of the line that
+    // says it is saved; an empty problem hides it and brings that line back. The note stays as typed.
+    void setProblem(const QString& problem, const QString& notSavedLine);
     QString problem() const;
     QLabel* problemLabel() const { return m_problem; }
+    // The line under the field: where the note is kept, or that it is not saved.
+    QString privacyLine() const;
 
 signals:
     void interacted();
     void doneRequested(const QString& typed);
+    void closeRequested(const QString& typed);
 
 protected:
     void paintOverCard(QPainter& painter, const QRectF& card) override;
@@ -136,6 +141,8 @@ private:
     QLineEdit* m_field = nullptr;
     QAction* m_clearAction = nullptr;
     TabularLabel* m_counter = nullptr;
+    QLabel* m_privacy = nullptr;
+    QString m_privacyText;
     QLabel* m_problem = nullptr;
     DarkButton* m_doneButton = nullptr;
     QVariantAnimation* m_glowAnimation = nullptr;

@@ -1,6 +1,8 @@
 #include "composition/LinuxPlatform.h"
 
+#include "kit/DarkButton.h"
 #include "kit/DarkUI.h"
+#include "kit/FocusRing.h"
 #include "kit/MenuBarIcon.h"
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
@@ -11,6 +13,8 @@
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtSavePanel.h"
 #include "platform/linux/QtStatusItem.h"
+#include "platform/linux/RuntimeSocketReopenChannel.h"
+#include "platform/linux/SessionBusReopenChannel.h"
 #include "platform/linux/UnavailableLanguageModel.h"
 #include "platform/linux/UnavailableProcessRunner.h"
 #include "platform/linux/X11HotKeyBackend.h"
@@ -19,9 +23,40 @@
 #include "platform/linux/XcbSharedWindowFrames.h"
 #include "platform/linux/XdgLoginItem.h"
 
-namespace forvale {
+#include <QAbstractButton>
+#include <QMessageBox>
 
-LinuxPlatform::LinuxPlatform()
+namespace forvale {
+namespace {
+
+// Alerts in the look of the application's own windows: the kit's buttons (the default one the accent-filled primary
+// action) and its ring on the button that has the keyboard.
+QtAlerts::Look darkAlertLook()
+{
+    QtAlerts::Look look;
+    look.makeButton = [](const QString& title, bool isDefault) -> QPushButton* {
+        return new DarkButton(isDefault ? DarkButtonStyle::Primary : DarkButtonStyle::Secondary, title);
+    };
+    look.finish = [](QMessageBox& box) {
+        auto* ring = new FocusRing(&box, &FocusRing::kitShape);
+        ring->followKeyboard(
+            [](const QWidget& control) { return qobject_cast<const QAbstractButton*>(&control) != nullptr; });
+    };
+    return look;
+}
+
+// The desktop's way where there is a session bus, else a socket of the user's own.
+std::unique_ptr<ReopenChannel> makeReopenChannel()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        return std::make_unique<SessionBusReopenChannel>(bus);
+    return std::make_unique<RuntimeSocketReopenChannel>();
+}
+
+} // namespace
+
+LinuxPlatform::LinuxPlatform(const QProcessEnvironment& childEnvironment)
     : m_clock(std::make_unique<SystemClock>())
     , m_steadyClock(std::make_unique<BootTimeClock>())
     , m_settings(std::make_unique<AppSettings>())
@@ -30,12 +65,14 @@ LinuxPlatform::LinuxPlatform()
     , m_hotKeyBackend(std::make_unique<X11HotKeyBackend>())
     , m_processRunner(std::make_unique<UnavailableProcessRunner>())
     , m_loginItem(std::make_unique<XdgLoginItem>(MenuBarIcon::applicationIcon()))
-    , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette(), DarkUI::font(13)))
-    , m_launcher(std::make_unique<DetachedApplicationLauncher>())
+    , m_alerts(std::make_unique<QtAlerts>(DarkUI::windowPalette(), DarkUI::font(13), darkAlertLook()))
+    , m_launcher(std::make_unique<DetachedApplicationLauncher>(childEnvironment))
     , m_languageModel(std::make_unique<UnavailableLanguageModel>())
     , m_savePanel(
           std::make_unique<QtSavePanel>(QDBusConnection::sessionBus(), DarkUI::windowPalette(), DarkUI::font(13)))
     , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
+    , m_reopenChannel(makeReopenChannel())
+    , m_childEnvironment(childEnvironment)
 {
 }
 
@@ -60,7 +97,9 @@ PlatformServices LinuxPlatform::services()
         [](const QString& path) { revealInFileManager(path); },
         AppInstaller::Environment::current(),
         *m_pointerZoneWatch,
+        *m_reopenChannel,
         &XcbSharedWindowFrames::createBesideQt,
+        m_childEnvironment,
     };
 }
 

@@ -2,16 +2,20 @@
 
 #include "shell/PlatformServices.h"
 
+#include <QProcessEnvironment>
+
 #include <memory>
 
 namespace forvale {
 
 // The real adapters, built once by the entry point: X11 for idle time and the hot key, D-Bus for the desktop
-// session, XDG autostart for the login item, Qt for alerts and the tray icon. Only the executable builds them, so
+// session and for a later launch's request to reopen (a socket in the runtime folder without a bus), XDG autostart
+// for the login item, Qt for alerts and the tray icon. Only the executable builds them, so
 // the shell and its tests link none of them.
 class LinuxPlatform {
 public:
-    LinuxPlatform();
+    // `childEnvironment`: what the processes the application starts run with.
+    explicit LinuxPlatform(const QProcessEnvironment& childEnvironment);
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -32,6 +36,8 @@ private:
     std::unique_ptr<LanguageModel> m_languageModel;
     std::unique_ptr<SavePanel> m_savePanel;
     std::unique_ptr<PointerZoneWatch> m_pointerZoneWatch;
+    std::unique_ptr<ReopenChannel> m_reopenChannel;
+    QProcessEnvironment m_childEnvironment;
 };
 
 } // namespace forvale

@@ -12,16 +12,14 @@
 #include <QMetaObject>
 
 #include <memory>
-#include <optional>
 
 namespace forvale {
 
 int OstrandMain(int argc, char** argv)
 {
     keepLargeAllocationsMapped();
-    std::optional<UnsharedXcbFrames> unsharedFrames(std::in_place);
+    const UnsharedXcbFrames unsharedFrames;
     QApplication application(argc, argv);
-    unsharedFrames.reset();
     UnsharedXcbFrames::makeRoomForLargestScreen();
     QApplication::setApplicationName(QStringLiteral("Forvale"));
     QApplication::setOrganizationDomain(QStringLiteral("forvale.org"));
@@ -35,7 +33,7 @@ int OstrandMain(int argc, char** argv)
 
     // Built once, in this order, and taken down in reverse after the event loop: the delegate's objects go before
     // the services they were built from, and both before the application object.
-    LinuxPlatform platform;
+    LinuxPlatform platform(unsharedFrames.childEnvironment());
     auto delegate = std::make_unique<AppDelegate>(
         platform.services(), AppDelegate::LaunchOptions::fromArguments(QCoreApplication::arguments()));
     delegate->listenForShutdownRequests(application);

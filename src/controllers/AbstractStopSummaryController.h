@@ -31,13 +31,19 @@ public:
         = 0;
     // The application is quitting: a card still up closes, handing back what was typed into it.
     virtual void closeSavingNote() { }
+    // What becomes of a note not saved if its card is closed with it: kept and written once the log can take it;
+    // written over the note another program gave its session meanwhile; or shown in the panel, its session being
+    // gone from the log.
+    enum class UnsavedNote { kept, writtenOver, shownInPanel };
     // The answer to `noteSubmitted` for the card of this session: the note is written, and the card closes; or it is
-    // not, and the card stays with the note as typed and `why` under it, to be saved again or cleared and closed.
+    // not, and the card stays with the note as typed and `why` under it, to be saved again, closed (`fate` says
+    // what then becomes of it) or cleared and closed.
     virtual void noteSaved(const QUuid& sessionId) { Q_UNUSED(sessionId) }
-    virtual void noteNotSaved(const QUuid& sessionId, const QString& why)
+    virtual void noteNotSaved(const QUuid& sessionId, const QString& why, UnsavedNote fate)
     {
         Q_UNUSED(sessionId)
         Q_UNUSED(why)
+        Q_UNUSED(fate)
     }
 
 signals:
@@ -45,9 +51,9 @@ signals:
     // taking no more input, until `noteSaved` or `noteNotSaved` answers for it.
     void noteSubmitted(const forvale::Session& session, const QString& note);
     // The card of `session` (as `show` was given it) closed: with a note still to be written, or with none. A card
-    // replaced by a newer one, or up at quit, hands back what was typed into it (before the newer one shows), unless
-    // that note is being written already; one closed empty, or by itself untouched, or after `noteSaved`, hands
-    // back none.
+    // closed with its close button, replaced by a newer one, or up at quit, hands back what was typed into it
+    // (before the newer one shows), unless that note is being written already; one closed empty, or by itself
+    // untouched, or after `noteSaved`, hands back none.
     void closed(const forvale::Session& session, const std::optional<QString>& note);
 };
 

@@ -13,6 +13,7 @@
 #include "panel/CommandCenterPanel.h"
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
+#include "platform/ReopenChannel.h"
 #include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
 #include "platform/StatusItem.h"
@@ -98,6 +99,7 @@ AppDelegate::AppDelegate(
                 qEnvironmentVariable("FORVALE_CEREMONY_PAGE") == QStringLiteral("always")
                     ? CeremonyHostProcess::RendererCheck::skip
                     : CeremonyHostProcess::RendererCheck::probe);
+            m_ceremonyHost->setEnvironment(m_services.childEnvironment);
             ripple.pageHost = m_ceremonyHost.get();
         } else {
             qCWarning(lcShell, "The ceremony's host is not installed; the native ceremony stands in");
@@ -227,11 +229,23 @@ bool AppDelegate::refuseSecondCopy()
             (void)AppPaths::removeLeftoverTemporaryFiles();
             (void)m_services.settings.removeLeftoverFiles();
         }
+        listenForReopen();
         return false;
     }
-    // No model, menu or status item exists in this process, so it reads and writes none of the data files.
+    // No model, menu or status item exists in this process, so it reads and writes none of the data files. The copy
+    // that runs brings up its panel instead; only when it does not answer in time is the user told here.
+    if (m_services.reopenChannel.askToReopen())
+        return true;
     m_modalPresenter.run(alreadyRunningAlert());
     return true;
+}
+
+void AppDelegate::listenForReopen()
+{
+    connect(&m_services.reopenChannel, &ReopenChannel::reopenRequested, this,
+        [this] { (void)applicationShouldHandleReopen(); });
+    if (!m_services.reopenChannel.listen())
+        qCWarning(lcShell, "Opening Forvale again will not reach this copy: a second launch shows its alert instead");
 }
 
 void AppDelegate::registerLoginItemOnce()

@@ -48,11 +48,12 @@ struct CommandCenterState;
 // menu-bar item) for the life of the process and joins them with closures that hold them weakly.
 //
 // The launch, in this order: the offer to move into the Applications folder (a move ends this process here); the
-// single-instance lock (a second copy says so and ends); the title font; the menu commands; the login item, once
-// per installation; the model, the router, the Command Center and the menu-bar item, and the closures between them;
-// then, on a later turn of the event loop (after the model's own queued recovery offer and idle card), the first
-// surface: the welcome while onboarding is not done, nothing at a login-item launch, else the Command Center and
-// the notch's one-time intro flash.
+// single-instance lock (a second copy asks the copy that runs to reopen, or says it runs when that one does not
+// answer, and ends; the copy that runs listens for such requests from then on); the title font; the menu commands;
+// the login item, once per installation; the model, the router, the Command Center and the menu-bar item, and the
+// closures between them; then, on a later turn of the event loop (after the model's own queued recovery offer and
+// idle card), the first surface: the welcome while onboarding is not done, nothing at a login-item launch, else the
+// Command Center and the notch's one-time intro flash.
 //
 // Every way out (the "Quit Forvale" command, the panel's Quit, SIGTERM/SIGINT/SIGHUP, the session manager) runs the
 // model's shutdown steps once, then ends the event loop. Main thread only.
@@ -93,11 +94,11 @@ public:
     enum class LaunchOutcome {
         notLaunched, // launching has not finished yet
         moved, // the copy in the Applications folder was started; this process ends
-        secondCopy, // another copy holds the data; this process ends
+        secondCopy, // another copy holds the data: it was asked to reopen, or the alert said it runs; this one ends
         running,
     };
 
-    // The alert a second copy shows before it ends.
+    // The alert a second copy shows before it ends, when the copy that runs did not answer its request to reopen.
     static Alert alreadyRunningAlert();
     // The question a quit asks when the running session could not be saved: keep running (the first button, also
     // the answer when the alert is dismissed) or quit anyway.
@@ -115,8 +116,8 @@ public:
 
     // The launch sequence.
     void applicationDidFinishLaunching();
-    // The application was opened again while it runs: the Command Center shows (never toggles) and the notch's
-    // idle card comes up. Always false.
+    // The application was opened again while it runs (a later launch asked through the platform's reopen channel):
+    // the Command Center shows (never toggles) and the notch's idle card comes up. Always false.
     bool applicationShouldHandleReopen();
     // The event loop is ending: the shutdown steps, unless a quit already ran them.
     void applicationWillTerminate();
@@ -157,6 +158,7 @@ protected:
 private:
     bool offerMoveToApplications();
     bool refuseSecondCopy();
+    void listenForReopen();
     void registerLoginItemOnce();
     void buildModel();
     void buildCommandCenter();

@@ -88,6 +88,8 @@ AppModel::AppModel(Services services, QObject* parent)
     // The history is read off the main thread while the rest of the launch goes on; queued after the launch's own
     // calls to the I/O queue, so none of them waits for it.
     m_tracker->loadHistory();
+    // A log that cannot be read reads as no sessions: the user learns why now, not at the first stop.
+    m_tracker->checkLogReadable();
     connect(m_tracker, &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
     // A new day changes what every window shows of the sessions ("Today", "This week", the day a note is filed
     // under) and may make last week's recap ready: told as any change of the sessions is.
@@ -138,6 +140,14 @@ void AppModel::wireTracker()
     connect(m_tracker, &TrackerCore::sessionEnded, this, &AppModel::sessionEnded);
     connect(&m_stopSummary, &AbstractStopSummaryController::closed, this, &AppModel::stopCardClosed);
     connect(&m_stopSummary, &AbstractStopSummaryController::noteSubmitted, this, &AppModel::stopNoteSubmitted);
+    // A write went through, or what stood in the way was mended: kept notes are tried again at once, and a failure
+    // told of a note goes once none is kept.
+    connect(m_tracker, &TrackerCore::storageErrorChanged, this, [this] {
+        if (m_tracker->storageError())
+            return;
+        retryStopNotes();
+        settleStopNotes();
+    });
 }
 
 bool AppModel::ceremonyPlays() const
@@ -227,11 +237,15 @@ void AppModel::showStopSummary(
 
 void AppModel::stopCardClosed(const Session& session, const std::optional<QString>& note)
 {
+    if (m_stopCardWaits == session.id())
+        m_stopCardWaits.reset();
     // The practice session is not in the log, so its note has nowhere to go.
     if (!note || session.id() == m_practiceStopCard)
         return;
-    // A card that a newer one replaced, or one up at quit: no card is left to tell, the panel tells a failure.
-    writeStopNote(session, *note, false);
+    // Closed with its button, replaced by a newer card, or up at quit: no card is left to tell, the panel tells what
+    // became of the note.
+    const bool isCardsLine = m_stopNoteLine && m_stopNoteLine->sessionId == session.id();
+    writeStopNote(session.id(), isCardsLine ? m_stopNoteLine->line : TrackerCore::loggedLine(session), *note, false);
 }
 
 void AppModel::stopNoteSubmitted(const Session& session, const QString& note)
@@ -240,7 +254,9 @@ void AppModel::stopNoteSubmitted(const Session& session, const QString& note)
         m_stopSummary.noteSaved(session.id());
         return;
     }
-    writeStopNote(session, note, true);
+    m_stopCardWaits = session.id();
+    const bool isCardsLine = m_stopNoteLine && m_stopNoteLine->sessionId == session.id();
+    writeStopNote(session.id(), isCardsLine ? m_stopNoteLine->line : TrackerCore::loggedLine(session), note, false);
 }
 
 QString AppModel::noteChangedElsewhereText()
@@ -250,37 +266,128 @@ QString AppModel::noteChangedElsewhereText()
         "replace that note.");
 }
 
-void AppModel::writeStopNote(const Session& session, const QString& note, bool cardWaits)
+QString AppModel::sessionGoneText()
 {
-    const bool isCardsLine = m_stopNoteLine && m_stopNoteLine->sessionId == session.id();
-    const SessionRef line = isCardsLine ? m_stopNoteLine->line : TrackerCore::loggedLine(session);
+    return QStringLiteral("This session is no longer in the log, so its note can\u2019t be added.");
+}
+
+QString AppModel::noteKeptText()
+{
+    return QStringLiteral("Your note is kept and will be added to its session once the log can take it.");
+}
+
+QString AppModel::noteOfGoneSessionText(const QString& note)
+{
+    return QStringLiteral("Your note wasn\u2019t added because its session is no longer in the log: \u201c") + note
+        + QStringLiteral("\u201d");
+}
+
+QString AppModel::noteNotWrittenOverText(const QString& note)
+{
+    return QStringLiteral("Your note wasn\u2019t added because its session\u2019s note was changed elsewhere: \u201c")
+        + note + QStringLiteral("\u201d");
+}
+
+void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, const QString& note, bool isRetry)
+{
     // Written on the tracker's queue: a long log never holds up the UI, and the card waits for the outcome.
     const QPointer<AppModel> self(this);
-    const QUuid id = session.id();
-    m_tracker->writeNote(line, note, [self, id, cardWaits](const TrackerCore::NoteWrite& written) {
-        if (!self)
-            return;
-        AppModel& model = *self;
-        if (written.change == TrackerCore::LogChange::changed) {
-            // A failure of this note told earlier is over.
-            if (model.m_lastActionNote && model.m_lastActionNote->text == model.m_stopNoteFailure)
-                model.setLastActionNote(std::nullopt);
-            if (cardWaits)
-                model.m_stopSummary.noteSaved(id);
-            return;
-        }
-        // Its own note changed elsewhere: saved again from the card, the note goes over the line as it reads now.
-        if (written.lineNow && model.m_stopNoteLine && model.m_stopNoteLine->sessionId == id)
-            model.m_stopNoteLine->line = *written.lineNow;
-        const QString why = written.change == TrackerCore::LogChange::changedElsewhere
-            ? noteChangedElsewhereText()
-            : model.m_tracker->storageError().value_or(
+    ++m_stopNoteWritesOut;
+    m_tracker->writeNote(
+        line, note, [self, id = sessionId, line, note, isRetry](const TrackerCore::NoteWrite& written) {
+            if (!self)
+                return;
+            AppModel& model = *self;
+            --model.m_stopNoteWritesOut;
+            // Asked now, not when the write was queued: a card closed meanwhile has left its note to the model.
+            const bool cardWaits = model.m_stopCardWaits == id;
+            if (written.change == TrackerCore::LogChange::changed) {
+                if (cardWaits)
+                    model.m_stopSummary.noteSaved(id);
+                model.settleStopNotes();
+                return;
+            }
+            // Its own note changed elsewhere: saved again from the card, the note goes over the line as it reads now.
+            if (written.lineNow && model.m_stopNoteLine && model.m_stopNoteLine->sessionId == id)
+                model.m_stopNoteLine->line = *written.lineNow;
+            const QString storageFailure = model.m_tracker->storageError().value_or(
                 QStringLiteral("The session was saved, but its note could not be added."));
-        model.m_stopNoteFailure = why;
-        model.setNote(why, NoteKind::failure);
-        if (cardWaits)
-            model.m_stopSummary.noteNotSaved(id, why);
+            if (cardWaits) {
+                using UnsavedNote = AbstractStopSummaryController::UnsavedNote;
+                QString why = storageFailure;
+                UnsavedNote fate = UnsavedNote::kept;
+                if (written.change == TrackerCore::LogChange::changedElsewhere) {
+                    why = noteChangedElsewhereText();
+                    fate = UnsavedNote::writtenOver;
+                } else if (written.change == TrackerCore::LogChange::notFound) {
+                    why = sessionGoneText();
+                    fate = UnsavedNote::shownInPanel;
+                }
+                model.m_stopNoteFailure = why;
+                model.setNote(why, NoteKind::failure);
+                model.m_stopSummary.noteNotSaved(id, why, fate);
+                return;
+            }
+            // The card that would have said it is gone, and no window of ours need be in sight: told at once.
+            const auto tell = [&model, isRetry](const QString& text) {
+                model.setNote(text, NoteKind::failure);
+                if (!isRetry)
+                    emit model.failedOutOfSight(text);
+            };
+            switch (written.change) {
+            case TrackerCore::LogChange::failed: {
+                // Kept until the log can take it; the panel says so beside why it could not now. A try in the
+                // background that fails again puts nothing in place of what the user did since.
+                model.m_keptStopNotes.append(KeptStopNote { id, line, note });
+                const bool isToldNow
+                    = !model.m_lastActionNote || model.m_lastActionNote->text == model.m_stopNoteFailure;
+                model.m_stopNoteFailure = storageFailure + QLatin1Char(' ') + noteKeptText();
+                if (!isRetry || isToldNow)
+                    tell(model.m_stopNoteFailure);
+                model.armStopNoteRetry();
+                break;
+            }
+            case TrackerCore::LogChange::notFound:
+                // No line to take it, nor one to come: the note stays in sight.
+                tell(noteOfGoneSessionText(note));
+                break;
+            case TrackerCore::LogChange::changedElsewhere:
+                // Another program's note is not written over unasked.
+                tell(noteNotWrittenOverText(note));
+                break;
+            case TrackerCore::LogChange::changed:
+                break;
+            }
+        });
+}
+
+void AppModel::retryStopNotes()
+{
+    for (const KeptStopNote& kept : std::exchange(m_keptStopNotes, {}))
+        writeStopNote(kept.sessionId, kept.line, kept.note, true);
+}
+
+void AppModel::armStopNoteRetry()
+{
+    if (m_isStopNoteRetryArmed || m_keptStopNotes.isEmpty())
+        return;
+    m_isStopNoteRetryArmed = true;
+    const std::chrono::milliseconds delay = m_nextStopNoteRetry;
+    // Each try copies the log: one that keeps failing is made less and less often.
+    m_nextStopNoteRetry = std::min(2 * m_nextStopNoteRetry, longestStopNoteRetryDelay);
+    after(delay, [](AppModel& model) {
+        model.m_isStopNoteRetryArmed = false;
+        model.retryStopNotes();
     });
+}
+
+void AppModel::settleStopNotes()
+{
+    if (!m_keptStopNotes.isEmpty() || m_stopNoteWritesOut > 0)
+        return;
+    m_nextStopNoteRetry = stopNoteRetryDelay;
+    if (m_lastActionNote && m_lastActionNote->kind == NoteKind::failure && m_lastActionNote->text == m_stopNoteFailure)
+        setLastActionNote(std::nullopt);
 }
 
 // ---- Auto mode

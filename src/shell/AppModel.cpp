@@ -369,8 +369,10 @@ void AppModel::prepareForTermination()
     m_isQuitting = true;
     // The end handler runs without its stop card; the result does not matter any more.
     (void)m_tracker->stop(StopReason::quit);
-    // A note typed into a card still up is written while the log can still take it.
+    // A note typed into a card still up, and those kept from earlier cards, are written while the log can still
+    // take them.
     m_stopSummary.closeSavingNote();
+    retryStopNotes();
     m_hotKey->unregisterHotKey();
     m_idle->stop();
     m_tracker->drainPendingIO();

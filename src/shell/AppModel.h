@@ -107,6 +107,10 @@ public:
     static constexpr std::chrono::milliseconds fullCeremonyFlashDelay { 3050 };
     static constexpr std::chrono::milliseconds quickCeremonyFlashDelay { 1300 };
     static constexpr std::chrono::milliseconds idleIntroFlashDelay { 700 };
+    // A closed stop card's note that could not be written is tried again after this, then after twice as long each
+    // time, up to the longest; at once whenever the tracker's storage error goes.
+    static constexpr std::chrono::milliseconds stopNoteRetryDelay { 30'000 };
+    static constexpr std::chrono::milliseconds longestStopNoteRetryDelay { 300'000 };
 
     // Builds and wires everything, starts Auto mode (when on), idle polling and the hot key, and queues on the
     // main event loop the recovery offer (when an interrupted session survived) and then the notch's idle card.
@@ -175,6 +179,15 @@ public:
     // Said on the stop card, and in the panel, when the session's own note was changed by another program before
     // the card's note was saved: the card keeps the note, and saving it again writes it over that one.
     static QString noteChangedElsewhereText();
+    // Said on the stop card when the session is gone from the log (another program took its line out).
+    static QString sessionGoneText();
+    // Said in the panel after the storage error when a closed card's note could not be written: it is kept and
+    // written once the log can take it.
+    static QString noteKeptText();
+    // Said in the panel, with the note, when a closed card's note cannot go into the log: its session is gone, or
+    // its note was changed elsewhere and is not written over unasked.
+    static QString noteOfGoneSessionText(const QString& note);
+    static QString noteNotWrittenOverText(const QString& note);
 
     // ---- Onboarding
     // A start ceremony will cover the screen: it is switched on, Reduce Motion is off and a compositing manager can
@@ -252,8 +265,14 @@ private:
         StopReason reason);
     void stopCardClosed(const Session& session, const std::optional<QString>& note);
     void stopNoteSubmitted(const Session& session, const QString& note);
-    // Writes the stop card's note into its session's line; `cardWaits`: the card is up and waits for the outcome.
-    void writeStopNote(const Session& session, const QString& note, bool cardWaits);
+    // Writes a stop card's note into its session's line: for the card up, which waits for the outcome, or for a
+    // card closed with it, whose note is kept and tried again (`isRetry`) when it cannot be written yet.
+    void writeStopNote(const QUuid& sessionId, const SessionRef& line, const QString& note, bool isRetry);
+    // Writes the kept notes again.
+    void retryStopNotes();
+    void armStopNoteRetry();
+    // No note is kept or on its way: a failure of one told in the panel goes.
+    void settleStopNotes();
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
     void tagPromptAnswered(const QString& bundleId, const AbstractTagPromptController::Outcome& outcome);
@@ -303,8 +322,21 @@ private:
         SessionRef line;
     };
     std::optional<StopNoteLine> m_stopNoteLine;
-    // The last failure of a stop card's note told in the panel, taken back once a note is written.
+    // The last failure to write a stop card's note told in the panel, taken back once no note is kept or on its way
+    // and a write went through.
     QString m_stopNoteFailure;
+    // The session whose card is up waiting for its note's write.
+    std::optional<QUuid> m_stopCardWaits;
+    // Notes of closed cards not written yet, each with the line it goes to, in the order they were closed.
+    struct KeptStopNote {
+        QUuid sessionId;
+        SessionRef line;
+        QString note;
+    };
+    QList<KeptStopNote> m_keptStopNotes;
+    int m_stopNoteWritesOut = 0;
+    bool m_isStopNoteRetryArmed = false;
+    std::chrono::milliseconds m_nextStopNoteRetry = stopNoteRetryDelay;
 
     QString m_selectedSkillId;
     QList<Skill> m_skills;

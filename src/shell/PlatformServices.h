@@ -3,6 +3,8 @@
 #include "platform/WindowFrames.h"
 #include "shell/AppInstaller.h"
 
+#include <QProcessEnvironment>
+
 #include <functional>
 #include <memory>
 
@@ -19,6 +21,7 @@ class LoginItem;
 class PointerZoneWatch;
 class AppSettings;
 class ProcessRunner;
+class ReopenChannel;
 class SavePanel;
 class StatusItem;
 class Workspace;
@@ -51,8 +54,12 @@ struct PlatformServices {
     AppInstaller::Environment installerEnvironment;
     // Where the pointer reaches the capsule's hover strip, on a desktop without a compositing manager.
     PointerZoneWatch& pointerZoneWatch;
+    // Where a later launch by the same user asks this copy, already running, to reopen.
+    ReopenChannel& reopenChannel;
     // The pixels of a window the display reads itself, for the ceremony's overlays; empty or null: none.
     WindowFramesFactory windowFrames = {};
+    // What the processes the application starts (the ceremony's host) run with.
+    QProcessEnvironment childEnvironment = QProcessEnvironment(QProcessEnvironment::InheritFromParent);
 };
 
 } // namespace forvale

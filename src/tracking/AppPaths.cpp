@@ -363,6 +363,30 @@ void AppPaths::enforcePrivatePermissions()
     (void)removeIfPresent(folder + QLatin1Char('/') + syncQueueName);
 }
 
+std::optional<FileError> AppPaths::readProblem(const QString& path)
+{
+    // Not blocking: a pipe with no writer would otherwise hold the caller for good.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return std::nullopt;
+        // A socket cannot be opened at all.
+        if (code == ENXIO)
+            return FileError::notRegularFile(path, false);
+        return FileError::fromErrno(code, path);
+    }
+    struct stat info { };
+    const bool isStated = ::fstat(fd, &info) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!isStated)
+        return FileError::fromErrno(code, path);
+    if (!S_ISREG(info.st_mode))
+        return FileError::notRegularFile(path, S_ISDIR(info.st_mode));
+    return std::nullopt;
+}
+
 std::optional<FileError> AppPaths::dataFolderProblem()
 {
     const QString folder = supportDir();

@@ -99,6 +99,11 @@ public:
     // Only a folder gets the folder's mode: whatever else stands at its path is left as it is.
     static void enforcePrivatePermissions();
 
+    // None when the file at the path is missing or can be read; else why it cannot, in the words a write there
+    // would meet: something other than a regular file stands there (a folder, a pipe, a socket, a device), or it may
+    // not be opened ("sessions.jsonl: Permission denied"). Opened without blocking and closed at once.
+    [[nodiscard]] static std::optional<FileError> readProblem(const QString& path);
+
     // None when the data folder is a folder (made when missing) in which a file can be created; else why not
     // ("Forvale: Not a directory"). Creates and removes a hidden empty file.
     [[nodiscard]] static std::optional<FileError> dataFolderProblem();

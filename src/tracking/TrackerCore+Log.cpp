@@ -92,6 +92,7 @@ SessionHistory TrackerCore::allSessions()
     const qsizetype unreadable = history.unreadableCount();
     publish(m_dataWarning, unreadable == 0 ? std::optional<QString>() : std::optional(dataWarningText(unreadable)),
         &TrackerCore::dataWarningChanged);
+    recheckLogReadable();
     return history;
 }
 

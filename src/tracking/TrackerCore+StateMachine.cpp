@@ -285,8 +285,9 @@ bool TrackerCore::writeMarker(MarkerWrite kind)
     queueMarkerWrite(*bytes, path);
     // A change clears the last failure before its write is known, as every save does. The minute's refresh leaves
     // a failure shown until a write works: it must not blink off each minute while the disk stays full, nor take
-    // away the reason a stop failed while that session still waits to be saved.
-    if (kind == MarkerWrite::change)
+    // away the reason a stop failed while that session still waits to be saved. Nor does a marker written tell
+    // anything of a log that cannot be read.
+    if (kind == MarkerWrite::change && !m_storageErrorIsLogRead)
         clearStorageError();
     return true;
 }

@@ -75,6 +75,7 @@ QString TrackerCore::storageErrorText(const FileError& error, StorageTask task)
 void TrackerCore::noteStorageFailure(const FileError& error, StorageTask task)
 {
     m_storageErrorIsMarkers = false;
+    m_storageErrorIsLogRead = false;
     publish(m_storageError, std::optional<QString>(storageErrorText(error, task)), &TrackerCore::storageErrorChanged);
 }
 
@@ -92,10 +93,39 @@ bool TrackerCore::checkDataFolder()
     return !problem;
 }
 
+void TrackerCore::checkLogReadable()
+{
+    Q_ASSERT(isMainThread());
+    QPointer<TrackerCore> self(this);
+    ioQueue().async([self, file = AppPaths::sessionsFile()] {
+        const std::optional<FileError> problem = AppPaths::readProblem(file);
+        if (!problem)
+            return;
+        postToThreadOf(QCoreApplication::instance(), [self, problem] {
+            // A failure met meanwhile says more: it is what the user just did.
+            if (!self || self->m_storageError)
+                return;
+            self->noteStorageFailure(*problem);
+            self->m_storageErrorIsLogRead = true;
+        });
+    });
+}
+
+void TrackerCore::recheckLogReadable()
+{
+    if (!m_storageErrorIsLogRead)
+        return;
+    const std::optional<FileError> problem = ioQueue().syncResult<std::optional<FileError>>(
+        [file = AppPaths::sessionsFile()] { return AppPaths::readProblem(file); });
+    if (!problem)
+        clearStorageError();
+}
+
 void TrackerCore::clearStorageError()
 {
     Q_ASSERT(isMainThread());
     m_storageErrorIsMarkers = false;
+    m_storageErrorIsLogRead = false;
     publish(m_storageError, std::optional<QString>(), &TrackerCore::storageErrorChanged);
 }
 

@@ -66,6 +66,11 @@ public:
     // Whether the data folder can take the tracker's files now; when not, the storage error says why. Asked at
     // launch and by every start, so no session runs that could never be saved.
     bool checkDataFolder();
+    // Whether the log can be read, asked at launch off the main thread: when something other than a file stands in
+    // its place (a folder, a pipe, a socket) or it may not be read, the storage error says so at once, in the words a
+    // stop would meet there, so that an empty history is not taken for a lost one. It stays until the log is found
+    // readable again or written.
+    void checkLogReadable();
 
     // The serial queue on which every read, write and deletion of the tracker's files runs. The tracker owns it:
     // destroying the tracker finishes the queued work first.
@@ -259,6 +264,10 @@ private:
     void queueSessionsChanged();
     // The storage error shown is a failed marker write's, which the next marker write that works takes away.
     bool m_storageErrorIsMarkers = false;
+    // The storage error shown is the log's that cannot be read, which no write of another file takes away.
+    bool m_storageErrorIsLogRead = false;
+    // Takes the log's error away once a read finds the log usable.
+    void recheckLogReadable();
 
     // ---- Skills
     // Whether the last load found something unreadable in the skills file's place (damaged, not a regular file,

@@ -86,16 +86,17 @@ public:
         m_process.setProcessEnvironment(environment);
     }
 
-    bool start()
+    bool start(const QStringList& arguments = {})
     {
-        m_process.start(QStringLiteral(FORVALE_EXECUTABLE), {});
+        m_process.start(QStringLiteral(FORVALE_EXECUTABLE), arguments);
         return m_process.waitForStarted(5000);
     }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     // True when it is still running after `ms` milliseconds.
     bool staysUpFor(int ms) { return !m_process.waitForFinished(ms) && isRunning(); }
     void terminate() { ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM); }
-    bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
+    // True once it has ended, also when it ended before the call.
+    bool waitForExit(int ms) { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms); }
     QProcess& process() { return m_process; }
     QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
 

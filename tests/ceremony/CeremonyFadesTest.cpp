@@ -1,7 +1,11 @@
 #include "ceremony/CeremonyFades.h"
 
+#include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/TimedOverlayView.h"
 #include "support/FakeClock.h"
+#include "support/FakeWindowFrames.h"
+#include "support/PaintCount.h"
+#include "support/TestEnvironment.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace forvale;
 using forvale::test::FakeClock;
@@ -101,6 +106,41 @@ TEST(ReducedMotionFade, VeilRisesAndFalls)
     }
 }
 
+// A ripple's frame repaints only the ring's area where it was and where it is: every pixel the ring draws, its
+// smoothing included, lies within it, at any scale, and it is a thin band of the screen, not the screen.
+TEST(CollapseRipple, TheRingsAreaHoldsEveryPixelItDrawsAndLittleMore)
+{
+    const QSizeF size(800, 500);
+    for (const double ratio : { 1.0, 1.25, 1.5, 2.0 }) {
+        for (const double t : { 0.15, 0.3, 0.45, 0.58 }) {
+            SCOPED_TRACE(testing::Message() << ratio << "x at " << t);
+            QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            CollapseRipple::paint(painter, size, t, violet);
+            painter.end();
+            const QRegion area = CollapseRipple::area(size, t, ratio);
+            qint64 drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    if (row[x] == 0)
+                        continue;
+                    ++drawn;
+                    ASSERT_TRUE(area.contains(QPoint(x, y))) << x << ", " << y;
+                }
+            }
+            EXPECT_GT(drawn, 0);
+            qint64 covered = 0;
+            for (const QRect& rect : area)
+                covered += qint64(rect.width()) * rect.height();
+            EXPECT_LT(covered, qint64(image.width()) * image.height() / 5);
+        }
+    }
+    EXPECT_TRUE(CollapseRipple::area(size, CollapseRipple::duration, 1).isEmpty());
+}
+
 TEST(ReducedMotionFade, VeilsTheScreenWithAGlowAtTheCentre)
 {
     const QImage image = painted(&ReducedMotionFade::paint, QSize(800, 600), 0.3);
@@ -141,4 +181,59 @@ TEST(TimedOverlayView, AnimatesOnlyUntilItsDrawingEnds)
     fade.show();
     EXPECT_FALSE(fade.isAnimating());
     EXPECT_NEAR(fade.elapsed(), 0.95, 1e-9);
+}
+
+// Where the display can read the window's pixels itself, the ripple and the fade draw each frame into them, at the
+// display's resolution, and put it on screen, and Qt paints nothing of the window: what is on screen after each frame,
+// the ripple's repainting only the ring where it was and where it is, must be the frame as Qt would paint it at that
+// moment, up to the clear one after the end, none written while the display may still read the last. The window
+// goes up right before the whole first frame.
+TEST(TimedOverlayView, FramesPutOnScreenByTheViewAreTheFramesQtWouldPaintAtEveryScale)
+{
+    const struct {
+        const char* name;
+        double duration;
+        std::function<TimedOverlayView*(const FakeClock&, QDateTime)> make;
+    } cases[] = {
+        { "ripple", CollapseRipple::duration,
+            [](const FakeClock& clock, QDateTime start) { return new CollapseRippleView(clock, start, violet); } },
+        { "fade", ReducedMotionFade::duration,
+            [](const FakeClock& clock, QDateTime start) { return new ReducedMotionFadeView(clock, start, violet); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        const QDateTime start = clock.now();
+        test::FakeWindowFrames* frames = nullptr;
+        CeremonyOverlayWindow window(QRect(0, 0, 600, 400), new QWidget);
+        window.createAhead(test::FakeWindowFrames::factory(&frames));
+        ASSERT_NE(frames, nullptr);
+        const double ratio = window.devicePixelRatioF();
+        ASSERT_EQ(frames->size(), (QSizeF(600, 400) * ratio).toSize());
+        test::PaintCount paints;
+        window.installEventFilter(&paints);
+        TimedOverlayView* view = c.make(clock, start);
+        window.setTimedContent(view);
+        ASSERT_TRUE(view->drawsItself());
+
+        window.show();
+        EXPECT_EQ(frames->maps, 1);
+        EXPECT_TRUE(frames->mappedBeforeAnyShow);
+        EXPECT_EQ(frames->shows, 1) << "the first frame comes with the show";
+        for (const double t : { 0.0, 0.2, 0.45, c.duration + 0.05 }) {
+            SCOPED_TRACE(t);
+            clock.set(start.addMSecs(static_cast<qint64>(t * 1000)));
+            ASSERT_TRUE(test::waitUntil([&] { return std::abs(view->frameTime() - t) < 1e-9; }, 10000));
+            QImage whole(frames->screen.size(), frames->screen.format());
+            whole.setDevicePixelRatio(ratio);
+            whole.fill(Qt::transparent);
+            static_cast<QWidget*>(view)->render(&whole);
+            whole.setDevicePixelRatio(1);
+            ASSERT_EQ(frames->screen, whole);
+            if (t > c.duration)
+                EXPECT_FALSE(view->isAnimating());
+        }
+        EXPECT_EQ(frames->writtenWhileRead, 0);
+        EXPECT_EQ(paints.count, 0) << "Qt painted the window over the view's frames";
+    }
 }

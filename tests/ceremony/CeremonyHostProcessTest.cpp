@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,6 +277,80 @@ TEST(CeremonyHostProcess, AHostStartsOnlyWhereThePageDrawsOnAGraphicsProcessor)
         EXPECT_EQ(linesIn(probes), 1);
         EXPECT_TRUE(heard.failures.isEmpty());
     }
+}
+
+// The probe takes half a second of processor or more: asked for while a play's overlays show, it waits until they
+// have gone, however soon its time came, and then runs at once; the host a start asked for follows its answer. The
+// host and its probe run with the environment they were given, not the application's own.
+TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FORVALE_GIVEN"), QStringLiteral("1"));
+    const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-probes"));
+    const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-starts"));
+    CeremonyHostProcess host(
+        probedHost(QStringLiteral("quiet-host"),
+            "[ -n \"$FORVALE_GIVEN\" ] && echo 'Mesa Intel(R) UHD Graphics 620'; exit 0", probes, starts),
+        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
+        std::chrono::milliseconds(0));
+    host.setEnvironment(environment);
+    Heard heard;
+    heard.listen(host);
+
+    host.setOverlaysShowing(true);
+    host.prepare();
+    EXPECT_TRUE(host.isProbing());
+    EXPECT_FALSE(host.isProbeRunning()) << "probed while a play showed";
+    host.setOverlaysShowing(false);
+    EXPECT_TRUE(host.isProbeRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
+    EXPECT_EQ(linesIn(probes), 1);
+    EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page) << "the probe ran without the environment it was given";
+    ASSERT_TRUE(test::waitUntil([&] { return linesIn(starts) == 1; }, 10000)) << "the host was not started";
+
+    // Overlays that come and go once the answer is there change nothing.
+    host.setOverlaysShowing(true);
+    host.setOverlaysShowing(false);
+    EXPECT_FALSE(host.isProbing());
+    EXPECT_EQ(linesIn(probes), 1);
+    EXPECT_TRUE(heard.failures.isEmpty());
+}
+
+// A probe that had begun when a play's overlays come up is held still until they have gone, and then answers.
+TEST(CeremonyHostProcess, AProbeUnderWayIsHeldStillWhileOverlaysShow)
+{
+    const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("held-probes"));
+    const QString gate = QDir(QDir::homePath()).filePath(QStringLiteral("held-gate"));
+    const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("held-starts"));
+    CeremonyHostProcess host(probedHost(QStringLiteral("held-host"),
+                                 "while [ ! -e '" + gate.toUtf8()
+                                     + "' ]; do sleep 0.02; done; echo 'Mesa Intel(R) UHD Graphics 620'; exit 0",
+                                 probes, starts),
+        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
+        std::chrono::milliseconds(0));
+    host.prepare();
+    ASSERT_TRUE(host.isProbeRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return linesIn(probes) == 1; }, 10000));
+    QFile pidFile(probes);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray pid = pidFile.readAll().trimmed();
+    // The process's state, the third field of its stat: T while stopped.
+    const auto state = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return '?';
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+    };
+
+    host.setOverlaysShowing(true);
+    ASSERT_TRUE(test::waitUntil([&] { return state() == 'T'; }, 10000)) << "the probe ran on during the play";
+    ASSERT_TRUE(QFile(gate).open(QIODevice::WriteOnly));
+    EXPECT_EQ(state(), 'T');
+    EXPECT_TRUE(host.isProbing());
+    host.setOverlaysShowing(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
+    EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page);
 }
 
 // Flags that turn the web engine's GPU use off settle it without a probe.

@@ -181,8 +181,9 @@ TEST_F(LayerViewFixture, TitleCardShowsOverTheDimmedScreen)
 }
 
 // A frame repaints only what changed since the one shown (the field's changed parts, a layer that moved or faded,
-// everything while it shakes or fades out): what the window shows after a run of frames must be the whole frame.
-TEST_F(LayerViewFixture, RepaintingOnlyWhatChangedShowsTheWholeFrame)
+// everything while it shakes or fades out): what the window shows after a run of frames must be the whole frame, on
+// a scaled screen too, where the changed pixels become the points Qt repaints.
+TEST_F(LayerViewFixture, RepaintingOnlyWhatChangedShowsTheWholeFrameAtEveryScale)
 {
     for (const CeremonyVariant variant : { CeremonyVariant::nova, CeremonyVariant::rain, CeremonyVariant::wall }) {
         SCOPED_TRACE(static_cast<int>(variant));
@@ -195,10 +196,13 @@ TEST_F(LayerViewFixture, RepaintingOnlyWhatChangedShowsTheWholeFrame)
             if (ms % 400 != 0)
                 continue;
             SCOPED_TRACE(ms);
-            const QImage shown = layers.screen()->grabWindow(layers.winId()).toImage();
+            QImage shown = layers.screen()->grabWindow(layers.winId()).toImage();
+            shown.setDevicePixelRatio(1);
             QImage whole(shown.size(), shown.format());
+            whole.setDevicePixelRatio(layers.devicePixelRatioF());
             whole.fill(Qt::transparent);
             static_cast<QWidget&>(layers).render(&whole);
+            whole.setDevicePixelRatio(1);
             ASSERT_EQ(shown, whole);
         }
     }
@@ -207,8 +211,9 @@ TEST_F(LayerViewFixture, RepaintingOnlyWhatChangedShowsTheWholeFrame)
 // Where the display can read the window's pixels itself, the layers draw each frame into them and put it on screen,
 // and Qt paints nothing of the window: what is on screen after a run of frames, each repainting only what changed,
 // must be the whole frame, as Qt would paint it, and no frame may be written while the display may still read the
-// last. The window goes up right before the whole first frame. Without such pixels, Qt paints the layers.
-TEST_F(LayerViewFixture, FramesPutOnScreenByTheLayersAreTheFramesQtWouldPaint)
+// last. The window goes up right before the whole first frame. On a scaled screen the frames are the display's pixels,
+// drawn at its resolution. Without such pixels, Qt paints the layers.
+TEST_F(LayerViewFixture, FramesPutOnScreenByTheLayersAreTheFramesQtWouldPaintAtEveryScale)
 {
     for (const CeremonyVariant variant : { CeremonyVariant::nova, CeremonyVariant::rain, CeremonyVariant::wall }) {
         SCOPED_TRACE(static_cast<int>(variant));
@@ -216,6 +221,8 @@ TEST_F(LayerViewFixture, FramesPutOnScreenByTheLayersAreTheFramesQtWouldPaint)
         CeremonyOverlayWindow window(QRect(0, 0, 900, 600), new QWidget);
         window.createAhead(test::FakeWindowFrames::factory(&frames));
         ASSERT_NE(frames, nullptr);
+        const double ratio = window.devicePixelRatioF();
+        ASSERT_EQ(frames->size(), (QSizeF(900, 600) * ratio).toSize());
         test::PaintCount paints;
         window.installEventFilter(&paints);
         auto* layers = new CeremonyLayerView(renderer(variant, QSize(900, 600)), clock, start);
@@ -235,8 +242,10 @@ TEST_F(LayerViewFixture, FramesPutOnScreenByTheLayersAreTheFramesQtWouldPaint)
                 continue;
             SCOPED_TRACE(ms);
             QImage whole(frames->screen.size(), frames->screen.format());
+            whole.setDevicePixelRatio(ratio);
             whole.fill(Qt::transparent);
             static_cast<QWidget*>(layers)->render(&whole);
+            whole.setDevicePixelRatio(1);
             ASSERT_EQ(frames->screen, whole);
         }
         EXPECT_TRUE(layers->isFinished());

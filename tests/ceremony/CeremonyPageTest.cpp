@@ -134,7 +134,9 @@ struct FakePageHost final : CeremonyPageHost {
     void prepare() override { ++prepares; }
     bool isPrepared() const override { return prepared; }
     bool playsHere() const override { return drawsWell; }
+    void setOverlaysShowing(bool showing) override { overlaysShowing.push_back(showing); }
     int prepares = 0;
+    std::vector<bool> overlaysShowing; // what the host was told, in order
     bool prepared = false;
     bool drawsWell = true;
 
@@ -745,6 +747,39 @@ TEST_F(CeremonyPagePlay, AMinuteAfterTheLaunchThePageHostGetsReady)
     at(RippleOverlayController::preparePageDelay.count());
     EXPECT_EQ(host.prepares, 1);
     EXPECT_TRUE(host.calls.isEmpty());
+}
+
+// The host hears when a play's first overlay goes up and when its last has gone, whatever the show and however it
+// ends (its own close, a page taking over), so that its own work can wait for a quiet moment.
+TEST_F(CeremonyPagePlay, ThePageHostHearsWhenOverlaysShowAndWhenTheyHaveGone)
+{
+    host.drawsWell = false;
+    play(CeremonyShow::collapse());
+    EXPECT_EQ(host.overlaysShowing, std::vector<bool>({ true }));
+    at(RippleOverlayController::rippleCloseDelay.count());
+    EXPECT_EQ(host.overlaysShowing, std::vector<bool>({ true, false }));
+    EXPECT_FALSE(controller->isShowingOverlays());
+
+    qint64 now = 10000;
+    at(now);
+    play(CeremonyShow::full());
+    ASSERT_TRUE(waitForNativeWindows(2));
+    EXPECT_EQ(host.overlaysShowing, std::vector<bool>({ true, false, true })) << "told once for both screens";
+    at(now + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count());
+    EXPECT_EQ(host.overlaysShowing, std::vector<bool>({ true, false, true, false }));
+
+    host.drawsWell = true;
+    host.prepared = true;
+    now += 10000;
+    at(now);
+    play(CeremonyShow::full());
+    ASSERT_TRUE(waitForNativeWindows(2));
+    at(now + 100);
+    host.post(0, message(QStringLiteral("started")));
+    ASSERT_TRUE(controller->didRearmHardStop());
+    EXPECT_EQ(host.overlaysShowing.back(), true);
+    at(now + 100 + RippleOverlayController::handOverFade.count());
+    EXPECT_EQ(host.overlaysShowing, std::vector<bool>({ true, false, true, false, true, false }));
 }
 
 // Where the page would draw in software (or that is not known yet), every start is the native ceremony's alone: no

@@ -3,6 +3,7 @@
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyLayerView.h"
 #include "ceremony/CeremonyOverlayWindow.h"
+#include "ceremony/TimedOverlayView.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindowFrames.h"
@@ -417,7 +418,7 @@ TEST_F(RippleOverlayControllerFixture, AFullStartDuringTheBuildAheadTakesThatBui
 
 // Where the display reads a window's pixels itself, the overlays made ahead get such pixels with them, and the
 // native ceremony of the play that takes them draws into them; the ripple's windows, made at its play, are Qt's.
-TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplayReads)
+TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplayReadsAtEveryScale)
 {
     std::vector<test::FakeWindowFrames*> made;
     controller = std::make_unique<RippleOverlayController>(RippleOverlayController::Services {
@@ -442,7 +443,8 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
     ASSERT_EQ(made.size(), 2u);
     for (std::size_t w = 0; w < 2; ++w) {
         EXPECT_EQ(ahead[w]->frames(), made[w]);
-        EXPECT_EQ(made[w]->size(), ahead[w]->size());
+        // The display's pixels, on a scaled screen more than the window's points.
+        EXPECT_EQ(made[w]->size(), (QSizeF(ahead[w]->size()) * ahead[w]->devicePixelRatioF()).toSize());
     }
 
     play(CeremonyShow::full());
@@ -455,11 +457,27 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
         EXPECT_GE(made[w]->shows, 1) << "the first frame came with the show";
     }
 
+    // The collapse ripple borrows the windows made ahead for the next full start, and draws through their pixels
+    // too; the next full start gets new ones as soon as the ripple's have closed.
     at(RippleOverlayController::prepareAheadDelay.count() + 4000);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return controller->isPreparedAhead() && controller->windowsAhead().size() == 2; }, 10000));
+    made.clear();
+    const std::vector<const CeremonyOverlayWindow*> borrowed = controller->windowsAhead();
     controller->play(CeremonyShow::collapse(), skillViolet, 0x7A78FF, std::nullopt);
-    ASSERT_FALSE(controller->windows().empty());
-    for (const auto& window : controller->windows())
-        EXPECT_EQ(window->frames(), nullptr);
+    ASSERT_EQ(controller->windows().size(), 2u);
+    for (std::size_t w = 0; w < 2; ++w) {
+        const CeremonyOverlayWindow* window = controller->windows()[w];
+        EXPECT_EQ(window, borrowed[w]);
+        const auto* ripple = dynamic_cast<const TimedOverlayView*>(window->content());
+        ASSERT_NE(ripple, nullptr);
+        EXPECT_TRUE(ripple->drawsItself());
+    }
+    EXPECT_TRUE(controller->windowsAhead().empty());
+    at(RippleOverlayController::prepareAheadDelay.count() + 4000 + RippleOverlayController::rippleCloseDelay.count());
+    EXPECT_TRUE(controller->windows().empty());
+    EXPECT_EQ(controller->windowsAhead().size(), 2u) << "no windows made ahead again for the next full start";
+    EXPECT_EQ(made.size(), 2u);
 }
 
 // An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first

@@ -115,6 +115,7 @@ struct Window {
         services.searchOffThreadFrom = searchOffThreadFrom;
         services.openInPartsFrom = openInPartsFrom;
         services.restPool = restPool;
+        services.estimatesAtOnce = estimatesAtOnce;
         view = std::make_unique<LogView>(std::move(services));
         view->resize(width, height);
         view->show();
@@ -173,6 +174,7 @@ struct Window {
     qsizetype searchOffThreadFrom = LogView::Services { tracker, settings, clock, catalogue }.searchOffThreadFrom;
     qsizetype openInPartsFrom = LogView::Services { tracker, settings, clock, catalogue }.openInPartsFrom;
     QThreadPool* restPool = nullptr;
+    qsizetype estimatesAtOnce = LogView::Services { tracker, settings, clock, catalogue }.estimatesAtOnce;
     std::unique_ptr<LogView> view;
     std::unique_ptr<QWidget> host;
 };
@@ -526,7 +528,7 @@ TEST(LogView, SearchesOffTheUiThreadShowOnlyTheNewestQuerysResult)
     view.setQuery(QString());
     (void)shownUntilSettled();
     edit(entryOf(u"lunch in town"_s), u"impromptu lunch"_s);
-    view.setQuery(u" "_s); // no query still, searched again
+    view.setQuery(u"i"_s); // every note holds it, searched off the UI thread all the same
     ASSERT_FALSE(view.isSettled());
     view.commitEdit(entryOf(u"lunch in town"_s));
     (void)shownUntilSettled();
@@ -534,7 +536,7 @@ TEST(LogView, SearchesOffTheUiThreadShowOnlyTheNewestQuerysResult)
     expectAsAWindowSearchedAtOnce();
     const qsizetype mail = entryOf(u"mail"_s);
     edit(mail, QString());
-    view.setQuery(QString());
+    view.setQuery(u"m"_s); // every note again
     ASSERT_FALSE(view.isSettled());
     view.commitEdit(mail);
     EXPECT_EQ(view.all().size(), 4);
@@ -543,6 +545,7 @@ TEST(LogView, SearchesOffTheUiThreadShowOnlyTheNewestQuerysResult)
     test::processEvents();
     EXPECT_EQ(view.visible().size(), 4);
     expectAsAWindowSearchedAtOnce();
+    view.setQuery(QString());
     QTest::keyClicks(view.searchField(), u"impr"_s);
     (void)shownUntilSettled();
     EXPECT_EQ(w.visibleNotes(), QStringList { u"impromptu lunch"_s });
@@ -572,6 +575,101 @@ TEST(LogView, EscapeInTheSearchClearsItAndLeavesTheField)
     EXPECT_EQ(view.visible().size(), 1);
     // One skill only: no chips.
     EXPECT_FALSE(view.chipsRow()->isVisible());
+}
+
+// Escape in the search shows every note at once, whatever changed while the window was open, and a new query shows
+// its list from the top. Searches, and the estimates of the cards' heights, run off the UI thread here: when the
+// list is set again the UI thread works out no card's height from its note beyond those it shows.
+TEST(LogView, AClearedSearchShowsEveryNoteAtOnceAndANewQueryFromTheTop)
+{
+    const struct {
+        const char* name;
+        std::function<void(Window&)> beforeTheSearch;
+        std::function<void(Window&)> whileItShows;
+    } cases[] = {
+        { "nothing changed", {}, {} },
+        { "a stop with a note typed on its card",
+            [](Window& w) {
+                ASSERT_TRUE(w.tracker.start(Skill::defaults().at(0), 0));
+                w.clock.advance(600);
+                const std::optional<Session> stopped = w.tracker.stop(StopReason::hotKey);
+                ASSERT_TRUE(stopped);
+                bool written = false;
+                w.tracker.writeNote(TrackerCore::loggedLine(*stopped), u"wrote the needle importer"_s,
+                    [&](const TrackerCore::NoteWrite&) { written = true; });
+                ASSERT_TRUE(test::waitUntil([&] { return written; }));
+            },
+            {} },
+        { "a noted session added while the search shows", {},
+            [](Window& w) { ASSERT_TRUE(w.tracker.logManual(skill(1), 30, u"typed in a needle"_s)); } },
+        { "another program appended a noted line while the search shows", {},
+            [](Window& w) {
+                QFile log(AppPaths::sessionsFile());
+                ASSERT_TRUE(log.open(QIODevice::Append));
+                log.write(*TrackerJson::encode(noted(skill(2), at(2026, 3, 4, 12), 600, u"needle of theirs"_s)) + '\n');
+                log.close();
+                w.tracker.announceSessionsChanged();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write(longHistory());
+        w.searchOffThreadFrom = 50;
+        w.estimatesAtOnce = 20;
+        LogView& view = w.open();
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
+        if (c.beforeTheSearch)
+            c.beforeTheSearch(w);
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
+        QScrollBar* bar = view.list()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        test::processEvents();
+        ASSERT_GT(bar->value(), 0);
+
+        const int columnHeight = view.list()->contentHeight();
+        view.activateWindow();
+        view.searchField()->setFocus();
+        QTest::keyClicks(view.searchField(), u"needle"_s);
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
+        ASSERT_FALSE(view.visible().isEmpty());
+        // The newest match and the count are in view.
+        EXPECT_EQ(bar->value(), 0);
+        ASSERT_TRUE(view.list()->rowAt(view.visible().first()));
+        EXPECT_TRUE(view.list()->rowAt(view.visible().first())->isVisible());
+        if (c.whileItShows) {
+            const LogEntry* read = view.all().constData();
+            c.whileItShows(w);
+            ASSERT_TRUE(test::waitUntil([&] { return view.all().constData() != read && view.isSettled(); }));
+        }
+        bar->setValue(bar->maximum());
+        test::processEvents();
+
+        const qsizetype estimated = view.list()->estimatedHere();
+        QTest::keyClick(view.searchField(), Qt::Key_Escape);
+        // At once, before any result of a pooled thread could come.
+        EXPECT_EQ(view.query(), QString());
+        EXPECT_EQ(view.visible().size(), view.all().size());
+        EXPECT_EQ(view.countLabel()->text(), QString::number(view.all().size()));
+        EXPECT_EQ(view.countWordLabel()->text(), u"notes"_s);
+        EXPECT_TRUE(view.subtitleLabel()->text().endsWith(u" of tracked work."_s))
+            << view.subtitleLabel()->text().toStdString();
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_LE(view.list()->estimatedHere() - estimated, 20);
+
+        // Once the estimates come, as a window opened afresh over the same log shows it.
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
+        test::processEvents();
+        // The scroll bar went with the short list and came back with the whole one: every card keeps the height it
+        // had at this width, measured or estimated.
+        if (!c.whileItShows && !c.beforeTheSearch)
+            EXPECT_EQ(view.list()->contentHeight(), columnHeight);
+        Window fresh;
+        LogView& other = fresh.open();
+        ASSERT_TRUE(test::waitUntil([&] { return other.isSettled(); }));
+        EXPECT_EQ(view.visible(), other.visible());
+        EXPECT_EQ(layoutOf(view), layoutOf(other));
+    }
 }
 
 TEST(LogView, EditsCommitCancelAndClear)
@@ -780,7 +878,11 @@ TEST(LogView, AnEditOfANoteChangedElsewhereIsKeptInTheEditorAndSaysSo)
         EXPECT_TRUE(row->isEditing());
         EXPECT_EQ(row->editor()->toPlainText(), u"mine"_s);
         EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
-        EXPECT_EQ(row->failureLabel()->text(), LogView::changedElsewhereText());
+        // It says what Return does now, as the stop card does: the user's text goes over the other program's.
+        EXPECT_EQ(row->failureLabel()->text(),
+            u"This note was changed elsewhere, so your edit wasn\u2019t saved. Save it again to replace that note."_s);
+        // Whole, wrapped onto the lines it needs within the card.
+        EXPECT_GE(row->failureLabel()->height(), row->failureLabel()->heightForWidth(row->failureLabel()->width()));
 
         // Seen and pressed again: the user's text replaces the other one, on that line alone.
         QTest::keyClick(row->editor(), Qt::Key_Return);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 
 using namespace forvale;
 using namespace Qt::StringLiterals;
@@ -35,12 +36,15 @@ std::vector<Session> noteHistory()
 // it is handed out, over what the job holds then, as a pooled thread would work it out.
 struct StateHarness {
     explicit StateHarness(qsizetype openInPartsFrom)
-        : state({ [] { return DurationStyle(); }, stateZone, 1, openInPartsFrom })
+        : state({ [] { return DurationStyle(); }, stateZone, 1, openInPartsFrom,
+            [this] { return SessionHistory::of(log); } })
     {
     }
 
     void take(NotesState::Actions actions)
     {
+        if (actions.write)
+            writes.push_back(*actions.write);
         if (actions.search)
             searches.push_back(NotesState::find(*actions.search));
         if (actions.summary)
@@ -55,6 +59,8 @@ struct StateHarness {
             said = *actions.said;
         if (actions.afterPaint)
             take(state.painted());
+        if (actions.readAgain)
+            take(state.reload(SessionHistory::of(log), Skill::defaults()));
     }
     void paint()
     {
@@ -111,7 +117,10 @@ struct StateHarness {
         }
     }
 
+    // The log as the tracker keeps it, for a state whose edits go through its writes.
+    std::vector<Session> log;
     NotesState state;
+    std::deque<NotesState::NoteWrite> writes;
     std::deque<NotesState::Found> searches;
     std::deque<NotesState::Summed> sums;
     std::deque<NotesState::RestMade> rests;
@@ -318,4 +327,362 @@ TEST(NotesState, AnEmptiedNoteLeavesTheChipsOfAFreshList)
             EXPECT_EQ(shownNotes(h.state, h.state.visible()), shownNotes(fresh.state, fresh.state.visible()));
         }
     }
+}
+
+// A query's list shows from the top, whenever its result comes; a cleared query lets every note through, so it shows
+// them all at once, with no search handed out, even where every search of that many notes runs off the UI thread.
+TEST(NotesState, AClearedQueryShowsEveryNoteAtOnceAndEachNewQueryFromTheTop)
+{
+    std::vector<Session> sessions = noteHistory();
+    StateHarness h(1'000'000);
+    h.take(h.state.reload(SessionHistory::of(sessions), Skill::defaults()));
+    h.settle();
+
+    NotesState::Actions typed = h.state.queryChanged(u"needle"_s);
+    EXPECT_FALSE(typed.show);
+    ASSERT_TRUE(typed.search);
+    NotesState::Found found = NotesState::find(*typed.search);
+    const NotesState::Actions shown = h.state.searchFound(std::move(found));
+    EXPECT_TRUE(shown.show);
+    EXPECT_TRUE(shown.fromTop);
+
+    // A noted session added meanwhile: the same query's list, read again, stays where the user had it.
+    const QDateTime start(QDate(2026, 3, 4), QTime(9, 0), stateZone);
+    sessions.emplace_back(QUuid::createUuid(), Skill::defaults().at(1).id(), start, start.addSecs(600), 600,
+        u"a needle of today"_s, Session::sourceMacApp);
+    NotesState::Actions reloaded = h.state.reload(SessionHistory::of(sessions), Skill::defaults());
+    EXPECT_FALSE(reloaded.fromTop);
+    h.take(std::move(reloaded));
+    h.settle();
+    ASSERT_EQ(shownNotes(h.state, h.state.visible()).filter(u"needle"_s).size(), h.state.visible().size());
+
+    const NotesState::Actions cleared = h.state.queryChanged(QString());
+    EXPECT_TRUE(cleared.show);
+    EXPECT_TRUE(cleared.fromTop);
+    EXPECT_FALSE(cleared.search);
+    EXPECT_EQ(h.state.visible().size(), h.state.all().size());
+    EXPECT_EQ(h.state.all().size(), 301);
+    EXPECT_EQ(h.state.shownCount(), 301);
+    EXPECT_FALSE(h.state.isFiltering());
+}
+
+namespace {
+
+// The line a write names, as the tracker finds it: the copy-th of the lines that read as the list read it.
+std::optional<size_t> lineNamed(const std::vector<Session>& log, const SessionRef& which)
+{
+    qsizetype seen = 0;
+    for (size_t i = 0; which.asRead && i < log.size(); ++i) {
+        if (log[i] == *which.asRead && seen++ == which.copy)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The tracker's outcome of the oldest write out: made on the line it names, or not made, and why.
+void answerWrite(StateHarness& h, bool fails)
+{
+    if (h.writes.empty())
+        return;
+    const NotesState::NoteWrite write = h.writes.front();
+    h.writes.pop_front();
+    if (fails) {
+        h.take(h.state.written(write, NotesState::Written::failed, Skill::defaults(), u"The disk is full."_s));
+        return;
+    }
+    NotesState::Written outcome = NotesState::Written::changed;
+    if (const std::optional<size_t> line = lineNamed(h.log, write.which)) {
+        h.log[*line] = h.log[*line].withNote(write.stored);
+    } else {
+        const bool idStays = std::any_of(
+            h.log.cbegin(), h.log.cend(), [&](const Session& session) { return session.id() == write.which.id; });
+        outcome = idStays ? NotesState::Written::changedElsewhere : NotesState::Written::notFound;
+    }
+    h.take(h.state.written(write, outcome, Skill::defaults(), std::nullopt));
+    // A draft written over a note emptied elsewhere shows with the tracker's notice of the change.
+    if (write.overEmptied && outcome == NotesState::Written::changed)
+        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+}
+
+// Another program changes the note of the line the oldest write out names, before that write reaches it. Not where
+// other lines read exactly as it does: the tracker tells such lines apart by their order alone, so the write would
+// then go to the next of them, which nothing here can tell.
+void changeElsewhere(StateHarness& h, const QString& theirs)
+{
+    if (h.writes.empty())
+        return;
+    const std::optional<size_t> line = lineNamed(h.log, h.writes.front().which);
+    if (line && std::count(h.log.cbegin(), h.log.cend(), h.log[*line]) == 1)
+        h.log[*line] = h.log[*line].withNote(theirs);
+}
+
+// The notes of the log, as a list of them shows them for the query: trimmed, blank ones left out, newest start
+// first (equal starts in the log's order), those holding the query in the note or the skill's name.
+QStringList notesFor(const std::vector<Session>& log, const QString& query)
+{
+    std::vector<const Session*> noted;
+    for (const Session& session : log) {
+        if (!session.note().trimmed().isEmpty())
+            noted.push_back(&session);
+    }
+    std::stable_sort(noted.begin(), noted.end(),
+        [](const Session* a, const Session* b) { return a->startedAtMSecs() > b->startedAtMSecs(); });
+    const QString key = query.trimmed().toLower();
+    QStringList notes;
+    for (const Session* session : noted) {
+        const QString note = session->note().trimmed();
+        const QString name = Skill::display(session->skillId(), Skill::defaults()).name();
+        if (key.isEmpty() || note.toLower().contains(key) || name.toLower().contains(key))
+            notes.push_back(note);
+    }
+    return notes;
+}
+
+// The history with the newest session's line copied twice (a copied log) and once more with another note (a merged
+// one): four cards of one id and one start, in the log's order.
+std::vector<Session> historyWithCopies()
+{
+    std::vector<Session> sessions = noteHistory();
+    const Session newest = sessions.back();
+    sessions.push_back(newest);
+    sessions.push_back(newest);
+    sessions.push_back(newest.withNote(u"note 0 as merged"_s));
+    return sessions;
+}
+
+} // namespace
+
+// An edit writes the line its card shows, among lines that read alike: each of the four cards of one id, edited
+// twice (the second time it reads as the first edit left it), changes its own line alone; where another program
+// changed that line meanwhile, the editor opens again on that line's card with the draft and says so.
+TEST(NotesState, AnEditWritesTheLineItsCardShowsAmongLinesThatReadAlike)
+{
+    for (qsizetype card = 0; card < 4; ++card) {
+        SCOPED_TRACE("card " + std::to_string(card));
+        StateHarness h(1'000'000);
+        h.log = historyWithCopies();
+        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        h.settle();
+        const std::vector<Session> before = h.log;
+        const size_t line = before.size() - 4 + static_cast<size_t>(card);
+        for (const QString& draft : { u"mine"_s, u"mine again"_s }) {
+            h.take(h.state.beginEdit(card));
+            h.state.draftEdited(card, draft);
+            h.take(h.state.commitEdit(card));
+            ASSERT_EQ(h.writes.size(), 1u);
+            EXPECT_EQ(h.state.all().at(card).note(), draft);
+            answerWrite(h, false);
+            for (size_t i = 0; i < h.log.size(); ++i)
+                EXPECT_EQ(h.log[i].note(), i == line ? draft : before[i].note()) << i;
+        }
+
+        h.take(h.state.beginEdit(card));
+        h.state.draftEdited(card, u"mine once more"_s);
+        h.take(h.state.commitEdit(card));
+        changeElsewhere(h, u"theirs"_s);
+        answerWrite(h, false);
+        EXPECT_EQ(h.log[line].note(), u"theirs"_s);
+        const std::optional<qsizetype> editing = h.state.editingEntry();
+        ASSERT_TRUE(editing);
+        EXPECT_EQ(h.state.all().at(*editing).note(), u"theirs"_s);
+        EXPECT_EQ(lineNamed(h.log, h.state.loggedOf(*editing)), line);
+        EXPECT_EQ(h.state.draft(), u"mine once more"_s);
+        EXPECT_EQ(h.state.failure(), NotesState::changedElsewhereText());
+        // Saved again, over their note on that line alone.
+        h.take(h.state.commitEdit(*editing));
+        answerWrite(h, false);
+        EXPECT_EQ(h.log[line].note(), u"mine once more"_s);
+        EXPECT_EQ(h.state.editing(), std::nullopt);
+        EXPECT_EQ(h.state.pendingWrites(), 0);
+    }
+}
+
+// Random orders of the events above (a reload, the jobs' results, queries, edits written through the tracker, writes
+// that fail or meet another program's change), each from its seed: every one ends as a fresh list over the log the
+// writes left, and as the notes of that log filtered by hand. A failing order is named by its seed and its steps.
+TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
+{
+    enum Step {
+        reload,
+        paint,
+        rest,
+        forms,
+        typeNeedle,
+        typeNeedle13,
+        typeNothing,
+        oldestSearch,
+        newestSearch,
+        editSecond,
+        emptyFirst,
+        summary,
+        beginEdit, // the editor opens on one of the first cards (those of one id among them), with a draft typed
+        commit, // Return in the editor
+        written, // the oldest write out is made, or meets the line changed or gone
+        writeFails, // it fails
+        changedElsewhere, // another program changes the line the oldest write out names
+        steps
+    };
+    static const char* const names[] = { "reload", "paint", "rest", "forms", "typeNeedle", "typeNeedle13",
+        "typeNothing", "oldestSearch", "newestSearch", "editSecond", "emptyFirst", "summary", "beginEdit", "commit",
+        "written", "writeFails", "changedElsewhere" };
+    static_assert(std::size(names) == steps);
+    constexpr unsigned seeds = 300;
+    for (unsigned seed = 0; seed < seeds; ++seed) {
+        std::mt19937 random(seed);
+        const bool inParts = random() % 2 == 0;
+        std::vector<Step> order { reload };
+        const size_t length = 6 + random() % 20;
+        while (order.size() < length)
+            order.push_back(static_cast<Step>(random() % steps));
+        std::string named = "seed " + std::to_string(seed) + (inParts ? " in parts:" : ":");
+        for (Step step : order)
+            named += std::string(" ") + names[step];
+        SCOPED_TRACE(named);
+
+        StateHarness h(inParts ? 1 : 1'000'000);
+        h.log = historyWithCopies();
+        QString query;
+        // The tracker already wrote it: the entry's own line, as the list names it.
+        const auto store = [&](qsizetype entry, const QString& note) {
+            // After the writes before it on the tracker's queue.
+            while (!h.writes.empty())
+                answerWrite(h, false);
+            if (entry >= h.state.all().size())
+                return;
+            const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(entry));
+            if (!line)
+                return;
+            // Told as the window tells it, before the tracker's write: the list may read the log meanwhile.
+            const Session stored = h.log[*line].withNote(note);
+            const qsizetype copy
+                = std::count(h.log.begin(), h.log.begin() + static_cast<std::ptrdiff_t>(*line), stored);
+            h.take(h.state.noteStored(entry, note, note.isEmpty() ? SessionRef() : SessionRef::of(stored, copy)));
+            h.log[*line] = stored;
+        };
+        for (size_t at = 0; at < order.size(); ++at) {
+            switch (order[at]) {
+            case reload:
+                // The tracker's history comes once the writes on its queue are done.
+                while (!h.writes.empty())
+                    answerWrite(h, false);
+                h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+                break;
+            case paint:
+                h.paint();
+                break;
+            case rest:
+                h.restMade();
+                break;
+            case forms:
+                h.formsMade();
+                break;
+            case typeNeedle:
+                h.take(h.state.queryChanged(query = u"needle"_s));
+                break;
+            case typeNeedle13:
+                h.take(h.state.queryChanged(query = u"needle 13"_s));
+                break;
+            case typeNothing:
+                h.take(h.state.queryChanged(query = QString()));
+                break;
+            case oldestSearch:
+                h.oldestSearchFound();
+                break;
+            case newestSearch:
+                h.newestSearchFound();
+                break;
+            case editSecond:
+                store(1, u"Needle edited at 300 \u212A"_s);
+                break;
+            case emptyFirst:
+                store(0, QString());
+                break;
+            case summary:
+                h.summed();
+                break;
+            case beginEdit: {
+                const qsizetype entry = static_cast<qsizetype>(random() % 6);
+                if (entry >= h.state.all().size())
+                    break;
+                h.take(h.state.beginEdit(entry));
+                // Now and then emptied, which takes the card away.
+                h.state.draftEdited(entry, random() % 5 == 0 ? QString() : u"needle draft %1"_s.arg(at));
+                break;
+            }
+            case commit:
+                if (const std::optional<qsizetype> entry = h.state.editingEntry())
+                    h.take(h.state.commitEdit(*entry));
+                break;
+            case written:
+                answerWrite(h, false);
+                break;
+            case writeFails:
+                answerWrite(h, true);
+                break;
+            case changedElsewhere:
+                changeElsewhere(h, u"theirs %1"_s.arg(at));
+                break;
+            case steps:
+                break;
+            }
+        }
+        // Every write out is answered (those that bring a draft back to an emptied line too), and every job.
+        for (int round = 0; round < 10 && (!h.writes.empty() || !h.state.isSettled()); ++round) {
+            while (!h.writes.empty())
+                answerWrite(h, false);
+            h.settle();
+        }
+        ASSERT_TRUE(h.state.isSettled());
+        ASSERT_EQ(h.state.pendingWrites(), 0);
+
+        StateHarness fresh(1'000'000);
+        fresh.take(fresh.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        fresh.take(fresh.state.queryChanged(query));
+        fresh.settle();
+        const QStringList shown = shownNotes(h.state, h.state.visible());
+        EXPECT_EQ(shown, notesFor(h.log, query));
+        EXPECT_EQ(shown, shownNotes(fresh.state, fresh.state.visible()));
+        EXPECT_EQ(shownDayGroups(h.state), shownDayGroups(fresh.state));
+        EXPECT_EQ(h.state.shownCount(), fresh.state.shownCount());
+        EXPECT_EQ(h.state.skillsWithNotes(), fresh.state.skillsWithNotes());
+        EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
+        EXPECT_EQ(h.said.footer, fresh.said.footer);
+        for (qsizetype i = 0; i < h.state.all().size(); ++i) {
+            // Each entry names a line of the log that reads as it shows.
+            const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(i));
+            if (!line) {
+                for (size_t k = h.log.size() - 4; k < h.log.size(); ++k)
+                    qDebug() << "log" << k << h.log[k].note();
+                for (qsizetype k = 0; k < 5; ++k)
+                    qDebug() << "entry" << k << h.state.all().at(k).note() << h.state.loggedOf(k).copy
+                             << (h.state.loggedOf(k).asRead ? h.state.loggedOf(k).asRead->note() : u"-"_s)
+                             << h.state.all().at(k).line;
+            }
+            ASSERT_TRUE(line) << i;
+            ASSERT_EQ(h.log[*line].note().trimmed(), h.state.all().at(i).note()) << i;
+            ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8)) << i;
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+// Entries lent to a job of the window's own are written into by nothing until they are back: search forms that come
+// meanwhile wait, so the entries are never copied for them.
+TEST(NotesState, SearchFormsWaitForEntriesLentToAJob)
+{
+    StateHarness h(1'000'000);
+    h.take(h.state.reload(SessionHistory::of(noteHistory()), Skill::defaults()));
+    h.paint();
+    ASSERT_EQ(h.forms.size(), 1u);
+    QList<LogEntry> lent = h.state.lendEntries();
+    h.formsMade();
+    EXPECT_FALSE(h.state.isIndexed());
+    EXPECT_EQ(h.state.all().constData(), lent.constData());
+    lent = {};
+    h.take(h.state.entriesBack());
+    EXPECT_TRUE(h.state.isIndexed());
+    EXPECT_TRUE(h.state.isSettled());
+    for (qsizetype i = 0; i < h.state.all().size(); ++i)
+        ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(h.state.all().at(i).noteUtf8)) << i;
 }

@@ -21,6 +21,7 @@
 
 using namespace forvale;
 using namespace Qt::StringLiterals;
+using UnsavedNote = AbstractStopSummaryController::UnsavedNote;
 
 namespace {
 
@@ -256,13 +257,15 @@ TEST_F(StopSummaryControllerTest, ANoteNotSavedStaysOnTheCardUntilWrittenOrLetGo
         QTest::keyClick(view->noteField(), Qt::Key_Return);
         EXPECT_EQ(submissions.size(), 1) << "no second write while the first is out";
 
-        controller->noteNotSaved(QUuid::createUuid(), u"another card's"_s);
+        EXPECT_EQ(view->privacyLine(), u"Saved privately with this session."_s);
+        controller->noteNotSaved(QUuid::createUuid(), u"another card's"_s, UnsavedNote::kept);
         EXPECT_TRUE(view->isSaving());
-        controller->noteNotSaved(card, u"The disk is full."_s);
+        controller->noteNotSaved(card, u"The disk is full."_s, UnsavedNote::kept);
         EXPECT_EQ(controller->panel(), view);
         EXPECT_FALSE(view->isSaving());
         EXPECT_EQ(view->note(), u" Shipped it "_s);
         EXPECT_EQ(view->problem(), u"The disk is full."_s);
+        EXPECT_EQ(view->privacyLine(), u"Not saved yet. Closing keeps it to add later."_s);
         EXPECT_TRUE(view->problemLabel()->isVisibleTo(view));
         EXPECT_GT(view->height(), plainHeight) << "the card grows to show why";
         runDelayed();
@@ -288,6 +291,47 @@ TEST_F(StopSummaryControllerTest, ANoteNotSavedStaysOnTheCardUntilWrittenOrLetGo
     }
 }
 
+// The close button closes the card at once, handing back the note as typed: on a fresh card, and on one whose note
+// was not saved, whatever the line under its field said would become of it. It does nothing while a write is out.
+TEST_F(StopSummaryControllerTest, TheCloseButtonClosesAtOnceWithTheNoteNotYetSaved)
+{
+    const struct {
+        const char* what;
+        std::optional<UnsavedNote> failed; // none: a fresh card
+        QString line;
+    } cases[] = {
+        { "fresh", std::nullopt, u"Saved privately with this session."_s },
+        { "kept for later", UnsavedNote::kept, u"Not saved yet. Closing keeps it to add later."_s },
+        { "written over another", UnsavedNote::writtenOver, u"Not saved yet. Closing writes it over that note."_s },
+        { "its session gone", UnsavedNote::shownInPanel, u"Not saved."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        closes.clear();
+        submissions.clear();
+        resolvedPosts = 0;
+        const QUuid card = showCard();
+        StopSummaryView* view = controller->panel();
+        auto* close = view->findChild<QPushButton*>(u"close"_s);
+        QTest::keyClicks(view->noteField(), u" Shipped it "_s);
+        if (c.failed) {
+            QTest::keyClick(view->noteField(), Qt::Key_Return);
+            close->click();
+            EXPECT_EQ(controller->panel(), view) << "closed while its write was out";
+            controller->noteNotSaved(card, u"Why not"_s, *c.failed);
+        }
+        EXPECT_EQ(view->privacyLine(), c.line);
+
+        close->click();
+        EXPECT_EQ(closesOf(card), std::vector<std::optional<QString>> { u"Shipped it"_s });
+        EXPECT_EQ(controller->panel(), nullptr);
+        EXPECT_EQ(resolvedPosts, 1);
+        EXPECT_FALSE(slot.isHeld());
+        EXPECT_EQ(submissions.size(), c.failed ? 1 : 0) << "closing is no second save";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A newer card replaces one whose note is being written without handing that note back again (the write carries
 // it); one that shows why its note was not saved hands the note back, to be written by its owner.
 TEST_F(StopSummaryControllerTest, ANewerCardHandsBackANoteNotYetWrittenOnce)
@@ -298,13 +342,13 @@ TEST_F(StopSummaryControllerTest, ANewerCardHandsBackANoteNotYetWrittenOnce)
     const QUuid refused = showCard();
     EXPECT_EQ(closesOf(saving), std::vector<std::optional<QString>> { std::nullopt });
     controller->noteSaved(saving);
-    controller->noteNotSaved(saving, u"late"_s);
+    controller->noteNotSaved(saving, u"late"_s, UnsavedNote::kept);
     ASSERT_NE(controller->panel(), nullptr);
     EXPECT_TRUE(controller->panel()->problem().isEmpty());
 
     QTest::keyClicks(controller->panel()->noteField(), u"Not written"_s);
     QTest::keyClick(controller->panel()->noteField(), Qt::Key_Return);
-    controller->noteNotSaved(refused, u"The disk is full."_s);
+    controller->noteNotSaved(refused, u"The disk is full."_s, UnsavedNote::kept);
     showCard();
     EXPECT_EQ(closesOf(refused), std::vector<std::optional<QString>> { u"Not written"_s });
 }

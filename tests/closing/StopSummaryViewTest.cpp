@@ -48,6 +48,8 @@ struct CardRig {
         QObject::connect(card.get(), &StopSummaryView::interacted, [this] { ++interactions; });
         QObject::connect(
             card.get(), &StopSummaryView::doneRequested, [this](const QString& note) { done.push_back(note); });
+        QObject::connect(
+            card.get(), &StopSummaryView::closeRequested, [this](const QString& note) { closed.push_back(note); });
     }
     ~CardRig()
     {
@@ -65,6 +67,7 @@ struct CardRig {
     TopRightCardSlot slot;
     int interactions = 0;
     QStringList done;
+    QStringList closed;
     std::unique_ptr<StopSummaryView> card;
 };
 
@@ -291,21 +294,55 @@ TEST(StopSummaryView, PastingPastTheLimitKeepsTheFirstFiveHundredWholeCharacters
     EXPECT_GE(rig.interactions, 1);
 }
 
+// Saving (Return, the footer button) and closing (the close button) each hand back the note as typed; while the
+// note is being written neither does anything.
 TEST(StopSummaryView, EachWayOfClosingHandsBackTheNoteAsTyped)
 {
-    const std::vector<std::pair<const char*, std::function<void(StopSummaryView&)>>> ways = {
-        { "Return in the field", [](StopSummaryView& card) { QTest::keyClick(card.noteField(), Qt::Key_Return); } },
-        { "Enter on the card", [](StopSummaryView& card) { QTest::keyClick(&card, Qt::Key_Enter); } },
-        { "footer button", [](StopSummaryView& card) { card.doneButton()->click(); } },
-        { "close button", [](StopSummaryView& card) { card.findChild<QPushButton*>(u"close"_s)->click(); } },
+    const struct {
+        const char* name;
+        std::function<void(StopSummaryView&)> close;
+        bool isSave;
+    } ways[] = {
+        { "Return in the field", [](StopSummaryView& card) { QTest::keyClick(card.noteField(), Qt::Key_Return); },
+            true },
+        { "Enter on the card", [](StopSummaryView& card) { QTest::keyClick(&card, Qt::Key_Enter); }, true },
+        { "footer button", [](StopSummaryView& card) { card.doneButton()->click(); }, true },
+        { "close button", [](StopSummaryView& card) { card.findChild<QPushButton*>(u"close"_s)->click(); }, false },
     };
-    for (const auto& [name, close] : ways) {
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
         CardRig rig(plain());
         rig.card->noteField()->setText(u"  Shipped it\n"_s);
-        close(*rig.card);
-        SCOPED_TRACE(name);
+        way.close(*rig.card);
         // Untrimmed: the controller trims.
-        EXPECT_EQ(rig.done, QStringList { u"  Shipped it\n"_s });
+        EXPECT_EQ(way.isSave ? rig.done : rig.closed, QStringList { u"  Shipped it\n"_s });
+        EXPECT_TRUE((way.isSave ? rig.closed : rig.done).isEmpty());
+
+        rig.card->setSaving(true);
+        way.close(*rig.card);
+        EXPECT_EQ(rig.done.size() + rig.closed.size(), 1);
+    }
+}
+
+// A note not saved shows why under it, and the line under the field stops saying it is saved; both go back once the
+// problem is taken away.
+TEST(StopSummaryView, ANoteNotSavedNeverReadsAsSaved)
+{
+    for (const bool spotlight : { false, true }) {
+        SCOPED_TRACE(spotlight ? "spotlighted" : "plain");
+        StopSummaryContent content = plain();
+        content.spotlightNote = spotlight;
+        CardRig rig(content);
+        const QString saved = spotlight ? u"Notes save privately with each session, after this one."_s
+                                        : u"Saved privately with this session."_s;
+        EXPECT_EQ(rig.card->privacyLine(), saved);
+        rig.card->setProblem(u"The disk is full."_s, u"Not saved yet."_s);
+        EXPECT_EQ(rig.text("privacy"), u"Not saved yet."_s);
+        EXPECT_EQ(rig.card->problem(), u"The disk is full."_s);
+        EXPECT_TRUE(rig.card->problemLabel()->isVisibleTo(rig.card.get()));
+        rig.card->setProblem(QString(), u"Not saved yet."_s);
+        EXPECT_EQ(rig.text("privacy"), saved);
+        EXPECT_FALSE(rig.card->problemLabel()->isVisibleTo(rig.card.get()));
     }
 }
 

@@ -21,6 +21,8 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -427,4 +429,67 @@ TEST(HostileFiles, ADamagedStretchOfTheLogCostsNoMoreMemoryThanALine)
         EXPECT_EQ(tracker.allSessions()[1].note(), QStringLiteral("edited"));
     }
     ASSERT_TRUE(QFile::remove(path));
+}
+
+// Something in the log's place that cannot be read reads as no sessions, which looks like a first run: the launch's
+// check says why at once, in the words a stop there would meet, and keeps saying it while a session runs (a marker
+// written tells nothing of the log). Once a read finds a file there again, it goes.
+TEST(HostileFiles, ALogThatCannotBeReadIsToldAtLaunchAsAStopThereWouldTellIt)
+{
+    using test::Hostile;
+    const QString log = AppPaths::sessionsFile();
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        std::function<void()> remove;
+    } cases[] = {
+        { "a pipe", [&] { return test::makeHostile(Hostile::fifo, log); }, [&] { QFile::remove(log); } },
+        { "a folder", [&] { return test::makeHostile(Hostile::folder, log); }, [&] { QDir(log).removeRecursively(); } },
+        { "a socket", [&] { return test::makeHostile(Hostile::socket, log); }, [&] { QFile::remove(log); } },
+        { "a file it may not read",
+            [&] {
+                QFile file(log);
+                return file.open(QIODevice::WriteOnly) && ::chmod(native(log).constData(), 0) == 0;
+            },
+            [&] { QFile::remove(log); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) == "a file it may not read" && ::geteuid() == 0) {
+            std::cout << "Left out: a log it may not read (root reads every file)\n";
+            continue;
+        }
+        test::FakeClock clock;
+        AppSettings settings;
+        TrackerCore tracker(clock, clock, settings);
+        ASSERT_TRUE(c.make());
+        const test::HangGuard guard;
+
+        tracker.checkLogReadable();
+        ASSERT_TRUE(test::waitUntil([&] { return tracker.storageError().has_value(); }));
+        const QString told = *tracker.storageError();
+        EXPECT_TRUE(tracker.allSessions().isEmpty());
+        EXPECT_EQ(tracker.storageError(), told) << "a read that finds the same keeps it";
+        ASSERT_TRUE(tracker.start(Skill::defaults().constFirst(), 0));
+        tracker.drainPendingIO();
+        test::processEvents();
+        EXPECT_EQ(tracker.storageError(), told) << "the marker's write took it away";
+
+        // Mended: the next read finds a file, and the error goes.
+        c.remove();
+        ASSERT_FALSE(AppPaths::writeProtected(QByteArray(), log));
+        EXPECT_TRUE(tracker.allSessions().isEmpty());
+        EXPECT_FALSE(tracker.storageError());
+
+        // Back again at the stop: the stop says what the launch said.
+        ASSERT_TRUE(QFile::remove(log));
+        ASSERT_TRUE(c.make());
+        clock.advance(600);
+        EXPECT_FALSE(tracker.stop());
+        EXPECT_EQ(tracker.storageError(), told);
+        c.remove();
+        ASSERT_TRUE(tracker.stop());
+        ASSERT_TRUE(QFile::remove(log));
+        ASSERT_FALSE(AppPaths::removeIfPresent(AppPaths::openSessionMarker()));
+    }
 }

@@ -1,6 +1,7 @@
 // The real executable started five times at once on a private X server: exactly one copy runs, each of the others
-// shows its alert and leaves once it is answered, and the data folder does not change by a byte. How close together
-// the copies started depends on the machine's load; it is measured and reported, not required.
+// asks it to reopen and leaves (or, where it got no answer in time, shows its alert and leaves once it is answered),
+// and the data folder does not change by a byte. How close together the copies started depends on the machine's load;
+// it is measured and reported, not required.
 #include "platform/linux/XvfbServer.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
@@ -54,7 +55,8 @@ std::unique_ptr<QProcess> copyOfForvale(const QString& display)
     environment.insert(u"XDG_CONFIG_HOME"_s, test::testConfigHome());
     environment.insert(u"XDG_RUNTIME_DIR"_s, test::testHome());
     environment.remove(u"APPIMAGE"_s);
-    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    // No session bus, nor one started for the display: the copies meet over the socket in the runtime folder.
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + test::testHome() + u"/no-bus"_s);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
     return process;
@@ -134,7 +136,7 @@ bool holdsTheLock(qint64 pid)
 
 } // namespace
 
-TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterTheirAlert)
+TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeave)
 {
     FORVALE_REQUIRE_PROGRAMS(u"Xvfb"_s, u"xdotool"_s);
     test::XvfbServer server;
@@ -174,12 +176,14 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
     RecordProperty("launchSpanMs", static_cast<int>(launchSpan));
     std::printf("The five copies started within %lld ms\n", static_cast<long long>(launchSpan));
 
-    // One copy holds the lock and every other puts up its alert. The running one need show nothing: on this bare
-    // server (no tray, no compositing manager) its collapsed capsule stays hidden until the pointer comes.
+    // One copy holds the lock; every other asks it to reopen and leaves, or puts up its alert where it got no answer
+    // in time. The running one need show nothing: on this bare server (no tray, no compositing manager) its collapsed
+    // capsule stays hidden until the pointer comes.
     const auto windowsOf = [&](const SpawnedCopy& copy) {
         return xdotool(server.display(), { u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(copy.pid()) })
             .split(u'\n', Qt::SkipEmptyParts);
     };
+    int leftByThemselves = 0;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             int holders = 0;
@@ -197,13 +201,19 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
     std::vector<SpawnedCopy*> running;
     std::vector<SpawnedCopy*> refused;
     for (SpawnedCopy& copy : copies) {
-        ASSERT_TRUE(copy.isRunning()) << "a copy left without waiting for its alert to be answered";
+        if (!copy.isRunning()) {
+            EXPECT_EQ(copy.exitCode(), 0);
+            ++leftByThemselves;
+            continue;
+        }
         (holdsTheLock(copy.pid()) ? running : refused).push_back(&copy);
     }
     ASSERT_EQ(running.size(), 1U);
-    ASSERT_EQ(refused.size(), 4U);
+    ASSERT_EQ(leftByThemselves + static_cast<int>(refused.size()), 4);
+    RecordProperty("leftWithoutAnAlert", leftByThemselves);
+    std::printf("%d of the four other copies reached the running one and left without an alert\n", leftByThemselves);
 
-    // Each refused copy leaves once its alert is answered (Return presses its one button, "OK").
+    // Each copy that put up its alert leaves once it is answered (Return presses its one button, "OK").
     for (SpawnedCopy* copy : refused) {
         const QStringList windows = windowsOf(*copy);
         ASSERT_EQ(windows.size(), 1) << "a refused copy shows more than its alert";
@@ -222,7 +232,7 @@ TEST(SingleInstance, OfFiveCopiesStartedTogetherOneRunsAndTheOthersLeaveAfterThe
 }
 
 // With a file where the data folder belongs, the data folder's lock cannot be opened: the one beside the preferences
-// still keeps a second copy out, and the first runs on.
+// still keeps a second copy out, which asks the first to reopen and leaves, and the first runs on.
 TEST(SingleInstance, WithAFileWhereTheDataFolderBelongsOneOfTwoCopiesRuns)
 {
     FORVALE_REQUIRE_PROGRAMS(u"Xvfb"_s, u"xdotool"_s);
@@ -247,22 +257,8 @@ TEST(SingleInstance, WithAFileWhereTheDataFolderBelongsOneOfTwoCopiesRuns)
     ASSERT_TRUE(copies[0].isRunning());
     ASSERT_TRUE(copies[1].spawn(environment));
 
-    // The second puts up its alert and leaves once it is answered; the first runs on.
-    QString alert;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            if (!copies[1].isRunning())
-                return true;
-            alert = xdotool(
-                server.display(), { u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(copies[1].pid()) });
-            return !alert.isEmpty();
-        },
-        30000));
-    ASSERT_TRUE(copies[1].isRunning()) << "the second copy left without its alert";
-    EXPECT_FALSE(holdsTheLock(copies[1].pid()));
-    xdotool(server.display(), { u"windowfocus"_s, u"--sync"_s, alert.split(u'\n').front() });
-    xdotool(server.display(), { u"key"_s, u"Return"_s });
-    ASSERT_TRUE(copies[1].waitForExit(20000)) << "the second copy did not leave after its alert";
+    // The second asks the first to reopen and leaves without a window of its own; the first runs on.
+    ASSERT_TRUE(copies[1].waitForExit(20000)) << "the second copy stayed";
     EXPECT_EQ(copies[1].exitCode(), 0);
     EXPECT_FALSE(copies[0].waitForExit(500)) << "the first copy left too";
     EXPECT_TRUE(holdsTheLock(copies[0].pid()));

@@ -40,8 +40,10 @@
 #include "support/FakeLoginItem.h"
 #include "support/FakePointerZoneWatch.h"
 #include "support/FakeProcessRunner.h"
+#include "support/FakeReopenChannel.h"
 #include "support/FakeStatusItem.h"
 #include "support/FakeWorkspace.h"
+#include "support/HostileFiles.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SingleInstanceLock.h"
@@ -208,7 +210,7 @@ protected:
                 statusItem = item.get();
                 return std::unique_ptr<StatusItem>(std::move(item));
             },
-            [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch };
+            [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch, reopenChannel };
 
         auto made = std::make_unique<AppDelegate>(std::move(services), options, steps, controllers);
         delegate = made.get();
@@ -276,6 +278,7 @@ protected:
     test::FakeLanguageModel languageModel;
     test::FakeSavePanel savePanel;
     test::FakePointerZoneWatch zoneWatch;
+    test::FakeReopenChannel reopenChannel;
     RecordingNotch notch { fakes.notch, [this] { return snapshot(); } };
     std::function<bool()> offerMove = [this] {
         log.push_back(QStringLiteral("moveOffer") + snapshot());
@@ -332,7 +335,7 @@ TEST_F(AppDelegateTest, AcceptedMoveEndsTheProcessBeforeTouchingAnyData)
         PlatformServices { clock, clock, settings, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
             alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
-            AppInstaller::Environment { image, test::testHome() }, zoneWatch },
+            AppInstaller::Environment { image, test::testHome() }, zoneWatch, reopenChannel },
         AppDelegate::LaunchOptions {});
     delegate = app.get();
     app->terminate = [this] { ++terminateCalls; };
@@ -367,7 +370,7 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
         PlatformServices { clock, clock, settings, idleSource, workspace, hotKeyBackend, processRunner, loginItem,
             alerts, launcher, languageModel, savePanel,
             [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); }, [](const QString&) {},
-            AppInstaller::Environment { image, test::testHome() }, zoneWatch },
+            AppInstaller::Environment { image, test::testHome() }, zoneWatch, reopenChannel },
         AppDelegate::LaunchOptions {});
     app->terminate = [this] { ++terminateCalls; };
     alerts.fake.answerNext(QStringLiteral("Not Now"));
@@ -380,7 +383,9 @@ TEST_F(AppDelegateTest, DeclinedMoveLaunchesInPlace)
     EXPECT_EQ(terminateCalls, 0);
 }
 
-TEST_F(AppDelegateTest, SecondCopyIsRefusedAndTouchesNoData)
+// A second copy asks the copy that runs to reopen and ends; only when that one does not answer does it say so in its
+// alert first. Either way it touches no data.
+TEST_F(AppDelegateTest, SecondCopyAsksTheRunningCopyToReopenAndTouchesNoData)
 {
     // This process holds the lock, as a running copy would; the second copy starts in a child.
     const QString lockPath = AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName;
@@ -388,35 +393,44 @@ TEST_F(AppDelegateTest, SecondCopyIsRefusedAndTouchesNoData)
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
-    const int status = test::runInChild([this] {
-        acquireLock = nullptr;
-        alerts.fake.answerNext(0);
-        auto app = makeDelegate();
-        app->applicationDidFinishLaunching();
-        if (app->outcome() != AppDelegate::LaunchOutcome::secondCopy)
-            return 1;
-        if (terminateCalls != 1)
-            return 2;
-        if (alerts.fake.shown().size() != 1 || alerts.regularWhileUp != QList<bool> { true })
-            return 3;
-        const Alert& shown = alerts.fake.shown().first();
-        if (shown.text != QStringLiteral("Forvale is already running")
-            || shown.informativeText
-                != QStringLiteral("Another copy of Forvale is already using this computer's data. This one will "
-                                  "close so your history stays safe.")
-            || shown.buttons != QStringList { QStringLiteral("OK") })
-            return 4;
-        if (app->model() || app->mainMenu() || app->statusItem() || hotKeyBackend.fake.installCalls != 0)
-            return 5;
-        if (logHas(QStringLiteral("titleFont")) || logHas(QStringLiteral("loginItem")))
-            return 6;
-        if (settings.store().contains(QStringLiteral("login.autoRegistered")))
-            return 7;
-        return 0;
-    });
+    for (const bool answers : { true, false }) {
+        SCOPED_TRACE(answers ? "the running copy answers" : "the running copy does not answer");
+        const int status = test::runInChild([this, answers] {
+            acquireLock = nullptr;
+            alerts.fake.answerNext(0);
+            reopenChannel.runningCopyAnswers = answers;
+            auto app = makeDelegate();
+            app->applicationDidFinishLaunching();
+            if (app->outcome() != AppDelegate::LaunchOutcome::secondCopy)
+                return 1;
+            if (terminateCalls != 1)
+                return 2;
+            if (reopenChannel.askCalls != 1 || reopenChannel.listenCalls != 0)
+                return 8;
+            if (alerts.fake.shown().size() != (answers ? 0 : 1))
+                return 3;
+            if (!answers) {
+                const Alert& shown = alerts.fake.shown().first();
+                if (shown.text != QStringLiteral("Forvale is already running")
+                    || shown.informativeText
+                        != QStringLiteral("Another copy of Forvale is already using this computer's data. This one "
+                                          "will close so your history stays safe.")
+                    || shown.buttons != QStringList { QStringLiteral("OK") }
+                    || alerts.regularWhileUp != QList<bool> { true })
+                    return 4;
+            }
+            if (app->model() || app->mainMenu() || app->statusItem() || hotKeyBackend.fake.installCalls != 0)
+                return 5;
+            if (logHas(QStringLiteral("titleFont")) || logHas(QStringLiteral("loginItem")))
+                return 6;
+            if (settings.store().contains(QStringLiteral("login.autoRegistered")))
+                return 7;
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+    }
     ::close(held);
 
-    EXPECT_EQ(status, 0);
     const QStringList files = QDir(AppPaths::supportDir()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, QStringList { AppPaths::instanceLockName });
 }
@@ -603,7 +617,7 @@ TEST_F(AppDelegateTest, LoginItemIsRegisteredOncePerInstallation)
             PlatformServices services { clock, clock, settings, idleSource, workspace, hotKeyBackend, processRunner,
                 item, alerts, launcher, languageModel, savePanel,
                 [] { return std::unique_ptr<StatusItem>(std::make_unique<test::FakeStatusItem>()); },
-                [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch };
+                [](const QString&) {}, AppInstaller::Environment { {}, test::testHome() }, zoneWatch, reopenChannel };
             AppDelegate::Steps steps;
             steps.acquireInstanceLock = [] { return true; };
             steps.registerTitleFont = [] {};
@@ -848,6 +862,30 @@ TEST_F(AppDelegateTest, ReopenShowsTheCommandCenterAndNeverTogglesIt)
     EXPECT_EQ(std::count_if(log.cbegin(), log.cend(),
                   [](const QString& entry) { return entry.startsWith(QStringLiteral("notch.showIdlePrompt(")); }),
         2);
+}
+
+// A later launch's request reaches the running copy through the platform's channel, which it listens on once it holds
+// the data: each request shows the panel (never hiding it) and brings up the notch's idle card.
+TEST_F(AppDelegateTest, ALaterLaunchsRequestReopensTheRunningCopy)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    EXPECT_EQ(reopenChannel.listenCalls, 1);
+    EXPECT_EQ(reopenChannel.askCalls, 0);
+    test::processEvents();
+    ASSERT_FALSE(commandCenterVisible()) << "a login-item launch shows no panel by itself";
+    log.clear();
+
+    for (int request = 1; request <= 2; ++request) {
+        SCOPED_TRACE(request);
+        reopenChannel.requestReopen();
+        test::processEvents();
+        EXPECT_TRUE(commandCenterVisible());
+        EXPECT_EQ(std::count_if(log.cbegin(), log.cend(),
+                      [](const QString& entry) { return entry.startsWith(QStringLiteral("notch.showIdlePrompt(")); }),
+            request);
+    }
 }
 
 // The hot key is pressed with no window in sight: a stop it cannot save is told at once, in the panel's words.
@@ -1637,6 +1675,50 @@ TEST_F(AppDelegateTest, AHotKeySessionOnTheWelcomesFirstStepsIsPractice)
     app->quitFromMenu();
     app->applicationWillTerminate();
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+// Something in the log's place that cannot be read reads as no sessions: the panel's header and "Your hours" say why
+// from the launch on, with the sentence a stop there would give, instead of looking like a first run.
+TEST_F(AppDelegateTest, ALogThatCannotBeReadIsToldAtLaunchInThePanelAndYourHours)
+{
+    using test::Hostile;
+    for (const Hostile kind : { Hostile::fifo, Hostile::folder, Hostile::socket }) {
+        SCOPED_TRACE(test::nameOf(kind));
+        setOnboarded();
+        const QString path = AppPaths::sessionsFile();
+        ASSERT_TRUE(test::makeHostile(kind, path));
+        const test::HangGuard guard;
+        acquireLock = [] { return true; }; // the process keeps the first launch's lock for good
+        auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+        app->applicationDidFinishLaunching();
+        AppModel& model = *app->model();
+        ASSERT_TRUE(test::waitUntil([&] {
+            test::processEvents();
+            return model.tracker().storageError().has_value();
+        }));
+        const QString told = TrackerCore::storageErrorText(
+            kind == Hostile::folder ? FileError::notRegularFile(path, true) : FileError::notRegularFile(path, false));
+        EXPECT_EQ(model.tracker().storageError(), told);
+
+        CommandCenterView* panel = app->commandCenter()->view();
+        EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("headerTitle"))->text(), QStringLiteral("Ready to focus"));
+        EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("headerSubtitle"))->text(), told);
+
+        app->router()->showDashboard();
+        test::processEvents();
+        ManagedWindow* window = app->router()->managedWindow(WindowKind::dashboard);
+        ASSERT_TRUE(window && window->isOpen());
+        auto* hours = qobject_cast<DashboardView*>(window->rootView());
+        ASSERT_NE(hours, nullptr);
+        EXPECT_EQ(hours->warningText(), told);
+        window->close();
+
+        app.reset();
+        if (kind == Hostile::folder)
+            ASSERT_TRUE(QDir(path).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST_F(AppDelegateTest, DashboardOpensFromThePanelAndFollowsTheModel)

@@ -238,7 +238,7 @@ TEST(AppModelWiring, StopCardNoteIsWrittenIntoTheSession)
     ASSERT_EQ(rig.logged().size(), 1);
     EXPECT_EQ(rig.logged()[0].note(), QStringLiteral("Shipped the importer"));
 
-    // A note for a session no longer in the log cannot be added.
+    // A note for a session no longer in the log cannot be added: the panel shows it.
     model.toggleForvale();
     rig.work(120);
     model.toggleForvale();
@@ -248,8 +248,7 @@ TEST(AppModelWiring, StopCardNoteIsWrittenIntoTheSession)
     rig.tracker().drainPendingIO();
     test::processEvents();
     EXPECT_EQ(model.lastActionNote(),
-        (AppModel::ActionNote {
-            QStringLiteral("The session was saved, but its note could not be added."), Kind::failure }));
+        (AppModel::ActionNote { AppModel::noteOfGoneSessionText(QStringLiteral("Lost")), Kind::failure }));
 }
 
 TEST(AppModelWiring, SessionsDuringOnboardingAreKeptUnlessTheyArePractice)

@@ -7,11 +7,15 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,12 @@ struct StopCardRig {
         rig.model->toggleForvale();
     }
     QLineEdit* field() const { return card.panel() ? card.panel()->noteField() : nullptr; }
+    // The tries of kept notes waiting to run after `delay`.
+    int retries(std::chrono::milliseconds delay = AppModel::stopNoteRetryDelay) const
+    {
+        return int(std::count_if(
+            rig.delayed.cbegin(), rig.delayed.cend(), [&](const auto& step) { return step.delay == delay; }));
+    }
     // The note's write is done and its outcome is in.
     void settle()
     {
@@ -148,6 +158,7 @@ TEST(StopCardWiring, ANoteThatCannotBeWrittenStaysOnTheCardUntilItIs)
     ASSERT_NE(stopCard.card.panel(), nullptr);
     EXPECT_EQ(stopCard.card.panel()->note(), u"Kept"_s);
     EXPECT_EQ(stopCard.card.panel()->problem(), told);
+    EXPECT_EQ(stopCard.card.panel()->privacyLine(), u"Not saved yet. Closing keeps it to add later."_s);
     EXPECT_EQ(stopCard.rig.noteText(), told);
     EXPECT_EQ(stopCard.noteOf(id), QString());
 
@@ -168,14 +179,194 @@ TEST(StopCardWiring, ANoteForASessionGoneFromTheLogCanBeLetGo)
     stopCard.card.panel()->doneButton()->click();
     stopCard.settle();
     ASSERT_NE(stopCard.card.panel(), nullptr);
-    EXPECT_EQ(stopCard.card.panel()->problem(), u"The session was saved, but its note could not be added."_s);
-    EXPECT_EQ(stopCard.rig.noteText(), u"The session was saved, but its note could not be added."_s);
+    EXPECT_EQ(stopCard.card.panel()->problem(), AppModel::sessionGoneText());
+    EXPECT_EQ(stopCard.card.panel()->privacyLine(), u"Not saved."_s);
+    EXPECT_EQ(stopCard.rig.noteText(), AppModel::sessionGoneText());
 
     stopCard.field()->clear();
     stopCard.card.panel()->doneButton()->click();
     stopCard.settle();
     EXPECT_EQ(stopCard.card.panel(), nullptr);
     EXPECT_FALSE(QFileInfo::exists(AppPaths::sessionsFile()));
+}
+
+// With room for a stop's line but none for a copy of the log, a note saved on the card fails and the card stays.
+// Stopping the next session replaces that card: the note, which cannot be written either, is kept and the panel says
+// so. It is written once the log takes it: at the next write that goes through, or by the try made later; then the
+// panel's failure goes.
+TEST(StopCardWiring, AReplacedCardsNoteThatCannotBeWrittenIsKeptUntilTheLogTakesIt)
+{
+    for (const bool byRetry : { false, true }) {
+        SCOPED_TRACE(byRetry ? "by the try made later" : "by a later start and stop");
+        StopCardRig stopCard;
+        stopCard.stopAfter(300);
+        const QUuid first = stopCard.rig.logged().last().id();
+        const qint64 oneLine = QFileInfo(AppPaths::sessionsFile()).size();
+        QTest::keyClicks(stopCard.field(), u"Kept for later"_s);
+        {
+            const test::NoRoomLeft full;
+            QTest::keyClick(stopCard.field(), Qt::Key_Return);
+            stopCard.settle();
+        }
+        ASSERT_NE(stopCard.card.panel(), nullptr);
+        EXPECT_FALSE(stopCard.card.panel()->problem().isEmpty());
+        {
+            const test::NoRoomLeft nearlyFull(rlim_t(2 * oneLine + 1));
+            stopCard.stopAfter(300);
+            ASSERT_EQ(QFileInfo(AppPaths::sessionsFile()).size(), 2 * oneLine) << "the stop's line went in";
+            stopCard.settle();
+        }
+        ASSERT_NE(stopCard.card.panel(), nullptr);
+        EXPECT_EQ(stopCard.card.panel()->note(), QString()) << "the second session's card";
+        EXPECT_EQ(stopCard.noteOf(first), QString());
+        const QString told = TrackerCore::storageErrorText(FileError { EFBIG, u"sessions.jsonl: File too large"_s },
+                                 TrackerCore::StorageTask::note)
+            + u' ' + AppModel::noteKeptText();
+        EXPECT_EQ(stopCard.rig.noteText(), told);
+
+        if (byRetry) {
+            EXPECT_EQ(stopCard.retries(), 1);
+            {
+                // Still no room: kept, the panel as it was, told no more, and the next try waits twice as long.
+                const test::NoRoomLeft full;
+                QSignalSpy toldOutOfSight(stopCard.rig.model.get(), &AppModel::failedOutOfSight);
+                stopCard.rig.runDelayed();
+                stopCard.settle();
+                EXPECT_TRUE(toldOutOfSight.isEmpty());
+            }
+            EXPECT_EQ(stopCard.noteOf(first), QString());
+            EXPECT_EQ(stopCard.rig.noteText(), told);
+            EXPECT_EQ(stopCard.retries(2 * AppModel::stopNoteRetryDelay), 1);
+            stopCard.rig.runDelayed();
+        } else {
+            stopCard.stopAfter(300);
+        }
+        stopCard.settle();
+        EXPECT_EQ(stopCard.noteOf(first), u"Kept for later"_s);
+        EXPECT_FALSE(stopCard.rig.noteText());
+        EXPECT_FALSE(stopCard.rig.tracker().storageError());
+    }
+}
+
+// A card replaced before its note was saved never writes that note over one another program gave the session
+// meanwhile: the panel shows the note, and the other one stays.
+TEST(StopCardWiring, AReplacedCardsNoteNeverGoesOverANoteWrittenElsewhere)
+{
+    StopCardRig stopCard;
+    stopCard.stopAfter(300);
+    const Session logged = stopCard.rig.logged().last();
+    QTest::keyClicks(stopCard.field(), u"Mine"_s);
+    {
+        QFile file(AppPaths::sessionsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(*TrackerJson::encode(logged.withNote(u"From the other machine"_s)) + '\n');
+    }
+    stopCard.stopAfter(300);
+    stopCard.settle();
+    EXPECT_EQ(stopCard.noteOf(logged.id()), u"From the other machine"_s);
+    EXPECT_EQ(stopCard.rig.noteText(), AppModel::noteNotWrittenOverText(u"Mine"_s));
+    EXPECT_EQ(stopCard.retries(), 0);
+}
+
+// On a card whose note cannot be written, the close button closes the card and the panel says what became of the
+// note: kept while something other than a file stands in the log's place, and written once the file is back (the
+// panel's failure going with it); or, its line taken out of the log by another program, shown in the panel.
+TEST(StopCardWiring, TheCloseButtonClosesACardWhoseNoteCannotBeWrittenAndSaysWhatBecameOfIt)
+{
+    const QString log = AppPaths::sessionsFile();
+    const QString aside = log + u".aside"_s;
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> mend; // none: the note has nowhere to go
+        QString why;
+        QString line;
+        QString told;
+    } cases[] = {
+        { "a pipe in the log's place",
+            [&] {
+                ASSERT_TRUE(QFile::rename(log, aside));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+            },
+            [&] {
+                ASSERT_TRUE(QFile::remove(log));
+                ASSERT_TRUE(QFile::rename(aside, log));
+            },
+            TrackerCore::storageErrorText(FileError::notRegularFile(log, false), TrackerCore::StorageTask::note),
+            u"Not saved yet. Closing keeps it to add later."_s,
+            TrackerCore::storageErrorText(FileError::notRegularFile(log, false), TrackerCore::StorageTask::note) + u' '
+                + AppModel::noteKeptText() },
+        { "its line taken out by another program",
+            [&] {
+                QFile file(log);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            },
+            {}, AppModel::sessionGoneText(), u"Not saved."_s, AppModel::noteOfGoneSessionText(u"Tidied the parser"_s) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopCardRig stopCard;
+        stopCard.stopAfter(300);
+        const QUuid id = stopCard.rig.logged().last().id();
+        QTest::keyClicks(stopCard.field(), u"Tidied the parser "_s);
+        c.spoil();
+        QTest::keyClick(stopCard.field(), Qt::Key_Return);
+        stopCard.settle();
+        StopSummaryView* view = stopCard.card.panel();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->problem(), c.why);
+        EXPECT_EQ(view->privacyLine(), c.line);
+
+        QSignalSpy toldOutOfSight(stopCard.rig.model.get(), &AppModel::failedOutOfSight);
+        view->findChild<QPushButton*>(u"close"_s)->click();
+        stopCard.settle();
+        EXPECT_EQ(stopCard.card.panel(), nullptr);
+        EXPECT_EQ(stopCard.rig.noteText(), c.told);
+        ASSERT_EQ(toldOutOfSight.size(), 1) << "nothing of ours need be in sight";
+        EXPECT_EQ(toldOutOfSight.at(0).at(0).toString(), c.told);
+        if (!c.mend) {
+            EXPECT_EQ(stopCard.retries(), 0) << "nothing is tried again";
+            continue;
+        }
+        c.mend();
+        stopCard.rig.runDelayed();
+        stopCard.settle();
+        EXPECT_EQ(stopCard.noteOf(id), u"Tidied the parser"_s);
+        EXPECT_FALSE(stopCard.rig.noteText());
+        EXPECT_FALSE(stopCard.rig.tracker().storageError());
+    }
+}
+
+// A note let go (cleared, then the card closed) after it failed leaves the failure in the panel only until a write goes
+// through once the log's place is mended: here a note edited as "Your notes" does.
+TEST(StopCardWiring, TheFailureOfANoteLetGoLeavesThePanelOnceAWriteGoesThrough)
+{
+    StopCardRig stopCard;
+    stopCard.stopAfter(300);
+    const QUuid id = stopCard.rig.logged().last().id();
+    const QString log = AppPaths::sessionsFile();
+    const QString aside = log + u".aside"_s;
+    QTest::keyClicks(stopCard.field(), u"Not this one"_s);
+    ASSERT_TRUE(QFile::rename(log, aside));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    QTest::keyClick(stopCard.field(), Qt::Key_Return);
+    stopCard.settle();
+    const QString why
+        = TrackerCore::storageErrorText(FileError::notRegularFile(log, false), TrackerCore::StorageTask::note);
+    ASSERT_EQ(stopCard.rig.noteText(), why);
+    stopCard.field()->clear();
+    stopCard.card.panel()->doneButton()->click();
+    stopCard.settle();
+    EXPECT_EQ(stopCard.card.panel(), nullptr);
+    EXPECT_EQ(stopCard.rig.noteText(), why);
+
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::rename(aside, log));
+    EXPECT_EQ(stopCard.rig.noteText(), why) << "nothing was written yet";
+    ASSERT_TRUE(stopCard.rig.tracker().updateNote(id, u"Written in the notes"_s));
+    stopCard.settle();
+    EXPECT_FALSE(stopCard.rig.noteText());
+    EXPECT_FALSE(stopCard.rig.tracker().storageError());
 }
 
 // Return on the card hands the note to the tracker's queue and comes back at once: here the queue is held up by

@@ -31,9 +31,10 @@ QMessageBox::Icon iconFor(Alert::Style style)
 
 } // namespace
 
-QtAlerts::QtAlerts(std::optional<QPalette> palette, std::optional<QFont> font)
+QtAlerts::QtAlerts(std::optional<QPalette> palette, std::optional<QFont> font, Look look)
     : m_palette(std::move(palette))
     , m_font(std::move(font))
+    , m_look(std::move(look))
 {
 }
 
@@ -76,10 +77,17 @@ int QtAlerts::runOnMainThread(const Alert& alert) const
     for (qsizetype i = 0; i < titles.size(); ++i) {
         // The first button answers Return; a later one answers Escape and closing the box, as a refusal.
         const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        buttons.push_back(box.addButton(titles.at(i), role));
+        if (QPushButton* made = m_look.makeButton ? m_look.makeButton(titles.at(i), i == 0) : nullptr) {
+            box.addButton(made, role);
+            buttons.push_back(made);
+        } else {
+            buttons.push_back(box.addButton(titles.at(i), role));
+        }
     }
     box.setDefaultButton(buttons.front());
     box.setEscapeButton(buttons.back());
+    if (m_look.finish)
+        m_look.finish(box);
 
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i) {

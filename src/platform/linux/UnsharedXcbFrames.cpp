@@ -24,10 +24,13 @@ UnsharedXcbFrames::UnsharedXcbFrames()
     m_set = qputenv(variable, QByteArrayLiteral("1"));
 }
 
-UnsharedXcbFrames::~UnsharedXcbFrames()
+QProcessEnvironment UnsharedXcbFrames::childEnvironment() const
 {
-    if (m_set)
-        qunsetenv(variable);
+    if (!m_set)
+        return QProcessEnvironment(QProcessEnvironment::InheritFromParent);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(variable));
+    return environment;
 }
 
 int UnsharedXcbFrames::makeRoomForFrames(int socket, qint64 frameBytes)

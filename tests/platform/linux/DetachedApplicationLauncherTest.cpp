@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -28,4 +29,25 @@ TEST(DetachedApplicationLauncher, ReportsAProgramThatCannotStart)
     file.write("not a program");
     file.close();
     EXPECT_FALSE(launcher.startDetached(plain, {}));
+}
+
+// The program runs in the environment the launcher was given, not the application's own: what the application has
+// and the given one leaves out stays out.
+TEST(DetachedApplicationLauncher, StartsTheProgramInTheEnvironmentItWasGiven)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("HOME"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("HOME"));
+    environment.insert(QStringLiteral("FORVALE_GIVEN"), QStringLiteral("given"));
+    DetachedApplicationLauncher launcher(environment);
+    const QString seen = test::testHome() + QStringLiteral("/environment-seen");
+    ASSERT_TRUE(launcher.startDetached(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral(
+                "printf '%s %s' \"${HOME-unset}\" \"$FORVALE_GIVEN\" > \"$0.part\" && mv \"$0.part\" \"$0\""),
+            seen }));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(seen); }, 5000));
+    QFile file(seen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("unset given"));
 }

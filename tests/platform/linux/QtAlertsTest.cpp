@@ -102,6 +102,46 @@ TEST(QtAlerts, ReturnAndEscapeAnswerTheFirstAndTheLastButton)
     }
 }
 
+// The application's look makes the buttons (the first as the default) and finishes the box; Return and Escape still
+// answer the first and the last of them.
+TEST(QtAlerts, TheButtonsAreTheLooksOwnAndAnswerAsTheStylesDo)
+{
+    QStringList made;
+    QList<QMessageBox*> finished;
+    QtAlerts::Look look;
+    look.makeButton = [&made](const QString& title, bool isDefault) {
+        made << title + (isDefault ? u" (default)"_s : QString());
+        auto* button = new QPushButton(title);
+        button->setObjectName(u"made"_s);
+        return button;
+    };
+    look.finish = [&finished](QMessageBox& box) { finished << &box; };
+    QtAlerts alerts(std::nullopt, std::nullopt, look);
+
+    const struct {
+        Qt::Key key;
+        int answer;
+    } cases[] = { { Qt::Key_Return, 0 }, { Qt::Key_Escape, 2 } };
+    for (const auto& c : cases) {
+        made.clear();
+        finished.clear();
+        bool allMade = false;
+        whenShown([&, key = c.key](QMessageBox& box) {
+            const QList<QAbstractButton*> buttons = box.buttons();
+            allMade = buttons.size() == 3
+                && std::all_of(buttons.cbegin(), buttons.cend(),
+                    [](const QAbstractButton* b) { return b->objectName() == u"made"_s; });
+            EXPECT_EQ(box.defaultButton(), buttonTitled(box, u"First"_s));
+            EXPECT_EQ(finished, QList<QMessageBox*> { &box });
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&box, &press);
+        });
+        EXPECT_EQ(alerts.run(sampleAlert()), c.answer);
+        EXPECT_TRUE(allMade);
+        EXPECT_EQ(made, (QStringList { u"First (default)"_s, u"Second"_s, u"Third"_s }));
+    }
+}
+
 TEST(QtAlerts, StylesAndALoneOkButton)
 {
     QtAlerts alerts;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include <optional>
 
@@ -15,18 +16,33 @@
 
 using namespace forvale;
 
-// The switch holds only while the object lives, and a value the user set (even an empty one) is never touched.
-TEST(UnsharedXcbFrames, SetsTheSwitchOnlyWhileItLivesAndLeavesTheUsersOwnValue)
+// The switch is set for the application before Qt connects, and stays set (taking it back later would write the
+// environment while Qt's threads may read it); the processes the application starts, the ceremony's host and a new
+// copy of itself, run with Qt's default through their own environment. A value the user set (even an empty one) is
+// never touched, and reaches them as the user set it.
+TEST(UnsharedXcbFrames, SetsTheSwitchForTheApplicationAndLeavesItOutOfTheProcessesItStarts)
 {
     const char* name = UnsharedXcbFrames::variable;
     const std::optional<QByteArray> saved
         = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
 
+    // What a started process finds in the switch, "unset" when it is not there.
+    const auto seenByAChild = [&](const QProcessEnvironment& environment) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("printf %s \"${%1-unset}\"").arg(QLatin1String(name)) });
+        EXPECT_TRUE(child.waitForFinished(10000));
+        return child.readAllStandardOutput();
+    };
+
     struct Case {
         std::optional<QByteArray> before;
         QByteArray during;
+        QByteArray inAChild;
     };
-    for (const Case& c : { Case { std::nullopt, "1" }, Case { QByteArray("0"), "0" }, Case { QByteArray(), "" } }) {
+    for (const Case& c :
+        { Case { std::nullopt, "1", "unset" }, Case { QByteArray("0"), "0", "0" }, Case { QByteArray(), "", "" } }) {
         SCOPED_TRACE(c.before ? c.before->constData() : "unset");
         if (c.before)
             qputenv(name, *c.before);
@@ -36,11 +52,10 @@ TEST(UnsharedXcbFrames, SetsTheSwitchOnlyWhileItLivesAndLeavesTheUsersOwnValue)
             const UnsharedXcbFrames frames;
             EXPECT_TRUE(qEnvironmentVariableIsSet(name));
             EXPECT_EQ(qgetenv(name), c.during);
+            EXPECT_EQ(seenByAChild(frames.childEnvironment()), c.inAChild);
         }
-        EXPECT_EQ(qEnvironmentVariableIsSet(name), c.before.has_value());
-        if (c.before) {
-            EXPECT_EQ(qgetenv(name), *c.before);
-        }
+        EXPECT_TRUE(qEnvironmentVariableIsSet(name)) << "taken back while Qt's threads may read the environment";
+        EXPECT_EQ(qgetenv(name), c.during);
     }
 
     if (saved)

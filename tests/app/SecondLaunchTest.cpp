@@ -1,0 +1,299 @@
+// The application opened again while it runs, as a user does from the launcher or a terminal: the second process
+// asks the running copy to bring up its panel and leaves without a window; only when the running copy does not answer
+// does it show that Forvale is already running. The real executable on a desktop of the test's own, over a session
+// bus of the test's own or, without a bus, over the socket in the runtime folder.
+#include "Desktop.h"
+#include "platform/linux/PrivateBus.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace forvale;
+
+namespace {
+
+const QString panelName = QStringLiteral("^Forvale Command Center$");
+
+// Whether this build runs under a sanitizer, as both copies then do.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool isSanitized = true;
+#elif defined(__has_feature)
+constexpr bool isSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool isSanitized = false;
+#endif
+
+enum class Channel { sessionBus, runtimeSocket };
+
+// Whether the process holds the data folder's lock file open: the copy that runs does, a refused one closes it.
+bool holdsTheLock(qint64 pid)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == test::dataFolder() + QStringLiteral("/.instance.lock"))
+            return true;
+    }
+    return false;
+}
+
+// Where the copies meet: a private bus, or none at all (an address that leads nowhere, so that no bus is started on
+// the display's behalf either).
+class Meeting {
+public:
+    bool start(Channel channel)
+    {
+        if (channel == Channel::runtimeSocket) {
+            m_address = QStringLiteral("unix:path=") + test::testHome() + QStringLiteral("/no-bus");
+            return true;
+        }
+        if (!m_bus.start())
+            return false;
+        m_address = m_bus.address();
+        return true;
+    }
+    void join(test::ForvaleProcess& copy) const
+    {
+        copy.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    }
+    QString address() const { return m_address; }
+
+    // Asks the running copy to reopen as a desktop's launcher would, without waiting for the answer: the call on the
+    // bus, or the request line on the socket, kept open until the meeting ends.
+    bool askToReopen()
+    {
+        if (!m_bus.address().isEmpty()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.forvale.Forvale"),
+                QStringLiteral("/org/forvale/Forvale"), QStringLiteral("org.freedesktop.Application"),
+                QStringLiteral("Activate"));
+            call << QVariantMap();
+            m_calls.append(m_bus.connect(QStringLiteral("forvale-test-launcher")).asyncCall(call));
+            return true;
+        }
+        const QByteArray path = QFile::encodeName(test::testHome() + QStringLiteral("/forvale/reopen"));
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_sockets.push_back(socket);
+        return ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+            && ::send(socket, "reopen\n", 7, MSG_NOSIGNAL) == 7;
+    }
+
+    ~Meeting()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+    }
+
+private:
+    test::PrivateBus m_bus;
+    QString m_address;
+    QList<QDBusPendingCall> m_calls;
+    std::vector<int> m_sockets;
+};
+
+class SecondLaunch : public ::testing::TestWithParam<Channel> {
+protected:
+    void SetUp() override
+    {
+        FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("trayer"),
+            QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xev"), QStringLiteral("xcompmgr"),
+            QStringLiteral("dbus-daemon"));
+        ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+        ASSERT_TRUE(meeting.start(GetParam()));
+        // No start ceremony: its overlay is not what this is about.
+        ASSERT_TRUE(test::markOnboarded(QByteArrayLiteral("ripple.disabled=true\n")));
+    }
+
+    // The first copy, started as the login item starts it, so that it sits in the tray with its panel closed.
+    void launchFirstCopy()
+    {
+        first = std::make_unique<test::ForvaleProcess>(desktop.display());
+        meeting.join(*first);
+        ASSERT_TRUE(first->start({ QStringLiteral("--login-item") }));
+        // Launched once it holds the data and its icon is in the tray.
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (holdsTheLock(first->process().processId()) && desktop.trayIcon()) || !first->isRunning(); },
+            20000))
+            << first->output().toStdString();
+        ASSERT_TRUE(first->isRunning()) << first->output().toStdString();
+        ASSERT_FALSE(desktop.visibleWindow(panelName));
+    }
+
+    test::Desktop desktop;
+    Meeting meeting;
+    std::unique_ptr<test::ForvaleProcess> first;
+};
+
+// With another application in front, opening Forvale again brings up the running copy's panel under the tray icon,
+// in front and with the keyboard (Return in the panel starts a session), and the second process ends by itself.
+TEST_P(SecondLaunch, ShowsTheRunningCopysPanelAndLeaves)
+{
+    launchFirstCopy();
+    test::DesktopProgram other;
+    ASSERT_TRUE(other.start(desktop.display(), QStringLiteral("xev"),
+        { QStringLiteral("-name"), QStringLiteral("Typing here"), QStringLiteral("-event"),
+            QStringLiteral("keyboard") },
+        true));
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(QStringLiteral("^Typing here$")).has_value(); }));
+    const quint32 typingHere = *desktop.visibleWindow(QStringLiteral("^Typing here$"));
+    ASSERT_TRUE(
+        desktop.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(typingHere) }));
+
+    // The panel closed, then open: each later launch leaves it open, in front, under the icon.
+    for (const bool panelOpen : { false, true }) {
+        SCOPED_TRACE(panelOpen ? "the panel open" : "the panel closed");
+        ASSERT_EQ(desktop.visibleWindow(panelName).has_value(), panelOpen);
+        test::ForvaleProcess second(desktop.display());
+        meeting.join(second);
+        QElapsedTimer sinceLaunch;
+        sinceLaunch.start();
+        ASSERT_TRUE(second.start());
+        if (!panelOpen) {
+            ASSERT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 15000))
+                << second.output().toStdString();
+            // Most of it is the second process's own start, which the machine's load sets: the figure is told, and
+            // the running copy's part is held to a second below.
+            const qint64 shownAfterMs = sinceLaunch.elapsed();
+            RecordProperty("panelShownAfterLaunchMs", static_cast<int>(shownAfterMs));
+            std::printf("The panel showed %lld ms after the second launch\n", static_cast<long long>(shownAfterMs));
+        }
+        // It leaves by itself: an alert would wait for an answer.
+        ASSERT_TRUE(second.waitForExit(15000)) << "the second copy stayed: " << second.output().toStdString();
+        EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
+
+        const std::optional<quint32> panel = desktop.visibleWindow(panelName);
+        ASSERT_TRUE(panel) << "the panel was toggled closed";
+        EXPECT_TRUE(test::waitUntil([&] { return desktop.activeWindow() == *panel; }, 5000))
+            << "the panel did not come to the front";
+        const std::optional<QRect> placed = desktop.geometry(*panel);
+        const std::optional<QRect> icon = desktop.trayIcon();
+        ASSERT_TRUE(placed && icon);
+        EXPECT_GE(placed->top(), icon->bottom()) << "the panel is not under the tray icon";
+        EXPECT_TRUE(first->isRunning());
+    }
+
+    // The panel has the keyboard: Return starts a session there, and reaches no other application.
+    other.process().readAllStandardOutput();
+    const QString openSession = test::dataFolder() + QStringLiteral("/open-session.json");
+    ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
+    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(openSession); }, 5000)) << "Return started no session";
+    EXPECT_FALSE(other.process().readAllStandardOutput().contains("Return"));
+}
+
+// Asked as a desktop's launcher asks it (the bus's Activate, or the socket's request line), the running copy brings
+// up its panel within a second, a sanitizer's build of it within a few.
+TEST_P(SecondLaunch, TheRunningCopyShowsItsPanelWithinASecondOfTheRequest)
+{
+    launchFirstCopy();
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    ASSERT_TRUE(meeting.askToReopen());
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 15000))
+        << first->output().toStdString();
+    const qint64 shownAfterMs = sinceAsked.elapsed();
+    RecordProperty("panelShownAfterRequestMs", static_cast<int>(shownAfterMs));
+    std::printf("The panel showed %lld ms after the request\n", static_cast<long long>(shownAfterMs));
+    EXPECT_LE(shownAfterMs, isSanitized ? 5000 : 1000);
+}
+
+// The running copy is stopped (SIGSTOP), so it cannot answer: the second process says Forvale is already running, and
+// leaves once the alert is answered; the first copy goes on when it is continued.
+TEST_P(SecondLaunch, ShowsTheAlertWhenTheRunningCopyDoesNotAnswer)
+{
+    launchFirstCopy();
+    const auto firstPid = static_cast<pid_t>(first->process().processId());
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+
+    test::ForvaleProcess second(desktop.display());
+    meeting.join(second);
+    ASSERT_TRUE(second.start());
+    const QString secondPid = QString::number(second.process().processId());
+    std::optional<QString> alert;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            alert = desktop.xdotool(
+                { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), secondPid });
+            return (alert && !alert->trimmed().isEmpty()) || !second.isRunning();
+        },
+        30000));
+    ASSERT_TRUE(second.isRunning()) << "the second copy left without its alert: " << second.output().toStdString();
+    const QStringList windows = alert->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(windows.size(), 1) << "the second copy shows more than its alert";
+    EXPECT_EQ(desktop.xdotool({ QStringLiteral("getwindowname"), windows.front() }).value_or(QString()).trimmed(),
+        QStringLiteral("Forvale"));
+    ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front() }));
+    ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
+    ASSERT_TRUE(second.waitForExit(15000)) << "the second copy did not leave after its alert";
+    EXPECT_EQ(second.process().exitCode(), 0);
+
+    ASSERT_EQ(::kill(firstPid, SIGCONT), 0);
+    EXPECT_TRUE(first->staysUpFor(500));
+}
+
+// Two launches at the same instant: one takes the data, the other asks it to reopen and leaves, so exactly one copy
+// runs, its panel on screen.
+TEST_P(SecondLaunch, TwoAtTheSameInstantLeaveOneCopy)
+{
+    QProcessEnvironment environment = test::displayEnvironment(desktop.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), meeting.address());
+    environment.remove(QStringLiteral("APPIMAGE"));
+    std::vector<QByteArray> texts;
+    for (const QString& entry : environment.toStringList())
+        texts.push_back(entry.toLocal8Bit());
+    std::vector<char*> pointers;
+    for (QByteArray& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    QByteArray program = QFile::encodeName(QStringLiteral(FORVALE_EXECUTABLE));
+    char* arguments[] = { program.data(), nullptr };
+
+    // posix_spawn, well under a millisecond apart on a quiet machine.
+    pid_t copies[2] = {};
+    for (pid_t& copy : copies)
+        ASSERT_EQ(::posix_spawn(&copy, program.constData(), nullptr, nullptr, arguments, pointers.data()), 0);
+    int ended = -1;
+    int status = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                if (::waitpid(copies[i], &status, WNOHANG) == copies[i]) {
+                    ended = i;
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000))
+        << "both copies still run";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const pid_t running = copies[1 - ended];
+    EXPECT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 15000));
+    // The other one runs on, holding the data.
+    EXPECT_NE(::waitpid(running, &status, WNOHANG), running);
+    EXPECT_TRUE(holdsTheLock(running));
+    ::kill(running, SIGTERM);
+    EXPECT_TRUE(test::waitUntil([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SecondLaunch, ::testing::Values(Channel::sessionBus, Channel::runtimeSocket),
+    [](const ::testing::TestParamInfo<Channel>& info) {
+        return info.param == Channel::sessionBus ? std::string("SessionBus") : std::string("RuntimeSocket");
+    });
+
+} // namespace
