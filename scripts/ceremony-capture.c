@@ -20,10 +20,13 @@
 // capture is over, then written as FOLDER/P-NNNN.ppm (24-bit). FOLDER/frames.tsv gets a line for each: play, frame,
 // milliseconds after the key, the root's paints since the frame before (more than 1: a paint followed by another
 // before the grab, which the grab may not show whole), how much of what lies beneath the overlays their plates cover
-// together (0-255, see LIFTED below), and the override-redirect windows mapped at the grab, bottom
-// to top, by class ("forvale/Forvale" is the native overlay, "forvale-ceremony/Forvale" the page's), each full-screen
-// one with what it holds itself (#AARRGGBB) on the plate left of the middle and at the middle: which overlay drew
-// what the screen shows. The totals go to stdout.
+// together (0-255: read from the windows' own alpha along four short runs of pixels apart, the lightest pixel of
+// them, as a figure passing over one only darkens it; a window not drawn into since it was mapped is not on the
+// screen yet and counts for nothing; see LIFTED below), the same where every overlay holds only black there (the
+// plate's own level, see PLATE below; -1 where the figure or the supernova's wash lies over every probe), and the
+// override-redirect windows mapped at the grab, bottom to top, by class ("forvale/Forvale" is the native overlay,
+// "forvale-ceremony/Forvale" the page's), each full-screen one with what it holds itself (#AARRGGBB) on the plate
+// left of the middle and at the middle: which overlay drew what the screen shows. The totals go to stdout.
 //
 // Checking, per play, each frame against the frames before and after it (its neighbours). A frame is dark where the
 // plate covers most of the screen at blackout darkness (every channel at most 0x10) and the overlays' plates cover
@@ -38,7 +41,13 @@
 //   - SIZE: with the plate over at least half the screen in all three frames, the bounding box of the bright pixels
 //     (a channel at 0xA0 or more, 16 px or more from the screen's edges: dots, title, caption) has an edge more than 6 px outside the span of its
 //     neighbours' same edges (a figure of another size or place for one frame, where growth or motion between the
-//     neighbours would put it between them).
+//     neighbours would put it between them);
+//   - PLATE: the overlays' plates together are not at the level the plate has at some moment between the frames
+//     around it: the plate rises to its peak (black, or 132/255 with "Black out the screen" off: of the two, the one
+//     more of the play's frames are at), stays there and fades, never darker than the peak, so a frame is flagged
+//     whose plate is darker than the peak, lighter than the peak between two frames at it, lighter than the last
+//     plate seen before it while the plate rises or darker than that while it fades (8/255 either way is the same
+//     plate): two plates at once, or none for a moment, at a hand-over between the overlays.
 // Each flagged frame is printed with its figures; the totals go to stdout.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -66,6 +75,18 @@ static double nowMs(void)
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
+// Where the overlays' plates are read: runs of pixels, each in other columns and another row, away from the middle
+// (the title, the glows, the exit beam) and the edges (the supernova's shake), so that a sweep line or a band covers
+// one of them at a time, never all, and each crosses the gaps between a few dots.
+enum { probeCount = 4, probeRun = 48 };
+static void probeAt(int j, int width, int height, int* x, int* y)
+{
+    const int at[probeCount][2] = { { width / 14, height / 2 }, { width - width / 9, height / 2 + height / 7 },
+        { width / 2 + width / 5, height / 9 }, { width / 3 + 7, height - height / 6 } };
+    *x = at[j][0];
+    *y = at[j][1];
+}
+
 static int ignoreErrors(Display* display, XErrorEvent* error)
 {
     (void)display;
@@ -78,6 +99,10 @@ static int ignoreErrors(Display* display, XErrorEvent* error)
 typedef struct {
     Window window;
     int mapped;
+    // Whether it was drawn into since it was mapped: the compositing manager shows a window only from then on, and
+    // until then its pixels are whatever the server left there.
+    int painted;
+    Damage damage;
     char windowClass[64];
 } Known;
 
@@ -92,7 +117,7 @@ static Known* findKnown(Window window)
     return NULL;
 }
 
-static void remember(Window window, int mapped)
+static void remember(Display* display, Window window, int mapped)
 {
     if (findKnown(window) || knownCount == maxWindows)
         return;
@@ -100,6 +125,8 @@ static void remember(Window window, int mapped)
     memset(k, 0, sizeof *k);
     k->window = window;
     k->mapped = mapped;
+    k->painted = mapped; // one up before the capture has long been drawn
+    k->damage = XDamageCreate(display, window, damageReportNonEmpty);
 }
 
 static const char* classOf(Display* display, Known* k)
@@ -132,19 +159,26 @@ static void pressAndRelease(Display* display)
 
 
 // Notes what an event says of the windows; counts the root's paints.
-static void note(const XEvent* event, int damageEvent, long* paints)
+static void note(Display* display, const XEvent* event, int damageEvent, long* paints)
 {
     Known* k;
     if (event->type == CreateNotify && event->xcreatewindow.override_redirect)
-        remember(event->xcreatewindow.window, 0);
+        remember(display, event->xcreatewindow.window, 0);
     else if (event->type == MapNotify && (k = findKnown(event->xmap.window)))
-        k->mapped = 1;
+        k->mapped = 1, k->painted = 0;
     else if (event->type == UnmapNotify && (k = findKnown(event->xunmap.window)))
         k->mapped = 0;
     else if (event->type == DestroyNotify && (k = findKnown(event->xdestroywindow.window)))
         k->mapped = 0;
-    else if (event->type == damageEvent + damageNotify && !((const DamageNotifyEvent*)event)->more)
-        ++*paints;
+    else if (event->type == damageEvent + damageNotify) {
+        const DamageNotifyEvent* damage = (const DamageNotifyEvent*)event;
+        if ((k = findKnown(damage->drawable)) && damage->damage == k->damage) {
+            k->painted |= k->mapped;
+            // Told again at the next drawing, after a later map too.
+            XDamageSubtract(display, k->damage, None, None);
+        } else if (damage->drawable == DefaultRootWindow(display) && !damage->more)
+            ++*paints;
+    }
 }
 
 static int writePpm(const char* path, const unsigned char* bgrx, int width, int height)
@@ -172,7 +206,7 @@ typedef struct {
     unsigned char* pixels;
     double ms;
     long paints;
-    int cover;
+    int cover, plate;
     char windows[1024];
 } Kept;
 
@@ -222,7 +256,7 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
         perror(path);
         return 1;
     }
-    fprintf(index, "play\tframe\tms\tpaints\tcover\twindows\n");
+    fprintf(index, "play\tframe\tms\tpaints\tcover\tplate\twindows\n");
     XSetErrorHandler(ignoreErrors);
     XSelectInput(display, root, SubstructureNotifyMask);
     Window rootReturn, parent, *children = NULL;
@@ -231,7 +265,7 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect)
-                remember(children[i], attributes.map_state == IsViewable);
+                remember(display, children[i], attributes.map_state == IsViewable);
         }
         XFree(children);
     }
@@ -266,13 +300,19 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
                 while (XPending(display)) {
                     XEvent event;
                     XNextEvent(display, &event);
-                    note(&event, damageEvent, &paints);
+                    note(display, &event, damageEvent, &paints);
                 }
                 XDamageSubtract(display, damage, None, None);
                 const Bool read = XShmGetImage(display, root, image, 0, 0, AllPlanes);
                 char windows[1024] = "";
                 size_t used = 0;
-                double clear = 1; // how much of what lies beneath the overlays shows through their plates
+                // How much of what lies beneath the overlays shows through their plates, at each probe.
+                double clear[probeCount][probeRun];
+                // Whether every overlay there holds black or nothing: the plate alone, no dot, glow or wash over it.
+                int black[probeCount][probeRun];
+                for (int j = 0; j < probeCount; ++j)
+                    for (int r = 0; r < probeRun; ++r)
+                        clear[j][r] = 1, black[j][r] = 1;
                 if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
                     for (unsigned i = 0; i < count; ++i) {
                         Known* k = findKnown(children[i]);
@@ -290,9 +330,25 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
                             const unsigned long argb
                                 = XGetPixel(pixel, 0, 0) & (pixel->depth == 32 ? 0xffffffffUL : 0xffffffUL);
                             used += (size_t)snprintf(windows + used, sizeof windows - used, " #%08lx", argb);
-                            if (j == 0 && pixel->depth == 32)
-                                clear *= 1 - (double)(argb >> 24) / 255;
                             XDestroyImage(pixel);
+                        }
+                        // The plate at each probe; a window that does not reach one leaves it as it is, and one not
+                        // drawn into since it was mapped is not on the screen yet.
+                        if (!k->painted)
+                            used += (size_t)snprintf(windows + used, sizeof windows - used, " (not drawn yet)");
+                        for (int j = 0; k->painted && j < probeCount; ++j) {
+                            int x, y;
+                            probeAt(j, width, height, &x, &y);
+                            XImage* run = XGetImage(display, k->window, x, y, probeRun, 1, AllPlanes, ZPixmap);
+                            if (!run)
+                                continue;
+                            for (int r = 0; run->depth == 32 && r < probeRun; ++r) {
+                                const unsigned long argb = XGetPixel(run, r, 0);
+                                clear[j][r] *= 1 - (double)(argb >> 24 & 0xff) / 255;
+                                black[j][r]
+                                    &= (argb >> 16 & 0xff) <= 2 && (argb >> 8 & 0xff) <= 2 && (argb & 0xff) <= 2;
+                            }
+                            XDestroyImage(run);
                         }
                     }
                     XFree(children);
@@ -312,7 +368,17 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
                         memcpy(k->pixels, image->data, frameBytes);
                         k->ms = began - key;
                         k->paints = paints;
-                        k->cover = (int)(255 * (1 - clear) + 0.5);
+                        // The figure only darkens a probe it passes over: the lightest one is the plate. The plate's
+                        // own level is read where nothing but black lies over the desktop (none: -1).
+                        double lightest = 0, lightestBlack = -1;
+                        for (int j = 0; j < probeCount; ++j)
+                            for (int r = 0; r < probeRun; ++r) {
+                                lightest = clear[j][r] > lightest ? clear[j][r] : lightest;
+                                if (black[j][r] && clear[j][r] > lightestBlack)
+                                    lightestBlack = clear[j][r];
+                            }
+                        k->cover = (int)(255 * (1 - lightest) + 0.5);
+                        k->plate = lightestBlack < 0 ? -1 : (int)(255 * (1 - lightestBlack) + 0.5);
                         snprintf(k->windows, sizeof k->windows, "%s", windows[0] ? windows : "-");
                     }
                 }
@@ -323,7 +389,7 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
             while (XPending(display)) {
                 XEvent event;
                 XNextEvent(display, &event);
-                note(&event, damageEvent, &paints);
+                note(display, &event, damageEvent, &paints);
             }
             if (paints > 0 && nowMs() < until)
                 continue;
@@ -339,7 +405,8 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
                 perror(path);
                 return 1;
             }
-            fprintf(index, "%d\t%d\t%.1f\t%ld\t%d\t%s\n", play, i, kept[i].ms, kept[i].paints, kept[i].cover,
+            fprintf(index, "%d\t%d\t%.1f\t%ld\t%d\t%d\t%s\n", play, i, kept[i].ms, kept[i].paints, kept[i].cover,
+                kept[i].plate,
                 kept[i].windows);
             free(kept[i].pixels);
         }
@@ -354,7 +421,7 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
                     XEvent event;
                     XNextEvent(display, &event);
                     long ignored = 0;
-                    note(&event, damageEvent, &ignored);
+                    note(display, &event, damageEvent, &ignored);
                 }
                 struct timespec pause = { 0, 5000000 };
                 nanosleep(&pause, NULL);
@@ -448,8 +515,12 @@ static int outside(int edge, int a, int b)
     return edge < low ? low - edge : edge > high ? edge - high : 0;
 }
 
+// The plate's coverage at its peak, as both renderers draw it: black, or dimmed to 0.52 ("Black out the screen"
+// off). A step or two off is the same plate (rounding, premultiplied colour); a dot's halo over a probe adds a few.
+enum { blackPlate = 255, dimmedPlate = 132, plateTolerance = 8 };
+
 typedef struct {
-    int play, frame, cover;
+    int play, frame, cover, plate;
     double ms;
     char windows[1024];
     Summary summary;
@@ -467,15 +538,21 @@ static int check(const char* folder)
     int capacity = 1024, n = 0;
     Entry* entries = malloc(sizeof(Entry) * (size_t)capacity);
     char line[2048];
-    if (!fgets(line, sizeof line, index)) { } // the heading
+    // Recorded before the plate had a column of its own: its level is not known.
+    const int hasPlate = fgets(line, sizeof line, index) && strstr(line, "\tplate\t");
     while (fgets(line, sizeof line, index)) {
         if (n == capacity)
             entries = realloc(entries, sizeof(Entry) * (size_t)(capacity *= 2));
         Entry* e = &entries[n];
         long paints;
-        if (sscanf(line, "%d\t%d\t%lf\t%ld\t%d\t%1023[^\n]", &e->play, &e->frame, &e->ms, &paints, &e->cover,
-                e->windows)
-            == 6)
+        e->plate = -1;
+        if (hasPlate
+                ? sscanf(line, "%d\t%d\t%lf\t%ld\t%d\t%d\t%1023[^\n]", &e->play, &e->frame, &e->ms, &paints, &e->cover,
+                      &e->plate, e->windows)
+                    == 7
+                : sscanf(line, "%d\t%d\t%lf\t%ld\t%d\t%1023[^\n]", &e->play, &e->frame, &e->ms, &paints, &e->cover,
+                      e->windows)
+                    == 6)
             ++n;
     }
     fclose(index);
@@ -513,8 +590,31 @@ static int check(const char* folder)
                 lastDark = i;
             }
         }
+        // The plate's level at its peak: of the two (black, dimmed), the one more of the play's frames show, as the
+        // plate stays there for most of the play. Before it the plate only rises, after it only falls, and it is never
+        // darker.
+        int atBlack = 0, atDimmed = 0;
+        for (int i = first; i <= last; ++i) {
+            atBlack += entries[i].plate >= 0 && abs(entries[i].plate - blackPlate) <= plateTolerance;
+            atDimmed += entries[i].plate >= 0 && abs(entries[i].plate - dimmedPlate) <= plateTolerance;
+        }
+        int peak = -1, firstPeak = -1, lastPeak = -1;
+        if (atBlack + atDimmed > 0) {
+            peak = atBlack > atDimmed ? blackPlate : dimmedPlate;
+            for (int i = first; i <= last; ++i) {
+                if (entries[i].plate >= 0 && abs(entries[i].plate - peak) <= plateTolerance) {
+                    firstPeak = firstPeak < 0 ? i : firstPeak;
+                    lastPeak = i;
+                }
+            }
+            printf("play %d: the plate %s (%d/255)\n", entries[first].play, peak == blackPlate ? "black" : "dimmed",
+                peak);
+        }
+        int previousPlate = entries[first].plate; // the last frame's before this one where the plate was seen
         for (int i = first + 1; i < last; ++i) {
             ++checked;
+            if (entries[i - 1].plate >= 0)
+                previousPlate = entries[i - 1].plate;
             const Summary *a = &entries[i - 1].summary, *c = &entries[i].summary, *b = &entries[i + 1].summary;
             // Between two dark frames the plate stays dark: a lighter plate there is the desktop showing through it.
             const int between = firstDark >= 0 && i > firstDark && i < lastDark;
@@ -530,13 +630,29 @@ static int check(const char* folder)
                     size = edges[k] > size ? edges[k] : size;
             }
             const int isSize = size > 6;
-            if (isLifted || isDesktop || isGreyFrame || isSize) {
+            const char* plate = NULL;
+            // Where the figure lies over every probe (the supernova's wash), the plate is not seen.
+            if (peak >= 0 && entries[i].plate >= 0) {
+                const int cover = entries[i].plate, previous = previousPlate < 0 ? 0 : previousPlate;
+                if (cover > peak + plateTolerance)
+                    plate = "darker than the plate ever is";
+                else if (i > firstPeak && i < lastPeak && cover < peak - plateTolerance)
+                    plate = "lighter than the plate at its peak before and after it";
+                else if (i <= firstPeak && cover < previous - plateTolerance)
+                    plate = "lighter than the frame before it while the plate rises";
+                else if (i >= lastPeak && cover > previous + plateTolerance)
+                    plate = "darker than the frame before it while the plate fades";
+            }
+            if (isLifted || isDesktop || isGreyFrame || isSize || plate) {
                 ++flagged;
                 const Entry* e = &entries[i];
-                printf("%d-%04d.ppm at %.1f ms:%s%s%s%s plate #%02x, overlays cover %d/255, %ld pixels of the desktop, %ld dark grey; bright "
+                printf("%d-%04d.ppm at %.1f ms:%s%s%s%s%s%s%s plate #%02x, overlays cover %d/255, the plate %d/255 "
+                       "(before it %d), %ld pixels of the desktop, %ld dark grey; bright "
                        "%d,%d-%d,%d (neighbours %d,%d-%d,%d and %d,%d-%d,%d, %d px off); windows: %s\n",
                     e->play, e->frame, e->ms, isLifted ? " LIFTED" : "", isDesktop ? " DESKTOP" : "",
-                    isGreyFrame ? " GREY" : "", isSize ? " SIZE" : "", c->level, entries[i].cover, c->desktop, c->grey, c->left, c->top,
+                    isGreyFrame ? " GREY" : "", isSize ? " SIZE" : "", plate ? " PLATE (" : "", plate ? plate : "",
+                    plate ? ")" : "", c->level, entries[i].cover, entries[i].plate, previousPlate, c->desktop, c->grey,
+                    c->left, c->top,
                     c->right, c->bottom, a->left, a->top, a->right, a->bottom, b->left, b->top, b->right, b->bottom,
                     size, e->windows);
             }

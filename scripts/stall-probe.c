@@ -1,12 +1,16 @@
-// Measures how long an application's UI thread stalls, from outside: asks one of its windows to redraw a pixel every
-// 10 ms (a synthetic Expose, as the X server sends when a window is uncovered) and reports the longest time a request
-// waited until the window drew (the X server's Damage report), with the median and how many were sent. Only the
-// thread that owns the window draws it, so a gap is a time that thread did nothing else; a drawing of its own in
-// between counts as an answer too, which it is. (Qt 6.4's windows do not answer _NET_WM_PING, the window manager's
-// own question.)
-//   stall-probe WINDOW-TITLE SECONDS      e.g. stall-probe "Your notes" 5
-//   stall-probe 0xWINDOW-ID SECONDS       a window named by its id (xdotool search --pid), e.g. the tray icon, whose
-//                                         title a hidden window of the same application may share
+// Measures how long an application's UI thread stalls, from outside, and reports the longest time a question to one
+// of its windows waited for its answer, with the median and how many were asked. One question is out at a time, the
+// next 10 ms after the last answer. Two kinds of question:
+//   - by default a redraw: a synthetic Expose of one pixel, as the X server sends when a window is uncovered, answered
+//     when the window drew (the X server's Damage report); a drawing of its own in between counts as an answer too,
+//     which it is. Only the thread that owns the window draws it.
+//   - with --ping, the window manager's own question, _NET_WM_PING (the window's WM_PROTOCOLS lists it), answered by
+//     the window sending it back to the root window. Qt 6.4 answers it on the main thread as it handles the window's
+//     events, whether the window draws or not, so this also serves a window that never redraws (the tray icon's).
+// Either way a long wait is a time the UI thread did nothing else.
+//   stall-probe [--ping] WINDOW-TITLE SECONDS      e.g. stall-probe "Your notes" 5
+//   stall-probe [--ping] 0xWINDOW-ID SECONDS       a window named by its id (xdotool search --pid), e.g. the tray
+//                                                  icon, whose title a hidden window of the same application may share
 // It waits up to 10 s for a window of that title, then probes it for SECONDS, or until stdin reaches its end when
 // SECONDS is 0. Each wait over 30 ms goes to stderr with the time it began, from the window's first probe.
 #include <X11/Xatom.h>
@@ -70,10 +74,12 @@ static int byValue(const void* a, const void* b)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: stall-probe WINDOW-TITLE SECONDS\n");
+    const int ping = argc == 4 && strcmp(argv[1], "--ping") == 0;
+    if (argc != 3 + ping) {
+        fprintf(stderr, "usage: stall-probe [--ping] WINDOW-TITLE SECONDS\n");
         return 2;
     }
+    argv += ping;
     Display* display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "stall-probe: no X display\n");
@@ -93,12 +99,20 @@ int main(int argc, char** argv)
         fprintf(stderr, "stall-probe: no window titled \"%s\"\n", argv[1]);
         return 1;
     }
-    int damageEvent, damageError;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
-        fprintf(stderr, "stall-probe: the X server has no Damage extension\n");
-        return 2;
+    int damageEvent = -1, damageError;
+    Damage damage = 0;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom netWmPing = XInternAtom(display, "_NET_WM_PING", False);
+    if (ping) {
+        // The answer goes to the root window, to whoever listens for its structure's events.
+        XSelectInput(display, rootWindow, StructureNotifyMask | SubstructureNotifyMask);
+    } else {
+        if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+            fprintf(stderr, "stall-probe: the X server has no Damage extension\n");
+            return 2;
+        }
+        damage = XDamageCreate(display, target, damageReportNonEmpty);
     }
-    const Damage damage = XDamageCreate(display, target, damageReportNonEmpty);
     const double seconds = atof(argv[2]);
     const double start = nowMs();
     enum { most = 200000 };
@@ -115,11 +129,23 @@ int main(int argc, char** argv)
         if (sent < most && (sent == 0 || sentAt[sent - 1] < 0)) {
             XEvent event;
             memset(&event, 0, sizeof event);
-            event.xexpose.type = Expose;
-            event.xexpose.window = target;
-            event.xexpose.width = 1;
-            event.xexpose.height = 1;
-            XSendEvent(display, target, False, ExposureMask, &event);
+            if (ping) {
+                // The question's number goes as its time stamp, which the answer carries back.
+                event.xclient.type = ClientMessage;
+                event.xclient.window = target;
+                event.xclient.message_type = protocols;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = (long)netWmPing;
+                event.xclient.data.l[1] = sent + 1;
+                event.xclient.data.l[2] = (long)target;
+                XSendEvent(display, target, False, NoEventMask, &event);
+            } else {
+                event.xexpose.type = Expose;
+                event.xexpose.window = target;
+                event.xexpose.width = 1;
+                event.xexpose.height = 1;
+                XSendEvent(display, target, False, ExposureMask, &event);
+            }
             XFlush(display);
             sentAt[sent++] = now;
         }
@@ -129,9 +155,17 @@ int main(int argc, char** argv)
             while (XPending(display)) {
                 XEvent event;
                 XNextEvent(display, &event);
-                if (event.type != damageEvent + damageNotify)
-                    continue;
-                XDamageSubtract(display, damage, None, None);
+                if (ping) {
+                    const XClientMessageEvent* answer = &event.xclient;
+                    if (event.type != ClientMessage || answer->message_type != protocols
+                        || (Atom)answer->data.l[0] != netWmPing || (Window)answer->data.l[2] != target
+                        || answer->data.l[1] != sent)
+                        continue;
+                } else {
+                    if (event.type != damageEvent + damageNotify)
+                        continue;
+                    XDamageSubtract(display, damage, None, None);
+                }
                 if (sent == 0 || sentAt[sent - 1] < 0)
                     continue;
                 const double wait = nowMs() - sentAt[sent - 1];

@@ -34,10 +34,6 @@ constexpr int pagePadding = 14;
 constexpr int pageSpacing = 10;
 constexpr int tileSpacing = 8;
 constexpr int insightsSpacing = 10;
-// The narrowest each lower card still reads well at: the skill rows with a short bar, and a recent run with its
-// time, name, duration and badge.
-constexpr int skillTotalsNarrowest = 232;
-constexpr int recentSessionsNarrowest = 312;
 
 // Runs a copy of the action: what it does may rebuild the widget that holds it.
 void run(const std::function<void()>& action)
@@ -305,9 +301,13 @@ void DashboardView::arrangeInsights()
 {
     // The page's width, less the scroll bar that a full page shows.
     const int available = width() - 2 * pagePadding - DarkScrollArea::scrollBarWidth;
-    // The skill rows' least width grows with a wide hours column, which never takes the names' room.
-    const int skillTotals = std::max(skillTotalsNarrowest, m_skills->minimumSizeHint().width());
-    const bool sideBySide = available >= skillTotals + insightsSpacing + recentSessionsNarrowest;
+    // Side by side only where both cards show their names and figures whole; each then keeps at least that width
+    // and the rest is shared. Otherwise they stack, each as wide as the page.
+    const int skillTotals = m_skills->wholeWidth();
+    const int recentSessions = m_recent->wholeWidth();
+    const bool sideBySide = available >= skillTotals + insightsSpacing + recentSessions;
+    m_skills->setMinimumWidth(sideBySide ? skillTotals : 0);
+    m_recent->setMinimumWidth(sideBySide ? recentSessions : 0);
     const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_insights->direction() != direction)
         m_insights->setDirection(direction);
@@ -321,9 +321,9 @@ void DashboardView::showFigures()
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles.at(i)->setState(states.at(static_cast<std::size_t>(i)));
     m_skills->setTotals(figures.skillTotals, style);
-    arrangeInsights();
     m_recent->setContent(
         figures.recentRuns, figures.catalogue, figures.sessionCount, figures.loggedSeconds, style, figures.day);
+    arrangeInsights();
 }
 
 void DashboardView::showLive()

@@ -70,6 +70,7 @@ SessionGroupRow::SessionGroupRow(
     row->addWidget(m_end, 0, Qt::AlignVCenter);
     row->addWidget(new ColorDot(colorFromHexRGB(skill.hexRGB()), dotSize, this), 0, Qt::AlignVCenter);
     m_name = elidedLabel(skill.name(), DarkUI::font(12), DarkUI::white(0.85), false, this);
+    m_name->setObjectName(QStringLiteral("runSkillName"));
     m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_name, 0, Qt::AlignVCenter);
     row->addSpacing(4 - row->spacing());
@@ -105,6 +106,11 @@ int SessionGroupRow::endColumnWidth() const
 void SessionGroupRow::setEndColumnWidth(int width)
 {
     m_end->setFixedWidth(width);
+}
+
+int SessionGroupRow::wholeWidth() const
+{
+    return sizeHint().width() - std::max(0, m_name->sizeHint().width() - longestWholeName);
 }
 
 QString SessionGroupRow::skillName() const
@@ -217,6 +223,17 @@ void RecentSessionsCard::arrangeHeading()
 QString RecentSessionsCard::summaryText() const
 {
     return m_summary->isHidden() ? QString() : m_summary->text();
+}
+
+int RecentSessionsCard::wholeWidth() const
+{
+    // The summary goes under the heading where it does not fit beside it.
+    int content = std::max(m_title->sizeHint().width(), m_summary->isHidden() ? 0 : m_summary->sizeHint().width());
+    if (m_rows.isEmpty())
+        content = std::max(content, m_emptyState->minimumSizeHint().width());
+    for (const SessionGroupRow* row : m_rows)
+        content = std::max(content, row->wholeWidth());
+    return content + 2 * padding;
 }
 
 bool RecentSessionsCard::showsEmptyState() const

@@ -46,6 +46,10 @@ public:
     QString durationText() const;
     // The "manual" badge, or null for a run with timed sessions in it.
     QLabel* manualBadge() const { return m_manual; }
+    // The narrowest the row shows everything whole at, its name up to `longestWholeName` wide: a longer name is cut
+    // wherever the row stands (its tool tip shows it whole), so that one such name never takes the page's room.
+    static constexpr int longestWholeName = 128;
+    int wholeWidth() const;
 
 private:
     SessionGroup m_group;
@@ -73,6 +77,9 @@ public:
     QList<SessionGroupRow*> rows() const { return m_rows; }
     bool showsEmptyState() const;
     DarkButton* startButton() const { return m_start; }
+    // The narrowest the card shows every row whole at (see `SessionGroupRow::wholeWidth`), or its offer of a first
+    // session, its padding included.
+    int wholeWidth() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

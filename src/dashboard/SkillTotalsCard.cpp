@@ -133,6 +133,17 @@ SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height, qreal hoursWi
     return layout;
 }
 
+qreal skillTotalRowWholeWidth(const QList<SkillTotal>& rows, qreal hoursWidth)
+{
+    const QFontMetricsF metrics(skillNameFont());
+    qreal name = skillNameMinimumWidth();
+    for (const SkillTotal& row : rows)
+        name = std::max(name, std::ceil(metrics.horizontalAdvance(row.skill.name())));
+    // The row's layout gives the name this much once the bar keeps its readable length.
+    name = std::min(name, nameIdealWidth);
+    return name + barReadableWidth + hoursWidth + shareWidth + 3 * columnSpacing;
+}
+
 qreal skillTotalRowHeight()
 {
     const qreal text = std::max({ QFontMetricsF(skillNameFont()).height(), QFontMetricsF(skillHoursFont()).height(),
@@ -217,6 +228,7 @@ SkillTotalsCard::SkillTotalsCard(QWidget* parent)
     contentLayout()->addWidget(new SectionHeader(QStringLiteral("Hours by skill"), this));
     m_empty->setWordWrap(true);
     contentLayout()->addWidget(m_empty);
+    m_wholeWidth = int(std::ceil(skillTotalRowWholeWidth({}))) + 2 * padding;
 }
 
 void SkillTotalsCard::setTotals(const QList<SkillTotal>& totals, DurationStyle style)
@@ -229,6 +241,7 @@ void SkillTotalsCard::setTotals(const QList<SkillTotal>& totals, DurationStyle s
     const double top = skillTotalsTopHours(rows);
     const double all = skillTotalsTotalHours(totals);
     const qreal hoursColumn = skillHoursColumnWidth(rows, style);
+    m_wholeWidth = int(std::ceil(skillTotalRowWholeWidth(rows, hoursColumn))) + 2 * padding;
 
     // At most a catalogue's worth of rows: they are made again rather than matched.
     qDeleteAll(m_rows);

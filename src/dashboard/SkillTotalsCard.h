@@ -49,6 +49,9 @@ qreal skillNameMinimumWidth();
 inline constexpr qreal skillRowBarHeight = 16;
 inline constexpr qreal skillHoursMinimumWidth = 44;
 SkillTotalRowLayout skillTotalRowLayout(qreal width, qreal height, qreal hoursWidth = skillHoursMinimumWidth);
+// The narrowest row that shows each of `rows`' names whole, up to the name column's ideal width (112), beside a bar of
+// readable length and the figures of a `hoursWidth` hours column.
+qreal skillTotalRowWholeWidth(const QList<SkillTotal>& rows, qreal hoursWidth = skillHoursMinimumWidth);
 // The hours column of the card: 44, widened to the widest of the rows' hours in `style` so that no figure is cut
 // and the columns of every row line up.
 qreal skillHoursColumnWidth(const QList<SkillTotal>& rows, DurationStyle style);
@@ -101,8 +104,11 @@ public:
     // The rows shown, in order.
     QList<SkillTotalRow*> rows() const { return m_rows; }
     bool showsEmptyLine() const;
+    // The narrowest the card shows its rows whole at (see `skillTotalRowWholeWidth`), its padding included.
+    int wholeWidth() const { return m_wholeWidth; }
 
 private:
+    int m_wholeWidth = 0;
     QList<SkillTotal> m_totals;
     DurationStyle m_style;
     QLabel* m_empty;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace forvale {
 
@@ -22,13 +23,45 @@ constexpr qreal valueUnitSpacing = 4;
 constexpr int preferredWidth = 180;
 constexpr int smallestWidth = 100;
 
-QFont valueFont()
+constexpr qreal valuePointSize = 25;
+constexpr qreal unitPointSize = 13;
+constexpr qreal figureScaleStep = 0.025;
+constexpr qreal smallestFigureScale = 0.1;
+
+QFont valueFont(qreal scale = 1)
 {
-    return DarkUI::font(25, QFont::DemiBold);
+    return DarkUI::font(valuePointSize * scale, QFont::DemiBold);
 }
-QFont unitFont()
+QFont unitFont(qreal scale = 1)
 {
-    return DarkUI::font(13, QFont::Medium);
+    return DarkUI::font(unitPointSize * scale, QFont::Medium);
+}
+
+// The value and its unit side by side at a scale of their sizes: their advances.
+std::pair<qreal, qreal> figureAdvances(const StatValue& figure, qreal scale)
+{
+    const qreal value = QFontMetricsF(valueFont(scale)).horizontalAdvance(figure.value);
+    const qreal unit = figure.unit.isEmpty() ? 0 : QFontMetricsF(unitFont(scale)).horizontalAdvance(figure.unit);
+    return { value, unit };
+}
+
+qreal figureWidth(const std::pair<qreal, qreal>& advances)
+{
+    return advances.first + (advances.second > 0 ? valueUnitSpacing + advances.second : 0);
+}
+
+// The largest scale, in small steps, at which the value and its unit fit `width` together.
+qreal fittingFigureScale(const StatValue& figure, qreal width)
+{
+    const qreal full = figureWidth(figureAdvances(figure, 1));
+    if (full <= width)
+        return 1;
+    // Text does not shrink exactly in proportion (hinting, rounding to device pixels): from the proportional guess
+    // down until it fits.
+    qreal scale = std::floor(std::max(width, qreal(0)) / full / figureScaleStep) * figureScaleStep;
+    while (scale > smallestFigureScale && figureWidth(figureAdvances(figure, scale)) > width)
+        scale -= figureScaleStep;
+    return std::max(scale, smallestFigureScale);
 }
 QFont contextFont()
 {
@@ -73,6 +106,12 @@ StatBlockLayout statBlockLayout(const StatBlockState& state, qreal contentWidth)
         const qreal descent = std::max(value.descent(), unit.descent());
         layout.value = QRectF(0, y, width, std::ceil(ascent + descent));
         layout.baseline = y + ascent;
+        const StatValue figure = DashFormat::statValue(state.hours, state.style);
+        layout.figureScale = fittingFigureScale(figure, width);
+        const auto [valueAdvance, unitAdvance] = figureAdvances(figure, layout.figureScale);
+        layout.valueText = QRectF(0, y, valueAdvance, layout.value.height());
+        if (unitAdvance > 0)
+            layout.unitText = QRectF(valueAdvance + valueUnitSpacing, y, unitAdvance, layout.value.height());
         y = layout.value.bottom() + statBlockSpacing;
         layout.bar = QRectF(0, y, width, statBarHeight);
         y = layout.bar.bottom() + statBlockSpacing;
@@ -140,15 +179,13 @@ void paintStatBlock(QPainter& painter, const QRectF& rect, const StatBlockState&
 
     if (state.showsFigures()) {
         const StatValue figure = DashFormat::statValue(state.hours, state.style);
-        const QFontMetricsF valueMetrics(valueFont());
-        painter.setFont(valueFont());
+        painter.setFont(valueFont(layout.figureScale));
         painter.setPen(QColor(Qt::white));
-        painter.drawText(QPointF(0, layout.baseline), figure.value);
-        if (!figure.unit.isEmpty()) {
-            painter.setFont(unitFont());
+        painter.drawText(QPointF(layout.valueText.left(), layout.baseline), figure.value);
+        if (!layout.unitText.isNull()) {
+            painter.setFont(unitFont(layout.figureScale));
             painter.setPen(DarkUI::white(0.6));
-            painter.drawText(
-                QPointF(valueMetrics.horizontalAdvance(figure.value) + valueUnitSpacing, layout.baseline), figure.unit);
+            painter.drawText(QPointF(layout.unitText.left(), layout.baseline), figure.unit);
         }
 
         painter.setPen(Qt::NoPen);

@@ -31,6 +31,11 @@ struct StatBlockLayout {
     QRectF title;
     QRectF value; // the value and its unit, on the value's baseline
     qreal baseline = 0;
+    // The value and the unit as drawn: at full size where they fit the width, else both shrunk by `figureScale` until
+    // they do (the row keeps its height), so that a long figure stays whole with its unit.
+    QRectF valueText;
+    QRectF unitText;
+    qreal figureScale = 1;
     QRectF bar;
     QRectF context;
     QRectF invitation;

@@ -157,6 +157,11 @@ void CommandCenterController::setWillShow(std::function<void()> willShow)
     m_willShow = std::move(willShow);
 }
 
+void CommandCenterController::setComposited(std::function<bool()> composited)
+{
+    m_composited = std::move(composited);
+}
+
 void CommandCenterController::toggle()
 {
     if (isVisible()) {
@@ -178,6 +183,8 @@ void CommandCenterController::show()
     if (m_willShow)
         m_willShow();
     stateChanged();
+    // A compositing manager may have come or gone since the last opening.
+    m_panel->setCutToCard(m_composited && !m_composited());
     // The content may have changed while the panel was hidden; take its size before placing it.
     const QSize size = m_view->sizeHint();
     m_view->setGeometry(QRect(QPoint(0, 0), size));

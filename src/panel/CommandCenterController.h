@@ -42,6 +42,9 @@ public:
     // Called before the panel is shown, to refresh what the model computes only for the panel (the recap's
     // readiness, the backfill coverage).
     void setWillShow(std::function<void()> willShow);
+    // Whether a compositing manager blends the panel over the desktop, asked at each opening; without one the panel
+    // is cut to its card. Unset, the panel is taken to be blended.
+    void setComposited(std::function<bool()> composited);
 
     void toggle();
     void show();
@@ -66,6 +69,7 @@ private:
     AnchorProvider m_anchor;
     const Clock& m_clock;
     std::function<void()> m_willShow;
+    std::function<bool()> m_composited;
     std::unique_ptr<CommandCenterPanel> m_panel;
     CommandCenterView* m_view = nullptr;
     QDateTime m_deactivationClosedAt;

@@ -1,12 +1,15 @@
 #include "panel/CommandCenterPanel.h"
 
 #include "kit/GlassBackground.h"
+#include "panel/CommandCenterView.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -44,6 +47,30 @@ void CommandCenterPanel::setOnReturn(std::function<void()> onReturn)
 void CommandCenterPanel::setOnDeactivate(std::function<void()> onDeactivate)
 {
     m_onDeactivate = std::move(onDeactivate);
+}
+
+void CommandCenterPanel::setCutToCard(bool cut)
+{
+    if (cut == m_cutToCard)
+        return;
+    m_cutToCard = cut;
+    applyCut();
+}
+
+void CommandCenterPanel::applyCut()
+{
+    if (!m_cutToCard) {
+        clearMask();
+        return;
+    }
+    setMask(QRegion(commandCenterCardShape(QSizeF(size())).toFillPolygon().toPolygon()));
+}
+
+void CommandCenterPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_cutToCard)
+        applyCut();
 }
 
 bool CommandCenterPanel::event(QEvent* event)

@@ -25,12 +25,21 @@ public:
     // The controls Tab visits, in reading order: rows from the top, each row from the left.
     QList<QWidget*> keyboardChain() const;
 
+    // Cuts the window to the card's rounded shape, at every size it takes from now on, or shows all of it again.
+    // Without a compositing manager what is clear shows black: the margin and the corners must go.
+    void setCutToCard(bool cut);
+    bool isCutToCard() const { return m_cutToCard; }
+
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void applyCut();
+
+    bool m_cutToCard = false;
     std::function<void()> m_onCancel = [] {};
     std::function<void()> m_onReturn = [] {};
     std::function<void()> m_onDeactivate = [] {};

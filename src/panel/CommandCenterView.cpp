@@ -148,6 +148,12 @@ void paintCommandCenterCard(QPainter& painter, const QRectF& card)
     painter.restore();
 }
 
+QPainterPath commandCenterCardShape(const QSizeF& panel)
+{
+    const QRectF card = QRectF(QPointF(0, 0), panel).adjusted(outerMargin, outerMargin, -outerMargin, -outerMargin);
+    return continuousRoundedRect(card, cardCornerRadius);
+}
+
 CommandCenterView::CommandCenterView(CommandCenterActions actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))

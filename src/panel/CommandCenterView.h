@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QPainterPath;
 class QTimer;
 class QVBoxLayout;
 
@@ -96,5 +97,7 @@ private:
 // The card behind the content: the base colour at 0.85, rounded 20, with a 1-wide inner border fading from white
 // 0.32 at the top to 0.07 at the bottom.
 void paintCommandCenterCard(QPainter& painter, const QRectF& card);
+// The card's outline in a panel of `panel`'s size: inside the clear margin, with its rounded corners.
+QPainterPath commandCenterCardShape(const QSizeF& panel);
 
 } // namespace forvale

@@ -15,6 +15,7 @@
 #include "shell/AppModel.h"
 #include "shell/StatusItemController.h"
 #include "kit/TopRightCardSlot.h"
+#include "platform/Workspace.h"
 #include "shell/WindowRouter.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/Skill.h"
@@ -155,6 +156,8 @@ void AppDelegate::buildCommandCenter()
         if (model)
             model->refreshPanelState();
     });
+    Workspace& workspace = m_services.workspace;
+    m_commandCenter->setComposited([&workspace] { return workspace.hasCompositingManager(); });
     // The icon is marked as the panel's anchor exactly while the panel is shown, and the top-right cards step
     // aside from the panel's frame while it is visible (the event filter).
     if (CommandCenterPanel* panel = m_commandCenter->panel()) {

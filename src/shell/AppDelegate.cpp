@@ -308,6 +308,7 @@ void AppDelegate::buildStatusItem()
     auto controller
         = std::make_unique<StatusItemController>(std::move(item), [&workspace] { return workspace.reduceMotion(); });
     controller->follow(m_model->tracker(), m_model->catalogue());
+    controller->followReduceMotion(motionClock().reduceMotionChanges());
 
     const QPointer<AppModel> model(m_model.get());
     const QPointer<CommandCenterController> commandCenter(m_commandCenter.get());

@@ -2,6 +2,7 @@
 
 #include "platform/RepeatingTimer.h"
 #include "kit/MenuBarIcon.h"
+#include "kit/MotionClock.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
@@ -71,6 +72,11 @@ void StatusItemController::follow(const TrackerCore& tracker, const SkillCatalog
     };
     connect(&tracker, &TrackerCore::storageErrorChanged, this, showStorageError);
     showStorageError();
+}
+
+void StatusItemController::followReduceMotion(const ReduceMotionChanges& changes)
+{
+    connect(&changes, &ReduceMotionChanges::changed, this, [this] { apply(); });
 }
 
 void StatusItemController::apply()

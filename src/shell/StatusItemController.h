@@ -14,6 +14,7 @@
 
 namespace forvale {
 
+class ReduceMotionChanges;
 class SkillCatalogue;
 class TrackerCore;
 
@@ -48,6 +49,9 @@ public:
     // without a change. Each step of the breathing also reads the skill's colour afresh, so a recoloured skill shows at
     // the next step. The tool tip adds the tracker's storage error, while there is one, on a line under "Forvale".
     void follow(const TrackerCore& tracker, const SkillCatalogue& catalogue);
+    // Asks `reduceMotion` again at each announced change of the desktop's setting, so a running session's dot stops
+    // breathing, or starts again, at once rather than at the tracker's next change.
+    void followReduceMotion(const ReduceMotionChanges& changes);
 
     const std::function<void()>& onClick() const { return m_onClick; }
     void setOnClick(std::function<void()> onClick);

@@ -202,7 +202,10 @@ qsizetype endOfLastBreak(QByteArrayView bytes)
 // The bytes kept back from a line passed over, in case they start the break that ends it.
 constexpr qsizetype breakPrefix = 2;
 
-// Hashes the file `fd` from the digest's last whole block to `size`, a block of `readPiece` bytes at a time.
+// The digest's blocks: small, since every append hashes the last one's bytes again.
+constexpr qsizetype digestBlock = qsizetype(64) << 10;
+
+// Hashes the file `fd` from the digest's last whole block to `size`, read `readPiece` bytes at a time.
 bool hashInto(SessionLog::Digest& digest, int fd, off_t size, QByteArray& buffer)
 {
     if (size < digest.wholeEnd)
@@ -215,21 +218,78 @@ bool hashInto(SessionLog::Digest& digest, int fd, off_t size, QByteArray& buffer
         qsizetype got = 0;
         if (!readAt(fd, buffer.data(), length, at, got) || got != length)
             return false;
-        const quint64 hash
-            = qHashBits(buffer.constData(), static_cast<size_t>(length), static_cast<size_t>(at / readPiece));
-        at += length;
-        if (length == readPiece) {
-            digest.whole += hash;
-            digest.wholeEnd = at;
-            digest.value = digest.whole;
-        } else {
-            digest.value = digest.whole + hash;
+        for (qsizetype from = 0; from < length; from += digestBlock) {
+            const qsizetype block = std::min(digestBlock, length - from);
+            const quint64 hash = qHashBits(
+                buffer.constData() + from, static_cast<size_t>(block), static_cast<size_t>((at + from) / digestBlock));
+            if (block == digestBlock) {
+                digest.whole += hash;
+                digest.wholeEnd = at + from + block;
+                digest.value = digest.whole;
+            } else {
+                digest.value = digest.whole + hash;
+            }
         }
+        at += length;
     }
     return true;
 }
 
+// Brings a digest of the first `from` bytes of the file `fd` up to `to` bytes, reading from its last whole block on.
+// The bytes of that block it had hashed are hashed again on the way and must be as they were: a change among the newest
+// bytes read before is seen at once, one further back only by a check of them all.
+bool extendChecked(SessionLog::Digest& digest, int fd, off_t from, off_t to, QByteArray& buffer)
+{
+    if (from < digest.wholeEnd || to < from)
+        return false;
+    if (const qsizetype before = from - digest.wholeEnd; before > 0) {
+        if (buffer.size() < before)
+            buffer.resize(before);
+        qsizetype got = 0;
+        if (!readAt(fd, buffer.data(), before, digest.wholeEnd, got) || got != before)
+            return false;
+        const quint64 hash = qHashBits(
+            buffer.constData(), static_cast<size_t>(before), static_cast<size_t>(digest.wholeEnd / digestBlock));
+        if (digest.whole + hash != digest.value)
+            return false;
+    }
+    return hashInto(digest, fd, to, buffer);
+}
+
 } // namespace
+
+SessionLog::Check::~Check()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SessionLog::Check::passes() const
+{
+    Digest digest;
+    QByteArray buffer;
+    return hashInto(digest, m_fd, m_size, buffer) && digest.value == m_expected;
+}
+
+bool SessionLog::checkNowOrLater(int fd, off_t size, quint64 expected)
+{
+    if (m_checkRunner) {
+        m_checkRunner(std::make_shared<Check>(fd, size, expected, m_generation));
+        return true;
+    }
+    const Check now(fd, size, expected, m_generation);
+    return now.passes();
+}
+
+bool SessionLog::checkFailed(quint64 generation)
+{
+    if (generation != m_generation || !m_state)
+        return false;
+    // Another program changed a line in place and appended or linked the file too: read afresh at the next call.
+    m_state.reset();
+    m_tail.clear();
+    return true;
+}
 
 bool SessionLog::FileState::operator==(const FileState& other) const
 {
@@ -251,7 +311,7 @@ SessionHistory SessionLog::history()
     const QString file = path();
     const FileState now = stateAt(file);
     if (!m_state || !(now == *m_state)) {
-        if (!readAppended(file, now))
+        if (!takeChangeTimeAlone(file, now) && !readAppended(file, now))
             readWhole(file);
     }
     m_hasRead.store(true, std::memory_order_release);
@@ -260,6 +320,7 @@ SessionHistory SessionLog::history()
 
 void SessionLog::readWhole(const QString& file)
 {
+    ++m_generation;
     m_state.reset();
     m_tail.clear();
     Parsed parsed;
@@ -332,6 +393,7 @@ void SessionLog::adopt(FirstRead read)
 {
     if (!read.state || m_state || hasRead())
         return;
+    ++m_generation;
     replaceAll(Parsed { std::move(read.sessions), read.unreadable, read.laidOutAsWritten });
     m_state = read.state;
     m_tail = std::move(read.tail);
@@ -357,18 +419,22 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     bool ok = ::fstat(fd, &info) == 0 && info.st_ino == m_state->inode && info.st_dev == m_state->device
         && info.st_size > m_state->size && readAt(fd, tail.data(), tail.size(), m_state->size - tail.size(), got)
         && got == tail.size() && tail == m_tail;
-    // Every byte read before as it was: another program may have changed a line in place and appended too.
     QByteArray buffer;
-    Digest digest;
-    ok = ok && hashInto(digest, fd, m_state->size, buffer) && digest.value == m_digest.value;
     Parsed added;
     off_t readUpTo = 0;
     ok = ok && parseFile(m_reader, m_longest, buffer, fd, m_state->size, info.st_size, added, readUpTo);
     QByteArray newTail(std::min<qsizetype>(tailLength, readUpTo), Qt::Uninitialized);
+    Digest digest = m_digest;
     ok = ok && readAt(fd, newTail.data(), newTail.size(), readUpTo - newTail.size(), got) && got == newTail.size()
-        && hashInto(digest, fd, readUpTo, buffer);
-    ::close(fd);
-    if (!ok)
+        && extendChecked(digest, fd, m_state->size, readUpTo, buffer);
+    if (!ok) {
+        ::close(fd);
+        return false;
+    }
+    // Every byte read before as it was: another program may have changed a line in place and appended too. The
+    // newest were read again above; all of them are hashed again off the caller's path where a runner is set, since
+    // at a million sessions that takes tens of milliseconds, and a mismatch found there reads the file afresh.
+    if (!checkNowOrLater(fd, readUpTo, digest.value))
         return false;
 
     insertInOrder(std::move(added.sessions));
@@ -379,6 +445,26 @@ bool SessionLog::readAppended(const QString& file, const FileState& now)
     m_state = state;
     m_tail = newTail;
     m_digest = digest;
+    return true;
+}
+
+bool SessionLog::takeChangeTimeAlone(const QString& file, const FileState& now)
+{
+    // A hard link made (a backup's copy by links), the mode set again: the bytes stay, which the hashes settle.
+    if (!m_state || !m_state->exists || !now.exists || now.device != m_state->device || now.inode != m_state->inode
+        || now.size != m_state->size || !sameTime(now.modified, m_state->modified))
+        return false;
+    const int fd = openForReading(file);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !(stateOf(info) == now)) {
+        ::close(fd);
+        return false;
+    }
+    if (!checkNowOrLater(fd, m_state->size, m_digest.value))
+        return false;
+    m_state->changed = now.changed;
     return true;
 }
 
@@ -686,6 +772,7 @@ void SessionLog::remember(const FileState& state, QByteArrayView contentEnd, boo
 std::optional<FileError> SessionLog::append(const QByteArray& line)
 {
     m_lastAppendKeptPlaces = false;
+    m_lastAppendPlace = -1;
     const QString file = AppPaths::sessionsFile();
     m_path = file;
     const FileState before = stateAt(file);
@@ -725,6 +812,10 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     std::optional<Session> written = m_reader.read(QByteArrayView(line).chopped(1));
     if (written && SessionRules::isValid(*written)) {
         written->setLinePlace(result.lengthBefore + (unterminated ? 1 : 0), line.size() - 1);
+        const std::vector<Session>& held = *m_sessions;
+        m_lastAppendPlace = std::upper_bound(held.begin(), held.end(), written->endedAtMSecs(),
+                                [](qint64 end, const Session& other) { return end < other.endedAtMSecs(); })
+            - held.begin();
         m_lastAppendKeptPlaces = insertInOrder({ std::move(*written) });
     } else {
         ++m_unreadable;

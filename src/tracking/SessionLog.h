@@ -25,8 +25,13 @@ namespace forvale {
 //
 // Every call checks the file with one stat (device, inode, size, modification and change times): unchanged,
 // the history is handed out as it is; grown past the end the history knows (the bytes before it intact), only
-// the new lines are read; anything else (another program's edit, a restored backup, a shorter or deleted file)
-// reads the file afresh. Our own append and rewrite change the history in place once their write has succeeded.
+// the new lines are read; only its change time changed (a hard link made, its mode set again), nothing is read;
+// anything else (another program's edit, a restored backup, a shorter or deleted file) reads the file afresh. Our own
+// append and rewrite change the history in place once their write has succeeded.
+//
+// Whether the bytes read before are still as read is told by hashing them all again: off the caller's path when a
+// runner for such checks is set (`checkElsewhere`), so that an append by another program costs the next call only its
+// own lines; a check that fails (`checkFailed`) makes the next call read the file afresh.
 //
 // Used only on the tracker's I/O queue, one call at a time; the histories it hands out may be read anywhere.
 class SessionLog {
@@ -65,6 +70,9 @@ public:
     // file's only change and its session came after all of them. A reader that names sessions by their places in a
     // history may then go on with them in the new one.
     bool lastAppendKeptPlaces() const { return m_lastAppendKeptPlaces; }
+    // Where the last append's session went in the history, when its line was the file's only change; -1 otherwise. A
+    // reader that names sessions by their places moves those from there on by one.
+    qsizetype lastAppendPlace() const { return m_lastAppendPlace; }
 
     // Rewrites the log with the one line `which` names replaced by the transform's session, or left out when it
     // gives none; every other line stays as it was, each ending in one line feed. Lines that share the id are told
@@ -99,7 +107,7 @@ public:
     };
 
     // What the bytes the history has read hash to, to tell an append from a change anywhere before it (an edit in
-    // place that also grew the file): each block of 1 MiB at its fixed offset hashed, seeded with its index, and the
+    // place that also grew the file): each block of 64 KiB at its fixed offset hashed, seeded with its index, and the
     // hashes summed. It is kept up to the last whole block as well, so that an append hashes only from there on.
     struct Digest {
         quint64 whole = 0; // of the whole blocks before `wholeEnd`
@@ -121,6 +129,39 @@ public:
     };
     FirstRead readFirst(const QString& path) const;
     void adopt(FirstRead read);
+
+    // A check that the first bytes of the log (through a descriptor of the file the history read) still hash to what
+    // the history read there. Made on the I/O queue, passed anywhere, run once.
+    class Check {
+    public:
+        Check(int fd, off_t size, quint64 expected, quint64 generation)
+            : m_fd(fd)
+            , m_size(size)
+            , m_expected(expected)
+            , m_generation(generation)
+        {
+        }
+        ~Check();
+        Check(const Check&) = delete;
+        Check& operator=(const Check&) = delete;
+        // Hashes every byte it covers: tens of milliseconds at a million sessions.
+        bool passes() const;
+        quint64 generation() const { return m_generation; }
+        off_t size() const { return m_size; }
+
+    private:
+        int m_fd = -1; // owned
+        off_t m_size = 0;
+        quint64 m_expected = 0;
+        quint64 m_generation = 0;
+    };
+    // Where the checks go from now on, called on the I/O queue; none: each is made at once, in the call that needs it.
+    // A newer check covers everything an older one does, so a runner may drop an older one that has not started.
+    using CheckRunner = std::function<void(std::shared_ptr<Check>)>;
+    void checkElsewhere(CheckRunner runner) { m_checkRunner = std::move(runner); }
+    // A check handed out failed: true when the history it was made for is still the one held, which the next call
+    // then reads afresh.
+    bool checkFailed(quint64 generation);
 
 private:
     // The sessions of some complete lines, in file order.
@@ -144,6 +185,11 @@ private:
 
     void readWhole(const QString& path);
     bool readAppended(const QString& path, const FileState& now);
+    // Only the change time differs from the state: taken in, the bytes checked (through `fd`'s file, which it closes).
+    bool takeChangeTimeAlone(const QString& path, const FileState& now);
+    // Checks that the first `size` bytes of `fd`'s file hash to `expected`: handed to the runner (which then owns the
+    // descriptor) and true, or made here, closing it.
+    bool checkNowOrLater(int fd, off_t size, quint64 expected);
     void replaceAll(Parsed parsed);
     // Whether every added session went after those there before.
     bool insertInOrder(std::vector<Session> added);
@@ -184,6 +230,10 @@ private:
     bool m_laidOutAsWritten = false;
     std::atomic<bool> m_hasRead = false;
     bool m_lastAppendKeptPlaces = false;
+    qsizetype m_lastAppendPlace = -1;
+    CheckRunner m_checkRunner;
+    // Counts the whole reads: a check made before the last one has nothing left to say.
+    quint64 m_generation = 0;
 };
 
 } // namespace forvale

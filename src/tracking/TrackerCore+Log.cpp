@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 
 namespace forvale {
 
@@ -69,6 +71,49 @@ void TrackerCore::loadHistory()
     });
 }
 
+void TrackerCore::checkLogOffTheQueue()
+{
+    // At most one check waits: a newer one covers everything an older one does, and an appender writing every few
+    // milliseconds would otherwise queue one hash of the whole file after another.
+    struct Waiting {
+        std::mutex mutex;
+        std::shared_ptr<SessionLog::Check> check;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    // Both queues are destroyed before the log, and the check queue before the I/O queue.
+    SessionLog* log = m_log.get();
+    SerialQueue* io = m_ioQueue.get();
+    SerialQueue* checks = m_checkQueue.get();
+    QPointer<TrackerCore> self(this);
+    m_log->checkElsewhere([waiting, log, io, checks, self](std::shared_ptr<SessionLog::Check> check) {
+        {
+            const std::lock_guard lock(waiting->mutex);
+            const bool isQueued = waiting->check != nullptr;
+            waiting->check = std::move(check);
+            if (isQueued)
+                return;
+        }
+        checks->async([waiting, log, io, self] {
+            std::shared_ptr<SessionLog::Check> next;
+            {
+                const std::lock_guard lock(waiting->mutex);
+                next = std::exchange(waiting->check, nullptr);
+            }
+            if (!next || next->passes())
+                return;
+            io->async([log, self, generation = next->generation()] {
+                if (!log->checkFailed(generation))
+                    return;
+                // Every window reads the history again, which the next call reads afresh.
+                postToThreadOf(QCoreApplication::instance(), [self] {
+                    if (self)
+                        self->notifySessionsChanged();
+                });
+            });
+        });
+    });
+}
+
 bool TrackerCore::isHistoryLoaded() const
 {
     return m_log->hasRead();
@@ -108,13 +153,15 @@ bool TrackerCore::appendToLog(const Session& session)
         return false;
     }
     const QByteArray line = *encoded + '\n';
+    emit aboutToLog();
     struct Appended {
         std::optional<FileError> error;
         bool placesKept = false;
+        qsizetype place = -1;
     };
     const auto appended = ioQueue().syncResult<Appended>([&, log = m_log]() -> Appended {
         std::optional<FileError> error = log->append(line);
-        return { error, !error && log->lastAppendKeptPlaces() };
+        return { error, !error && log->lastAppendKeptPlaces(), error ? -1 : log->lastAppendPlace() };
     });
     if (appended.error) {
         noteStorageFailure(*appended.error);
@@ -123,8 +170,11 @@ bool TrackerCore::appendToLog(const Session& session)
     clearStorageError();
     // A stop adds a line without a note after all the others: a window of notes shows nothing new, and at a million
     // sessions reading them all again held the UI thread for most of a second at every stop.
-    if (!session.note().isEmpty() || !appended.placesKept)
+    if (!session.note().isEmpty() || !appended.placesKept) {
         ++m_notesChanges;
+        if (session.note().isEmpty() && appended.place >= 0)
+            m_lastPlaceTaken = { m_notesChanges, appended.place };
+    }
     queueSessionsChanged();
     return true;
 }

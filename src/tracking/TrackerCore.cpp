@@ -19,7 +19,9 @@ TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& se
     , m_steadyClock(steadyClock)
     , m_settings(settings)
     , m_ioQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-io")))
+    , m_checkQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-check")))
 {
+    checkLogOffTheQueue();
 }
 
 TrackerCore::~TrackerCore() = default;

@@ -91,6 +91,14 @@ public:
     // A window of notes that saw the same count reads nothing again, and its entries keep their places in the
     // history the tracker hands out now.
     quint64 notesChanges() const { return m_notesChanges; }
+    // The session without a note that the change `notesChanges` counted went among the others at `place` (a stop
+    // when the log holds sessions dated later, as a clock once set ahead leaves it): a window of notes that saw the
+    // count before moves the places from there on by one and reads nothing again. `change` 0: none.
+    struct PlaceTaken {
+        quint64 change = 0;
+        qsizetype place = -1;
+    };
+    PlaceTaken lastPlaceTaken() const { return m_lastPlaceTaken; }
 
     // ---- Skills: the skills file
 
@@ -253,6 +261,10 @@ signals:
     void welcomeBackChanged();
     // Once, when the history was first read (by `loadHistory()` or a first call of `allSessions()`).
     void historyLoaded();
+    // Just before a session is logged: whoever holds a history lets go of it where it can, since logging a session
+    // among later ones changes the history in place only while nobody else holds it (else it is copied first).
+    // `sessionsChanged` follows once it is logged.
+    void aboutToLog();
 
 private:
     // ---- Base
@@ -289,8 +301,11 @@ private:
     LogChange finishChange(
         const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged);
     void markHistoryLoaded();
+    // Has the log check the bytes it read before on the check queue, and a mismatch read again and announced.
+    void checkLogOffTheQueue();
     std::optional<QString> m_dataWarning;
     quint64 m_notesChanges = 0;
+    PlaceTaken m_lastPlaceTaken;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
     std::shared_ptr<SessionLog> m_log;
     bool m_historyLoaded = false;
@@ -359,6 +374,9 @@ private:
     // The first read of the log, off the I/O queue; made by `loadHistory`, and destroyed before the I/O queue its
     // work hands the result to.
     std::unique_ptr<SerialQueue> m_historyQueue;
+    // Where the log's earlier bytes are hashed again after another program appended to it, so that no reader waits for
+    // it; destroyed first, as its work hands a mismatch to the I/O queue.
+    std::unique_ptr<SerialQueue> m_checkQueue;
 };
 
 } // namespace forvale

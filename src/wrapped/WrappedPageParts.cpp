@@ -3,6 +3,7 @@
 #include "kit/Overhang.h"
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "kit/ElidedLabel.h"
 #include "kit/GlassBarFill.h"
 #include "kit/GlassBarTrack.h"
 #include "kit/LineLimitedLabel.h"
@@ -222,7 +223,12 @@ NoteHighlightCard::NoteHighlightCard(
     dot->setFixedSize(8, 8);
     dot->setObjectName(QStringLiteral("skillDot"));
     header->addWidget(dot);
-    QLabel* name = plainLabel(skillName, DarkUI::font(11, QFont::DemiBold), glassLightened(color, 0.45));
+    // One line, shortened with "…": a name as long as a skill's id may be would otherwise widen the card past the
+    // page, and the page, laid out narrower than its least width, would squeeze every card's quote.
+    auto* name = new ElidedLabel(skillName);
+    name->setObjectName(QStringLiteral("noteSkill"));
+    name->setFont(DarkUI::font(11, QFont::DemiBold));
+    name->setColor(glassLightened(color, 0.45));
     header->addWidget(name);
     header->addStretch(1);
     header->addSpacing(8);

@@ -8,6 +8,7 @@
 #include "dashboard/StatBlock.h"
 #include "kit/DarkButton.h"
 #include "kit/DarkScrollArea.h"
+#include "kit/ElidedLabel.h"
 #include "kit/FocusRing.h"
 #include "tracking/AppSettings.h"
 #include "support/PaintCount.h"
@@ -324,6 +325,134 @@ TEST(DashboardView, HoursBySkillKeepTheNamesWholeBesideWideFigures)
             EXPECT_GE(layout.name.width(), names.horizontalAdvance(name)) << name.toStdString();
             EXPECT_LE(layout.share.right(), row->width()) << name.toStdString();
             EXPECT_GE(layout.bar.width(), skillBarMinimumFill) << name.toStdString();
+        }
+    }
+}
+
+// Where the two lower cards sit side by side, each shows its names whole: a run typed in by hand, with its badge,
+// as much as one without, and a skill name the name column's ideal width holds. Where they do not fit so, they stack.
+TEST(DashboardView, LowerCardsShowTheirNamesWholeSideBySideOrStackedAtEveryScale)
+{
+    const QFontMetricsF names(skillNameFont());
+    const struct {
+        int width;
+        bool sideBySide;
+    } cases[] = {
+        { DashboardView::minimumWidth, false },
+        { DashboardView::idealWidth, false },
+        { 700, true },
+        { DashboardView::maximumWidth, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Window w;
+        const QString marketing = w.catalogue.skills().at(2).id();
+        ASSERT_EQ(w.catalogue.by(marketing).name(), u"Marketing"_s);
+        writeSessions({
+            viewSession(u"\u00FCbung_&_stra\u00DFe"_s, viewEvening.addSecs(-86400), 4 * 3600),
+            viewSession(w.catalogue.skills().at(3).id(), viewEvening.addSecs(-50000), 5400),
+            viewSession(marketing, viewEvening.addSecs(-30000), 8100, Session::sourceManual),
+            viewSession(marketing, viewEvening.addSecs(-3600), 5400, Session::sourceManual),
+        });
+        DashboardView& view = w.open(c.width);
+        EXPECT_EQ(view.insightsSideBySide(), c.sideBySide);
+
+        const QList<SessionGroupRow*> runs = view.recentSessions()->rows();
+        ASSERT_EQ(runs.size(), 4);
+        EXPECT_NE(runs.first()->manualBadge(), nullptr);
+        for (const SessionGroupRow* run : runs) {
+            const auto* name = run->findChild<ElidedLabel*>(u"runSkillName"_s);
+            ASSERT_NE(name, nullptr);
+            EXPECT_FALSE(name->isElided()) << name->shownText().toStdString();
+            EXPECT_LE(run->mapTo(view.recentSessions(), QPoint(run->width(), 0)).x(),
+                view.recentSessions()->width() - DashboardCard::padding);
+        }
+        const QList<SkillTotalRow*> rows = view.skillTotals()->rows();
+        ASSERT_EQ(rows.size(), 3);
+        for (const SkillTotalRow* row : rows) {
+            const SkillTotalRowLayout layout
+                = skillTotalRowLayout(row->width(), row->height(), row->state().hoursWidth);
+            const QString name = row->state().total.skill.name();
+            EXPECT_GE(layout.name.width(), names.horizontalAdvance(name)) << name.toStdString();
+        }
+        EXPECT_EQ(rows.first()->state().total.skill.name(), u"\u00DCbung & Stra\u00DFe"_s);
+    }
+}
+
+// A skill id may be 64 characters long, and a deleted skill's name is made from it: such a name is cut in its row
+// (as wide as the longest name a row keeps whole), and the cards stay side by side where they would without it.
+TEST(DashboardView, AVeryLongSkillNameIsCutWithoutStackingTheCards)
+{
+    Window w;
+    const QString longId = u"long_gap_"_s + QString(55, u'q');
+    writeSessions({
+        viewSession(w.catalogue.skills().at(1).id(), viewEvening.addSecs(-50000), 5400),
+        viewSession(longId, viewEvening.addSecs(-3600), 7200),
+    });
+    DashboardView& view = w.open(DashboardView::maximumWidth);
+    EXPECT_TRUE(view.insightsSideBySide());
+    const QList<SessionGroupRow*> runs = view.recentSessions()->rows();
+    ASSERT_EQ(runs.size(), 2);
+    const auto* name = runs.first()->findChild<ElidedLabel*>(u"runSkillName"_s);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), Skill::display(longId, {}).name());
+    EXPECT_TRUE(name->isElided());
+    EXPECT_GE(name->width(), SessionGroupRow::longestWholeName);
+}
+
+// At the narrowest window the all-time figure stays whole in its tile with its unit, in every style: where it does
+// not fit at its size, the figure and its unit shrink together.
+TEST(DashboardView, TheNarrowestTilesShowTheWholeFigureWithItsUnitAtEveryScale)
+{
+    const struct {
+        DurationStyle style;
+        const char* value;
+        const char* unit;
+    } cases[] = {
+        { DurationStyle::natural, "2734", "h" },
+        { DurationStyle::hoursMinutes, "2734 h 5", "min" },
+        { DurationStyle::minutes, "164,045", "min" },
+        { DurationStyle::clock, "2734:05:00", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Window w;
+        w.settings.setDurationStyle(c.style);
+        // 2734 h 5 min in all: seventeen weeks of 160 h, then the rest.
+        const QString skill = w.catalogue.skills().first().id();
+        QList<Session> history;
+        QDateTime end = viewEvening.addDays(-2);
+        history.prepend(viewSession(skill, end, 14 * 3600 + 5 * 60));
+        for (int i = 0; i < 17; ++i) {
+            end = end.addDays(-8);
+            history.prepend(viewSession(skill, end, 160 * 3600));
+        }
+        writeSessions(history);
+        DashboardView& view = w.open(DashboardView::minimumWidth);
+        const StatBlock* tile = view.statBlocks().last();
+        const StatValue figure = DashFormat::statValue(tile->state().hours, c.style);
+        EXPECT_EQ(figure.value, QString::fromUtf8(c.value));
+        EXPECT_EQ(figure.unit, QString::fromUtf8(c.unit));
+
+        const qreal content = tile->width() - 2 * DashboardCard::padding;
+        const StatBlockLayout layout = statBlockLayout(tile->state(), content);
+        const QRectF drawn = layout.unitText.isNull() ? layout.valueText : layout.valueText.united(layout.unitText);
+        EXPECT_EQ(layout.unitText.isNull(), figure.unit.isEmpty());
+        EXPECT_LE(drawn.right(), content);
+        EXPECT_LE(layout.figureScale, 1);
+        EXPECT_GE(layout.figureScale, 0.5);
+
+        // Nothing white in the tile's right padding, along the figure's row.
+        const qreal ratio = tile->devicePixelRatioF();
+        QImage image((QSizeF(tile->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        const_cast<StatBlock*>(tile)->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (int y = int(std::ceil((DashboardCard::padding + layout.value.top()) * ratio));
+             y < int((DashboardCard::padding + layout.value.bottom()) * ratio); ++y) {
+            for (int x = int(std::ceil((tile->width() - DashboardCard::padding + 1) * ratio));
+                 x < int((tile->width() - 2) * ratio); ++x)
+                ASSERT_LT(qGray(image.pixel(x, y)), 120) << x << ", " << y;
         }
     }
 }

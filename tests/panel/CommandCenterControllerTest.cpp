@@ -594,6 +594,43 @@ TEST_F(CommandCenterControllerTest, RelayoutGrowsAwayFromTheIcon)
     EXPECT_FALSE(model.calls.contains(QStringLiteral("unexpected relayout")));
 }
 
+TEST_F(CommandCenterControllerTest, WithoutACompositorThePanelIsCutToItsCard)
+{
+    bool composited = false;
+    controller->setComposited([&composited] { return composited; });
+    // What lies outside the card: its clear margin of 8 on each side, and the rounded corners.
+    const auto expectCutToCard = [this](const char* when) {
+        const QRegion mask = panel()->mask();
+        const int w = panel()->width();
+        const int h = panel()->height();
+        ASSERT_TRUE(panel()->isCutToCard()) << when;
+        for (const QPoint outside : { QPoint(2, 2), QPoint(w / 2, 3), QPoint(w - 3, h / 2), QPoint(w / 2, h - 3),
+                 QPoint(3, h / 2), QPoint(10, 10), QPoint(w - 11, 10), QPoint(10, h - 11), QPoint(w - 11, h - 11) })
+            EXPECT_FALSE(mask.contains(outside)) << when << " (" << outside.x() << ", " << outside.y() << ")";
+        for (const QPoint inside : { QPoint(w / 2, 9), QPoint(9, h / 2), QPoint(w - 10, h / 2), QPoint(w / 2, h - 10),
+                 QPoint(w / 2, h / 2), QPoint(30, 30), QPoint(w - 31, h - 31) })
+            EXPECT_TRUE(mask.contains(inside)) << when << " (" << inside.x() << ", " << inside.y() << ")";
+        EXPECT_EQ(mask.boundingRect(), panel()->rect().adjusted(8, 8, -8, -8)) << when;
+    };
+
+    controller->show();
+    expectCutToCard("opened");
+    // Grown by the recap's row, the card is cut at its new height.
+    const int before = panel()->height();
+    model.state.wrappedReady = true;
+    controller->stateChanged();
+    test::processEvents();
+    ASSERT_GT(panel()->height(), before);
+    expectCutToCard("grown");
+
+    // A compositing manager came meanwhile: the next opening shows the whole window, its corners blended.
+    controller->hide();
+    composited = true;
+    controller->show();
+    EXPECT_FALSE(panel()->isCutToCard());
+    EXPECT_TRUE(panel()->mask().isEmpty());
+}
+
 // Launch, Esc, a session started by the hot key, 18 s, a click on the icon: the panel reopens at a new height, and
 // a window manager that has just framed it reports it at the frame's origin for a moment. Growing or shrinking then
 // must not carry it into the top-left corner.

@@ -847,6 +847,41 @@ TEST_F(AppDelegateTest, StatusItemClickTogglesTheCommandCenterAndBringsTheIdleCa
     EXPECT_FALSE(statusItem->isHighlighted());
 }
 
+TEST_F(AppDelegateTest, TrayDotFollowsTheDesktopsReduceMotionDuringASession)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    app->model()->toggleForvale();
+    test::processEvents();
+    ASSERT_EQ(app->statusItem()->face(), StatusItemController::Face::breathingDot);
+
+    workspace.setReducesMotion(true);
+    EXPECT_EQ(app->statusItem()->face(), StatusItemController::Face::stillDot);
+    EXPECT_EQ(app->statusItem()->pulseTimer(), nullptr);
+    workspace.setReducesMotion(false);
+    EXPECT_EQ(app->statusItem()->face(), StatusItemController::Face::breathingDot);
+}
+
+TEST_F(AppDelegateTest, CommandCenterIsCutToItsCardWhereNoCompositorBlendsIt)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+
+    for (const bool composites : { false, true, false }) {
+        workspace.composites = composites;
+        statusItem->click();
+        ASSERT_TRUE(commandCenterVisible());
+        EXPECT_EQ(app->commandCenter()->panel()->isCutToCard(), !composites) << composites;
+        EXPECT_EQ(app->commandCenter()->panel()->mask().isEmpty(), composites) << composites;
+        statusItem->click();
+        ASSERT_FALSE(commandCenterVisible());
+    }
+}
+
 TEST_F(AppDelegateTest, ReopenShowsTheCommandCenterAndNeverTogglesIt)
 {
     setOnboarded();

@@ -2,6 +2,7 @@
 
 #include "tracking/AppSettings.h"
 #include "kit/MenuBarIcon.h"
+#include "kit/MotionClock.h"
 #include "support/FakeClock.h"
 #include "support/FakeStatusItem.h"
 #include "support/TestEnvironment.h"
@@ -187,6 +188,52 @@ TEST_F(StatusItemControllerTest, ReduceMotionIsReadAtEachChange)
     EXPECT_EQ(controller->pulseTimer(), nullptr);
     item->setOccluded(false);
     EXPECT_EQ(controller->face(), StatusItemController::Face::breathingDot);
+}
+
+TEST_F(StatusItemControllerTest, FollowsTheDesktopsReduceMotionAsItChanges)
+{
+    using Face = StatusItemController::Face;
+    struct Row {
+        TrackerState state;
+        bool reduceMotion;
+        Face face;
+        bool pulsing;
+        const char* what;
+    };
+    // Each row changes the setting after the state was shown the other way, then announces it.
+    const Row rows[] = {
+        { TrackerState::running, true, Face::stillDot, false, "running, animations turned off" },
+        { TrackerState::running, false, Face::breathingDot, true, "running, animations turned on" },
+        { TrackerState::paused, true, Face::pausedDot, false, "paused, animations turned off" },
+        { TrackerState::paused, false, Face::pausedDot, false, "paused, animations turned on" },
+        { TrackerState::idle, false, Face::brick, false, "idle, animations turned on" },
+    };
+    for (const Row& row : rows) {
+        bool reduces = !row.reduceMotion;
+        ReduceMotionChanges changes;
+        StatusItemController face(std::make_unique<test::FakeStatusItem>(), [&reduces] { return reduces; });
+        face.followReduceMotion(changes);
+        face.setSessionFace(row.state, red);
+
+        reduces = row.reduceMotion;
+        emit changes.changed();
+        EXPECT_EQ(face.face(), row.face) << row.what;
+        EXPECT_EQ(face.pulseTimer() != nullptr, row.pulsing) << row.what;
+    }
+
+    // Turned back on, the breath goes on from its phase and its first step is drawn at once.
+    ReduceMotionChanges changes;
+    controller->followReduceMotion(changes);
+    controller->setSessionFace(TrackerState::running, red); // phase 1
+    reduceMotion = true;
+    emit changes.changed();
+    EXPECT_TRUE(shows(MenuBarIcon::statusDot(red, 2, false)));
+    reduceMotion = false;
+    emit changes.changed();
+    EXPECT_EQ(controller->pulsePhase(), 2);
+    EXPECT_TRUE(shows(MenuBarIcon::statusDot(red, 2, false)));
+    firePulse();
+    EXPECT_TRUE(shows(MenuBarIcon::statusDot(red, 3, false)));
 }
 
 TEST_F(StatusItemControllerTest, SkillSwitchRecoloursAtTheNextStepOrAtOnce)

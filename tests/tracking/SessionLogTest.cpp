@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -812,4 +813,171 @@ TEST(SessionLog, AnEditOfANoteChangedElsewhereIsRefusedOnceAndThenGoesThrough)
     EXPECT_EQ(reread[0].note(), u"MINE"_s);
     EXPECT_EQ(edit(reread[0]), TrackerCore::LogChange::changed);
     EXPECT_EQ(f.tracker.allSessions()[0].note(), u"edited"_s);
+}
+
+namespace {
+
+// A log of a few blocks of the digest (64 KiB), the note "far back" in its first line, so that a change there lies in
+// a block a later read does not read again. Earliest first, as it runs.
+QByteArray logOfSomeBlocks()
+{
+    QByteArray bytes = line(session(at(0), at(0, 1), u"far back"_s)) + '\n';
+    QDateTime start = at(0, 2);
+    const QString filler(160, QLatin1Char('x'));
+    while (bytes.size() < (qsizetype(256) << 10)) {
+        bytes += line(session(start, start.addSecs(30), filler)) + '\n';
+        start = start.addSecs(60);
+    }
+    return bytes;
+}
+
+// Changes the bytes at `offset` in place, keeping the file's length and, where asked, its modification time.
+void changeInPlace(qsizetype offset, const QByteArray& to, bool keepModificationTime = false)
+{
+    struct stat before { };
+    ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &before), 0);
+    {
+        QFile file(logPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        ASSERT_EQ(file.write(to), to.size());
+    }
+    if (keepModificationTime) {
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(logPath()).constData(), times, 0), 0);
+    }
+}
+
+// Until the clock the file system dates changes with has moved past the log's change time, so that the next change
+// of the file shows in its change time (a few milliseconds at most).
+void waitForTheFileClock()
+{
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &info), 0);
+    timespec now {};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (
+        now.tv_sec < info.st_ctim.tv_sec || (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec <= info.st_ctim.tv_nsec));
+}
+
+void appendElsewhere(const Session& s)
+{
+    QFile file(logPath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(line(s) + '\n'), line(s).size() + 1);
+}
+
+QStringList notesOf(const SessionHistory& history)
+{
+    QStringList notes;
+    for (const Session& s : history)
+        notes << s.note();
+    return notes;
+}
+
+} // namespace
+
+// Another program's append is taken in by reading its lines alone, and a change of the file's change time alone reads
+// nothing; whether the bytes read before are still as read (another program may have changed a line in place too) is
+// settled by hashing them all again, which the log hands to a runner so that no caller waits for it. A check that
+// fails makes the next call read the file afresh.
+TEST(SessionLog, WhatOthersAppendIsTakenInAtOnceAndTheBytesBeforeItCheckedElsewhere)
+{
+    struct Case {
+        const char* what;
+        bool appended;
+        bool linked; // a hard link made and taken away: only the change time differs
+        bool changedFarBack; // "far back" made "FAR BACK" in place (its modification time kept where nothing grew)
+    };
+    const Case cases[] = {
+        { "an append", true, false, false },
+        { "an append after a line far back changed in place", true, false, true },
+        { "a hard link", false, true, false },
+        { "a line far back changed in place, its modification time put back", false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(AppPaths::supportDir());
+        const QByteArray original = logOfSomeBlocks();
+        writeLog(original);
+        SessionLog log;
+        std::vector<std::shared_ptr<SessionLog::Check>> checks;
+        log.checkElsewhere([&](std::shared_ptr<SessionLog::Check> check) { checks.push_back(std::move(check)); });
+        const SessionHistory first = log.history();
+        ASSERT_EQ(first[0].note(), u"far back"_s);
+        ASSERT_TRUE(checks.empty());
+
+        waitForTheFileClock();
+        if (c.changedFarBack)
+            changeInPlace(original.indexOf("far back"), "FAR BACK", !c.appended);
+        const Session added = session(at(23).addDays(30), at(23, 30).addDays(30), u"from elsewhere"_s);
+        if (c.appended)
+            appendElsewhere(added);
+        if (c.linked) {
+            const QByteArray linked = QFile::encodeName(logPath() + u".link"_s);
+            ASSERT_EQ(::link(QFile::encodeName(logPath()).constData(), linked.constData()), 0);
+            ASSERT_EQ(::unlink(linked.constData()), 0);
+        }
+
+        // Taken in without reading the file afresh: the sessions read before stay where they were.
+        const SessionHistory now = log.history();
+        EXPECT_EQ(now.sessions().data(), first.sessions().data());
+        EXPECT_EQ(now.size(), first.size() + (c.appended ? 1 : 0));
+        if (c.appended)
+            EXPECT_EQ(now.last().note(), u"from elsewhere"_s);
+        ASSERT_EQ(checks.size(), 1U);
+        EXPECT_EQ(checks[0]->passes(), !c.changedFarBack);
+        if (!c.changedFarBack) {
+            EXPECT_EQ(log.history().sessions().data(), first.sessions().data());
+            continue;
+        }
+        // The check failed: the next call reads the file as it is.
+        EXPECT_TRUE(log.checkFailed(checks[0]->generation()));
+        SessionLog fresh;
+        EXPECT_EQ(notesOf(log.history()), notesOf(fresh.history()));
+        EXPECT_EQ(log.history()[0].note(), u"FAR BACK"_s);
+        // A check made for the history read before that has nothing more to say.
+        EXPECT_FALSE(log.checkFailed(checks[0]->generation()));
+    }
+}
+
+// Without a runner the same checks are made in the call, which then sees every change at once.
+TEST(SessionLog, WithoutARunnerTheBytesBeforeAnAppendAreCheckedInTheCall)
+{
+    for (const bool appended : { true, false }) {
+        SCOPED_TRACE(appended ? "appended" : "its modification time put back");
+        QDir().mkpath(AppPaths::supportDir());
+        const QByteArray original = logOfSomeBlocks();
+        writeLog(original);
+        SessionLog log;
+        ASSERT_EQ(log.history()[0].note(), u"far back"_s);
+        waitForTheFileClock();
+        changeInPlace(original.indexOf("far back"), "FAR BACK", !appended);
+        if (appended)
+            appendElsewhere(session(at(23).addDays(30), at(23, 30).addDays(30), u"from elsewhere"_s));
+        const SessionHistory now = log.history();
+        EXPECT_EQ(now[0].note(), u"FAR BACK"_s);
+        EXPECT_EQ(now.last().note(), appended ? u"from elsewhere"_s : u"x"_s.repeated(160));
+    }
+}
+
+// Through the tracker the check runs on a thread of its own; a mismatch it finds is announced, and the next read
+// shows the file as it is.
+TEST(SessionLog, AChangeFoundBehindAnAppendIsAnnouncedAndReadAgain)
+{
+    LogFixture f;
+    const QByteArray original = logOfSomeBlocks();
+    writeLog(original);
+    ASSERT_EQ(f.tracker.allSessions()[0].note(), u"far back"_s);
+    QSignalSpy changed(&f.tracker, &TrackerCore::sessionsChanged);
+    const quint64 notesChanges = f.tracker.notesChanges();
+    changeInPlace(original.indexOf("far back"), "FAR BACK");
+    appendElsewhere(session(at(23).addDays(30), at(23, 30).addDays(30), u"from elsewhere"_s));
+    EXPECT_EQ(f.tracker.allSessions().last().note(), u"from elsewhere"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
+    EXPECT_GT(f.tracker.notesChanges(), notesChanges);
+    const SessionHistory now = f.tracker.allSessions();
+    EXPECT_EQ(now[0].note(), u"FAR BACK"_s);
+    EXPECT_EQ(now.last().note(), u"from elsewhere"_s);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/ColorDot.h"
 #include "kit/ElidedLabel.h"
+#include "kit/LineLimitedLabel.h"
 #include "kit/TabularText.h"
 #include "recap/WrappedStats.h"
 #include "wrapped/StartRhythmChart.h"
@@ -143,4 +144,75 @@ TEST(WrappedPages, SkillsPageDotAndShare)
     auto* share = page->findChild<GradientText*>(QStringLiteral("topSkillShare"));
     ASSERT_NE(share, nullptr);
     EXPECT_EQ(share->text(), QStringLiteral("62%"));
+}
+
+// A skill's name may be as long as its id (64 characters): it is shortened on its card, and the cards keep the height
+// and the quotes every other name leaves them, descenders included. The page is placed as the recap places it, at
+// its slot's size whatever its least width.
+TEST(WrappedPages, NoteCardsKeepTheirHeightAndQuotesBesideALongSkillNameAtEveryScale)
+{
+    test::FakeMotionClock clock;
+    const WrappedPageEnvironment environment { clock, DurationStyle::natural, test::mondayFirst(), QDate(2026, 3, 11) };
+    const Skill shortSkill(QStringLiteral("deep"), QStringLiteral("Deep"), 0x30D158);
+    const QString longId = QStringLiteral("long_gap_") + QString(55, QLatin1Char('q'));
+    ASSERT_EQ(longId.size(), 64);
+    const struct {
+        const char* what;
+        Skill skill;
+    } cases[] = {
+        { "a short name", shortSkill },
+        { "a name made from a long id", Skill::display(longId, {}) },
+        { "a long name of the catalogue", Skill(QStringLiteral("g"), QString(40, QLatin1Char('g')), 0xFF9F0A) },
+    };
+
+    struct Card {
+        int height;
+        QImage quote;
+    };
+    QList<Card> reference;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WrappedStats stats;
+        stats.period = WrappedPeriod::week;
+        WrappedNoteDigest digest;
+        digest.noteCount = 2;
+        digest.highlights = {
+            { QUuid::createUuid(), QStringLiteral("Wrote the long gappy part"), c.skill, test::at(2026, 3, 10, 9) },
+            { QUuid::createUuid(), QStringLiteral("Tidied the page, going on"), shortSkill, test::at(2026, 3, 9, 9) },
+        };
+        stats.noteDigest = digest;
+        QWidget slot;
+        slot.resize(408, 600);
+        QWidget* page = WrappedPages::notes(stats, environment);
+        page->setParent(&slot);
+        page->setGeometry(slot.rect());
+        slot.show();
+        QCoreApplication::processEvents();
+
+        const QList<QWidget*> cards = page->findChildren<QWidget*>(QStringLiteral("noteCard"));
+        ASSERT_EQ(cards.size(), 2);
+        const auto* name = cards.first()->findChild<ElidedLabel*>(QStringLiteral("noteSkill"));
+        EXPECT_NE(name, nullptr) << "the name is shortened where it does not fit";
+        if (name) {
+            EXPECT_EQ(name->text(), c.skill.name());
+            EXPECT_EQ(name->isElided(), c.skill.name().size() > 20);
+        }
+        QList<Card> shown;
+        for (QWidget* card : cards) {
+            auto* quote = card->findChild<LineLimitedLabel*>(QStringLiteral("noteText"));
+            ASSERT_NE(quote, nullptr);
+            EXPECT_LE(card->geometry().right(), page->width()) << "the card stays on its page";
+            EXPECT_GE(quote->height(), quote->heightForWidth(quote->width())) << "the quote's line is whole";
+            shown.append({ card->height(), quote->grab().toImage() });
+        }
+        if (reference.isEmpty()) {
+            reference = shown;
+            continue;
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown.at(i).height, reference.at(i).height) << "card " << i;
+            EXPECT_TRUE(shown.at(i).quote == reference.at(i).quote)
+                << "the quote of card " << i << " is drawn as beside a short name";
+        }
+    }
 }

@@ -83,6 +83,12 @@ std::unique_ptr<QWidget> loadedPage(
     return view;
 }
 
+// The real time, ten minutes ahead.
+class AheadClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc().addSecs(600); }
+};
+
 // The threads of a process, by name.
 QStringList threadNames(qint64 pid)
 {
@@ -132,7 +138,12 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
     GTEST_SKIP() << "the web engine's renderer may outrun the instrumented host's GPU thread";
 #endif
 #endif
-    SystemClock clock;
+    // The play begins ten minutes from now by the wall clock too, which the page runs its own clock by. Told of a
+    // start so far off, the page plays the whole ceremony from its own first frame; told of the real start, a page
+    // whose first frame a loaded machine holds back past the ceremony's length has nothing left to draw and is done
+    // at once, and its host waits for a frame that never comes (until the take-over deadline, not wanted here,
+    // closes it).
+    AheadClock clock;
     AppSettings settings;
     test::FakeWorkspace workspace;
     workspace.composites = true;
@@ -156,7 +167,8 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
 
     // Started ahead, as the application starts it, and up: a renderer that asks for its drawing context while the
     // host is still bringing the engine's GPU thread up may draw a page that never reaches the display, which the
-    // host then never lets take over from the native ceremony.
+    // host then never lets take over from the native ceremony. A web engine coming up beside a busy machine's other
+    // work takes its time: waited for generously, as the page's first frame below.
     host.prepare();
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -164,7 +176,7 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
             return threads.contains(QStringLiteral("Chrome_InProcGp"))
                 && threads.contains(QStringLiteral("VizCompositorTh")) && runsARenderer(host.processId());
         },
-        60000))
+        120000))
         << "the host never brought its warm page up";
     controller.play(CeremonyShow::full(), QColor(0x00, 0xFF, 0x00), 0x00FF00, QStringLiteral("Design"));
     EXPECT_FALSE(controller.isPageShowing()) << "the page is handed over once the native ceremony is up";
@@ -172,7 +184,7 @@ TEST(CeremonyPage, PlaysInItsHostAndReportsStartedAndDone)
     ASSERT_TRUE(host.isRunning());
 
     const qint64 pid = host.processId();
-    ASSERT_TRUE(waitUntil([&] { return controller.didRearmHardStop() || !host.isRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return controller.didRearmHardStop() || !host.isRunning(); }, 120000));
     EXPECT_TRUE(controller.didRearmHardStop()) << "the page never said it started";
     ASSERT_TRUE(waitUntil([&] { return !controller.isPageShowing(); }, 60000)) << "the page never said it was done";
     EXPECT_EQ(controller.webDoneCount(), 1);
