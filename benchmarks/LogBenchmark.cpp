@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QThread>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -271,6 +272,38 @@ void BM_NoteEditOfOneLine(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// A stop's append while a note edit of a line in the middle of the log is being written: how long the append takes
+// (the edit's copy runs beside it; the append waits for the edit's short steps at most).
+void BM_AppendBesideANoteEdit(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return;
+    Tracker t;
+    const SessionHistory held = t.tracker.allSessions();
+    Session current = held[held.size() / 2];
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString note = QStringLiteral("edit").repeated(1 + round % 7);
+        std::optional<TrackerCore::LogChange> outcome;
+        t.tracker.updateNote(
+            SessionRef::of(current, 0), note, [&outcome](TrackerCore::LogChange change) { outcome = change; });
+        // Well inside the edit's copy, which takes tens of milliseconds at these sizes.
+        QThread::msleep(3);
+        state.ResumeTiming();
+        if (!t.tracker.logManual(QStringLiteral("building"), 1, {}))
+            state.SkipWithError("the append failed");
+        state.PauseTiming();
+        while (!outcome)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (*outcome != TrackerCore::LogChange::changed)
+            state.SkipWithError("the edit was not made");
+        current = current.withNote(note);
+        ++round;
+        state.ResumeTiming();
+    }
+}
+
 // The yardstick of a rewrite: the log copied in pieces of 1 MiB to a new file, synced and renamed.
 void BM_LogCopiedAndSynced(benchmark::State& state)
 {
@@ -313,6 +346,12 @@ BENCHMARK(BM_AppendThenAllSessions) LOG_SIZES;
 BENCHMARK(BM_StopWithCardFigures) LOG_SIZES;
 BENCHMARK(BM_NoteEditOfOneLine) LOG_SIZES;
 BENCHMARK(BM_LogCopiedAndSynced) LOG_SIZES;
+BENCHMARK(BM_AppendBesideANoteEdit)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 namespace {

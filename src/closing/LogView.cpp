@@ -864,7 +864,9 @@ NotesState::Services LogView::stateServices(const Services& services)
     AppSettings* settings = &services.settings;
     TrackerCore* tracker = &services.tracker;
     return { [settings] { return settings->durationStyle(); }, services.zone.value_or(QTimeZone::systemTimeZone()),
-        services.searchOffThreadFrom, services.openInPartsFrom, [tracker] { return tracker->allSessions(); } };
+        services.searchOffThreadFrom, services.openInPartsFrom,
+        // An edit names its line in the history as it stands once our own earlier writes are done.
+        [tracker] { return tracker->allSessionsOnceChangesAreWritten(); } };
 }
 
 LogView::LogView(Services services, QWidget* parent)

@@ -2,6 +2,8 @@
 
 #include "platform/FreedMemory.h"
 #include "platform/NamedThread.h"
+#include "tracking/LogBytes.h"
+#include "tracking/LogRewrite.h"
 #include "tracking/Logging.h"
 
 #include <QFile>
@@ -26,25 +28,16 @@ namespace forvale {
 
 namespace {
 
+using LogBytes::Break;
+using LogBytes::breakPrefix;
+using LogBytes::endOfLastBreak;
+using LogBytes::firstBreak;
+using LogBytes::readAt;
+
 // How much of the end of the log is kept to recognise an append, and how much is read at a time.
 constexpr qsizetype tailLength = 64;
 constexpr qsizetype readPiece = qsizetype(1) << 20;
 constexpr unsigned maxParseThreads = 4;
-
-FileError invalidRewrittenSessionError()
-{
-    return { EINVAL, QStringLiteral("sessions.jsonl: The changed session record is not valid") };
-}
-
-FileError unencodableSessionError()
-{
-    return { EINVAL, QStringLiteral("sessions.jsonl: The session record could not be encoded") };
-}
-
-FileError notARegularFileError(const QString& path)
-{
-    return FileError::notRegularFile(path, false);
-}
 
 SessionLog::FileState stateOf(const struct stat& info)
 {
@@ -95,22 +88,6 @@ int openLogForWholeRead(const QString& file, struct stat& info)
     return -1;
 }
 
-bool readAt(int fd, char* into, qsizetype length, off_t offset, qsizetype& got)
-{
-    got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, into + got, static_cast<size_t>(length - got), offset + got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return true;
-}
-
 // A history's capacity: its sessions and room for the appends of a long while.
 size_t roomFor(size_t sessions)
 {
@@ -121,86 +98,6 @@ QByteArray lastBytes(QByteArrayView content)
 {
     return content.last(std::min(tailLength, content.size())).toByteArray();
 }
-
-// Where the first line break of any kind in `bytes` starts and ends (as `forEachLogLine` splits), or none. A break
-// whose first bytes end the view is found once the bytes before it are carried into the next view.
-struct Break {
-    qsizetype start = 0;
-    qsizetype end = 0;
-};
-std::optional<Break> firstBreak(QByteArrayView bytes)
-{
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype size = bytes.size();
-    qsizetype limit = size; // no break found before it yet
-    const auto find = [&](int c, qsizetype from) -> qsizetype {
-        if (from >= limit)
-            return -1;
-        const void* found = std::memchr(data + from, c, static_cast<size_t>(limit - from));
-        return found ? static_cast<const unsigned char*>(found) - data : -1;
-    };
-    // Single bytes; memchr keeps a long stretch without any (a run of zero bytes) quick.
-    for (const char c : { '\n', '\v', '\f', '\r' }) {
-        if (const qsizetype at = find(c, 0); at >= 0)
-            limit = at;
-    }
-    qsizetype start = limit;
-    // The two- and three-byte breaks, by their last byte.
-    const auto multibyte = [&](unsigned char last, qsizetype length, unsigned char first, unsigned char middle) {
-        for (qsizetype at = find(last, length - 1); at >= 0; at = find(last, at + 1)) {
-            if (data[at - length + 1] == first && (length == 2 || data[at - 1] == middle)) {
-                start = std::min(start, at - length + 1);
-                limit = start;
-                return;
-            }
-        }
-    };
-    multibyte(0x85, 2, 0xC2, 0);
-    multibyte(0xA8, 3, 0xE2, 0x80);
-    multibyte(0xA9, 3, 0xE2, 0x80);
-    if (start == size)
-        return std::nullopt;
-    const unsigned char c = data[start];
-    qsizetype length = 1;
-    if (c == '\r')
-        length = start + 1 < size && data[start + 1] == '\n' ? 2 : 1;
-    else if (c == 0xC2)
-        length = 2;
-    else if (c == 0xE2)
-        length = 3;
-    return Break { start, start + length };
-}
-
-// Where the last line break of any kind in `bytes` ends, or 0 when there is none.
-qsizetype endOfLastBreak(QByteArrayView bytes)
-{
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype size = bytes.size();
-    qsizetype end = 0;
-    const auto find = [&](int c, qsizetype before) -> qsizetype {
-        const void* found = before > end ? ::memrchr(data + end, c, static_cast<size_t>(before - end)) : nullptr;
-        return found ? static_cast<const unsigned char*>(found) - data : -1;
-    };
-    for (const char c : { '\n', '\v', '\f', '\r' }) {
-        if (const qsizetype at = find(c, size); at >= 0)
-            end = at + 1;
-    }
-    const auto multibyte = [&](unsigned char last, qsizetype length, unsigned char first, unsigned char middle) {
-        for (qsizetype at = find(last, size); at >= length - 1; at = find(last, at)) {
-            if (data[at - length + 1] == first && (length == 2 || data[at - 1] == middle)) {
-                end = std::max(end, at + 1);
-                return;
-            }
-        }
-    };
-    multibyte(0x85, 2, 0xC2, 0);
-    multibyte(0xA8, 3, 0xE2, 0x80);
-    multibyte(0xA9, 3, 0xE2, 0x80);
-    return end;
-}
-
-// The bytes kept back from a line passed over, in case they start the break that ends it.
-constexpr qsizetype breakPrefix = 2;
 
 // The digest's blocks: small, since every append hashes the last one's bytes again.
 constexpr qsizetype digestBlock = qsizetype(64) << 10;
@@ -308,6 +205,7 @@ QString SessionLog::path()
 
 SessionHistory SessionLog::history()
 {
+    carryOverReplaced();
     const QString file = path();
     const FileState now = stateAt(file);
     if (!m_state || !(now == *m_state)) {
@@ -773,6 +671,8 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
 {
     m_lastAppendKeptPlaces = false;
     m_lastAppendPlace = -1;
+    // What a replaced copy gained comes before this line, as it was written before it.
+    carryOverReplaced();
     const QString file = AppPaths::sessionsFile();
     m_path = file;
     const FileState before = stateAt(file);
@@ -844,137 +744,6 @@ void SessionLog::hashUpTo(const QString& file, const FileState& state)
         ::close(fd);
 }
 
-namespace {
-
-FileError sharedIdError()
-{
-    return { EINVAL, QStringLiteral("sessions.jsonl: More than one session has this id"), FileError::Cause::sharedId };
-}
-
-// ASCII letters in lower case, everything else as it is: ids are matched whatever their case.
-void lowerAscii(const char* from, qsizetype length, char* into)
-{
-    for (qsizetype i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(from[i]);
-        into[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
-    }
-}
-
-} // namespace
-
-namespace {
-
-// Copies `length` bytes of `from`, starting at `offset`, to the end of what was written to `to` so far. The kernel
-// copies within the file system where it can (no byte passes through here); elsewhere the bytes are read and
-// written. False with errno set on a failure, or with errno 0 when `from` ended early; `copiedInAll`, when given,
-// counts the bytes copied either way.
-bool copyRange(int from, off_t offset, qint64 length, int to, QByteArray& buffer, qint64* copiedInAll = nullptr)
-{
-    bool kernelCopies = true;
-    while (length > 0) {
-        if (kernelCopies) {
-            loff_t at = offset;
-            // At most a piece of a gigabyte a call: the kernel refuses a length that would take the offsets past
-            // their range.
-            const ssize_t copied
-                = ::copy_file_range(from, &at, to, nullptr, static_cast<size_t>(std::min<qint64>(length, 1 << 30)), 0);
-            if (copied > 0) {
-                offset += copied;
-                length -= copied;
-                if (copiedInAll)
-                    *copiedInAll += copied;
-                continue;
-            }
-            if (copied == 0) {
-                errno = 0;
-                return false;
-            }
-            if (errno == EINTR)
-                continue;
-            // Not between these files (another file system, a kernel without it): the plain way.
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
-                return false;
-            kernelCopies = false;
-        }
-        if (buffer.size() < readPiece)
-            buffer.resize(readPiece);
-        qsizetype got = 0;
-        if (!readAt(from, buffer.data(), std::min<qint64>(length, buffer.size()), offset, got))
-            return false;
-        if (got == 0) {
-            errno = 0;
-            return false;
-        }
-        if (!PrivateFile::writeAll(to, QByteArray::fromRawData(buffer.constData(), got)))
-            return false;
-        offset += got;
-        length -= got;
-        if (copiedInAll)
-            *copiedInAll += got;
-    }
-    return true;
-}
-
-// What another program appended to the old log after the rewrite's copy ended, from `from` on, read through the
-// descriptor still open on it and appended to the new log. Once the new file has the name, nobody opens the old one any
-// more; a writer that opened it before (open, append, close) may still be about to write, so the old file is read
-// until no descriptor is open on it for writing, which a read lease tells (it is refused while one is). Where leases
-// are not to be had, it is read until a pass finds nothing new. A writer that holds its descriptor across the rename
-// is waited for only a moment.
-struct CarriedOver {
-    qint64 bytes = 0;
-    std::optional<FileError> error;
-};
-CarriedOver carryOver(int old, off_t from, const QString& file)
-{
-    using namespace std::chrono_literals;
-    constexpr auto longestWait = 200ms;
-    const auto startedWaiting = std::chrono::steady_clock::now();
-    CarriedOver carried;
-    QByteArray buffer;
-    // A writer opening the old file while the lease is held breaks it, and the break is told by a signal: SIGIO
-    // unless the descriptor names another, and SIGIO's default would end the application. SIGURG's default is to
-    // ignore it, and the lease is let go at once anyway.
-    ::fcntl(old, F_SETSIG, SIGURG);
-    for (;;) {
-        bool isQuiet = false;
-        bool canTell = true;
-        if (::fcntl(old, F_SETLEASE, F_RDLCK) == 0) {
-            ::fcntl(old, F_SETLEASE, F_UNLCK);
-            isQuiet = true;
-        } else {
-            canTell = errno == EAGAIN;
-        }
-        qint64 gained = 0;
-        for (;;) {
-            if (buffer.size() < readPiece)
-                buffer.resize(readPiece);
-            qsizetype got = 0;
-            if (!readAt(old, buffer.data(), buffer.size(), from, got))
-                return { carried.bytes, FileError::fromErrno(errno, file) };
-            if (got == 0)
-                break;
-            // Whole lines where it can: another writer's line then never lands inside one of these.
-            const auto* lastFeed
-                = static_cast<const char*>(::memrchr(buffer.constData(), '\n', static_cast<size_t>(got)));
-            const qsizetype take = lastFeed && got == buffer.size() ? lastFeed - buffer.constData() + 1 : got;
-            const AppPaths::AppendResult appended
-                = AppPaths::appendDurably(QByteArray::fromRawData(buffer.constData(), take), file);
-            if (appended.error)
-                return { carried.bytes, appended.error };
-            from += take;
-            gained += take;
-            carried.bytes += take;
-        }
-        if (isQuiet || (!canTell && gained == 0) || std::chrono::steady_clock::now() - startedWaiting >= longestWait)
-            return carried;
-        if (canTell)
-            std::this_thread::sleep_for(1ms);
-    }
-}
-
-} // namespace
-
 std::optional<SessionLog::Located> SessionLog::locate(const SessionRef& which, int fd, const struct stat& info)
 {
     // The places hold only while the file is the one the history was read from, laid out as we write it.
@@ -1026,318 +795,154 @@ std::optional<SessionLog::Located> SessionLog::locate(const SessionRef& which, i
     return Located { *found, *place };
 }
 
-SessionLog::RewriteResult SessionLog::rewrite(const SessionRef& which, const Transform& transform)
+SessionLog::RewriteResult SessionLog::rewrite(
+    const SessionRef& which, const Transform& transform, const OnQueue& onQueue)
 {
+    const auto exclusive = [&](const std::function<void()>& step) {
+        if (onQueue)
+            onQueue(step);
+        else
+            step();
+    };
     const QString file = AppPaths::sessionsFile();
-    m_path = file;
-    const int fd = openForReading(file);
-    if (fd < 0) {
-        const int code = errno;
-        if (code == ENOENT || code == ENOTDIR)
-            return {};
-        warnReadFailure(file, code);
-        return { false, false, FileError::fromErrno(code, file) };
-    }
-    struct stat info { };
-    if (::fstat(fd, &info) != 0) {
-        const int code = errno;
-        ::close(fd);
-        warnReadFailure(file, code);
-        return { false, false, FileError::fromErrno(code, file) };
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        qCWarning(lcTracking, "Could not read %s: not a regular file", qUtf8Printable(file));
-        return { false, false, notARegularFileError(file) };
-    }
-    // A linked log stays one file: removing the link would leave its target behind, still holding the session.
-    const bool isLink = QFileInfo(file).isSymLink();
+    // A path that names another file at the rename than the one copied is started again from that one; a file
+    // replaced again and again (a sync tool at work) is given up on after a few tries, changing nothing.
+    constexpr int mostTries = 6;
+    bool othersChanged = false;
+    for (int attempt = 0; attempt < mostTries; ++attempt) {
+        LogRewrite job(file, which, transform, m_longest);
+        LogRewrite::Opened opened = LogRewrite::Opened::failed;
+        std::optional<LogRewrite::Located> located;
+        bool wasInStep = false;
+        exclusive([&] {
+            m_path = file;
+            carryOverReplaced();
+            opened = job.open();
+            if (opened != LogRewrite::Opened::ready)
+                return;
+            wasInStep = m_state && *m_state == stateOf(job.opened());
+            if (std::optional<Located> found = locate(which, job.oldFile(), job.opened()))
+                located = LogRewrite::Located { found->session, found->place };
+        });
+        if (opened == LogRewrite::Opened::missing)
+            return { false, false, std::nullopt, othersChanged };
+        if (opened == LogRewrite::Opened::failed)
+            return { false, false, job.error(), othersChanged };
 
-    struct Change {
-        bool wasValid = false;
-        std::optional<Session> replacement; // none: left out
-        Session::LinePlace place; // of the line changed, in the file read
-        qint64 newLength = 0; // of the line written in its place, without its line feed
-    };
-    std::optional<Change> change;
-    // Lines that carry the id, and those of them that read as the session named.
-    bool idSeen = false;
-    qsizetype copiesSeen = 0;
-    qint64 readUpTo = 0;
-    qint64 written = 0;
-    QByteArray tail; // the last bytes written, to recognise a later append
-    std::optional<FileError> failure;
-    bool readFailed = false;
+        // The copy, the long part, runs wherever the caller runs it: appends go on meanwhile and are caught up with.
+        const bool copied = job.copy(located);
 
-    // The session that replaces a line, encoded; false (with `failure` set) when it cannot be written.
-    const auto replace = [&](const Session& session, Session::LinePlace place, QByteArray& into) -> bool {
-        Change made { SessionRules::isValid(session), transform(session), place, 0 };
-        if (made.replacement) {
-            if (!SessionRules::isValid(*made.replacement)) {
-                failure = invalidRewrittenSessionError();
-                return false;
-            }
-            const auto encoded = TrackerJson::encode(*made.replacement);
-            if (!encoded) {
-                failure = unencodableSessionError();
-                return false;
-            }
-            into += *encoded;
-            into += '\n';
-            made.newLength = encoded->size();
-            // The history takes the session as a fresh read of its line gives it (whole seconds).
-            made.replacement = m_reader.read(*encoded);
-        }
-        change = std::move(made);
-        return true;
-    };
-
-    // The file as read, up to the changed line, the changed line, and the rest as read.
-    QByteArray copyBuffer;
-    const std::optional<Located> located = locate(which, fd, info);
-    const auto copyAround = [&](int out) -> std::optional<PrivateFile::Filled> {
-        const Session::LinePlace place = located->place;
-        QByteArray line;
-        if (!replace(located->session, place, line))
-            return PrivateFile::Filled { false, failure };
-        const off_t restFrom = static_cast<off_t>(place.offset + place.length + 1);
-        qint64 restLength = info.st_size - restFrom;
-        if (!copyRange(fd, 0, place.offset, out, copyBuffer) || !PrivateFile::writeAll(out, line)
-            || !copyRange(fd, restFrom, restLength, out, copyBuffer)) {
-            if (errno == 0)
-                return std::nullopt; // shorter than it was a moment ago: the file is read whole below
-            return PrivateFile::Filled { false, FileError::fromErrno(errno, file) };
-        }
-        // What another program appended meanwhile comes along to the file's end, as a read through takes it; the
-        // history then no longer matches the file and reads it again.
-        qint64 appended = 0;
-        if (!copyRange(
-                fd, static_cast<off_t>(info.st_size), std::numeric_limits<qint64>::max(), out, copyBuffer, &appended)
-            && errno != 0)
-            return PrivateFile::Filled { false, FileError::fromErrno(errno, file) };
-        restLength += appended;
-        written = place.offset + line.size() + restLength;
-        readUpTo = info.st_size + appended;
-        // The new file's last bytes: from the rest, the line and what comes before it, as far as each reaches.
-        const auto bytesAt = [&](off_t at, qsizetype length) {
-            QByteArray bytes(length, Qt::Uninitialized);
-            qsizetype got = 0;
-            return readAt(fd, bytes.data(), length, at, got) && got == length ? bytes : QByteArray();
-        };
-        QByteArray end = bytesAt(static_cast<off_t>(readUpTo - std::min<qint64>(restLength, tailLength)),
-            std::min<qint64>(restLength, tailLength));
-        if (end.size() < tailLength) {
-            const qsizetype before = std::min<qint64>(place.offset, tailLength);
-            end = bytesAt(static_cast<off_t>(place.offset - before), before) + line + end;
-        }
-        tail = lastBytes(end);
-        return PrivateFile::Filled { written > 0 || isLink, std::nullopt };
-    };
-
-    // Only a line holding the id's text (in any case) or an escape (which could spell it) can carry the id: every
-    // other line is copied without being decoded, so the rewrite costs little more than a copy of the file.
-    const QByteArray idText = TrackerJson::uuidText(which.id).toLatin1().toLower();
-    const auto scan = [&](int out) -> PrivateFile::Filled {
-        QByteArray buffer(readPiece, Qt::Uninitialized);
-        QByteArray lowered(readPiece, Qt::Uninitialized);
-        QByteArray pending;
-        pending.reserve(readPiece + 4096);
-        const auto flush = [&]() -> bool {
-            if (pending.isEmpty())
-                return true;
-            if (!PrivateFile::writeAll(out, pending))
-                return false;
-            written += pending.size();
-            tail = lastBytes(tail + pending.last(std::min(tailLength, pending.size())));
-            pending.clear();
-            return true;
-        };
-        // A line longer than the longest any reader reads goes straight through, a piece at a time, never held whole.
-        const auto writeThrough = [&](QByteArrayView bytes) -> bool {
-            if (!flush() || !PrivateFile::writeAll(out, QByteArray::fromRawData(bytes.data(), bytes.size())))
-                return false;
-            written += bytes.size();
-            tail = lastBytes(tail + bytes.last(std::min(tailLength, bytes.size())).toByteArray());
-            return true;
-        };
-        std::vector<qsizetype> marks; // starts of the id's text and of escapes in the piece, in order
-        qsizetype carry = 0;
-        off_t at = 0;
-        bool atEnd = false;
-        bool passingOver = false;
-        while (!atEnd) {
-            if (carry == buffer.size()) {
-                buffer.resize(buffer.size() * 2); // one line longer than the buffer (but within the longest)
-                lowered.resize(buffer.size());
-            }
-            qsizetype got = 0;
-            if (!readAt(fd, buffer.data() + carry, buffer.size() - carry, at, got)) {
-                readFailed = true;
-                return { false, FileError::fromErrno(errno, file) };
-            }
-            at += got;
-            atEnd = got == 0;
-            const qsizetype filled = carry + got;
-            qsizetype from = 0;
-            if (passingOver) {
-                const std::optional<Break> ends = firstBreak(QByteArrayView(buffer.constData(), filled));
-                const qsizetype kept = atEnd || ends ? 0 : std::min(breakPrefix, filled);
-                const qsizetype through = ends ? ends->start : filled - kept;
-                if (!writeThrough(QByteArrayView(buffer.constData(), through))
-                    || ((ends || atEnd) && !writeThrough("\n"))) {
-                    failure = FileError::fromErrno(errno, file);
-                    return { false, failure };
+        RewriteResult result;
+        bool again = false;
+        exclusive([&] {
+            if (!copied || !job.change()) {
+                if (job.error()) {
+                    result = { bool(job.change()), false, job.error(), othersChanged };
+                    return;
                 }
-                if (!ends) {
-                    carry = kept;
-                    std::memmove(buffer.data(), buffer.constData() + filled - kept, static_cast<size_t>(kept));
-                    continue;
-                }
-                passingOver = false;
-                from = ends->end;
+                // The line the history named is not there as named: the history is out of step with the file
+                // somewhere its stat could not tell, and the next call reads it afresh, so that the caller's next try
+                // starts from the file.
+                m_state.reset();
+                m_tail.clear();
+                result = { false, job.idSeen() && which.asRead && job.copiesSeen() == 0, std::nullopt, othersChanged };
+                return;
             }
-            const qint64 pieceOffset = at - filled + from;
-            // Whole lines only, but the last piece to its end: a line feed ends every kind of break that could
-            // reach it. Past the last one, other breaks may end lines too.
-            const QByteArrayView rest(buffer.constData() + from, filled - from);
-            qsizetype whole = rest.size();
-            if (!atEnd) {
-                const auto* lastFeed
-                    = static_cast<const char*>(::memrchr(rest.data(), '\n', static_cast<size_t>(rest.size())));
-                whole = lastFeed ? lastFeed - rest.data() + 1 : 0;
-                if (rest.size() - whole > m_longest)
-                    whole += endOfLastBreak(rest.sliced(whole));
+            if (!job.catchUp()) {
+                result = { true, false, job.error(), othersChanged };
+                return;
             }
-            const QByteArrayView lines = rest.first(whole);
-            lowerAscii(lines.data(), whole, lowered.data());
-            marks.clear();
-            for (qsizetype searchFrom = 0;;) {
-                const qsizetype found = QByteArrayView(lowered.constData(), whole).indexOf(idText, searchFrom);
-                if (found < 0)
-                    break;
-                marks.push_back(found);
-                searchFrom = found + 1;
+            const LogRewrite::Committed committed = job.commit();
+            if (committed == LogRewrite::Committed::replacedMeanwhile) {
+                othersChanged = true;
+                again = true;
+                return;
             }
-            for (const char* escape = lines.data(); (escape = static_cast<const char*>(std::memchr(escape, '\\',
-                                                         static_cast<size_t>(lines.data() + whole - escape))));
-                 ++escape)
-                marks.push_back(escape - lines.data());
-            std::sort(marks.begin(), marks.end());
-            auto mark = marks.cbegin();
-            forEachLogLine(lines, [&](QByteArrayView line) {
-                const qsizetype lineStart = line.data() - lines.data();
-                const qsizetype lineEnd = lineStart + line.size();
-                while (mark != marks.cend() && *mark < lineStart)
-                    ++mark;
-                const bool mayCarry = mark != marks.cend() && *mark < lineEnd && line.size() <= m_longest;
-                std::optional<Session> session = mayCarry ? m_reader.read(line) : std::nullopt;
-                bool isTarget = false;
-                if (session && session->id() == which.id) {
-                    idSeen = true;
-                    if (!which.asRead) {
-                        if (change) {
-                            failure = sharedIdError();
-                            return false;
-                        }
-                        isTarget = true;
-                    } else if (*session == *which.asRead) {
-                        isTarget = !change && copiesSeen++ == which.copy;
-                    }
-                }
-                if (!isTarget) {
-                    pending += line;
-                    pending += '\n';
-                    if (pending.size() >= readPiece && !flush()) {
-                        failure = FileError::fromErrno(errno, file);
-                        return false;
-                    }
-                    return true;
-                }
-                return replace(*session, Session::LinePlace { pieceOffset + lineStart, line.size() }, pending);
-            });
-            if (failure)
-                return { false, failure };
-            carry = rest.size() - whole;
-            if (carry > m_longest) {
-                // Unreadable whatever follows: what came so far goes through now, the rest as it is read.
-                passingOver = true;
-                const qsizetype kept = std::min(breakPrefix, carry);
-                if (!writeThrough(rest.sliced(whole, carry - kept))) {
-                    failure = FileError::fromErrno(errno, file);
-                    return { false, failure };
-                }
-                carry = kept;
-            }
-            std::memmove(buffer.data(), rest.data() + rest.size() - carry, static_cast<size_t>(carry));
-        }
-        readUpTo = at;
-        if (!flush())
-            return { false, FileError::fromErrno(errno, file) };
-        if (!change)
-            return { false, std::nullopt };
-        // No line left: the log goes, unless a link leads to it.
-        return { written > 0 || isLink, std::nullopt };
-    };
-
-    const auto fill = [&](int out) -> PrivateFile::Filled {
-        if (located) {
-            if (std::optional<PrivateFile::Filled> filled = copyAround(out))
-                return *filled;
-            // The file changed under the copy: start again from its first byte.
-            change.reset();
-            written = 0;
-            if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)
-                return { false, FileError::fromErrno(errno, file) };
-        }
-        return scan(out);
-    };
-    std::optional<FileError> error = AppPaths::writeProtected(fill, file);
-    if (readFailed)
-        warnReadFailure(file, error ? error->code : EIO);
-    if (error || !change) {
-        ::close(fd);
-        if (error)
-            return { bool(change), false, error };
-        // The line the history named is not there as named: the history is out of step with the file somewhere its
-        // stat could not tell, and the next call reads it afresh, so that the caller's next try starts from the file.
-        m_state.reset();
-        m_tail.clear();
-        return { false, idSeen && which.asRead && copiesSeen == 0, std::nullopt };
+            result = committed == LogRewrite::Committed::failed
+                ? RewriteResult { true, false, job.error(), othersChanged }
+                : finishRewrite(which, job, wasInStep, othersChanged);
+        });
+        if (!again)
+            return result;
     }
-    if (written == 0 && !isLink) {
-        if (auto removed = AppPaths::removeIfPresent(file)) {
-            ::close(fd);
-            return { true, false, removed };
-        }
-    }
-    // The new file as written, before anything is added to it.
-    FileState after = stateAt(file);
-    if (after.exists && after.size > written)
-        after.size = static_cast<off_t>(written);
-    // What another program appended to the old file after the copy ended comes along to the new one's end.
-    const CarriedOver carried = carryOver(fd, static_cast<off_t>(readUpTo), file);
-    ::close(fd);
-    const bool othersChanged = !(m_state && *m_state == stateOf(info)) || readUpTo != info.st_size || carried.bytes > 0;
-    if (carried.error)
-        return { true, false, carried.error, othersChanged };
+    m_state.reset();
+    m_tail.clear();
+    return { false, false, FileError::fromErrno(EBUSY, file), true };
+}
 
-    // One valid line changed in a history that matched the file read: change that one session in place. Lines
-    // appended since are read by the next call, as another program's appends are.
-    FileState before = stateOf(info);
-    before.size = static_cast<off_t>(readUpTo);
-    const bool inStep = m_state && *m_state == before && change->wasValid
-        && (!change->replacement || SessionRules::isValid(*change->replacement));
-    if (inStep && changeInPlace(which, change->replacement, change->place, change->newLength)) {
-        remember(after, tail, true);
-        m_digest = {};
-        hashUpTo(file, after);
-        return { true, false, std::nullopt, othersChanged };
+SessionLog::RewriteResult SessionLog::finishRewrite(
+    const SessionRef& which, LogRewrite& job, bool wasInStep, bool othersChanged)
+{
+    const QString file = path();
+    // Whatever another program wrote to the old file in the rename's instant goes to the new one's end at once; one
+    // that still holds the old file open for writing goes on writing there, so it is held and carried over later.
+    // A failure there is no failure of the edit, which is on disk: it is warned about and tried again.
+    const LogRewrite::Carried carried = job.carryAfter();
+    if (job.isStillWritten() || carried.error) {
+        m_replaced.hold(job.releaseOld(), job.copiedUpTo(), job.takeKeptName());
+        m_isHolding.store(true, std::memory_order_release);
+    }
+    const LogRewrite::Change& change = *job.change();
+
+    // One valid line changed in a history that matched the file read, and the file since changed only by our own
+    // appends (on the old file, carried into the new one): change that one session in place. Lines others appended
+    // since are read by the next call, as another program's appends are.
+    const struct stat& old = job.opened();
+    const bool sameFile = m_state && m_state->exists && m_state->device == old.st_dev && m_state->inode == old.st_ino
+        && m_state->size <= job.copiedUpTo();
+    othersChanged = othersChanged || !wasInStep || !sameFile || job.copiedUpTo() > m_state->size || carried.bytes > 0;
+    const bool inStep = wasInStep && sameFile && change.wasValid
+        && (!change.replacement || SessionRules::isValid(*change.replacement));
+    if (inStep) {
+        const off_t end = m_state->size;
+        if (changeInPlace(which, change.replacement, change.place, change.newLength)) {
+            const qint64 moved = (change.replacement ? change.newLength + 1 : 0) - (change.place.length + 1);
+            FileState after = stateAt(file);
+            after.size = static_cast<off_t>(end + moved);
+            QByteArray tail;
+            if (after.exists) {
+                const int fd = openForReading(file);
+                tail.resize(std::min<qsizetype>(tailLength, after.size));
+                qsizetype got = 0;
+                const bool ok = fd >= 0 && readAt(fd, tail.data(), tail.size(), after.size - tail.size(), got)
+                    && got == tail.size();
+                if (fd >= 0)
+                    ::close(fd);
+                if (!ok) {
+                    m_state.reset();
+                    m_tail.clear();
+                    return { true, false, std::nullopt, othersChanged };
+                }
+            } else if (after.size != 0) {
+                m_state.reset();
+                m_tail.clear();
+                return { true, false, std::nullopt, othersChanged };
+            }
+            remember(after, tail, true);
+            m_digest = {};
+            hashUpTo(file, after);
+            return { true, false, std::nullopt, othersChanged };
+        }
     }
     // Anything else (a changed file, an unreadable line made readable, a file laid out otherwise, whose lines the
     // rewrite moved): the next call reads the file again.
     m_state.reset();
     m_tail.clear();
     return { true, false, std::nullopt, othersChanged };
+}
+
+qint64 SessionLog::carryOverReplaced(bool atQuit)
+{
+    // Copies that a crash left beside the log, once per process.
+    if (!m_hasRecovered) {
+        m_hasRecovered = true;
+        LogCarryOver::recover(AppPaths::sessionsFile());
+    }
+    if (!m_replaced.isHolding())
+        return 0;
+    const LogCarryOver::Outcome outcome = m_replaced.carry(AppPaths::sessionsFile(), atQuit);
+    m_isHolding.store(m_replaced.isHolding(), std::memory_order_release);
+    return outcome.bytes;
 }
 
 bool SessionLog::changeInPlace(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tracking/AppPaths.h"
+#include "tracking/LogCarryOver.h"
 #include "tracking/Session.h"
 #include "tracking/SessionHistory.h"
 #include "tracking/SessionLineReader.h"
@@ -20,6 +21,8 @@
 #include <sys/types.h>
 
 namespace forvale {
+
+class LogRewrite;
 
 // "sessions.jsonl" and the history read from it, held in memory so that no reader reads the file again.
 //
@@ -82,7 +85,13 @@ public:
     //
     // When the history is in step with the file and the file is laid out as the tracker writes it (every line ending
     // in one line feed, nothing between lines), the line is found by its place, its bytes are checked, and the rest
-    // of the file is copied around it without being read here; anything else streams the whole file through.
+    // of the file is copied around it without being read here; anything else streams the whole file through
+    // (`LogRewrite`). No line another program writes meanwhile is lost: what the old file gains is caught up with
+    // before the rename, and a copy still written to after it is held and carried over (`carryOverReplaced`).
+    //
+    // The copy runs on the calling thread; the steps that read or change the history (finding the line, the catch-up,
+    // the rename) run through `onQueue`, which runs them where every other call of the log runs, so that an append
+    // waits for those short steps only and never for the copy. Without it they run in line.
     using Transform = std::function<std::optional<Session>(const Session&)>;
     struct RewriteResult {
         bool found = false;
@@ -93,7 +102,20 @@ public:
         // while it was rewritten. Whoever shows the history then reads it again.
         bool othersChanged = false;
     };
-    RewriteResult rewrite(const SessionRef& which, const Transform& transform);
+    using OnQueue = std::function<void(const std::function<void()>&)>;
+    RewriteResult rewrite(const SessionRef& which, const Transform& transform, const OnQueue& onQueue = {});
+
+    // Carries over what the copies of the log that a rewrite replaced, still written to by another program, gained
+    // since (every call of the log does this first); at quit everything, and they are let go. The bytes carried.
+    qint64 carryOverReplaced(bool atQuit = false);
+    // Lets such copies go without carrying anything over: everything is being erased.
+    void forgetReplaced()
+    {
+        m_replaced.forget();
+        m_isHolding.store(false, std::memory_order_release);
+    }
+    // Whether such a copy is held; safe to ask from any thread.
+    bool isHoldingReplaced() const { return m_isHolding.load(std::memory_order_acquire); }
 
     // What the file looked like when the history was last brought up to date with it.
     struct FileState {
@@ -200,6 +222,9 @@ private:
         Session::LinePlace place;
     };
     std::optional<Located> locate(const SessionRef& which, int fd, const struct stat& info);
+    // After the rename: the history changed in place where it can, the old file carried over and, when still written
+    // to, held.
+    RewriteResult finishRewrite(const SessionRef& which, LogRewrite& job, bool wasInStep, bool othersChanged);
     // After our own rewrite of one valid line (at `place`) of a history that matched the file: that one session
     // changed in place (the replacement written `newLength` bytes long), the places after it moved.
     bool changeInPlace(
@@ -234,6 +259,9 @@ private:
     CheckRunner m_checkRunner;
     // Counts the whole reads: a check made before the last one has nothing left to say.
     quint64 m_generation = 0;
+    LogCarryOver m_replaced;
+    bool m_hasRecovered = false;
+    std::atomic<bool> m_isHolding = false;
 };
 
 } // namespace forvale

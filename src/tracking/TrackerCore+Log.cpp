@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,6 +142,12 @@ SessionHistory TrackerCore::allSessions()
     return history;
 }
 
+SessionHistory TrackerCore::allSessionsOnceChangesAreWritten()
+{
+    m_rewriteQueue->drain();
+    return allSessions();
+}
+
 bool TrackerCore::appendToLog(const Session& session)
 {
     if (!SessionRules::isValid(session)) {
@@ -237,27 +244,61 @@ bool TrackerCore::deleteSession(const QUuid& id)
     return changeLoggedSession(SessionRef::byId(id), removal) == LogChange::changed;
 }
 
+std::function<void(const std::function<void()>&)> TrackerCore::onIoQueue() const
+{
+    return [io = m_ioQueue.get()](const std::function<void()>& step) { io->sync(step); };
+}
+
+void TrackerCore::followReplacedLog()
+{
+    if (!m_log->isHoldingReplaced() || m_carryTimer)
+        return;
+    m_carryTimer = new QTimer(this);
+    m_carryTimer->setInterval(500);
+    connect(m_carryTimer, &QTimer::timeout, this, [this] {
+        QPointer<TrackerCore> self(this);
+        ioQueue().async([self, log = m_log] {
+            const qint64 carried = log->carryOverReplaced();
+            const bool isHolding = log->isHoldingReplaced();
+            postToThreadOf(QCoreApplication::instance(), [self, carried, isHolding] {
+                if (!self)
+                    return;
+                if (carried > 0)
+                    self->notifySessionsChanged();
+                if (!isHolding && self->m_carryTimer) {
+                    self->m_carryTimer->deleteLater();
+                    self->m_carryTimer = nullptr;
+                }
+            });
+        });
+    });
+    m_carryTimer->start();
+}
+
 TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which, const SessionTransform& transform)
 {
-    const SessionLog::RewriteResult result
-        = ioQueue().syncResult<SessionLog::RewriteResult>([&, log = m_log] { return log->rewrite(which, transform); });
+    const SessionLog::RewriteResult result = m_rewriteQueue->syncResult<SessionLog::RewriteResult>(
+        [&, log = m_log, onQueue = onIoQueue()] { return log->rewrite(which, transform, onQueue); });
+    followReplacedLog();
     return finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
 }
 
 void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done)
 {
     QPointer<TrackerCore> self(this);
-    ioQueue().async([self, log = m_log, which, transform = std::move(transform), done = std::move(done)] {
-        const SessionLog::RewriteResult result = log->rewrite(which, transform);
-        postToThreadOf(QCoreApplication::instance(), [self, result, done] {
-            if (!self)
-                return;
-            const LogChange change
-                = self->finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
-            if (done)
-                done(change);
+    m_rewriteQueue->async(
+        [self, log = m_log, onQueue = onIoQueue(), which, transform = std::move(transform), done = std::move(done)] {
+            const SessionLog::RewriteResult result = log->rewrite(which, transform, onQueue);
+            postToThreadOf(QCoreApplication::instance(), [self, result, done] {
+                if (!self)
+                    return;
+                self->followReplacedLog();
+                const LogChange change
+                    = self->finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
+                if (done)
+                    done(change);
+            });
         });
-    });
 }
 
 TrackerCore::LogChange TrackerCore::finishChange(
@@ -299,8 +340,9 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
 {
     Q_ASSERT(isMainThread());
     QPointer<TrackerCore> self(this);
-    ioQueue().async([self, log = m_log, which, transform = noteChange(note), done = std::move(done)] {
-        SessionLog::RewriteResult result = log->rewrite(which, transform);
+    m_rewriteQueue->async([self, log = m_log, onQueue = onIoQueue(), which, transform = noteChange(note),
+                              done = std::move(done)] {
+        SessionLog::RewriteResult result = log->rewrite(which, transform, onQueue);
         bool othersChanged = result.othersChanged;
         std::optional<SessionRef> lineNow;
         // Changed elsewhere since it was logged (a sync tool, another computer): the line that is still this session
@@ -308,7 +350,8 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
         // line that changes again meanwhile is looked up again, a few times at most.
         for (int attempt = 0; attempt < 3 && !result.error && !result.found && result.changedElsewhere && which.asRead;
              ++attempt) {
-            const SessionHistory history = log->history();
+            SessionHistory history;
+            onQueue([&] { history = log->history(); });
             const Session* unchangedNote = nullptr;
             const Session* sameId = nullptr;
             for (const Session& line : history) {
@@ -328,12 +371,13 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
                     result.changedElsewhere = false; // gone: not found
                 break;
             }
-            result = log->rewrite(refOf(history, *unchangedNote), transform);
+            result = log->rewrite(refOf(history, *unchangedNote), transform, onQueue);
             othersChanged = othersChanged || result.othersChanged;
         }
         postToThreadOf(QCoreApplication::instance(), [self, result, othersChanged, lineNow, done] {
             if (!self)
                 return;
+            self->followReplacedLog();
             NoteWrite outcome;
             if (result.error) {
                 self->noteStorageFailure(*result.error, StorageTask::note);

@@ -1,5 +1,7 @@
 #include "tracking/TrackerCore.h"
 
+#include "tracking/SessionLog.h"
+
 #include "platform/MainThread.h"
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
@@ -233,6 +235,10 @@ void TrackerCore::discardOpenSessionForErase()
     resetToIdle();
     // Interrupted sessions go with the data: none holds up the next start.
     m_unplacedOrphans.clear();
+    // So do copies of the log a note edit replaced while another program still wrote to them: nothing of theirs may
+    // come back into a log started afresh.
+    m_rewriteQueue->drain();
+    ioQueue().sync([log = m_log] { log->forgetReplaced(); });
 }
 
 void TrackerCore::startTicking()

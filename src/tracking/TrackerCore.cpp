@@ -20,11 +20,18 @@ TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& se
     , m_settings(settings)
     , m_ioQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-io")))
     , m_checkQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-check")))
+    , m_rewriteQueue(std::make_unique<SerialQueue>(QStringLiteral("tracker-rewrite")))
 {
     checkLogOffTheQueue();
 }
 
-TrackerCore::~TrackerCore() = default;
+TrackerCore::~TrackerCore()
+{
+    // Rewrites under way finish first; then what a replaced copy of the log gained since goes to the log, its last
+    // half line too: once this process is gone nobody would carry it over.
+    m_rewriteQueue.reset();
+    m_ioQueue->sync([log = m_log] { (void)log->carryOverReplaced(true); });
+}
 
 QString TrackerCore::storageErrorText(const FileError& error, StorageTask task)
 {
@@ -135,6 +142,7 @@ void TrackerCore::drainPendingIO() const
 {
     if (m_historyQueue)
         m_historyQueue->drain();
+    m_rewriteQueue->drain();
     ioQueue().drain();
 }
 

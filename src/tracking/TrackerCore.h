@@ -127,6 +127,10 @@ public:
     // Served from the history held in memory and shared with every reader; one stat of the file per call tells
     // whether it must read anything (only lines appended by others, or the whole file after any other change).
     SessionHistory allSessions();
+    // The same once every note edit and removal queued before the call is written. `allSessions()` never waits for
+    // them (a stop's figures must not wait for a rewrite of the log): a caller that names a line by a history must
+    // name it in the history its own earlier change left.
+    SessionHistory allSessionsOnceChangesAreWritten();
     // Reads the log into memory without waiting for it, on a thread of its own so that no call on the I/O queue
     // waits behind it, and hands it to the I/O queue, so that later readers find it there. Called once at launch;
     // `historyLoaded()` follows.
@@ -303,6 +307,12 @@ private:
     void markHistoryLoaded();
     // Has the log check the bytes it read before on the check queue, and a mismatch read again and announced.
     void checkLogOffTheQueue();
+    // Runs a step of a rewrite on the I/O queue, from the rewrite's own queue.
+    std::function<void(const std::function<void()>&)> onIoQueue() const;
+    // While a copy of the log that a rewrite replaced is still written to by another program, what it gains is carried
+    // over on a timer too, not only at the log's next call.
+    void followReplacedLog();
+    QTimer* m_carryTimer = nullptr;
     std::optional<QString> m_dataWarning;
     quint64 m_notesChanges = 0;
     PlaceTaken m_lastPlaceTaken;
@@ -377,6 +387,9 @@ private:
     // Where the log's earlier bytes are hashed again after another program appended to it, so that no reader waits for
     // it; destroyed first, as its work hands a mismatch to the I/O queue.
     std::unique_ptr<SerialQueue> m_checkQueue;
+    // Note edits and removals: the copy of the log runs here, so that a start or a stop on the I/O queue waits only for
+    // a rewrite's short steps there (finding the line, the catch-up, the rename). Destroyed before the I/O queue.
+    std::unique_ptr<SerialQueue> m_rewriteQueue;
 };
 
 } // namespace forvale

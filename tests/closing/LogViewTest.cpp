@@ -725,6 +725,7 @@ TEST(LogView, EditsCommitCancelAndClear)
     row->editor()->setPlainText(u"second, <b>changed</b>  "_s);
     QTest::keyClick(row->editor(), Qt::Key_Return);
     EXPECT_EQ(view.editingId(), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
     EXPECT_EQ(w.tracker.allSessions().last().note(), u"second, <b>changed</b>"_s);
     row = view.list()->rowFor(secondId);
     ASSERT_TRUE(row);

@@ -13,13 +13,19 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <QMap>
 #include <QSet>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace forvale;
 
@@ -389,4 +395,214 @@ TEST(CrashHarness, ACampaignOfCrashesOffersEverySessionUntilTheUserAnswers)
     EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("orphaned-session*") }, QDir::Files), QStringList());
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/open-session.json")));
     QDir(root).removeRecursively();
+}
+
+namespace {
+
+// Another program appending to the log of a run: one line at a time, each through its own open, write and close, a
+// millisecond apart, counting the lines it wrote whole.
+class Appender {
+public:
+    explicit Appender(const QString& log)
+        : m_log(QFile::encodeName(log))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~Appender() { stop(); }
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+    static QByteArray line(int number)
+    {
+        const QDateTime end = QDateTime(QDate(2026, 6, 1), QTime(9, 0), QTimeZone::utc()).addSecs(600LL * number);
+        return *TrackerJson::encode(Session(QUuid::createUuid(), QStringLiteral("building"), end.addSecs(-300), end,
+                   300, QStringLiteral("outside %1").arg(number), Session::sourceManual))
+            + '\n';
+    }
+    // How many lines it wrote; it writes no more.
+    int stop()
+    {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_written;
+    }
+
+private:
+    void run()
+    {
+        while (!m_stopping) {
+            const QByteArray bytes = line(m_written);
+            const int fd = ::open(m_log.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0 && ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size())
+                ++m_written;
+            if (fd >= 0)
+                ::close(fd);
+            const timespec pause { 0, 1'000'000 };
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+
+    QByteArray m_log;
+    std::atomic<bool> m_stopping = false;
+    int m_written = 0;
+    std::thread m_thread;
+};
+
+// A log of a few hundred sessions for the edits, in a folder of its own.
+QString seededForEdits()
+{
+    const QString root = test::testHome() + QStringLiteral("/seed-edits");
+    if (QDir(root).exists())
+        return root;
+    const QString folder = root + QStringLiteral("/data/Forvale");
+    EXPECT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/config")));
+    QByteArray log;
+    const QDateTime first(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc());
+    for (int i = 0; i < 300; ++i) {
+        const QDateTime end = first.addSecs(3600LL * i);
+        log += *TrackerJson::encode(Session(QUuid::createUuid(), QStringLiteral("building"), end.addSecs(-1200), end,
+                   1200, QStringLiteral("seed %1").arg(i), Session::sourceMacApp))
+            + '\n';
+    }
+    QFile file(folder + QStringLiteral("/sessions.jsonl"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(log), log.size());
+    return root;
+}
+
+struct EditsRun {
+    Outcome outcome;
+    int appended = 0;
+    QStringList trace;
+    QString root;
+};
+
+// The edits under the shim in a fresh copy at `root`, killed at call `killAt` (0: never), with the appender running.
+EditsRun runEdits(const QString& root, long killAt)
+{
+    EditsRun run;
+    run.root = root;
+    EXPECT_TRUE(copyTree(seededForEdits(), root));
+    const QString folder = root + QStringLiteral("/data/Forvale");
+    const QString trace = root + QStringLiteral("/trace");
+    Appender appender(folder + QStringLiteral("/sessions.jsonl"));
+    run.outcome = runChild({ QStringLiteral("edits"), root + QStringLiteral("/journal") }, root,
+        { { QStringLiteral("LD_PRELOAD"), QStringLiteral(FORVALE_CRASH_SHIM) },
+            { QStringLiteral("FORVALE_SHIM_DIR"), folder }, { QStringLiteral("FORVALE_SHIM_TRACE"), trace },
+            { QStringLiteral("FORVALE_SHIM_KILL_AT"), QString::number(killAt) } });
+    run.appended = appender.stop();
+    // The next launch, which carries over what a copy replaced under way still held.
+    const Outcome launch = runChild({ QStringLiteral("launch") }, root);
+    EXPECT_EQ(launch.exitCode, 0) << launch.output.toStdString();
+    QFile file(trace);
+    if (file.open(QIODevice::ReadOnly))
+        run.trace = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+// Every line of either side once: each seeded session with its old note, or its new one once the edit was reported
+// done (either while it was under way); each appended line. A line the next launch carried over from a copy a crash
+// left comes after those appended since, and a carry-over killed halfway leaves its torn first part (as an append
+// killed halfway does) beside the whole line.
+QStringList editsFaults(const EditsRun& run)
+{
+    QStringList faults;
+    QMap<QUuid, QString> edited; // reported done
+    QMap<QUuid, QString> inFlight;
+    QFile journal(run.root + QStringLiteral("/journal"));
+    if (journal.open(QIODevice::ReadOnly)) {
+        std::optional<std::pair<QUuid, QString>> begun;
+        for (const QString& line : QString::fromUtf8(journal.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(u' ');
+            if (words.value(0) == u"begin") {
+                begun = std::pair(QUuid::fromString(words.value(2)), words.value(3));
+            } else if (words.value(0) == u"end" && begun) {
+                edited.insert(begun->first, begun->second);
+                begun.reset();
+            }
+        }
+        if (begun)
+            inFlight.insert(begun->first, begun->second);
+    }
+    QFile log(run.root + QStringLiteral("/data/Forvale/sessions.jsonl"));
+    if (!log.open(QIODevice::ReadOnly))
+        return { QStringLiteral("no log") };
+    QMap<int, int> seeds; // seed number → copies
+    QMap<int, int> outside;
+    QByteArrayList torn;
+    QByteArrayList whole;
+    forEachLogLine(log.readAll(), [&](QByteArrayView text) {
+        const std::optional<Session> session = TrackerJson::decodeSession(text);
+        if (!session) {
+            torn << text.toByteArray();
+            return true;
+        }
+        const QString note = session->note();
+        if (note.startsWith(u"outside ")) {
+            ++outside[note.mid(8).toInt()];
+            whole << text.toByteArray();
+            return true;
+        }
+        const QString want = edited.value(session->id());
+        const bool isSeedNote = note.startsWith(u"seed ");
+        if (!want.isEmpty() && note != want)
+            faults << QStringLiteral("an edit reported done is not there: ") + note;
+        else if (want.isEmpty() && !isSeedNote && note != inFlight.value(session->id()))
+            faults << QStringLiteral("a note nobody wrote: ") + note;
+        // Seed i ends i hours after the first.
+        ++seeds[static_cast<int>(
+            QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc()).secsTo(session->endedAt()) / 3600)];
+        return true;
+    });
+    for (int i = 0; i < 300; ++i) {
+        if (seeds.value(i) != 1)
+            faults << QStringLiteral("%1 copies of seed %2").arg(seeds.value(i)).arg(i);
+    }
+    for (int i = 0; i < run.appended; ++i) {
+        if (outside.value(i) != 1)
+            faults << QStringLiteral("%1 copies of outside %2").arg(outside.value(i)).arg(i);
+    }
+    for (const QByteArray& part : torn) {
+        const bool isFirstPart
+            = std::any_of(whole.cbegin(), whole.cend(), [&](const QByteArray& line) { return line.startsWith(part); });
+        if (!isFirstPart)
+            faults << QStringLiteral("an unreadable line: ") + QString::fromUtf8(part.left(80));
+    }
+    return faults;
+}
+
+} // namespace
+
+// Three note edits, killed at each of their calls in turn while another program appends: after the next launch no line
+// of either side is lost or doubled.
+TEST(CrashHarness, EditsKilledAtEachCallWithAnAppenderLoseNoLine)
+{
+    const EditsRun whole = runEdits(test::testHome() + QStringLiteral("/edits-whole"), 0);
+    ASSERT_FALSE(whole.outcome.crashed) << whole.outcome.output.toStdString();
+    ASSERT_EQ(whole.outcome.exitCode, 0) << whole.outcome.output.toStdString();
+    EXPECT_EQ(editsFaults(whole).join(u'\n').toStdString(), "");
+    const QString all = whole.trace.join(u'\n');
+    for (const char* call : { " open ", " write ", " fsync ", " rename ", " unlink " })
+        EXPECT_TRUE(all.contains(QLatin1String(call))) << call;
+    ASSERT_GT(whole.appended, 0);
+
+    // The calls differ a little from run to run (what is caught up with depends on the appender): a kill past the
+    // last call of a run finds it done.
+    const long calls = static_cast<long>(whole.trace.size());
+    int killed = 0;
+    for (long k = 1; k <= calls + 2; ++k) {
+        SCOPED_TRACE(QStringLiteral("killed at call %1 of about %2").arg(k).arg(calls).toStdString());
+        const EditsRun run = runEdits(test::testHome() + QStringLiteral("/edits-%1").arg(k), k);
+        killed += run.outcome.crashed;
+        if (!run.outcome.crashed)
+            EXPECT_EQ(run.outcome.exitCode, 0) << run.outcome.output.toStdString();
+        EXPECT_EQ(editsFaults(run).join(u'\n').toStdString(), "")
+            << (run.trace.isEmpty() ? "" : run.trace.last().toStdString());
+        QDir(run.root).removeRecursively();
+    }
+    EXPECT_GE(killed, calls - 4);
+    std::cout << "[ figures  ] " << killed << " kills among about " << calls << " calls of three edits, "
+              << whole.appended << " lines appended beside the whole run\n";
 }

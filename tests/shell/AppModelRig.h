@@ -221,7 +221,12 @@ struct AppModelRig {
         }
     }
 
-    SessionHistory logged() const { return model->tracker().allSessions(); }
+    // What the log holds once every write queued so far is done (a note's is written while the caller goes on).
+    SessionHistory logged() const
+    {
+        model->tracker().drainPendingIO();
+        return model->tracker().allSessions();
+    }
 
     // Writes the marker an interrupted run would have left behind.
     static OpenSessionMarker leaveMarker(

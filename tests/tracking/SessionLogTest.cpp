@@ -3,8 +3,10 @@
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
+#include "support/NoRoomLeft.h"
 #include "support/TestEnvironment.h"
 #include "tracking/SessionLog.h"
+#include "platform/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
+#include <future>
+#include <thread>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -876,6 +881,21 @@ QStringList notesOf(const SessionHistory& history)
     return notes;
 }
 
+std::optional<Session> toNewNote(const Session& s)
+{
+    return s.withNote(u"new"_s);
+}
+
+int openToAppendTo(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+bool writeAs(int fd, const QByteArray& bytes)
+{
+    return ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+}
+
 } // namespace
 
 // Another program's append is taken in by reading its lines alone, and a change of the file's change time alone reads
@@ -980,4 +1000,203 @@ TEST(SessionLog, AChangeFoundBehindAnAppendIsAnnouncedAndReadAgain)
     const SessionHistory now = f.tracker.allSessions();
     EXPECT_EQ(now[0].note(), u"FAR BACK"_s);
     EXPECT_EQ(now.last().note(), u"from elsewhere"_s);
+}
+
+// A stop's append never waits for a rewrite's copy: only for its short steps on the queue. What it appended to the
+// old file meanwhile is in the new one, after the edited line.
+TEST(SessionLog, AnAppendWaitsOnlyForARewritesShortSteps)
+{
+    const Session a = session(at(7), at(8), u"old"_s);
+    const Session b = session(at(8), at(9));
+    const Session c = session(at(9), at(10));
+    writeLog(line(a) + '\n' + line(b) + '\n');
+    SessionLog log;
+    SerialQueue io(u"test-io"_s);
+    ASSERT_EQ(io.syncResult<SessionHistory>([&] { return log.history(); }).size(), 2);
+
+    std::promise<void> copying;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> rewritten = false;
+    SessionLog::RewriteResult result;
+    std::thread rewriter([&] {
+        result = log.rewrite(
+            SessionRef::of(a, 0),
+            [&](const Session& s) {
+                copying.set_value();
+                (void)released.wait_for(std::chrono::seconds(10));
+                return toNewNote(s);
+            },
+            [&](const std::function<void()>& step) { io.sync(step); });
+        rewritten = true;
+    });
+    copying.get_future().wait();
+    EXPECT_FALSE(io.syncResult<std::optional<FileError>>([&] { return log.append(line(c) + '\n'); }));
+    EXPECT_FALSE(rewritten) << "the append waited for the whole rewrite";
+    release.set_value();
+    rewriter.join();
+
+    EXPECT_TRUE(result.found);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + line(b) + '\n' + line(c) + '\n');
+    SessionLog fresh;
+    EXPECT_EQ(io.syncResult<SessionHistory>([&] { return log.history(); }).toList(), fresh.history().toList());
+}
+
+// A sync tool puts a copy with a line of its own in the log's place while the edit copies: the edit starts again
+// from that copy instead of renaming over it.
+TEST(SessionLog, ARewriteStartsAgainFromAFilePutInItsPlace)
+{
+    const Session a = session(at(7), at(8), u"old"_s);
+    const Session b = session(at(8), at(9));
+    const Session c = session(at(9), at(10), u"synced"_s);
+    writeLog(line(a) + '\n' + line(b) + '\n');
+    SessionLog log;
+    ASSERT_EQ(log.history().size(), 2);
+    int steps = 0;
+    const auto syncToolMeanwhile = [&](const std::function<void()>& step) {
+        if (++steps == 2) {
+            QFile copy(logPath() + u".sync"_s);
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(readLog() + line(c) + '\n');
+            copy.close();
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(logPath()).constData()), 0);
+        }
+        step();
+    };
+    const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(a, 0), toNewNote, syncToolMeanwhile);
+    EXPECT_TRUE(result.found);
+    EXPECT_FALSE(result.error);
+    EXPECT_TRUE(result.othersChanged);
+    EXPECT_GE(steps, 4) << "not started again";
+    EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + line(b) + '\n' + line(c) + '\n');
+    SessionLog fresh;
+    EXPECT_EQ(log.history().toList(), fresh.history().toList());
+}
+
+// A logger that keeps one descriptor open on the log (`exec 3>>`, `tee -a`) writes into the copy a rewrite replaced.
+// That copy is held and what it gains is carried over in whole lines, a line written in two parts as one, at every
+// call of the log; a carry-over that fails is told and tried again; once the logger is gone the copy is let go.
+TEST(SessionLog, AReplacedCopyStillWrittenToIsCarriedOverLineByLine)
+{
+    const Session a = session(at(7), at(8), u"old"_s);
+    writeLog(line(a) + '\n');
+    SessionLog log;
+    ASSERT_EQ(log.history().size(), 1);
+    QByteArray expected = line(a.withNote(u"new"_s)) + '\n';
+    const QByteArray d = line(session(at(9), at(10), u"d"_s)) + '\n';
+    const QByteArray e = line(session(at(10), at(11), u"e"_s)) + '\n';
+    const QByteArray f = line(session(at(11), at(12), u"f"_s)) + '\n';
+    const int logger = openToAppendTo(logPath());
+    ASSERT_GE(logger, 0);
+    ASSERT_TRUE(writeAs(logger, d.first(30)));
+
+    const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(a, 0), toNewNote);
+    EXPECT_TRUE(result.found);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(readLog(), expected) << "half a line was cut off its rest";
+    EXPECT_TRUE(log.isHoldingReplaced());
+
+    ASSERT_TRUE(writeAs(logger, d.sliced(30) + e));
+    EXPECT_EQ(log.history().size(), 3);
+    expected += d + e;
+    EXPECT_EQ(readLog(), expected);
+
+    ASSERT_TRUE(writeAs(logger, f));
+    {
+        test::LogCapture capture;
+        test::NoRoomLeft full;
+        EXPECT_EQ(log.history().size(), 3);
+        EXPECT_FALSE(capture.warnings(u"forvale.tracking"_s).isEmpty());
+    }
+    EXPECT_EQ(readLog(), expected);
+    EXPECT_EQ(log.history().size(), 4);
+    expected += f;
+    EXPECT_EQ(readLog(), expected);
+
+    ::close(logger);
+    (void)log.history();
+    EXPECT_FALSE(log.isHoldingReplaced());
+    SessionLog fresh;
+    EXPECT_EQ(log.history().toList(), fresh.history().toList());
+}
+
+// The tracker carries a held copy over on a timer while nothing else calls the log, and at quit, a last half line
+// too (ended with a line feed).
+TEST(SessionLog, TheTrackerCarriesAHeldCopyOverOnATimerAndAtQuit)
+{
+    const Session a = session(at(7), at(8), u"old"_s);
+    writeLog(line(a) + '\n');
+    const QByteArray d = line(session(at(9), at(10), u"d"_s)) + '\n';
+    const QByteArray e = line(session(at(10), at(11), u"e"_s));
+    const int logger = openToAppendTo(logPath());
+    ASSERT_GE(logger, 0);
+    {
+        LogFixture f;
+        ASSERT_EQ(f.tracker.allSessions().size(), 1);
+        std::optional<TrackerCore::LogChange> outcome;
+        f.tracker.updateNote(SessionRef::of(a, 0), u"new"_s, [&](TrackerCore::LogChange change) { outcome = change; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(*outcome, TrackerCore::LogChange::changed);
+        QSignalSpy changed(&f.tracker, &TrackerCore::sessionsChanged);
+        ASSERT_TRUE(writeAs(logger, d));
+        EXPECT_TRUE(test::waitUntil([&] { return readLog().endsWith(d); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
+        ASSERT_TRUE(writeAs(logger, e));
+    }
+    EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + d + e + '\n');
+    ::close(logger);
+}
+
+// A hole in the log (a stretch never written) stays a hole through a rewrite, whichever way the rewrite goes.
+TEST(SessionLog, AHoleInTheLogStaysAHole)
+{
+    const Session a = session(at(7), at(8));
+    const Session b = session(at(8), at(9), u"old"_s);
+    constexpr qint64 hole = qint64(8) << 20;
+    for (const bool readFirst : { false, true }) {
+        SCOPED_TRACE(readFirst ? "found by its place" : "filtered line by line");
+        writeLog(line(a) + '\n');
+        {
+            const int fd = ::open(QFile::encodeName(logPath()).constData(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, line(a).size() + 1 + hole), 0);
+            ASSERT_GE(::lseek(fd, 0, SEEK_END), 0);
+            ASSERT_TRUE(writeAs(fd, '\n' + line(b) + '\n'));
+            ::close(fd);
+        }
+        SessionLog log;
+        if (readFirst)
+            ASSERT_EQ(log.history().size(), 2);
+        const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(b, 0), toNewNote);
+        EXPECT_TRUE(result.found);
+        EXPECT_FALSE(result.error);
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &info), 0);
+        EXPECT_LT(qint64(info.st_blocks) * 512, qint64(1) << 20) << "the hole was written out";
+        EXPECT_TRUE(readLog() == line(a) + '\n' + QByteArray(hole, '\0') + '\n' + line(b.withNote(u"new"_s)) + '\n');
+    }
+}
+
+// Erasing everything lets a held copy go: what its writer adds afterwards never comes into a log started afresh.
+TEST(SessionLog, ErasingEverythingLetsAHeldCopyGo)
+{
+    const Session a = session(at(7), at(8), u"old"_s);
+    writeLog(line(a) + '\n');
+    const int logger = openToAppendTo(logPath());
+    ASSERT_GE(logger, 0);
+    LogFixture f;
+    ASSERT_EQ(f.tracker.allSessions().size(), 1);
+    EXPECT_TRUE(f.tracker.updateNote(a.id(), u"new"_s));
+    f.tracker.discardOpenSessionForErase();
+    f.tracker.drainPendingIO();
+    ASSERT_TRUE(QFile::remove(logPath()));
+    ASSERT_TRUE(writeAs(logger, line(session(at(9), at(10), u"after"_s)) + '\n'));
+    EXPECT_TRUE(f.tracker.allSessions().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(logPath()));
+    EXPECT_EQ(
+        QDir(QFileInfo(logPath()).absolutePath()).entryList({ u".sessions.jsonl.*"_s }, QDir::Files | QDir::Hidden),
+        QStringList());
+    ::close(logger);
 }

@@ -5,7 +5,8 @@
 // process after a crash: it reads everything back and checks it against what the journal says was reported. It
 // prints each broken promise and exits 1 when there is one. "campaign <journal> <launch> <last>" is one launch of a
 // series: it answers the interrupted sessions it is offered by a fixed rota (keep, discard, leave unanswered), then
-// runs a session until it is killed; the last launch answers every one.
+// runs a session until it is killed; the last launch answers every one. "edits <journal>" edits three notes of a log
+// another program appends to meanwhile; "launch" is the next launch's first read of the log.
 #include "automode/AutoRulesFile.h"
 #include "automode/AutoSkillMonitor.h"
 #include "tracking/AppSettings.h"
@@ -314,6 +315,31 @@ int run(const QString& journalPath)
     std::_Exit(0);
 }
 
+// ---- Note edits while another program appends
+
+// "edits <journal>": three note edits of a log the driver laid out, one after another, each noted in the journal as it
+// begins and once it is reported done, while the driver appends lines of its own.
+int edits(const QString& journalPath)
+{
+    Process process;
+    Journal journal(journalPath);
+    TrackerCore& tracker = process.tracker;
+    const SessionHistory history = tracker.allSessions();
+    if (history.size() < 3)
+        return 2;
+    for (int k = 0; k < 3; ++k) {
+        const QUuid id = history[k * history.size() / 3 + 1].id();
+        const QString note = QStringLiteral("edit%1").arg(k);
+        journal.note(QStringLiteral("begin note ") + idText(id) + QLatin1Char(' ') + note);
+        if (!tracker.updateNote(id, note))
+            return 9;
+        journal.note(QStringLiteral("end"));
+    }
+    journal.note(QStringLiteral("done"));
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 // ---- The fresh process after the crash
 
 struct Step {
@@ -605,9 +631,19 @@ int main(int argc, char** argv)
         return run(arguments.value(2));
     if (mode == u"verify")
         return verify(arguments.value(2));
+    if (mode == u"edits")
+        return edits(arguments.value(2));
+    if (mode == u"launch") {
+        // The next launch's first read of the log, and nothing else.
+        Process process;
+        (void)process.tracker.allSessions();
+        return 0;
+    }
     if (mode == u"campaign")
         return campaign(arguments.value(2), arguments.value(3).toInt(), arguments.value(4) == u"last");
-    std::fprintf(
-        stderr, "usage: %s seed | run <journal> | verify <journal> | campaign <journal> <launch> [last]\n", argv[0]);
+    std::fprintf(stderr,
+        "usage: %s seed | run <journal> | verify <journal> | edits <journal> | launch | campaign <journal> <launch> "
+        "[last]\n",
+        argv[0]);
     return 2;
 }

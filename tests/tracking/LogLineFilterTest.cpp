@@ -1,0 +1,134 @@
+#include "tracking/LogLineFilter.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace linefilter_test {
+
+Session noted(int hour, const QString& note = {})
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(hour, 0), QTimeZone::utc());
+    return Session(QUuid::createUuid(), u"building"_s, start, start.addSecs(1800), 1800, note, Session::sourceMacApp);
+}
+
+QByteArray bytesOf(const Session& s)
+{
+    return *TrackerJson::encode(s);
+}
+
+// What the filter hands on, a hole written as the zero bytes it reads as, and how much of it was a hole.
+struct Out {
+    QByteArray bytes;
+    qint64 holes = 0;
+    QList<Session::LinePlace> replaced;
+};
+
+LogLineFilter filterInto(Out& out, const SessionRef& which, qsizetype longest = qsizetype(1) << 20)
+{
+    return LogLineFilter(
+        which, longest,
+        [&out](const Session& read, Session::LinePlace place, QByteArray& into) {
+            out.replaced << place;
+            into += bytesOf(read.withNote(u"edited"_s)) + '\n';
+            return true;
+        },
+        LogLineFilter::Sink { [&out](QByteArrayView bytes) {
+                                 out.bytes += bytes;
+                                 return true;
+                             },
+            [&out](qint64 zeros) {
+                out.bytes += QByteArray(zeros, '\0');
+                out.holes += zeros;
+                return true;
+            } });
+}
+
+} // namespace linefilter_test
+
+using namespace linefilter_test;
+
+// Every line goes out as it came with one line feed, the named one changed, whatever pieces the bytes come in; a last
+// line without its line feed waits (its writer may be at it) until the end is told.
+TEST(LogLineFilter, PassesWholeLinesOnlyInAnyPieces)
+{
+    const Session a = noted(7);
+    const Session b = noted(8, u"old"_s);
+    const Session last = noted(9);
+    const QByteArray head = bytesOf(a) + "\r\n" + bytesOf(b) + "\n{garbage\n";
+    const struct Case {
+        const char* name;
+        QByteArray log;
+        QByteArray whole; // out before the end is told
+        QByteArray atEnd; // out once it is
+    } cases[] = {
+        { "every line ended", head + bytesOf(last) + '\n',
+            bytesOf(a) + '\n' + bytesOf(b.withNote(u"edited"_s)) + "\n{garbage\n" + bytesOf(last) + '\n', {} },
+        { "half a line at the end", head + bytesOf(last).first(40),
+            bytesOf(a) + '\n' + bytesOf(b.withNote(u"edited"_s)) + "\n{garbage\n", bytesOf(last).first(40) + '\n' },
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype piece : { qsizetype(1), qsizetype(3), qsizetype(64), c.log.size() }) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            Out out;
+            LogLineFilter filter = filterInto(out, SessionRef::of(b, 0));
+            for (qsizetype at = 0; at < c.log.size(); at += piece)
+                ASSERT_TRUE(filter.take(QByteArrayView(c.log).sliced(at, std::min(piece, c.log.size() - at))));
+            ASSERT_TRUE(filter.flush());
+            EXPECT_EQ(out.bytes, c.whole);
+            EXPECT_EQ(filter.consumed() + filter.waiting(), c.log.size());
+            EXPECT_EQ(filter.waiting(), c.atEnd.isEmpty() ? 0 : 40);
+            ASSERT_TRUE(filter.finish());
+            EXPECT_EQ(out.bytes, c.whole + c.atEnd);
+            EXPECT_TRUE(filter.found());
+            ASSERT_EQ(out.replaced.size(), 1);
+            EXPECT_EQ(out.replaced[0].offset, bytesOf(a).size() + 2);
+            EXPECT_EQ(out.replaced[0].length, bytesOf(b).size());
+        }
+    }
+}
+
+// A run of zero bytes longer than any line (a hole, or a damaged stretch) goes out as a hole, never held whole, and
+// reads back as it was.
+TEST(LogLineFilter, ALongRunOfZerosGoesOutAsAHole)
+{
+    constexpr qsizetype longest = 64 << 10;
+    const Session a = noted(7);
+    const Session b = noted(8);
+    const struct Case {
+        const char* name;
+        bool asHole; // told as a hole, else taken as bytes
+        qint64 zeros;
+    } cases[] = {
+        { "a hole", true, 1 << 20 },
+        { "zero bytes read", false, 1 << 20 },
+        { "a hole shorter than a line may be", true, 100 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Out out;
+        LogLineFilter filter = filterInto(out, SessionRef::of(b, 0), longest);
+        ASSERT_TRUE(filter.take(bytesOf(a) + '\n'));
+        ASSERT_TRUE(c.asHole ? filter.takeZeros(c.zeros) : filter.take(QByteArray(c.zeros, '\0')));
+        ASSERT_TRUE(filter.take("\n" + bytesOf(b) + '\n'));
+        ASSERT_TRUE(filter.finish());
+        EXPECT_TRUE(out.bytes
+            == bytesOf(a) + '\n' + QByteArray(c.zeros, '\0') + '\n' + bytesOf(b.withNote(u"edited"_s)) + '\n');
+        if (c.zeros > longest)
+            EXPECT_GE(out.holes, c.zeros - longest - 8192);
+        else
+            EXPECT_EQ(out.holes, 0);
+    }
+}
+
+TEST(LogLineFilter, AChangeByIdAloneStopsAtASecondLineWithTheId)
+{
+    const Session a = noted(7);
+    Out out;
+    LogLineFilter filter = filterInto(out, SessionRef::byId(a.id()));
+    EXPECT_FALSE(filter.take(bytesOf(a) + '\n' + bytesOf(a.withNote(u"copy"_s)) + '\n'));
+    EXPECT_TRUE(filter.sharedId());
+}

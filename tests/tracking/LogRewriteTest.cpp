@@ -1,0 +1,265 @@
+#include "tracking/LogRewrite.h"
+
+#include "support/TestEnvironment.h"
+#include "tracking/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace forvale;
+using namespace Qt::StringLiterals;
+
+namespace logrewrite_test {
+
+Session sessionNoted(int hour, const QString& note = {})
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(hour, 0), QTimeZone::utc());
+    return Session(QUuid::createUuid(), u"building"_s, start, start.addSecs(1800), 1800, note, Session::sourceMacApp);
+}
+
+QByteArray lineOf(const Session& s)
+{
+    return *TrackerJson::encode(s) + '\n';
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Appends through a descriptor of its own, as another program would.
+bool appendAs(int fd, const QByteArray& bytes)
+{
+    return ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+}
+
+int openToAppend(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+LogRewrite::Transform noteTo(const QString& note)
+{
+    return [note](const Session& s) { return std::optional(s.withNote(note)); };
+}
+
+// The folders the tests look at file systems in: the test's home, and memory where the machine has it.
+QStringList folders()
+{
+    QStringList found { test::testHome() };
+    if (QFileInfo(u"/dev/shm"_s).isWritable())
+        found << u"/dev/shm"_s;
+    return found;
+}
+
+} // namespace logrewrite_test
+
+using namespace logrewrite_test;
+
+// Holes stay holes: a log with a long stretch that was never written (a tool's mistake, a damaged file system)
+// takes no room in the copy and no time to copy.
+TEST(LogRewrite, CopiesKeepHoles)
+{
+    for (const QString& folder : folders()) {
+        SCOPED_TRACE(folder.toStdString());
+        QTemporaryDir dir(folder + u"/forvale-holes-XXXXXX"_s);
+        ASSERT_TRUE(dir.isValid());
+        const QString from = dir.filePath(u"from"_s);
+        constexpr qint64 hole = qint64(16) << 20;
+        {
+            const int fd = ::open(QFile::encodeName(from).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(appendAs(fd, "abc\n"));
+            ASSERT_EQ(::ftruncate(fd, 4 + hole), 0);
+            ASSERT_EQ(::lseek(fd, 0, SEEK_END), 4 + hole);
+            ASSERT_TRUE(appendAs(fd, "def\n"));
+            ::close(fd);
+        }
+        const struct Case {
+            const char* name;
+            off_t offset;
+            qint64 length;
+        } cases[] = {
+            { "the whole file", 0, 8 + hole },
+            { "from inside the hole", 4 + hole / 2, 4 + hole / 2 },
+            { "ending inside the hole", 0, 4 + hole / 2 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString to = dir.filePath(u"to"_s);
+            QFile::remove(to);
+            const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+            const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            QByteArray buffer;
+            qint64 copied = 0;
+            ASSERT_TRUE(LogRewrite::copyRange(in, c.offset, c.length, out, buffer, &copied));
+            struct stat info { };
+            ASSERT_EQ(::fstat(out, &info), 0);
+            ::close(in);
+            ::close(out);
+            EXPECT_EQ(copied, c.length);
+            EXPECT_EQ(info.st_size, c.length);
+            EXPECT_LT(qint64(info.st_blocks) * 512, qint64(1) << 20) << "the hole was written out";
+            const QByteArray bytes = contentOf(to);
+            const QByteArray whole = contentOf(from);
+            EXPECT_TRUE(bytes == whole.mid(c.offset, c.length));
+        }
+        // A range past the file's end is told apart from a failure.
+        const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(QFile::encodeName(dir.filePath(u"past"_s)).constData(), O_WRONLY | O_CREAT, 0600);
+        QByteArray buffer;
+        errno = EIO;
+        EXPECT_FALSE(LogRewrite::copyRange(in, 0, 16 + hole, out, buffer));
+        EXPECT_EQ(errno, 0);
+        ::close(in);
+        ::close(out);
+    }
+}
+
+TEST(LogRewrite, TakesWholeLinesOnly)
+{
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool endLast;
+        qint64 taken;
+        QByteArray out;
+    } cases[] = {
+        { "two lines", "a\nb\n", false, 4, "a\nb\n" },
+        { "half a line waits for its line feed", "a\nb", false, 2, "a\n" },
+        { "half a line whose writer is gone is ended", "a\nb", true, 3, "a\nb\n" },
+        { "nothing whole", "ab", false, 0, "" },
+        { "nothing at all", "", true, 0, "" },
+    };
+    QTemporaryDir dir(test::testHome() + u"/lines-XXXXXX"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(put(dir.filePath(u"in"_s), "skipped\n" + c.bytes));
+        const int in = ::open(QFile::encodeName(dir.filePath(u"in"_s)).constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(
+            QFile::encodeName(dir.filePath(u"out"_s)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QByteArray buffer;
+        EXPECT_EQ(LogRewrite::appendWholeLines(in, 8, out, buffer, c.endLast), c.taken);
+        ::close(in);
+        ::close(out);
+        EXPECT_EQ(contentOf(dir.filePath(u"out"_s)), c.out);
+    }
+}
+
+// Whether another program still writes to a file: a descriptor open for writing, in this process or another, and
+// none once it is closed; one open for reading only does not count.
+TEST(LogRewrite, TellsWhetherAFileIsOpenForWriting)
+{
+    for (const QString& folder : folders()) {
+        SCOPED_TRACE(folder.toStdString());
+        QTemporaryDir dir(folder + u"/forvale-writers-XXXXXX"_s);
+        const QString path = dir.filePath(u"log"_s);
+        ASSERT_TRUE(put(path, "a\n"));
+        const int read = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(read, 0);
+        EXPECT_FALSE(LogRewrite::isOpenForWriting(read));
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_FALSE(LogRewrite::isOpenForWriting(read));
+        const int writer = openToAppend(path);
+        EXPECT_TRUE(LogRewrite::isOpenForWriting(read));
+        ::close(writer);
+        EXPECT_FALSE(LogRewrite::isOpenForWriting(read));
+
+        // Held by a child process that waits for a byte on a pipe.
+        int stop[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int held = openToAppend(path);
+            char byte = 0;
+            ::close(stop[1]);
+            (void)!::write(held, "b\n", 2);
+            (void)!::read(stop[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(stop[0]);
+        EXPECT_TRUE(test::waitUntil([&] { return contentOf(path) == "a\nb\n"; }));
+        EXPECT_TRUE(LogRewrite::isOpenForWriting(read));
+        ::close(stop[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_FALSE(LogRewrite::isOpenForWriting(read));
+        ::close(reader);
+        ::close(read);
+    }
+}
+
+// The steps one by one, with another program writing between them: what it appended during the copy is in the new
+// file before the rename, and what it writes into the old file after it is carried over; a file put in the log's
+// place meanwhile is never renamed over.
+TEST(LogRewrite, NoLineAnotherProgramWritesBetweenTheStepsIsLost)
+{
+    const Session a = sessionNoted(7);
+    const Session b = sessionNoted(8, u"old"_s);
+    const QByteArray x = lineOf(sessionNoted(9, u"x"_s));
+    const QByteArray y = lineOf(sessionNoted(10, u"y"_s));
+    const QString path = AppPaths::sessionsFile();
+    const QByteArray edited = lineOf(a) + lineOf(b.withNote(u"new"_s));
+
+    for (const bool located : { false, true }) {
+        SCOPED_TRACE(located ? "copied around the line" : "filtered line by line");
+        ASSERT_TRUE(put(path, lineOf(a) + lineOf(b)));
+        const std::optional<LogRewrite::Located> place = located
+            ? std::optional(LogRewrite::Located { b, { lineOf(a).size(), lineOf(b).size() - 1 } })
+            : std::nullopt;
+        {
+            LogRewrite job(path, SessionRef::of(b, 0), noteTo(u"new"_s), qsizetype(1) << 20);
+            ASSERT_EQ(job.open(), LogRewrite::Opened::ready);
+            const int writer = openToAppend(path);
+            // Half a line while the copy runs: it waits for its line feed rather than being cut.
+            ASSERT_TRUE(appendAs(writer, x.first(20)));
+            ASSERT_TRUE(job.copy(place));
+            ASSERT_TRUE(appendAs(writer, x.sliced(20)));
+            ASSERT_TRUE(job.catchUp());
+            ASSERT_EQ(job.commit(), LogRewrite::Committed::done);
+            EXPECT_EQ(contentOf(path), edited + x);
+            // The writer holds the old file: its next line lands there, and is carried over.
+            ASSERT_TRUE(appendAs(writer, y));
+            EXPECT_TRUE(job.isStillWritten());
+            const LogRewrite::Carried carried = job.carryAfter();
+            EXPECT_EQ(carried.bytes, y.size());
+            EXPECT_FALSE(carried.error);
+            EXPECT_EQ(contentOf(path), edited + x + y);
+            ::close(writer);
+            EXPECT_FALSE(job.isStillWritten());
+        }
+
+        // A sync tool puts its own copy in the log's place between the copy and the rename.
+        ASSERT_TRUE(put(path, lineOf(a) + lineOf(b)));
+        LogRewrite job(path, SessionRef::of(b, 0), noteTo(u"new"_s), qsizetype(1) << 20);
+        ASSERT_EQ(job.open(), LogRewrite::Opened::ready);
+        ASSERT_TRUE(job.copy(place));
+        const QString copy = path + u".sync"_s;
+        ASSERT_TRUE(put(copy, lineOf(a) + lineOf(b) + y));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(copy, path));
+        ASSERT_TRUE(job.catchUp());
+        EXPECT_EQ(job.commit(), LogRewrite::Committed::replacedMeanwhile);
+        EXPECT_EQ(contentOf(path), lineOf(a) + lineOf(b) + y);
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(
+        QDir(QFileInfo(path).absolutePath()).entryList({ u".*.tmp"_s }, QDir::Files | QDir::Hidden), QStringList());
+}
