@@ -54,7 +54,7 @@ void warnFailure(const char* operation, const QString& path, const FileError& er
 }
 
 // The append and the removal without their warnings, for the public calls that warn once for the whole operation.
-AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path);
+AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path, bool overLineFeeds = false);
 std::optional<FileError> removeEntry(const QString& path);
 
 } // namespace
@@ -149,9 +149,9 @@ std::optional<FileError> AppPaths::writeProtected(const PrivateFile::Filler& fil
     return error;
 }
 
-AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path)
+AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path, bool overLineFeeds)
 {
-    AppendResult result = appendToEnd(bytes, path);
+    AppendResult result = appendToEnd(bytes, path, overLineFeeds);
     if (result.error)
         warnFailure("append to", path, *result.error);
     return result;
@@ -159,7 +159,30 @@ AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QS
 
 namespace {
 
-AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
+// Appends as many line feeds as `bytes` holds, then writes the bytes over them in place (through a descriptor of its
+// own, as one opened for appending cannot write anywhere else): others may append after the line feeds meanwhile, and a
+// write a crash cuts off still ends its last line. Without a second descriptor the bytes follow the line feeds.
+bool appendOverLineFeeds(int fd, const QByteArray& bytes)
+{
+    if (!PrivateFile::writeAll(fd, QByteArray(bytes.size(), '\n')))
+        return false;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    const int inPlace = end >= bytes.size()
+        ? ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), O_WRONLY | O_CLOEXEC)
+        : -1;
+    if (inPlace < 0 || ::lseek(inPlace, end - bytes.size(), SEEK_SET) < 0) {
+        if (inPlace >= 0)
+            ::close(inPlace);
+        return PrivateFile::writeAll(fd, bytes);
+    }
+    const bool written = PrivateFile::writeAll(inPlace, bytes);
+    const int code = errno;
+    ::close(inPlace);
+    errno = code;
+    return written;
+}
+
+AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path, bool overLineFeeds)
 {
     // Through a link only where a rewrite would go too: to a regular file of the user's own (and, as root, in the
     // link's own folder).
@@ -200,7 +223,7 @@ AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path)
         return { -1, FileError::othersFile(path) };
     }
     const qint64 lengthBefore = info.st_size;
-    if (!PrivateFile::writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!(overLineFeeds ? appendOverLineFeeds(fd, bytes) : PrivateFile::writeAll(fd, bytes)) || ::fsync(fd) != 0) {
         const int code = errno;
         // Nothing of a failed append may stay: a partial line would also spoil the next one.
         if (::ftruncate(fd, lengthBefore) == 0)

@@ -64,7 +64,9 @@ public:
         qint64 lengthBefore = -1; // the file's length before the append; -1 when it could not be opened
         std::optional<FileError> error;
     };
-    [[nodiscard]] static AppendResult appendDurably(const QByteArray& bytes, const QString& path);
+    // With `overLineFeeds` (lines another program's appends may follow), a write a crash cuts off still ends its line.
+    [[nodiscard]] static AppendResult appendDurably(
+        const QByteArray& bytes, const QString& path, bool overLineFeeds = false);
 
     // What a read of a data file found. Files are opened without blocking and read only when they are regular
     // files (or links to one) of at most `PrivateFile::maxBytes`: a pipe, socket, device or folder in their place,

@@ -15,6 +15,28 @@
 
 namespace forvale {
 
+namespace {
+
+// The hidden name of a replaced copy, with the offset it is carried over to brought up to `from`.
+QByteArray keptNameAt(const QByteArray& name, qint64 from)
+{
+    const QByteArray mark = ".replaced-";
+    const qsizetype start = name.lastIndexOf(mark);
+    const qsizetype dash = start < 0 ? -1 : name.indexOf('-', start + mark.size());
+    return dash < 0 ? name : name.left(start + mark.size()) + QByteArray::number(from) + name.mid(dash);
+}
+
+// Keeps a copy that is still written to under its hidden name, named for how far it has been carried over, for a
+// later launch to carry over the rest.
+void keepFor(const QByteArray& name, qint64 from)
+{
+    const QByteArray kept = keptNameAt(name, from);
+    if (kept != name && ::rename(name.constData(), kept.constData()) == 0)
+        (void)PrivateFile::flushFolder(QFileInfo(QFile::decodeName(kept)).absolutePath());
+}
+
+} // namespace
+
 LogCarryOver::~LogCarryOver()
 {
     for (const Held& held : m_held)
@@ -85,11 +107,17 @@ qint64 LogCarryOver::recover(const QString& file)
             && ::stat(QFile::encodeName(target.path).constData(), &now) == 0 && kept.st_dev == now.st_dev
             && kept.st_ino == now.st_ino;
         QByteArray lines;
+        bool isEnded = true;
         if (isNumber && !isTheLog) {
             QFile copy(path);
-            if (copy.open(QIODevice::ReadOnly) && copy.seek(from))
+            if (copy.open(QIODevice::ReadOnly) && copy.seek(from)) {
                 lines = copy.readAll();
+                // A program that held it before the crash may still be writing its last line: that one waits.
+                isEnded = LogRewrite::isEndedAt(copy.handle(), from + lines.size());
+            }
         }
+        if (!isEnded)
+            lines.truncate(lines.lastIndexOf('\n') + 1);
         if (!lines.isEmpty() && !lines.endsWith('\n'))
             lines += '\n';
         QByteArray missing;
@@ -111,11 +139,15 @@ qint64 LogCarryOver::recover(const QString& file)
                 missing.prepend('\n');
         }
         if (!missing.isEmpty()) {
-            if (AppPaths::appendDurably(missing, file).error)
+            if (AppPaths::appendDurably(missing, file, true).error)
                 continue; // warned about; tried again at the next launch
             recovered += missing.size();
             qCInfo(lcTracking, "Carried over %lld bytes another program wrote to a replaced copy of %s",
                 static_cast<long long>(missing.size()), qUtf8Printable(log.fileName()));
+        }
+        if (!isEnded) {
+            keepFor(QFile::encodeName(path), from + lines.size());
+            continue;
         }
         removed = ::unlink(QFile::encodeName(path).constData()) == 0 || removed;
     }

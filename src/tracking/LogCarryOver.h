@@ -40,7 +40,7 @@ public:
     // A crash while a copy was held (or in the instant after a rename) leaves it under its hidden name, with the offset
     // it was copied to: its lines from there that the log does not hold yet go to the log's end, and the name goes.
     // What was carried over before the crash is told by the lines themselves (each carries a session's id), so
-    // nothing comes twice. The bytes carried.
+    // nothing comes twice. One still written to stays, named for how far it was carried over. The bytes carried.
     static qint64 recover(const QString& file);
     // Lets every held copy go without carrying anything over, its name too: the data is being erased.
     void forget();

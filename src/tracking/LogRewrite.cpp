@@ -59,6 +59,15 @@ bool writeBytes(int fd, QByteArrayView bytes)
     return PrivateFile::writeAll(fd, QByteArray::fromRawData(bytes.data(), bytes.size()));
 }
 
+// Writes `bytes` at the file position of `to` over as many line feeds written there first: a write a crash cuts off
+// in the log then still ends its last line, so that the line another program appends next is not joined to it.
+bool writeOverLineFeeds(int to, QByteArrayView bytes)
+{
+    const off_t at = ::lseek(to, 0, SEEK_CUR);
+    return at >= 0 && writeBytes(to, QByteArray(bytes.size(), '\n')) && ::lseek(to, at, SEEK_SET) == at
+        && writeBytes(to, bytes);
+}
+
 // Copies plain data (no hole in it) from `offset` to the file position of `to`.
 bool copyData(int from, off_t offset, qint64 length, int to, QByteArray& buffer, qint64* copiedInAll)
 {
@@ -336,7 +345,7 @@ bool LogRewrite::filter()
         at += got;
     }
     // A last line without its line feed is ended with one when its writer is gone; else it waits for the catch-up.
-    if (lines.waiting() > 0 && (lines.isPassingOver() || !isOpenForWriting(m_old))) {
+    if (lines.waiting() > 0 && (lines.isPassingOver() || isEndedAt(m_old, at))) {
         if (!lines.finish())
             return failed();
         m_copiedUpTo = at;
@@ -390,7 +399,7 @@ bool LogRewrite::catchUp()
         }
         // Half a line whose writer is gone stays a line of its own.
         struct stat now { };
-        if (::fstat(m_old, &now) == 0 && now.st_size > m_copiedUpTo && !isOpenForWriting(m_old)) {
+        if (::fstat(m_old, &now) == 0 && now.st_size > m_copiedUpTo) {
             const qint64 took = appendWholeLines(m_old, static_cast<off_t>(m_copiedUpTo), m_new, m_buffer, true);
             if (took < 0)
                 return fail(errno);
@@ -472,7 +481,7 @@ LogRewrite::Committed LogRewrite::commit()
             m_carried.error = more.error;
             return !more.error;
         }
-        const qint64 took = appendWholeLines(m_old, static_cast<off_t>(m_copiedUpTo), m_new, m_buffer, false);
+        const qint64 took = appendWholeLines(m_old, static_cast<off_t>(m_copiedUpTo), m_new, m_buffer, false, true);
         if (took < 0) {
             m_carried.error = FileError::fromErrno(errno, m_file);
             return false;
@@ -623,8 +632,18 @@ bool LogRewrite::isOpenForWriting(int fd)
     return ::fstat(fd, &info) == 0 && openForWritingInProc(info, fd);
 }
 
-qint64 LogRewrite::appendWholeLines(int from, off_t offset, int to, QByteArray& buffer, bool endLast)
+bool LogRewrite::isEndedAt(int fd, qint64 end)
 {
+    // Asked after the bytes were read: a write seen only in part is then either still under way (its descriptor open)
+    // or done, and the file longer than what was read.
+    struct stat now { };
+    return !isOpenForWriting(fd) && ::fstat(fd, &now) == 0 && now.st_size == end;
+}
+
+qint64 LogRewrite::appendWholeLines(int from, off_t offset, int to, QByteArray& buffer, bool endLast, bool isLive)
+{
+    const auto put
+        = [&](QByteArrayView bytes) { return isLive ? writeOverLineFeeds(to, bytes) : writeBytes(to, bytes); };
     if (buffer.size() < readPiece)
         buffer.resize(readPiece);
     qint64 taken = 0;
@@ -640,12 +659,12 @@ qint64 LogRewrite::appendWholeLines(int from, off_t offset, int to, QByteArray& 
         if (whole == 0 && got == buffer.size())
             whole = got;
         const bool isLast = whole < got && got < buffer.size();
-        if (isLast && endLast) {
-            if (!writeBytes(to, bytes) || !writeBytes(to, "\n"))
+        if (isLast && endLast && isEndedAt(from, offset + static_cast<off_t>(taken) + got)) {
+            if (!put(QByteArray(bytes.data(), bytes.size()) + '\n'))
                 return -1;
             return taken + got;
         }
-        if (whole > 0 && !writeBytes(to, bytes.first(whole)))
+        if (whole > 0 && !put(bytes.first(whole)))
             return -1;
         taken += whole;
         if (whole < got)
@@ -677,7 +696,7 @@ LogRewrite::Carried LogRewrite::carryLines(int old, qint64& from, const QString&
         if (out.isEmpty())
             return carried;
         // Through the log's name, opened for appending: others may be appending to it too.
-        const AppPaths::AppendResult appended = AppPaths::appendDurably(out, file);
+        const AppPaths::AppendResult appended = AppPaths::appendDurably(out, file, true);
         if (appended.error) {
             carried.error = appended.error;
             return carried;

@@ -88,9 +88,15 @@ public:
     // Whether any process (this one too) has the file open for writing. A read lease is refused while one has; where
     // leases are not to be had (a file system without them), the open descriptors of the user's processes tell.
     static bool isOpenForWriting(int fd);
+    // Whether the file ends at `end`, read up to there, and nobody writes to it: a half line there is then its
+    // writer's last. A writer's line may be seen only in part while it is written, so this is asked after reading.
+    static bool isEndedAt(int fd, qint64 end);
     // Appends to `to` the whole lines `from` holds from `offset` on (its last line too, with a line feed, when
-    // `endLast`); how many bytes of `from` that took, or -1 with errno set on a failure.
-    static qint64 appendWholeLines(int from, off_t offset, int to, QByteArray& buffer, bool endLast);
+    // `endLast` and the file ends there with nobody writing to it); how many bytes of `from` that took, or -1 with
+    // errno set on a failure. Into a log others append to (`isLive`), each piece lands over line feeds written first,
+    // so that one a crash cuts off still ends its line.
+    static qint64 appendWholeLines(
+        int from, off_t offset, int to, QByteArray& buffer, bool endLast, bool isLive = false);
     // Appends to the log at `file` (opened for appending, as others append) the whole lines `old` holds from `from`
     // on, and its last line with a line feed when `endLast`; `from` moves past what was carried.
     static Carried carryLines(int old, qint64& from, const QString& file, bool endLast);

@@ -596,13 +596,14 @@ TEST(CrashHarness, EditsKilledAtEachCallWithAnAppenderLoseNoLine)
         SCOPED_TRACE(QStringLiteral("killed at call %1 of about %2").arg(k).arg(calls).toStdString());
         const EditsRun run = runEdits(test::testHome() + QStringLiteral("/edits-%1").arg(k), k);
         killed += run.outcome.crashed;
+        // Killed exactly when this run came to call k: its trace holds the calls it made, the last one the kill's.
+        EXPECT_EQ(run.outcome.crashed, run.trace.size() >= k) << run.trace.size() << " calls traced";
         if (!run.outcome.crashed)
             EXPECT_EQ(run.outcome.exitCode, 0) << run.outcome.output.toStdString();
         EXPECT_EQ(editsFaults(run).join(u'\n').toStdString(), "")
             << (run.trace.isEmpty() ? "" : run.trace.last().toStdString());
         QDir(run.root).removeRecursively();
     }
-    EXPECT_GE(killed, calls - 4);
     std::cout << "[ figures  ] " << killed << " kills among about " << calls << " calls of three edits, "
               << whole.appended << " lines appended beside the whole run\n";
 }

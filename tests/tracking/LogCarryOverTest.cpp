@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace forvale;
@@ -69,4 +70,32 @@ TEST(LogCarryOver, ALaunchCarriesOverWhatACrashLeftInAReplacedCopy)
     EXPECT_EQ(LogCarryOver::recover(log), 0);
     EXPECT_EQ(readFile(log), before);
     EXPECT_FALSE(QFileInfo::exists(linked));
+}
+
+// A replaced copy another program still writes to after a crash is not let go at the next launch: its whole lines go
+// over, its half line waits for the rest, and the copy keeps a hidden name telling how far it went. Once the writer
+// is done, a launch carries over the rest and the name goes.
+TEST(LogCarryOver, ACopyStillWrittenToWaitsForALaterLaunch)
+{
+    const QString log = AppPaths::sessionsFile();
+    const QString folder = QFileInfo(log).absolutePath();
+    const QByteArray a = lineNoted(7, u"a"_s);
+    const QByteArray b = lineNoted(8, u"b"_s);
+    const QByteArray c = lineNoted(9, u"c"_s);
+    const auto keptAt = [&](qint64 from) { return folder + u"/.sessions.jsonl.replaced-%1-GHI"_s.arg(from); };
+    ASSERT_TRUE(writeFile(log, a));
+    ASSERT_TRUE(writeFile(keptAt(a.size()), a + b + c.first(20)));
+    const int writer = ::open(QFile::encodeName(keptAt(a.size())).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+
+    EXPECT_EQ(LogCarryOver::recover(log), b.size());
+    EXPECT_EQ(readFile(log), a + b);
+    EXPECT_FALSE(QFileInfo::exists(keptAt(a.size())));
+    ASSERT_TRUE(QFileInfo::exists(keptAt(a.size() + b.size())));
+
+    ASSERT_EQ(::write(writer, c.constData() + 20, static_cast<size_t>(c.size() - 20)), c.size() - 20);
+    ::close(writer);
+    EXPECT_EQ(LogCarryOver::recover(log), c.size());
+    EXPECT_EQ(readFile(log), a + b + c);
+    EXPECT_EQ(QDir(folder).entryList({ u".sessions.jsonl.replaced-*"_s }, QDir::Files | QDir::Hidden), QStringList());
 }

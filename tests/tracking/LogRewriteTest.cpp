@@ -148,18 +148,51 @@ TEST(LogRewrite, TakesWholeLinesOnly)
         { "nothing at all", "", true, 0, "" },
     };
     QTemporaryDir dir(test::testHome() + u"/lines-XXXXXX"_s);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(put(dir.filePath(u"in"_s), "skipped\n" + c.bytes));
-        const int in = ::open(QFile::encodeName(dir.filePath(u"in"_s)).constData(), O_RDONLY | O_CLOEXEC);
-        const int out = ::open(
-            QFile::encodeName(dir.filePath(u"out"_s)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        QByteArray buffer;
-        EXPECT_EQ(LogRewrite::appendWholeLines(in, 8, out, buffer, c.endLast), c.taken);
-        ::close(in);
-        ::close(out);
-        EXPECT_EQ(contentOf(dir.filePath(u"out"_s)), c.out);
+    // Into a log others append to, the same bytes land (over line feeds written first), after what is there.
+    for (const bool isLive : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (isLive ? ", live" : ""));
+            ASSERT_TRUE(put(dir.filePath(u"in"_s), "skipped\n" + c.bytes));
+            ASSERT_TRUE(put(dir.filePath(u"out"_s), "x\n"));
+            const int in = ::open(QFile::encodeName(dir.filePath(u"in"_s)).constData(), O_RDONLY | O_CLOEXEC);
+            const int out = ::open(QFile::encodeName(dir.filePath(u"out"_s)).constData(), O_WRONLY | O_CLOEXEC);
+            ASSERT_EQ(::lseek(out, 0, SEEK_END), 2);
+            QByteArray buffer;
+            EXPECT_EQ(LogRewrite::appendWholeLines(in, 8, out, buffer, c.endLast, isLive), c.taken);
+            ::close(in);
+            ::close(out);
+            EXPECT_EQ(contentOf(dir.filePath(u"out"_s)), "x\n" + c.out);
+        }
     }
+}
+
+// A half line read while another program is still writing it is not its end: it is ended with a line feed only once
+// nobody writes to the file and the file ends where it was read to (a line written across pages is seen in part).
+TEST(LogRewrite, EndsAHalfLineOnlyOnceItsWriterIsGone)
+{
+    QTemporaryDir dir(test::testHome() + u"/half-XXXXXX"_s);
+    const QString path = dir.filePath(u"in"_s);
+    ASSERT_TRUE(put(path, "skipped\na\nhal"));
+    const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int out
+        = ::open(QFile::encodeName(dir.filePath(u"out"_s)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    QByteArray buffer;
+
+    const int writer = openToAppend(path);
+    ASSERT_GE(writer, 0);
+    EXPECT_FALSE(LogRewrite::isEndedAt(in, 13));
+    EXPECT_EQ(LogRewrite::appendWholeLines(in, 8, out, buffer, true), 2);
+    ASSERT_TRUE(appendAs(writer, "f\nb"));
+    ::close(writer);
+    // Read up to before what was written last: not the end.
+    EXPECT_FALSE(LogRewrite::isEndedAt(in, 13));
+    EXPECT_TRUE(LogRewrite::isEndedAt(in, 16));
+    EXPECT_EQ(LogRewrite::appendWholeLines(in, 10, out, buffer, true), 6);
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(contentOf(dir.filePath(u"out"_s)), "a\nhalf\nb\n");
 }
 
 // Whether another program still writes to a file: a descriptor open for writing, in this process or another, and

@@ -33,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace forvale;
 
@@ -324,11 +325,17 @@ int edits(const QString& journalPath)
     Process process;
     Journal journal(journalPath);
     TrackerCore& tracker = process.tracker;
-    const SessionHistory history = tracker.allSessions();
-    if (history.size() < 3)
+    // Only the driver's own sessions: the other program's lines, as many as it wrote before this read, are not edited.
+    std::vector<QUuid> seeded;
+    for (const Session& session : tracker.allSessions()) {
+        if (session.note().startsWith(u"seed "))
+            seeded.push_back(session.id());
+    }
+    const auto count = static_cast<qsizetype>(seeded.size());
+    if (count < 3)
         return 2;
     for (int k = 0; k < 3; ++k) {
-        const QUuid id = history[k * history.size() / 3 + 1].id();
+        const QUuid id = seeded[static_cast<size_t>(k * count / 3 + 1)];
         const QString note = QStringLiteral("edit%1").arg(k);
         journal.note(QStringLiteral("begin note ") + idText(id) + QLatin1Char(' ') + note);
         if (!tracker.updateNote(id, note))
