@@ -54,6 +54,30 @@ QByteArray lineOf(const QUuid& id, const QDateTime& end, const QString& note)
     ::_exit(0);
 }
 
+// A log of `count` sessions an hour apart at `path`, their ids in `ids`; `end` moves past the last.
+bool writeLog(const QString& path, int count, QDateTime& end, std::vector<QUuid>& ids)
+{
+    QByteArray log;
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(QUuid::createUuid());
+        log += lineOf(ids.back(), end, QStringLiteral("session ") + QString::number(i));
+        end = end.addSecs(3600);
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(log) == log.size();
+}
+
+// Another program's lines, an hour apart after `end`, which moves past the last.
+std::vector<QByteArray> outsideLines(int count, QDateTime& end)
+{
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(lineOf(QUuid::createUuid(), end, QStringLiteral("outside ") + QString::number(i)));
+        end = end.addSecs(3600);
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(OtherWriters, LinesAppendedDuringRewritesAreNeitherLostNorDoubled)
@@ -65,24 +89,9 @@ TEST(OtherWriters, LinesAppendedDuringRewritesAreNeitherLostNorDoubled)
     constexpr int sessions = 100000;
     QDateTime end(QDate(2015, 1, 5), QTime(9, 0), QTimeZone::utc());
     std::vector<QUuid> ids;
-    {
-        QByteArray log;
-        for (int i = 0; i < sessions; ++i) {
-            ids.push_back(QUuid::createUuid());
-            log += lineOf(ids.back(), end, QStringLiteral("session ") + QString::number(i));
-            end = end.addSecs(3600);
-        }
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(log), log.size());
-    }
+    ASSERT_TRUE(writeLog(path, sessions, end, ids));
     ASSERT_EQ(tracker.allSessions().size(), sessions);
-
-    std::vector<QByteArray> outside;
-    for (int i = 0; i < 20000; ++i) {
-        outside.push_back(lineOf(QUuid::createUuid(), end, QStringLiteral("outside ") + QString::number(i)));
-        end = end.addSecs(3600);
-    }
+    const std::vector<QByteArray> outside = outsideLines(20000, end);
     int stop[2];
     int report[2];
     ASSERT_EQ(::pipe(stop), 0);
@@ -243,24 +252,9 @@ TEST_P(OtherWriterKinds, NoLineIsLostDoubledSplitOrReordered)
     constexpr int sessions = 100000;
     QDateTime end(QDate(2015, 1, 5), QTime(9, 0), QTimeZone::utc());
     std::vector<QUuid> ids;
-    {
-        QByteArray log;
-        for (int i = 0; i < sessions; ++i) {
-            ids.push_back(QUuid::createUuid());
-            log += lineOf(ids.back(), end, QStringLiteral("session ") + QString::number(i));
-            end = end.addSecs(3600);
-        }
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(log), log.size());
-    }
+    ASSERT_TRUE(writeLog(path, sessions, end, ids));
     ASSERT_EQ(tracker.allSessions().size(), sessions);
-
-    std::vector<QByteArray> outside;
-    for (int i = 0; i < 20000; ++i) {
-        outside.push_back(lineOf(QUuid::createUuid(), end, QStringLiteral("outside ") + QString::number(i)));
-        end = end.addSecs(3600);
-    }
+    const std::vector<QByteArray> outside = outsideLines(20000, end);
     std::vector<char> scratch(size_t(64) << 20);
     int stop[2];
     int report[2];
