@@ -27,15 +27,6 @@ namespace {
 
 const QString panelName = QStringLiteral("^Forvale Command Center$");
 
-// Whether this build runs under a sanitizer, as both copies then do.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool isSanitized = true;
-#elif defined(__has_feature)
-constexpr bool isSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool isSanitized = false;
-#endif
-
 enum class Channel { sessionBus, runtimeSocket };
 
 // Whether the process holds the data folder's lock file open: the copy that runs does, a refused one closes it.
@@ -208,7 +199,7 @@ TEST_P(SecondLaunch, TheRunningCopyShowsItsPanelWithinASecondOfTheRequest)
     const qint64 shownAfterMs = sinceAsked.elapsed();
     RecordProperty("panelShownAfterRequestMs", static_cast<int>(shownAfterMs));
     std::printf("The panel showed %lld ms after the request\n", static_cast<long long>(shownAfterMs));
-    EXPECT_LE(shownAfterMs, isSanitized ? 5000 : 1000);
+    EXPECT_LE(shownAfterMs, test::isSanitized ? 5000 : 1000);
 }
 
 // The running copy is stopped (SIGSTOP), so it cannot answer: the second process says Forvale is already running, and

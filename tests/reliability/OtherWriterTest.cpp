@@ -78,6 +78,10 @@ std::vector<QByteArray> outsideLines(int count, QDateTime& end)
     return lines;
 }
 
+// Long enough that a rewrite takes many of the other program's lines; a sanitized build's rewrites take as long at a
+// fifth of it.
+constexpr int loggedSessions = test::isSanitized ? 20000 : 100000;
+
 } // namespace
 
 TEST(OtherWriters, LinesAppendedDuringRewritesAreNeitherLostNorDoubled)
@@ -86,7 +90,7 @@ TEST(OtherWriters, LinesAppendedDuringRewritesAreNeitherLostNorDoubled)
     AppSettings settings;
     TrackerCore tracker(clock, clock, settings);
     const QString path = AppPaths::sessionsFile();
-    constexpr int sessions = 100000;
+    constexpr int sessions = loggedSessions;
     QDateTime end(QDate(2015, 1, 5), QTime(9, 0), QTimeZone::utc());
     std::vector<QUuid> ids;
     ASSERT_TRUE(writeLog(path, sessions, end, ids));
@@ -112,7 +116,7 @@ TEST(OtherWriters, LinesAppendedDuringRewritesAreNeitherLostNorDoubled)
     for (int k = 0; k < edits; ++k) {
         if (k % 2 == 0)
             (void)tracker.allSessions();
-        const QUuid id = ids[static_cast<size_t>(k * 8000 + 17)];
+        const QUuid id = ids[static_cast<size_t>(k * (sessions / edits) + 17)];
         edited.insert(id, QStringLiteral("edit ") + QString::number(k));
         EXPECT_TRUE(tracker.updateNote(id, edited.value(id)));
     }
@@ -240,8 +244,8 @@ class OtherWriterKinds : public ::testing::TestWithParam<WriterCase> { };
 
 } // namespace
 
-// Each kind of writer through twelve note edits of a log of 100,000 sessions: counted against what it wrote, none
-// of its lines is lost, doubled, cut in two or out of its order.
+// Each kind of writer through twelve note edits of a log of 100,000 sessions (`loggedSessions`): counted against what
+// it wrote, none of its lines is lost, doubled, cut in two or out of its order.
 TEST_P(OtherWriterKinds, NoLineIsLostDoubledSplitOrReordered)
 {
     const WriterCase how = GetParam();
@@ -249,7 +253,7 @@ TEST_P(OtherWriterKinds, NoLineIsLostDoubledSplitOrReordered)
     AppSettings settings;
     TrackerCore tracker(clock, clock, settings);
     const QString path = AppPaths::sessionsFile();
-    constexpr int sessions = 100000;
+    constexpr int sessions = loggedSessions;
     QDateTime end(QDate(2015, 1, 5), QTime(9, 0), QTimeZone::utc());
     std::vector<QUuid> ids;
     ASSERT_TRUE(writeLog(path, sessions, end, ids));
@@ -275,7 +279,7 @@ TEST_P(OtherWriterKinds, NoLineIsLostDoubledSplitOrReordered)
     for (int k = 0; k < edits; ++k) {
         if (k % 2 == 0)
             (void)tracker.allSessions();
-        const QUuid id = ids[static_cast<size_t>(k * 8000 + 17)];
+        const QUuid id = ids[static_cast<size_t>(k * (sessions / edits) + 17)];
         edited.insert(id, QStringLiteral("edit ") + QString::number(k));
         const bool changed = tracker.updateNote(id, edited.value(id));
         // A tool that renames its own copy over the log may put back a file without an edit it never read.

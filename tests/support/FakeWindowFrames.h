@@ -4,7 +4,8 @@
 
 #include <QImage>
 
-#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
 namespace forvale::test {
@@ -44,11 +45,17 @@ public:
     {
         checkUnwritten();
         for (const QRect& part : parts) {
+            // memcpy, not a loop: test code is built without optimisation.
             for (int y = part.top(); y <= part.bottom(); ++y)
-                std::copy_n(reinterpret_cast<const QRgb*>(m_pixels.constScanLine(y)) + part.left(), part.width(),
-                    reinterpret_cast<QRgb*>(screen.scanLine(y)) + part.left());
+                std::memcpy(screen.scanLine(y) + static_cast<std::ptrdiff_t>(part.left()) * 4,
+                    m_pixels.constScanLine(y) + static_cast<std::ptrdiff_t>(part.left()) * 4,
+                    static_cast<std::size_t>(part.width()) * 4);
         }
-        m_sent = m_pixels.copy();
+        // Into the same buffer each frame: a fresh copy of a full-screen frame, 200 times a play, costs a sanitized
+        // build more in new pages than the drawing itself.
+        if (m_sent.size() != m_pixels.size())
+            m_sent = QImage(m_pixels.size(), m_pixels.format());
+        std::memcpy(m_sent.bits(), m_pixels.constBits(), static_cast<std::size_t>(m_pixels.sizeInBytes()));
         m_read = false;
         ++shows;
     }

@@ -26,6 +26,15 @@ std::optional<QString> missingProgram(const QStringList& programs);
 // CI (CI=true) must run every test, so there a missing program fails the test instead of skipping it.
 bool isContinuousIntegration();
 
+// Whether this build runs under a sanitizer: some ten times slower, and its children too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool isSanitized = true;
+#elif defined(__has_feature)
+constexpr bool isSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool isSanitized = false;
+#endif
+
 } // namespace forvale::test
 
 // Skips the test when one of the programs is missing (fails it in CI). Each program's Debian package is named after it
