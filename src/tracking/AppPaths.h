@@ -9,7 +9,10 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+
+#include <sys/types.h>
 
 namespace forvale {
 
@@ -59,7 +62,9 @@ public:
 
     // Adds the bytes at the end of the file (opened with O_APPEND; never through a link to another user's file) and
     // flushes them to disk. A missing file is created whole by the protected write, so it never exists half made.
-    // On failure the file is cut back to its length before the call, so a half-written line never stays.
+    // On failure what the call put in the file is taken back, never a byte another program appended before, between or
+    // after its writes: cut away while nobody else has the file open and it still ends where our bytes end, else
+    // written over with line feeds, so a half-written line never stays and never joins another writer's line.
     struct AppendResult {
         qint64 lengthBefore = -1; // the file's length before the append; -1 when it could not be opened
         std::optional<FileError> error;
@@ -67,6 +72,15 @@ public:
     // With `overLineFeeds` (lines another program's appends may follow), a write a crash cuts off still ends its line.
     [[nodiscard]] static AppendResult appendDurably(
         const QByteArray& bytes, const QString& path, bool overLineFeeds = false);
+    // The calls an append makes to put its bytes out, flush them and let go of the file, each as the system call of
+    // that name; an empty one is the system's. For tests that make one fail, or write between them as another program.
+    struct AppendCalls {
+        std::function<ssize_t(int fd, const void* data, size_t size)> write;
+        std::function<int(int fd)> fsync;
+        std::function<int(int fd)> close;
+    };
+    [[nodiscard]] static AppendResult appendDurably(
+        const QByteArray& bytes, const QString& path, bool overLineFeeds, const AppendCalls& calls);
 
     // What a read of a data file found. Files are opened without blocking and read only when they are regular
     // files (or links to one) of at most `PrivateFile::maxBytes`: a pipe, socket, device or folder in their place,
