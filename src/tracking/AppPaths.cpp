@@ -28,6 +28,7 @@ const QString markerName = QStringLiteral("open-session.json");
 const QString skillsName = QStringLiteral("skills.json");
 const QString autoRulesName = QStringLiteral("auto-rules.json");
 const QString corruptSessionsName = QStringLiteral("corrupt-sessions.jsonl");
+const QString keptNotesName = QStringLiteral("kept-notes.json");
 const QString orphanedMarkerPrefix = QStringLiteral("orphaned-session");
 const QString writeCheckName = QStringLiteral("write-check");
 
@@ -106,6 +107,10 @@ QString AppPaths::corruptSessionsFile()
 {
     return supportDir() + QLatin1Char('/') + corruptSessionsName;
 }
+QString AppPaths::keptNotesFile()
+{
+    return supportDir() + QLatin1Char('/') + keptNotesName;
+}
 
 QString AppPaths::orphanedSessionMarker(const QUuid& id)
 {
@@ -128,7 +133,7 @@ QStringList AppPaths::allDataFiles()
 {
     const QString folder = supportDir() + QLatin1Char('/');
     return QStringList { folder + sessionsName, folder + markerName, folder + skillsName, folder + autoRulesName,
-        folder + corruptSessionsName }
+        folder + corruptSessionsName, folder + keptNotesName }
     + orphanedSessionMarkers();
 }
 
@@ -426,7 +431,8 @@ QStringList AppPaths::leftoverTemporaryFiles()
     QStringList written { QRegularExpression::escape(writeCheckName),
         QRegularExpression::escape(orphanedMarkerPrefix)
             + QStringLiteral("-[0-9a-f]{8}(?:-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.json") };
-    for (const QString& name : { sessionsName, markerName, skillsName, autoRulesName, corruptSessionsName }) {
+    for (const QString& name :
+        { sessionsName, markerName, skillsName, autoRulesName, corruptSessionsName, keptNotesName }) {
         written.append(QRegularExpression::escape(name));
         const PrivateFile::WriteTarget target = PrivateFile::resolveWriteTarget(folder + QLatin1Char('/') + name);
         const QFileInfo resolved(target.path);

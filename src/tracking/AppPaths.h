@@ -36,13 +36,15 @@ public:
     static QString skillsFile(); // "skills.json"
     static QString autoRulesFile(); // "auto-rules.json"
     static QString corruptSessionsFile(); // "corrupt-sessions.jsonl": reserved, never written
+    static QString keptNotesFile(); // "kept-notes.json": notes the log could not take yet (see KeptNotes)
     // "orphaned-session-<id>.json": an interrupted session kept for recovery under its own name until the user
     // keeps or discards it, apart from the running session's marker so that no later session can overwrite it.
     static QString orphanedSessionMarker(const QUuid& id);
     // Every file of the folder holding an interrupted session ("orphaned-session*.json", also the names earlier
     // versions used), by name.
     static QStringList orphanedSessionMarkers();
-    // The five data files above, then every interrupted session's file (not the lock file, not "sync-queue.json").
+    // The five data files above, the kept notes' file, then every interrupted session's file (not the lock file, not
+    // "sync-queue.json").
     static QStringList allDataFiles();
 
     // Where a write to the data file at `path` lands (see PrivateFile): a link is followed only to a regular file of
