@@ -65,7 +65,8 @@ std::optional<QList<KeptNotes::Note>> KeptNotes::decode(QByteArrayView bytes)
     if (!parsed || !parsed->isArray())
         return std::nullopt;
     QList<Note> notes;
-    for (const QJsonValue& value : parsed->toArray()) {
+    const QJsonArray array = parsed->toArray();
+    for (const QJsonValue value : array) {
         std::optional<Note> note = noteOf(value);
         if (!note)
             return std::nullopt;
