@@ -70,6 +70,15 @@ Alert AppDelegate::unsavedSessionAlert(const QString& storageError)
     return alert;
 }
 
+Alert AppDelegate::notesLostAtQuitAlert(const QString& text)
+{
+    Alert alert;
+    alert.text = QStringLiteral("Forvale couldn\u2019t keep your note");
+    alert.informativeText = text;
+    alert.style = Alert::Style::warning;
+    return alert;
+}
+
 AppDelegate::AppDelegate(PlatformServices services, LaunchOptions options, QObject* parent)
     : AppDelegate(std::move(services), options, Steps {}, ModelControllers {}, parent)
 {
@@ -289,6 +298,15 @@ void AppDelegate::buildModel()
     m_model->confirmQuitWithUnsavedSession = [self](const QString& storageError) {
         return !self || self->m_modalPresenter.run(unsavedSessionAlert(storageError)) == quitAnywayButton;
     };
+    // The last moment the note can still be read before the application goes: asked of the user who quits, told by
+    // the tray's notification (which the desktop keeps) when nobody may be there to answer.
+    connect(m_model.get(), &AppModel::notesLostAtQuit, this, [this](const QString& text) {
+        const Alert alert = notesLostAtQuitAlert(text);
+        if (m_isEndingUnasked && m_statusItem && m_statusItem->item().isAvailable())
+            m_statusItem->item().showWarning(alert.text, text);
+        else
+            m_modalPresenter.run(alert);
+    });
     // Onboarding points at the menu-bar item.
     m_model->highlightStatusItem = [self](bool highlighted) {
         if (self && self->m_statusItem)
@@ -381,6 +399,7 @@ bool AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    m_isEndingUnasked = true;
     if (m_model)
         m_model->prepareForTermination();
 }
@@ -397,6 +416,7 @@ void AppDelegate::terminationRequested()
 {
     // Nobody is there to answer a question: the session is logged if it can be, else its marker stays for the
     // recovery at the next launch.
+    m_isEndingUnasked = true;
     if (m_model)
         m_model->prepareForTermination();
     endEventLoop();

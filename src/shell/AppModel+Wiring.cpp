@@ -14,10 +14,12 @@
 #include "tracking/DayBoundary.h"
 #include "tracking/FocusLink.h"
 #include "tracking/IdleMonitor.h"
+#include "tracking/KeptNotes.h"
 #include "tracking/Totals.h"
 #include "tracking/TrackerCore.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -90,6 +92,8 @@ AppModel::AppModel(Services services, QObject* parent)
     m_tracker->loadHistory();
     // A log that cannot be read reads as no sessions: the user learns why now, not at the first stop.
     m_tracker->checkLogReadable();
+    // Notes an earlier run could not add to the log before it ended go in now.
+    takeNotesKeptEarlier();
     connect(m_tracker, &TrackerCore::historyLoaded, this, &AppModel::refreshPanelState);
     // A new day changes what every window shows of the sessions ("Today", "This week", the day a note is filed
     // under) and may make last week's recap ready: told as any change of the sessions is.
@@ -282,6 +286,30 @@ QString AppModel::noteOfGoneSessionText(const QString& note)
         + QStringLiteral("\u201d");
 }
 
+QString AppModel::notesLostAtQuitText(const QString& why, const QStringList& notes)
+{
+    QStringList quoted;
+    for (const QString& note : notes)
+        quoted.append(QStringLiteral("\u201c") + note + QStringLiteral("\u201d"));
+    const QString lost = notes.size() == 1
+        ? QStringLiteral("Your note couldn\u2019t be added to its session, nor kept for later (%1), so it is lost "
+                         "once Forvale quits: ")
+        : QStringLiteral("Your notes couldn\u2019t be added to their sessions, nor kept for later (%1), so they are "
+                         "lost once Forvale quits: ");
+    return lost.arg(why) + quoted.join(QStringLiteral(" "));
+}
+
+QString AppModel::keptNotesUnreadableText(const QString& problem, const QString& keptAs)
+{
+    const QString text
+        = QStringLiteral("The notes Forvale kept for your sessions couldn\u2019t be read (%1), so they weren\u2019t "
+                         "added. ")
+              .arg(problem);
+    return keptAs.isEmpty()
+        ? text + QStringLiteral("The file stays in Forvale\u2019s data folder.")
+        : text + QStringLiteral("The file is kept in Forvale\u2019s data folder as %1.").arg(keptAs);
+}
+
 QString AppModel::noteNotWrittenOverText(const QString& note)
 {
     return QStringLiteral("Your note wasn\u2019t added because its session\u2019s note was changed elsewhere: \u201c")
@@ -290,20 +318,34 @@ QString AppModel::noteNotWrittenOverText(const QString& note)
 
 void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, const QString& note, bool isRetry)
 {
+    writeStopNote(KeptStopNote { sessionId, line, note, m_clock.now() }, isRetry);
+}
+
+void AppModel::writeStopNote(const KeptStopNote& kept, bool isRetry)
+{
     // Written on the tracker's queue: a long log never holds up the UI, and the card waits for the outcome.
     const QPointer<AppModel> self(this);
-    ++m_stopNoteWritesOut;
-    m_tracker->writeNote(
-        line, note, [self, id = sessionId, line, note, isRetry](const TrackerCore::NoteWrite& written) {
+    const quint64 serial = ++m_stopNoteSerial;
+    m_stopNotesOnTheirWay.append(StopNoteOnItsWay { serial, kept, isRetry });
+    m_tracker->writeNote(kept.line, kept.note,
+        [self, serial, kept, id = kept.sessionId, line = kept.line, note = kept.note, isRetry](
+            const TrackerCore::NoteWrite& written) {
             if (!self)
                 return;
             AppModel& model = *self;
-            --model.m_stopNoteWritesOut;
+            model.m_stopNotesOnTheirWay.removeIf(
+                [serial](const StopNoteOnItsWay& out) { return out.serial == serial; });
             // Asked now, not when the write was queued: a card closed meanwhile has left its note to the model.
             const bool cardWaits = model.m_stopCardWaits == id;
-            if (written.change == TrackerCore::LogChange::changed) {
+            // The note the line holds now is this one (written before a crash cut off the kept notes' update):
+            // nothing was changed elsewhere, and nothing is left to write.
+            const bool isInAlready = written.change == TrackerCore::LogChange::changedElsewhere && written.lineNow
+                && written.lineNow->asRead && written.lineNow->asRead->note() == note;
+            if (written.change == TrackerCore::LogChange::changed || isInAlready) {
                 if (cardWaits)
                     model.m_stopSummary.noteSaved(id);
+                if (isRetry)
+                    (void)model.storeKeptStopNotes();
                 model.settleStopNotes();
                 return;
             }
@@ -326,6 +368,8 @@ void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, con
                 model.m_stopNoteFailure = why;
                 model.setNote(why, NoteKind::failure);
                 model.m_stopSummary.noteNotSaved(id, why, fate);
+                if (isRetry)
+                    (void)model.storeKeptStopNotes();
                 return;
             }
             // The card that would have said it is gone, and no window of ours need be in sight: told at once.
@@ -338,7 +382,9 @@ void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, con
             case TrackerCore::LogChange::failed: {
                 // Kept until the log can take it; the panel says so beside why it could not now. A try in the
                 // background that fails again puts nothing in place of what the user did since.
-                model.m_keptStopNotes.append(KeptStopNote { id, line, note });
+                model.m_keptStopNotes.append(kept);
+                // On disk at once, so a crash or a kill does not lose it.
+                (void)model.storeKeptStopNotes();
                 const bool isToldNow
                     = !model.m_lastActionNote || model.m_lastActionNote->text == model.m_stopNoteFailure;
                 model.m_stopNoteFailure = storageFailure + QLatin1Char(' ') + noteKeptText();
@@ -358,13 +404,81 @@ void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, con
             case TrackerCore::LogChange::changed:
                 break;
             }
+            if (isRetry && written.change != TrackerCore::LogChange::failed)
+                (void)model.storeKeptStopNotes();
         });
 }
 
 void AppModel::retryStopNotes()
 {
     for (const KeptStopNote& kept : std::exchange(m_keptStopNotes, {}))
-        writeStopNote(kept.sessionId, kept.line, kept.note, true);
+        writeStopNote(kept, true);
+}
+
+std::optional<FileError> AppModel::storeKeptStopNotes()
+{
+    QList<KeptNotes::Note> notes;
+    for (const KeptStopNote& kept : std::as_const(m_keptStopNotes))
+        notes.append(KeptNotes::Note { kept.line, kept.note, kept.keptAt });
+    for (const StopNoteOnItsWay& out : std::as_const(m_stopNotesOnTheirWay)) {
+        if (out.isRetry)
+            notes.append(KeptNotes::Note { out.note.line, out.note.note, out.note.keptAt });
+    }
+    if (notes.isEmpty() && !m_mayHaveKeptNotesFile)
+        return std::nullopt;
+    // A file that could not be read is the user's to recover: nothing goes over it.
+    if (m_keptNotesFileInTheWay)
+        return FileError { EEXIST,
+            QFileInfo(AppPaths::keptNotesFile()).fileName() + QStringLiteral(": The file could not be read") };
+    std::optional<FileError> error = KeptNotes::store(notes);
+    m_mayHaveKeptNotesFile = !notes.isEmpty() || error;
+    return error;
+}
+
+void AppModel::takeNotesKeptEarlier()
+{
+    const KeptNotes::Loaded loaded = KeptNotes::load(m_clock.now());
+    if (loaded.problem) {
+        m_keptNotesFileInTheWay = loaded.keptAs.isEmpty();
+        setNote(keptNotesUnreadableText(*loaded.problem, loaded.keptAs), NoteKind::failure);
+        return;
+    }
+    if (loaded.notes.isEmpty())
+        return;
+    m_mayHaveKeptNotesFile = true;
+    for (const KeptNotes::Note& note : loaded.notes)
+        m_keptStopNotes.append(KeptStopNote { note.line.id, note.line, note.text, note.keptAt });
+    retryStopNotes();
+}
+
+void AppModel::keepStopNotesForNextLaunch()
+{
+    QList<KeptStopNote> notes = m_keptStopNotes;
+    for (const StopNoteOnItsWay& out : std::as_const(m_stopNotesOnTheirWay))
+        notes.append(out.note);
+    if (notes.isEmpty() && !m_mayHaveKeptNotesFile)
+        return;
+    // The writes made at quit have run, but their answers would come only after the quit: what the log holds now
+    // says which notes went in.
+    if (!notes.isEmpty()) {
+        QHash<QUuid, QStringList> logged;
+        for (const KeptStopNote& kept : std::as_const(notes))
+            logged.insert(kept.sessionId, {});
+        for (const Session& session : m_tracker->allSessions()) {
+            if (const auto it = logged.find(session.id()); it != logged.end())
+                it->append(session.note());
+        }
+        notes.removeIf([&](const KeptStopNote& kept) { return logged.value(kept.sessionId).contains(kept.note); });
+    }
+    m_keptStopNotes = notes;
+    m_stopNotesOnTheirWay.clear();
+    const std::optional<FileError> error = storeKeptStopNotes();
+    if (!error || notes.isEmpty())
+        return;
+    QStringList texts;
+    for (const KeptStopNote& kept : std::as_const(notes))
+        texts.append(kept.note);
+    emit notesLostAtQuit(notesLostAtQuitText(error->description, texts));
 }
 
 void AppModel::armStopNoteRetry()
@@ -383,7 +497,7 @@ void AppModel::armStopNoteRetry()
 
 void AppModel::settleStopNotes()
 {
-    if (!m_keptStopNotes.isEmpty() || m_stopNoteWritesOut > 0)
+    if (!m_keptStopNotes.isEmpty() || !m_stopNotesOnTheirWay.isEmpty())
         return;
     m_nextStopNoteRetry = stopNoteRetryDelay;
     if (m_lastActionNote && m_lastActionNote->kind == NoteKind::failure && m_lastActionNote->text == m_stopNoteFailure)

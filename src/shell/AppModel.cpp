@@ -315,6 +315,10 @@ std::optional<QString> AppModel::eraseEverything()
 
     m_tracker->discardOpenSessionForErase();
     m_sessionBundleId.reset();
+    // Their sessions go with the log, and the kept notes' file with the other data files.
+    m_keptStopNotes.clear();
+    m_mayHaveKeptNotesFile = false;
+    m_keptNotesFileInTheWay = false;
     m_practice.forget();
     m_autoSkill.eraseAllData();
 
@@ -377,6 +381,7 @@ void AppModel::prepareForTermination()
     m_idle->stop();
     m_tracker->drainPendingIO();
     m_autoSkill.drainPendingIO();
+    keepStopNotesForNextLaunch();
     // The preferences' coalesced write, which would otherwise wait for its delay, is made now.
     m_settings.sync();
 }

@@ -14,9 +14,11 @@
 #include "tracking/Skill.h"
 #include "tracking/SkillCatalogue.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <chrono>
@@ -188,6 +190,12 @@ public:
     // its note was changed elsewhere and is not written over unasked.
     static QString noteOfGoneSessionText(const QString& note);
     static QString noteNotWrittenOverText(const QString& note);
+    // Said at quit when notes the log could not take cannot be kept for the next launch either: `why` is that
+    // failure's description, `notes` the notes, which are lost once the application has quit.
+    static QString notesLostAtQuitText(const QString& why, const QStringList& notes);
+    // Said at launch when the notes an earlier run kept for the log cannot be read: `problem` says why, `keptAs` the
+    // name the file was set aside under in the data folder (empty when it could not be moved).
+    static QString keptNotesUnreadableText(const QString& problem, const QString& keptAs);
 
     // ---- Onboarding
     // A start ceremony will cover the screen: it is switched on, Reduce Motion is off and a compositing manager can
@@ -230,6 +238,9 @@ signals:
     // window of ours need be in sight, so the user must learn it at once; `text` is the failure note the panel
     // shows.
     void failedOutOfSight(const QString& text);
+    // At quit: notes the log could not take could not be kept for the next launch either (`notesLostAtQuitText`).
+    // The application is about to go, so the user must be told before it does.
+    void notesLostAtQuit(const QString& text);
 
 private:
     // ---- Published fields
@@ -270,6 +281,13 @@ private:
     void writeStopNote(const QUuid& sessionId, const SessionRef& line, const QString& note, bool isRetry);
     // Writes the kept notes again.
     void retryStopNotes();
+    // Puts the kept notes, with those on their way again, in the kept notes' file (removed once there are none), so
+    // a crash or a kill does not lose them. Its failure, told only at quit.
+    std::optional<FileError> storeKeptStopNotes();
+    // At launch: the notes an earlier run kept are written into the log.
+    void takeNotesKeptEarlier();
+    // At quit, once the writes made for it are done: every note the log does not hold goes to the kept notes' file.
+    void keepStopNotesForNextLaunch();
     void armStopNoteRetry();
     // No note is kept or on its way: a failure of one told in the panel goes.
     void settleStopNotes();
@@ -332,9 +350,22 @@ private:
         QUuid sessionId;
         SessionRef line;
         QString note;
+        QDateTime keptAt;
     };
     QList<KeptStopNote> m_keptStopNotes;
-    int m_stopNoteWritesOut = 0;
+    // Notes whose write has not answered yet; those tried again (`isRetry`) are kept ones.
+    struct StopNoteOnItsWay {
+        quint64 serial = 0;
+        KeptStopNote note;
+        bool isRetry = false;
+    };
+    QList<StopNoteOnItsWay> m_stopNotesOnTheirWay;
+    void writeStopNote(const KeptStopNote& kept, bool isRetry);
+    quint64 m_stopNoteSerial = 0;
+    // Whether the kept notes' file may be there: stored by this run, or found at launch.
+    bool m_mayHaveKeptNotesFile = false;
+    // A kept notes' file that could not be read stayed in its place: it is never written over.
+    bool m_keptNotesFileInTheWay = false;
     bool m_isStopNoteRetryArmed = false;
     std::chrono::milliseconds m_nextStopNoteRetry = stopNoteRetryDelay;
 

@@ -10,11 +10,14 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace forvale {
 
@@ -25,6 +28,7 @@ const QString markerName = QStringLiteral("open-session.json");
 const QString skillsName = QStringLiteral("skills.json");
 const QString autoRulesName = QStringLiteral("auto-rules.json");
 const QString corruptSessionsName = QStringLiteral("corrupt-sessions.jsonl");
+const QString keptNotesName = QStringLiteral("kept-notes.json");
 const QString orphanedMarkerPrefix = QStringLiteral("orphaned-session");
 const QString writeCheckName = QStringLiteral("write-check");
 
@@ -54,7 +58,8 @@ void warnFailure(const char* operation, const QString& path, const FileError& er
 }
 
 // The append and the removal without their warnings, for the public calls that warn once for the whole operation.
-AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path, bool overLineFeeds = false);
+AppPaths::AppendResult appendToEnd(
+    const QByteArray& bytes, const QString& path, bool overLineFeeds, const AppPaths::AppendCalls& calls);
 std::optional<FileError> removeEntry(const QString& path);
 
 } // namespace
@@ -102,6 +107,10 @@ QString AppPaths::corruptSessionsFile()
 {
     return supportDir() + QLatin1Char('/') + corruptSessionsName;
 }
+QString AppPaths::keptNotesFile()
+{
+    return supportDir() + QLatin1Char('/') + keptNotesName;
+}
 
 QString AppPaths::orphanedSessionMarker(const QUuid& id)
 {
@@ -124,7 +133,7 @@ QStringList AppPaths::allDataFiles()
 {
     const QString folder = supportDir() + QLatin1Char('/');
     return QStringList { folder + sessionsName, folder + markerName, folder + skillsName, folder + autoRulesName,
-        folder + corruptSessionsName }
+        folder + corruptSessionsName, folder + keptNotesName }
     + orphanedSessionMarkers();
 }
 
@@ -151,7 +160,13 @@ std::optional<FileError> AppPaths::writeProtected(const PrivateFile::Filler& fil
 
 AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QString& path, bool overLineFeeds)
 {
-    AppendResult result = appendToEnd(bytes, path, overLineFeeds);
+    return appendDurably(bytes, path, overLineFeeds, AppendCalls {});
+}
+
+AppPaths::AppendResult AppPaths::appendDurably(
+    const QByteArray& bytes, const QString& path, bool overLineFeeds, const AppendCalls& calls)
+{
+    AppendResult result = appendToEnd(bytes, path, overLineFeeds, calls);
     if (result.error)
         warnFailure("append to", path, *result.error);
     return result;
@@ -159,30 +174,115 @@ AppPaths::AppendResult AppPaths::appendDurably(const QByteArray& bytes, const QS
 
 namespace {
 
+// A run of bytes an append put in the file, from `start` up to `end`.
+struct Piece {
+    off_t start = 0;
+    off_t end = 0;
+};
+
+ssize_t writeOnce(const AppPaths::AppendCalls& calls, int fd, const char* data, qsizetype size)
+{
+    return calls.write ? calls.write(fd, data, static_cast<size_t>(size))
+                       : ::write(fd, data, static_cast<size_t>(size));
+}
+
+// Writes all the bytes, noting where each write landed: through a descriptor opened for appending, another program's
+// append may come between two writes.
+bool writePieces(int fd, QByteArrayView bytes, std::vector<Piece>& pieces, const AppPaths::AppendCalls& calls)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t written = writeOnce(calls, fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (written > 0 && end >= written)
+            pieces.push_back({ end - static_cast<off_t>(written), end });
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 // Appends as many line feeds as `bytes` holds, then writes the bytes over them in place (through a descriptor of its
 // own, as one opened for appending cannot write anywhere else): others may append after the line feeds meanwhile, and a
-// write a crash cuts off still ends its last line. Without a second descriptor the bytes follow the line feeds.
-bool appendOverLineFeeds(int fd, const QByteArray& bytes)
+// write a crash cuts off still ends its last line. Without a second descriptor, or where another program's bytes came
+// between the line feeds, the bytes follow the line feeds.
+bool appendOverLineFeeds(
+    int fd, const QByteArray& bytes, std::vector<Piece>& pieces, const AppPaths::AppendCalls& calls)
 {
-    if (!PrivateFile::writeAll(fd, QByteArray(bytes.size(), '\n')))
+    if (!writePieces(fd, QByteArray(bytes.size(), '\n'), pieces, calls))
         return false;
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    const int inPlace = end >= bytes.size()
+    const bool isOneRun = pieces.size() == 1 && pieces.front().end - pieces.front().start == bytes.size();
+    const int inPlace = isOneRun
         ? ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), O_WRONLY | O_CLOEXEC)
         : -1;
-    if (inPlace < 0 || ::lseek(inPlace, end - bytes.size(), SEEK_SET) < 0) {
+    if (inPlace < 0 || ::lseek(inPlace, pieces.front().start, SEEK_SET) < 0) {
         if (inPlace >= 0)
             ::close(inPlace);
-        return PrivateFile::writeAll(fd, bytes);
+        return writePieces(fd, bytes, pieces, calls);
     }
-    const bool written = PrivateFile::writeAll(inPlace, bytes);
+    QByteArrayView left(bytes);
+    bool written = true;
+    while (written && !left.isEmpty()) {
+        const ssize_t put = writeOnce(calls, inPlace, left.data(), left.size());
+        if (put >= 0)
+            left = left.sliced(put);
+        else
+            written = errno == EINTR;
+    }
     const int code = errno;
     ::close(inPlace);
     errno = code;
     return written;
 }
 
-AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path, bool overLineFeeds)
+// Takes back what a failed append put in the file, through the descriptor it wrote with: by now the log's name may
+// lead to another file. Others may append to the log too, before our bytes, between them or after them, and none of
+// theirs may go. So the file is cut back only while nobody else has it open (a write lease, which also holds back
+// whoever opens it until it is let go) and it still ends where our bytes end. Otherwise our bytes are written over
+// with line feeds where they lie: a blank line is nothing to a reader, where half a line of ours would take in the
+// line another program appended after it.
+void takeBack(int fd, std::vector<Piece> pieces)
+{
+    if (pieces.empty())
+        return;
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+    // A lease's break is told by a signal, SIGIO unless another is named, whose default would end the application;
+    // SIGURG's is to ignore it.
+    ::fcntl(fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        size_t tail = pieces.size() - 1;
+        while (tail > 0 && pieces[tail - 1].end == pieces[tail].start)
+            --tail;
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && info.st_size == pieces.back().end && ::ftruncate(fd, pieces[tail].start) == 0)
+            pieces.resize(tail);
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
+    // Written in place: a descriptor opened for appending writes only at the end, whatever the offset asked.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (!pieces.empty() && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_APPEND) == 0) {
+        for (const Piece& piece : pieces) {
+            const QByteArray feeds(static_cast<qsizetype>(piece.end - piece.start), '\n');
+            qsizetype done = 0;
+            while (done < feeds.size()) {
+                const ssize_t put = ::pwrite(
+                    fd, feeds.constData() + done, static_cast<size_t>(feeds.size() - done), piece.start + done);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    break;
+                done += put;
+            }
+        }
+    }
+    ::fsync(fd);
+}
+
+AppPaths::AppendResult appendToEnd(
+    const QByteArray& bytes, const QString& path, bool overLineFeeds, const AppPaths::AppendCalls& calls)
 {
     // Through a link only where a rewrite would go too: to a regular file of the user's own (and, as root, in the
     // link's own folder).
@@ -223,21 +323,27 @@ AppPaths::AppendResult appendToEnd(const QByteArray& bytes, const QString& path,
         return { -1, FileError::othersFile(path) };
     }
     const qint64 lengthBefore = info.st_size;
-    if (!(overLineFeeds ? appendOverLineFeeds(fd, bytes) : PrivateFile::writeAll(fd, bytes)) || ::fsync(fd) != 0) {
+    std::vector<Piece> pieces;
+    if (!(overLineFeeds ? appendOverLineFeeds(fd, bytes, pieces, calls) : writePieces(fd, bytes, pieces, calls))
+        || (calls.fsync ? calls.fsync(fd) : ::fsync(fd)) != 0) {
         const int code = errno;
         // Nothing of a failed append may stay: a partial line would also spoil the next one.
-        if (::ftruncate(fd, lengthBefore) == 0)
-            ::fsync(fd);
+        takeBack(fd, std::move(pieces));
         ::close(fd);
         return { lengthBefore, FileError::fromErrno(code, path) };
     }
-    if (::close(fd) != 0) {
+    // Kept open past the close, so that a failed close can still take back what went in, from the same file.
+    const int spare = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if ((calls.close ? calls.close(fd) : ::close(fd)) != 0) {
         const int code = errno;
-        if (::truncate(native.constData(), lengthBefore) != 0) {
-            // The failure reported below already says the session was not saved.
+        if (spare >= 0) {
+            takeBack(spare, std::move(pieces));
+            ::close(spare);
         }
         return { lengthBefore, FileError::fromErrno(code, path) };
     }
+    if (spare >= 0)
+        ::close(spare);
     return { lengthBefore, std::nullopt };
 }
 
@@ -325,7 +431,8 @@ QStringList AppPaths::leftoverTemporaryFiles()
     QStringList written { QRegularExpression::escape(writeCheckName),
         QRegularExpression::escape(orphanedMarkerPrefix)
             + QStringLiteral("-[0-9a-f]{8}(?:-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.json") };
-    for (const QString& name : { sessionsName, markerName, skillsName, autoRulesName, corruptSessionsName }) {
+    for (const QString& name :
+        { sessionsName, markerName, skillsName, autoRulesName, corruptSessionsName, keptNotesName }) {
         written.append(QRegularExpression::escape(name));
         const PrivateFile::WriteTarget target = PrivateFile::resolveWriteTarget(folder + QLatin1Char('/') + name);
         const QFileInfo resolved(target.path);

@@ -9,7 +9,10 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+
+#include <sys/types.h>
 
 namespace forvale {
 
@@ -33,13 +36,15 @@ public:
     static QString skillsFile(); // "skills.json"
     static QString autoRulesFile(); // "auto-rules.json"
     static QString corruptSessionsFile(); // "corrupt-sessions.jsonl": reserved, never written
+    static QString keptNotesFile(); // "kept-notes.json": notes the log could not take yet (see KeptNotes)
     // "orphaned-session-<id>.json": an interrupted session kept for recovery under its own name until the user
     // keeps or discards it, apart from the running session's marker so that no later session can overwrite it.
     static QString orphanedSessionMarker(const QUuid& id);
     // Every file of the folder holding an interrupted session ("orphaned-session*.json", also the names earlier
     // versions used), by name.
     static QStringList orphanedSessionMarkers();
-    // The five data files above, then every interrupted session's file (not the lock file, not "sync-queue.json").
+    // The five data files above, the kept notes' file, then every interrupted session's file (not the lock file, not
+    // "sync-queue.json").
     static QStringList allDataFiles();
 
     // Where a write to the data file at `path` lands (see PrivateFile): a link is followed only to a regular file of
@@ -59,7 +64,9 @@ public:
 
     // Adds the bytes at the end of the file (opened with O_APPEND; never through a link to another user's file) and
     // flushes them to disk. A missing file is created whole by the protected write, so it never exists half made.
-    // On failure the file is cut back to its length before the call, so a half-written line never stays.
+    // On failure what the call put in the file is taken back, never a byte another program appended before, between or
+    // after its writes: cut away while nobody else has the file open and it still ends where our bytes end, else
+    // written over with line feeds, so a half-written line never stays and never joins another writer's line.
     struct AppendResult {
         qint64 lengthBefore = -1; // the file's length before the append; -1 when it could not be opened
         std::optional<FileError> error;
@@ -67,6 +74,15 @@ public:
     // With `overLineFeeds` (lines another program's appends may follow), a write a crash cuts off still ends its line.
     [[nodiscard]] static AppendResult appendDurably(
         const QByteArray& bytes, const QString& path, bool overLineFeeds = false);
+    // The calls an append makes to put its bytes out, flush them and let go of the file, each as the system call of
+    // that name; an empty one is the system's. For tests that make one fail, or write between them as another program.
+    struct AppendCalls {
+        std::function<ssize_t(int fd, const void* data, size_t size)> write;
+        std::function<int(int fd)> fsync;
+        std::function<int(int fd)> close;
+    };
+    [[nodiscard]] static AppendResult appendDurably(
+        const QByteArray& bytes, const QString& path, bool overLineFeeds, const AppendCalls& calls);
 
     // What a read of a data file found. Files are opened without blocking and read only when they are regular
     // files (or links to one) of at most `PrivateFile::maxBytes`: a pipe, socket, device or folder in their place,

@@ -1,6 +1,7 @@
 // Another program writing to the log while Forvale rewrites it: a sync tool, a script, a second computer through a
 // shared folder, each opening the file, appending a line and closing it again.
 #include "support/FakeClock.h"
+#include "support/NoRoomLeft.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/AppSettings.h"
@@ -15,9 +16,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <ctime>
 #include <fcntl.h>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,3 +358,197 @@ INSTANTIATE_TEST_SUITE_P(Writers, OtherWriterKinds,
                 : info.param.writer == Writer::twoPartLines            ? "TwoPartLines"
                                                                        : "RenamingTool");
     });
+
+namespace {
+
+// Another program appending to the log on cue, in a child process of its own: each line through its own open, write
+// and close or, once told to hold the log, through one descriptor kept open. Forked before any limit on file sizes is
+// set, so a full disk for this process leaves room for it.
+class CuedWriter {
+public:
+    CuedWriter(const QString& path, const std::vector<QByteArray>& lines)
+    {
+        int cue[2];
+        int done[2];
+        if (::pipe(cue) != 0 || ::pipe(done) != 0)
+            return;
+        const QByteArray native = QFile::encodeName(path);
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(cue[1]);
+            ::close(done[0]);
+            serve(native, lines, cue[0], done[1]);
+        }
+        ::close(cue[0]);
+        ::close(done[1]);
+        m_cue = cue[1];
+        m_done = done[0];
+    }
+    ~CuedWriter()
+    {
+        ::close(m_cue);
+        ::close(m_done);
+        if (m_child > 0) {
+            int status = 0;
+            ::waitpid(m_child, &status, 0);
+        }
+    }
+    CuedWriter(const CuedWriter&) = delete;
+    CuedWriter& operator=(const CuedWriter&) = delete;
+
+    // Opens the log and keeps it open; the next lines go through that descriptor.
+    bool hold() { return ask('h'); }
+    // Appends the next line whole.
+    bool append() { return ask('a'); }
+
+private:
+    bool ask(char what)
+    {
+        char answer = 0;
+        return m_child > 0 && ::write(m_cue, &what, 1) == 1 && ::read(m_done, &answer, 1) == 1 && answer == '+';
+    }
+
+    // Only plain system calls: the parent has threads.
+    [[noreturn]] static void serve(const QByteArray& path, const std::vector<QByteArray>& lines, int cue, int done)
+    {
+        size_t next = 0;
+        int held = -1;
+        char what = 0;
+        while (::read(cue, &what, 1) == 1) {
+            bool ok = false;
+            if (what == 'h') {
+                held = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                ok = held >= 0;
+            } else if (next < lines.size()) {
+                const QByteArray& line = lines[next++];
+                const int fd = held >= 0 ? held : ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                ok = fd >= 0 && ::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size();
+                if (fd >= 0 && fd != held)
+                    ::close(fd);
+            }
+            const char answer = ok ? '+' : '-';
+            if (::write(done, &answer, 1) != 1)
+                break;
+        }
+        ::_exit(0);
+    }
+
+    pid_t m_child = -1;
+    int m_cue = -1;
+    int m_done = -1;
+};
+
+QList<QByteArray> nonEmptyLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+} // namespace
+
+// An append of ours that fails (the disk full halfway through its line, a failed flush, a failed close) takes back
+// only what it wrote: another program's line appended before it, right after its half-written piece, or after the
+// whole failed line stays whole and its own line, and so does the one it appends next. Only where nobody else has
+// the log open and it still ends with our bytes is the log cut back to what it was; elsewhere our bytes stay as line
+// feeds, which no reader counts.
+TEST(OtherWriters, AFailedAppendTakesBackOnlyItsOwnBytes)
+{
+    enum class FailsAt { write, fsync, close };
+    enum class Theirs { none, before, after };
+    const struct Case {
+        const char* name;
+        FailsAt failsAt;
+        Theirs theirs;
+        bool isHeld; // the other program keeps the log open throughout
+        int code;
+    } cases[] = {
+        { "full disk, nobody else", FailsAt::write, Theirs::none, false, EFBIG },
+        { "full disk, their line before ours", FailsAt::write, Theirs::before, false, EFBIG },
+        { "full disk, their line after our half line", FailsAt::write, Theirs::after, false, EFBIG },
+        { "full disk, their line after our half line, log held", FailsAt::write, Theirs::after, true, EFBIG },
+        { "full disk, nobody writing but the log held", FailsAt::write, Theirs::none, true, EFBIG },
+        { "flush fails, their line before ours", FailsAt::fsync, Theirs::before, false, EIO },
+        { "flush fails, their line after ours", FailsAt::fsync, Theirs::after, false, EIO },
+        { "flush fails, their line after ours, log held", FailsAt::fsync, Theirs::after, true, EIO },
+        { "close fails, nobody else", FailsAt::close, Theirs::none, false, EIO },
+        { "close fails, their line before ours", FailsAt::close, Theirs::before, false, EIO },
+        { "close fails, their line after ours", FailsAt::close, Theirs::after, false, EIO },
+        { "close fails, their line after ours, log held", FailsAt::close, Theirs::after, true, EIO },
+    };
+    const QString path = AppPaths::sessionsFile();
+    const QByteArray earlier = "old 1\nold 2\n";
+    const QByteArray ours = "ours, a line that does not fit whole\n";
+    const std::vector<QByteArray> theirLines { "theirs 1\n", "theirs 2\n" };
+    // Both ways the log is appended to: plainly, and over line feeds written first (the carry-over's way).
+    for (const bool overLineFeeds : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (overLineFeeds ? ", over line feeds" : ""));
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(file.write(earlier), earlier.size());
+            }
+            CuedWriter other(path, theirLines);
+            if (c.isHeld)
+                ASSERT_TRUE(other.hold());
+            QList<QByteArray> expected = nonEmptyLines(earlier);
+            const auto appendTheirs = [&] {
+                EXPECT_TRUE(other.append());
+                expected.append(theirLines[static_cast<size_t>(expected.size() - 2)].chopped(1));
+            };
+            const auto theirTurn = [&](Theirs when) {
+                if (c.theirs == when)
+                    appendTheirs();
+            };
+
+            std::optional<test::NoRoomLeft> full;
+            int writes = 0;
+            AppPaths::AppendCalls calls;
+            // Their line before ours comes after the log was opened and looked at, right before our first write.
+            calls.write = [&](int fd, const void* data, size_t size) -> ssize_t {
+                if (writes++ > 0)
+                    return ::write(fd, data, size);
+                theirTurn(Theirs::before);
+                if (c.failsAt != FailsAt::write)
+                    return ::write(fd, data, size);
+                // Room for half of what this write puts out, wherever the file ends now.
+                struct stat info { };
+                ::fstat(fd, &info);
+                full.emplace(static_cast<rlim_t>(info.st_size) + size / 2);
+                const ssize_t written = ::write(fd, data, size);
+                EXPECT_EQ(written, static_cast<ssize_t>(size / 2)) << "a half-written piece";
+                theirTurn(Theirs::after);
+                return written;
+            };
+            calls.fsync = [&](int fd) {
+                if (c.failsAt != FailsAt::fsync)
+                    return ::fsync(fd);
+                theirTurn(Theirs::after);
+                errno = EIO;
+                return -1;
+            };
+            calls.close = [&](int fd) {
+                const int closed = ::close(fd);
+                if (c.failsAt != FailsAt::close)
+                    return closed;
+                theirTurn(Theirs::after);
+                errno = EIO;
+                return -1;
+            };
+            const AppPaths::AppendResult result = AppPaths::appendDurably(ours, path, overLineFeeds, calls);
+            full.reset();
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(result.error->code, c.code);
+
+            // Their next line, through the same way, lands as a line of its own.
+            appendTheirs();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray now = file.readAll();
+            EXPECT_EQ(nonEmptyLines(now).join('|').toStdString(), expected.join('|').toStdString());
+            if (c.theirs != Theirs::after && !c.isHeld)
+                EXPECT_EQ(now.toStdString(), (expected.join('\n') + '\n').toStdString()) << "cut back to what it was";
+        }
+    }
+}

@@ -44,6 +44,7 @@
 #include "support/FakeStatusItem.h"
 #include "support/FakeWorkspace.h"
 #include "support/HostileFiles.h"
+#include "support/NoRoomLeft.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
 #include "tracking/SingleInstanceLock.h"
@@ -73,6 +74,7 @@
 #include <unistd.h>
 
 using namespace forvale;
+using namespace Qt::StringLiterals;
 using test::CallLog;
 
 namespace {
@@ -784,6 +786,60 @@ TEST_F(AppDelegateTest, QuitAsksFirstWhenTheRunningSessionCannotBeSaved)
         QDir(AppPaths::sessionsFile()).removeRecursively();
         QFile::remove(AppPaths::sessionsFile());
         QFile::remove(AppPaths::openSessionMarker());
+    }
+}
+
+// A note that neither the log nor the kept notes' file can take (no room at all) is told before the application goes:
+// in an alert to the user who quits, with the note in it; by the tray's notification, which the desktop keeps, when
+// the system ends it and nobody may be there to answer.
+TEST_F(AppDelegateTest, QuitTellsOfANoteThatCannotBeKeptForLater)
+{
+    setOnboarded();
+    const struct {
+        const char* name;
+        std::function<void(AppDelegate&)> quit;
+        bool isAsked;
+    } cases[] = {
+        { "the user's quit", [](AppDelegate& app) { app.mainMenu()->quitAction()->trigger(); }, true },
+        { "the system's request", [](AppDelegate& app) { app.terminationRequested(); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminateCalls = 0;
+        alerts.fake = test::FakeAlerts();
+        acquireLock = [] { return true; };
+        auto app = makeDelegate();
+        app->applicationDidFinishLaunching();
+        test::processEvents();
+        AppModel& model = *app->model();
+        model.toggleForvale();
+        clock.advance(300);
+        model.toggleForvale();
+        model.tracker().drainPendingIO();
+        ASSERT_TRUE(fakes.stopSummary.isOpen());
+        {
+            const test::NoRoomLeft full;
+            fakes.stopSummary.close(u"Nowhere to go"_s);
+            model.tracker().drainPendingIO();
+            test::processEvents();
+            if (c.isAsked)
+                alerts.fake.answerNext(0);
+            c.quit(*app);
+        }
+        EXPECT_EQ(terminateCalls, 1);
+        const QString told
+            = AppModel::notesLostAtQuitText(u"kept-notes.json: File too large"_s, { u"Nowhere to go"_s });
+        ASSERT_EQ(alerts.fake.shown().size(), c.isAsked ? 1 : 0);
+        if (c.isAsked) {
+            EXPECT_EQ(alerts.fake.shown().first().text, u"Forvale couldn\u2019t keep your note"_s);
+            EXPECT_EQ(alerts.fake.shown().first().informativeText, told);
+        } else {
+            // After the one that told the note was kept, when the card closed with it.
+            ASSERT_FALSE(statusItem->warnings().isEmpty());
+            EXPECT_EQ(statusItem->warnings().last(), u"Forvale couldn\u2019t keep your note\n"_s + told);
+        }
+        app.reset();
+        QFile::remove(AppPaths::sessionsFile());
     }
 }
 

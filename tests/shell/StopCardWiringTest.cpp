@@ -3,12 +3,16 @@
 #include "closing/StopSummaryController.h"
 #include "shell/RecoveryNoticeController.h"
 #include "support/NoRoomLeft.h"
+#include "tracking/KeptNotes.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <atomic>
@@ -438,6 +442,182 @@ TEST(StopCardWiring, ANoteGoesToItsLineChangedElsewhereUnlessItsNoteChanged)
         ASSERT_EQ(stopCard.rig.logged().size(), 1);
         EXPECT_EQ(stopCard.rig.logged().last(), elsewhere.withNote(u"Mine"_s));
         EXPECT_FALSE(stopCard.rig.noteText());
+    }
+}
+
+namespace {
+
+// Room for the kept notes' small file but not for a copy of a log of more lines than `fillLog` puts before the rig's
+// own: a disk nearly full, on which a note's rewrite fails.
+constexpr rlim_t roomForKeptNotes = 2048;
+
+// Sessions of another day ahead of what the rig logs, as another program appends them.
+void fillLog(int lines)
+{
+    QByteArray bytes;
+    const QDateTime end(QDate(2020, 6, 1), QTime(10, 0), QTimeZone::utc());
+    for (int i = 0; i < lines; ++i) {
+        bytes += *TrackerJson::encode(Session(QUuid::createUuid(), u"building"_s, end.addSecs(i * 3600 - 1800),
+                     end.addSecs(i * 3600), 1800, u"earlier "_s + QString::number(i), Session::sourceManual))
+            + '\n';
+    }
+    QFile log(AppPaths::sessionsFile());
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Append));
+    ASSERT_EQ(log.write(bytes), bytes.size());
+}
+
+// How many lines of the log carry this note.
+int linesWithNote(const QString& note)
+{
+    QFile log(AppPaths::sessionsFile());
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const std::optional<Session> session = TrackerJson::decodeSession(line);
+        count += session && session->note() == note;
+    }
+    return count;
+}
+
+std::optional<QList<KeptNotes::Note>> keptOnDisk()
+{
+    QFile file(AppPaths::keptNotesFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return KeptNotes::decode(file.readAll());
+}
+
+} // namespace
+
+// A closed card's note that the log cannot take is on disk at once, so neither a quit nor the process killed loses
+// it, and a card up at quit whose note the log cannot take leaves it there too: the next launch writes it into its
+// session, once, and lets the kept notes' file go.
+TEST(StopCardWiring, AKeptNoteOutlivesTheApplicationAndGoesInOnceAtTheNextLaunch)
+{
+    enum class End { quit, killed, quitWithTheCardUp };
+    for (const End end : { End::quit, End::killed, End::quitWithTheCardUp }) {
+        SCOPED_TRACE(end == End::quit ? "quit" : end == End::killed ? "killed" : "quit with the card up");
+        const bool quits = end != End::killed;
+        StopCardRig stopCard;
+        fillLog(16);
+        stopCard.stopAfter(300);
+        const QUuid id = stopCard.rig.logged().last().id();
+        ASSERT_GT(QFileInfo(AppPaths::sessionsFile()).size(), qint64(roomForKeptNotes));
+        QTest::keyClicks(stopCard.field(), u"Kept across launches"_s);
+        {
+            const test::NoRoomLeft nearlyFull(roomForKeptNotes);
+            if (end != End::quitWithTheCardUp) {
+                stopCard.card.closeSavingNote();
+                stopCard.settle();
+                EXPECT_EQ(stopCard.noteOf(id), QString());
+                const std::optional<QList<KeptNotes::Note>> kept = keptOnDisk();
+                ASSERT_TRUE(kept);
+                ASSERT_EQ(kept->size(), 1);
+                EXPECT_EQ(kept->first().line, TrackerCore::loggedLine(stopCard.rig.logged().last()));
+                EXPECT_EQ(kept->first().text, u"Kept across launches"_s);
+            }
+            if (quits) {
+                QSignalSpy lost(stopCard.rig.model.get(), &AppModel::notesLostAtQuit);
+                stopCard.rig.model->quit();
+                EXPECT_EQ(stopCard.rig.terminateCalls, 1);
+                EXPECT_TRUE(lost.isEmpty());
+                ASSERT_TRUE(keptOnDisk());
+                EXPECT_EQ(keptOnDisk()->size(), 1);
+            }
+            stopCard.rig.model.reset();
+        }
+
+        stopCard.rig.launch();
+        stopCard.settle();
+        EXPECT_EQ(stopCard.noteOf(id), u"Kept across launches"_s);
+        EXPECT_EQ(linesWithNote(u"Kept across launches"_s), 1);
+        EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
+        EXPECT_FALSE(stopCard.rig.noteText());
+    }
+}
+
+// Where the note cannot be kept for later either (no room even for that small file), the user is told at quit,
+// with the note itself, while it can still be read.
+TEST(StopCardWiring, ANoteThatCannotBeKeptForLaterEitherIsToldAtQuit)
+{
+    StopCardRig stopCard;
+    stopCard.stopAfter(300);
+    QTest::keyClicks(stopCard.field(), u"Nowhere to go"_s);
+    const test::NoRoomLeft full;
+    stopCard.card.closeSavingNote();
+    stopCard.settle();
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
+    QSignalSpy lost(stopCard.rig.model.get(), &AppModel::notesLostAtQuit);
+    stopCard.rig.model->quit();
+    EXPECT_EQ(stopCard.rig.terminateCalls, 1);
+    ASSERT_EQ(lost.size(), 1);
+    EXPECT_EQ(lost[0][0].toString(),
+        AppModel::notesLostAtQuitText(u"kept-notes.json: File too large"_s, { u"Nowhere to go"_s }));
+    EXPECT_EQ(lost[0][0].toString(),
+        u"Your note couldn\u2019t be added to its session, nor kept for later (kept-notes.json: File too large), so "
+        "it is lost once Forvale quits: \u201cNowhere to go\u201d"_s);
+}
+
+// Kept notes found at launch go in as a closed card's note does: not over a note the session was given elsewhere
+// meanwhile (the panel shows the note instead), not into a session gone from the log, and without a word where the
+// note is in already (written just before the end, with the file not yet updated). A file that cannot be read is set
+// aside whole and said.
+TEST(StopCardWiring, KeptNotesFoundAtLaunchGoInAsAClosedCardsNoteDoes)
+{
+    const QString mine = u"Mine, kept"_s;
+    const struct Case {
+        const char* name;
+        std::optional<QString> noteInLog; // none: the session is gone from the log
+        bool isDamaged;
+        QString noteAfter;
+        std::function<QString()> told;
+    } cases[] = {
+        { "the session as it was", QString(), false, mine, [] { return QString(); } },
+        { "the note in already", mine, false, mine, [] { return QString(); } },
+        { "a note given elsewhere", u"From the other machine"_s, false, u"From the other machine"_s,
+            [&] { return AppModel::noteNotWrittenOverText(mine); } },
+        { "the session gone", std::nullopt, false, u"<missing>"_s,
+            [&] { return AppModel::noteOfGoneSessionText(mine); } },
+        { "a damaged file", QString(), true, QString(),
+            [] {
+                const QStringList aside = QDir(AppPaths::supportDir()).entryList({ u"kept-notes.json.unreadable-*"_s });
+                return AppModel::keptNotesUnreadableText(
+                    u"kept-notes.json: The file is damaged"_s, aside.isEmpty() ? u"<none>"_s : aside.first());
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StopCardRig stopCard;
+        stopCard.stopAfter(300);
+        const Session logged = stopCard.rig.logged().last();
+        stopCard.card.closeSavingNote();
+        stopCard.rig.model.reset();
+
+        const QList<KeptNotes::Note> kept { { TrackerCore::loggedLine(logged), mine, stopCard.rig.clock.now() } };
+        const QByteArray bytes = c.isDamaged ? KeptNotes::encode(kept).chopped(1) : KeptNotes::encode(kept);
+        {
+            QFile file(AppPaths::keptNotesFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            QFile log(AppPaths::sessionsFile());
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (c.noteInLog)
+                log.write(*TrackerJson::encode(logged.withNote(*c.noteInLog)) + '\n');
+        }
+
+        stopCard.rig.launch();
+        stopCard.settle();
+        EXPECT_EQ(stopCard.noteOf(logged.id()), c.noteAfter);
+        const QString told = c.told();
+        EXPECT_EQ(stopCard.rig.noteText().value_or(QString()), told);
+        EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
+        if (c.isDamaged) {
+            QFile aside(AppPaths::supportDir() + u'/'
+                + QDir(AppPaths::supportDir()).entryList({ u"kept-notes.json.unreadable-*"_s }).value(0));
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), bytes) << "kept whole";
+        }
     }
 }
 

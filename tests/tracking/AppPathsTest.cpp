@@ -84,12 +84,13 @@ TEST(AppPaths, DataFolderLivesInTheUserDataFolderAndComesBack)
     EXPECT_EQ(AppPaths::allDataFiles(),
         QStringList({ folder + QStringLiteral("/sessions.jsonl"), folder + QStringLiteral("/open-session.json"),
             folder + QStringLiteral("/skills.json"), folder + QStringLiteral("/auto-rules.json"),
-            folder + QStringLiteral("/corrupt-sessions.jsonl") }));
+            folder + QStringLiteral("/corrupt-sessions.jsonl"), folder + QStringLiteral("/kept-notes.json") }));
     EXPECT_EQ(AppPaths::sessionsFile(), AppPaths::allDataFiles().at(0));
     EXPECT_EQ(AppPaths::openSessionMarker(), AppPaths::allDataFiles().at(1));
     EXPECT_EQ(AppPaths::skillsFile(), AppPaths::allDataFiles().at(2));
     EXPECT_EQ(AppPaths::autoRulesFile(), AppPaths::allDataFiles().at(3));
     EXPECT_EQ(AppPaths::corruptSessionsFile(), AppPaths::allDataFiles().at(4));
+    EXPECT_EQ(AppPaths::keptNotesFile(), AppPaths::allDataFiles().at(5));
     // Every interrupted session's file follows, whatever its name: erase everything takes them all.
     const QUuid interrupted = QUuid::fromString(QStringLiteral("{0b5e2c1a-7d4f-4e6a-9c3b-2f1e0d9c8b7a}"));
     EXPECT_EQ(AppPaths::orphanedSessionMarker(interrupted),
@@ -98,7 +99,7 @@ TEST(AppPaths, DataFolderLivesInTheUserDataFolderAndComesBack)
              QStringLiteral("orphaned-session-0b5e2c1a-7d4f-4e6a-9c3b-2f1e0d9c8b7a.json"),
              QStringLiteral(".orphaned-session-x.json.tmp"), QStringLiteral("orphaned-session.json.unreadable-1") })
         ASSERT_FALSE(AppPaths::writeProtected("{}", folder + QLatin1Char('/') + name));
-    EXPECT_EQ(AppPaths::allDataFiles().mid(5),
+    EXPECT_EQ(AppPaths::allDataFiles().mid(6),
         QStringList({ folder + QStringLiteral("/orphaned-session-0b5e2c1a-7d4f-4e6a-9c3b-2f1e0d9c8b7a.json"),
             folder + QStringLiteral("/orphaned-session-next.json"),
             folder + QStringLiteral("/orphaned-session.json") }));
@@ -598,6 +599,7 @@ TEST(AppPaths, LeftoverTemporaryFilesAreOnlyThoseOfTheProtectedWrite)
         { u".skills.json."_s + uuid + u".tmp"_s, true },
         { u".auto-rules.json."_s + uuid + u".tmp"_s, true },
         { u".corrupt-sessions.jsonl."_s + uuid + u".tmp"_s, true },
+        { u".kept-notes.json."_s + uuid + u".tmp"_s, true },
         { u".orphaned-session-6a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.json."_s + uuid + u".tmp"_s, true },
         { u".write-check."_s + uuid + u".tmp"_s, true },
         // Where a link among the data files leads, in this folder: the write replaces that file.
@@ -665,8 +667,8 @@ TEST(AppPaths, PermissionPassTightensWhatExistsAndDropsTheSyncQueue)
     EXPECT_EQ(pathModeOf(AppPaths::openSessionMarker()), 0600);
     EXPECT_EQ(pathModeOf(folder + QStringLiteral("/.instance.lock")), 0644);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/sync-queue.json")));
-    for (const QString& missing :
-        { AppPaths::skillsFile(), AppPaths::autoRulesFile(), AppPaths::corruptSessionsFile() })
+    for (const QString& missing : { AppPaths::skillsFile(), AppPaths::autoRulesFile(), AppPaths::corruptSessionsFile(),
+             AppPaths::keptNotesFile() })
         EXPECT_FALSE(QFileInfo::exists(missing)) << qPrintable(missing);
 }
 
