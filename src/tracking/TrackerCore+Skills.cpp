@@ -17,12 +17,12 @@ namespace forvale {
 
 namespace {
 
-namespace Keys {
+namespace SkillKeys {
 const QString builtin = QStringLiteral("builtin");
 const QString hexRGB = QStringLiteral("hexRGB");
 const QString id = QStringLiteral("id");
 const QString name = QStringLiteral("name");
-} // namespace Keys
+} // namespace SkillKeys
 
 FileError unencodableSkillsError()
 {
@@ -70,10 +70,10 @@ std::optional<QList<StoredSkill>> decodeSkillsFile(const QByteArray& bytes)
         if (!element.isObject())
             return std::nullopt;
         const QJsonObject object = element.toObject();
-        const auto id = TrackerJson::stringField(object, Keys::id);
-        const auto name = TrackerJson::stringField(object, Keys::name);
-        const auto colour = TrackerJson::integerField(object, Keys::hexRGB);
-        const auto builtin = TrackerJson::boolField(object, Keys::builtin);
+        const auto id = TrackerJson::stringField(object, SkillKeys::id);
+        const auto name = TrackerJson::stringField(object, SkillKeys::name);
+        const auto colour = TrackerJson::integerField(object, SkillKeys::hexRGB);
+        const auto builtin = TrackerJson::boolField(object, SkillKeys::builtin);
         if (!id || !name || !colour || !builtin || *colour < 0 || *colour > 0xFFFFFFFFLL)
             return std::nullopt;
         entries.append({ *id, *name, static_cast<quint32>(*colour) });
@@ -183,10 +183,10 @@ bool TrackerCore::saveSkills(const QList<Skill>& skills)
     QJsonArray array;
     for (const Skill& skill : skills) {
         array.append(QJsonObject {
-            { Keys::builtin, skill.builtin() },
-            { Keys::hexRGB, static_cast<qint64>(skill.hexRGB()) },
-            { Keys::id, skill.id() },
-            { Keys::name, skill.name() },
+            { SkillKeys::builtin, skill.builtin() },
+            { SkillKeys::hexRGB, static_cast<qint64>(skill.hexRGB()) },
+            { SkillKeys::id, skill.id() },
+            { SkillKeys::name, skill.name() },
         });
     }
     const auto bytes = TrackerJson::encode(QJsonValue(array));
