@@ -1,4 +1,5 @@
 #include "closing/NotesState.h"
+#include "support/TestEnvironment.h"
 
 #include <QDebug>
 
@@ -541,7 +542,8 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         "typeNothing", "oldestSearch", "newestSearch", "editSecond", "emptyFirst", "summary", "beginEdit", "commit",
         "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere" };
     static_assert(std::size(names) == steps);
-    constexpr unsigned seeds = 300;
+    // A sanitizer checks what each order touches, not how many orders: a fifth of them there.
+    constexpr unsigned seeds = test::isSanitized ? 60 : 300;
     for (unsigned seed = 0; seed < seeds; ++seed) {
         std::mt19937 random(seed);
         const bool inParts = random() % 2 == 0;
