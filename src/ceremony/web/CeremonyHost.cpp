@@ -321,6 +321,9 @@ void CeremonyHost::awaitCaughtUp(CeremonyOverlayWindow* window, qint64 startMs, 
         if (revealByUs && m_services.monotonicMicroseconds() >= *revealByUs) {
             // Still behind: it stays unseen, and says nothing more (its "started" would take over from the native
             // ceremony too late, its "done" close it) until the application closes it as late.
+            qCDebug(lcCeremonyWeb, "The ceremony page had not caught up in time (%s)",
+                *seen ? qPrintable(QStringLiteral("asked to draw %1 ms ahead").arg(*askedLead))
+                      : "no frame of it on the display");
             check->stop();
             check->deleteLater();
             if (*held)
