@@ -405,8 +405,9 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     if (!m_pageHost->play(generation, frames, configuration, m_handOver.beginByUs()))
         return;
     qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
+    m_pageFrames = frames;
     for (qsizetype i = 0; i < frames.size(); ++i)
-        m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation));
+        m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation, static_cast<int>(i)));
     m_handOver.pageHanded(generation, static_cast<int>(frames.size()));
     // Counted from the play, not from the hand-off.
     const auto untilDeadline = std::max(std::chrono::milliseconds(0),
@@ -457,10 +458,8 @@ void RippleOverlayController::apply(int generation, CeremonyHandOver::Actions ac
         m_pageHost->close();
     if (actions & Action::killHost)
         m_pageHost->kill();
-    if (actions & Action::takeOver) {
+    if (actions & Action::takeOver)
         armHardStop(generation);
-        handOverToPage();
-    }
     if (actions & Action::awaitVerdict) {
         after(CeremonyHandOver::verdictWait, [generation](RippleOverlayController& controller) {
             const CeremonyHandOver::Actions late = controller.m_handOver.verdictDue(generation);
@@ -473,9 +472,10 @@ void RippleOverlayController::apply(int generation, CeremonyHandOver::Actions ac
         dismiss();
 }
 
-void RippleOverlayController::pageStarted(std::optional<qint64> stampUs)
+void RippleOverlayController::pageStarted(std::optional<qint64> stampUs, std::optional<int> page)
 {
     const qint64 now = monotonicNow();
+    const bool tookOverBefore = m_handOver.tookOver();
     const CeremonyHandOver::Actions actions = m_handOver.pageStarted(m_generation, stampUs, now);
     if (actions != CeremonyHandOver::none) {
         qCDebug(lcCeremony, "The ceremony page began %lld ms after the play, heard %lld ms after it%s",
@@ -483,17 +483,25 @@ void RippleOverlayController::pageStarted(std::optional<qint64> stampUs)
             actions & CeremonyHandOver::Action::takeOver ? "" : ": too late, the native ceremony plays on");
     }
     apply(m_generation, actions);
+    // Each screen's page shows once it has caught up there: the native figure goes beneath each as it does. The
+    // other pages of a play that took over count as in time.
+    if ((actions & CeremonyHandOver::Action::takeOver)
+        || (tookOverBefore && m_handOver.page() == CeremonyHandOver::Page::tookOver))
+        handOverToPage(page);
 }
 
-void RippleOverlayController::handOverToPage()
+void RippleOverlayController::handOverToPage(std::optional<int> page)
 {
     // The page is up over the native ceremony (its host shows it once the moment it shows has caught up with the
     // play's), drawing the figure alone; the native figure fades out beneath it meanwhile, so the screen never
     // flashes and only one title is ever seen. The native plate stays until the play closes: one plate at every
     // moment, where two stacked darkened the screen twice and one taken away let it flash.
     const QDateTime now = m_clock.now();
+    const bool onePage = page && *page >= 0 && *page < m_pageFrames.size();
     for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
-        if (auto* layers = window ? dynamic_cast<CeremonyLayerView*>(window->content()) : nullptr)
+        if (!window || (onePage && window->geometry() != m_pageFrames[*page]))
+            continue;
+        if (auto* layers = dynamic_cast<CeremonyLayerView*>(window->content()))
             layers->fadeFigureOut(now, handOverFade);
     }
 }

@@ -136,8 +136,10 @@ public:
     void preparePage();
 
     // A page of the current play began its animation, at `stampUs` on the monotonic clock by its host's word (else
-    // now): the first time, in time, it takes over and the hard stop counts again from now; late, it goes.
-    void pageStarted(std::optional<qint64> stampUs = std::nullopt);
+    // now): the first time, in time, it takes over and the hard stop counts again from now; late, it goes. The native
+    // figure fades out beneath `page` (one of the play's frames, in order), each page's as it begins; none: every
+    // screen's at once.
+    void pageStarted(std::optional<qint64> stampUs = std::nullopt, std::optional<int> page = std::nullopt);
     // One page of the current play finished; the last one closes every overlay.
     void pageDone();
 
@@ -172,8 +174,9 @@ private:
     // Does what the hand-over answered for play `generation`.
     void apply(int generation, CeremonyHandOver::Actions actions);
     qint64 monotonicNow() const;
-    // The page of a play began in time: the native ceremony's figure fades out under it, its plate staying.
-    void handOverToPage();
+    // A page of a play that took over began: the native ceremony's figure fades out under it (on the screen of
+    // `page`, or on every screen), its plate staying.
+    void handOverToPage(std::optional<int> page);
     // Hands the play's page to its host once its time has come and the native ceremony is on the screen.
     void handOffPage(int generation);
     void closePage();
@@ -211,6 +214,8 @@ private:
         bool due = false;
     };
     std::optional<PendingPage> m_pendingPage;
+    // The frames of the pages handed to the host, by page.
+    QList<QRect> m_pageFrames;
     CeremonyHandOver m_handOver;
     // Where the current play's native ceremony came from, for the log.
     const char* m_nativeSource = "";

@@ -453,15 +453,21 @@ TEST_F(CeremonyPagePlay, APageThatBeginsInTimeTakesOverFromTheNativeCeremony)
         = [&](std::size_t i) { return dynamic_cast<const CeremonyLayerView*>(controller->windows()[i]->content()); };
     ASSERT_NE(layers(0), nullptr);
     const qint64 begins = RippleOverlayController::pageTakeOverDeadline.count() - 1;
+    const qint64 fade = RippleOverlayController::handOverFade.count();
     at(begins);
+    // The right screen's page shows first: the native figure goes beneath it, and only there.
     host.post(1, message(QStringLiteral("started")));
     EXPECT_TRUE(controller->didRearmHardStop());
-    at(begins + RippleOverlayController::handOverFade.count() / 2);
-    const_cast<CeremonyLayerView*>(layers(0))->step();
-    EXPECT_NEAR(layers(0)->layers().figure, 0.5, 0.05) << "fading out under the page";
-    EXPECT_EQ(layers(0)->layers().opacity, 1);
-    at(begins + RippleOverlayController::handOverFade.count());
-    const double t = (begins + RippleOverlayController::handOverFade.count()) / 1000.0;
+    at(begins + fade / 2);
+    for (std::size_t i = 0; i < 2; ++i)
+        const_cast<CeremonyLayerView*>(layers(i))->step();
+    EXPECT_NEAR(layers(1)->layers().figure, 0.5, 0.05) << "fading out under the page";
+    EXPECT_EQ(layers(1)->layers().opacity, 1);
+    EXPECT_EQ(layers(0)->layers().figure, 1) << "gone where the page had not shown yet";
+    // The left screen's page a moment later.
+    host.post(0, message(QStringLiteral("started")));
+    at(begins + fade / 2 + fade);
+    const double t = (begins + fade / 2 + fade) / 1000.0;
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const_cast<CeremonyLayerView*>(layers(i))->step();
@@ -605,7 +611,7 @@ TEST_F(CeremonyPagePlay, APageIsJudgedByWhenItBeganNotByWhenItIsHeard)
         test::processEvents();
         // Its plate stays either way; its figure went under the page, or plays on.
         ASSERT_EQ(controller->windows().size(), 2u);
-        auto* layers = dynamic_cast<CeremonyLayerView*>(controller->windows()[0]->content());
+        auto* layers = dynamic_cast<CeremonyLayerView*>(controller->windows()[1]->content());
         ASSERT_NE(layers, nullptr);
         layers->step();
         EXPECT_EQ(layers->layers().figure, c.takesOver ? 0 : 1) << "the native figure went, or played on";
