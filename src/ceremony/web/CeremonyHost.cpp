@@ -315,7 +315,9 @@ void CeremonyHost::awaitCaughtUp(CeremonyOverlayWindow* window, qint64 startMs, 
     // Owned by the window: a page closed meanwhile takes its check, and its held lines, with it.
     auto* check = new QTimer(window);
     check->setInterval(frameCheckInterval);
-    auto askedLead = std::make_shared<qint64>(0);
+    auto askedLead = std::make_shared<qint64>(m_learnedLead * 3 / 4);
+    if (*askedLead > 0 && window->content())
+        m_services.tellPage(*window->content(), QStringLiteral("ceremonyHandOver.lead(%1)").arg(*askedLead));
     auto seen = std::make_shared<std::optional<Marker>>();
     connect(check, &QTimer::timeout, window, [this, window, check, startMs, revealByUs, held, askedLead, seen] {
         if (revealByUs && m_services.monotonicMicroseconds() >= *revealByUs) {
@@ -349,6 +351,7 @@ void CeremonyHost::awaitCaughtUp(CeremonyOverlayWindow* window, qint64 startMs, 
         }
         qCDebug(lcCeremonyWeb, "The ceremony page caught up %lld ms into the play, %lld ms ahead, drawing %d ms ahead",
             nowMs, shownMs - nowMs, marker->leadMs);
+        m_learnedLead = marker->leadMs;
         check->stop();
         check->deleteLater();
         window->setWindowOpacity(1);

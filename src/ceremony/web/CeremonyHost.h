@@ -144,6 +144,9 @@ private:
     Services m_services;
     CeremonyHostProtocol::LineSplitter m_lines;
     int m_generation = 0;
+    // How far ahead of the play's clock the last page that caught up drew (milliseconds): the next one starts three
+    // quarters as far ahead, as its frames likely take about as long to come, and catches up sooner.
+    qint64 m_learnedLead = 0;
     // The last play of what arrived at once, opened once all of it is read.
     std::optional<Play> m_pending;
     std::vector<QPointer<CeremonyOverlayWindow>> m_windows;

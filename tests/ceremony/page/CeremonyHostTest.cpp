@@ -257,6 +257,23 @@ TEST(CeremonyHost, APageShowsAndIsToldOfOnceTheMomentItShowsHasCaughtUp)
     EXPECT_EQ(rig.written.size(), 3) << "what it says once shown goes on at once";
     rig.host->receive(CeremonyHostProtocol::closeLine(3));
     EXPECT_EQ(rig.markerReads, reads);
+
+    // The next play's page starts three quarters as far ahead as the last one caught up at, before any frame of it is
+    // seen, and is asked further ahead from there only.
+    rig.told.clear();
+    rig.ports.clear();
+    rig.shownMarker.reset();
+    rig.host->receive(CeremonyHostProtocol::playLine(4, { leftScreen }, configuration, 1000000));
+    rig.epochNow = start + 400;
+    post(rig, QStringLiteral("started"));
+    EXPECT_EQ(rig.told, QStringList { lead.arg(188 * 3 / 4) });
+    rig.epochNow = start + 560;
+    rig.shownMarker = Marker { 460, 0 }; // its frames come sooner than the last page's did
+    ASSERT_TRUE(looked(rig));
+    EXPECT_EQ(rig.told, QStringList { lead.arg(188 * 3 / 4) }) << "asked less far ahead";
+    rig.shownMarker = Marker { 420, 141 };
+    ASSERT_TRUE(looked(rig));
+    EXPECT_EQ(rig.told, QStringList({ lead.arg(188 * 3 / 4), lead.arg(560 - 420 + CeremonyHost::leadMargin.count()) }));
 }
 
 // A page that has not caught up by a little after the play's time to begin stays unseen and says nothing more: its
