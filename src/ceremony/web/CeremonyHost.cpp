@@ -16,9 +16,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -58,32 +60,75 @@ bool userNamespacesWork()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The marker of the frame the window holds on the display: its two cells' middle pixels, read from the X server.
-std::optional<CeremonyHost::Marker> windowMarker(const QWidget& window)
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window.internalWinId())
-        return CeremonyHost::cannotTell;
-    xcb_connection_t* connection = x11->connection();
-    const qreal ratio = window.devicePixelRatioF();
-    const int first = int(2 * ratio);
-    const int second = int(6 * ratio);
-    const xcb_get_image_cookie_t cookie
-        = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(window.internalWinId()), 0,
-            static_cast<int16_t>(first), static_cast<uint16_t>(second + 1), 1, ~0u);
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-        xcb_get_image_reply(connection, cookie, nullptr), &std::free);
-    // One gone shows nothing.
-    if (!reply)
-        return std::nullopt;
-    if (reply->depth != 32 || xcb_get_image_data_length(reply.get()) < int(sizeof(quint32)) * (second + 1))
-        return CeremonyHost::cannotTell;
-    quint32 pixels[2] = {};
-    const uint8_t* data = xcb_get_image_data(reply.get());
-    std::memcpy(&pixels[0], data + sizeof(quint32) * std::size_t(first), sizeof(quint32));
-    std::memcpy(&pixels[1], data + sizeof(quint32) * std::size_t(second), sizeof(quint32));
-    return CeremonyHost::readMarker(pixels[0], pixels[1]);
-}
+// The marker of the frame each window holds on the display, its two cells' middle pixels, read from the X server
+// without waiting for it: a look sends the request and takes the answer to the one before, when it has come, so the
+// host's main thread, which also brings the page's frames to the display, never waits on a busy server (a server
+// grabbed by a screen recorder for milliseconds at every frame held each look that long). The moment read is that much
+// older, which only makes the page wait a little longer.
+class MarkerReader {
+public:
+    std::optional<CeremonyHost::Marker> operator()(const QWidget& window)
+    {
+        const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !window.internalWinId())
+            return CeremonyHost::cannotTell;
+        xcb_connection_t* connection = x11->connection();
+        const WId id = window.internalWinId();
+        const auto pending = m_pending.find(id);
+        if (pending != m_pending.end()) {
+            void* answer = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (!xcb_poll_for_reply(connection, pending->second.sequence, &answer, &error))
+                return m_last[id];
+            std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+                static_cast<xcb_get_image_reply_t*>(answer), &std::free);
+            std::free(error);
+            const Pending asked = pending->second;
+            m_pending.erase(pending);
+            // One gone shows nothing.
+            if (!reply)
+                return m_last[id] = std::nullopt;
+            if (reply->depth != 32
+                || xcb_get_image_data_length(reply.get()) < int(sizeof(quint32)) * (asked.second + 1))
+                return CeremonyHost::cannotTell;
+            quint32 pixels[2] = {};
+            const uint8_t* data = xcb_get_image_data(reply.get());
+            std::memcpy(&pixels[0], data + sizeof(quint32) * std::size_t(asked.first), sizeof(quint32));
+            std::memcpy(&pixels[1], data + sizeof(quint32) * std::size_t(asked.second), sizeof(quint32));
+            m_last[id] = CeremonyHost::readMarker(pixels[0], pixels[1]);
+        } else {
+            // Its first look: the request outlives the window only until the window goes.
+            QObject::connect(&window, &QObject::destroyed, qGuiApp, [this, id, connection] { forget(id, connection); });
+        }
+        const qreal ratio = window.devicePixelRatioF();
+        const Pending next { 0, int(2 * ratio), int(6 * ratio) };
+        const xcb_get_image_cookie_t cookie
+            = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(id), 0,
+                static_cast<int16_t>(next.first), static_cast<uint16_t>(next.second + 1), 1, ~0u);
+        xcb_flush(connection);
+        m_pending[id] = Pending { cookie.sequence, next.first, next.second };
+        return m_last[id];
+    }
+
+private:
+    struct Pending {
+        unsigned sequence = 0;
+        int first = 0; // the pixels read, along the row
+        int second = 0;
+    };
+
+    void forget(WId id, xcb_connection_t* connection)
+    {
+        const auto pending = m_pending.find(id);
+        if (pending != m_pending.end())
+            xcb_discard_reply(connection, pending->second.sequence);
+        m_pending.erase(id);
+        m_last.erase(id);
+    }
+
+    std::map<WId, Pending> m_pending;
+    std::map<WId, std::optional<CeremonyHost::Marker>> m_last;
+};
 
 // Runs a script in the page's own world, where the page's script put what it answers to.
 void runInPage(QWidget& view, const QString& script)
@@ -111,7 +156,8 @@ CeremonyHost::CeremonyHost(Services services, QObject* parent)
     if (!m_services.monotonicMicroseconds)
         m_services.monotonicMicroseconds = &CeremonyHostProtocol::monotonicMicroseconds;
     if (!m_services.shownMarker)
-        m_services.shownMarker = &windowMarker;
+        m_services.shownMarker
+            = [reader = std::make_shared<MarkerReader>()](const QWidget& window) { return (*reader)(window); };
     if (!m_services.epochMilliseconds)
         m_services.epochMilliseconds = [] { return QDateTime::currentMSecsSinceEpoch(); };
     if (!m_services.tellPage)
