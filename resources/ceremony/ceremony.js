@@ -3,7 +3,10 @@
 // scaled up smoothly, the title card and the caption over it. Its clock runs from the play's start ("start") and
 // its dots come from the same generator and seed ("seed"), so when the page takes over from the native ceremony
 // nothing on the screen changes. Configured by `window.__CEREMONY` (any key may be missing); tells the application
-// "started" when its first frame is drawn and "done" when the ceremony is over.
+// "started" when its first frame is drawn and "done" when the ceremony is over. Taking over from a native ceremony
+// ("plate" false), it draws no plate of its own: the native one beneath keeps it, so there is only ever one. Its host
+// reads which moment its window shows off a marker in the top left corner (`ceremonyHandOver`), and has it draw
+// ahead of the play's clock by as long as its frames take to reach the display.
 (function () {
     "use strict";
 
@@ -26,7 +29,8 @@
         title: pick("title", "string", "You are in Forvale"),
         blackout: pick("blackout", "boolean", true),
         start: pick("start", "number", NaN),
-        seed: pick("seed", "number", NaN)
+        seed: pick("seed", "number", NaN),
+        plate: pick("plate", "boolean", true)
     };
     var variant = config.mode === "full" ? config.variant : "nova";
     // The quick start plays the whole ceremony in 1.3 s, as the capsule flashes.
@@ -734,7 +738,7 @@
         }
 
         this.fillField = function (t) {
-            var plate = coverageOf(self.plateAlpha(t));
+            var plate = config.plate ? coverageOf(self.plateAlpha(t)) : 0;
             for (var i = 0; i < px.length; i += 4) {
                 px[i] = 0;
                 px[i + 1] = 0;
@@ -971,21 +975,67 @@
         }
     }
 
-    // The play's clock: from its start when that is known and plausible, else from this page's first frame.
+    // The marker: two cells in the top left corner, 4 px square each, above the shaken stage. The first holds the
+    // play's milliseconds at which the frame was drawn, the second how far ahead of them it was drawn, each as three
+    // 4-bit values, one a channel, on an opaque pixel: near black, and read by the host only while the window is
+    // unseen, so the corner shows it for a frame or two at most. Cleared once the host has seen the page through.
+    var markerCanvas = document.createElement("canvas");
+    markerCanvas.width = 2;
+    markerCanvas.height = 1;
+    markerCanvas.style.cssText = "position: fixed; left: 0; top: 0; width: 8px; height: 4px; "
+        + "image-rendering: pixelated; pointer-events: none;";
+    document.body.appendChild(markerCanvas);
+    var markerContext = markerCanvas.getContext("2d");
+    var marking = true;
+    var marker = markerContext.createImageData(2, 1);
+    function mark(drawnAt, ahead) {
+        if (!marking) {
+            return;
+        }
+        [drawnAt, ahead].forEach(function (value, cell) {
+            var v = Math.max(0, Math.min(4095, Math.round(value)));
+            marker.data[4 * cell] = (v >> 8) & 15;
+            marker.data[4 * cell + 1] = (v >> 4) & 15;
+            marker.data[4 * cell + 2] = v & 15;
+            marker.data[4 * cell + 3] = 255;
+        });
+        markerContext.putImageData(marker, 0, 0);
+    }
+
+    // The play's clock: from its start when that is known and plausible, else from this page's first frame; `lead`
+    // milliseconds ahead of it, as the host asks.
     var begun = null;
     var finished = false;
-    function elapsed(now) {
+    var lead = 0;
+    function playMilliseconds(now) {
         var sinceStart = Date.now() - config.start;
         if (isFinite(sinceStart) && sinceStart > -1000 && sinceStart < 10000) {
-            return Math.max(0, sinceStart) / 1000 * speed;
+            return Math.max(0, sinceStart);
         }
-        return (now - begun) / 1000 * speed;
+        return now - begun;
     }
+    function elapsed(now) {
+        return (playMilliseconds(now) + lead) / 1000 * speed;
+    }
+    window.ceremonyHandOver = Object.freeze({
+        // Draw `ms` ahead of the play's clock from the next frame on; never less than before, so the figure never
+        // steps back.
+        lead: function (ms) {
+            if (typeof ms === "number" && isFinite(ms)) {
+                lead = Math.max(lead, Math.min(1000, ms));
+            }
+        },        // The page is seen: the marker goes.
+        shown: function () {
+            marking = false;
+            markerContext.clearRect(0, 0, 2, 1);
+        }
+    });
     function frame(now) {
         if (begun === null) {
             begun = now;
         }
         var t = elapsed(now);
+        mark(playMilliseconds(now), lead);
         if (t >= endTime) {
             if (!finished) {
                 finished = true;

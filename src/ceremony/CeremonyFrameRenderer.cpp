@@ -351,10 +351,10 @@ double CeremonyFrameRenderer::plateAlpha(double t) const
     return peak;
 }
 
-void CeremonyFrameRenderer::fillField(double t)
+void CeremonyFrameRenderer::fillPlate(double t)
 {
-    const bool isNova = m_model.variant == CeremonyVariant::nova;
     const quint8 plate = static_cast<quint8>(coverageOf(plateAlpha(t)));
+    m_plate = plate;
     // Black at the plate's coverage, four bytes at a time through a local pointer (byte stores through the vector
     // reloaded its data at every byte).
     const std::array<quint8, 4> platePixel { 0, 0, 0, plate };
@@ -362,6 +362,12 @@ void CeremonyFrameRenderer::fillField(double t)
     const std::size_t size = m_pixels.size();
     for (std::size_t i = 0; i + 4 <= size; i += 4)
         std::memcpy(pixels + i, platePixel.data(), 4);
+}
+
+void CeremonyFrameRenderer::fillField(double t)
+{
+    const bool isNova = m_model.variant == CeremonyVariant::nova;
+    fillPlate(t);
 
     if (isNova && t < CeremonyGridModel::detonation) {
         drawChargeUp(t);
@@ -388,6 +394,24 @@ void CeremonyFrameRenderer::fillField(double t)
         break;
     }
     drawTitleGlowAndExitBeam(t);
+}
+
+void CeremonyFrameRenderer::fadeFigure(double opacity)
+{
+    const int keep = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+    if (keep >= 256)
+        return;
+    // Every drawing blends over the plate, so each pixel is the plate (black at m_plate) with the figure over it:
+    // moved towards the plate by the opacity, it is the figure at that opacity over the same plate.
+    quint8* pixels = m_pixels.data();
+    const std::size_t size = m_pixels.size();
+    const int plate = m_plate;
+    for (std::size_t i = 0; i + 4 <= size; i += 4) {
+        for (std::size_t c = 0; c < 3; ++c)
+            pixels[i + c] = static_cast<quint8>((pixels[i + c] * keep + 128) >> 8);
+        const int above = std::max(0, pixels[i + 3] - plate);
+        pixels[i + 3] = static_cast<quint8>(plate + ((above * keep + 128) >> 8));
+    }
 }
 
 void CeremonyFrameRenderer::drawBackground(double t)

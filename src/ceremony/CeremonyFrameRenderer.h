@@ -23,6 +23,11 @@ public:
 
     // Redraws the whole buffer for t seconds after the play began.
     void fillField(double t);
+    // Redraws the buffer for t with the plate alone, as `fadeFigure(0)` after `fillField(t)` leaves it.
+    void fillPlate(double t);
+    // Fades what the last `fillField` drew over its plate to `opacity` (0 to 1), the plate left as it was: the
+    // figure at that opacity over the same plate. At 0 the buffer holds the plate alone.
+    void fadeFigure(double opacity);
 
     // What the layer view reads once per frame, after `fillField`, in this order.
     // Offset of all layers in points, y growing downwards; advances the shake's generator while it shakes.
@@ -106,6 +111,7 @@ private:
     bool m_blackout = false;
 
     std::vector<quint8> m_pixels; // bw × bh × 4
+    quint8 m_plate = 0; // the last frame's plate coverage
     std::array<std::vector<quint8>, maskCount> m_masks;
     // Each mask as 16-bit lanes, a pixel's value + 1 four times over (0 where the mask draws nothing), in rows of
     // `m_laneWidth` pixels (the sprite's width made even): what `stamp` blends two pixels at a time with.

@@ -89,7 +89,7 @@ void CeremonyLayerView::setTitle(const CeremonyGridModel::TextImage& title)
     m_titleChanged = true;
 }
 
-void CeremonyLayerView::fadeOut(const QDateTime& from, std::chrono::milliseconds duration)
+void CeremonyLayerView::fadeFigureOut(const QDateTime& from, std::chrono::milliseconds duration)
 {
     if (m_fadeFrom.isValid())
         return;
@@ -101,13 +101,13 @@ void CeremonyLayerView::render(double t)
 {
     if (m_finished)
         return;
-    double opacity = 1;
+    double figure = 1;
     if (m_fadeFrom.isValid()) {
-        opacity = 1.0
+        figure = 1.0
             - static_cast<double>(m_fadeFrom.msecsTo(m_clock.now())) / static_cast<double>(m_fadeDuration.count());
-        opacity = std::min(opacity, 1.0);
+        figure = std::clamp(figure, 0.0, 1.0);
     }
-    if (t >= CeremonyGridModel::endTime || opacity <= 0) {
+    if (t >= CeremonyGridModel::endTime) {
         m_finished = true;
         m_timer.stop();
         m_layers.visible = false;
@@ -119,16 +119,22 @@ void CeremonyLayerView::render(double t)
         return;
 
     CeremonyFrameRenderer& renderer = *m_renderer;
-    renderer.fillField(t);
+    // Once the figure has gone under the page, only the plate is left to draw.
+    if (figure > 0) {
+        renderer.fillField(t);
+        renderer.fadeFigure(figure);
+    } else {
+        renderer.fillPlate(t);
+    }
     const CeremonyGridModel& model = renderer.model();
     const double w = width();
     const double h = height();
     m_layers.visible = true;
-    m_layers.opacity = opacity;
+    m_layers.figure = figure;
     m_layers.shake = renderer.shakeOffset(t);
-    m_layers.titleOpacity = renderer.titleOpacity(t);
+    m_layers.titleOpacity = renderer.titleOpacity(t) * figure;
     m_layers.titleCentre = QPointF(w / 2, h / 2 - renderer.titleRise(t));
-    m_layers.captionOpacity = model.captionImage.isNull() ? 0 : renderer.captionOpacity(t);
+    m_layers.captionOpacity = model.captionImage.isNull() ? 0 : renderer.captionOpacity(t) * figure;
     m_layers.captionCentre = QPointF(w / 2, h - captionBaseline);
     m_lastFrameT = t;
     ++m_framesDrawn;

@@ -36,7 +36,8 @@ public:
         QPointF titleCentre;
         double captionOpacity = 0;
         QPointF captionCentre;
-        double opacity = 1; // of everything, below 1 while it fades out
+        double opacity = 1; // of everything
+        double figure = 1; // of the figure over the plate, below 1 while it fades out
     };
 
     CeremonyLayerView(std::unique_ptr<CeremonyFrameRenderer> renderer, const Clock& clock, QDateTime start,
@@ -45,8 +46,9 @@ public:
 
     // One refresh of the display: draws a frame unless the last one is less than 1/75 s old.
     void step();
-    // Fades everything out over `duration` from `from` (by the clock), then ends as at the ceremony's end.
-    void fadeOut(const QDateTime& from, std::chrono::milliseconds duration);
+    // Fades the figure (dots, effects, title and caption) out over `duration` from `from` (by the clock), the plate
+    // kept at its level on the play's timeline until the ceremony's end: a page taking over draws the figure alone.
+    void fadeFigureOut(const QDateTime& from, std::chrono::milliseconds duration);
 
     const Layers& layers() const { return m_layers; }
     bool isFinished() const { return m_finished; }

@@ -37,6 +37,8 @@ QJsonObject configuration(CeremonyShow show, CeremonyVariant variant, quint32 he
     if (moment) {
         object.insert(QStringLiteral("start"), static_cast<double>(moment->startMsecsSinceEpoch));
         object.insert(QStringLiteral("seed"), static_cast<double>(moment->seed));
+        if (moment->plateBeneath)
+            object.insert(QStringLiteral("plate"), false);
     }
     return object;
 }

@@ -22,14 +22,17 @@ inline const QByteArray fallbackJson = QByteArrayLiteral("{\"title\":\"You are i
 QString accentText(quint32 hexRGB);
 
 // When the play began and the seed its native ceremony's dots were drawn with: the page draws the same moment of
-// the same dots, so that its take-over changes nothing on the screen.
+// the same dots, so that its take-over changes nothing on the screen. Over a native ceremony that keeps its plate
+// beneath the page (`plateBeneath`), the page draws none of its own: two plates would darken the screen twice.
 struct Moment {
     qint64 startMsecsSinceEpoch = 0;
     quint32 seed = 0;
+    bool plateBeneath = false;
 };
 
 // The seven keys: variant, accent, reduced (always false), mode, milestone (0, or a milestone's hours raised to at
-// least 1), title and blackout; with a moment, also start (milliseconds since the epoch) and seed.
+// least 1), title and blackout; with a moment, also start (milliseconds since the epoch) and seed, and with a plate
+// beneath, plate (false).
 QJsonObject configuration(CeremonyShow show, CeremonyVariant variant, quint32 hexRGB,
     const std::optional<QString>& skillName, bool blackout, const std::optional<Moment>& moment = {});
 

@@ -7,10 +7,12 @@
 
 namespace forvale {
 
-CeremonyScriptBridge::CeremonyScriptBridge(RippleOverlayController* controller, int generation, QObject* parent)
+CeremonyScriptBridge::CeremonyScriptBridge(
+    RippleOverlayController* controller, int generation, int page, QObject* parent)
     : QObject(parent)
     , m_controller(controller)
     , m_generation(generation)
+    , m_page(page)
 {
 }
 
@@ -22,7 +24,7 @@ void CeremonyScriptBridge::postMessage(const QJsonValue& body)
     if (!type.isString() || !m_controller || m_controller->generation() != m_generation)
         return;
     if (type.toString() == QStringLiteral("started")) {
-        m_controller->pageStarted(CeremonyHostProtocol::stamp(body));
+        m_controller->pageStarted(CeremonyHostProtocol::stamp(body), m_page);
     } else if (type.toString() == QStringLiteral("done") && !m_doneCounted) {
         m_doneCounted = true;
         m_controller->pageDone();

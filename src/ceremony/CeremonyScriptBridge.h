@@ -14,9 +14,11 @@ class RippleOverlayController;
 class CeremonyScriptBridge final : public QObject {
     Q_OBJECT
 public:
-    CeremonyScriptBridge(RippleOverlayController* controller, int generation, QObject* parent = nullptr);
+    // `page`: which of the play's pages (one a screen, in the order of the play's frames) speaks through it.
+    CeremonyScriptBridge(RippleOverlayController* controller, int generation, int page, QObject* parent = nullptr);
 
     int generation() const { return m_generation; }
+    int page() const { return m_page; }
 
     // What the page posts: an object whose string "type" is "started" (with the time it began, "at", when its host
     // stamped it) or "done". Anything else is ignored, and so
@@ -26,6 +28,7 @@ public:
 private:
     QPointer<RippleOverlayController> m_controller;
     int m_generation;
+    int m_page;
     bool m_doneCounted = false;
 };
 

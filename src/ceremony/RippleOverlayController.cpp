@@ -108,6 +108,7 @@ void RippleOverlayController::play(
         return;
 
     dismiss();
+    m_pendingPage.reset();
     const int generation = ++m_generation;
     // Every rendering of this play measures its time from here, the native ceremony's late start included.
     m_playStart = m_clock.now();
@@ -168,12 +169,25 @@ void RippleOverlayController::play(
     if (!m_pageHost || !m_pageHost->playsHere() || !triesPage())
         return;
     // A web engine starting while the native ceremony puts up its first frames takes the processor and the display
-    // from them; the page may begin later and still take over in time.
+    // from them; the page may begin later and still take over in time. It draws no plate of its own (the native
+    // ceremony's stays beneath it), so it waits for the native ceremony to be on the screen too.
+    m_pendingPage = PendingPage { generation, frames, show, variant, hexRGB, skillName, false };
     after(m_pageHost->isPrepared() ? std::chrono::milliseconds(0) : pageHandOffDelay,
-        [=](RippleOverlayController& controller) {
-            if (controller.m_generation == generation)
-                controller.playWebCeremony(frames, show, variant, hexRGB, skillName, generation);
+        [generation](RippleOverlayController& controller) {
+            if (controller.m_pendingPage && controller.m_pendingPage->generation == generation) {
+                controller.m_pendingPage->due = true;
+                controller.handOffPage(generation);
+            }
         });
+}
+
+void RippleOverlayController::handOffPage(int generation)
+{
+    if (!m_pendingPage || m_pendingPage->generation != generation || generation != m_generation || !m_pendingPage->due
+        || !isShowingOverlays())
+        return;
+    const PendingPage page = *std::exchange(m_pendingPage, std::nullopt);
+    playWebCeremony(page.frames, page.show, page.variant, page.hexRGB, page.skillName, generation);
 }
 
 CeremonyVariant RippleOverlayController::beginNativeCeremony(
@@ -381,16 +395,19 @@ void RippleOverlayController::playWebCeremony(const QList<QRect>& frames, Ceremo
     if (frames.isEmpty())
         return;
     // The page draws the moment of the play the native ceremony draws, with the same dots.
-    const QJsonObject configuration = CeremonyPageConfig::configuration(show, variant, hexRGB, skillName,
-        m_settings.isCeremonyBlackout(), CeremonyPageConfig::Moment { m_playStart.toMSecsSinceEpoch(), m_playSeed });
+    // The native ceremony stays beneath it with its plate: the page draws the figure alone.
+    const QJsonObject configuration
+        = CeremonyPageConfig::configuration(show, variant, hexRGB, skillName, m_settings.isCeremonyBlackout(),
+            CeremonyPageConfig::Moment { m_playStart.toMSecsSinceEpoch(), m_playSeed, true });
     QElapsedTimer handing;
     handing.start();
     // The host keeps a page that begins too late to take over off the screen itself, without waiting for our word.
     if (!m_pageHost->play(generation, frames, configuration, m_handOver.beginByUs()))
         return;
     qCDebug(lcCeremony, "The play was handed to the page's host in %lld µs", handing.nsecsElapsed() / 1000);
+    m_pageFrames = frames;
     for (qsizetype i = 0; i < frames.size(); ++i)
-        m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation));
+        m_pageBridges.push_back(std::make_unique<CeremonyScriptBridge>(this, generation, static_cast<int>(i)));
     m_handOver.pageHanded(generation, static_cast<int>(frames.size()));
     // Counted from the play, not from the hand-off.
     const auto untilDeadline = std::max(std::chrono::milliseconds(0),
@@ -441,10 +458,8 @@ void RippleOverlayController::apply(int generation, CeremonyHandOver::Actions ac
         m_pageHost->close();
     if (actions & Action::killHost)
         m_pageHost->kill();
-    if (actions & Action::takeOver) {
+    if (actions & Action::takeOver)
         armHardStop(generation);
-        handOverToPage(generation);
-    }
     if (actions & Action::awaitVerdict) {
         after(CeremonyHandOver::verdictWait, [generation](RippleOverlayController& controller) {
             const CeremonyHandOver::Actions late = controller.m_handOver.verdictDue(generation);
@@ -457,9 +472,10 @@ void RippleOverlayController::apply(int generation, CeremonyHandOver::Actions ac
         dismiss();
 }
 
-void RippleOverlayController::pageStarted(std::optional<qint64> stampUs)
+void RippleOverlayController::pageStarted(std::optional<qint64> stampUs, std::optional<int> page)
 {
     const qint64 now = monotonicNow();
+    const bool tookOverBefore = m_handOver.tookOver();
     const CeremonyHandOver::Actions actions = m_handOver.pageStarted(m_generation, stampUs, now);
     if (actions != CeremonyHandOver::none) {
         qCDebug(lcCeremony, "The ceremony page began %lld ms after the play, heard %lld ms after it%s",
@@ -467,28 +483,27 @@ void RippleOverlayController::pageStarted(std::optional<qint64> stampUs)
             actions & CeremonyHandOver::Action::takeOver ? "" : ": too late, the native ceremony plays on");
     }
     apply(m_generation, actions);
+    // Each screen's page shows once it has caught up there: the native figure goes beneath each as it does. The
+    // other pages of a play that took over count as in time.
+    if ((actions & CeremonyHandOver::Action::takeOver)
+        || (tookOverBefore && m_handOver.page() == CeremonyHandOver::Page::tookOver))
+        handOverToPage(page);
 }
 
-void RippleOverlayController::handOverToPage(int generation)
+void RippleOverlayController::handOverToPage(std::optional<int> page)
 {
-    // The page comes up over the native ceremony (its host raises it as it begins) from transparent; the native
-    // one fades out beneath it meanwhile, so the screen never flashes and only one title is ever seen.
+    // The page is up over the native ceremony (its host shows it once the moment it shows has caught up with the
+    // play's), drawing the figure alone; the native figure fades out beneath it meanwhile, so the screen never
+    // flashes and only one title is ever seen. The native plate stays until the play closes: one plate at every
+    // moment, where two stacked darkened the screen twice and one taken away let it flash.
     const QDateTime now = m_clock.now();
+    const bool onePage = page && *page >= 0 && *page < m_pageFrames.size();
     for (const QPointer<CeremonyOverlayWindow>& window : m_windows) {
-        if (auto* layers = window ? dynamic_cast<CeremonyLayerView*>(window->content()) : nullptr)
-            layers->fadeOut(now, handOverFade);
+        if (!window || (onePage && window->geometry() != m_pageFrames[*page]))
+            continue;
+        if (auto* layers = dynamic_cast<CeremonyLayerView*>(window->content()))
+            layers->fadeFigureOut(now, handOverFade);
     }
-    after(handOverFade, [generation](RippleOverlayController& controller) {
-        if (controller.m_generation != generation)
-            return;
-        for (const QPointer<CeremonyOverlayWindow>& window : std::exchange(controller.m_windows, {})) {
-            if (!window)
-                continue;
-            window->hide();
-            window->deleteLater();
-        }
-        controller.overlaysChanged();
-    });
 }
 
 void RippleOverlayController::pageDone()
@@ -628,6 +643,7 @@ void RippleOverlayController::showNativeCeremony(int generation, const QList<QRe
     }
     qCDebug(lcCeremony, "The native ceremony opened %lld ms after the play (%s)", m_playStart.msecsTo(m_clock.now()),
         m_nativeSource);
+    handOffPage(generation);
 }
 
 } // namespace forvale

@@ -95,8 +95,8 @@ public:
     static QString milestoneFigure(int hours);
     // How long after a start its page is handed to the host: once the native ceremony's first frames are up, since
     // a cold web engine starting beside them competes with them for the processor and the display server. A host
-    // already up gets it at once: it only builds and shows the page. The take-over deadline still counts from the
-    // play.
+    // already up gets it at once: it only builds and shows the page. Either way not before the native ceremony is on
+    // the screen, as the page draws no plate of its own over it. The take-over deadline still counts from the play.
     static constexpr std::chrono::milliseconds pageHandOffDelay { 250 };
     // After this many pages in a row that did not begin in time, the machine is taken to be too slow for them: a host
     // started for nothing takes the processor from the native ceremony. Then only every `pageRetryEvery`-th start
@@ -105,7 +105,7 @@ public:
     static constexpr int pageRetryEvery = CeremonyHandOver::pageRetryEvery;
     // How long after its creation the controller builds the first full play's native ceremony ahead of it.
     static constexpr std::chrono::milliseconds prepareAheadDelay { 500 };
-    // How long the native ceremony takes to fade out under a page that took over.
+    // How long the native ceremony's figure takes to fade out under a page that took over; its plate stays.
     static constexpr std::chrono::milliseconds handOverFade { 250 };
     // How long after its creation the controller gets the page's host ready, once the launch is well over: the
     // start that follows a launch most often comes within the host's wait.
@@ -136,8 +136,10 @@ public:
     void preparePage();
 
     // A page of the current play began its animation, at `stampUs` on the monotonic clock by its host's word (else
-    // now): the first time, in time, it takes over and the hard stop counts again from now; late, it goes.
-    void pageStarted(std::optional<qint64> stampUs = std::nullopt);
+    // now): the first time, in time, it takes over and the hard stop counts again from now; late, it goes. The native
+    // figure fades out beneath `page` (one of the play's frames, in order), each page's as it begins; none: every
+    // screen's at once.
+    void pageStarted(std::optional<qint64> stampUs = std::nullopt, std::optional<int> page = std::nullopt);
     // One page of the current play finished; the last one closes every overlay.
     void pageDone();
 
@@ -172,8 +174,11 @@ private:
     // Does what the hand-over answered for play `generation`.
     void apply(int generation, CeremonyHandOver::Actions actions);
     qint64 monotonicNow() const;
-    // The page of a play began in time: the native ceremony fades out under it.
-    void handOverToPage(int generation);
+    // A page of a play that took over began: the native ceremony's figure fades out under it (on the screen of
+    // `page`, or on every screen), its plate staying.
+    void handOverToPage(std::optional<int> page);
+    // Hands the play's page to its host once its time has come and the native ceremony is on the screen.
+    void handOffPage(int generation);
     void closePage();
     // Tells the page's host when the first overlay has gone up or the last one gone.
     void overlaysChanged();
@@ -198,6 +203,19 @@ private:
     int m_lastVariantIndex = -1;
     std::function<qint64()> m_monotonicMicroseconds;
     QDateTime m_playStart;
+    // The play's page, until it goes to its host; `due` once its hand-off delay is over.
+    struct PendingPage {
+        int generation = 0;
+        QList<QRect> frames;
+        CeremonyShow show = CeremonyShow::full();
+        CeremonyVariant variant = CeremonyVariant::nova;
+        quint32 hexRGB = 0;
+        std::optional<QString> skillName;
+        bool due = false;
+    };
+    std::optional<PendingPage> m_pendingPage;
+    // The frames of the pages handed to the host, by page.
+    QList<QRect> m_pageFrames;
     CeremonyHandOver m_handOver;
     // Where the current play's native ceremony came from, for the log.
     const char* m_nativeSource = "";

@@ -312,6 +312,52 @@ TEST(CeremonyFrameRenderer, ExitBeamRisesFromTheCentreToTheTop)
     EXPECT_LE(early.second, 151);
 }
 
+// Under a page that took over, the figure fades and the plate stays: each pixel is the figure at the opacity over the
+// same plate (the plate black, so the colour scales and the coverage above the plate does), and at 0 the plate alone,
+// on either plate, while it rises, at its level and as it fades.
+TEST(CeremonyFrameRenderer, FadesTheFigureOverItsPlate)
+{
+    const struct {
+        CeremonyVariant variant;
+        double t;
+        bool blackout;
+    } frames[] = {
+        { CeremonyVariant::wall, 0.2, false }, // the plate rising
+        { CeremonyVariant::nova, 0.62, true }, // the wash and rings, on black
+        { CeremonyVariant::rain, 1.2, false }, { CeremonyVariant::scan, 2.2, false }, // the plate fading
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(CeremonyVariants::configurationText(f.variant).toStdString() + " at " + std::to_string(f.t));
+        CeremonyFrameRenderer renderer(seededModel(f.variant, QSizeF(480, 300)));
+        renderer.setBlackout(f.blackout);
+        renderer.fillField(f.t);
+        const std::size_t bytes = std::size_t(renderer.bufferWidth()) * std::size_t(renderer.bufferHeight()) * 4;
+        const std::vector<quint8> whole(renderer.fieldBytes(), renderer.fieldBytes() + bytes);
+        const int plate = int(std::floor(renderer.plateAlpha(f.t) * 255));
+        for (const double opacity : { 1.0, 0.5, 0.0 }) {
+            SCOPED_TRACE(opacity);
+            renderer.fillField(f.t);
+            renderer.fadeFigure(opacity);
+            int worst = 0;
+            std::size_t figure = 0;
+            for (std::size_t i = 0; i < whole.size(); i += 4) {
+                figure += whole[i] + whole[i + 1] + whole[i + 2] > 0 ? 1 : 0;
+                for (std::size_t c = 0; c < 3; ++c)
+                    worst = std::max(
+                        worst, std::abs(renderer.fieldBytes()[i + c] - int(std::lround(whole[i + c] * opacity))));
+                const double above = (whole[i + 3] - plate) * opacity;
+                worst = std::max(worst, std::abs(renderer.fieldBytes()[i + 3] - plate - int(std::lround(above))));
+            }
+            EXPECT_GT(figure, whole.size() / 400) << "a frame with hardly any figure shows nothing here";
+            EXPECT_LE(worst, 1);
+        }
+        // The plate alone, drawn as such.
+        const std::vector<quint8> faded(renderer.fieldBytes(), renderer.fieldBytes() + bytes);
+        renderer.fillPlate(f.t);
+        EXPECT_TRUE(std::equal(faded.begin(), faded.end(), renderer.fieldBytes()));
+    }
+}
+
 TEST(CeremonyFrameRenderer, FramesDependOnlyOnTheirTime)
 {
     // A frame redrawn after any other frames equals the same frame drawn first, so frames can be skipped.

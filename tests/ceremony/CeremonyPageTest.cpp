@@ -194,7 +194,13 @@ struct CeremonyPagePlay : ::testing::Test {
     }
 
     // Moves the clock on to when a full play's page is handed to the host.
-    void handOff() { at(began.msecsTo(clock.now()) + RippleOverlayController::pageHandOffDelay.count()); }
+    // The page goes to its host once its hand-off delay is over and the native ceremony, whose plate it draws over,
+    // is on the screen.
+    void handOff()
+    {
+        test::waitUntil([&] { return controller->isShowingOverlays(); }, 10000);
+        at(began.msecsTo(clock.now()) + RippleOverlayController::pageHandOffDelay.count());
+    }
 
     static QJsonObject message(const QString& type) { return QJsonObject { { QStringLiteral("type"), type } }; }
     // The monotonic clock the host stamps by, here the fake one.
@@ -233,8 +239,10 @@ TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNo
         EXPECT_EQ(host.plays.back().frames, QList<QRect>({ leftScreen, rightScreen }));
         EXPECT_EQ(controller->webViewCount(), 2);
         EXPECT_TRUE(controller->isPageShowing());
-        // The page's windows are the host's, not the application's.
-        EXPECT_TRUE(controller->windows().empty());
+        // The page's windows are the host's; the application's are the native ceremony's, beneath the page.
+        ASSERT_EQ(controller->windows().size(), 2u);
+        for (const auto& window : controller->windows())
+            EXPECT_EQ(window->content()->objectName(), QStringLiteral("ceremonyLayers"));
     }
     // The configuration goes over whole, as the page reads it.
     const QJsonObject last = host.plays.back().configuration;
@@ -243,7 +251,9 @@ TEST_F(CeremonyPagePlay, EveryStartShowsThePageOnEveryScreenAndTheCollapseDoesNo
         CeremonyPageConfig::script(CeremonyPageConfig::configuration(CeremonyShow::milestone(2), CeremonyVariant::nova,
             0x7A78FF, QStringLiteral("Design"), true,
             CeremonyPageConfig::Moment {
-                playedAt, static_cast<quint32>(last.value(QStringLiteral("seed")).toDouble()) })));
+                playedAt, static_cast<quint32>(last.value(QStringLiteral("seed")).toDouble()), true })));
+    // The native ceremony's plate stays beneath it: the page draws none of its own.
+    EXPECT_EQ(last.value(QStringLiteral("plate")), QJsonValue(false));
     // Each new play closed the page of the one before.
     EXPECT_EQ(host.calls,
         QStringList({ QStringLiteral("play"), QStringLiteral("close"), QStringLiteral("play"), QStringLiteral("close"),
@@ -432,8 +442,9 @@ TEST_F(CeremonyPagePlay, AFullStartShowsTheNativeCeremonyAtOnceWhateverThePageDo
     }
 }
 
-// A page that begins in time takes over: it comes up over the native ceremony, which fades out beneath it and
-// closes; a native ceremony not yet ready by then never opens.
+// A page that begins in time takes over: it comes up over the native ceremony, whose figure fades out beneath it while
+// its plate stays until the play closes, so that the screen has one plate at every moment. The page goes to its host
+// only once the native ceremony is on the screen.
 TEST_F(CeremonyPagePlay, APageThatBeginsInTimeTakesOverFromTheNativeCeremony)
 {
     play(CeremonyShow::full());
@@ -442,34 +453,59 @@ TEST_F(CeremonyPagePlay, APageThatBeginsInTimeTakesOverFromTheNativeCeremony)
         = [&](std::size_t i) { return dynamic_cast<const CeremonyLayerView*>(controller->windows()[i]->content()); };
     ASSERT_NE(layers(0), nullptr);
     const qint64 begins = RippleOverlayController::pageTakeOverDeadline.count() - 1;
+    const qint64 fade = RippleOverlayController::handOverFade.count();
     at(begins);
+    // The right screen's page shows first: the native figure goes beneath it, and only there.
     host.post(1, message(QStringLiteral("started")));
     EXPECT_TRUE(controller->didRearmHardStop());
-    at(begins + RippleOverlayController::handOverFade.count() / 2);
-    const_cast<CeremonyLayerView*>(layers(0))->step();
-    EXPECT_NEAR(layers(0)->layers().opacity, 0.5, 0.05) << "fading out under the page";
-    at(begins + RippleOverlayController::handOverFade.count());
-    test::processEvents();
-    EXPECT_TRUE(controller->windows().empty());
-    EXPECT_TRUE(controller->isPageShowing()) << "only the native ceremony went";
-    // The page has a whole ceiling from its start.
+    at(begins + fade / 2);
+    for (std::size_t i = 0; i < 2; ++i)
+        const_cast<CeremonyLayerView*>(layers(i))->step();
+    EXPECT_NEAR(layers(1)->layers().figure, 0.5, 0.05) << "fading out under the page";
+    EXPECT_EQ(layers(1)->layers().opacity, 1);
+    EXPECT_EQ(layers(0)->layers().figure, 1) << "gone where the page had not shown yet";
+    // The left screen's page a moment later.
+    host.post(0, message(QStringLiteral("started")));
+    at(begins + fade / 2 + fade);
+    const double t = (begins + fade / 2 + fade) / 1000.0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const_cast<CeremonyLayerView*>(layers(i))->step();
+        EXPECT_TRUE(layers(i)->isRunning()) << "the plate went with the figure";
+        EXPECT_EQ(layers(i)->layers().figure, 0);
+        EXPECT_EQ(layers(i)->layers().titleOpacity, 0);
+        // The plate alone, at its level then.
+        const CeremonyFrameRenderer& renderer = layers(i)->renderer();
+        ASSERT_GT(renderer.plateAlpha(t), 0.5);
+        const quint32 plate = quint32(CeremonyFrameRenderer::fullPlateCoverage(renderer.isBlackout())) << 24;
+        int others = 0;
+        for (int y = 0; y < renderer.bufferHeight(); ++y) {
+            for (int x = 0; x < renderer.bufferWidth(); ++x)
+                others += renderer.pixel(x, y) != plate ? 1 : 0;
+        }
+        EXPECT_EQ(others, 0) << "pixels other than the plate's";
+    }
+    EXPECT_EQ(controller->windows().size(), 2u);
+    EXPECT_TRUE(controller->isPageShowing());
+    // The page has a whole ceiling from its start; the native plate stays until the play closes.
     at(begins + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count() - 1);
     EXPECT_TRUE(controller->isPageShowing());
+    EXPECT_EQ(controller->windows().size(), 2u);
     at(begins + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count());
     EXPECT_FALSE(controller->isPageShowing());
-
-    // A page that begins before the native ceremony is ready (a play right after another, before the next one was
-    // built ahead): the native one never opens, not even when the page's host goes away afterwards.
-    play(CeremonyShow::full());
-    play(CeremonyShow::full());
-    handOff();
-    host.calls.clear();
-    host.post(0, message(QStringLiteral("started")));
-    host.onFailure(controller->generation());
-    EXPECT_FALSE(controller->isPageShowing());
-    EXPECT_TRUE(host.calls.isEmpty()) << "the host is gone already";
-    EXPECT_FALSE(waitForNativeWindows(2, 1000));
     EXPECT_TRUE(controller->windows().empty());
+
+    // A play right after another, before the next one was built ahead: its native ceremony is built at the play, and
+    // the page waits for it, past its hand-off delay.
+    at(10000);
+    play(CeremonyShow::full());
+    play(CeremonyShow::full());
+    const std::size_t handed = host.plays.size();
+    at(began.msecsTo(clock.now()) + RippleOverlayController::pageHandOffDelay.count());
+    EXPECT_EQ(host.plays.size(), handed) << "handed before the native ceremony was on the screen";
+    ASSERT_TRUE(waitForNativeWindows(2));
+    EXPECT_EQ(host.plays.size(), handed + 1);
+    EXPECT_EQ(host.plays.back().generation, controller->generation());
 }
 
 // A quick or milestone start is drawn natively at once too, whatever becomes of its page; the page takes over when it
@@ -485,7 +521,8 @@ TEST_F(CeremonyPagePlay, AQuickOrMilestoneStartShowsTheNativeCeremonyAndThePageT
         SCOPED_TRACE(static_cast<int>(show.kind()));
         const qint64 ceiling = RippleOverlayController::hardStopDelay(show).count();
         const qint64 deadline = RippleOverlayController::takeOverDeadline(show).count();
-        // In time: the native ceremony fades out under the page, which has a whole ceiling from its start.
+        // In time: the native figure fades out under the page, which has a whole ceiling from its start; the native
+        // plate stays beneath it until then.
         play(show);
         ASSERT_TRUE(waitForNativeWindows(2)) << "nothing stood in for the page";
         handOff();
@@ -494,11 +531,13 @@ TEST_F(CeremonyPagePlay, AQuickOrMilestoneStartShowsTheNativeCeremonyAndThePageT
         host.post(0, message(QStringLiteral("started")));
         at(now + deadline - 1 + RippleOverlayController::handOverFade.count());
         test::processEvents();
-        EXPECT_TRUE(controller->windows().empty());
+        EXPECT_EQ(controller->windows().size(), 2u);
         at(now + deadline - 2 + ceiling);
         EXPECT_TRUE(controller->isPageShowing()) << "held a whole ceiling from its start";
         at(now + deadline - 1 + ceiling);
         EXPECT_FALSE(controller->isPageShowing());
+        test::processEvents();
+        EXPECT_TRUE(controller->windows().empty());
         now += 10000;
         at(now);
 
@@ -570,7 +609,12 @@ TEST_F(CeremonyPagePlay, APageIsJudgedByWhenItBeganNotByWhenItIsHeard)
         EXPECT_EQ(controller->isPageShowing(), c.takesOver);
         at(c.heardMs + RippleOverlayController::handOverFade.count());
         test::processEvents();
-        EXPECT_EQ(controller->windows().empty(), c.takesOver) << "the native ceremony went, or played on";
+        // Its plate stays either way; its figure went under the page, or plays on.
+        ASSERT_EQ(controller->windows().size(), 2u);
+        auto* layers = dynamic_cast<CeremonyLayerView*>(controller->windows()[1]->content());
+        ASSERT_NE(layers, nullptr);
+        layers->step();
+        EXPECT_EQ(layers->layers().figure, c.takesOver ? 0 : 1) << "the native figure went, or played on";
         EXPECT_EQ(host.calls,
             c.takesOver ? QStringList({ QStringLiteral("play") })
                         : QStringList({ QStringLiteral("play"), QStringLiteral("close") }));
@@ -721,7 +765,8 @@ TEST_F(CeremonyPagePlay, ThePageHostGetsReadyAheadOnlyWhereAStartWouldShowThePag
     EXPECT_EQ(host.prepares, 1);
 }
 
-// A host already up gets the play at once; one that would start cold only once the native ceremony is up.
+// A host already up gets the play as soon as the native ceremony is on the screen; one that would start cold only
+// once the native ceremony's first frames are up.
 TEST_F(CeremonyPagePlay, AHostAlreadyUpGetsThePlayAtOnce)
 {
     qint64 now = 0;
@@ -730,6 +775,7 @@ TEST_F(CeremonyPagePlay, AHostAlreadyUpGetsThePlayAtOnce)
         host.prepared = prepared;
         const std::size_t before = host.plays.size();
         play(CeremonyShow::full());
+        ASSERT_TRUE(waitForNativeWindows(2));
         at(now + 1);
         EXPECT_EQ(host.plays.size(), before + (prepared ? 1 : 0));
         at(now + RippleOverlayController::pageHandOffDelay.count());
@@ -750,7 +796,7 @@ TEST_F(CeremonyPagePlay, AMinuteAfterTheLaunchThePageHostGetsReady)
 }
 
 // The host hears when a play's first overlay goes up and when its last has gone, whatever the show and however it
-// ends (its own close, a page taking over), so that its own work can wait for a quiet moment.
+// ends (its own close, a page that took over closing it), so that its own work can wait for a quiet moment.
 TEST_F(CeremonyPagePlay, ThePageHostHearsWhenOverlaysShowAndWhenTheyHaveGone)
 {
     host.drawsWell = false;
@@ -778,7 +824,10 @@ TEST_F(CeremonyPagePlay, ThePageHostHearsWhenOverlaysShowAndWhenTheyHaveGone)
     host.post(0, message(QStringLiteral("started")));
     ASSERT_TRUE(controller->didRearmHardStop());
     EXPECT_EQ(host.overlaysShowing.back(), true);
+    // The native plate stays beneath the page until the play closes.
     at(now + 100 + RippleOverlayController::handOverFade.count());
+    EXPECT_EQ(host.overlaysShowing, std::vector<bool>({ true, false, true, false, true }));
+    at(now + 100 + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count());
     EXPECT_EQ(host.overlaysShowing, std::vector<bool>({ true, false, true, false, true, false }));
 }
 

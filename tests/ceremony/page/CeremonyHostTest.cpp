@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,13 @@ struct HostRig {
     // The ports of the pages made, by which the test speaks for them.
     std::vector<QPointer<QObject>> ports;
     qint64 monotonicNow = 0;
-    // How dark the plate of the frame in a page's window on the display is, 0 to 255; and what it was asked to be.
-    int shownCoverage = 255;
-    int askedCoverage = -1;
+    // The wall clock the page counts the play by, milliseconds since the epoch.
+    qint64 epochNow = 0;
+    // The marker of the frame a page's window holds on the display, and how often it was read.
+    std::optional<CeremonyHost::Marker> shownMarker;
+    int markerReads = 0;
+    // The scripts run in the pages, in order.
+    QStringList told;
     std::unique_ptr<CeremonyHost> host;
 
     explicit HostRig(std::chrono::milliseconds linger = CeremonyHost::defaultLinger,
@@ -68,10 +73,12 @@ struct HostRig {
             firstPlayWait,
             [this] { return monotonicNow; },
             rewarmDelay,
-            [this](const QWidget&, int plateCoverage) {
-                askedCoverage = plateCoverage;
-                return shownCoverage >= plateCoverage;
+            [this](const QWidget&) {
+                ++markerReads;
+                return shownMarker;
             },
+            [this] { return epochNow; },
+            [this](QWidget&, const QString& script) { told.append(script); },
         });
     }
 
@@ -145,14 +152,37 @@ TEST(CeremonyHost, StampsWhenAPageBegan)
     }
 }
 
-// The application fades its native ceremony out beneath the page when it hears the page began: so it hears so only
-// once the page's window on the display holds a frame whose plate is as dark as the play's plate gets (black, or the
-// translucent plate's peak), stamped still with when the page began, and what the page says meanwhile follows in order.
-// Told at once, the native plate faded while the web engine was still bringing the page's first frame to the display,
-// or while the frame there was older and its plate lighter, and the desktop showed through for a few frames. A page
-// closed before then says nothing more.
-TEST(CeremonyHost, APageIsToldOfOnceItsPlateIsDarkOnTheDisplay)
+// The marker a page draws in its corner: both pixels opaque, each channel one 4-bit part of a number up to 4095.
+TEST(CeremonyHost, ReadsThePagesMarker)
 {
+    using Marker = CeremonyHost::Marker;
+    const struct {
+        const char* name;
+        quint32 drawnAt, lead;
+        std::optional<Marker> read;
+    } cases[] = {
+        { "two numbers", 0xFF0A0B0C, 0xFF000102, Marker { 0xABC, 0x012 } },
+        { "the smallest and largest", 0xFF000000, 0xFF0F0F0F, Marker { 0, 4095 } },
+        { "nothing drawn yet", 0x00000000, 0x00000000, std::nullopt },
+        { "translucent", 0xFE0A0B0C, 0xFF000102, std::nullopt },
+        { "not a marker's colour", 0xFF0A0B0C, 0xFF001002, std::nullopt },
+        { "a bright pixel", 0xFFFFFFFF, 0xFF000000, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CeremonyHost::readMarker(c.drawnAt, c.lead), c.read);
+    }
+}
+
+// A page that takes over from the native ceremony (it knows the play's start) comes up unseen, and shows, and is told
+// of to the application (which then fades the native figure beneath it), only once the moment its window holds on
+// the display has caught up with the play's clock: shown as soon as it began, its older frame made the figure step
+// back. Until then the host asks it to draw as far ahead as its frames take to come, never less than before; what it
+// says meanwhile follows in order, "started" stamped with when it began.
+TEST(CeremonyHost, APageShowsAndIsToldOfOnceTheMomentItShowsHasCaughtUp)
+{
+    using Marker = CeremonyHost::Marker;
+    const qint64 start = 1765850000000;
     const auto post = [](HostRig& rig, const QString& type) {
         ASSERT_TRUE(rig.ports[0]);
         const QJsonValue body = QJsonObject { { QStringLiteral("type"), type } };
@@ -162,42 +192,149 @@ TEST(CeremonyHost, APageIsToldOfOnceItsPlateIsDarkOnTheDisplay)
         const auto parsed = CeremonyHostProtocol::parse(rig.written[line].chopped(1));
         return parsed ? parsed->message.toObject().value(QStringLiteral("type")).toString() : QString();
     };
+    // Waits until the host has looked at the window with what is set now, twice.
+    const auto looked = [](HostRig& rig) {
+        const int reads = rig.markerReads;
+        return waitUntil([&] { return rig.markerReads >= reads + 2; }, 10000);
+    };
+    const auto opacity = [](const HostRig& rig) {
+        return rig.host->windows().empty() || !rig.host->windows()[0] ? -1.0 : rig.host->windows()[0]->windowOpacity();
+    };
+    const QString lead = QStringLiteral("ceremonyHandOver.lead(%1)");
+    const QString shown = QStringLiteral("ceremonyHandOver.shown()");
+
+    // What the window shows as the play's clock goes on, and what the host does about it.
     const struct {
-        bool blackout;
-        int fullPlate; // the plate's coverage at its darkest
-    } plates[] = { { true, 255 }, { false, 132 } };
-    for (const auto& plate : plates) {
-        SCOPED_TRACE(plate.blackout ? "black plate" : "translucent plate");
+        qint64 nowMs; // on the play's clock
+        std::optional<Marker> marker;
+        QStringList told; // what the page is told, beyond what it was told before
+        bool caughtUp;
+    } steps[] = {
+        { 420, std::nullopt, {}, false }, // no frame on the display yet
+        // Its first frame, 120 ms old: drawn 120 ms (and a margin) ahead, its frames would come in time.
+        { 500, Marker { 380, 0 }, { lead.arg(500 - 380 + CeremonyHost::leadMargin.count()) }, false },
+        // The same frame still: only older now than when it came.
+        { 510, Marker { 380, 0 }, {}, false },
+        // Drawn ahead, but its frames now take longer still: further ahead.
+        { 700, Marker { 520, 144 }, { lead.arg(700 - 520 + CeremonyHost::leadMargin.count()) }, false },
+        // Frames that came sooner: asked nothing less.
+        { 705, Marker { 560, 144 }, {}, false },
+        { 800, Marker { 620, 187 }, {}, false }, // just short of the play's clock and the margin
+        // Caught up: it shows, and its marker goes.
+        { 800, Marker { 620, 188 }, { shown }, true },
+    };
+    HostRig rig;
+    const QJsonObject configuration { { QStringLiteral("start"), double(start) }, { QStringLiteral("plate"), false } };
+    rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen }, configuration, 1000000));
+    ASSERT_EQ(rig.ports.size(), 1u);
+    EXPECT_EQ(opacity(rig), 0.0) << "shown before it began";
+    rig.monotonicNow = 400000;
+    rig.epochNow = start + 400;
+    post(rig, QStringLiteral("started"));
+    rig.monotonicNow = 600000;
+    post(rig, QStringLiteral("done"));
+    QStringList told;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.nowMs);
+        rig.epochNow = start + step.nowMs;
+        rig.shownMarker = step.marker;
+        // Once caught up it is looked at no more.
+        ASSERT_TRUE(step.caughtUp ? waitUntil([&] { return rig.written.size() == 2; }, 10000) : looked(rig));
+        told += step.told;
+        EXPECT_EQ(rig.told, told);
+        EXPECT_EQ(opacity(rig), step.caughtUp ? 1.0 : 0.0);
+        EXPECT_EQ(rig.written.size(), step.caughtUp ? 2 : 0);
+        if (step.caughtUp)
+            break;
+    }
+    ASSERT_EQ(rig.written.size(), 2);
+    EXPECT_EQ(typeOf(rig, 0), QStringLiteral("started"));
+    EXPECT_EQ(CeremonyHostProtocol::stamp(CeremonyHostProtocol::parse(rig.written[0].chopped(1))->message), 400000);
+    EXPECT_EQ(typeOf(rig, 1), QStringLiteral("done"));
+    // Seen through, it is looked at no more.
+    const int reads = rig.markerReads;
+    post(rig, QStringLiteral("done"));
+    EXPECT_EQ(rig.written.size(), 3) << "what it says once shown goes on at once";
+    rig.host->receive(CeremonyHostProtocol::closeLine(3));
+    EXPECT_EQ(rig.markerReads, reads);
+
+    // The next play's page starts three quarters as far ahead as the last one caught up at, before any frame of it is
+    // seen, and is asked further ahead from there only.
+    rig.told.clear();
+    rig.ports.clear();
+    rig.shownMarker.reset();
+    rig.host->receive(CeremonyHostProtocol::playLine(4, { leftScreen }, configuration, 1000000));
+    rig.epochNow = start + 400;
+    post(rig, QStringLiteral("started"));
+    EXPECT_EQ(rig.told, QStringList { lead.arg(188 * 3 / 4) });
+    rig.epochNow = start + 560;
+    rig.shownMarker = Marker { 460, 0 }; // its frames come sooner than the last page's did
+    ASSERT_TRUE(looked(rig));
+    EXPECT_EQ(rig.told, QStringList { lead.arg(188 * 3 / 4) }) << "asked less far ahead";
+    rig.shownMarker = Marker { 420, 141 };
+    ASSERT_TRUE(looked(rig));
+    EXPECT_EQ(rig.told, QStringList({ lead.arg(188 * 3 / 4), lead.arg(560 - 420 + CeremonyHost::leadMargin.count()) }));
+}
+
+// A page that has not caught up by a little after the play's time to begin stays unseen and says nothing more: its
+// word would take over from the native ceremony too late, and its "done" close it. One closed before it caught up says
+// nothing more either. A page that does not know the play's clock (no native ceremony to take over from) is told
+// of as it begins.
+TEST(CeremonyHost, APageThatDoesNotCatchUpInTimeStaysUnseenAndSilent)
+{
+    const qint64 start = 1765850000000;
+    const QJsonObject configuration { { QStringLiteral("start"), double(start) }, { QStringLiteral("plate"), false } };
+    const auto post = [](HostRig& rig, const QString& type) {
+        ASSERT_TRUE(rig.ports[0]);
+        const QJsonValue body = QJsonObject { { QStringLiteral("type"), type } };
+        QMetaObject::invokeMethod(rig.ports[0], "postMessage", Q_ARG(QJsonValue, body));
+    };
+    const qint64 beginBy = 1000000;
+    const qint64 graceUs = std::chrono::microseconds(CeremonyHost::revealGrace).count();
+    {
         HostRig rig;
-        const QJsonObject configuration { { QStringLiteral("blackout"), plate.blackout } };
-        rig.shownCoverage = 0;
-        rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen }, configuration, 1000));
-        ASSERT_EQ(rig.ports.size(), 1u);
-        rig.monotonicNow = 400;
+        rig.host->receive(CeremonyHostProtocol::playLine(4, { leftScreen }, configuration, beginBy));
+        rig.monotonicNow = 900000;
+        rig.epochNow = start + 900;
         post(rig, QStringLiteral("started"));
-        rig.shownCoverage = plate.fullPlate - 40; // an older frame, its plate still growing darker
-        rig.monotonicNow = 3000;
+        rig.shownMarker = CeremonyHost::Marker { 700, 0 };
+        ASSERT_TRUE(waitUntil([&] { return !rig.told.isEmpty(); }, 10000));
+        // Past its time: even a frame that has caught up no longer shows it.
+        rig.monotonicNow = beginBy + graceUs;
+        rig.shownMarker = CeremonyHost::Marker { 900, 100 };
+        const int reads = rig.markerReads;
+        // The host stops looking once it gives up: the window's check ends.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QList<QTimer*> timers = rig.host->windows()[0]->findChildren<QTimer*>();
+                return std::none_of(
+                    timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); });
+            },
+            10000));
+        EXPECT_EQ(rig.markerReads, reads) << "looked at after its time";
         post(rig, QStringLiteral("done"));
-        QTest::qWait(5 * int(CeremonyHost::frameCheckInterval.count()));
-        EXPECT_EQ(rig.askedCoverage, plate.fullPlate);
-        EXPECT_TRUE(rig.written.isEmpty()) << "told of before its plate was dark on the display";
-
-        rig.shownCoverage = plate.fullPlate;
-        ASSERT_TRUE(waitUntil([&] { return rig.written.size() == 2; }, 2000));
-        EXPECT_EQ(typeOf(rig, 0), QStringLiteral("started"));
-        EXPECT_EQ(CeremonyHostProtocol::stamp(CeremonyHostProtocol::parse(rig.written[0].chopped(1))->message), 400);
-        EXPECT_EQ(typeOf(rig, 1), QStringLiteral("done"));
-
-        rig.written.clear();
-        rig.ports.clear();
-        rig.shownCoverage = 0;
-        rig.host->receive(CeremonyHostProtocol::playLine(4, { leftScreen }, configuration, 1000));
-        rig.monotonicNow = 400;
+        EXPECT_TRUE(rig.written.isEmpty());
+        EXPECT_EQ(rig.host->windows()[0]->windowOpacity(), 0.0);
+    }
+    {
+        HostRig rig;
+        rig.host->receive(CeremonyHostProtocol::playLine(5, { leftScreen }, configuration, beginBy));
+        rig.monotonicNow = 400000;
+        rig.epochNow = start + 400;
         post(rig, QStringLiteral("started"));
-        rig.host->receive(CeremonyHostProtocol::closeLine(4));
-        rig.shownCoverage = 255;
-        QTest::qWait(5 * int(CeremonyHost::frameCheckInterval.count()));
-        EXPECT_EQ(rig.written, QList<QByteArray> { CeremonyHostProtocol::closedLine(4) });
+        rig.host->receive(CeremonyHostProtocol::closeLine(5));
+        // Its window, and the checks it owns, went with the close.
+        EXPECT_TRUE(rig.host->windows().empty());
+        EXPECT_EQ(rig.written, QList<QByteArray> { CeremonyHostProtocol::closedLine(5) });
+    }
+    {
+        HostRig rig;
+        rig.host->receive(CeremonyHostProtocol::playLine(6, { leftScreen }, {}, beginBy));
+        EXPECT_EQ(rig.host->windows()[0]->windowOpacity(), 1.0);
+        rig.monotonicNow = 400000;
+        post(rig, QStringLiteral("started"));
+        EXPECT_EQ(rig.written.size(), 1);
+        EXPECT_EQ(rig.markerReads, 0);
     }
 }
 

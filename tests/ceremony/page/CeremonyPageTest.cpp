@@ -1,6 +1,7 @@
 #include "ceremony/RippleOverlayController.h"
 #include "ceremony/CeremonyHostProcess.h"
 #include "ceremony/CeremonyPageConfig.h"
+#include "ceremony/web/CeremonyHost.h"
 #include "ceremony/web/CeremonyWebPage.h"
 
 #include "ceremony/CeremonyFrameRenderer.h"
@@ -13,6 +14,7 @@
 #include "Wait.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -261,6 +263,8 @@ TEST(CeremonyPage, DrawsWhatTheNativeCeremonyDrawsAtTheSameMoment)
         CeremonyVariant variant;
         double t;
         bool blackout;
+        // Over the native ceremony's plate: the page draws the figure alone, which over that plate is the same frame.
+        bool plateBeneath = false;
     };
     const Case cases[] = {
         { CeremonyVariant::wall, 0.9, false }, // the wall half built, its mortar line rising
@@ -270,16 +274,20 @@ TEST(CeremonyPage, DrawsWhatTheNativeCeremonyDrawsAtTheSameMoment)
         { CeremonyVariant::rain, 1.0, false }, { CeremonyVariant::scan, 1.0, true },
         { CeremonyVariant::spiral, 1.2, false },
         { CeremonyVariant::scan, 2.9, false }, // dots dying, the title glow and the exit beam
+        { CeremonyVariant::wall, 0.9, false, true }, { CeremonyVariant::nova, 0.62, true, true },
+        { CeremonyVariant::rain, 0.2, false, true }, // the plate still rising
+        { CeremonyVariant::scan, 2.3, false, true }, // the plate fading
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 at %2 s%3")
+        SCOPED_TRACE(QStringLiteral("%1 at %2 s%3%4")
                          .arg(CeremonyVariants::configurationText(c.variant))
                          .arg(c.t)
                          .arg(c.blackout ? QStringLiteral(", black") : QString())
+                         .arg(c.plateBeneath ? QStringLiteral(", over the native plate") : QString())
                          .toStdString());
         // No start the page could count from: it draws the asked moment only.
         const QJsonObject configuration = CeremonyPageConfig::configuration(CeremonyShow::full(), c.variant, 0x7A78FF,
-            QStringLiteral("Design"), c.blackout, CeremonyPageConfig::Moment { 0, seed });
+            QStringLiteral("Design"), c.blackout, CeremonyPageConfig::Moment { 0, seed, c.plateBeneath });
         const std::unique_ptr<QWidget> owner = loadedPage(CeremonyPageConfig::script(configuration));
         auto* view = qobject_cast<QWebEngineView*>(owner.get());
         ASSERT_NE(view, nullptr);
@@ -312,18 +320,86 @@ TEST(CeremonyPage, DrawsWhatTheNativeCeremonyDrawsAtTheSameMoment)
             evaluate(view->page(), QStringLiteral("ceremonyProbe.frame(%1)").arg(c.t)).toString().toLatin1());
         const qsizetype count = qsizetype(native.bufferWidth()) * native.bufferHeight() * 4;
         ASSERT_EQ(page.size(), count);
-        const auto* mine = reinterpret_cast<const quint8*>(page.constData());
+        // Over the plate beneath: the page's pixels over black at the plate's coverage then, as the compositing
+        // manager puts them (the colour stays, the coverage adds up).
+        QByteArray mine = page;
+        const int plateCoverage = int(std::floor(std::clamp(native.plateAlpha(c.t), 0.0, 1.0) * 255));
+        // With a plate of its own, no pixel of the page would be lighter than the plate.
+        int lightest = 255;
+        for (qsizetype i = 0; c.plateBeneath && i < count; i += 4) {
+            const int alpha = quint8(mine[i + 3]);
+            lightest = std::min(lightest, alpha);
+            mine[i + 3] = char(alpha + (plateCoverage * (255 - alpha) + 127) / 255);
+        }
+        if (c.plateBeneath)
+            EXPECT_LT(lightest, plateCoverage / 2) << "the page drew a plate of its own";
+        const auto* bytes = reinterpret_cast<const quint8*>(mine.constData());
         qsizetype differing = 0;
         int worst = 0;
         for (qsizetype i = 0; i < count; ++i) {
-            const int difference = std::abs(int(mine[i]) - int(native.fieldBytes()[i]));
+            const int difference = std::abs(int(bytes[i]) - int(native.fieldBytes()[i]));
             differing += difference > 0 ? 1 : 0;
             worst = std::max(worst, difference);
         }
-        // Both blend in integers from the same numbers; only a last bit of the engines' sines may differ.
-        EXPECT_LE(differing, count / 1000) << "bytes that differ";
-        EXPECT_LE(worst, 2);
+        // Both blend in integers from the same numbers; only a last bit of the engines' sines may differ, and the
+        // plate put beneath afterwards rounds apart from one drawn first by a step.
+        EXPECT_LE(differing, c.plateBeneath ? count / 4 : count / 1000) << "bytes that differ";
+        EXPECT_LE(worst, c.plateBeneath ? 3 : 2);
     }
+}
+
+// Each frame the page draws marks in its corner when it was drawn by the play's clock and how far ahead of it, as its
+// host reads the marker back; asked, it draws further ahead, never less far; seen, it marks nothing more.
+TEST(CeremonyPage, MarksEachFrameWithItsMomentForItsHost)
+{
+    // A play that began 400 ms ago, by the wall clock the page counts it by.
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 400;
+    const QJsonObject configuration = CeremonyPageConfig::configuration(CeremonyShow::full(), CeremonyVariant::scan,
+        0x7A78FF, QStringLiteral("Design"), false, CeremonyPageConfig::Moment { start, 7, true });
+    const std::unique_ptr<QWidget> owner = loadedPage(CeremonyPageConfig::script(configuration));
+    auto* view = qobject_cast<QWebEngineView*>(owner.get());
+    ASSERT_NE(view, nullptr);
+    // Shown, so that it gets frames.
+    view->show();
+    // The marker's two pixels as the X server gives them (A << 24 | R << 16 | G << 8 | B).
+    const auto marker = [&]() -> std::optional<CeremonyHost::Marker> {
+        const QVariantList bytes = evaluate(view->page(),
+            QStringLiteral("(function () { var c = document.querySelector('canvas:not([id])');"
+                           "return c ? Array.from(c.getContext('2d').getImageData(0, 0, 2, 1).data) : []; })()"))
+                                       .toList();
+        if (bytes.size() != 8)
+            return std::nullopt;
+        const auto pixel = [&](int at) {
+            return quint32(bytes[at + 3].toInt()) << 24 | quint32(bytes[at].toInt()) << 16
+                | quint32(bytes[at + 1].toInt()) << 8 | quint32(bytes[at + 2].toInt());
+        };
+        return CeremonyHost::readMarker(pixel(0), pixel(4));
+    };
+    // Its first frame marked.
+    std::optional<CeremonyHost::Marker> first;
+    ASSERT_TRUE(waitUntil([&] { return (first = marker()).has_value(); }, 20000));
+    const qint64 drawnAt = QDateTime::currentMSecsSinceEpoch() - start;
+    // A page loaded more than ten seconds after the play's start (a loaded machine) counts from its first frame.
+    if (drawnAt < 10000)
+        EXPECT_GE(first->drawnAtMs, 400);
+    EXPECT_LE(first->drawnAtMs, drawnAt);
+    EXPECT_EQ(first->leadMs, 0);
+
+    // Asked to draw further ahead, it does; asked less far, it stays as far ahead.
+    evaluate(view->page(), QStringLiteral("ceremonyHandOver.lead(300); 1"));
+    ASSERT_TRUE(waitUntil([&] { return (first = marker()) && first->leadMs == 300; }, 20000));
+    evaluate(view->page(), QStringLiteral("ceremonyHandOver.lead(120); 1"));
+    std::optional<CeremonyHost::Marker> later;
+    ASSERT_TRUE(waitUntil([&] { return (later = marker()) && later->drawnAtMs > first->drawnAtMs + 50; }, 20000));
+    EXPECT_EQ(later->leadMs, 300);
+
+    evaluate(view->page(), QStringLiteral("ceremonyHandOver.shown(); 1"));
+    EXPECT_FALSE(marker()) << "marked once seen";
+    EXPECT_EQ(evaluate(view->page(),
+                  QStringLiteral("document.querySelector('canvas:not([id])').getContext('2d')"
+                                 ".getImageData(0, 0, 2, 1).data.every(function (v) { return v === 0; })"))
+                  .toBool(),
+        true);
 }
 
 // The web engine does not see the fonts the application registers: the page loads the title font itself, from the
