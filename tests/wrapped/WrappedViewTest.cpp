@@ -394,6 +394,45 @@ TEST(WrappedView, TheIncomingPageIsCutOnlyByTheWindow)
     EXPECT_EQ(stack->turnCanvas(), nullptr);
 }
 
+// At its start a turn draws the page it turns from as the page draws itself, however many turns came before.
+TEST(WrappedView, ATurnStartsFromThePageAsItWasShown)
+{
+    WrappedViewRig rig;
+    for (int day = 2; day <= 11; ++day)
+        rig.addSession(at(2026, 3, day, 9), 3600 + 600 * day, QStringLiteral("shipped the importer"));
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::month));
+    ASSERT_GE(view->deck().cards().size(), 4);
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        rig.motion.advance(3); // the page's entrances are over
+        const QImage shown = view->currentPage()->grab().toImage();
+        view->turn(1);
+        ASSERT_TRUE(view->pageStack()->isTurning());
+        QWidget* canvas = view->pageStack()->turnCanvas();
+        ASSERT_NE(canvas, nullptr);
+        // Nothing of the turn has passed yet: the page turned from, whole, and nothing of the next one.
+        const QImage first = canvas->grab().toImage();
+        const qreal ratio = first.devicePixelRatio();
+        const QPoint at = view->pageStack()->mapTo(canvas->parentWidget(), QPoint(0, 0)) - canvas->pos();
+        const QImage area = first.copy(QRect(at * ratio, shown.size()));
+        ASSERT_EQ(area.size(), shown.size());
+        // As drawn through the turn's transform, which rounds a little.
+        const QImage want = shown.convertToFormat(area.format());
+        int furthest = 0;
+        for (int y = 0; y < want.height(); ++y) {
+            for (int x = 0; x < want.width(); ++x) {
+                const QColor a = area.pixelColor(x, y);
+                const QColor b = want.pixelColor(x, y);
+                furthest = std::max({ furthest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                    std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha()) });
+            }
+        }
+        EXPECT_LE(furthest, 12);
+        rig.motion.advanceInFrames(1);
+        EXPECT_FALSE(view->pageStack()->isTurning());
+    }
+}
+
 TEST(WrappedView, TurningEveryPageDrawsWithoutAPainterWarning)
 {
     // Each page's pieces enter through their own drawing; a page turn that drew the page through another one
