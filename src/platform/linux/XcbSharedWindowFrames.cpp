@@ -125,14 +125,15 @@ void XcbSharedWindowFrames::standBy()
     moveTo(QPoint(-m_size.width(), m_place.y()));
     xcb_map_window(m_connection, m_window);
     // Told of the map, the toolkit would take its own show later for the show of a window up already, and warn: to
-    // it the window is still down, as it is to the user.
+    // it the window is still down, as it is to the user. Sent with no event mask, it goes to the window's maker alone,
+    // not to a compositing manager that watches the window.
     xcb_unmap_notify_event_t down {};
     down.response_type = XCB_UNMAP_NOTIFY;
     down.event = m_window;
     down.window = m_window;
     char event[32] {};
     std::memcpy(event, &down, sizeof down);
-    xcb_send_event(m_connection, 0, m_window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, event);
+    xcb_send_event(m_connection, 0, m_window, XCB_EVENT_MASK_NO_EVENT, event);
     show({ QRect(QPoint(0, 0), m_size) });
 }
 

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -190,17 +191,20 @@ TEST(XcbSharedWindowFrames, NoFramesWhereTheDisplayCannotShareThem)
     }
 }
 
-// Standing by, the window is up wholly left of the screen, while its owner is told it is down (so that the toolkit's
-// own show of it later is a first show); shown, it is moved into its place, where the parts shown then appear.
+// Standing by, the window is up wholly left of the screen, while its maker alone is told it is down (so that the
+// toolkit's own show of it later is a first show; another client watching the window, as a compositing manager
+// may, hears only of the map); shown, it is moved into its place, where the parts shown then appear.
 TEST(XcbSharedWindowFrames, StandsByOutOfSightAndShowsInItsPlace)
 {
     FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
     test::XvfbServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     Client client;
+    Client watcher;
     const xcb_window_t window = client.makeWindow(32);
     ASSERT_NE(window, 0u) << "Xvfb offers no 32-bit visual";
     client.watch(window);
+    watcher.watch(window);
     const std::unique_ptr<WindowFrames> frames
         = XcbSharedWindowFrames::create(xcb_connect(nullptr, nullptr), window, QSize(width, height));
     ASSERT_NE(frames, nullptr);
@@ -213,7 +217,11 @@ TEST(XcbSharedWindowFrames, StandsByOutOfSightAndShowsInItsPlace)
     EXPECT_EQ(waiting.y, top);
     const std::vector<std::uint8_t> told = client.events();
     ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.back(), XCB_UNMAP_NOTIFY) << "the last word its owner had was not that it is down";
+    EXPECT_EQ(told.back(), XCB_UNMAP_NOTIFY) << "the last word its maker had was not that it is down";
+    const std::vector<std::uint8_t> watched = watcher.events();
+    EXPECT_NE(std::find(watched.begin(), watched.end(), XCB_MAP_NOTIFY), watched.end());
+    EXPECT_EQ(std::find(watched.begin(), watched.end(), XCB_UNMAP_NOTIFY), watched.end())
+        << "a watcher told it is down";
 
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(frames->pixels() + y * frames->bytesPerLine());
