@@ -99,8 +99,9 @@ void BM_RecapIdleFrame(benchmark::State& state)
 
 // The recap window open on the month, turning from its first page to the next: one iteration is one frame of the
 // turn a sixtieth of a second on, painted and handed to the display (on X, run with QT_QPA_PLATFORM=xcb and a
-// QT_SCALE_FACTOR to see a scaled screen's cost); the turn starts again once it has settled. "first frame ms" is
-// the wall time of a turn's start, to its first frame painted.
+// QT_SCALE_FACTOR to see a scaled screen's cost); the turn starts again once it has settled (/0), or once the page
+// has been read a while (/1: two seconds, by when the pages beside it are built ahead). "first frame ms" is the wall
+// time of a turn's start, to its first frame painted.
 void BM_RecapPageTurnFrame(benchmark::State& state)
 {
     if (!bench::widgetApplication()) {
@@ -122,6 +123,12 @@ void BM_RecapPageTurnFrame(benchmark::State& state)
     for (auto _ : state) {
         if (!view.pageStack()->isTurning()) {
             state.PauseTiming();
+            if (state.range(0) == 1) {
+                for (int frame = 0; frame < 120; ++frame) {
+                    motion.advance(1.0 / 60);
+                    paintPending();
+                }
+            }
             timer.start();
             view.turn(direction);
             direction = -direction;
@@ -233,6 +240,6 @@ void BM_LaunchProcessorTime(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RecapIdleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RecapPageTurnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecapPageTurnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CapsuleHoverFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LaunchProcessorTime)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -318,6 +318,12 @@ static int record(const char* folder, double seconds, int plays, int gapMs, int 
                         Known* k = findKnown(children[i]);
                         if (!k || !k->mapped || used > sizeof windows - 120)
                             continue;
+                        // Made ahead, a window waits up but wholly off the screen.
+                        XWindowAttributes placed;
+                        if (XGetWindowAttributes(display, k->window, &placed)
+                            && (placed.x + placed.width <= 0 || placed.y + placed.height <= 0 || placed.x >= width
+                                || placed.y >= height))
+                            continue;
                         used += (size_t)snprintf(windows + used, sizeof windows - used, "%s%s 0x%lx",
                             used ? ", " : "", classOf(display, k), k->window);
                         // What the window itself holds on the plate (left of the middle) and at the middle, with

@@ -1,10 +1,10 @@
 // Times the start ceremony as the user meets it: presses the hot key (Super+Alt+B) through XTEST, PLAYS times, each
 // start stopped again STOP_MS later, and prints for every full-screen override-redirect window that drew after the
 // key, named by its class hint (the native ceremony's overlay "forvale/Forvale", the page's, from the host,
-// "forvale-ceremony/Forvale"): when it was mapped, the first X damage after that (the first frame put on it), the
-// first moment a row or column through its centre holds a pixel that is not fully transparent, and the frames a
-// second (damage reports, each taken away as it is read) and in all. The stop's overlays (the collapse ripple) are
-// printed the same way.
+// "forvale-ceremony/Forvale"): when it was mapped (or, made ahead and waiting up off the screen, moved onto it),
+// the first X damage after that (the first frame put on it), the first moment a row or column through its centre
+// holds a pixel that is not fully transparent, and the frames a second (damage reports, each taken away as it is
+// read) and in all. The stop's overlays (the collapse ripple) are printed the same way.
 // Built and run by scripts/ceremony-timing.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,7 +22,9 @@ enum { maxWindows = 256 };
 typedef struct {
     Window window;
     Damage damage;
-    int width, height;
+    int x, y, width, height;
+    int mappedOffScreen; // up, but wholly off the screen
+    int movedIn; // shown by a move onto the screen, which the server copies nothing for
     double mapped, firstDamage, firstPixel, lastDamage;
     int frames;
     char windowClass[64];
@@ -46,13 +48,20 @@ static Tracked* find(Window window)
     return NULL;
 }
 
-static void track(Display* display, Window window, int width, int height)
+static int offScreen(const Tracked* t, int screenWidth, int screenHeight)
+{
+    return t->x + t->width <= 0 || t->y + t->height <= 0 || t->x >= screenWidth || t->y >= screenHeight;
+}
+
+static void track(Display* display, Window window, int x, int y, int width, int height)
 {
     if (trackedCount == maxWindows)
         return;
     Tracked* t = &tracked[trackedCount++];
     memset(t, 0, sizeof *t);
     t->window = window;
+    t->x = x;
+    t->y = y;
     t->width = width;
     t->height = height;
     t->damage = XDamageCreate(display, window, damageReportNonEmpty);
@@ -111,7 +120,11 @@ int main(int argc, char** argv)
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect)
-                track(display, children[i], attributes.width, attributes.height);
+                {
+                track(display, children[i], attributes.x, attributes.y, attributes.width, attributes.height);
+                // Made ahead and waiting, mapped out of sight: it shows once moved onto the screen.
+                tracked[trackedCount - 1].mappedOffScreen = attributes.map_state == IsViewable;
+            }
         }
         XFree(children);
     }
@@ -134,16 +147,34 @@ int main(int argc, char** argv)
                 const double t = nowMs();
                 Tracked* w = NULL;
                 if (event.type == CreateNotify && event.xcreatewindow.override_redirect) {
-                    track(display, event.xcreatewindow.window, event.xcreatewindow.width, event.xcreatewindow.height);
+                    track(display, event.xcreatewindow.window, event.xcreatewindow.x, event.xcreatewindow.y,
+                        event.xcreatewindow.width, event.xcreatewindow.height);
                 } else if (event.type == ConfigureNotify && (w = find(event.xconfigure.window))) {
+                    w->x = event.xconfigure.x;
+                    w->y = event.xconfigure.y;
                     w->width = event.xconfigure.width;
                     w->height = event.xconfigure.height;
+                    // A window up out of sight shows as it moves onto the screen: that is its map.
+                    if (w->mappedOffScreen && !offScreen(w, screenWidth, screenHeight)) {
+                        w->mappedOffScreen = 0;
+                        w->movedIn = 1;
+                        w->mapped = t;
+                    } else if (!w->mappedOffScreen && w->mapped && offScreen(w, screenWidth, screenHeight)) {
+                        w->mappedOffScreen = 1;
+                        w->mapped = 0;
+                    }
+                } else if (event.type == UnmapNotify && (w = find(event.xunmap.window))) {
+                    w->mappedOffScreen = 0;
                 } else if (event.type == MapNotify && (w = find(event.xmap.window))) {
-                    w->mapped = t;
+                    if (offScreen(w, screenWidth, screenHeight))
+                        w->mappedOffScreen = 1;
+                    else
+                        w->mapped = t, w->movedIn = 0;
                 } else if (event.type == damageEvent + damageNotify && (w = find(event.xany.window))) {
                     XDamageSubtract(display, w->damage, None, None);
                     // The server's own copy at the map is not a frame.
-                    if (!w->mapped || t - w->mapped < 2 || w->width < screenWidth || w->height < screenHeight)
+                    if (!w->mapped || (!w->movedIn && t - w->mapped < 2) || w->width < screenWidth
+                        || w->height < screenHeight)
                         continue;
                     if (!w->firstDamage) {
                         w->firstDamage = t;

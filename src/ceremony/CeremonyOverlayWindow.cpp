@@ -86,8 +86,10 @@ void CeremonyOverlayWindow::createAhead(const WindowFramesFactory& makeFrames)
     if (makeFrames && !m_frames)
         m_frames = makeFrames(winId(), (QSizeF(size()) * devicePixelRatioF()).toSize());
     // Qt never paints a window whose layers draw themselves.
-    if (m_frames)
+    if (m_frames) {
+        m_frames->standBy();
         return;
+    }
     QBackingStore* store = backingStore();
     if (!store)
         return;

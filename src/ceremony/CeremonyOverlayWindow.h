@@ -31,7 +31,8 @@ public:
     // Makes the window on the display and its drawing surface now, without showing anything: the first show of a
     // window otherwise spends tens of milliseconds on round trips to a busy display before its first frame. The
     // surface is the frames `makeFrames` makes for the window, else Qt's, written clear and sent to the display once;
-    // either stays in memory (about 5 MB at 1440 × 900).
+    // either stays in memory (about 5 MB at 1440 × 900). A window with frames then stands by, up out of sight
+    // (`WindowFrames::standBy`), while Qt holds it hidden.
     void createAhead(const WindowFramesFactory& makeFrames = {});
     // The pixels the display reads itself, made ahead; null: Qt paints the window.
     WindowFrames* frames() const { return m_frames.get(); }

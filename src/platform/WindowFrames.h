@@ -28,8 +28,13 @@ public:
     // Puts these parts of the pixels on the window, without waiting for the display to read them.
     virtual void show(const QList<QRect>& parts) = 0;
     // Puts the window itself on the display now, so that the first frame shown follows it at once: the toolkit's
-    // own show, which may come after, then finds it there already.
+    // own show, which may come after, then finds it there already. A window standing by is moved into its place.
     virtual void mapWindow() = 0;
+    // Puts the window up now out of sight, beyond the screens' edge, with its pixels (clear) read once: a display that
+    // keeps a window's own copy of its pixels while it is up (a compositing manager's) then has that copy made and
+    // every page of both touched ahead, and the show only moves the window into place. Made at the show, that copy
+    // and the display's first read of the pixels held the first frame 100–600 ms on a 2880 × 1800 screen.
+    virtual void standBy() = 0;
 };
 
 // Makes the frames of the native window `window`, `size` device pixels; null where the display cannot share memory

@@ -63,8 +63,13 @@ std::optional<WrappedCard> WrappedDeck::currentCard() const
 
 QString WrappedDeck::identity() const
 {
-    const std::optional<WrappedCard> card = currentCard();
-    return m_period.rawValue() + QLatin1Char('-') + (card ? cardName(*card) : QStringLiteral("empty"));
+    return identityAt(m_index);
+}
+
+QString WrappedDeck::identityAt(int index) const
+{
+    const bool inList = index >= 0 && index < m_cards.size();
+    return m_period.rawValue() + QLatin1Char('-') + (inList ? cardName(m_cards[index]) : QStringLiteral("empty"));
 }
 
 int WrappedDeck::clamped(int index, qsizetype count)

@@ -52,6 +52,8 @@ public:
     int direction() const { return m_direction; }
     // "week-hero": what a page is known by; a new identity is a new page.
     QString identity() const;
+    // The identity of the page at `index` of the list.
+    QString identityAt(int index) const;
 
     // The list changed for the period shown (a reload, the sentence came or went).
     void setCards(QList<WrappedCard> cards);

@@ -16,6 +16,10 @@ WrappedGlass::WrappedGlass(std::optional<QColor> tint, QWidget* parent)
 
 void WrappedGlass::setTint(std::optional<QColor> tint)
 {
+    // Asked at every page shown: drawn again, the whole backdrop took 17–49 ms of a turn's first frame on a scaled
+    // screen.
+    if (tint == m_tint)
+        return;
     m_tint = tint;
     m_surface.invalidate();
     update();

@@ -65,8 +65,16 @@ void WrappedPageStack::setPage(QWidget* page, int direction, bool animate)
     m_direction = direction < 0 ? -1 : 1;
     const bool turns = animate && m_page && isVisible() && !m_clock.reduceMotion();
     if (m_page) {
-        if (turns)
-            m_outgoing = m_page->grab();
+        if (turns) {
+            // The page as it stands, drawn into the image the last turn had.
+            const qreal ratio = devicePixelRatioF();
+            const QSize pixels = (QSizeF(m_page->size()) * ratio).toSize();
+            if (m_outgoing.size() != pixels)
+                m_outgoing = QPixmap(pixels);
+            m_outgoing.setDevicePixelRatio(ratio);
+            m_outgoing.fill(Qt::transparent);
+            m_page->render(&m_outgoing, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
         m_page->hide();
         m_page->deleteLater();
     }
@@ -104,8 +112,6 @@ void WrappedPageStack::finishTurn()
     m_frames->stop();
     m_frames->deleteLater();
     m_frames = nullptr;
-    m_outgoing = QPixmap();
-    m_incoming = QPixmap();
     delete m_canvas;
     // On stage again: the page draws itself.
     if (m_page)
@@ -142,7 +148,7 @@ void WrappedPageStack::moveEvent(QMoveEvent*)
 
 void WrappedPageStack::paintTurn(QPainter& painter)
 {
-    if (m_outgoing.isNull() || !m_frames)
+    if (!m_frames)
         return;
     const double raw = progress();
     const double p = std::clamp(raw, 0.0, 1.0);

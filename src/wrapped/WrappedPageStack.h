@@ -52,6 +52,8 @@ private:
 
     MotionClock& m_clock;
     QPointer<QWidget> m_page;
+    // Kept from turn to turn: made afresh, their memory's pages were first touched in a turn's first frames, some
+    // 20 ms of it on a scaled screen.
     QPixmap m_outgoing;
     QPixmap m_incoming;
     int m_direction = 1;

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -104,12 +105,14 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
     };
     connect(&m_services.settings, &AppSettings::dailyGoalHoursChanged, this, settingChanged);
     connect(&m_services.settings, &AppSettings::durationStyleChanged, this, settingChanged);
+    m_pageAheadStep = m_services.clock.createTimer(this, [this] { buildPageAhead(); });
 }
 
 WrappedView::~WrappedView()
 {
     // The pages go first: they may hold the still clock, which goes with the members.
     delete m_content;
+    m_pagesAhead.clear();
 }
 
 bool WrappedView::isHistoryEmpty() const
@@ -337,7 +340,9 @@ void WrappedView::showCurrentPage()
             WrappedPageEnvironment {
                 clock, context.durationStyle, context.calendar, context.calendar.localDate(context.now) });
     } else {
-        page = buildPage(*m_deck.currentCard(), stats, clock);
+        page = samePage ? nullptr : takePageAhead(identity);
+        if (!page)
+            page = buildPage(*m_deck.currentCard(), stats, clock);
     }
     // A new page turns in; the figures of the page shown only redraw it.
     LabelPaintCache::cacheLabels(page);
@@ -358,6 +363,86 @@ void WrappedView::showCurrentPage()
     m_shownStats = m_stats;
     m_shownEmpty = empty;
     m_shownRevision = m_summaryRevision;
+    // Once this page's turn and entrances are over.
+    m_pageAheadStep->start(pageAheadDelay, false);
+}
+
+WrappedView::PageSource WrappedView::pageSource() const
+{
+    const WrappedStats::Context context = m_services.context();
+    return PageSource { m_stats, m_summaryRevision, m_narrative.sentence, context.calendar.localDate(context.now) };
+}
+
+QStringList WrappedView::pagesAhead() const
+{
+    QStringList identities;
+    for (const PageAhead& ahead : m_pagesAhead)
+        identities.append(ahead.identity);
+    return identities;
+}
+
+QWidget* WrappedView::pageAhead(const QString& identity) const
+{
+    const auto found = std::find_if(
+        m_pagesAhead.begin(), m_pagesAhead.end(), [&](const PageAhead& ahead) { return ahead.identity == identity; });
+    return found == m_pagesAhead.end() ? nullptr : found->page.get();
+}
+
+QWidget* WrappedView::takePageAhead(const QString& identity)
+{
+    const PageSource source = pageSource();
+    const auto found = std::find_if(m_pagesAhead.begin(), m_pagesAhead.end(),
+        [&](const PageAhead& ahead) { return ahead.identity == identity && ahead.source == source; });
+    if (found == m_pagesAhead.end())
+        return nullptr;
+    QWidget* page = found->page.release();
+    m_pagesAhead.erase(found);
+    return page;
+}
+
+void WrappedView::buildPageAhead()
+{
+    if (!m_stats || !isVisible())
+        return;
+    // Not while a turn draws its frames.
+    if (m_pageStack->isTurning()) {
+        m_pageAheadStep->start(pageAheadGap, false);
+        return;
+    }
+    // The next page first, then the one before; pages no longer beside the one shown, or built from other figures,
+    // go.
+    QStringList beside;
+    for (const int step : { 1, -1 }) {
+        const int index = m_deck.index() + step;
+        if (index >= 0 && index < m_deck.cards().size())
+            beside.append(m_deck.identityAt(index));
+    }
+    const PageSource source = pageSource();
+    std::erase_if(m_pagesAhead,
+        [&](const PageAhead& ahead) { return ahead.source != source || !beside.contains(ahead.identity); });
+    for (const QString& identity : beside) {
+        if (pagesAhead().contains(identity))
+            continue;
+        const auto index = static_cast<int>(m_deck.cards().size());
+        int at = 0;
+        while (at < index && m_deck.identityAt(at) != identity)
+            ++at;
+        std::unique_ptr<QWidget> page(buildPage(m_deck.cards().at(at), *m_stats, m_services.clock));
+        LabelPaintCache::cacheLabels(page.get());
+        // Drawn once, unshown, at the display's resolution: its layouts, its texts' shapes and glyphs and its
+        // labels' pixmaps are then made, and only its entrances are left to draw when it turns in. Its entrances and
+        // animations start only once it is shown.
+        page->resize(m_pageStack->size());
+        const qreal ratio = m_pageStack->devicePixelRatioF();
+        QPixmap drawn((QSizeF(page->size()) * ratio).toSize());
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        page->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        m_pagesAhead.push_back(PageAhead { identity, source, std::move(page) });
+        // The other one later, so that neither holds the window up for long.
+        m_pageAheadStep->start(pageAheadGap, false);
+        return;
+    }
 }
 
 QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace forvale {
 
@@ -20,6 +21,7 @@ class AmbientDotField;
 class FocusRing;
 class LanguageModel;
 class MotionClock;
+class MotionTimer;
 class TrackerCore;
 class AppSettings;
 class SavePanel;
@@ -108,6 +110,15 @@ public:
 
     QSize sizeHint() const override { return QSize(viewWidth, viewHeight); }
 
+    // The pages beside the one shown are built and drawn once ahead, one at a time, `pageAheadDelay` after a page
+    // came and `pageAheadGap` apart, so that a turn to one of them starts at once: on a scaled screen a page's
+    // first drawing took 30–100 ms, all of it in the turn's first frame.
+    static constexpr double pageAheadDelay = 1.5;
+    static constexpr double pageAheadGap = 0.25;
+    // The identities of the pages built ahead ("week-skills"), and the page built for one, for tests.
+    QStringList pagesAhead() const;
+    QWidget* pageAhead(const QString& identity) const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -121,6 +132,23 @@ private:
     std::optional<QByteArray> renderPoster() const;
     void summaryChanged();
     QWidget* buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock);
+    // Everything but its card a page is built from: a page built ahead from another is not shown.
+    struct PageSource {
+        std::shared_ptr<const WrappedStats> stats;
+        int revision = 0;
+        std::optional<QString> sentence;
+        QDate today;
+        bool operator==(const PageSource&) const = default;
+    };
+    PageSource pageSource() const;
+    struct PageAhead {
+        QString identity;
+        PageSource source;
+        std::unique_ptr<QWidget> page;
+    };
+    void buildPageAhead();
+    // The page built ahead for `identity` from what the page would be built from now, taken; else null.
+    QWidget* takePageAhead(const QString& identity);
 
     WrappedServices m_services;
     std::optional<WrappedPeriod> m_initialPeriod;
@@ -144,6 +172,8 @@ private:
     std::optional<QString> m_shareFeedback;
     std::shared_ptr<const WrappedStats> m_shownStats;
     bool m_shownEmpty = false;
+    std::vector<PageAhead> m_pagesAhead;
+    MotionTimer* m_pageAheadStep = nullptr;
 
     WrappedGlass* m_glass;
     AmbientDotField* m_dots;

@@ -445,6 +445,10 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
         EXPECT_EQ(ahead[w]->frames(), made[w]);
         // The display's pixels, on a scaled screen more than the window's points.
         EXPECT_EQ(made[w]->size(), (QSizeF(ahead[w]->size()) * ahead[w]->devicePixelRatioF()).toSize());
+        // Up out of sight already, so the play only moves it into place.
+        EXPECT_EQ(made[w]->standBys, 1);
+        EXPECT_EQ(made[w]->maps, 0);
+        EXPECT_FALSE(ahead[w]->isVisible());
     }
 
     play(CeremonyShow::full());
@@ -477,7 +481,9 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
     at(RippleOverlayController::prepareAheadDelay.count() + 4000 + RippleOverlayController::rippleCloseDelay.count());
     EXPECT_TRUE(controller->windows().empty());
     EXPECT_EQ(controller->windowsAhead().size(), 2u) << "no windows made ahead again for the next full start";
-    EXPECT_EQ(made.size(), 2u);
+    ASSERT_EQ(made.size(), 2u);
+    for (const test::FakeWindowFrames* frames : made)
+        EXPECT_EQ(frames->standBys, 1);
 }
 
 // An overlay made ahead has its drawing surface written already, clear, and unshown: the first frame of the first

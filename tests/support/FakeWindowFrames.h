@@ -64,10 +64,12 @@ public:
         ++maps;
         mappedBeforeAnyShow = mappedBeforeAnyShow || shows == 0;
     }
+    void standBy() override { ++standBys; }
 
     QImage screen;
     int shows = 0;
     int maps = 0;
+    int standBys = 0;
     bool mappedBeforeAnyShow = false;
     int writtenWhileRead = 0;
 

@@ -6,6 +6,7 @@
 #include "wrapped/HourLabel.h"
 #include "wrapped/WrapPalette.h"
 #include "wrapped/WrappedCardChrome.h"
+#include "wrapped/WrappedGlass.h"
 #include "wrapped/WrappedPageParts.h"
 #include "wrapped/WrappedSurfaces.h"
 
@@ -43,6 +44,36 @@ TEST(WrappedGlass, DarkBaseUnderAWhiteGlowAndAFainterWiderTintGlow)
     EXPECT_TRUE(pixelNear(plain, 500, 400, body));
     EXPECT_GT(tinted.pixelColor(500, 400).red(), plain.pixelColor(500, 400).red());
     EXPECT_TRUE(pixelNear(tinted, 500, 440, body));
+}
+
+// The backdrop is told its tint at every page shown; it draws itself again only for another tint, as a whole
+// backdrop drawn again held up a page turn's first frame.
+TEST(WrappedGlass, DrawsAgainOnlyForAnotherTint)
+{
+    WrappedGlass glass(colorFromHexRGB(0xFF375F));
+    glass.resize(440, 660);
+    const auto paints = [&] {
+        glass.grab();
+        return glass.surface().paintCount();
+    };
+    const int first = paints();
+    ASSERT_EQ(first, 1);
+    const struct {
+        const char* name;
+        std::optional<QColor> tint;
+        int drawn;
+    } steps[] = {
+        { "the same tint", colorFromHexRGB(0xFF375F), 1 },
+        { "another tint", colorFromHexRGB(0x30D158), 2 },
+        { "no tint", std::nullopt, 3 },
+        { "no tint again", std::nullopt, 3 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        glass.setTint(step.tint);
+        EXPECT_EQ(glass.tint(), step.tint);
+        EXPECT_EQ(paints(), step.drawn);
+    }
 }
 
 TEST(WrappedCardChrome, UntintedIsTheDashboardCardAndATintGlowsFromTopAndCorner)

@@ -394,6 +394,99 @@ TEST(WrappedView, TheIncomingPageIsCutOnlyByTheWindow)
     EXPECT_EQ(stack->turnCanvas(), nullptr);
 }
 
+// A page read a while has the pages beside it built and drawn ahead, one at a time, out of the window: a turn to one
+// of them shows that page. A page built from other figures than those shown now is not used.
+TEST(WrappedView, ThePagesBesideTheOneShownAreBuiltAheadAndTurnedIn)
+{
+    WrappedViewRig rig;
+    for (int day = 2; day <= 11; ++day)
+        rig.addSession(at(2026, 3, day, 9), 3600 + 600 * day, QStringLiteral("shipped the importer"));
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::month));
+    ASSERT_GE(view->deck().cards().size(), 4);
+    view->turn(1);
+    rig.motion.advanceInFrames(1);
+    ASSERT_FALSE(view->pageStack()->isTurning());
+    const WrappedDeck& deck = view->deck();
+    ASSERT_EQ(deck.index(), 1);
+
+    // A second after the page came, none yet; then the next one, and the one before.
+    EXPECT_TRUE(view->pagesAhead().isEmpty()) << "built while the page came";
+    rig.motion.advance(WrappedView::pageAheadDelay - 1);
+    EXPECT_EQ(view->pagesAhead(), QStringList { deck.identityAt(2) }) << "the next page first";
+    rig.motion.advance(WrappedView::pageAheadGap);
+    EXPECT_EQ(view->pagesAhead(), (QStringList { deck.identityAt(2), deck.identityAt(0) }));
+    const QPointer<QWidget> next = view->pageAhead(deck.identityAt(2));
+    const QPointer<QWidget> before = view->pageAhead(deck.identityAt(0));
+    ASSERT_TRUE(next && before);
+    for (QWidget* page : { next.data(), before.data() }) {
+        EXPECT_FALSE(page->isVisible());
+        EXPECT_FALSE(view->isAncestorOf(page));
+        EXPECT_EQ(page->size(), view->pageStack()->size());
+    }
+
+    view->turn(1);
+    ASSERT_TRUE(view->pageStack()->isTurning());
+    EXPECT_EQ(view->deck().identity(), deck.identityAt(2));
+    EXPECT_EQ(view->currentPage(), next.data());
+    EXPECT_EQ(next->parentWidget(), view->pageStack());
+    EXPECT_EQ(view->pagesAhead(), QStringList { deck.identityAt(0) });
+    rig.motion.advanceInFrames(1);
+
+    // Read again, with another session: the pages built from the figures before are not turned in.
+    rig.motion.advance(WrappedView::pageAheadDelay + WrappedView::pageAheadGap);
+    ASSERT_EQ(view->pagesAhead().size(), 2);
+    const QPointer<QWidget> stale = view->pageAhead(deck.identityAt(1));
+    ASSERT_TRUE(stale);
+    rig.addSession(at(2026, 3, 11, 15), 1800);
+    rig.tracker.announceSessionsChanged();
+    rig.settle();
+    view->turn(-1);
+    EXPECT_NE(view->currentPage(), stale.data());
+    rig.motion.advanceInFrames(1);
+    rig.motion.advance(WrappedView::pageAheadDelay + WrappedView::pageAheadGap);
+    EXPECT_EQ(view->pagesAhead(), (QStringList { deck.identityAt(2), deck.identityAt(0) }));
+    EXPECT_TRUE(stale.isNull()) << "a page of the figures before is kept";
+}
+
+// At its start a turn draws the page it turns from as the page draws itself, however many turns came before.
+TEST(WrappedView, ATurnStartsFromThePageAsItWasShown)
+{
+    WrappedViewRig rig;
+    for (int day = 2; day <= 11; ++day)
+        rig.addSession(at(2026, 3, day, 9), 3600 + 600 * day, QStringLiteral("shipped the importer"));
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::month));
+    ASSERT_GE(view->deck().cards().size(), 4);
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        rig.motion.advance(3); // the page's entrances are over
+        const QImage shown = view->currentPage()->grab().toImage();
+        view->turn(1);
+        ASSERT_TRUE(view->pageStack()->isTurning());
+        QWidget* canvas = view->pageStack()->turnCanvas();
+        ASSERT_NE(canvas, nullptr);
+        // Nothing of the turn has passed yet: the page turned from, whole, and nothing of the next one.
+        const QImage first = canvas->grab().toImage();
+        const qreal ratio = first.devicePixelRatio();
+        const QPoint at = view->pageStack()->mapTo(canvas->parentWidget(), QPoint(0, 0)) - canvas->pos();
+        const QImage area = first.copy(QRect(at * ratio, shown.size()));
+        ASSERT_EQ(area.size(), shown.size());
+        // As drawn through the turn's transform, which rounds a little.
+        const QImage want = shown.convertToFormat(area.format());
+        int furthest = 0;
+        for (int y = 0; y < want.height(); ++y) {
+            for (int x = 0; x < want.width(); ++x) {
+                const QColor a = area.pixelColor(x, y);
+                const QColor b = want.pixelColor(x, y);
+                furthest = std::max({ furthest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                    std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha()) });
+            }
+        }
+        EXPECT_LE(furthest, 12);
+        rig.motion.advanceInFrames(1);
+        EXPECT_FALSE(view->pageStack()->isTurning());
+    }
+}
+
 TEST(WrappedView, TurningEveryPageDrawsWithoutAPainterWarning)
 {
     // Each page's pieces enter through their own drawing; a page turn that drew the page through another one

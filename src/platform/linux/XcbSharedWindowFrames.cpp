@@ -41,6 +41,7 @@ std::unique_ptr<WindowFrames> XcbSharedWindowFrames::create(
         connection, xcb_get_geometry(connection, window), nullptr) };
     if (!geometry.reply || geometry.reply->depth != 32)
         return nullptr;
+    const QPoint place(geometry.reply->x, geometry.reply->y);
 
     const auto bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4;
     const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -69,8 +70,8 @@ std::unique_ptr<WindowFrames> XcbSharedWindowFrames::create(
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection, context, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     xcb_flush(connection);
-    return std::unique_ptr<WindowFrames>(
-        new XcbSharedWindowFrames(owned.release(), window, size, static_cast<uchar*>(address), segment, context));
+    return std::unique_ptr<WindowFrames>(new XcbSharedWindowFrames(
+        owned.release(), window, place, size, static_cast<uchar*>(address), segment, context));
 }
 
 std::unique_ptr<WindowFrames> XcbSharedWindowFrames::createBesideQt(quintptr window, QSize size)
@@ -81,10 +82,11 @@ std::unique_ptr<WindowFrames> XcbSharedWindowFrames::createBesideQt(quintptr win
     return create(xcb_connect(DisplayString(display), nullptr), static_cast<std::uint32_t>(window), size);
 }
 
-XcbSharedWindowFrames::XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QSize size,
-    uchar* pixels, std::uint32_t segment, std::uint32_t context)
+XcbSharedWindowFrames::XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QPoint place,
+    QSize size, uchar* pixels, std::uint32_t segment, std::uint32_t context)
     : m_connection(connection)
     , m_window(window)
+    , m_place(place)
     , m_size(size)
     , m_pixels(pixels)
     , m_segment(segment)
@@ -114,8 +116,39 @@ void XcbSharedWindowFrames::waitUntilRead()
     m_readSequence = 0;
 }
 
+void XcbSharedWindowFrames::standBy()
+{
+    if (m_standingBy)
+        return;
+    m_standingBy = true;
+    // Wholly left of the screens' origin, where no screen reaches.
+    moveTo(QPoint(-m_size.width(), m_place.y()));
+    xcb_map_window(m_connection, m_window);
+    // Told of the map, the toolkit would take its own show later for the show of a window up already, and warn: to
+    // it the window is still down, as it is to the user. Sent with no event mask, it goes to the window's maker alone,
+    // not to a compositing manager that watches the window.
+    xcb_unmap_notify_event_t down {};
+    down.response_type = XCB_UNMAP_NOTIFY;
+    down.event = m_window;
+    down.window = m_window;
+    char event[32] {};
+    std::memcpy(event, &down, sizeof down);
+    xcb_send_event(m_connection, 0, m_window, XCB_EVENT_MASK_NO_EVENT, event);
+    show({ QRect(QPoint(0, 0), m_size) });
+}
+
+void XcbSharedWindowFrames::moveTo(QPoint at)
+{
+    const std::uint32_t values[] = { static_cast<std::uint32_t>(at.x()), static_cast<std::uint32_t>(at.y()) };
+    xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+}
+
 void XcbSharedWindowFrames::mapWindow()
 {
+    if (m_standingBy) {
+        m_standingBy = false;
+        moveTo(m_place);
+    }
     xcb_map_window(m_connection, m_window);
     xcb_flush(m_connection);
 }

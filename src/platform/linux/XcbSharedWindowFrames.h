@@ -32,19 +32,23 @@ public:
     void waitUntilRead() override;
     void show(const QList<QRect>& parts) override;
     void mapWindow() override;
+    void standBy() override;
 
 private:
-    XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QSize size, uchar* pixels,
+    XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QPoint place, QSize size, uchar* pixels,
         std::uint32_t segment, std::uint32_t context);
+    void moveTo(QPoint at);
 
     xcb_connection_t* m_connection;
     std::uint32_t m_window;
+    QPoint m_place; // where the window shows, in the display's pixels
     QSize m_size;
     uchar* m_pixels;
     std::uint32_t m_segment; // the server's name for it
     std::uint32_t m_context; // the graphics context the frames are put with
     // The request whose reply says the server has read the last frame; 0: none outstanding.
     unsigned int m_readSequence = 0;
+    bool m_standingBy = false;
 };
 
 } // namespace forvale

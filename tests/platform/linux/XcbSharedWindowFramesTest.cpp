@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int width = 64;
 constexpr int height = 48;
+constexpr int left = 30;
+constexpr int top = 20;
 
 // A client of the test's own that makes a window of the given depth and reads back what it shows.
 class Client {
@@ -42,7 +45,7 @@ public:
         xcb_create_colormap(m_connection, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
         const xcb_window_t window = xcb_generate_id(m_connection);
         const std::uint32_t values[] = { 0, 0, colormap };
-        xcb_create_window(m_connection, depth, window, screen->root, 0, 0, width, height, 0,
+        xcb_create_window(m_connection, depth, window, screen->root, left, top, width, height, 0,
             XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
         xcb_flush(m_connection);
         return window;
@@ -63,6 +66,44 @@ public:
     }
 
     xcb_connection_t* connection() const { return m_connection; }
+
+    struct Placed {
+        int x = 0;
+        int y = 0;
+        bool viewable = false;
+    };
+    Placed placed(xcb_window_t window)
+    {
+        Placed placed;
+        xcb_get_geometry_reply_t* geometry
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        xcb_get_window_attributes_reply_t* attributes
+            = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        if (geometry)
+            placed = { geometry->x, geometry->y, attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE };
+        std::free(geometry);
+        std::free(attributes);
+        return placed;
+    }
+
+    // The structure events of `window` that came, by type.
+    void watch(xcb_window_t window)
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    std::vector<std::uint8_t> events()
+    {
+        // A round trip first, so that whatever was sent before has come.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        std::vector<std::uint8_t> types;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            types.push_back(event->response_type & 0x7f);
+            std::free(event);
+        }
+        return types;
+    }
 
 private:
     xcb_connection_t* m_connection;
@@ -148,4 +189,61 @@ TEST(XcbSharedWindowFrames, NoFramesWhereTheDisplayCannotShareThem)
         ASSERT_NE(window, 0u);
         EXPECT_EQ(XcbSharedWindowFrames::create(xcb_connect(nullptr, nullptr), window, c.size), nullptr);
     }
+}
+
+// Standing by, the window is up wholly left of the screen, while its maker alone is told it is down (so that the
+// toolkit's own show of it later is a first show; another client watching the window, as a compositing manager
+// may, hears only of the map); shown, it is moved into its place, where the parts shown then appear.
+TEST(XcbSharedWindowFrames, StandsByOutOfSightAndShowsInItsPlace)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    Client client;
+    Client watcher;
+    const xcb_window_t window = client.makeWindow(32);
+    ASSERT_NE(window, 0u) << "Xvfb offers no 32-bit visual";
+    client.watch(window);
+    watcher.watch(window);
+    const std::unique_ptr<WindowFrames> frames
+        = XcbSharedWindowFrames::create(xcb_connect(nullptr, nullptr), window, QSize(width, height));
+    ASSERT_NE(frames, nullptr);
+
+    frames->standBy();
+    frames->waitUntilRead();
+    const Client::Placed waiting = client.placed(window);
+    EXPECT_TRUE(waiting.viewable);
+    EXPECT_LE(waiting.x + width, 0) << "some of it on the screen";
+    EXPECT_EQ(waiting.y, top);
+    const std::vector<std::uint8_t> told = client.events();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), XCB_UNMAP_NOTIFY) << "the last word its maker had was not that it is down";
+    const std::vector<std::uint8_t> watched = watcher.events();
+    EXPECT_NE(std::find(watched.begin(), watched.end(), XCB_MAP_NOTIFY), watched.end());
+    EXPECT_EQ(std::find(watched.begin(), watched.end(), XCB_UNMAP_NOTIFY), watched.end())
+        << "a watcher told it is down";
+
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frames->pixels() + y * frames->bytesPerLine());
+        for (int x = 0; x < width; ++x)
+            row[x] = pattern(x, y);
+    }
+    frames->mapWindow();
+    frames->show({ QRect(0, 0, width, height / 2) });
+    frames->waitUntilRead();
+    const Client::Placed shown = client.placed(window);
+    EXPECT_TRUE(shown.viewable);
+    EXPECT_EQ(shown.x, left);
+    EXPECT_EQ(shown.y, top);
+    const std::vector<std::uint32_t> pixels = client.read(window);
+    ASSERT_EQ(pixels.size(), std::size_t(width * height));
+    EXPECT_EQ(pixels[0], pattern(0, 0));
+    EXPECT_EQ(
+        pixels[static_cast<std::size_t>((height / 2 - 1) * width + width - 1)], pattern(width - 1, height / 2 - 1));
+    EXPECT_EQ(pixels[static_cast<std::size_t>((height - 1) * width)], 0u) << "a part not shown";
+
+    // A second show of a window in place leaves it there.
+    frames->mapWindow();
+    frames->waitUntilRead();
+    EXPECT_EQ(client.placed(window).x, left);
 }
