@@ -90,8 +90,9 @@ public:
     void watch(xcb_window_t window)
     {
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection);
+        // Waited for: another connection's map after this must find the window watched.
+        std::free(xcb_request_check(
+            m_connection, xcb_change_window_attributes_checked(m_connection, window, XCB_CW_EVENT_MASK, &mask)));
     }
     std::vector<std::uint8_t> events()
     {
