@@ -829,6 +829,16 @@ SessionLog::RewriteResult SessionLog::rewrite(
             if (opened != LogRewrite::Opened::ready)
                 return;
             wasInStep = m_state && *m_state == stateOf(job.opened());
+            // Another program's lines appended since the last call (a logger, another computer's stops) are taken in
+            // first, as any call takes them: out of step, the line would be looked for by reading every line, and the
+            // next call would read the whole file again. A few tries, as such a program may append meanwhile.
+            for (int look = 0; look < 3 && !wasInStep && m_state && m_laidOutAsWritten; ++look) {
+                (void)history();
+                othersChanged = true;
+                if (!job.describeAgain())
+                    break;
+                wasInStep = m_state && *m_state == stateOf(job.opened());
+            }
             if (std::optional<Located> found = locate(which, job.oldFile(), job.opened()))
                 located = LogRewrite::Located { found->session, found->place };
         });

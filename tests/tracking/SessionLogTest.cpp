@@ -1076,6 +1076,45 @@ TEST(SessionLog, AnAppendWaitsOnlyForARewritesShortSteps)
     EXPECT_EQ(io.syncResult<SessionHistory>([&] { return log.history(); }).toList(), fresh.history().toList());
 }
 
+// An edit right after another program appended (a logger, another computer's stops, every few milliseconds) takes
+// those lines in first, as any call would, and so finds its line by its place and changes the history in place:
+// the file is not read whole again after it (at a million sessions that held every start and stop for seconds).
+TEST(SessionLog, AnEditBesideAnotherProgramsAppendChangesTheHistoryInPlace)
+{
+    struct Case {
+        const char* what;
+        QDateTime otherStart;
+        QString otherNote;
+    };
+    const Case cases[] = {
+        { "after them, without a note", at(10, 30), QString() },
+        { "after them, with a note", at(10, 30), u"theirs"_s },
+        { "among them", at(7, 30), QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Session a = session(at(7), at(8), u"old"_s);
+        const Session b = session(at(8), at(9));
+        writeLog(line(a) + '\n' + line(b) + '\n');
+        SessionLog log;
+        const Session* const held = log.history().sessions().data();
+        const Session other = session(c.otherStart, c.otherStart.addSecs(600), c.otherNote);
+        appendElsewhere(other);
+
+        const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(a, 0), toNewNote);
+        EXPECT_TRUE(result.found);
+        EXPECT_FALSE(result.error);
+        EXPECT_TRUE(result.othersChanged) << "a window showing the history would not read the other lines";
+        const quint64 moved = log.placesMovedByOthers();
+        const SessionHistory now = log.history();
+        EXPECT_EQ(now.sessions().data(), held) << "the file was read whole again";
+        EXPECT_EQ(log.placesMovedByOthers(), moved);
+        EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + line(b) + '\n' + line(other) + '\n');
+        SessionLog fresh;
+        EXPECT_EQ(now.toList(), fresh.history().toList());
+    }
+}
+
 // A sync tool puts a copy with a line of its own in the log's place while the edit copies: the edit starts again
 // from that copy instead of renaming over it.
 TEST(SessionLog, ARewriteStartsAgainFromAFilePutInItsPlace)
