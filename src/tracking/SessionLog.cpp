@@ -121,6 +121,7 @@ bool hashInto(SessionLog::Digest& digest, int fd, off_t size, QByteArray& buffer
                 buffer.constData() + from, static_cast<size_t>(block), static_cast<size_t>((at + from) / digestBlock));
             if (block == digestBlock) {
                 digest.whole += hash;
+                digest.blocks.push_back(hash);
                 digest.wholeEnd = at + from + block;
                 digest.value = digest.whole;
             } else {
@@ -154,6 +155,16 @@ bool extendChecked(SessionLog::Digest& digest, int fd, off_t from, off_t to, QBy
 }
 
 } // namespace
+
+void SessionLog::Digest::keepBefore(off_t offset)
+{
+    const auto kept = std::min(blocks.size(), static_cast<size_t>(std::max<off_t>(0, offset) / digestBlock));
+    for (size_t block = kept; block < blocks.size(); ++block)
+        whole -= blocks[block];
+    blocks.resize(kept);
+    wholeEnd = static_cast<off_t>(kept) * digestBlock;
+    value = whole;
+}
 
 SessionLog::Check::~Check()
 {
@@ -937,7 +948,9 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
                 return { true, false, std::nullopt, othersChanged };
             }
             remember(after, tail, true);
-            m_digest = {};
+            // The bytes before the changed line were copied as they were: only from its block on are they hashed
+            // again (the whole file took 70-80 ms at a million sessions, while a start or a stop waited).
+            m_digest.keepBefore(change.place.offset);
             hashUpTo(file, after);
             return { true, false, std::nullopt, othersChanged };
         }

@@ -136,11 +136,16 @@ public:
 
     // What the bytes the history has read hash to, to tell an append from a change anywhere before it (an edit in
     // place that also grew the file): each block of 64 KiB at its fixed offset hashed, seeded with its index, and the
-    // hashes summed. It is kept up to the last whole block as well, so that an append hashes only from there on.
+    // hashes summed. It is kept up to the last whole block as well, so that an append hashes only from there on, and
+    // each whole block's hash, so that a rewrite of one line hashes only from that line's block on.
     struct Digest {
         quint64 whole = 0; // of the whole blocks before `wholeEnd`
         off_t wholeEnd = 0;
         quint64 value = 0; // of those and the bytes after them, to the history's end
+        std::vector<quint64> blocks; // the hash of each whole block before `wholeEnd`
+
+        // Back to the whole blocks before `offset`, whose bytes stay as they were.
+        void keepBefore(off_t offset);
     };
 
     // The first read of the whole file, made on a thread of its own while the I/O queue goes on with its work, so

@@ -962,6 +962,43 @@ TEST(SessionLog, WhatOthersAppendIsTakenInAtOnceAndTheBytesBeforeItCheckedElsewh
     }
 }
 
+// A rewrite hashes the new file again only from its line's block on, the blocks before it being copied as they were:
+// after it, another program's append still checks as an append, and a change far back beside it is still found.
+TEST(SessionLog, AfterAnEditTheDigestStillTellsAnAppendFromAChangeFarBack)
+{
+    struct Case {
+        const char* what;
+        bool lastLine; // else the second, in the first block
+        bool changedFarBack;
+    };
+    const Case cases[] = {
+        { "the last line edited, then an append", true, false },
+        { "the last line edited, then a change far back and an append", true, true },
+        { "the second line edited, then an append", false, false },
+        { "the second line edited, then a change far back and an append", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(AppPaths::supportDir());
+        writeLog(logOfSomeBlocks());
+        SessionLog log;
+        std::vector<std::shared_ptr<SessionLog::Check>> checks;
+        log.checkElsewhere([&](std::shared_ptr<SessionLog::Check> check) { checks.push_back(std::move(check)); });
+        const Session edited = c.lastLine ? log.history().last() : log.history()[1];
+        ASSERT_TRUE(log.rewrite(SessionRef::of(edited, 0), toNewNote).found);
+        ASSERT_EQ(log.history().size(), SessionLog().history().size());
+        checks.clear();
+
+        waitForTheFileClock();
+        if (c.changedFarBack)
+            changeInPlace(readLog().indexOf("far back"), "FAR BACK");
+        appendElsewhere(session(at(23).addDays(30), at(23, 30).addDays(30), u"from elsewhere"_s));
+        EXPECT_EQ(log.history().last().note(), u"from elsewhere"_s);
+        ASSERT_EQ(checks.size(), 1U);
+        EXPECT_EQ(checks[0]->passes(), !c.changedFarBack);
+    }
+}
+
 // Without a runner the same checks are made in the call, which then sees every change at once.
 TEST(SessionLog, WithoutARunnerTheBytesBeforeAnAppendAreCheckedInTheCall)
 {
