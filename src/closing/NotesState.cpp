@@ -5,8 +5,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <span>
+#include <vector>
 
 namespace forvale {
 
@@ -1001,6 +1003,51 @@ bool NotesState::sessionTookPlace(qsizetype place)
         if (entry.line >= place)
             ++entry.line;
     }
+    placesKept();
+    return true;
+}
+
+bool NotesState::sessionsTookPlaces(const SessionHistory& now)
+{
+    if (m_rest || m_holdsHistory || entriesHeld()) {
+        m_holdAgain = false;
+        return false;
+    }
+    // Each entry by its old place, then the noted sessions of `now` in order: the k-th of them is the session of the
+    // entry with the k-th old place. One pass over each, a few milliseconds at a million sessions.
+    qint32 last = -1;
+    for (const LogEntry& entry : std::as_const(m_all))
+        last = std::max(last, entry.line);
+    std::vector<qint32> entryAt(static_cast<size_t>(last + 1), -1);
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        const qint32 line = m_all.at(i).line;
+        if (line < 0 || entryAt[static_cast<size_t>(line)] >= 0)
+            return false;
+        entryAt[static_cast<size_t>(line)] = static_cast<qint32>(i);
+    }
+    std::vector<qint32> placeOf(static_cast<size_t>(m_all.size()), -1);
+    size_t next = 0;
+    const auto sessions = now.sessions();
+    if (sessions.size() > static_cast<size_t>(std::numeric_limits<qint32>::max()))
+        return false;
+    for (size_t place = 0; place < sessions.size(); ++place) {
+        if (!NotesLog::isNoted(sessions[place].noteUtf8()))
+            continue;
+        while (next < entryAt.size() && entryAt[next] < 0)
+            ++next;
+        if (next == entryAt.size())
+            return false;
+        const auto entry = static_cast<size_t>(entryAt[next++]);
+        if (m_all.at(static_cast<qsizetype>(entry)).id != sessions[place].id())
+            return false;
+        placeOf[entry] = static_cast<qint32>(place);
+    }
+    while (next < entryAt.size() && entryAt[next] < 0)
+        ++next;
+    if (next != entryAt.size())
+        return false;
+    for (qsizetype i = 0; i < m_all.size(); ++i)
+        m_all[i].line = placeOf[static_cast<size_t>(i)];
     placesKept();
     return true;
 }

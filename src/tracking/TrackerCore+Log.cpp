@@ -197,6 +197,8 @@ bool TrackerCore::appendToLog(const Session& session)
     // sessions reading them all again held the UI thread for most of a second at every stop.
     if (!session.note().isEmpty() || !appended.placesKept) {
         ++m_notesChanges;
+        if (!session.note().isEmpty())
+            m_lastNoteChange = m_notesChanges;
         if (session.note().isEmpty() && appended.place >= 0)
             m_lastPlaceTaken = { m_notesChanges, appended.place };
     }
@@ -322,18 +324,21 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
 TrackerCore::LogChange TrackerCore::finishChange(
     const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged)
 {
-    // Another program's change is news whatever became of ours.
-    if (othersChanged)
-        notifySessionsChanged();
+    LogChange change = LogChange::changed;
     if (error) {
         noteStorageFailure(*error);
-        return LogChange::failed;
+        change = LogChange::failed;
+    } else if (!found) {
+        change = changedElsewhere ? LogChange::changedElsewhere : LogChange::notFound;
+    } else {
+        clearStorageError();
+        notifySessionsChanged();
     }
-    if (!found)
-        return changedElsewhere ? LogChange::changedElsewhere : LogChange::notFound;
-    clearStorageError();
-    notifySessionsChanged();
-    return LogChange::changed;
+    // Another program's change is news whatever became of ours; counted after ours, so that a window that shows its
+    // own change already takes in only the other lines.
+    if (othersChanged)
+        notifyOthersAppended();
+    return change;
 }
 
 namespace {
@@ -400,7 +405,7 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
             if (result.error) {
                 self->noteStorageFailure(*result.error, StorageTask::note);
                 if (othersChanged)
-                    self->notifySessionsChanged();
+                    self->notifyOthersAppended();
                 outcome.change = LogChange::failed;
             } else {
                 outcome.change = self->finishChange(std::nullopt, result.found, result.changedElsewhere, othersChanged);

@@ -83,7 +83,7 @@ public:
     // Emits `sessionsChanged` now: what every window shows of the sessions changed (the duration style, for one).
     void announceSessionsChanged()
     {
-        ++m_notesChanges;
+        m_lastNoteChange = ++m_notesChanges;
         emit sessionsChanged();
     }
     // Counts the changes of the sessions that may change what a list of their notes shows, or move a session from
@@ -91,6 +91,11 @@ public:
     // A window of notes that saw the same count reads nothing again, and its entries keep their places in the
     // history the tracker hands out now.
     quint64 notesChanges() const { return m_notesChanges; }
+    // The last of those changes that may have changed a note, or which sessions have one: every change but one that
+    // only took in sessions without a note (a stop among sessions dated later, or beside another program's lines) or
+    // another program's lines (whose notes `notesTakenFromOthers` counts). A window of notes that saw an earlier count
+    // finds its entries' places in the history as it now is instead of reading every note again.
+    quint64 lastNoteChange() const { return m_lastNoteChange; }
     // The session without a note that the change `notesChanges` counted went among the others at `place` (a stop
     // when the log holds sessions dated later, as a clock once set ahead leaves it): a window of notes that saw the
     // count before moves the places from there on by one and reads nothing again. `change` 0: none.
@@ -284,6 +289,8 @@ private:
     void markerWriteFinished(const std::optional<FileError>& error);
     // `sessionsChanged` on a later turn of the main loop, leaving `notesChanges` as it is.
     void queueSessionsChanged();
+    // Counts a change that took in only another program's lines (a rewrite found them), and announces it.
+    void notifyOthersAppended();
     // The storage error shown is a failed marker write's, which the next marker write that works takes away.
     bool m_storageErrorIsMarkers = false;
     // The storage error shown is the log's that cannot be read, which no write of another file takes away.
@@ -321,6 +328,7 @@ private:
     QTimer* m_carryTimer = nullptr;
     std::optional<QString> m_dataWarning;
     quint64 m_notesChanges = 0;
+    quint64 m_lastNoteChange = 0;
     PlaceTaken m_lastPlaceTaken;
     quint64 m_placesMovedByOthers = 0;
     quint64 m_notesTakenFromOthers = 0;

@@ -535,11 +535,12 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         changedElsewhere, // another program changes the line the oldest write out names
         stop, // a session without a note is logged among the others, or after them
         earlierElsewhere, // another program adds a noted session before every other, the list not told yet
+        notelessElsewhere, // another program adds sessions without a note among the others, and the list is told
         steps
     };
     static const char* const names[] = { "reload", "paint", "rest", "forms", "typeNeedle", "typeNeedle13",
         "typeNothing", "oldestSearch", "newestSearch", "editSecond", "emptyFirst", "summary", "beginEdit", "commit",
-        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere" };
+        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere", "notelessElsewhere" };
     static_assert(std::size(names) == steps);
     constexpr unsigned seeds = 300;
     for (unsigned seed = 0; seed < seeds; ++seed) {
@@ -668,6 +669,24 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 h.moved = true;
                 break;
             }
+            case notelessElsewhere: {
+                for (unsigned added = 1 + random() % 3; added > 0; --added) {
+                    const size_t place = random() % (h.log.size() + 1);
+                    const Session& near = h.log[std::min(place, h.log.size() - 1)];
+                    h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(place),
+                        Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(),
+                            near.activeSeconds(), QString(), Session::sourceManual));
+                }
+                // As the window takes the notice: while a write is out, once it is back; a noted line taken in
+                // meanwhile (one not told yet) reads the list again; else the entries take their new places.
+                if (h.state.pendingWrites() > 0) {
+                    h.state.readAfterWrites();
+                } else if (h.moved || !h.state.sessionsTookPlaces(SessionHistory::of(h.log))) {
+                    h.moved = false;
+                    h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+                }
+                break;
+            }
             case steps:
                 break;
             }
@@ -716,6 +735,60 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         }
         if (::testing::Test::HasFailure())
             break;
+    }
+}
+
+// Sessions without a note taken in among the others (a stop beside another program's lines dated earlier, those lines):
+// each entry takes its session's new place, and the edit it opens writes that line. Where the noted sessions are no
+// longer the entries' own, or the list cannot follow them now, it says so and is read again.
+TEST(NotesState, SessionsWithoutANoteTakenInAmongTheOthersMoveTheEntriesPlaces)
+{
+    struct Case {
+        const char* what;
+        std::vector<size_t> places; // where sessions without a note go, one after the other
+        bool noted = false; // the last of them has a note
+        bool inParts = false; // the rest of the list still being made
+        bool follows = true;
+    };
+    const Case cases[] = {
+        { "one before every other", { 0 } },
+        { "some among them", { 5, 5, 100, 301 } },
+        { "after every other", { 303 } },
+        { "one with a note among them", { 5, 100 }, true, false, false },
+        { "the rest still being made", { 5 }, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StateHarness h(c.inParts ? 1 : 1'000'000);
+        h.log = historyWithCopies();
+        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        if (!c.inParts)
+            h.settle();
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const Session& near = h.log[std::min(c.places[i], h.log.size() - 1)];
+            const bool noted = c.noted && i + 1 == c.places.size();
+            h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(c.places[i]),
+                Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(), near.activeSeconds(),
+                    noted ? u"theirs"_s : QString(), Session::sourceManual));
+        }
+        ASSERT_EQ(h.state.sessionsTookPlaces(SessionHistory::of(h.log)), c.follows);
+        if (!c.follows)
+            continue;
+        for (qsizetype i = 0; i < h.state.all().size(); ++i) {
+            const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(i));
+            ASSERT_TRUE(line) << i;
+            ASSERT_EQ(h.log[*line].note().trimmed(), h.state.all().at(i).note()) << i;
+            ASSERT_EQ(h.log[*line].id(), h.state.all().at(i).id) << i;
+        }
+        // The second of the four cards of one id: its own line.
+        h.pencil(1);
+        h.state.draftEdited(1, u"second copy edited"_s);
+        h.take(h.state.commitEdit(1));
+        ASSERT_EQ(h.writes.size(), 1U);
+        const std::optional<size_t> line = lineNamed(h.log, h.writes.front().which);
+        ASSERT_TRUE(line);
+        answerWrite(h, false);
+        EXPECT_EQ(notesFor(h.log, QString()), shownNotes(h.state, h.state.visible()));
     }
 }
 
