@@ -88,10 +88,12 @@ int openLogForWholeRead(const QString& file, struct stat& info)
     return -1;
 }
 
-// A history's capacity: its sessions and room for the appends of a long while.
+// A history's capacity: its sessions and as many again, for the appends of a long while. Another program appending
+// every few milliseconds filled a thirtieth part in a minute at a million sessions, and growing then moved them all
+// while a start or a stop waited. Room never written takes no memory.
 size_t roomFor(size_t sessions)
 {
-    return sessions + sessions / 32 + 64;
+    return 2 * sessions + 64;
 }
 
 QByteArray lastBytes(QByteArrayView content)

@@ -1152,6 +1152,35 @@ TEST(SessionLog, AnEditBesideAnotherProgramsAppendChangesTheHistoryInPlace)
     }
 }
 
+// The history keeps room for the appends of a long while: another program appending half as many sessions again as the
+// log held, and a stop after them, move none of the sessions read (at a million sessions, growing held the tracker's
+// queue while it moved them all).
+TEST(SessionLog, AppendsOfALongWhileMoveNoSessionRead)
+{
+    for (const bool inParts : { false, true }) {
+        SCOPED_TRACE(inParts ? "read in parts" : "read in one pass");
+        QByteArray bytes;
+        QDateTime start = at(0).addDays(-30);
+        for (int i = 0; i < 2000; ++i, start = start.addSecs(600))
+            bytes += line(session(start, start.addSecs(300))) + '\n';
+        writeLog(bytes);
+        SessionLog log = inParts ? SessionLog(SessionLog::Parts { 1, 3, 16 << 10 }) : SessionLog();
+        const Session* const held = log.history().sessions().data();
+        QByteArray others;
+        for (int i = 0; i < 1000; ++i, start = start.addSecs(600))
+            others += line(session(start, start.addSecs(300))) + '\n';
+        QFile file(logPath());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(others), others.size());
+        file.close();
+        EXPECT_EQ(log.history().size(), 3000);
+        ASSERT_FALSE(log.append(line(session(start, start.addSecs(300))) + '\n'));
+        const SessionHistory now = log.history();
+        EXPECT_EQ(now.size(), 3001);
+        EXPECT_EQ(now.sessions().data(), held) << "the sessions were moved to grow the history";
+    }
+}
+
 // A sync tool puts a copy with a line of its own in the log's place while the edit copies: the edit starts again
 // from that copy instead of renaming over it.
 TEST(SessionLog, ARewriteStartsAgainFromAFilePutInItsPlace)
