@@ -916,8 +916,10 @@ LogView::LogView(Services services, QWidget* parent)
         // or another program's lines: where none of those has a note, the entries take their sessions' new places
         // instead of every note being read again.
         if (m_notesChangesRead && m_services.tracker.lastNoteChange() <= *m_notesChangesRead) {
-            const SessionHistory history = m_services.tracker.allSessions();
-            if (m_services.tracker.notesTakenFromOthers() == m_notesTakenRead && m_state.sessionsTookPlaces(history)) {
+            qsizetype from = 0;
+            const SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
+            if (m_services.tracker.notesTakenFromOthers() == m_notesTakenRead
+                && m_state.sessionsTookPlaces(history, from)) {
                 m_notesChangesRead = changes;
                 readCounts();
                 return;
@@ -1082,12 +1084,13 @@ void LogView::beginEdit(qsizetype index)
 {
     // The history is held while the edit is open, as it was when the list was read or as another program left it.
     if (m_state.pendingWrites() == 0 && !m_state.holdsHistory()) {
-        SessionHistory history = m_services.tracker.allSessions();
+        qsizetype from = 0;
+        SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
         // Another program's lines without a note moved the places: the entries take their new ones, so that the
         // card's line is not looked up over the whole history, nor the list read again after the edit.
         if (m_services.tracker.placesMovedByOthers() != m_placesMovedRead
             && m_services.tracker.notesTakenFromOthers() == m_notesTakenRead && m_notesChangesRead
-            && m_services.tracker.lastNoteChange() <= *m_notesChangesRead && m_state.sessionsTookPlaces(history))
+            && m_services.tracker.lastNoteChange() <= *m_notesChangesRead && m_state.sessionsTookPlaces(history, from))
             readCounts();
         m_state.holdForEdit(std::move(history), m_services.tracker.placesMovedByOthers() != m_placesMovedRead,
             m_services.tracker.notesTakenFromOthers() != m_notesTakenRead);
@@ -1161,6 +1164,7 @@ void LogView::reload()
 
 void LogView::readCounts()
 {
+    m_placesChangedRead = m_services.tracker.placesChanged();
     m_placesMovedRead = m_services.tracker.placesMovedByOthers();
     m_notesTakenRead = m_services.tracker.notesTakenFromOthers();
 }

@@ -1007,47 +1007,58 @@ bool NotesState::sessionTookPlace(qsizetype place)
     return true;
 }
 
-bool NotesState::sessionsTookPlaces(const SessionHistory& now)
+bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from)
 {
     if (m_rest || m_holdsHistory || entriesHeld()) {
         m_holdAgain = false;
         return false;
     }
-    // Each entry by its old place, then the noted sessions of `now` in order: the k-th of them is the session of the
-    // entry with the k-th old place. One pass over each, a few milliseconds at a million sessions.
+    // Each entry from `from` on by its old place, then the noted sessions of `now` from there in order: the k-th of
+    // them is the session of the entry with the k-th old place. One pass over the entries and one over the sessions
+    // from `from` on: every place before it stayed.
+    from = std::max<qsizetype>(0, from);
     qint32 last = -1;
     for (const LogEntry& entry : std::as_const(m_all))
         last = std::max(last, entry.line);
-    std::vector<qint32> entryAt(static_cast<size_t>(last + 1), -1);
+    const qsizetype lines = std::max<qsizetype>(0, last + 1 - from);
+    std::vector<qint32> entryAt(static_cast<size_t>(lines), -1);
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         const qint32 line = m_all.at(i).line;
-        if (line < 0 || entryAt[static_cast<size_t>(line)] >= 0)
+        if (line < from)
+            continue;
+        qint32& at = entryAt[static_cast<size_t>(line - from)];
+        if (at >= 0)
             return false;
-        entryAt[static_cast<size_t>(line)] = static_cast<qint32>(i);
+        at = static_cast<qint32>(i);
     }
-    std::vector<qint32> placeOf(static_cast<size_t>(m_all.size()), -1);
+    std::vector<std::pair<qint32, qint32>> moved; // entry, new place
     size_t next = 0;
     const auto sessions = now.sessions();
-    if (sessions.size() > static_cast<size_t>(std::numeric_limits<qint32>::max()))
+    if (sessions.size() > static_cast<size_t>(std::numeric_limits<qint32>::max())
+        || static_cast<size_t>(from) > sessions.size())
         return false;
-    for (size_t place = 0; place < sessions.size(); ++place) {
-        if (!NotesLog::isNoted(sessions[place].noteUtf8()))
+    for (size_t place = static_cast<size_t>(from); place < sessions.size(); ++place) {
+        const QByteArray& note = sessions[place].noteUtf8();
+        if (note.isEmpty())
             continue;
         while (next < entryAt.size() && entryAt[next] < 0)
             ++next;
-        if (next == entryAt.size())
+        // The entry's note is mostly the session's own bytes: that is told without reading them.
+        const LogEntry* expected = next < entryAt.size() ? &m_all.at(entryAt[next]) : nullptr;
+        if ((!expected || note.constData() != expected->noteUtf8.constData()) && !NotesLog::isNoted(note))
+            continue;
+        if (!expected || expected->id != sessions[place].id())
             return false;
-        const auto entry = static_cast<size_t>(entryAt[next++]);
-        if (m_all.at(static_cast<qsizetype>(entry)).id != sessions[place].id())
-            return false;
-        placeOf[entry] = static_cast<qint32>(place);
+        moved.emplace_back(entryAt[next++], static_cast<qint32>(place));
     }
     while (next < entryAt.size() && entryAt[next] < 0)
         ++next;
     if (next != entryAt.size())
         return false;
-    for (qsizetype i = 0; i < m_all.size(); ++i)
-        m_all[i].line = placeOf[static_cast<size_t>(i)];
+    for (const auto& [entry, place] : moved) {
+        if (m_all.at(entry).line != place)
+            m_all[entry].line = place;
+    }
     placesKept();
     return true;
 }

@@ -632,8 +632,36 @@ void SessionLog::replaceAll(Parsed parsed)
         sessions = std::move(fitted);
     }
     m_sessions = std::make_shared<std::vector<Session>>(std::move(sessions));
+    // Every place may have changed.
+    m_placesForgotten = ++m_placesChanged;
+    m_changedPlaces.clear();
     m_unreadable = parsed.unreadable;
     m_laidOutAsWritten = parsed.laidOutAsWritten;
+}
+
+void SessionLog::placesChangedFrom(qsizetype place, bool sameCall)
+{
+    if (sameCall && !m_changedPlaces.empty()) {
+        m_changedPlaces.back().second = std::min(m_changedPlaces.back().second, place);
+        return;
+    }
+    // A window that reads seldom finds the oldest gone, and looks at every place.
+    constexpr size_t kept = 4096;
+    if (m_changedPlaces.size() == kept) {
+        m_placesForgotten = m_changedPlaces.front().first;
+        m_changedPlaces.pop_front();
+    }
+    m_changedPlaces.emplace_back(++m_placesChanged, place);
+}
+
+qsizetype SessionLog::lowestPlaceChangedSince(quint64 since) const
+{
+    if (since < m_placesForgotten)
+        return 0;
+    auto lowest = static_cast<qsizetype>(m_sessions->size());
+    for (auto it = m_changedPlaces.crbegin(); it != m_changedPlaces.crend() && it->first > since; ++it)
+        lowest = std::min(lowest, it->second);
+    return lowest;
 }
 
 bool SessionLog::insertInOrder(std::vector<Session> added)
@@ -645,7 +673,10 @@ bool SessionLog::insertInOrder(std::vector<Session> added)
             std::vector<Session>& own = ownSessions();
             const auto at = std::upper_bound(own.begin(), own.end(), session.endedAtMSecs(),
                 [](qint64 end, const Session& other) { return end < other.endedAtMSecs(); });
+            const auto place = static_cast<qsizetype>(at - own.begin());
             own.insert(at, std::move(session));
+            // One count for the call, at its lowest place.
+            placesChangedFrom(place, !atTheEnd);
             atTheEnd = false;
             continue;
         }
@@ -1018,6 +1049,7 @@ bool SessionLog::changeInPlace(
     } else {
         std::vector<Session>& own = ownSessions();
         own.erase(own.begin() + index);
+        placesChangedFrom(index, false);
     }
     // The lines after it moved by the difference in length.
     const qint64 moved = (replacement ? newLength + 1 : 0) - (place.length + 1);

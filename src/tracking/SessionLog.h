@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,11 @@ public:
     quint64 placesMovedByOthers() const { return m_placesMovedByOthers; }
     // The same for every call that took in lines of another program with a note, wherever they went.
     quint64 notesTakenFromOthers() const { return m_notesTakenFromOthers; }
+    // Counts the calls that took sessions in among the others (ours or another program's) or took one out, and tells
+    // the lowest place such a call changed since the count stood at `since`: every session before it kept its place.
+    // The history's size where none did; 0 where that is no longer known (the file read afresh, or long ago).
+    quint64 placesChanged() const { return m_placesChanged; }
+    qsizetype lowestPlaceChangedSince(quint64 since) const;
 
     // Rewrites the log with the one line `which` names replaced by the transform's session, or left out when it
     // gives none; every other line stays as it was, each ending in one line feed. Lines that share the id are told
@@ -226,6 +232,8 @@ private:
     void replaceAll(Parsed parsed);
     // Whether every added session went after those there before.
     bool insertInOrder(std::vector<Session> added);
+    // A call changed the places from `place` on (another such change in the same call, where `sameCall`).
+    void placesChangedFrom(qsizetype place, bool sameCall);
     // The line `which` names, through the places of a history in step with the file `fd` (described by `info`),
     // its bytes checked; none when that cannot tell.
     struct Located {
@@ -269,6 +277,10 @@ private:
     qsizetype m_lastAppendPlace = -1;
     quint64 m_placesMovedByOthers = 0;
     quint64 m_notesTakenFromOthers = 0;
+    quint64 m_placesChanged = 0;
+    // The lowest place each of the latest such calls changed, by its count; those before `m_placesForgotten` are gone.
+    std::deque<std::pair<quint64, qsizetype>> m_changedPlaces;
+    quint64 m_placesForgotten = 0;
     CheckRunner m_checkRunner;
     // Counts the whole reads: a check made before the last one has nothing left to say.
     quint64 m_generation = 0;

@@ -130,6 +130,12 @@ void TrackerCore::markHistoryLoaded()
 
 SessionHistory TrackerCore::allSessions()
 {
+    qsizetype lowest = 0;
+    return allSessions(m_placesChanged, lowest);
+}
+
+SessionHistory TrackerCore::allSessions(quint64 since, qsizetype& lowestChanged)
+{
     // A first read in progress is waited for rather than done again beside it.
     if (m_historyQueue)
         m_historyQueue->drain();
@@ -137,14 +143,19 @@ SessionHistory TrackerCore::allSessions()
         SessionHistory history;
         quint64 placesMoved = 0;
         quint64 notesTaken = 0;
+        quint64 placesChanged = 0;
+        qsizetype lowestChanged = 0;
     };
-    Read read = ioQueue().syncResult<Read>([log = m_log] {
+    Read read = ioQueue().syncResult<Read>([log = m_log, since] {
         SessionHistory history = log->history();
-        return Read { std::move(history), log->placesMovedByOthers(), log->notesTakenFromOthers() };
+        return Read { std::move(history), log->placesMovedByOthers(), log->notesTakenFromOthers(), log->placesChanged(),
+            log->lowestPlaceChangedSince(since) };
     });
     SessionHistory history = std::move(read.history);
     m_placesMovedByOthers = read.placesMoved;
     m_notesTakenFromOthers = read.notesTaken;
+    m_placesChanged = read.placesChanged;
+    lowestChanged = read.lowestChanged;
     markHistoryLoaded();
     const qsizetype unreadable = history.unreadableCount();
     publish(m_dataWarning, unreadable == 0 ? std::optional<QString>() : std::optional(dataWarningText(unreadable)),

@@ -138,6 +138,12 @@ public:
     // Served from the history held in memory and shared with every reader; one stat of the file per call tells
     // whether it must read anything (only lines appended by others, or the whole file after any other change).
     SessionHistory allSessions();
+    // The same, and the lowest place at which a session was taken in among the others or taken out (ours or another
+    // program's) since `placesChanged()` gave `since`: every session before it kept its place; 0 where that is no
+    // longer known.
+    SessionHistory allSessions(quint64 since, qsizetype& lowestChanged);
+    // Counts the reads and writes that took sessions in among the others or out, as of the last `allSessions()`.
+    quint64 placesChanged() const { return m_placesChanged; }
     // The same once every note edit and removal queued before the call is written. `allSessions()` never waits for
     // them (a stop's figures must not wait for a rewrite of the log): a caller that names a line by a history must
     // name it in the history its own earlier change left.
@@ -331,6 +337,7 @@ private:
     quint64 m_lastNoteChange = 0;
     PlaceTaken m_lastPlaceTaken;
     quint64 m_placesMovedByOthers = 0;
+    quint64 m_placesChanged = 0;
     quint64 m_notesTakenFromOthers = 0;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
     std::shared_ptr<SessionLog> m_log;

@@ -670,8 +670,10 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 break;
             }
             case notelessElsewhere: {
+                size_t lowest = h.log.size();
                 for (unsigned added = 1 + random() % 3; added > 0; --added) {
                     const size_t place = random() % (h.log.size() + 1);
+                    lowest = std::min(lowest, place);
                     const Session& near = h.log[std::min(place, h.log.size() - 1)];
                     h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(place),
                         Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(),
@@ -681,7 +683,8 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 // meanwhile (one not told yet) reads the list again; else the entries take their new places.
                 if (h.state.pendingWrites() > 0) {
                     h.state.readAfterWrites();
-                } else if (h.moved || !h.state.sessionsTookPlaces(SessionHistory::of(h.log))) {
+                } else if (h.moved
+                    || !h.state.sessionsTookPlaces(SessionHistory::of(h.log), static_cast<qsizetype>(lowest))) {
                     h.moved = false;
                     h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
                 }
@@ -771,7 +774,9 @@ TEST(NotesState, SessionsWithoutANoteTakenInAmongTheOthersMoveTheEntriesPlaces)
                 Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(), near.activeSeconds(),
                     noted ? u"theirs"_s : QString(), Session::sourceManual));
         }
-        ASSERT_EQ(h.state.sessionsTookPlaces(SessionHistory::of(h.log)), c.follows);
+        // Every session before the lowest place taken kept its own.
+        const size_t lowest = *std::min_element(c.places.cbegin(), c.places.cend());
+        ASSERT_EQ(h.state.sessionsTookPlaces(SessionHistory::of(h.log), static_cast<qsizetype>(lowest)), c.follows);
         if (!c.follows)
             continue;
         for (qsizetype i = 0; i < h.state.all().size(); ++i) {

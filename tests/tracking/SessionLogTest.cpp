@@ -1181,6 +1181,44 @@ TEST(SessionLog, AppendsOfALongWhileMoveNoSessionRead)
     }
 }
 
+// Each call that takes sessions in among the others, or out, is counted with the lowest place it changed, so that a
+// reader holding places from an earlier count looks only from there on; after a whole read nothing earlier is known.
+TEST(SessionLog, TellsTheLowestPlaceChangedSinceACount)
+{
+    const Session a = session(at(7), at(8), u"a"_s);
+    const Session b = session(at(9), at(10), u"b"_s);
+    const Session c = session(at(11), at(12), u"c"_s);
+    writeLog(line(a) + '\n' + line(b) + '\n' + line(c) + '\n');
+    SessionLog log;
+    ASSERT_EQ(log.history().size(), 3);
+    const quint64 read = log.placesChanged();
+    EXPECT_EQ(log.lowestPlaceChangedSince(read), 3) << "nothing changed";
+
+    // Another program's two lines: one after b, one after every session; then our own after a.
+    appendElsewhere(session(at(10, 10), at(10, 20)));
+    appendElsewhere(session(at(12, 10), at(12, 20)));
+    ASSERT_EQ(log.history().size(), 5);
+    const quint64 others = log.placesChanged();
+    EXPECT_EQ(others, read + 1);
+    EXPECT_EQ(log.lowestPlaceChangedSince(read), 2);
+    ASSERT_FALSE(log.append(line(session(at(8, 10), at(8, 20))) + '\n'));
+    EXPECT_EQ(log.lowestPlaceChangedSince(others), 1);
+    EXPECT_EQ(log.lowestPlaceChangedSince(read), 1);
+    EXPECT_EQ(log.lowestPlaceChangedSince(log.placesChanged()), 6);
+
+    // Removed: the places after it moved up.
+    ASSERT_TRUE(log.rewrite(SessionRef::of(c, 0), [](const Session&) { return std::optional<Session>(); }).found);
+    EXPECT_EQ(log.lowestPlaceChangedSince(others + 1), 4);
+
+    // Read afresh (another program changed a line): nothing before is known any more.
+    const quint64 beforeWhole = log.placesChanged();
+    waitForTheFileClock();
+    changeInPlace(readLog().indexOf("\"a\""), "\"A\"");
+    ASSERT_EQ(log.history()[0].note(), u"A"_s);
+    EXPECT_EQ(log.lowestPlaceChangedSince(beforeWhole), 0);
+    EXPECT_EQ(log.lowestPlaceChangedSince(log.placesChanged()), 5);
+}
+
 // A sync tool puts a copy with a line of its own in the log's place while the edit copies: the edit starts again
 // from that copy instead of renaming over it.
 TEST(SessionLog, ARewriteStartsAgainFromAFilePutInItsPlace)
