@@ -377,6 +377,31 @@ TEST(NotesState, AClearedQueryShowsEveryNoteAtOnceAndEachNewQueryFromTheTop)
     EXPECT_EQ(h.state.all().size(), 301);
     EXPECT_EQ(h.state.shownCount(), 301);
     EXPECT_FALSE(h.state.isFiltering());
+
+    // A note edited, then a search typed and cleared: the unfiltered list shown again is the one kept, not worked out
+    // afresh over every note, and reads as a fresh list does.
+    // Held here, so that a list worked out afresh cannot take its place in memory.
+    const QList<qsizetype> whole = h.state.visible();
+    h.log = sessions;
+    h.pencil(3);
+    h.state.draftEdited(3, u"edited without a needle"_s);
+    h.take(h.state.commitEdit(3));
+    h.take(h.state.queryChanged(u"needle"_s));
+    h.settle();
+    h.take(h.state.queryChanged(QString()));
+    EXPECT_EQ(h.state.visible().constData(), whole.constData());
+    StateHarness fresh(1'000'000);
+    std::vector<Session> edited = sessions;
+    for (Session& session : edited) {
+        if (session.id() == h.state.all().at(3).id)
+            session = session.withNote(u"edited without a needle"_s);
+    }
+    fresh.take(fresh.state.reload(SessionHistory::of(edited), Skill::defaults()));
+    fresh.settle();
+    EXPECT_EQ(shownNotes(h.state, h.state.visible()), shownNotes(fresh.state, fresh.state.visible()));
+    EXPECT_EQ(shownDayGroups(h.state), shownDayGroups(fresh.state));
+    EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
+    EXPECT_EQ(h.said.footer, fresh.said.footer);
 }
 
 namespace {
