@@ -326,6 +326,51 @@ void BM_NoteEditOfOneLine(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// A note edit of the newest line right after another program appended a line (a logger, another computer's stops),
+// each round, and the tracker's next read; `laidOut` 0 ends the log's first line with a carriage return as well, so
+// the edit cannot find its line by its place and reads every line.
+void BM_NoteEditAfterOthersAppend(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return;
+    if (state.range(1) == 0) {
+        QFile file(AppPaths::sessionsFile());
+        QByteArray bytes = cachedLog(state.range(0));
+        bytes.insert(bytes.indexOf('\n'), '\r');
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0) {
+            state.SkipWithError("could not write the log");
+            return;
+        }
+    }
+    Tracker t;
+    Session current = t.tracker.allSessions().last();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QFile file(AppPaths::sessionsFile());
+            const Session other(QUuid::createUuid(), QStringLiteral("building"), current.endedAt().addSecs(60 * round),
+                current.endedAt().addSecs(60 * round + 30), 30, QString(), Session::sourceManual);
+            if (!file.open(QIODevice::Append) || file.write(*TrackerJson::encode(other) + '\n') < 0)
+                state.SkipWithError("the other program's append failed");
+        }
+        const QString note = QStringLiteral("edit").repeated(1 + round % 7);
+        state.ResumeTiming();
+        std::optional<TrackerCore::LogChange> outcome;
+        t.tracker.updateNote(
+            SessionRef::of(current, 0), note, [&outcome](TrackerCore::LogChange change) { outcome = change; });
+        while (!outcome)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (*outcome != TrackerCore::LogChange::changed) {
+            state.SkipWithError("the edit was not made");
+            break;
+        }
+        (void)t.tracker.allSessions();
+        current = current.withNote(note);
+        ++round;
+    }
+}
+
 // A stop's append while a note edit of a line in the middle of the log is being written: how long the append takes
 // (the edit's copy runs beside it; the append waits for the edit's short steps at most).
 void BM_AppendBesideANoteEdit(benchmark::State& state)
@@ -406,6 +451,14 @@ BENCHMARK(BM_AppendBesideANoteEdit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->UseRealTime();
+BENCHMARK(BM_NoteEditAfterOthersAppend)
+    ->Args({ 100000, 1 })
+    ->Args({ 100000, 0 })
+    ->Args({ 1000000, 1 })
+    ->Args({ 1000000, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_AllSessionsAfterOthersAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllSessionsAfterALink)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

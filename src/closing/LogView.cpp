@@ -910,8 +910,22 @@ LogView::LogView(Services services, QWidget* parent)
             m_state.readAfterWrites();
             return;
         }
-        if (isVisible())
-            reload();
+        if (!isVisible())
+            return;
+        // Only sessions without a note came among the others (a stop beside another program's lines dated earlier),
+        // or another program's lines: where none of those has a note, the entries take their sessions' new places
+        // instead of every note being read again.
+        if (m_notesChangesRead && m_services.tracker.lastNoteChange() <= *m_notesChangesRead) {
+            qsizetype from = 0;
+            const SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
+            if (m_services.tracker.notesTakenFromOthers() == m_notesTakenRead
+                && m_state.sessionsTookPlaces(history, from)) {
+                m_notesChangesRead = changes;
+                readCounts();
+                return;
+            }
+        }
+        reload();
     });
     apply(m_state.refresh());
 }
@@ -1070,7 +1084,14 @@ void LogView::beginEdit(qsizetype index)
 {
     // The history is held while the edit is open, as it was when the list was read or as another program left it.
     if (m_state.pendingWrites() == 0 && !m_state.holdsHistory()) {
-        SessionHistory history = m_services.tracker.allSessions();
+        qsizetype from = 0;
+        SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
+        // Another program's lines without a note moved the places: the entries take their new ones, so that the
+        // card's line is not looked up over the whole history, nor the list read again after the edit.
+        if (m_services.tracker.placesMovedByOthers() != m_placesMovedRead
+            && m_services.tracker.notesTakenFromOthers() == m_notesTakenRead && m_notesChangesRead
+            && m_services.tracker.lastNoteChange() <= *m_notesChangesRead && m_state.sessionsTookPlaces(history, from))
+            readCounts();
         m_state.holdForEdit(std::move(history), m_services.tracker.placesMovedByOthers() != m_placesMovedRead,
             m_services.tracker.notesTakenFromOthers() != m_notesTakenRead);
     }
@@ -1099,9 +1120,10 @@ void LogView::send(const NotesState::NoteWrite& write)
         // The notice of our own change: the list shows it already.
         if (change == TrackerCore::LogChange::changed && !write.overEmptied) {
             ++view.m_changesShown;
-            // The count it moved is our own change, which the list shows: a stop after it reads nothing.
-            if (view.m_notesChangesRead && *view.m_notesChangesRead + 1 == view.m_services.tracker.notesChanges())
-                view.m_notesChangesRead = view.m_services.tracker.notesChanges();
+            // The count it moved is our own change, which the list shows: a stop after it reads nothing, and another
+            // program's lines the write found are taken in by their places.
+            if (view.m_notesChangesRead && *view.m_notesChangesRead + 1 == view.m_services.tracker.lastNoteChange())
+                view.m_notesChangesRead = view.m_services.tracker.lastNoteChange();
         }
         using Written = NotesState::Written;
         const Written outcome = change == TrackerCore::LogChange::changed ? Written::changed
@@ -1142,6 +1164,7 @@ void LogView::reload()
 
 void LogView::readCounts()
 {
+    m_placesChangedRead = m_services.tracker.placesChanged();
     m_placesMovedRead = m_services.tracker.placesMovedByOthers();
     m_notesTakenRead = m_services.tracker.notesTakenFromOthers();
 }

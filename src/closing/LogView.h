@@ -397,6 +397,8 @@ private:
     // The tracker's counts of places moved by another program and of its notes taken in, when the entries were made.
     quint64 m_placesMovedRead = 0;
     quint64 m_notesTakenRead = 0;
+    // The tracker's count of reads and writes that moved places, when the entries took theirs.
+    quint64 m_placesChangedRead = 0;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

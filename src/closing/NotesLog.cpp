@@ -144,6 +144,11 @@ bool isSpaceAt(QByteArrayView utf8, qsizetype at)
 
 } // namespace
 
+bool isNoted(const QByteArray& note)
+{
+    return !isBlank(note);
+}
+
 QByteArray trimmedNote(const QByteArray& note)
 {
     if (note.isEmpty())

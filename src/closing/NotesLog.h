@@ -121,6 +121,8 @@ QByteArray searchNote(const QString& note);
 QByteArray searchNoteOfUtf8(const QByteArray& note);
 // The note's UTF-8 without leading and trailing white space: the same bytes, shared, when there is none.
 QByteArray trimmedNote(const QByteArray& note);
+// Whether a session with this note is an entry: the note is not blank.
+bool isNoted(const QByteArray& note);
 // Where a note's form is when it needs no room in a block (its own bytes, folded or not), else `otherwise`.
 SearchFormPlace placeOfOwnForm(const QByteArray& note, qint32 otherwise);
 

@@ -191,6 +191,13 @@ public:
     // one: the entries that name them follow. False where that cannot be done here (the list is still being made, a
     // job reads the entries, or the history of the places is held), and the list is read again instead.
     bool sessionTookPlace(qsizetype place);
+    // Sessions without a note went among the others, wherever (a stop beside another program's lines dated earlier,
+    // those lines themselves), and nothing else changed a note: the noted sessions of `now` are the entries' own, in
+    // the same order, and each entry takes the place of its session there; every session before `from` kept its
+    // place. False where that cannot be done here (the list is still being made, a job reads the entries, the history
+    // of the places is held, or `now` does not hold the entries' sessions in their order), and the list is read again
+    // instead.
+    bool sessionsTookPlaces(const SessionHistory& now, qsizetype from = 0);
     // A change the entries do not follow came while a write of ours was on its way: the list is read once the writes
     // are back, as reading it before would wait for them, and an edit meanwhile looks its card's line up.
     void readAfterWrites()

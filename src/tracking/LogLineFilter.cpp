@@ -69,7 +69,8 @@ bool LogLineFilter::flush()
         return true;
     if (!m_sink.write(m_pending))
         return false;
-    m_pending.clear();
+    // Its room is kept for the next piece: taken afresh each time, every megabyte of the log cost its page faults.
+    m_pending.resize(0);
     return true;
 }
 

@@ -236,6 +236,11 @@ LogRewrite::Opened LogRewrite::open()
     return Opened::ready;
 }
 
+bool LogRewrite::describeAgain()
+{
+    return m_old >= 0 && ::fstat(m_old, &m_info) == 0;
+}
+
 bool LogRewrite::copy(const std::optional<Located>& located)
 {
     // The temporary file goes beside the file the name leads to, with that file's mode (0600 for the log itself).

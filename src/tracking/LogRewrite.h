@@ -49,6 +49,8 @@ public:
 
     enum class Opened { ready, missing, failed };
     Opened open();
+    // The file opened described again, after it may have grown; false when that cannot be told.
+    bool describeAgain();
     int oldFile() const { return m_old; }
     const struct stat& opened() const { return m_info; }
 

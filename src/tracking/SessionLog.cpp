@@ -88,10 +88,12 @@ int openLogForWholeRead(const QString& file, struct stat& info)
     return -1;
 }
 
-// A history's capacity: its sessions and room for the appends of a long while.
+// A history's capacity: its sessions and as many again, for the appends of a long while. Another program appending
+// every few milliseconds filled a thirtieth part in a minute at a million sessions, and growing then moved them all
+// while a start or a stop waited. Room never written takes no memory.
 size_t roomFor(size_t sessions)
 {
-    return sessions + sessions / 32 + 64;
+    return 2 * sessions + 64;
 }
 
 QByteArray lastBytes(QByteArrayView content)
@@ -121,6 +123,7 @@ bool hashInto(SessionLog::Digest& digest, int fd, off_t size, QByteArray& buffer
                 buffer.constData() + from, static_cast<size_t>(block), static_cast<size_t>((at + from) / digestBlock));
             if (block == digestBlock) {
                 digest.whole += hash;
+                digest.blocks.push_back(hash);
                 digest.wholeEnd = at + from + block;
                 digest.value = digest.whole;
             } else {
@@ -154,6 +157,16 @@ bool extendChecked(SessionLog::Digest& digest, int fd, off_t from, off_t to, QBy
 }
 
 } // namespace
+
+void SessionLog::Digest::keepBefore(off_t offset)
+{
+    const auto kept = std::min(blocks.size(), static_cast<size_t>(std::max<off_t>(0, offset) / digestBlock));
+    for (size_t block = kept; block < blocks.size(); ++block)
+        whole -= blocks[block];
+    blocks.resize(kept);
+    wholeEnd = static_cast<off_t>(kept) * digestBlock;
+    value = whole;
+}
 
 SessionLog::Check::~Check()
 {
@@ -619,8 +632,36 @@ void SessionLog::replaceAll(Parsed parsed)
         sessions = std::move(fitted);
     }
     m_sessions = std::make_shared<std::vector<Session>>(std::move(sessions));
+    // Every place may have changed.
+    m_placesForgotten = ++m_placesChanged;
+    m_changedPlaces.clear();
     m_unreadable = parsed.unreadable;
     m_laidOutAsWritten = parsed.laidOutAsWritten;
+}
+
+void SessionLog::placesChangedFrom(qsizetype place, bool sameCall)
+{
+    if (sameCall && !m_changedPlaces.empty()) {
+        m_changedPlaces.back().second = std::min(m_changedPlaces.back().second, place);
+        return;
+    }
+    // A window that reads seldom finds the oldest gone, and looks at every place.
+    constexpr size_t kept = 4096;
+    if (m_changedPlaces.size() == kept) {
+        m_placesForgotten = m_changedPlaces.front().first;
+        m_changedPlaces.pop_front();
+    }
+    m_changedPlaces.emplace_back(++m_placesChanged, place);
+}
+
+qsizetype SessionLog::lowestPlaceChangedSince(quint64 since) const
+{
+    if (since < m_placesForgotten)
+        return 0;
+    auto lowest = static_cast<qsizetype>(m_sessions->size());
+    for (auto it = m_changedPlaces.crbegin(); it != m_changedPlaces.crend() && it->first > since; ++it)
+        lowest = std::min(lowest, it->second);
+    return lowest;
 }
 
 bool SessionLog::insertInOrder(std::vector<Session> added)
@@ -632,7 +673,10 @@ bool SessionLog::insertInOrder(std::vector<Session> added)
             std::vector<Session>& own = ownSessions();
             const auto at = std::upper_bound(own.begin(), own.end(), session.endedAtMSecs(),
                 [](qint64 end, const Session& other) { return end < other.endedAtMSecs(); });
+            const auto place = static_cast<qsizetype>(at - own.begin());
             own.insert(at, std::move(session));
+            // One count for the call, at its lowest place.
+            placesChangedFrom(place, !atTheEnd);
             atTheEnd = false;
             continue;
         }
@@ -829,6 +873,16 @@ SessionLog::RewriteResult SessionLog::rewrite(
             if (opened != LogRewrite::Opened::ready)
                 return;
             wasInStep = m_state && *m_state == stateOf(job.opened());
+            // Another program's lines appended since the last call (a logger, another computer's stops) are taken in
+            // first, as any call takes them: out of step, the line would be looked for by reading every line, and the
+            // next call would read the whole file again. A few tries, as such a program may append meanwhile.
+            for (int look = 0; look < 3 && !wasInStep && m_state && m_laidOutAsWritten; ++look) {
+                (void)history();
+                othersChanged = true;
+                if (!job.describeAgain())
+                    break;
+                wasInStep = m_state && *m_state == stateOf(job.opened());
+            }
             if (std::optional<Located> found = locate(which, job.oldFile(), job.opened()))
                 located = LogRewrite::Located { found->session, found->place };
         });
@@ -927,7 +981,9 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
                 return { true, false, std::nullopt, othersChanged };
             }
             remember(after, tail, true);
-            m_digest = {};
+            // The bytes before the changed line were copied as they were: only from its block on are they hashed
+            // again (the whole file took 70-80 ms at a million sessions, while a start or a stop waited).
+            m_digest.keepBefore(change.place.offset);
             hashUpTo(file, after);
             return { true, false, std::nullopt, othersChanged };
         }
@@ -993,6 +1049,7 @@ bool SessionLog::changeInPlace(
     } else {
         std::vector<Session>& own = ownSessions();
         own.erase(own.begin() + index);
+        placesChangedFrom(index, false);
     }
     // The lines after it moved by the difference in length.
     const qint64 moved = (replacement ? newLength + 1 : 0) - (place.length + 1);

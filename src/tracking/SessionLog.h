@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,11 @@ public:
     quint64 placesMovedByOthers() const { return m_placesMovedByOthers; }
     // The same for every call that took in lines of another program with a note, wherever they went.
     quint64 notesTakenFromOthers() const { return m_notesTakenFromOthers; }
+    // Counts the calls that took sessions in among the others (ours or another program's) or took one out, and tells
+    // the lowest place such a call changed since the count stood at `since`: every session before it kept its place.
+    // The history's size where none did; 0 where that is no longer known (the file read afresh, or long ago).
+    quint64 placesChanged() const { return m_placesChanged; }
+    qsizetype lowestPlaceChangedSince(quint64 since) const;
 
     // Rewrites the log with the one line `which` names replaced by the transform's session, or left out when it
     // gives none; every other line stays as it was, each ending in one line feed. Lines that share the id are told
@@ -136,11 +142,16 @@ public:
 
     // What the bytes the history has read hash to, to tell an append from a change anywhere before it (an edit in
     // place that also grew the file): each block of 64 KiB at its fixed offset hashed, seeded with its index, and the
-    // hashes summed. It is kept up to the last whole block as well, so that an append hashes only from there on.
+    // hashes summed. It is kept up to the last whole block as well, so that an append hashes only from there on, and
+    // each whole block's hash, so that a rewrite of one line hashes only from that line's block on.
     struct Digest {
         quint64 whole = 0; // of the whole blocks before `wholeEnd`
         off_t wholeEnd = 0;
         quint64 value = 0; // of those and the bytes after them, to the history's end
+        std::vector<quint64> blocks; // the hash of each whole block before `wholeEnd`
+
+        // Back to the whole blocks before `offset`, whose bytes stay as they were.
+        void keepBefore(off_t offset);
     };
 
     // The first read of the whole file, made on a thread of its own while the I/O queue goes on with its work, so
@@ -221,6 +232,8 @@ private:
     void replaceAll(Parsed parsed);
     // Whether every added session went after those there before.
     bool insertInOrder(std::vector<Session> added);
+    // A call changed the places from `place` on (another such change in the same call, where `sameCall`).
+    void placesChangedFrom(qsizetype place, bool sameCall);
     // The line `which` names, through the places of a history in step with the file `fd` (described by `info`),
     // its bytes checked; none when that cannot tell.
     struct Located {
@@ -264,6 +277,10 @@ private:
     qsizetype m_lastAppendPlace = -1;
     quint64 m_placesMovedByOthers = 0;
     quint64 m_notesTakenFromOthers = 0;
+    quint64 m_placesChanged = 0;
+    // The lowest place each of the latest such calls changed, by its count; those before `m_placesForgotten` are gone.
+    std::deque<std::pair<quint64, qsizetype>> m_changedPlaces;
+    quint64 m_placesForgotten = 0;
     CheckRunner m_checkRunner;
     // Counts the whole reads: a check made before the last one has nothing left to say.
     quint64 m_generation = 0;

@@ -192,9 +192,19 @@ qsizetype hourDotCount(std::span<const Session> sessions, const QDateTime& now, 
 int newHours(std::span<const Session> sessions, const QUuid& endedSessionId, const QDateTime& now)
 {
     // Counting with and without the session, rather than dividing its own seconds, gives it the hours its time
-    // completes on top of what earlier sessions carried.
-    const qsizetype added = hourDotCount(sessions, now) - hourDotCount(sessions, now, endedSessionId);
-    return static_cast<int>(std::max<qsizetype>(0, added));
+    // completes on top of what earlier sessions carried. The dots are the counted seconds' whole hours whatever their
+    // order, so both counts come from one pass: a stop at a million sessions waited for two.
+    const qint64 latestStart = latestCountedStart(now);
+    qint64 all = 0;
+    qint64 ended = 0;
+    for (const Session& session : sessions) {
+        if (!counts(session, latestStart))
+            continue;
+        all += session.activeSeconds();
+        if (session.id() == endedSessionId)
+            ended += session.activeSeconds();
+    }
+    return static_cast<int>(std::max<qint64>(0, all / secondsPerHour - (all - ended) / secondsPerHour));
 }
 
 int carrySeconds(std::span<const Session> sessions, const QDateTime& now)

@@ -130,6 +130,12 @@ void TrackerCore::markHistoryLoaded()
 
 SessionHistory TrackerCore::allSessions()
 {
+    qsizetype lowest = 0;
+    return allSessions(m_placesChanged, lowest);
+}
+
+SessionHistory TrackerCore::allSessions(quint64 since, qsizetype& lowestChanged)
+{
     // A first read in progress is waited for rather than done again beside it.
     if (m_historyQueue)
         m_historyQueue->drain();
@@ -137,14 +143,19 @@ SessionHistory TrackerCore::allSessions()
         SessionHistory history;
         quint64 placesMoved = 0;
         quint64 notesTaken = 0;
+        quint64 placesChanged = 0;
+        qsizetype lowestChanged = 0;
     };
-    Read read = ioQueue().syncResult<Read>([log = m_log] {
+    Read read = ioQueue().syncResult<Read>([log = m_log, since] {
         SessionHistory history = log->history();
-        return Read { std::move(history), log->placesMovedByOthers(), log->notesTakenFromOthers() };
+        return Read { std::move(history), log->placesMovedByOthers(), log->notesTakenFromOthers(), log->placesChanged(),
+            log->lowestPlaceChangedSince(since) };
     });
     SessionHistory history = std::move(read.history);
     m_placesMovedByOthers = read.placesMoved;
     m_notesTakenFromOthers = read.notesTaken;
+    m_placesChanged = read.placesChanged;
+    lowestChanged = read.lowestChanged;
     markHistoryLoaded();
     const qsizetype unreadable = history.unreadableCount();
     publish(m_dataWarning, unreadable == 0 ? std::optional<QString>() : std::optional(dataWarningText(unreadable)),
@@ -197,6 +208,8 @@ bool TrackerCore::appendToLog(const Session& session)
     // sessions reading them all again held the UI thread for most of a second at every stop.
     if (!session.note().isEmpty() || !appended.placesKept) {
         ++m_notesChanges;
+        if (!session.note().isEmpty())
+            m_lastNoteChange = m_notesChanges;
         if (session.note().isEmpty() && appended.place >= 0)
             m_lastPlaceTaken = { m_notesChanges, appended.place };
     }
@@ -322,18 +335,21 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
 TrackerCore::LogChange TrackerCore::finishChange(
     const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged)
 {
-    // Another program's change is news whatever became of ours.
-    if (othersChanged)
-        notifySessionsChanged();
+    LogChange change = LogChange::changed;
     if (error) {
         noteStorageFailure(*error);
-        return LogChange::failed;
+        change = LogChange::failed;
+    } else if (!found) {
+        change = changedElsewhere ? LogChange::changedElsewhere : LogChange::notFound;
+    } else {
+        clearStorageError();
+        notifySessionsChanged();
     }
-    if (!found)
-        return changedElsewhere ? LogChange::changedElsewhere : LogChange::notFound;
-    clearStorageError();
-    notifySessionsChanged();
-    return LogChange::changed;
+    // Another program's change is news whatever became of ours; counted after ours, so that a window that shows its
+    // own change already takes in only the other lines.
+    if (othersChanged)
+        notifyOthersAppended();
+    return change;
 }
 
 namespace {
@@ -400,7 +416,7 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
             if (result.error) {
                 self->noteStorageFailure(*result.error, StorageTask::note);
                 if (othersChanged)
-                    self->notifySessionsChanged();
+                    self->notifyOthersAppended();
                 outcome.change = LogChange::failed;
             } else {
                 outcome.change = self->finishChange(std::nullopt, result.found, result.changedElsewhere, othersChanged);

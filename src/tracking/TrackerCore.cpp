@@ -148,6 +148,12 @@ void TrackerCore::drainPendingIO() const
 
 void TrackerCore::notifySessionsChanged()
 {
+    m_lastNoteChange = ++m_notesChanges;
+    queueSessionsChanged();
+}
+
+void TrackerCore::notifyOthersAppended()
+{
     ++m_notesChanges;
     queueSessionsChanged();
 }

@@ -83,7 +83,7 @@ public:
     // Emits `sessionsChanged` now: what every window shows of the sessions changed (the duration style, for one).
     void announceSessionsChanged()
     {
-        ++m_notesChanges;
+        m_lastNoteChange = ++m_notesChanges;
         emit sessionsChanged();
     }
     // Counts the changes of the sessions that may change what a list of their notes shows, or move a session from
@@ -91,6 +91,11 @@ public:
     // A window of notes that saw the same count reads nothing again, and its entries keep their places in the
     // history the tracker hands out now.
     quint64 notesChanges() const { return m_notesChanges; }
+    // The last of those changes that may have changed a note, or which sessions have one: every change but one that
+    // only took in sessions without a note (a stop among sessions dated later, or beside another program's lines) or
+    // another program's lines (whose notes `notesTakenFromOthers` counts). A window of notes that saw an earlier count
+    // finds its entries' places in the history as it now is instead of reading every note again.
+    quint64 lastNoteChange() const { return m_lastNoteChange; }
     // The session without a note that the change `notesChanges` counted went among the others at `place` (a stop
     // when the log holds sessions dated later, as a clock once set ahead leaves it): a window of notes that saw the
     // count before moves the places from there on by one and reads nothing again. `change` 0: none.
@@ -133,6 +138,12 @@ public:
     // Served from the history held in memory and shared with every reader; one stat of the file per call tells
     // whether it must read anything (only lines appended by others, or the whole file after any other change).
     SessionHistory allSessions();
+    // The same, and the lowest place at which a session was taken in among the others or taken out (ours or another
+    // program's) since `placesChanged()` gave `since`: every session before it kept its place; 0 where that is no
+    // longer known.
+    SessionHistory allSessions(quint64 since, qsizetype& lowestChanged);
+    // Counts the reads and writes that took sessions in among the others or out, as of the last `allSessions()`.
+    quint64 placesChanged() const { return m_placesChanged; }
     // The same once every note edit and removal queued before the call is written. `allSessions()` never waits for
     // them (a stop's figures must not wait for a rewrite of the log): a caller that names a line by a history must
     // name it in the history its own earlier change left.
@@ -284,6 +295,8 @@ private:
     void markerWriteFinished(const std::optional<FileError>& error);
     // `sessionsChanged` on a later turn of the main loop, leaving `notesChanges` as it is.
     void queueSessionsChanged();
+    // Counts a change that took in only another program's lines (a rewrite found them), and announces it.
+    void notifyOthersAppended();
     // The storage error shown is a failed marker write's, which the next marker write that works takes away.
     bool m_storageErrorIsMarkers = false;
     // The storage error shown is the log's that cannot be read, which no write of another file takes away.
@@ -321,8 +334,10 @@ private:
     QTimer* m_carryTimer = nullptr;
     std::optional<QString> m_dataWarning;
     quint64 m_notesChanges = 0;
+    quint64 m_lastNoteChange = 0;
     PlaceTaken m_lastPlaceTaken;
     quint64 m_placesMovedByOthers = 0;
+    quint64 m_placesChanged = 0;
     quint64 m_notesTakenFromOthers = 0;
     // The log and the history read from it; used only on the I/O queue, and kept alive by the work queued there.
     std::shared_ptr<SessionLog> m_log;

@@ -1099,6 +1099,15 @@ TEST(LogView, ReadsTheHistoryAgainOnlyWhenANoteMayHaveChanged)
                 stopASession(w);
             },
             true, { u"from elsewhere"_s, u"second"_s, u"first"_s } },
+        { "a stop after another program added a line without a note, dated before the newest",
+            [](Window& w) {
+                QFile log(AppPaths::sessionsFile());
+                ASSERT_TRUE(log.open(QIODevice::Append));
+                log.write(*TrackerJson::encode(noted(skill(2), at(2026, 3, 4, 9, 30), 300, QString())) + '\n');
+                log.close();
+                stopASession(w);
+            },
+            false, before },
         { "a new day", [](Window& w) { w.tracker.announceSessionsChanged(); }, true, before },
     };
     for (const Case& c : cases) {
@@ -2064,6 +2073,49 @@ TEST(LogView, ASessionStoppedAmongLaterOnesLeavesTheListAndItsLines)
     EXPECT_EQ(edited[0].note(), u"earlier"_s);
     EXPECT_EQ(edited[2].note(), u"later, edited"_s);
     EXPECT_EQ(w.visibleNotes(), (QStringList { u"later, edited"_s, u"earlier"_s }));
+}
+
+// Another program's lines without a note, dated among the sessions (another computer's stops synced in), come in beside
+// a stop and beside an edit of ours: the list is not read again, and each card's edit still writes its own line.
+TEST(LogView, LinesWithoutANoteFromElsewhereLeaveEditsOnTheirOwnLines)
+{
+    Window w;
+    const Session first = noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s);
+    const Session second = noted(skill(1), at(2026, 3, 4, 10), 600, u"second"_s);
+    w.write({ first, second });
+    LogView& view = w.open();
+    const LogEntry* entries = view.all().constData();
+    const auto appendElsewhere = [](QDateTime start) {
+        QFile log(AppPaths::sessionsFile());
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(*TrackerJson::encode(noted(skill(2), start, 300, QString())) + '\n');
+    };
+    const auto edit = [&](const QUuid& id, const QString& note) {
+        NoteRow* row = view.list()->rowFor(id);
+        ASSERT_TRUE(row);
+        row->editButton()->click();
+        row->editor()->setPlainText(note);
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        test::processEvents();
+    };
+
+    appendElsewhere(at(2026, 3, 4, 8));
+    stopASession(w);
+    test::processEvents();
+    EXPECT_EQ(view.all().constData(), entries);
+    appendElsewhere(at(2026, 3, 4, 9, 30));
+    edit(first.id(), u"first, edited"_s);
+    EXPECT_EQ(view.all().constData(), entries);
+    edit(second.id(), u"second, edited"_s);
+    EXPECT_EQ(view.all().constData(), entries);
+
+    QStringList logged;
+    for (const Session& session : w.tracker.allSessions())
+        logged << session.note();
+    EXPECT_EQ(logged, QStringList({ QString(), u"first, edited"_s, QString(), u"second, edited"_s, QString() }));
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"second, edited"_s, u"first, edited"_s }));
+    EXPECT_EQ(w.tracker.storageError(), std::nullopt);
 }
 
 // A pencil pressed on one card while another card's edit is still being written opens its editor at once: naming the

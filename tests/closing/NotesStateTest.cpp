@@ -378,6 +378,31 @@ TEST(NotesState, AClearedQueryShowsEveryNoteAtOnceAndEachNewQueryFromTheTop)
     EXPECT_EQ(h.state.all().size(), 301);
     EXPECT_EQ(h.state.shownCount(), 301);
     EXPECT_FALSE(h.state.isFiltering());
+
+    // A note edited, then a search typed and cleared: the unfiltered list shown again is the one kept, not worked out
+    // afresh over every note, and reads as a fresh list does.
+    // Held here, so that a list worked out afresh cannot take its place in memory.
+    const QList<qsizetype> whole = h.state.visible();
+    h.log = sessions;
+    h.pencil(3);
+    h.state.draftEdited(3, u"edited without a needle"_s);
+    h.take(h.state.commitEdit(3));
+    h.take(h.state.queryChanged(u"needle"_s));
+    h.settle();
+    h.take(h.state.queryChanged(QString()));
+    EXPECT_EQ(h.state.visible().constData(), whole.constData());
+    StateHarness fresh(1'000'000);
+    std::vector<Session> edited = sessions;
+    for (Session& session : edited) {
+        if (session.id() == h.state.all().at(3).id)
+            session = session.withNote(u"edited without a needle"_s);
+    }
+    fresh.take(fresh.state.reload(SessionHistory::of(edited), Skill::defaults()));
+    fresh.settle();
+    EXPECT_EQ(shownNotes(h.state, h.state.visible()), shownNotes(fresh.state, fresh.state.visible()));
+    EXPECT_EQ(shownDayGroups(h.state), shownDayGroups(fresh.state));
+    EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
+    EXPECT_EQ(h.said.footer, fresh.said.footer);
 }
 
 namespace {
@@ -536,11 +561,12 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         changedElsewhere, // another program changes the line the oldest write out names
         stop, // a session without a note is logged among the others, or after them
         earlierElsewhere, // another program adds a noted session before every other, the list not told yet
+        notelessElsewhere, // another program adds sessions without a note among the others, and the list is told
         steps
     };
     static const char* const names[] = { "reload", "paint", "rest", "forms", "typeNeedle", "typeNeedle13",
         "typeNothing", "oldestSearch", "newestSearch", "editSecond", "emptyFirst", "summary", "beginEdit", "commit",
-        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere" };
+        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere", "notelessElsewhere" };
     static_assert(std::size(names) == steps);
     // A sanitizer checks what each order touches, not how many orders: a fifth of them there.
     constexpr unsigned seeds = test::isSanitized ? 60 : 300;
@@ -670,6 +696,27 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 h.moved = true;
                 break;
             }
+            case notelessElsewhere: {
+                size_t lowest = h.log.size();
+                for (unsigned added = 1 + random() % 3; added > 0; --added) {
+                    const size_t place = random() % (h.log.size() + 1);
+                    lowest = std::min(lowest, place);
+                    const Session& near = h.log[std::min(place, h.log.size() - 1)];
+                    h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(place),
+                        Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(),
+                            near.activeSeconds(), QString(), Session::sourceManual));
+                }
+                // As the window takes the notice: while a write is out, once it is back; a noted line taken in
+                // meanwhile (one not told yet) reads the list again; else the entries take their new places.
+                if (h.state.pendingWrites() > 0) {
+                    h.state.readAfterWrites();
+                } else if (h.moved
+                    || !h.state.sessionsTookPlaces(SessionHistory::of(h.log), static_cast<qsizetype>(lowest))) {
+                    h.moved = false;
+                    h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+                }
+                break;
+            }
             case steps:
                 break;
             }
@@ -718,6 +765,62 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         }
         if (::testing::Test::HasFailure())
             break;
+    }
+}
+
+// Sessions without a note taken in among the others (a stop beside another program's lines dated earlier, those lines):
+// each entry takes its session's new place, and the edit it opens writes that line. Where the noted sessions are no
+// longer the entries' own, or the list cannot follow them now, it says so and is read again.
+TEST(NotesState, SessionsWithoutANoteTakenInAmongTheOthersMoveTheEntriesPlaces)
+{
+    struct Case {
+        const char* what;
+        std::vector<size_t> places; // where sessions without a note go, one after the other
+        bool noted = false; // the last of them has a note
+        bool inParts = false; // the rest of the list still being made
+        bool follows = true;
+    };
+    const Case cases[] = {
+        { "one before every other", { 0 } },
+        { "some among them", { 5, 5, 100, 301 } },
+        { "after every other", { 303 } },
+        { "one with a note among them", { 5, 100 }, true, false, false },
+        { "the rest still being made", { 5 }, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StateHarness h(c.inParts ? 1 : 1'000'000);
+        h.log = historyWithCopies();
+        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        if (!c.inParts)
+            h.settle();
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const Session& near = h.log[std::min(c.places[i], h.log.size() - 1)];
+            const bool noted = c.noted && i + 1 == c.places.size();
+            h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(c.places[i]),
+                Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(), near.activeSeconds(),
+                    noted ? u"theirs"_s : QString(), Session::sourceManual));
+        }
+        // Every session before the lowest place taken kept its own.
+        const size_t lowest = *std::min_element(c.places.cbegin(), c.places.cend());
+        ASSERT_EQ(h.state.sessionsTookPlaces(SessionHistory::of(h.log), static_cast<qsizetype>(lowest)), c.follows);
+        if (!c.follows)
+            continue;
+        for (qsizetype i = 0; i < h.state.all().size(); ++i) {
+            const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(i));
+            ASSERT_TRUE(line) << i;
+            ASSERT_EQ(h.log[*line].note().trimmed(), h.state.all().at(i).note()) << i;
+            ASSERT_EQ(h.log[*line].id(), h.state.all().at(i).id) << i;
+        }
+        // The second of the four cards of one id: its own line.
+        h.pencil(1);
+        h.state.draftEdited(1, u"second copy edited"_s);
+        h.take(h.state.commitEdit(1));
+        ASSERT_EQ(h.writes.size(), 1U);
+        const std::optional<size_t> line = lineNamed(h.log, h.writes.front().which);
+        ASSERT_TRUE(line);
+        answerWrite(h, false);
+        EXPECT_EQ(notesFor(h.log, QString()), shownNotes(h.state, h.state.visible()));
     }
 }
 

@@ -132,3 +132,35 @@ TEST(LogLineFilter, AChangeByIdAloneStopsAtASecondLineWithTheId)
     EXPECT_FALSE(filter.take(bytesOf(a) + '\n' + bytesOf(a.withNote(u"copy"_s)) + '\n'));
     EXPECT_TRUE(filter.sharedId());
 }
+
+// A log of many megabytes goes out piece by piece through one buffer: taken afresh for every piece, each megabyte
+// of the log cost its page faults, seconds for a million sessions beside the copy itself.
+TEST(LogLineFilter, EveryPieceGoesOutThroughTheSameRoom)
+{
+    const Session b = noted(8, u"old"_s);
+    QByteArray log;
+    while (log.size() < (qsizetype(5) << 20))
+        log += bytesOf(noted(7, u"x"_s.repeated(300))) + '\n';
+    log += bytesOf(b) + '\n';
+    QList<const char*> handedOut;
+    qsizetype written = 0;
+    LogLineFilter filter(
+        SessionRef::of(b, 0), qsizetype(1) << 20,
+        [](const Session& read, Session::LinePlace, QByteArray& into) {
+            into += bytesOf(read.withNote(u"edited"_s)) + '\n';
+            return true;
+        },
+        LogLineFilter::Sink { [&](QByteArrayView bytes) {
+                                 handedOut << bytes.data();
+                                 written += bytes.size();
+                                 return true;
+                             },
+            [](qint64) { return true; } });
+    for (qsizetype at = 0; at < log.size(); at += qsizetype(1) << 20)
+        ASSERT_TRUE(filter.take(QByteArrayView(log).sliced(at, std::min(qsizetype(1) << 20, log.size() - at))));
+    ASSERT_TRUE(filter.finish());
+    EXPECT_EQ(written, log.size() - bytesOf(b).size() + bytesOf(b.withNote(u"edited"_s)).size());
+    ASSERT_GE(handedOut.size(), 4);
+    for (const char* piece : handedOut.sliced(1, handedOut.size() - 2))
+        EXPECT_EQ(piece, handedOut.first());
+}

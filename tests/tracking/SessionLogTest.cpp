@@ -962,6 +962,43 @@ TEST(SessionLog, WhatOthersAppendIsTakenInAtOnceAndTheBytesBeforeItCheckedElsewh
     }
 }
 
+// A rewrite hashes the new file again only from its line's block on, the blocks before it being copied as they were:
+// after it, another program's append still checks as an append, and a change far back beside it is still found.
+TEST(SessionLog, AfterAnEditTheDigestStillTellsAnAppendFromAChangeFarBack)
+{
+    struct Case {
+        const char* what;
+        bool lastLine; // else the second, in the first block
+        bool changedFarBack;
+    };
+    const Case cases[] = {
+        { "the last line edited, then an append", true, false },
+        { "the last line edited, then a change far back and an append", true, true },
+        { "the second line edited, then an append", false, false },
+        { "the second line edited, then a change far back and an append", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(AppPaths::supportDir());
+        writeLog(logOfSomeBlocks());
+        SessionLog log;
+        std::vector<std::shared_ptr<SessionLog::Check>> checks;
+        log.checkElsewhere([&](std::shared_ptr<SessionLog::Check> check) { checks.push_back(std::move(check)); });
+        const Session edited = c.lastLine ? log.history().last() : log.history()[1];
+        ASSERT_TRUE(log.rewrite(SessionRef::of(edited, 0), toNewNote).found);
+        ASSERT_EQ(log.history().size(), SessionLog().history().size());
+        checks.clear();
+
+        waitForTheFileClock();
+        if (c.changedFarBack)
+            changeInPlace(readLog().indexOf("far back"), "FAR BACK");
+        appendElsewhere(session(at(23).addDays(30), at(23, 30).addDays(30), u"from elsewhere"_s));
+        EXPECT_EQ(log.history().last().note(), u"from elsewhere"_s);
+        ASSERT_EQ(checks.size(), 1U);
+        EXPECT_EQ(checks[0]->passes(), !c.changedFarBack);
+    }
+}
+
 // Without a runner the same checks are made in the call, which then sees every change at once.
 TEST(SessionLog, WithoutARunnerTheBytesBeforeAnAppendAreCheckedInTheCall)
 {
@@ -1074,6 +1111,112 @@ TEST(SessionLog, AnAppendWaitsOnlyForARewritesShortSteps)
     EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + line(b) + '\n' + line(c) + '\n');
     SessionLog fresh;
     EXPECT_EQ(io.syncResult<SessionHistory>([&] { return log.history(); }).toList(), fresh.history().toList());
+}
+
+// An edit right after another program appended (a logger, another computer's stops, every few milliseconds) takes
+// those lines in first, as any call would, and so finds its line by its place and changes the history in place:
+// the file is not read whole again after it (at a million sessions that held every start and stop for seconds).
+TEST(SessionLog, AnEditBesideAnotherProgramsAppendChangesTheHistoryInPlace)
+{
+    struct Case {
+        const char* what;
+        QDateTime otherStart;
+        QString otherNote;
+    };
+    const Case cases[] = {
+        { "after them, without a note", at(10, 30), QString() },
+        { "after them, with a note", at(10, 30), u"theirs"_s },
+        { "among them", at(7, 30), QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Session a = session(at(7), at(8), u"old"_s);
+        const Session b = session(at(8), at(9));
+        writeLog(line(a) + '\n' + line(b) + '\n');
+        SessionLog log;
+        const Session* const held = log.history().sessions().data();
+        const Session other = session(c.otherStart, c.otherStart.addSecs(600), c.otherNote);
+        appendElsewhere(other);
+
+        const SessionLog::RewriteResult result = log.rewrite(SessionRef::of(a, 0), toNewNote);
+        EXPECT_TRUE(result.found);
+        EXPECT_FALSE(result.error);
+        EXPECT_TRUE(result.othersChanged) << "a window showing the history would not read the other lines";
+        const quint64 moved = log.placesMovedByOthers();
+        const SessionHistory now = log.history();
+        EXPECT_EQ(now.sessions().data(), held) << "the file was read whole again";
+        EXPECT_EQ(log.placesMovedByOthers(), moved);
+        EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + line(b) + '\n' + line(other) + '\n');
+        SessionLog fresh;
+        EXPECT_EQ(now.toList(), fresh.history().toList());
+    }
+}
+
+// The history keeps room for the appends of a long while: another program appending half as many sessions again as the
+// log held, and a stop after them, move none of the sessions read (at a million sessions, growing held the tracker's
+// queue while it moved them all).
+TEST(SessionLog, AppendsOfALongWhileMoveNoSessionRead)
+{
+    for (const bool inParts : { false, true }) {
+        SCOPED_TRACE(inParts ? "read in parts" : "read in one pass");
+        QByteArray bytes;
+        QDateTime start = at(0).addDays(-30);
+        for (int i = 0; i < 2000; ++i, start = start.addSecs(600))
+            bytes += line(session(start, start.addSecs(300))) + '\n';
+        writeLog(bytes);
+        SessionLog log = inParts ? SessionLog(SessionLog::Parts { 1, 3, 16 << 10 }) : SessionLog();
+        const Session* const held = log.history().sessions().data();
+        QByteArray others;
+        for (int i = 0; i < 1000; ++i, start = start.addSecs(600))
+            others += line(session(start, start.addSecs(300))) + '\n';
+        QFile file(logPath());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(others), others.size());
+        file.close();
+        EXPECT_EQ(log.history().size(), 3000);
+        ASSERT_FALSE(log.append(line(session(start, start.addSecs(300))) + '\n'));
+        const SessionHistory now = log.history();
+        EXPECT_EQ(now.size(), 3001);
+        EXPECT_EQ(now.sessions().data(), held) << "the sessions were moved to grow the history";
+    }
+}
+
+// Each call that takes sessions in among the others, or out, is counted with the lowest place it changed, so that a
+// reader holding places from an earlier count looks only from there on; after a whole read nothing earlier is known.
+TEST(SessionLog, TellsTheLowestPlaceChangedSinceACount)
+{
+    const Session a = session(at(7), at(8), u"a"_s);
+    const Session b = session(at(9), at(10), u"b"_s);
+    const Session c = session(at(11), at(12), u"c"_s);
+    writeLog(line(a) + '\n' + line(b) + '\n' + line(c) + '\n');
+    SessionLog log;
+    ASSERT_EQ(log.history().size(), 3);
+    const quint64 read = log.placesChanged();
+    EXPECT_EQ(log.lowestPlaceChangedSince(read), 3) << "nothing changed";
+
+    // Another program's two lines: one after b, one after every session; then our own after a.
+    appendElsewhere(session(at(10, 10), at(10, 20)));
+    appendElsewhere(session(at(12, 10), at(12, 20)));
+    ASSERT_EQ(log.history().size(), 5);
+    const quint64 others = log.placesChanged();
+    EXPECT_EQ(others, read + 1);
+    EXPECT_EQ(log.lowestPlaceChangedSince(read), 2);
+    ASSERT_FALSE(log.append(line(session(at(8, 10), at(8, 20))) + '\n'));
+    EXPECT_EQ(log.lowestPlaceChangedSince(others), 1);
+    EXPECT_EQ(log.lowestPlaceChangedSince(read), 1);
+    EXPECT_EQ(log.lowestPlaceChangedSince(log.placesChanged()), 6);
+
+    // Removed: the places after it moved up.
+    ASSERT_TRUE(log.rewrite(SessionRef::of(c, 0), [](const Session&) { return std::optional<Session>(); }).found);
+    EXPECT_EQ(log.lowestPlaceChangedSince(others + 1), 4);
+
+    // Read afresh (another program changed a line): nothing before is known any more.
+    const quint64 beforeWhole = log.placesChanged();
+    waitForTheFileClock();
+    changeInPlace(readLog().indexOf("\"a\""), "\"A\"");
+    ASSERT_EQ(log.history()[0].note(), u"A"_s);
+    EXPECT_EQ(log.lowestPlaceChangedSince(beforeWhole), 0);
+    EXPECT_EQ(log.lowestPlaceChangedSince(log.placesChanged()), 5);
 }
 
 // A sync tool puts a copy with a line of its own in the log's place while the edit copies: the edit starts again
