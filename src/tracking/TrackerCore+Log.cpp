@@ -311,7 +311,7 @@ TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which,
     const SessionLog::RewriteResult result = m_rewriteQueue->syncResult<SessionLog::RewriteResult>(
         [&, log = m_log, onQueue = onIoQueue()] { return log->rewrite(which, transform, onQueue); });
     followReplacedLog();
-    return finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
+    return finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt);
 }
 
 void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done)
@@ -324,8 +324,8 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
                 if (!self)
                     return;
                 self->followReplacedLog();
-                const LogChange change
-                    = self->finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
+                const LogChange change = self->finishChange(
+                    result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt);
                 if (done)
                     done(change);
             });
@@ -333,7 +333,7 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
 }
 
 TrackerCore::LogChange TrackerCore::finishChange(
-    const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged)
+    const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged, qsizetype keptAt)
 {
     LogChange change = LogChange::changed;
     if (error) {
@@ -344,6 +344,8 @@ TrackerCore::LogChange TrackerCore::finishChange(
     } else {
         clearStorageError();
         notifySessionsChanged();
+        if (keptAt >= 0)
+            m_lastNoteWritten = { m_notesChanges, keptAt };
     }
     // Another program's change is news whatever became of ours; counted after ours, so that a window that shows its
     // own change already takes in only the other lines.
@@ -419,7 +421,8 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
                     self->notifyOthersAppended();
                 outcome.change = LogChange::failed;
             } else {
-                outcome.change = self->finishChange(std::nullopt, result.found, result.changedElsewhere, othersChanged);
+                const qsizetype keptAt = result.keptAt;
+                outcome.change = self->finishChange({}, result.found, result.changedElsewhere, othersChanged, keptAt);
                 if (outcome.change == LogChange::changedElsewhere)
                     outcome.lineNow = lineNow;
             }
