@@ -932,18 +932,24 @@ LogView::LogView(Services services, QWidget* parent)
         }
         if (!isVisible())
             return;
-        // A note written into one session, every session keeping its place (the stop card's): that one card joins
-        // the list, where reading every note again held the UI thread for 60-110 ms at a million sessions.
-        const TrackerCore::PlaceTaken written = m_services.tracker.lastNoteWritten();
-        if (m_notesChangesRead && *m_notesChangesRead + 1 == changes && written.change == changes) {
-            const SessionHistory history = m_services.tracker.allSessions();
+        // A note written into one session (the stop card's), and after it at most another program's lines: that one
+        // card joins the list, the entries taking their sessions' new places where those lines came among them, where
+        // reading every note again held the UI thread for 60-110 ms at a million sessions.
+        const TrackerCore::NoteWritten written = m_services.tracker.lastNoteWritten();
+        if (m_notesChangesRead && *m_notesChangesRead + 1 == written.change
+            && m_services.tracker.lastNoteChange() == written.change) {
             const TrackerCore& tracker = m_services.tracker;
+            qsizetype from = 0;
+            const SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
+            const bool placesKept
+                = tracker.placesChanged() == m_placesChangedRead && tracker.placesMovedByOthers() == m_placesMovedRead;
             std::optional<NotesState::Actions> actions;
-            if (tracker.placesChanged() == m_placesChangedRead && tracker.placesMovedByOthers() == m_placesMovedRead
-                && tracker.notesTakenFromOthers() == m_notesTakenRead)
-                actions = m_state.noteWritten(history, written.place, m_services.catalogue.skills());
+            if (tracker.notesTakenFromOthers() == m_notesTakenRead
+                && (placesKept || m_state.sessionsTookPlaces(history, from, written.place)))
+                actions = m_state.noteWritten(history, written.place, written.id, m_services.catalogue.skills());
             if (actions) {
                 m_notesChangesRead = changes;
+                readCounts();
                 apply(std::move(*actions));
                 return;
             }

@@ -1009,7 +1009,7 @@ bool NotesState::sessionTookPlace(qsizetype place)
     return true;
 }
 
-bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from)
+bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from, qsizetype written)
 {
     if (m_rest || m_holdsHistory || entriesHeld()) {
         m_holdAgain = false;
@@ -1041,7 +1041,7 @@ bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from)
         return false;
     for (size_t place = static_cast<size_t>(from); place < sessions.size(); ++place) {
         const QByteArray& note = sessions[place].noteUtf8();
-        if (note.isEmpty())
+        if (note.isEmpty() || static_cast<qsizetype>(place) == written)
             continue;
         while (next < entryAt.size() && entryAt[next] < 0)
             ++next;
@@ -1066,7 +1066,7 @@ bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from)
 }
 
 std::optional<NotesState::Actions> NotesState::noteWritten(
-    const SessionHistory& now, qsizetype place, const QList<Skill>& catalogue)
+    const SessionHistory& now, qsizetype place, const QUuid& id, const QList<Skill>& catalogue)
 {
     const std::span<const Session> sessions = now.sessions();
     if (m_rest || m_holdsHistory || entriesHeld() || m_pendingWrites > 0 || place < 0
@@ -1079,6 +1079,9 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
             return std::nullopt;
     }
     const Session& session = sessions[static_cast<size_t>(place)];
+    // Lines taken in since moved it: read again.
+    if (session.id() != id)
+        return std::nullopt;
     if (!NotesLog::isNoted(session.noteUtf8()))
         return Actions {};
     const bool wasEmpty = m_all.isEmpty();
@@ -1104,15 +1107,15 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
     // The chips follow the first notes: its skill moves up to it where its first note came after it. The skills of
     // the entries before it are the first of the chips; a recent note (the one mostly written) has few before it.
     QList<Skill> skills = m_skills;
-    const QString id = entry.skill().id();
+    const QString skillId = entry.skill().id();
     QSet<QString> before;
     bool seen = false;
     for (qsizetype i = 0; i < k && !seen; ++i) {
-        seen = m_all.at(i).skill().id() == id;
+        seen = m_all.at(i).skill().id() == skillId;
         before.insert(m_all.at(i).skill().id());
     }
     if (!seen) {
-        skills.removeIf([&](const Skill& skill) { return skill.id() == id; });
+        skills.removeIf([&](const Skill& skill) { return skill.id() == skillId; });
         skills.insert(before.size(), entry.skill());
     }
     const QDate day = NotesLog::startDays({ entry }, m_services.zone).front();

@@ -200,13 +200,15 @@ public:
     // place. False where that cannot be done here (the list is still being made, a job reads the entries, the history
     // of the places is held, or `now` does not hold the entries' sessions in their order), and the list is read again
     // instead.
-    bool sessionsTookPlaces(const SessionHistory& now, qsizetype from = 0);
-    // A note was written into the session at `place` of `now` (the stop card's, saved while the list is open), every
-    // session keeping its place: it becomes a card where a fresh list shows it, its day and chip made where new, a
-    // query's result kept. None where that cannot be done here (the list is still being made, a job reads the
+    // `written`: the place of a session whose note was just written, which no entry shows yet (`noteWritten`).
+    bool sessionsTookPlaces(const SessionHistory& now, qsizetype from = 0, qsizetype written = -1);
+    // A note was written into the session `id` at `place` of `now` (the stop card's, saved while the list is open),
+    // every session keeping its place: it becomes a card where a fresh list shows it, its day and chip made where new,
+    // a query's result kept. None where that cannot be done here (the list is still being made, a job reads the
     // entries, the history of the places is held, a write of ours is on its way, a card shows that line already, or
     // a card of its id started with it), and the list is read again instead.
-    std::optional<Actions> noteWritten(const SessionHistory& now, qsizetype place, const QList<Skill>& catalogue);
+    std::optional<Actions> noteWritten(
+        const SessionHistory& now, qsizetype place, const QUuid& id, const QList<Skill>& catalogue);
     // A change the entries do not follow came while a write of ours was on its way: the list is read once the writes
     // are back, as reading it before would wait for them, and an edit meanwhile looks its card's line up.
     void readAfterWrites()

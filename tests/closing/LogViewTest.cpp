@@ -1141,8 +1141,11 @@ TEST(LogView, AStopCardsNoteAddsItsCardAsAFreshWindowShowsIt)
         QString query;
         std::optional<int> chip; // the skill chosen
         QStringList notes; // newest first
+        bool othersBefore = false; // another program appended a line without a note dated before the stop, meanwhile
     };
     const Case cases[] = {
+        { "another program's line taken in before it", QDate(2026, 3, 3), {}, {},
+            { u"wrote the importer"_s, u"review"_s, u"first"_s }, true },
         { "a day of its own", QDate(2026, 3, 3), {}, {}, { u"wrote the importer"_s, u"review"_s, u"first"_s } },
         { "the day of the others", QDate(2026, 3, 4), {}, {}, { u"wrote the importer"_s, u"review"_s, u"first"_s } },
         { "a query it matches", QDate(2026, 3, 3), u"import"_s, {}, { u"wrote the importer"_s } },
@@ -1166,6 +1169,12 @@ TEST(LogView, AStopCardsNoteAddsItsCardAsAFreshWindowShowsIt)
         w.clock.advance(600);
         const std::optional<Session> stopped = w.tracker.stop(StopReason::hotKey);
         ASSERT_TRUE(stopped);
+        if (c.othersBefore) {
+            QFile log(AppPaths::sessionsFile());
+            ASSERT_TRUE(log.open(QIODevice::Append));
+            log.write(*TrackerJson::encode(noted(skill(0), at(2026, 3, 4, 12), 300, QString())) + '\n');
+            log.close();
+        }
         bool written = false;
         w.tracker.writeNote(
             TrackerCore::loggedLine(*stopped), u"wrote the importer"_s, [&](const TrackerCore::NoteWrite& outcome) {

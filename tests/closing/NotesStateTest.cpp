@@ -748,8 +748,8 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                     h.state.readAfterWrites();
                 } else if (std::optional<NotesState::Actions> actions = h.moved
                         ? std::nullopt
-                        : h.state.noteWritten(
-                            SessionHistory::of(h.log), static_cast<qsizetype>(place), Skill::defaults())) {
+                        : h.state.noteWritten(SessionHistory::of(h.log), static_cast<qsizetype>(place),
+                            h.log[place].id(), Skill::defaults())) {
                     h.take(std::move(*actions));
                 } else {
                     h.moved = false;
@@ -910,7 +910,7 @@ TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
 
             h.log[static_cast<size_t>(place)] = stopped.withNote(u" wrote the needle card "_s);
             std::optional<NotesState::Actions> actions
-                = h.state.noteWritten(SessionHistory::of(h.log), place, Skill::defaults());
+                = h.state.noteWritten(SessionHistory::of(h.log), place, stopped.id(), Skill::defaults());
             ASSERT_TRUE(actions);
             EXPECT_TRUE(actions->inserted);
             h.take(std::move(*actions));
@@ -970,7 +970,8 @@ TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
         h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
         h.settle();
         const qsizetype place = c.change(h);
-        EXPECT_FALSE(h.state.noteWritten(SessionHistory::of(h.log), place, Skill::defaults()));
+        EXPECT_FALSE(h.state.noteWritten(
+            SessionHistory::of(h.log), place, h.log[static_cast<size_t>(place)].id(), Skill::defaults()));
     }
     // The rest still being made.
     StateHarness h(1);
@@ -979,8 +980,8 @@ TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
     h.log.push_back(Session(QUuid::createUuid(), Skill::defaults().at(0).id(), h.log.back().endedAt().addSecs(60),
         h.log.back().endedAt().addSecs(660), 600, u"noted"_s, Session::sourceMacApp));
     ASSERT_TRUE(h.state.isOpeningInParts());
-    EXPECT_FALSE(
-        h.state.noteWritten(SessionHistory::of(h.log), static_cast<qsizetype>(h.log.size() - 1), Skill::defaults()));
+    EXPECT_FALSE(h.state.noteWritten(
+        SessionHistory::of(h.log), static_cast<qsizetype>(h.log.size() - 1), h.log.back().id(), Skill::defaults()));
 }
 
 // Entries lent to a job of the window's own are written into by nothing until they are back: search forms that come
