@@ -251,6 +251,26 @@ void NotesList::entryRemoved(qsizetype entry)
     m_rows = rows;
 }
 
+void NotesList::entryInserted(qsizetype entry)
+{
+    const auto at = static_cast<std::ptrdiff_t>(entry);
+    // Its own height is worked out as it shows; those of the cards after it move with them.
+    m_entryHeights.insert(m_entryHeights.begin() + at, -1);
+    m_entryEstimates.insert(m_entryEstimates.begin() + at, -1);
+    if (!m_otherHeights.empty() && static_cast<size_t>(entry) <= m_otherHeights.size()) {
+        m_otherHeights.insert(m_otherHeights.begin() + at, -1);
+        m_otherEstimates.insert(m_otherEstimates.begin() + at, -1);
+    }
+    // Those on their way are by the entries' old places.
+    if (m_estimates.isWaiting())
+        estimateLater();
+    // The cards in view are kept by entry: those from it on now show the entry after their key.
+    QHash<qsizetype, NoteRow*> rows;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        rows.insert(it.key() >= entry ? it.key() + 1 : it.key(), it.value());
+    m_rows = rows;
+}
+
 bool NotesList::dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsizetype entriesToCome)
 {
     if (entry < 0 || static_cast<size_t>(entry) >= m_itemOfEntry.size())
@@ -912,6 +932,28 @@ LogView::LogView(Services services, QWidget* parent)
         }
         if (!isVisible())
             return;
+        // A note written into one session (the stop card's), and after it at most another program's lines: that one
+        // card joins the list, the entries taking their sessions' new places where those lines came among them, where
+        // reading every note again held the UI thread for 60-110 ms at a million sessions.
+        const TrackerCore::NoteWritten written = m_services.tracker.lastNoteWritten();
+        if (m_notesChangesRead && *m_notesChangesRead + 1 == written.change
+            && m_services.tracker.lastNoteChange() == written.change) {
+            const TrackerCore& tracker = m_services.tracker;
+            qsizetype from = 0;
+            const SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
+            const bool placesKept
+                = tracker.placesChanged() == m_placesChangedRead && tracker.placesMovedByOthers() == m_placesMovedRead;
+            std::optional<NotesState::Actions> actions;
+            if (tracker.notesTakenFromOthers() == m_notesTakenRead
+                && (placesKept || m_state.sessionsTookPlaces(history, from, written.place)))
+                actions = m_state.noteWritten(history, written.place, written.id, m_services.catalogue.skills());
+            if (actions) {
+                m_notesChangesRead = changes;
+                readCounts();
+                apply(std::move(*actions));
+                return;
+            }
+        }
         // Only sessions without a note came among the others (a stop beside another program's lines dated earlier),
         // or another program's lines: where none of those has a note, the entries take their sessions' new places
         // instead of every note being read again.
@@ -1173,6 +1215,8 @@ void LogView::apply(NotesState::Actions actions)
 {
     if (actions.removed)
         m_list->entryRemoved(*actions.removed);
+    if (actions.inserted)
+        m_list->entryInserted(*actions.inserted);
     if (actions.forgetHeights)
         m_list->forgetHeights();
     if (actions.entriesAppended)
@@ -1189,6 +1233,13 @@ void LogView::apply(NotesState::Actions actions)
             showSentences(*actions.said);
         if (actions.dropped)
             dropItems(*actions.dropped, actions.dayGone);
+        if (actions.inserted) {
+            // The items again over the days as they are: every height measured stays with its card.
+            showCount();
+            std::vector<NotesList::Item> items = m_list->takeItems();
+            NotesList::fillItems(items, days(), skillsWithNotes().size() >= 2, m_state.showsFooter());
+            m_list->setItems(std::move(items), m_state.entriesToCome());
+        }
     }
     if (actions.focusEditor)
         m_focusEditor = true;

@@ -139,6 +139,8 @@ public:
     // and days after it move up one place, and every other item keeps its height and where it is measured. False
     // where the entry showed no card: the items are set again then.
     bool dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsizetype entriesToCome);
+    // The entry joined the view's entries, which moved down one place from it; the items are set again after this.
+    void entryInserted(qsizetype entry);
     const std::vector<Item>& items() const { return m_items; }
     // The card showing the entry (an index into the view's entries), while it is in view.
     NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }

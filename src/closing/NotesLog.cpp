@@ -663,6 +663,47 @@ bool Days::drop(qsizetype entry, qsizetype day, QList<qsizetype>& visible, qsize
     return gone;
 }
 
+bool Days::insert(qsizetype entry, QDate date, QList<qsizetype>& visible, bool shown)
+{
+    if (!m_isVisible && !m_days.isEmpty())
+        return false;
+    // The visible list is written in place where nothing else holds it: these entries let go of it first.
+    m_entries = {};
+    const auto from = std::lower_bound(visible.begin(), visible.end(), entry);
+    for (auto it = from; it != visible.end(); ++it)
+        ++*it;
+    const qsizetype at = from - visible.begin();
+    if (shown) {
+        // The day holding a visible place, by the days' runs.
+        const auto dayAt = [&](qsizetype place) {
+            return std::upper_bound(
+                       m_days.cbegin(), m_days.cend(), place, [](qsizetype p, const Day& day) { return p < day.from; })
+                - m_days.cbegin() - 1;
+        };
+        // The day of the card before it or after it, else one of its own between them.
+        const qsizetype before = at > 0 ? dayAt(at - 1) : -1;
+        const qsizetype after = at < visible.size() ? dayAt(at) : m_days.size();
+        qsizetype day = 0;
+        if (before >= 0 && m_days.at(before).date == date) {
+            day = before;
+        } else if (after < m_days.size() && m_days.at(after).date == date) {
+            day = after;
+        } else {
+            day = before + 1;
+            m_days.insert(day, Day { date, static_cast<qint32>(at), 0 });
+        }
+        visible.insert(at, entry);
+        Day* days = m_days.data();
+        ++days[day].count;
+        for (qsizetype later = day + 1; later < m_days.size(); ++later)
+            ++days[later].from;
+    }
+    // The same list, shared again.
+    m_entries = visible;
+    m_isVisible = true;
+    return true;
+}
+
 QList<Skill> skillsWithNotes(const QList<LogEntry>& all)
 {
     QList<Skill> skills;

@@ -219,6 +219,10 @@ public:
     // The entry, of that day, leaves `visible` (where it is at `shownAt`) and its day, and every later entry moves up
     // one place. Whether its day went with it.
     bool drop(qsizetype entry, qsizetype day, QList<qsizetype>& visible, qsizetype shownAt);
+    // The entry joined the entries, every one from its place on moving down one: the indexes follow, and where it
+    // is `shown`, it joins `visible` and the day of `date`, made where there is none. False, with nothing changed,
+    // where the days are not runs of the visible list (a clock set back over midnight): they are grouped again then.
+    bool insert(qsizetype entry, QDate date, QList<qsizetype>& visible, bool shown);
 
 private:
     QList<Day> m_days;

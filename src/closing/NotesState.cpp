@@ -62,6 +62,7 @@ template <typename T> void mergeOptional(std::optional<T>& into, std::optional<T
 NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
 {
     mergeOptional(removed, later.removed);
+    mergeOptional(inserted, later.inserted);
     forgetHeights = forgetHeights || later.forgetHeights;
     entriesAppended = entriesAppended || later.entriesAppended;
     chips = chips || later.chips;
@@ -1008,7 +1009,7 @@ bool NotesState::sessionTookPlace(qsizetype place)
     return true;
 }
 
-bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from)
+bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from, qsizetype written)
 {
     if (m_rest || m_holdsHistory || entriesHeld()) {
         m_holdAgain = false;
@@ -1040,7 +1041,7 @@ bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from)
         return false;
     for (size_t place = static_cast<size_t>(from); place < sessions.size(); ++place) {
         const QByteArray& note = sessions[place].noteUtf8();
-        if (note.isEmpty())
+        if (note.isEmpty() || static_cast<qsizetype>(place) == written)
             continue;
         while (next < entryAt.size() && entryAt[next] < 0)
             ++next;
@@ -1062,6 +1063,106 @@ bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from)
     }
     placesKept();
     return true;
+}
+
+std::optional<NotesState::Actions> NotesState::noteWritten(
+    const SessionHistory& now, qsizetype place, const QUuid& id, const QList<Skill>& catalogue)
+{
+    const std::span<const Session> sessions = now.sessions();
+    if (m_rest || m_holdsHistory || entriesHeld() || m_pendingWrites > 0 || place < 0
+        || static_cast<size_t>(place) >= sessions.size() || place > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    // One pass over the entries' places, none over the history: a card that shows the line already had its note
+    // changed, which only a read tells right.
+    for (const LogEntry& entry : std::as_const(m_all)) {
+        if (entry.line == place)
+            return std::nullopt;
+    }
+    const Session& session = sessions[static_cast<size_t>(place)];
+    // Lines taken in since moved it: read again.
+    if (session.id() != id)
+        return std::nullopt;
+    if (!NotesLog::isNoted(session.noteUtf8()))
+        return Actions {};
+    const bool wasEmpty = m_all.isEmpty();
+    LogEntry entry = NotesLog::entries(sessions.subspan(static_cast<size_t>(place), 1), catalogue).front();
+    entry.line = static_cast<qint32>(place);
+    entry.searchPlace = NotesLog::placeOfOwnForm(entry.noteUtf8, SearchFormPlace::asItIs);
+    // Its place: newest start first, the log's order among equal starts.
+    const qint64 start = session.startedAtMSecs();
+    const auto at = std::partition_point(m_all.cbegin(), m_all.cend(), [&](const LogEntry& other) {
+        const qint64 started = other.startedAt.toMSecsSinceEpoch();
+        return started != start ? started > start : other.line < place;
+    });
+    const qsizetype k = at - m_all.cbegin();
+    // Lines of one id that started together may read alike, and a card names which of them it is: read again.
+    for (auto it = at; it != m_all.cend() && it->startedAt == entry.startedAt; ++it) {
+        if (it->id == entry.id)
+            return std::nullopt;
+    }
+    for (auto it = at; it != m_all.cbegin() && (it - 1)->startedAt == entry.startedAt; --it) {
+        if ((it - 1)->id == entry.id)
+            return std::nullopt;
+    }
+    // The chips follow the first notes: its skill moves up to it where its first note came after it. The skills of
+    // the entries before it are the first of the chips; a recent note (the one mostly written) has few before it.
+    QList<Skill> skills = m_skills;
+    const QString skillId = entry.skill().id();
+    QSet<QString> before;
+    bool seen = false;
+    for (qsizetype i = 0; i < k && !seen; ++i) {
+        seen = m_all.at(i).skill().id() == skillId;
+        before.insert(m_all.at(i).skill().id());
+    }
+    if (!seen) {
+        skills.removeIf([&](const Skill& skill) { return skill.id() == skillId; });
+        skills.insert(before.size(), entry.skill());
+    }
+    const QDate day = NotesLog::startDays({ entry }, m_services.zone).front();
+    m_all.insert(k, std::move(entry));
+    m_startDays.insert(k, day);
+    if (m_editingEntry && *m_editingEntry >= k)
+        ++*m_editingEntry;
+    // What the last searches found is by the old places.
+    m_recentSearches.clear();
+    m_whole.reset();
+    // The notes' search forms on their way were made for the old places.
+    if (!m_indexed)
+        indexLater();
+    Actions actions;
+    actions.inserted = k;
+    if (skills != m_skills) {
+        m_skills = std::move(skills);
+        actions.chips = true;
+    }
+    const LogFilter filter { m_query, m_skillFilter };
+    // While a search runs, it was for the entries as they were: the same query again, over them as they are.
+    const bool searching = m_search.isWaiting();
+    const bool shows
+        = !searching && NotesLog::passes(m_all.at(k), filter.searchKey().toUtf8(), m_skillFilter, m_searchForms.get());
+    if (wasEmpty || !m_days.insert(k, day, m_visible, shows)) {
+        actions += refresh();
+        return actions;
+    }
+    if (searching) {
+        actions += searchLater();
+        return actions;
+    }
+    // Over a long list the two sentences need a pass over every visible entry: it runs off the UI thread, and the old
+    // sentences show for the moment it takes.
+    if (m_visible.size() >= m_services.searchOffThreadFrom) {
+        SummaryJob job;
+        job.token = m_summary.start();
+        job.all = m_all;
+        job.visible = m_visible;
+        job.filtering = isFiltering();
+        job.style = m_services.style();
+        actions.summary = std::move(job);
+    } else {
+        m_summary.drop();
+        actions.said = summary();
+    }
+    return actions;
 }
 
 QString NotesState::changedElsewhereText()

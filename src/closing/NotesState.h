@@ -121,6 +121,9 @@ public:
     // What the window does in answer, in this order.
     struct Actions {
         std::optional<qsizetype> removed; // this entry left `all()`: the entries after it moved up one place
+        // This entry joined `all()`, the entries from its place on moving down one; without `show`, the items are
+        // set again over `days()`.
+        std::optional<qsizetype> inserted;
         bool forgetHeights = false; // every card is measured again
         bool entriesAppended = false; // more entries followed the ones shown, which stay as they were
         bool chips = false; // the chips follow `skillsWithNotes()` again
@@ -197,7 +200,15 @@ public:
     // place. False where that cannot be done here (the list is still being made, a job reads the entries, the history
     // of the places is held, or `now` does not hold the entries' sessions in their order), and the list is read again
     // instead.
-    bool sessionsTookPlaces(const SessionHistory& now, qsizetype from = 0);
+    // `written`: the place of a session whose note was just written, which no entry shows yet (`noteWritten`).
+    bool sessionsTookPlaces(const SessionHistory& now, qsizetype from = 0, qsizetype written = -1);
+    // A note was written into the session `id` at `place` of `now` (the stop card's, saved while the list is open),
+    // every session keeping its place: it becomes a card where a fresh list shows it, its day and chip made where new,
+    // a query's result kept. None where that cannot be done here (the list is still being made, a job reads the
+    // entries, the history of the places is held, a write of ours is on its way, a card shows that line already, or
+    // a card of its id started with it), and the list is read again instead.
+    std::optional<Actions> noteWritten(
+        const SessionHistory& now, qsizetype place, const QUuid& id, const QList<Skill>& catalogue);
     // A change the entries do not follow came while a write of ours was on its way: the list is read once the writes
     // are back, as reading it before would wait for them, and an edit meanwhile looks its card's line up.
     void readAfterWrites()

@@ -957,7 +957,8 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
         && (!change.replacement || SessionRules::isValid(*change.replacement));
     if (inStep) {
         const off_t end = m_state->size;
-        if (changeInPlace(which, change.replacement, change.place, change.newLength)) {
+        qsizetype keptAt = -1;
+        if (changeInPlace(which, change.replacement, change.place, change.newLength, keptAt)) {
             const qint64 moved = (change.replacement ? change.newLength + 1 : 0) - (change.place.length + 1);
             FileState after = stateAt(file);
             after.size = static_cast<off_t>(end + moved);
@@ -985,7 +986,7 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
             // again (the whole file took 70-80 ms at a million sessions, while a start or a stop waited).
             m_digest.keepBefore(change.place.offset);
             hashUpTo(file, after);
-            return { true, false, std::nullopt, othersChanged };
+            return { true, false, std::nullopt, othersChanged, keptAt };
         }
     }
     // Anything else (a changed file, an unreadable line made readable, a file laid out otherwise, whose lines the
@@ -1009,8 +1010,8 @@ qint64 SessionLog::carryOverReplaced(bool atQuit)
     return outcome.bytes;
 }
 
-bool SessionLog::changeInPlace(
-    const SessionRef& which, const std::optional<Session>& replacement, Session::LinePlace place, qint64 newLength)
+bool SessionLog::changeInPlace(const SessionRef& which, const std::optional<Session>& replacement,
+    Session::LinePlace place, qint64 newLength, qsizetype& keptAt)
 {
     // Every other line kept its bytes only in a file laid out as we write it; elsewhere the rewrite moved them.
     if (!m_laidOutAsWritten)
@@ -1046,6 +1047,7 @@ bool SessionLog::changeInPlace(
         Session& changed = ownSessions()[static_cast<size_t>(index)];
         changed = *replacement;
         changed.setLinePlace(place.offset, newLength);
+        keptAt = index;
     } else {
         std::vector<Session>& own = ownSessions();
         own.erase(own.begin() + index);

@@ -113,6 +113,9 @@ public:
         // The file held more than the history knew: changed by another program since it was read, or appended to
         // while it was rewritten. Whoever shows the history then reads it again.
         bool othersChanged = false;
+        // Where the line changed in place kept its session's place in the history (a note written, the rest kept):
+        // that place; -1 otherwise.
+        qsizetype keptAt = -1;
     };
     using OnQueue = std::function<void(const std::function<void()>&)>;
     RewriteResult rewrite(const SessionRef& which, const Transform& transform, const OnQueue& onQueue = {});
@@ -246,8 +249,9 @@ private:
     RewriteResult finishRewrite(const SessionRef& which, LogRewrite& job, bool wasInStep, bool othersChanged);
     // After our own rewrite of one valid line (at `place`) of a history that matched the file: that one session
     // changed in place (the replacement written `newLength` bytes long), the places after it moved.
-    bool changeInPlace(
-        const SessionRef& which, const std::optional<Session>& replacement, Session::LinePlace place, qint64 newLength);
+    // `keptAt`: where a replaced session stayed.
+    bool changeInPlace(const SessionRef& which, const std::optional<Session>& replacement, Session::LinePlace place,
+        qint64 newLength, qsizetype& keptAt);
     // The sessions, unshared, for a change that is not an append (a copy when a handed-out history holds them).
     std::vector<Session>& ownSessions();
     void remember(const FileState& state, QByteArrayView contentEnd, bool replaceTail);

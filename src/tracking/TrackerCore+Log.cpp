@@ -311,7 +311,8 @@ TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which,
     const SessionLog::RewriteResult result = m_rewriteQueue->syncResult<SessionLog::RewriteResult>(
         [&, log = m_log, onQueue = onIoQueue()] { return log->rewrite(which, transform, onQueue); });
     followReplacedLog();
-    return finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
+    return finishChange(
+        result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt, which.id);
 }
 
 void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done)
@@ -320,20 +321,20 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
     m_rewriteQueue->async(
         [self, log = m_log, onQueue = onIoQueue(), which, transform = std::move(transform), done = std::move(done)] {
             const SessionLog::RewriteResult result = log->rewrite(which, transform, onQueue);
-            postToThreadOf(QCoreApplication::instance(), [self, result, done] {
+            postToThreadOf(QCoreApplication::instance(), [self, result, id = which.id, done] {
                 if (!self)
                     return;
                 self->followReplacedLog();
-                const LogChange change
-                    = self->finishChange(result.error, result.found, result.changedElsewhere, result.othersChanged);
+                const LogChange change = self->finishChange(
+                    result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt, id);
                 if (done)
                     done(change);
             });
         });
 }
 
-TrackerCore::LogChange TrackerCore::finishChange(
-    const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged)
+TrackerCore::LogChange TrackerCore::finishChange(const std::optional<FileError>& error, bool found,
+    bool changedElsewhere, bool othersChanged, qsizetype keptAt, const QUuid& id)
 {
     LogChange change = LogChange::changed;
     if (error) {
@@ -344,6 +345,8 @@ TrackerCore::LogChange TrackerCore::finishChange(
     } else {
         clearStorageError();
         notifySessionsChanged();
+        if (keptAt >= 0)
+            m_lastNoteWritten = { m_notesChanges, keptAt, id };
     }
     // Another program's change is news whatever became of ours; counted after ours, so that a window that shows its
     // own change already takes in only the other lines.
@@ -374,59 +377,61 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
 {
     Q_ASSERT(isMainThread());
     QPointer<TrackerCore> self(this);
-    m_rewriteQueue->async([self, log = m_log, onQueue = onIoQueue(), which, transform = noteChange(note),
-                              done = std::move(done)] {
-        SessionLog::RewriteResult result = log->rewrite(which, transform, onQueue);
-        bool othersChanged = result.othersChanged;
-        std::optional<SessionRef> lineNow;
-        // Changed elsewhere since it was logged (a sync tool, another computer): the line that is still this session
-        // takes the note when its own note is as it was; only a note changed there is not written over unasked. A
-        // line that changes again meanwhile is looked up again, a few times at most.
-        for (int attempt = 0; attempt < 3 && !result.error && !result.found && result.changedElsewhere && which.asRead;
-             ++attempt) {
-            SessionHistory history;
-            onQueue([&] { history = log->history(); });
-            const Session* unchangedNote = nullptr;
-            const Session* sameId = nullptr;
-            for (const Session& line : history) {
-                if (line.id() != which.id)
-                    continue;
-                if (!sameId)
-                    sameId = &line;
-                if (line.note() == which.asRead->note()) {
-                    unchangedNote = &line;
+    m_rewriteQueue->async(
+        [self, log = m_log, onQueue = onIoQueue(), which, transform = noteChange(note), done = std::move(done)] {
+            SessionLog::RewriteResult result = log->rewrite(which, transform, onQueue);
+            bool othersChanged = result.othersChanged;
+            std::optional<SessionRef> lineNow;
+            // Changed elsewhere since it was logged (a sync tool, another computer): the line that is still this
+            // session takes the note when its own note is as it was; only a note changed there is not written over
+            // unasked. A line that changes again meanwhile is looked up again, a few times at most.
+            for (int attempt = 0;
+                 attempt < 3 && !result.error && !result.found && result.changedElsewhere && which.asRead; ++attempt) {
+                SessionHistory history;
+                onQueue([&] { history = log->history(); });
+                const Session* unchangedNote = nullptr;
+                const Session* sameId = nullptr;
+                for (const Session& line : history) {
+                    if (line.id() != which.id)
+                        continue;
+                    if (!sameId)
+                        sameId = &line;
+                    if (line.note() == which.asRead->note()) {
+                        unchangedNote = &line;
+                        break;
+                    }
+                }
+                if (!unchangedNote) {
+                    if (sameId)
+                        lineNow = refOf(history, *sameId);
+                    else
+                        result.changedElsewhere = false; // gone: not found
                     break;
                 }
+                result = log->rewrite(refOf(history, *unchangedNote), transform, onQueue);
+                othersChanged = othersChanged || result.othersChanged;
             }
-            if (!unchangedNote) {
-                if (sameId)
-                    lineNow = refOf(history, *sameId);
-                else
-                    result.changedElsewhere = false; // gone: not found
-                break;
-            }
-            result = log->rewrite(refOf(history, *unchangedNote), transform, onQueue);
-            othersChanged = othersChanged || result.othersChanged;
-        }
-        postToThreadOf(QCoreApplication::instance(), [self, result, othersChanged, lineNow, done] {
-            if (!self)
-                return;
-            self->followReplacedLog();
-            NoteWrite outcome;
-            if (result.error) {
-                self->noteStorageFailure(*result.error, StorageTask::note);
-                if (othersChanged)
-                    self->notifyOthersAppended();
-                outcome.change = LogChange::failed;
-            } else {
-                outcome.change = self->finishChange(std::nullopt, result.found, result.changedElsewhere, othersChanged);
-                if (outcome.change == LogChange::changedElsewhere)
-                    outcome.lineNow = lineNow;
-            }
-            if (done)
-                done(outcome);
+            postToThreadOf(QCoreApplication::instance(), [self, result, othersChanged, lineNow, id = which.id, done] {
+                if (!self)
+                    return;
+                self->followReplacedLog();
+                NoteWrite outcome;
+                if (result.error) {
+                    self->noteStorageFailure(*result.error, StorageTask::note);
+                    if (othersChanged)
+                        self->notifyOthersAppended();
+                    outcome.change = LogChange::failed;
+                } else {
+                    const qsizetype keptAt = result.keptAt;
+                    outcome.change
+                        = self->finishChange({}, result.found, result.changedElsewhere, othersChanged, keptAt, id);
+                    if (outcome.change == LogChange::changedElsewhere)
+                        outcome.lineNow = lineNow;
+                }
+                if (done)
+                    done(outcome);
+            });
         });
-    });
 }
 
 } // namespace forvale

@@ -104,6 +104,15 @@ public:
         qsizetype place = -1;
     };
     PlaceTaken lastPlaceTaken() const { return m_lastPlaceTaken; }
+    // The change `notesChanges` counted was a note written into the one line of the session `id`, which kept its
+    // place `place` in the history as it was then (the stop card's, an edit): a window of notes that saw the count
+    // before takes in that one session and reads nothing again. `change` 0: none.
+    struct NoteWritten {
+        quint64 change = 0;
+        qsizetype place = -1;
+        QUuid id;
+    };
+    NoteWritten lastNoteWritten() const { return m_lastNoteWritten; }
     // Counts the reads that found sessions moved from their places by another program (the log read afresh, lines
     // taken in among the others), as of the last `allSessions()`: whoever names sessions by their places in an older
     // history reads it again before relying on them.
@@ -320,9 +329,9 @@ private:
     using SessionTransform = std::function<std::optional<Session>(const Session&)>;
     LogChange changeLoggedSession(const SessionRef& which, const SessionTransform& transform);
     void changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done);
-    // Reports the rewrite's outcome on the main thread.
-    LogChange finishChange(
-        const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged);
+    // Reports the rewrite's outcome on the main thread; `keptAt`, where the line changed kept its session's place.
+    LogChange finishChange(const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged,
+        qsizetype keptAt = -1, const QUuid& id = {});
     void markHistoryLoaded();
     // Has the log check the bytes it read before on the check queue, and a mismatch read again and announced.
     void checkLogOffTheQueue();
@@ -336,6 +345,7 @@ private:
     quint64 m_notesChanges = 0;
     quint64 m_lastNoteChange = 0;
     PlaceTaken m_lastPlaceTaken;
+    NoteWritten m_lastNoteWritten;
     quint64 m_placesMovedByOthers = 0;
     quint64 m_placesChanged = 0;
     quint64 m_notesTakenFromOthers = 0;

@@ -1130,6 +1130,82 @@ TEST(LogView, ReadsTheHistoryAgainOnlyWhenANoteMayHaveChanged)
     }
 }
 
+// The stop card's note, saved while the window is open: its card joins the list where a window opened afresh shows
+// it (its day's label, made where new, its chip, the count, the sentences, what a query or a chip lets through), and
+// no note is read again: the entries there before keep what they were made with.
+TEST(LogView, AStopCardsNoteAddsItsCardAsAFreshWindowShowsIt)
+{
+    struct Case {
+        const char* name;
+        QDate earlierDay; // of the notes there before
+        QString query;
+        std::optional<int> chip; // the skill chosen
+        QStringList notes; // newest first
+        bool othersBefore = false; // another program appended a line without a note dated before the stop, meanwhile
+    };
+    const Case cases[] = {
+        { "another program's line taken in before it", QDate(2026, 3, 3), {}, {},
+            { u"wrote the importer"_s, u"review"_s, u"first"_s }, true },
+        { "a day of its own", QDate(2026, 3, 3), {}, {}, { u"wrote the importer"_s, u"review"_s, u"first"_s } },
+        { "the day of the others", QDate(2026, 3, 4), {}, {}, { u"wrote the importer"_s, u"review"_s, u"first"_s } },
+        { "a query it matches", QDate(2026, 3, 3), u"import"_s, {}, { u"wrote the importer"_s } },
+        { "a query it misses", QDate(2026, 3, 3), u"review"_s, {}, { u"review"_s } },
+        { "the chip of another skill", QDate(2026, 3, 4), {}, 1, { u"review"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.write({ noted(skill(0), QDateTime(c.earlierDay, QTime(9, 0), berlin), 600, u"first"_s),
+            noted(skill(1), QDateTime(c.earlierDay, QTime(10, 0), berlin), 600, u"review"_s) });
+        LogView& view = w.open();
+        view.setQuery(c.query);
+        if (c.chip)
+            w.chip(Skill::defaults().at(*c.chip).name())->click();
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSettled(); }));
+        const LogEntry::ShownSkill* madeWith = view.all().at(0).shownSkill.data();
+
+        // A skill no note had yet: its chip comes first.
+        ASSERT_TRUE(w.tracker.start(Skill::defaults().at(2), 0));
+        w.clock.advance(600);
+        const std::optional<Session> stopped = w.tracker.stop(StopReason::hotKey);
+        ASSERT_TRUE(stopped);
+        if (c.othersBefore) {
+            QFile log(AppPaths::sessionsFile());
+            ASSERT_TRUE(log.open(QIODevice::Append));
+            log.write(*TrackerJson::encode(noted(skill(0), at(2026, 3, 4, 12), 300, QString())) + '\n');
+            log.close();
+        }
+        bool written = false;
+        w.tracker.writeNote(
+            TrackerCore::loggedLine(*stopped), u"wrote the importer"_s, [&](const TrackerCore::NoteWrite& outcome) {
+                written = outcome.change == TrackerCore::LogChange::changed;
+            });
+        ASSERT_TRUE(test::waitUntil([&] { return written && view.all().size() == 3 && view.isSettled(); }));
+        test::processEvents();
+        EXPECT_EQ(w.visibleNotes(), c.notes);
+        EXPECT_EQ(view.all().at(1).shownSkill.data(), madeWith);
+
+        LogView fresh(LogView::Services { w.tracker, w.settings, w.clock, w.catalogue, {}, berlin,
+            QLocale(QLocale::English, QLocale::UnitedStates) });
+        fresh.resize(view.size());
+        fresh.show();
+        fresh.setQuery(c.query);
+        if (c.chip) {
+            for (FilterChip* chip : fresh.chips()) {
+                if (chip->title() == Skill::defaults().at(*c.chip).name())
+                    chip->click();
+            }
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return fresh.isSettled(); }));
+        test::processEvents();
+        EXPECT_EQ(view.skillsWithNotes(), fresh.skillsWithNotes());
+        EXPECT_EQ(view.skillFilter(), fresh.skillFilter());
+        EXPECT_EQ(view.visible(), fresh.visible());
+        EXPECT_EQ(layoutOf(view), layoutOf(fresh));
+        EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
+    }
+}
+
 // A session stopped before one the log dates later takes that one's place in the history: the list reads it again,
 // so that an edit of that card made after another card's (whose write has the window hold the tracker's history
 // anew) still writes the card's own line, not the stopped session's.

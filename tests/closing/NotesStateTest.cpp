@@ -562,11 +562,12 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         stop, // a session without a note is logged among the others, or after them
         earlierElsewhere, // another program adds a noted session before every other, the list not told yet
         notelessElsewhere, // another program adds sessions without a note among the others, and the list is told
+        cardNote, // the stop card's note goes into a session without one: just stopped, or among the others
         steps
     };
     static const char* const names[] = { "reload", "paint", "rest", "forms", "typeNeedle", "typeNeedle13",
         "typeNothing", "oldestSearch", "newestSearch", "editSecond", "emptyFirst", "summary", "beginEdit", "commit",
-        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere", "notelessElsewhere" };
+        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere", "notelessElsewhere", "cardNote" };
     static_assert(std::size(names) == steps);
     // A sanitizer checks what each order touches, not how many orders: a fifth of them there.
     constexpr unsigned seeds = test::isSanitized ? 60 : 300;
@@ -717,6 +718,45 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 }
                 break;
             }
+            case cardNote: {
+                std::vector<size_t> noteless;
+                for (size_t i = 0; i < h.log.size(); ++i) {
+                    if (h.log[i].note().isEmpty())
+                        noteless.push_back(i);
+                }
+                size_t place = 0;
+                if (noteless.empty() || random() % 2 == 0) {
+                    // Stopped after every other session: later that day, or a day or more on; of any skill.
+                    const QDateTime start = h.log.back().endedAt().addSecs(3600LL * (random() % 40));
+                    const QList<Skill> skills = Skill::defaults();
+                    const auto skill = static_cast<qsizetype>(random() % static_cast<unsigned>(skills.size()));
+                    h.state.aboutToLog();
+                    h.log.push_back(Session(QUuid::createUuid(), skills.at(skill).id(), start, start.addSecs(600), 600,
+                        QString(), Session::sourceMacApp));
+                    if (!h.moved)
+                        h.state.placesKept();
+                    place = h.log.size() - 1;
+                } else {
+                    place = noteless[random() % noteless.size()];
+                }
+                const QString notes[]
+                    = { u"needle card %1"_s.arg(at), u"  card %1 "_s.arg(at), u"   "_s, u"card %1"_s.arg(at) };
+                h.log[place] = h.log[place].withNote(notes[random() % std::size(notes)]);
+                // As the window takes the tracker's notice: while a write is out, once it is back; else the one card
+                // joins the list, or the list is read again where it cannot.
+                if (h.state.pendingWrites() > 0) {
+                    h.state.readAfterWrites();
+                } else if (std::optional<NotesState::Actions> actions = h.moved
+                        ? std::nullopt
+                        : h.state.noteWritten(SessionHistory::of(h.log), static_cast<qsizetype>(place),
+                            h.log[place].id(), Skill::defaults())) {
+                    h.take(std::move(*actions));
+                } else {
+                    h.moved = false;
+                    h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+                }
+                break;
+            }
             case steps:
                 break;
             }
@@ -822,6 +862,126 @@ TEST(NotesState, SessionsWithoutANoteTakenInAmongTheOthersMoveTheEntriesPlaces)
         answerWrite(h, false);
         EXPECT_EQ(notesFor(h.log, QString()), shownNotes(h.state, h.state.visible()));
     }
+}
+
+// The stop card's note, written into a session without one while the list shows: that session's card joins the list
+// wherever its start puts it (the newest, among its day's cards, the oldest of its day, a day of its own), under any
+// query or skill chosen, and the list is as a fresh one over the log. Where it cannot follow, it says so, and is read
+// again instead.
+TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
+{
+    const QDateTime lastDay(QDate(2026, 3, 3), QTime(0, 0), stateZone);
+    struct Case {
+        const char* what;
+        QDateTime start;
+        int skill = 0;
+        bool follows = true;
+    };
+    const Case cases[] = {
+        { "the newest, a day of its own", lastDay.addDays(1).addSecs(9 * 3600), 2 },
+        { "the newest of its day", lastDay.addSecs(18 * 3600), 1 },
+        { "among its day's cards", lastDay.addSecs(12 * 3600), 0 },
+        { "started with another card", lastDay.addSecs(10 * 3600), 2 },
+        { "the oldest of its day", lastDay.addSecs(3600), 1 },
+        { "the oldest of all, a skill no note has", lastDay.addDays(-400), 4 },
+    };
+    const struct {
+        const char* what;
+        QString query;
+        std::optional<int> skill;
+    } filters[] = { { "everything", {}, {} }, { "a query it matches", u"needle"_s, {} },
+        { "a query it misses", u"note 1"_s, {} }, { "a skill chosen", {}, 1 } };
+    for (const Case& c : cases) {
+        for (const auto& filter : filters) {
+            SCOPED_TRACE(std::string(c.what) + ", " + filter.what);
+            StateHarness h(1'000'000);
+            h.log = noteHistory();
+            const Session stopped(QUuid::createUuid(), Skill::defaults().at(c.skill).id(), c.start,
+                c.start.addSecs(300), 300, QString(), Session::sourceMacApp);
+            const auto place = std::upper_bound(h.log.cbegin(), h.log.cend(), stopped,
+                                   [](const Session& a, const Session& b) { return a.endedAt() < b.endedAt(); })
+                - h.log.cbegin();
+            h.log.insert(h.log.begin() + place, stopped);
+            h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+            h.take(h.state.queryChanged(filter.query));
+            if (filter.skill)
+                h.take(h.state.skillChosen(Skill::defaults().at(*filter.skill).id()));
+            h.settle();
+
+            h.log[static_cast<size_t>(place)] = stopped.withNote(u" wrote the needle card "_s);
+            std::optional<NotesState::Actions> actions
+                = h.state.noteWritten(SessionHistory::of(h.log), place, stopped.id(), Skill::defaults());
+            ASSERT_TRUE(actions);
+            EXPECT_TRUE(actions->inserted);
+            h.take(std::move(*actions));
+            h.settle();
+
+            StateHarness fresh(1'000'000);
+            fresh.take(fresh.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+            fresh.take(fresh.state.queryChanged(filter.query));
+            if (filter.skill)
+                fresh.take(fresh.state.skillChosen(Skill::defaults().at(*filter.skill).id()));
+            fresh.settle();
+            EXPECT_EQ(shownNotes(h.state, h.state.visible()), shownNotes(fresh.state, fresh.state.visible()));
+            EXPECT_EQ(shownDayGroups(h.state), shownDayGroups(fresh.state));
+            EXPECT_EQ(h.state.shownCount(), fresh.state.shownCount());
+            EXPECT_EQ(h.state.skillsWithNotes(), fresh.state.skillsWithNotes());
+            EXPECT_EQ(h.state.skillFilter(), fresh.state.skillFilter());
+            EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
+            EXPECT_EQ(h.said.footer, fresh.said.footer);
+            for (qsizetype i = 0; i < h.state.all().size(); ++i) {
+                const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(i));
+                ASSERT_TRUE(line) << i;
+                ASSERT_EQ(h.log[*line].note().trimmed(), h.state.all().at(i).note()) << i;
+                ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8)) << i;
+            }
+        }
+    }
+
+    // Where it cannot follow: read again.
+    const struct {
+        const char* what;
+        std::function<qsizetype(StateHarness&)> change; // the place whose note was written
+    } refused[] = {
+        { "a card shows that line already",
+            [](StateHarness& h) {
+                h.log.back() = h.log.back().withNote(u"changed"_s);
+                return static_cast<qsizetype>(h.log.size() - 1);
+            } },
+        { "a line that reads as another card's, started with it",
+            [](StateHarness& h) {
+                h.log.push_back(h.log.back());
+                h.log.back() = h.log.back().withNote(u"copied"_s);
+                return static_cast<qsizetype>(h.log.size() - 1);
+            } },
+        { "an edit holds the history",
+            [](StateHarness& h) {
+                h.pencil(0);
+                h.log.push_back(
+                    Session(QUuid::createUuid(), Skill::defaults().at(0).id(), h.log.back().endedAt().addSecs(60),
+                        h.log.back().endedAt().addSecs(660), 600, u"noted"_s, Session::sourceMacApp));
+                return static_cast<qsizetype>(h.log.size() - 1);
+            } },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        StateHarness h(1'000'000);
+        h.log = noteHistory();
+        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        h.settle();
+        const qsizetype place = c.change(h);
+        EXPECT_FALSE(h.state.noteWritten(
+            SessionHistory::of(h.log), place, h.log[static_cast<size_t>(place)].id(), Skill::defaults()));
+    }
+    // The rest still being made.
+    StateHarness h(1);
+    h.log = noteHistory();
+    h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+    h.log.push_back(Session(QUuid::createUuid(), Skill::defaults().at(0).id(), h.log.back().endedAt().addSecs(60),
+        h.log.back().endedAt().addSecs(660), 600, u"noted"_s, Session::sourceMacApp));
+    ASSERT_TRUE(h.state.isOpeningInParts());
+    EXPECT_FALSE(h.state.noteWritten(
+        SessionHistory::of(h.log), static_cast<qsizetype>(h.log.size() - 1), h.log.back().id(), Skill::defaults()));
 }
 
 // Entries lent to a job of the window's own are written into by nothing until they are back: search forms that come
