@@ -1024,7 +1024,8 @@
             if (typeof ms === "number" && isFinite(ms)) {
                 lead = Math.max(lead, Math.min(1000, ms));
             }
-        },        // The page is seen: the marker goes.
+        },
+        // The page is seen: the marker goes.
         shown: function () {
             marking = false;
             markerContext.clearRect(0, 0, 2, 1);

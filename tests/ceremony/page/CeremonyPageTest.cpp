@@ -352,50 +352,71 @@ TEST(CeremonyPage, DrawsWhatTheNativeCeremonyDrawsAtTheSameMoment)
 // host reads the marker back; asked, it draws further ahead, never less far; seen, it marks nothing more.
 TEST(CeremonyPage, MarksEachFrameWithItsMomentForItsHost)
 {
-    // A play that began 400 ms ago, by the wall clock the page counts it by.
-    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 400;
-    const QJsonObject configuration = CeremonyPageConfig::configuration(CeremonyShow::full(), CeremonyVariant::scan,
-        0x7A78FF, QStringLiteral("Design"), false, CeremonyPageConfig::Moment { start, 7, true });
-    const std::unique_ptr<QWidget> owner = loadedPage(CeremonyPageConfig::script(configuration));
-    auto* view = qobject_cast<QWebEngineView*>(owner.get());
-    ASSERT_NE(view, nullptr);
-    // Shown, so that it gets frames.
-    view->show();
-    // The marker's two pixels as the X server gives them (A << 24 | R << 16 | G << 8 | B).
-    const auto marker = [&]() -> std::optional<CeremonyHost::Marker> {
-        const QVariantList bytes = evaluate(view->page(),
-            QStringLiteral("(function () { var c = document.querySelector('canvas:not([id])');"
-                           "return c ? Array.from(c.getContext('2d').getImageData(0, 0, 2, 1).data) : []; })()"))
-                                       .toList();
-        if (bytes.size() != 8)
-            return std::nullopt;
-        const auto pixel = [&](int at) {
-            return quint32(bytes[at + 3].toInt()) << 24 | quint32(bytes[at].toInt()) << 16
-                | quint32(bytes[at + 1].toInt()) << 8 | quint32(bytes[at + 2].toInt());
-        };
-        return CeremonyHost::readMarker(pixel(0), pixel(4));
-    };
-    // Its first frame marked.
-    std::optional<CeremonyHost::Marker> first;
-    ASSERT_TRUE(waitUntil([&] { return (first = marker()).has_value(); }, 20000));
-    const qint64 drawnAt = QDateTime::currentMSecsSinceEpoch() - start;
-    // A page loaded more than ten seconds after the play's start (a loaded machine) counts from its first frame.
-    if (drawnAt < 10000)
-        EXPECT_GE(first->drawnAtMs, 400);
-    EXPECT_LE(first->drawnAtMs, drawnAt);
-    EXPECT_EQ(first->leadMs, 0);
+    // A page of a play that began `sinceStart` ago by the wall clock the page counts it by, shown so that it gets
+    // frames, and the marker's two pixels as the X server would give them (A << 24 | R << 16 | G << 8 | B).
+    struct MarkedPage {
+        std::unique_ptr<QWidget> owner;
+        QWebEngineView* view = nullptr;
 
-    // Asked to draw further ahead, it does; asked less far, it stays as far ahead.
-    evaluate(view->page(), QStringLiteral("ceremonyHandOver.lead(300); 1"));
-    ASSERT_TRUE(waitUntil([&] { return (first = marker()) && first->leadMs == 300; }, 20000));
-    evaluate(view->page(), QStringLiteral("ceremonyHandOver.lead(120); 1"));
+        explicit MarkedPage(qint64 start)
+        {
+            const QJsonObject configuration
+                = CeremonyPageConfig::configuration(CeremonyShow::full(), CeremonyVariant::scan, 0x7A78FF,
+                    QStringLiteral("Design"), false, CeremonyPageConfig::Moment { start, 7, true });
+            owner = loadedPage(CeremonyPageConfig::script(configuration));
+            view = qobject_cast<QWebEngineView*>(owner.get());
+            if (view)
+                view->show();
+        }
+        std::optional<CeremonyHost::Marker> marker() const
+        {
+            const QVariantList bytes = evaluate(view->page(),
+                QStringLiteral("(function () { var c = document.querySelector('canvas:not([id])');"
+                               "return c ? Array.from(c.getContext('2d').getImageData(0, 0, 2, 1).data) : []; })()"))
+                                           .toList();
+            if (bytes.size() != 8)
+                return std::nullopt;
+            const auto pixel = [&](int at) {
+                return quint32(bytes[at + 3].toInt()) << 24 | quint32(bytes[at].toInt()) << 16
+                    | quint32(bytes[at + 1].toInt()) << 8 | quint32(bytes[at + 2].toInt());
+            };
+            return CeremonyHost::readMarker(pixel(0), pixel(4));
+        }
+    };
+
+    // Its first frame marked with the play's moment: a play that began 400 ms ago.
+    {
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() - 400;
+        const MarkedPage page(start);
+        ASSERT_NE(page.view, nullptr);
+        std::optional<CeremonyHost::Marker> first;
+        ASSERT_TRUE(waitUntil([&] { return (first = page.marker()).has_value(); }, 20000));
+        const qint64 drawnAt = QDateTime::currentMSecsSinceEpoch() - start;
+        // A page loaded more than ten seconds after the play's start (a loaded machine) counts from its first frame.
+        if (drawnAt < 10000)
+            EXPECT_GE(first->drawnAtMs, 400);
+        EXPECT_LE(first->drawnAtMs, drawnAt);
+        EXPECT_EQ(first->leadMs, 0);
+    }
+
+    // Its lead, on a page that counts the play from its own first frame (its start known only as long past), so that
+    // however slowly it loaded it still has the play's seconds of frames to show the lead in.
+    const MarkedPage page(QDateTime::currentMSecsSinceEpoch() - 60000);
+    ASSERT_NE(page.view, nullptr);
+    std::optional<CeremonyHost::Marker> first;
+    ASSERT_TRUE(waitUntil([&] { return (first = page.marker()).has_value(); }, 20000));
+    // Asked to draw further ahead, it does; asked less far right after, it stays as far ahead.
+    evaluate(page.view->page(), QStringLiteral("ceremonyHandOver.lead(300); ceremonyHandOver.lead(120); 1"));
+    // The frame marked now may have been drawn before the call: one drawn after it is marked later.
+    const std::optional<CeremonyHost::Marker> asked = page.marker();
+    ASSERT_TRUE(asked);
     std::optional<CeremonyHost::Marker> later;
-    ASSERT_TRUE(waitUntil([&] { return (later = marker()) && later->drawnAtMs > first->drawnAtMs + 50; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (later = page.marker()) && later->drawnAtMs > asked->drawnAtMs; }, 20000));
     EXPECT_EQ(later->leadMs, 300);
 
-    evaluate(view->page(), QStringLiteral("ceremonyHandOver.shown(); 1"));
-    EXPECT_FALSE(marker()) << "marked once seen";
-    EXPECT_EQ(evaluate(view->page(),
+    evaluate(page.view->page(), QStringLiteral("ceremonyHandOver.shown(); 1"));
+    EXPECT_FALSE(page.marker()) << "marked once seen";
+    EXPECT_EQ(evaluate(page.view->page(),
                   QStringLiteral("document.querySelector('canvas:not([id])').getContext('2d')"
                                  ".getImageData(0, 0, 2, 1).data.every(function (v) { return v === 0; })"))
                   .toBool(),
