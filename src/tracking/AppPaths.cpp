@@ -197,10 +197,28 @@ bool writePieces(int fd, QByteArrayView bytes, std::vector<Piece>& pieces, const
                 continue;
             return false;
         }
+        // A file that takes nothing would be asked again for good.
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
         const off_t end = ::lseek(fd, 0, SEEK_CUR);
         if (written > 0 && end >= written)
             pieces.push_back({ end - static_cast<off_t>(written), end });
         bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
+// Whether the pieces from `from` on lie one after the other: another program's line between two of them would cut
+// ours in two around it, which a reader takes for two damaged lines. Fails with EIO otherwise.
+bool isOneRun(const std::vector<Piece>& pieces, size_t from)
+{
+    for (size_t at = from + 1; at < pieces.size(); ++at) {
+        if (pieces[at].start != pieces[at - 1].end) {
+            errno = EIO;
+            return false;
+        }
     }
     return true;
 }
@@ -214,23 +232,28 @@ bool appendOverLineFeeds(
 {
     if (!writePieces(fd, QByteArray(bytes.size(), '\n'), pieces, calls))
         return false;
-    const bool isOneRun = pieces.size() == 1 && pieces.front().end - pieces.front().start == bytes.size();
-    const int inPlace = isOneRun
+    const bool feedsInOneRun = pieces.size() == 1 && pieces.front().end - pieces.front().start == bytes.size();
+    const int inPlace = feedsInOneRun
         ? ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), O_WRONLY | O_CLOEXEC)
         : -1;
     if (inPlace < 0 || ::lseek(inPlace, pieces.front().start, SEEK_SET) < 0) {
         if (inPlace >= 0)
             ::close(inPlace);
-        return writePieces(fd, bytes, pieces, calls);
+        const size_t feeds = pieces.size();
+        return writePieces(fd, bytes, pieces, calls) && isOneRun(pieces, feeds);
     }
     QByteArrayView left(bytes);
     bool written = true;
     while (written && !left.isEmpty()) {
         const ssize_t put = writeOnce(calls, inPlace, left.data(), left.size());
-        if (put >= 0)
+        if (put > 0) {
             left = left.sliced(put);
-        else
+        } else if (put == 0) {
+            errno = EIO;
+            written = false;
+        } else {
             written = errno == EINTR;
+        }
     }
     const int code = errno;
     ::close(inPlace);
@@ -323,27 +346,32 @@ AppPaths::AppendResult appendToEnd(
         return { -1, FileError::othersFile(path) };
     }
     const qint64 lengthBefore = info.st_size;
+    // Kept open past the close, so that a failed close can still take back what went in, from the same file. Without
+    // it nothing is written: a failed close could then take nothing back.
+    const int spare = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) {
+        const int code = errno;
+        ::close(fd);
+        return { -1, FileError::fromErrno(code, path) };
+    }
     std::vector<Piece> pieces;
-    if (!(overLineFeeds ? appendOverLineFeeds(fd, bytes, pieces, calls) : writePieces(fd, bytes, pieces, calls))
+    if (!(overLineFeeds ? appendOverLineFeeds(fd, bytes, pieces, calls)
+                        : writePieces(fd, bytes, pieces, calls) && isOneRun(pieces, 0))
         || (calls.fsync ? calls.fsync(fd) : ::fsync(fd)) != 0) {
         const int code = errno;
         // Nothing of a failed append may stay: a partial line would also spoil the next one.
         takeBack(fd, std::move(pieces));
         ::close(fd);
+        ::close(spare);
         return { lengthBefore, FileError::fromErrno(code, path) };
     }
-    // Kept open past the close, so that a failed close can still take back what went in, from the same file.
-    const int spare = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if ((calls.close ? calls.close(fd) : ::close(fd)) != 0) {
         const int code = errno;
-        if (spare >= 0) {
-            takeBack(spare, std::move(pieces));
-            ::close(spare);
-        }
+        takeBack(spare, std::move(pieces));
+        ::close(spare);
         return { lengthBefore, FileError::fromErrno(code, path) };
     }
-    if (spare >= 0)
-        ::close(spare);
+    ::close(spare);
     return { lengthBefore, std::nullopt };
 }
 

@@ -552,3 +552,52 @@ TEST(OtherWriters, AFailedAppendTakesBackOnlyItsOwnBytes)
         }
     }
 }
+
+// A line of ours that another program's line cuts in two (a short write, their append, then our rest) would read as
+// two damaged lines: the append is taken back and fails, so its caller tries again. Over line feeds only blank lines
+// are cut, and our line follows them whole. A file that takes nothing fails the append instead of being asked again
+// for good.
+TEST(OtherWriters, AnAppendIsNeverLeftCutInTwoByAnotherProgramsLine)
+{
+    const QString path = AppPaths::sessionsFile();
+    const QByteArray earlier = "old 1\nold 2\n";
+    const QByteArray ours = "ours, written in two pieces\n";
+    for (const bool overLineFeeds : { false, true }) {
+        for (const bool takesNothing : { false, true }) {
+            SCOPED_TRACE(std::string(takesNothing ? "takes nothing" : "cut by their line")
+                + (overLineFeeds ? ", over line feeds" : ""));
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(file.write(earlier), earlier.size());
+            }
+            CuedWriter other(path, { "theirs\n" });
+            int writes = 0;
+            AppPaths::AppendCalls calls;
+            calls.write = [&](int fd, const void* data, size_t size) -> ssize_t {
+                if (takesNothing)
+                    return 0;
+                if (writes++ > 0)
+                    return ::write(fd, data, size);
+                const ssize_t written = ::write(fd, data, size / 2);
+                EXPECT_TRUE(other.append());
+                return written;
+            };
+            const AppPaths::AppendResult result = AppPaths::appendDurably(ours, path, overLineFeeds, calls);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray now = file.readAll();
+            QList<QByteArray> expected = nonEmptyLines(earlier);
+            if (!takesNothing)
+                expected.append("theirs");
+            if (overLineFeeds && !takesNothing) {
+                EXPECT_FALSE(result.error);
+                expected.append(ours.chopped(1));
+            } else {
+                ASSERT_TRUE(result.error);
+                EXPECT_EQ(result.error->code, EIO);
+            }
+            EXPECT_EQ(nonEmptyLines(now).join('|').toStdString(), expected.join('|').toStdString());
+        }
+    }
+}
