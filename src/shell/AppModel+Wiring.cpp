@@ -333,8 +333,11 @@ void AppModel::writeStopNote(const KeptStopNote& kept, bool isRetry)
             if (!self)
                 return;
             AppModel& model = *self;
-            model.m_stopNotesOnTheirWay.removeIf(
-                [serial](const StopNoteOnItsWay& out) { return out.serial == serial; });
+            // Let go of meanwhile: kept for the next launch at quit (an alert's loop can still bring this answer),
+            // or erased with its session. A card still waiting hears how it went; nothing more is kept or told.
+            const bool isLetGo = model.m_stopNotesOnTheirWay.removeIf([serial](const StopNoteOnItsWay& out) {
+                return out.serial == serial;
+            }) == 0;
             // Asked now, not when the write was queued: a card closed meanwhile has left its note to the model.
             const bool cardWaits = model.m_stopCardWaits == id;
             // The note the line holds now is this one (written before a crash cut off the kept notes' update):
@@ -372,6 +375,8 @@ void AppModel::writeStopNote(const KeptStopNote& kept, bool isRetry)
                     (void)model.storeKeptStopNotes();
                 return;
             }
+            if (isLetGo)
+                return;
             // The card that would have said it is gone, and no window of ours need be in sight: told at once.
             const auto tell = [&model, isRetry](const QString& text) {
                 model.setNote(text, NoteKind::failure);

@@ -317,6 +317,7 @@ std::optional<QString> AppModel::eraseEverything()
     m_sessionBundleId.reset();
     // Their sessions go with the log, and the kept notes' file with the other data files.
     m_keptStopNotes.clear();
+    m_stopNotesOnTheirWay.clear();
     m_mayHaveKeptNotesFile = false;
     m_keptNotesFileInTheWay = false;
     m_practice.forget();

@@ -563,6 +563,32 @@ TEST(StopCardWiring, ANoteThatCannotBeKeptForLaterEitherIsToldAtQuit)
 // meanwhile (the panel shows the note instead), not into a session gone from the log, and without a word where the
 // note is in already (written just before the end, with the file not yet updated). A file that cannot be read is set
 // aside whole and said.
+// A closed card's note whose write is still on its way when everything is erased goes with its session: its failure,
+// answered after the erase, keeps no note for later and tells nothing.
+TEST(StopCardWiring, ANoteOnItsWayWhenEverythingIsErasedIsNotKept)
+{
+    StopCardRig stopCard;
+    fillLog(16);
+    stopCard.stopAfter(300);
+    QTest::keyClicks(stopCard.field(), u"Erased with its session"_s);
+    QSignalSpy told(stopCard.rig.model.get(), &AppModel::failedOutOfSight);
+    {
+        const test::NoRoomLeft nearlyFull(roomForKeptNotes);
+        stopCard.card.closeSavingNote();
+        (void)stopCard.rig.model->eraseEverything();
+        stopCard.settle();
+    }
+    stopCard.settle();
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::sessionsFile()));
+    EXPECT_TRUE(told.isEmpty());
+    stopCard.rig.model.reset();
+    stopCard.rig.launch();
+    stopCard.settle();
+    EXPECT_TRUE(stopCard.rig.logged().isEmpty());
+    EXPECT_FALSE(stopCard.rig.noteText());
+}
+
 TEST(StopCardWiring, KeptNotesFoundAtLaunchGoInAsAClosedCardsNoteDoes)
 {
     const QString mine = u"Mine, kept"_s;
