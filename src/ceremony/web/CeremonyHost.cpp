@@ -113,7 +113,9 @@ public:
 private:
     struct Pending {
         unsigned sequence = 0;
-        int first = 0; // the pixels read, along the row
+        // The pixels read, at the middles of the marker's two cells, in the row through their middles: the cells
+        // are square, so that row is as far down as the first pixel is along.
+        int first = 0;
         int second = 0;
     };
 

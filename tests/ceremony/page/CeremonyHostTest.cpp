@@ -251,12 +251,12 @@ TEST(CeremonyHost, APageShowsAndIsToldOfOnceTheMomentItShowsHasCaughtUp)
     EXPECT_EQ(typeOf(rig, 0), QStringLiteral("started"));
     EXPECT_EQ(CeremonyHostProtocol::stamp(CeremonyHostProtocol::parse(rig.written[0].chopped(1))->message), 400000);
     EXPECT_EQ(typeOf(rig, 1), QStringLiteral("done"));
-    // Seen through, it is looked at no more.
-    const int reads = rig.markerReads;
+    // Seen through, it is looked at no more: the window's check has ended.
+    const QList<QTimer*> timers = rig.host->windows()[0]->findChildren<QTimer*>();
+    EXPECT_TRUE(std::none_of(timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); }));
     post(rig, QStringLiteral("done"));
     EXPECT_EQ(rig.written.size(), 3) << "what it says once shown goes on at once";
     rig.host->receive(CeremonyHostProtocol::closeLine(3));
-    EXPECT_EQ(rig.markerReads, reads);
 
     // The next play's page starts three quarters as far ahead as the last one caught up at, before any frame of it is
     // seen, and is asked further ahead from there only.
