@@ -1,5 +1,6 @@
 #include "platform/linux/XcbSharedWindowFrames.h"
 
+#include "platform/NamedThread.h"
 #include "platform/linux/QtX11Display.h"
 
 #include <X11/Xlib.h>
@@ -64,14 +65,22 @@ std::unique_ptr<WindowFrames> XcbSharedWindowFrames::create(
         ::shmdt(address);
         return nullptr;
     }
-    // Every page is touched now, so that the first frame faults in none.
-    std::memset(address, 0, bytes);
     const std::uint32_t context = xcb_generate_id(connection);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection, context, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     xcb_flush(connection);
-    return std::unique_ptr<WindowFrames>(new XcbSharedWindowFrames(
+    std::unique_ptr<XcbSharedWindowFrames> frames(new XcbSharedWindowFrames(
         owned.release(), window, place, size, static_cast<uchar*>(address), segment, context));
+    frames->m_toucher
+        = namedThread(QStringLiteral("frames-touch"), [address, bytes] { std::memset(address, 0, bytes); });
+    return frames;
+}
+
+uchar* XcbSharedWindowFrames::pixels()
+{
+    if (m_toucher.joinable())
+        m_toucher.join();
+    return m_pixels;
 }
 
 std::unique_ptr<WindowFrames> XcbSharedWindowFrames::createBesideQt(quintptr window, QSize size)
@@ -96,6 +105,8 @@ XcbSharedWindowFrames::XcbSharedWindowFrames(xcb_connection_t* connection, std::
 
 XcbSharedWindowFrames::~XcbSharedWindowFrames()
 {
+    if (m_toucher.joinable())
+        m_toucher.join();
     if (m_readSequence != 0)
         xcb_discard_reply(m_connection, m_readSequence);
     xcb_free_gc(m_connection, m_context);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 struct xcb_connection_t;
 
@@ -26,7 +27,8 @@ public:
     XcbSharedWindowFrames(const XcbSharedWindowFrames&) = delete;
     XcbSharedWindowFrames& operator=(const XcbSharedWindowFrames&) = delete;
 
-    uchar* pixels() override { return m_pixels; }
+    // Once every page of the segment has been touched (see `m_toucher`).
+    uchar* pixels() override;
     int bytesPerLine() const override { return m_size.width() * 4; }
     QSize size() const override { return m_size; }
     void waitUntilRead() override;
@@ -49,6 +51,11 @@ private:
     // The request whose reply says the server has read the last frame; 0: none outstanding.
     unsigned int m_readSequence = 0;
     bool m_standingBy = false;
+    // Touches every page of the segment, so that the first frame faults in none: off the thread that makes the
+    // frames, whose making ahead of a play (a full screen of them, 20 MB at 2880 x 1800) otherwise held the UI thread
+    // 30-110 ms in page faults. It writes the zeros the segment holds already, and is joined before the pixels are
+    // handed out or let go.
+    std::thread m_toucher;
 };
 
 } // namespace forvale

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/resource.h>
+
 using namespace forvale;
 
 namespace {
@@ -158,6 +160,33 @@ TEST(XcbSharedWindowFrames, PutsTheShownPartsOfItsPixelsOnTheWindow)
             ASSERT_EQ(shown[static_cast<std::size_t>(y * width + x)], expected);
         }
     }
+}
+
+// Making the frames faults none of their pages in on the calling thread (a full screen of them made ahead of a play
+// held the UI thread in page faults); they come cleared, each page touched.
+TEST(XcbSharedWindowFrames, AreMadeWithoutFaultingTheirPagesInOnTheCallingThread)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    Client client;
+    const xcb_window_t window = client.makeWindow(32);
+    ASSERT_NE(window, 0u) << "Xvfb offers no 32-bit visual";
+    const QSize size(1024, 1024); // 4 MiB, a thousand pages
+    const auto faults = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    const long before = faults();
+    const std::unique_ptr<WindowFrames> frames
+        = XcbSharedWindowFrames::create(xcb_connect(nullptr, nullptr), window, size);
+    const long made = faults() - before;
+    ASSERT_NE(frames, nullptr);
+    EXPECT_LT(made, 256) << "pages faulted in on the calling thread";
+    const uchar* pixels = frames->pixels();
+    const auto bytes = static_cast<std::size_t>(frames->bytesPerLine()) * static_cast<std::size_t>(size.height());
+    EXPECT_TRUE(std::all_of(pixels, pixels + bytes, [](uchar byte) { return byte == 0; }));
 }
 
 // Where the display cannot read the window's pixels itself, or not as this process writes them, there are no frames,
