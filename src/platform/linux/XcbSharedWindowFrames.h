@@ -52,9 +52,9 @@ private:
     unsigned int m_readSequence = 0;
     bool m_standingBy = false;
     // Touches every page of the segment, so that the first frame faults in none: off the thread that makes the
-    // frames, whose making ahead of a play (a full screen of them, 20 MB at 2880 x 1800) otherwise held the UI thread
-    // 30-110 ms in page faults. It writes the zeros the segment holds already, and is joined before the pixels are
-    // handed out or let go.
+    // frames, whose making ahead of a play (a full screen of them, 20.7 MB at 2880 x 1800) otherwise held the UI
+    // thread 20-160 ms in page faults. It writes the zeros the segment holds already, and is joined before the pixels
+    // are handed out or let go.
     std::thread m_toucher;
 };
 
