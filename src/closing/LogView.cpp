@@ -57,21 +57,6 @@ constexpr int columnSpacing = 18; // between the header, the chips, the days and
 constexpr int daySpacing = 9; // between a day's label and its cards, and between cards
 constexpr int scrollStep = 24;
 
-// The place of the one session of `id` from `from` on; -1 where there is none, or more than one.
-qsizetype onlyPlaceOf(const SessionHistory& history, const QUuid& id, qsizetype from)
-{
-    const std::span<const Session> sessions = history.sessions();
-    qsizetype found = -1;
-    for (auto at = static_cast<size_t>(std::max<qsizetype>(0, from)); at < sessions.size(); ++at) {
-        if (sessions[at].id() != id)
-            continue;
-        if (found >= 0)
-            return -1;
-        found = static_cast<qsizetype>(at);
-    }
-    return found;
-}
-
 // A block's height at a width: its own answer when its height depends on the width, else its preferred height
 // (heightForWidth() answers -1 for a block of one-line labels and buttons).
 // A day label's height: one line of the section labels' font, looked up once (a history holds thousands of days).
@@ -958,14 +943,10 @@ LogView::LogView(Services services, QWidget* parent)
             const SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
             const bool placesKept
                 = tracker.placesChanged() == m_placesChangedRead && tracker.placesMovedByOthers() == m_placesMovedRead;
-            // Another program's lines taken in after the write, dated before the session (an appender's), move it
-            // on: it is the one line of its id from the lowest place they changed.
-            const qsizetype place
-                = placesKept || written.place < from ? written.place : onlyPlaceOf(history, written.id, from);
             std::optional<NotesState::Actions> actions;
-            if (tracker.notesTakenFromOthers() == m_notesTakenRead && place >= 0
-                && (placesKept || m_state.sessionsTookPlaces(history, from, place)))
-                actions = m_state.noteWritten(history, place, written.id, m_services.catalogue.skills());
+            if (tracker.notesTakenFromOthers() == m_notesTakenRead
+                && (placesKept || m_state.sessionsTookPlaces(history, from, written.place)))
+                actions = m_state.noteWritten(history, written.place, written.id, m_services.catalogue.skills());
             if (actions) {
                 m_notesChangesRead = changes;
                 readCounts();

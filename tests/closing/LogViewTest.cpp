@@ -1142,14 +1142,10 @@ TEST(LogView, AStopCardsNoteAddsItsCardAsAFreshWindowShowsIt)
         std::optional<int> chip; // the skill chosen
         QStringList notes; // newest first
         bool othersBefore = false; // another program appended a line without a note dated before the stop, meanwhile
-        // Another program's line dated before the stop, taken in after the note's write, before the list hears of it.
-        bool othersAfter = false;
     };
     const Case cases[] = {
         { "another program's line taken in before it", QDate(2026, 3, 3), {}, {},
             { u"wrote the importer"_s, u"review"_s, u"first"_s }, true },
-        { "another program's line taken in after it", QDate(2026, 3, 3), {}, {},
-            { u"wrote the importer"_s, u"review"_s, u"first"_s }, false, true },
         { "a day of its own", QDate(2026, 3, 3), {}, {}, { u"wrote the importer"_s, u"review"_s, u"first"_s } },
         { "the day of the others", QDate(2026, 3, 4), {}, {}, { u"wrote the importer"_s, u"review"_s, u"first"_s } },
         { "a query it matches", QDate(2026, 3, 3), u"import"_s, {}, { u"wrote the importer"_s } },
@@ -1173,21 +1169,16 @@ TEST(LogView, AStopCardsNoteAddsItsCardAsAFreshWindowShowsIt)
         w.clock.advance(600);
         const std::optional<Session> stopped = w.tracker.stop(StopReason::hotKey);
         ASSERT_TRUE(stopped);
-        const auto appendOthers = [] {
+        if (c.othersBefore) {
             QFile log(AppPaths::sessionsFile());
             ASSERT_TRUE(log.open(QIODevice::Append));
             log.write(*TrackerJson::encode(noted(skill(0), at(2026, 3, 4, 12), 300, QString())) + '\n');
-        };
-        if (c.othersBefore)
-            appendOthers();
+            log.close();
+        }
         bool written = false;
         w.tracker.writeNote(
             TrackerCore::loggedLine(*stopped), u"wrote the importer"_s, [&](const TrackerCore::NoteWrite& outcome) {
                 written = outcome.change == TrackerCore::LogChange::changed;
-                if (c.othersAfter) {
-                    appendOthers();
-                    (void)w.tracker.allSessions();
-                }
             });
         ASSERT_TRUE(test::waitUntil([&] { return written && view.all().size() == 3 && view.isSettled(); }));
         test::processEvents();
