@@ -661,6 +661,12 @@ bool NotesState::dropShown(qsizetype entry, QDate date, Actions& actions)
         actions += refresh();
         return true;
     }
+    saySentences(actions);
+    return true;
+}
+
+void NotesState::saySentences(Actions& actions)
+{
     // Over a long list the two sentences need a pass over every visible entry: it runs off the UI thread, and the old
     // sentences show for the moment it takes.
     if (!m_rest && m_visible.size() >= m_services.searchOffThreadFrom) {
@@ -675,7 +681,6 @@ bool NotesState::dropShown(qsizetype entry, QDate date, Actions& actions)
         m_summary.drop();
         actions.said = summary();
     }
-    return true;
 }
 
 NotesLog::Summary NotesState::summary() const
@@ -1148,20 +1153,7 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
         actions += searchLater();
         return actions;
     }
-    // Over a long list the two sentences need a pass over every visible entry: it runs off the UI thread, and the old
-    // sentences show for the moment it takes.
-    if (m_visible.size() >= m_services.searchOffThreadFrom) {
-        SummaryJob job;
-        job.token = m_summary.start();
-        job.all = m_all;
-        job.visible = m_visible;
-        job.filtering = isFiltering();
-        job.style = m_services.style();
-        actions.summary = std::move(job);
-    } else {
-        m_summary.drop();
-        actions.said = summary();
-    }
+    saySentences(actions);
     return actions;
 }
 

@@ -333,6 +333,8 @@ private:
     void indexNow();
     Actions removeEntry(qsizetype entry);
     void renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now);
+    // The two sentences for the entries shown now: off the UI thread over a long list.
+    void saySentences(Actions& actions);
     bool dropShown(qsizetype entry, QDate date, Actions& actions);
     Actions shown(std::optional<NotesLog::Summary> said = std::nullopt);
     Actions takeForms(FormsMade made);
