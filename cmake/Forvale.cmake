@@ -105,6 +105,15 @@ function(forvale_test folder)
     forvale_add_test(${target} LABELS ${labels})
 endfunction()
 
+# Names the cases of a test executable (a gtest filter) whose code runs on the calling thread alone: the
+# ThreadSanitizer tree leaves them out, as no race can be in them and drawing under its instrumentation is slow; the
+# other trees run them.
+function(forvale_test_one_thread target cases)
+    if(FORVALE_TSAN AND TARGET ${target})
+        set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${cases}")
+    endif()
+endfunction()
+
 # Runs a gtest executable as one test of the given labels, writing its report to test-reports/.
 function(forvale_add_test target)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
