@@ -22,6 +22,8 @@ WrappedCardChrome::WrappedCardChrome(std::optional<QColor> tint, QWidget* parent
     frame->addLayout(m_content);
     // Extra height goes below the content, so it starts at the top.
     frame->addStretch(1);
+    // A page drawn ahead is drawn a band at a time, its surface (a page's whole size) with it.
+    m_surface.setPaintedInParts(true);
 }
 
 void WrappedCardChrome::setTint(std::optional<QColor> tint)

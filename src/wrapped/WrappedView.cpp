@@ -105,7 +105,7 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
     };
     connect(&m_services.settings, &AppSettings::dailyGoalHoursChanged, this, settingChanged);
     connect(&m_services.settings, &AppSettings::durationStyleChanged, this, settingChanged);
-    m_pageAheadStep = m_services.clock.createTimer(this, [this] { buildPageAhead(); });
+    m_pageAheadStep = m_services.clock.createTimer(this, [this] { stepPageAhead(); });
 }
 
 WrappedView::~WrappedView()
@@ -134,6 +134,8 @@ void WrappedView::showEvent(QShowEvent* event)
     // The window holds the keyboard until the user aims it, which it would otherwise give unseen to the first segment.
     if (!window()->focusWidget())
         setFocus(Qt::OtherFocusReason);
+    // The work ahead stops while the window is hidden, and goes on from where it was.
+    m_pageAheadStep->start(pageAheadDelay, false);
     openingReload();
 }
 
@@ -388,6 +390,13 @@ QWidget* WrappedView::pageAhead(const QString& identity) const
     return found == m_pagesAhead.end() ? nullptr : found->page.get();
 }
 
+int WrappedView::pageAheadDrawnTo(const QString& identity) const
+{
+    const auto found = std::find_if(
+        m_pagesAhead.begin(), m_pagesAhead.end(), [&](const PageAhead& ahead) { return ahead.identity == identity; });
+    return found == m_pagesAhead.end() ? -1 : found->drawnTo;
+}
+
 QWidget* WrappedView::takePageAhead(const QString& identity)
 {
     const PageSource source = pageSource();
@@ -400,7 +409,7 @@ QWidget* WrappedView::takePageAhead(const QString& identity)
     return page;
 }
 
-void WrappedView::buildPageAhead()
+void WrappedView::stepPageAhead()
 {
     if (!m_stats || !isVisible())
         return;
@@ -410,7 +419,7 @@ void WrappedView::buildPageAhead()
         return;
     }
     // The next page first, then the one before; pages no longer beside the one shown, or built from other figures,
-    // go.
+    // go, however far they were drawn.
     QStringList beside;
     for (const int step : { 1, -1 }) {
         const int index = m_deck.index() + step;
@@ -421,28 +430,47 @@ void WrappedView::buildPageAhead()
     std::erase_if(m_pagesAhead,
         [&](const PageAhead& ahead) { return ahead.source != source || !beside.contains(ahead.identity); });
     for (const QString& identity : beside) {
-        if (pagesAhead().contains(identity))
-            continue;
-        const auto index = static_cast<int>(m_deck.cards().size());
-        int at = 0;
-        while (at < index && m_deck.identityAt(at) != identity)
-            ++at;
-        std::unique_ptr<QWidget> page(buildPage(m_deck.cards().at(at), *m_stats, m_services.clock));
-        LabelPaintCache::cacheLabels(page.get());
-        // Drawn once, unshown, at the display's resolution: its layouts, its texts' shapes and glyphs and its
-        // labels' pixmaps are then made, and only its entrances are left to draw when it turns in. Its entrances and
-        // animations start only once it is shown.
-        page->resize(m_pageStack->size());
-        const qreal ratio = m_pageStack->devicePixelRatioF();
-        QPixmap drawn((QSizeF(page->size()) * ratio).toSize());
-        drawn.setDevicePixelRatio(ratio);
-        drawn.fill(Qt::transparent);
-        page->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
-        m_pagesAhead.push_back(PageAhead { identity, source, std::move(page) });
-        // The other one later, so that neither holds the window up for long.
-        m_pageAheadStep->start(pageAheadGap, false);
-        return;
+        const auto found = std::find_if(m_pagesAhead.begin(), m_pagesAhead.end(),
+            [&](const PageAhead& ahead) { return ahead.identity == identity; });
+        if (found == m_pagesAhead.end()) {
+            const auto count = static_cast<int>(m_deck.cards().size());
+            int at = 0;
+            while (at < count && m_deck.identityAt(at) != identity)
+                ++at;
+            std::unique_ptr<QWidget> page(buildPage(m_deck.cards().at(at), *m_stats, m_services.clock));
+            LabelPaintCache::cacheLabels(page.get());
+            page->resize(m_pageStack->size());
+            m_pagesAhead.push_back(PageAhead { identity, source, std::move(page) });
+            m_pageAheadStep->start(pageAheadPartGap, false);
+            return;
+        }
+        if (found->drawnTo < found->page->height()) {
+            drawPartAhead(*found);
+            // The other page later, so that neither holds the window up for long.
+            m_pageAheadStep->start(found->drawnTo < found->page->height() ? pageAheadPartGap : pageAheadGap, false);
+            return;
+        }
     }
+}
+
+void WrappedView::drawPartAhead(PageAhead& ahead)
+{
+    // Drawn unshown, at the display's resolution, a band at a time: its layouts, its texts' shapes and glyphs, its
+    // labels' pixmaps and its chrome's surface are then made, and only its entrances (which start once it is shown)
+    // and what is left of it are drawn when it turns in. The band's pixels themselves are not kept.
+    QWidget& page = *ahead.page;
+    const qreal ratio = m_pageStack->devicePixelRatioF();
+    const int bandHeight
+        = std::max(1, static_cast<int>(pageAheadBandPixels / (std::max(1, page.width()) * ratio * ratio)));
+    const QRect band(0, ahead.drawnTo, page.width(), std::min(bandHeight, page.height() - ahead.drawnTo));
+    const QSize pixels = (QSizeF(page.width(), bandHeight) * ratio).toSize();
+    if (m_bandAhead.size() != pixels || m_bandAhead.devicePixelRatio() != ratio) {
+        m_bandAhead = QPixmap(pixels);
+        m_bandAhead.setDevicePixelRatio(ratio);
+        m_bandAhead.fill(Qt::transparent);
+    }
+    page.render(&m_bandAhead, QPoint(), QRegion(band), QWidget::DrawChildren);
+    ahead.drawnTo = band.bottom() + 1;
 }
 
 QWidget* WrappedView::buildPage(WrappedCard card, const WrappedStats& stats, MotionClock& clock)

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -112,12 +113,19 @@ public:
 
     // The pages beside the one shown are built and drawn once ahead, one at a time, `pageAheadDelay` after a page
     // came and `pageAheadGap` apart, so that a turn to one of them starts at once: on a scaled screen a page's
-    // first drawing took 30–100 ms, all of it in the turn's first frame.
+    // first drawing took 30–100 ms, all of it in the turn's first frame. A page is built in one step and drawn in
+    // the next ones, `pageAheadPartGap` apart, a band of at most `pageAheadBandPixels` of the display's pixels each:
+    // built and drawn in one go, it held the window up 30–50 ms at scale 2, where a band takes a few. A page turned
+    // to before it is drawn whole is shown as it is, the rest of it drawn in its first frame.
     static constexpr double pageAheadDelay = 1.5;
     static constexpr double pageAheadGap = 0.25;
-    // The identities of the pages built ahead ("week-skills"), and the page built for one, for tests.
+    static constexpr double pageAheadPartGap = 0.05;
+    static constexpr int pageAheadBandPixels = 1 << 17;
+    // The identities of the pages built ahead ("week-skills"), the page built for one, and how far down it is drawn
+    // (0 when only built, its height once whole; -1 for none), for tests.
     QStringList pagesAhead() const;
     QWidget* pageAhead(const QString& identity) const;
+    int pageAheadDrawnTo(const QString& identity) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,8 +153,12 @@ private:
         QString identity;
         PageSource source;
         std::unique_ptr<QWidget> page;
+        // The rows drawn so far, from the top.
+        int drawnTo = 0;
     };
-    void buildPageAhead();
+    // One step of the work ahead: the next page beside the one shown built, or a band of it drawn.
+    void stepPageAhead();
+    void drawPartAhead(PageAhead& ahead);
     // The page built ahead for `identity` from what the page would be built from now, taken; else null.
     QWidget* takePageAhead(const QString& identity);
 
@@ -174,6 +186,8 @@ private:
     bool m_shownEmpty = false;
     std::vector<PageAhead> m_pagesAhead;
     MotionTimer* m_pageAheadStep = nullptr;
+    // What a band of a page ahead is drawn into, kept: fresh memory costs a scaled screen's band some milliseconds.
+    QPixmap m_bandAhead;
 
     WrappedGlass* m_glass;
     AmbientDotField* m_dots;

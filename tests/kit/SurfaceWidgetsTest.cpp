@@ -112,3 +112,46 @@ TEST(SurfaceCache, CopiesOnlyTheExposedBoxesNotTheBoxAroundThemAndPaintsTheSurfa
     // Once per resolution.
     EXPECT_EQ(cache.paintCount(), 2);
 }
+
+// Painted in parts, band by band as a page drawn ahead paints it, then whole where it is first drawn: at every
+// resolution, fractional ones too, the surface comes out as the one painted at once, no row left clear or painted
+// twice at the bands' edges, and only what was drawn is painted before.
+TEST(SurfaceCache, PaintedInPartsComesOutAsPaintedAtOnce)
+{
+    const QSize size(50, 41);
+    const auto paint = [](QPainter& painter, const QRectF& rect) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sheen(rect.topLeft(), rect.bottomRight());
+        sheen.setColorAt(0, QColor(255, 255, 255, 60));
+        sheen.setColorAt(1, QColor(90, 40, 200, 200));
+        painter.setPen(QPen(QColor(255, 255, 255, 90), 1));
+        painter.setBrush(sheen);
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 9.3, 9.3);
+    };
+    const auto drawn = [&](SurfaceCache& cache, qreal ratio) {
+        QImage target(QSize(size.width() * ratio, size.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        cache.draw(painter, size, QRegion(QRect(QPoint(0, 0), size)), ratio, paint);
+        return target;
+    };
+    for (const qreal ratio : { 1.0, 1.25, 1.5, 1.75, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        SurfaceCache atOnce;
+        SurfaceCache inParts;
+        inParts.setPaintedInParts(true);
+        QImage scratch(QSize(size.width() * ratio, size.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+        scratch.setDevicePixelRatio(ratio);
+        for (const QRect& band : { QRect(0, 0, 50, 7), QRect(0, 7, 50, 10), QRect(0, 17, 50, 12) }) {
+            QPainter painter(&scratch);
+            inParts.draw(painter, size, band, ratio, paint);
+            EXPECT_EQ(inParts.painted(), QRegion(0, 0, size.width(), band.bottom() + 1));
+        }
+        EXPECT_EQ(inParts.paintCount(), 3);
+        EXPECT_EQ(drawn(inParts, ratio), drawn(atOnce, ratio));
+        EXPECT_EQ(inParts.painted(), QRegion(QRect(QPoint(0, 0), size)));
+        EXPECT_EQ(inParts.paintCount(), 4);
+        EXPECT_EQ(atOnce.paintCount(), 1);
+    }
+}

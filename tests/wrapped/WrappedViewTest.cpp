@@ -4,6 +4,7 @@
 #include "recap/WrappedStats.h"
 #include "tracking/DailyGoal.h"
 #include "wrapped/AmbientDotField.h"
+#include "wrapped/WrappedCardChrome.h"
 #include "wrapped/PulseRing.h"
 #include "wrapped/WrappedPageStack.h"
 #include "wrapped/WrappedPager.h"
@@ -42,6 +43,10 @@ namespace {
 
 // Wednesday, 11 March 2026, noon: this week began on Monday the 9th, last week on the 2nd.
 const QDateTime now = at(2026, 3, 11, 12);
+
+// From the first step of the work ahead, long enough for both pages beside the one shown to be built and drawn at
+// any scale.
+constexpr double bothPagesAhead = 2;
 
 class WrappedViewRig {
 public:
@@ -413,7 +418,7 @@ TEST(WrappedView, ThePagesBesideTheOneShownAreBuiltAheadAndTurnedIn)
     EXPECT_TRUE(view->pagesAhead().isEmpty()) << "built while the page came";
     rig.motion.advance(WrappedView::pageAheadDelay - 1);
     EXPECT_EQ(view->pagesAhead(), QStringList { deck.identityAt(2) }) << "the next page first";
-    rig.motion.advance(WrappedView::pageAheadGap);
+    rig.motion.advance(bothPagesAhead);
     EXPECT_EQ(view->pagesAhead(), (QStringList { deck.identityAt(2), deck.identityAt(0) }));
     const QPointer<QWidget> next = view->pageAhead(deck.identityAt(2));
     const QPointer<QWidget> before = view->pageAhead(deck.identityAt(0));
@@ -433,7 +438,7 @@ TEST(WrappedView, ThePagesBesideTheOneShownAreBuiltAheadAndTurnedIn)
     rig.motion.advanceInFrames(1);
 
     // Read again, with another session: the pages built from the figures before are not turned in.
-    rig.motion.advance(WrappedView::pageAheadDelay + WrappedView::pageAheadGap);
+    rig.motion.advance(WrappedView::pageAheadDelay + bothPagesAhead);
     ASSERT_EQ(view->pagesAhead().size(), 2);
     const QPointer<QWidget> stale = view->pageAhead(deck.identityAt(1));
     ASSERT_TRUE(stale);
@@ -443,9 +448,127 @@ TEST(WrappedView, ThePagesBesideTheOneShownAreBuiltAheadAndTurnedIn)
     view->turn(-1);
     EXPECT_NE(view->currentPage(), stale.data());
     rig.motion.advanceInFrames(1);
-    rig.motion.advance(WrappedView::pageAheadDelay + WrappedView::pageAheadGap);
+    rig.motion.advance(WrappedView::pageAheadDelay + bothPagesAhead);
     EXPECT_EQ(view->pagesAhead(), (QStringList { deck.identityAt(2), deck.identityAt(0) }));
     EXPECT_TRUE(stale.isNull()) << "a page of the figures before is kept";
+}
+
+namespace {
+
+// Month with a session a day from the 2nd to the 11th: every page of its recap has something on it.
+void addTenDays(WrappedViewRig& rig)
+{
+    for (int day = 2; day <= 11; ++day)
+        rig.addSession(at(2026, 3, day, 9), 3600 + 600 * day, QStringLiteral("shipped the importer"));
+}
+
+// The month's recap turned to its second page and read `seconds`: the page after it comes up next.
+std::unique_ptr<WrappedView> readSecondPage(WrappedViewRig& rig, double seconds)
+{
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::month));
+    view->turn(1);
+    rig.motion.advance(seconds);
+    return view;
+}
+
+} // namespace
+
+// A page ahead is built in one step and drawn a band at a time in the steps after it, the chrome's surface (the
+// page's size at the display's resolution) painted with each band, so that no one step draws the whole page.
+// Turned to at any point of that work, it is shown as it is and comes out whole, as a page built at the turn does;
+// a page half drawn goes when the figures change, and its work waits while the window is hidden.
+TEST(WrappedView, APageAheadIsDrawnABandAtATimeAndTurnsInWholeAtEveryScale)
+{
+    // The page built at the turn, its entrances over.
+    QImage fresh;
+    {
+        WrappedViewRig rig;
+        addTenDays(rig);
+        auto view = readSecondPage(rig, 0.5);
+        view->turn(1);
+        ASSERT_TRUE(view->pagesAhead().isEmpty());
+        rig.motion.advance(3);
+        fresh = view->currentPage()->grab().toImage();
+    }
+
+    // The steps, one at a time.
+    WrappedViewRig rig;
+    addTenDays(rig);
+    auto view = readSecondPage(rig, WrappedView::pageAheadDelay);
+    const QString next = view->deck().identityAt(2);
+    ASSERT_EQ(view->pagesAhead(), QStringList { next });
+    const QPointer<QWidget> page = view->pageAhead(next);
+    auto* chrome = qobject_cast<WrappedCardChrome*>(page.data());
+    ASSERT_NE(chrome, nullptr);
+    EXPECT_EQ(view->pageAheadDrawnTo(next), 0) << "drawn as it was built";
+    EXPECT_TRUE(chrome->surface().painted().isEmpty());
+    const QSize size = page->size();
+    ASSERT_EQ(size, view->pageStack()->size());
+    const qreal ratio = view->pageStack()->devicePixelRatioF();
+    std::vector<int> drawnTo { 0 };
+    while (drawnTo.back() < size.height() && drawnTo.size() < 100) {
+        rig.motion.advance(WrappedView::pageAheadPartGap);
+        drawnTo.push_back(view->pageAheadDrawnTo(next));
+        SCOPED_TRACE(drawnTo.size());
+        const int band = drawnTo.back() - drawnTo.at(drawnTo.size() - 2);
+        EXPECT_GT(band, 0);
+        EXPECT_LE(band * size.width() * ratio * ratio, WrappedView::pageAheadBandPixels + size.width() * ratio * ratio);
+        EXPECT_EQ(chrome->surface().painted(), QRegion(0, 0, size.width(), drawnTo.back()));
+        EXPECT_EQ(view->pagesAhead(), QStringList { next }) << "the page before started before this one was whole";
+    }
+    ASSERT_EQ(drawnTo.back(), size.height());
+    const double pixels = size.width() * size.height() * ratio * ratio;
+    EXPECT_GE(double(drawnTo.size() - 1), std::floor(pixels / WrappedView::pageAheadBandPixels));
+    rig.motion.advance(WrappedView::pageAheadGap);
+    EXPECT_EQ(view->pagesAhead().size(), 2) << "the page before, once this one was whole";
+
+    // Turned to when only built, after its first band, and whole.
+    for (const std::size_t steps : { std::size_t(1), std::size_t(2), drawnTo.size() }) {
+        SCOPED_TRACE(steps);
+        WrappedViewRig turning;
+        addTenDays(turning);
+        auto shown = readSecondPage(turning, WrappedView::pageAheadDelay);
+        for (std::size_t step = 1; step < steps; ++step)
+            turning.motion.advance(WrappedView::pageAheadPartGap);
+        ASSERT_EQ(shown->pageAheadDrawnTo(next), drawnTo.at(steps - 1));
+        const QPointer<QWidget> ahead = shown->pageAhead(next);
+        shown->turn(1);
+        EXPECT_EQ(shown->currentPage(), ahead.data()) << "a page ahead is used however far it was drawn";
+        EXPECT_EQ(shown->pageAheadDrawnTo(next), -1);
+        turning.motion.advance(3);
+        EXPECT_EQ(shown->currentPage()->grab().toImage(), fresh);
+    }
+
+    // Half drawn when the figures change: it goes, and the page is built again from the new ones.
+    {
+        WrappedViewRig changing;
+        addTenDays(changing);
+        auto shown = readSecondPage(changing, WrappedView::pageAheadDelay + WrappedView::pageAheadPartGap);
+        const QPointer<QWidget> half = shown->pageAhead(next);
+        ASSERT_TRUE(half);
+        changing.addSession(at(2026, 3, 11, 15), 1800);
+        changing.tracker.announceSessionsChanged();
+        changing.settle();
+        changing.motion.advance(WrappedView::pageAheadDelay);
+        EXPECT_TRUE(half.isNull());
+        EXPECT_EQ(shown->pageAheadDrawnTo(next), 0);
+    }
+
+    // Hidden half way: nothing more is drawn until it shows again, and then the page is finished.
+    {
+        WrappedViewRig hiding;
+        addTenDays(hiding);
+        auto shown = readSecondPage(hiding, WrappedView::pageAheadDelay + WrappedView::pageAheadPartGap);
+        const int drawn = shown->pageAheadDrawnTo(next);
+        ASSERT_GT(drawn, 0);
+        shown->hide();
+        hiding.motion.advance(5);
+        EXPECT_EQ(shown->pageAheadDrawnTo(next), drawn);
+        shown->show();
+        hiding.settle();
+        hiding.motion.advance(WrappedView::pageAheadDelay + bothPagesAhead);
+        EXPECT_EQ(shown->pageAheadDrawnTo(next), size.height());
+    }
 }
 
 // At its start a turn draws the page it turns from as the page draws itself, however many turns came before.
