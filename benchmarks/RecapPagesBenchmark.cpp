@@ -22,10 +22,14 @@
 #include "support/FakeSavePanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace forvale;
 
@@ -113,7 +117,84 @@ void BM_RecapPageAtRest(benchmark::State& state, WrappedPeriod period, WrappedCa
     state.counters["repaints/s"] = double(repaints.count) / simulated;
 }
 
+// A motion clock over another that times each step of the timers the recap window owns itself (the pages built and
+// drawn ahead), with the calls it queued, run straight after (the labels' pixmaps filled once they were drawn): all of
+// that holds the main thread in one go.
+class PageAheadTimingClock final : public MotionClock {
+public:
+    explicit PageAheadTimingClock(MotionClock& clock)
+        : m_clock(clock)
+    {
+    }
+    double now() const override { return m_clock.now(); }
+    bool reduceMotion() const override { return m_clock.reduceMotion(); }
+    MotionTimer* createTimer(QObject* owner, std::function<void()> fire) override
+    {
+        if (!qobject_cast<WrappedView*>(owner))
+            return m_clock.createTimer(owner, std::move(fire));
+        return m_clock.createTimer(owner, [this, fire = std::move(fire)] {
+            QElapsedTimer timer;
+            timer.start();
+            fire();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            steps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        });
+    }
+
+    // Each step's wall time, in milliseconds.
+    std::vector<double> steps;
+
+private:
+    MotionClock& m_clock;
+};
+
+// The all-time recap read page by page, forth and back across its deck: one iteration is a turn and the next page
+// read 3 s in frames, by when the pages beside it are built and drawn ahead. The time is the longest single step of
+// that work in the read (one wakeup of the main thread, which an animation or a key waits behind); "longest step ms"
+// is the longest of the whole run (the first reads draw the texts' glyphs for the first time), "steps a read" how
+// many steps it took. Run it at QT_SCALE_FACTOR=1 and 2.
+void BM_RecapPageAheadStep(benchmark::State& state)
+{
+    if (!bench::widgetApplication()) {
+        state.SkipWithError("needs a widget application");
+        return;
+    }
+    const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
+    bench::RecapRig rig(twoYearsOfSessions(now), now);
+    PageAheadTimingClock clock(rig.motion);
+    WrappedView view(rig.services(clock), WrappedPeriod(WrappedPeriod::allTime));
+    view.show();
+    paintRecapPending();
+    const int pages = int(view.deck().cards().size());
+    if (pages < 3) {
+        state.SkipWithError("the recap has too few pages");
+        return;
+    }
+    int direction = 1;
+    double longest = 0;
+    std::size_t stepCount = 0;
+    for (auto _ : state) {
+        if (view.deck().index() + direction < 0 || view.deck().index() + direction >= pages)
+            direction = -direction;
+        clock.steps.clear();
+        view.turn(direction);
+        for (int frame = 0; frame < 180; ++frame) {
+            rig.motion.advance(MotionClock::frameInterval);
+            paintRecapPending();
+        }
+        const double read = clock.steps.empty() ? 0 : *std::max_element(clock.steps.begin(), clock.steps.end());
+        longest = std::max(longest, read);
+        stepCount += clock.steps.size();
+        state.SetIterationTime(read / 1e3);
+    }
+    state.counters["longest step ms"] = longest;
+    state.counters["steps a read"]
+        = double(stepCount) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 } // namespace
+
+BENCHMARK(BM_RecapPageAheadStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 
 // Every kind of page over all time, and the week's (whose rhythm page carries the hour wall and its ring).
 #define FORVALE_RECAP_PAGE(period, card)                                                                               \

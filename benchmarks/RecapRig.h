@@ -30,14 +30,16 @@ struct RecapRig {
         model.available = false;
     }
 
-    WrappedServices services()
+    WrappedServices services() { return services(motion); }
+    // The same, with `motionClock` for the motion (one that wraps `motion`, say).
+    WrappedServices services(MotionClock& motionClock)
     {
         return { [this] { return SessionHistory::of(sessions); },
             [this] {
                 return WrappedStats::Context { now, LocaleCalendar(QLocale(QLocale::English), QTimeZone::utc()), 2,
                     DurationStyle::natural };
             },
-            [] {}, tracker, settings, model, motion, [](std::function<void()> work) { work(); },
+            [] {}, tracker, settings, model, motionClock, [](std::function<void()> work) { work(); },
             [](std::function<void()> work) { work(); }, savePanel, [](const QByteArray&) { return true; }, {} };
     }
 
