@@ -129,7 +129,7 @@ TEST(SurfaceCache, PaintedInPartsComesOutAsPaintedAtOnce)
         painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 9.3, 9.3);
     };
     const auto drawn = [&](SurfaceCache& cache, qreal ratio) {
-        QImage target(QSize(size.width() * ratio, size.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+        QImage target((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         target.setDevicePixelRatio(ratio);
         target.fill(Qt::transparent);
         QPainter painter(&target);
@@ -141,7 +141,7 @@ TEST(SurfaceCache, PaintedInPartsComesOutAsPaintedAtOnce)
         SurfaceCache atOnce;
         SurfaceCache inParts;
         inParts.setPaintedInParts(true);
-        QImage scratch(QSize(size.width() * ratio, size.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+        QImage scratch((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         scratch.setDevicePixelRatio(ratio);
         for (const QRect& band : { QRect(0, 0, 50, 7), QRect(0, 7, 50, 10), QRect(0, 17, 50, 12) }) {
             QPainter painter(&scratch);
