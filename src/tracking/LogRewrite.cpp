@@ -30,8 +30,6 @@ constexpr qsizetype readPiece = qsizetype(1) << 20;
 // A catch-up goes on while the old file grows, but not for ever: a writer that never pauses is carried over after.
 constexpr auto catchUpTime = std::chrono::milliseconds(10);
 constexpr int catchUpPasses = 64;
-// How long a writer caught in the rename's instant is waited for: well within a frame.
-constexpr auto instantWait = std::chrono::milliseconds(4);
 
 FileError invalidRewrittenSessionError()
 {
@@ -233,6 +231,7 @@ LogRewrite::Opened LogRewrite::open()
     }
     // A linked log stays one file: removing the link would leave its target behind, still holding the session.
     m_isLink = QFileInfo(m_file).isSymLink();
+    m_writtenAtOpen = isOpenForWriting(m_old);
     return Opened::ready;
 }
 
@@ -508,12 +507,17 @@ LogRewrite::Committed LogRewrite::commit()
     }
     // A writer that opened the old file in the rename's instant is given a moment to finish its line; one that keeps
     // it open is held and carried over later.
-    const auto deadline = std::chrono::steady_clock::now() + instantWait;
-    while (more && isOpenForWriting(m_old)) {
-        if (std::chrono::steady_clock::now() >= deadline)
+    const auto deadline = std::chrono::steady_clock::now() + (m_writtenAtOpen ? m_waits.held : m_waits.opened);
+    while (more) {
+        const bool writing = isOpenForWriting(m_old);
+        if (writing && std::chrono::steady_clock::now() >= deadline)
             break;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (writing)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        // What the writer put out before it let go comes over too, before its next line can land in the new file.
         more = carry();
+        if (!writing)
+            break;
     }
     if (isLeased && m_carried.bytes > 0 && !m_carried.error && ::fsync(m_new) != 0)
         m_carried.error = FileError::fromErrno(errno, m_file);

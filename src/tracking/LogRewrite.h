@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,16 @@ public:
     bool catchUp();
     enum class Committed { done, replacedMeanwhile, failed };
     Committed commit();
+    // How long the commit waits for a writer the rename caught at the old file to finish its line, before it lets
+    // the new file be opened: well within a frame where someone had the log open for writing as the rewrite began
+    // (a logger may hold it for good; it is carried over later), a frame where nobody had, as such a writer opens the
+    // log for each line and only waits for a processor to put it out (on a busy machine that took over 4 ms, and its
+    // next line came before it).
+    struct InstantWaits {
+        std::chrono::milliseconds held { 4 };
+        std::chrono::milliseconds opened { 16 };
+    };
+    void setInstantWaits(InstantWaits waits) { m_waits = waits; }
     // What the old file gained since the catch-up, to the log's end (the commit does this right after the rename, so
     // this tells that too). The bytes carried over (or a failure, which the next carry retries from where this one
     // stopped).
@@ -123,6 +134,8 @@ private:
     int m_old = -1;
     struct stat m_info { };
     bool m_isLink = false;
+    bool m_writtenAtOpen = false; // someone had the log open for writing as the rewrite began
+    InstantWaits m_waits;
     // The temporary file and where it goes.
     int m_new = -1;
     QByteArray m_temporary;

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,4 +299,68 @@ TEST(LogRewrite, NoLineAnotherProgramWritesBetweenTheStepsIsLost)
     // No temporary file is left behind.
     EXPECT_EQ(
         QDir(QFileInfo(path).absolutePath()).entryList({ u".*.tmp"_s }, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A writer the rename catches at the old file: one that opened the log after the rewrite began (it opens it for each
+// line) is waited for until it lets go, and its line comes over before the new file can be opened, so that its next
+// line cannot come first; one that had it open before is let be at once (a logger may hold it for good) and carried
+// over later. The writer puts its line out well after the rename, as a busy machine may leave it waiting.
+TEST(LogRewrite, AWriterCaughtInTheRenameIsWaitedForOnlyWhereItCameAfterTheRewriteBegan)
+{
+    using namespace std::chrono_literals;
+    const Session a = sessionNoted(7);
+    const Session b = sessionNoted(8, u"old"_s);
+    const QByteArray y = lineOf(sessionNoted(10, u"y"_s));
+    const QString path = AppPaths::sessionsFile();
+    const QByteArray edited = lineOf(a) + lineOf(b.withNote(u"new"_s));
+    const struct {
+        const char* name;
+        bool openBeforeTheRewrite;
+    } cases[] = { { "opened after the rewrite began", false }, { "open since before the rewrite", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(put(path, lineOf(a) + lineOf(b)));
+        int writer = c.openBeforeTheRewrite ? openToAppend(path) : -1;
+        LogRewrite job(path, SessionRef::of(b, 0), noteTo(u"new"_s), qsizetype(1) << 20);
+        // Long enough for any machine where a writer is waited for, none where it is not.
+        job.setInstantWaits({ 0ms, 60s });
+        ASSERT_EQ(job.open(), LogRewrite::Opened::ready);
+        ASSERT_TRUE(job.copy(std::nullopt));
+        ASSERT_TRUE(job.catchUp());
+        if (!c.openBeforeTheRewrite)
+            writer = openToAppend(path);
+        ASSERT_GE(writer, 0);
+        const QByteArray name = QFile::encodeName(path);
+        const auto inode = [&] {
+            struct stat info { };
+            return ::stat(name.constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t old = inode();
+        std::atomic<bool> wrote = false;
+        std::thread late;
+        if (!c.openBeforeTheRewrite) {
+            late = std::thread([&] {
+                while (inode() == old)
+                    std::this_thread::sleep_for(100us);
+                std::this_thread::sleep_for(30ms);
+                wrote = appendAs(writer, y);
+                ::close(std::exchange(writer, -1));
+            });
+        }
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_EQ(job.commit(), LogRewrite::Committed::done);
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (late.joinable())
+            late.join();
+        if (c.openBeforeTheRewrite) {
+            EXPECT_LT(took, 30s);
+            EXPECT_EQ(contentOf(path), edited);
+            ASSERT_TRUE(appendAs(writer, y));
+            ::close(std::exchange(writer, -1));
+            EXPECT_EQ(job.carryAfter().bytes, y.size());
+        } else {
+            EXPECT_TRUE(wrote);
+        }
+        EXPECT_EQ(contentOf(path), edited + y);
+    }
 }
