@@ -479,9 +479,11 @@ std::unique_ptr<WrappedView> readSecondPage(WrappedViewRig& rig, double seconds)
 // a page half drawn goes when the figures change, and its work waits while the window is hidden.
 TEST(WrappedView, APageAheadIsDrawnABandAtATimeAndTurnsInWholeAtEveryScale)
 {
-    // The page built at the turn, its entrances over.
+    // The page built at the turn, its entrances over. Built and drawn twice, the second kept: after some other cases
+    // in the same process, the first one's title (a path of text at 44 points) lay a fraction of a pixel apart from
+    // the same page drawn again.
     QImage fresh;
-    {
+    for (int drawing = 0; drawing < 2; ++drawing) {
         WrappedViewRig rig;
         addTenDays(rig);
         auto view = readSecondPage(rig, 0.5);
