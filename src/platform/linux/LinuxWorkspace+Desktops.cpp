@@ -3,21 +3,23 @@
 #include "platform/linux/Logging.h"
 #include "platform/linux/XcbPointer.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace forvale {
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, quint16 length)
+xcb_atom_t internedAtom(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
 {
-    const XcbPointer<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr));
+    const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
 }
 
@@ -36,6 +38,48 @@ void sendToWindowManager(
         reinterpret_cast<const char*>(&message));
 }
 
+// The atoms a window is kept on every desktop with (none: one the server would not make).
+struct EveryDesktopAtoms {
+    xcb_atom_t desktop = XCB_ATOM_NONE;
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t sticky = XCB_ATOM_NONE;
+};
+
+// Asked together: one round trip.
+EveryDesktopAtoms everyDesktopAtoms(xcb_connection_t* connection)
+{
+    const auto ask = [connection](const char* name) {
+        return xcb_intern_atom(connection, 0, static_cast<quint16>(std::strlen(name)), name);
+    };
+    const xcb_intern_atom_cookie_t desktop = ask("_NET_WM_DESKTOP");
+    const xcb_intern_atom_cookie_t state = ask("_NET_WM_STATE");
+    const xcb_intern_atom_cookie_t sticky = ask("_NET_WM_STATE_STICKY");
+    return { internedAtom(connection, desktop), internedAtom(connection, state), internedAtom(connection, sticky) };
+}
+
+void askForEveryDesktop(
+    xcb_connection_t* connection, int screenNumber, xcb_window_t window, const EveryDesktopAtoms& atoms)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem == 0)
+        return;
+    const xcb_window_t root = screens.data->root;
+    constexpr quint32 allDesktops = 0xFFFFFFFF;
+    constexpr quint32 fromApplication = 1;
+    constexpr quint32 add = 1;
+    if (atoms.desktop != XCB_ATOM_NONE) {
+        // The property for a window manager that reads it at mapping, the message for one that has mapped it.
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, window, atoms.desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        sendToWindowManager(connection, root, window, atoms.desktop, { allDesktops, fromApplication, 0, 0, 0 });
+    }
+    if (atoms.state != XCB_ATOM_NONE && atoms.sticky != XCB_ATOM_NONE)
+        sendToWindowManager(connection, root, window, atoms.state, { add, atoms.sticky, 0, fromApplication, 0 });
+    xcb_flush(connection);
+}
+
 } // namespace
 
 void LinuxWorkspace::keepOnEveryDesktop(quintptr windowId) const
@@ -43,6 +87,25 @@ void LinuxWorkspace::keepOnEveryDesktop(quintptr windowId) const
     // Only an X window has an id the window manager knows.
     if (windowId == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
+    // On Qt's own connection, which made the window, with the atoms learnt once: a connection of its own and three
+    // atoms' round trips held the UI thread some 8 ms at every stop card.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    char* host = nullptr;
+    int displayNumber = 0;
+    int qtScreen = 0;
+    const bool parsed = xcb_parse_display(nullptr, &host, &displayNumber, &qtScreen) != 0;
+    std::free(host);
+    if (x11 && x11->connection() && parsed) {
+        if (!m_everyDesktopAtoms) {
+            const EveryDesktopAtoms learnt = everyDesktopAtoms(x11->connection());
+            m_everyDesktopAtoms = { learnt.desktop, learnt.state, learnt.sticky };
+        }
+        const auto& [desktop, state, sticky] = *m_everyDesktopAtoms;
+        askForEveryDesktop(
+            x11->connection(), qtScreen, static_cast<xcb_window_t>(windowId), { desktop, state, sticky });
+        return;
+    }
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
         return;
@@ -54,28 +117,7 @@ void LinuxWorkspace::keepOnEveryDesktop(quintptr windowId) const
             display.constData());
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem == 0)
-        return;
-    const xcb_window_t root = screens.data->root;
-    const auto window = static_cast<xcb_window_t>(windowId);
-
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP", 15);
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE", 13);
-    const xcb_atom_t sticky = internAtom(connection, "_NET_WM_STATE_STICKY", 20);
-    constexpr quint32 allDesktops = 0xFFFFFFFF;
-    constexpr quint32 fromApplication = 1;
-    constexpr quint32 add = 1;
-    if (desktop != XCB_ATOM_NONE) {
-        // The property for a window manager that reads it at mapping, the message for one that has mapped it.
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-        sendToWindowManager(connection, root, window, desktop, { allDesktops, fromApplication, 0, 0, 0 });
-    }
-    if (state != XCB_ATOM_NONE && sticky != XCB_ATOM_NONE)
-        sendToWindowManager(connection, root, window, state, { add, sticky, 0, fromApplication, 0 });
-    xcb_flush(connection);
+    askForEveryDesktop(connection, screenNumber, static_cast<xcb_window_t>(windowId), everyDesktopAtoms(connection));
 }
 
 } // namespace forvale

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ private:
     std::unique_ptr<Frontmost> m_frontmost; // connects to X on the first question
     // The compositing manager's selection on Qt's X connection, once learnt.
     mutable quint32 m_compositorSelection = 0;
+    // _NET_WM_DESKTOP, _NET_WM_STATE and _NET_WM_STATE_STICKY on Qt's X connection, once learnt.
+    mutable std::optional<std::array<quint32, 3>> m_everyDesktopAtoms;
 };
 
 } // namespace forvale
