@@ -199,10 +199,7 @@ public:
         const QSize actual = actualSize(size, mode, state);
         if (actual.isEmpty())
             return {};
-        QImage image = applicationImage(drawnSide(size));
-        if (image.width() > actual.width())
-            image = image.scaled(actual, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        QPixmap pixmap = drawn(drawnSide(size), actual);
         if (mode == QIcon::Disabled || mode == QIcon::Selected) {
             if (const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
                 QStyleOption option;
@@ -226,6 +223,21 @@ public:
     }
 
 private:
+    // Each size is drawn once: X takes every size of the icon again for each window a window manager shows, which
+    // drew all eight afresh at every stop card.
+    QPixmap drawn(int side, QSize actual)
+    {
+        const quint64 key = (quint64(quint32(side)) << 32) | quint32(actual.width());
+        if (const auto found = m_drawn.constFind(key); found != m_drawn.constEnd())
+            return *found;
+        QImage image = applicationImage(side);
+        if (image.width() > actual.width())
+            image = image.scaled(actual, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        m_drawn.insert(key, pixmap);
+        return pixmap;
+    }
+
     // The size drawn for a request: the smallest that covers its area, else the largest.
     static int drawnSide(const QSize& size)
     {
@@ -236,6 +248,8 @@ private:
         }
         return std::end(applicationIconSizes)[-1];
     }
+
+    QHash<quint64, QPixmap> m_drawn; // by the side drawn and the side given
 };
 
 } // namespace
