@@ -107,6 +107,18 @@ void BM_DashboardFigures(benchmark::State& state)
     });
 }
 
+// The stop card's figures, as a stop asks them of the history once its session is logged.
+void BM_StopCardFigures(benchmark::State& state)
+{
+    const QList<Session>& sessions = cachedHistory(state.range(0));
+    const QUuid ended = sessions.constLast().id();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Totals::newHours(sessions, ended, benchmarkNow));
+        benchmark::DoNotOptimize(Totals::carrySeconds(sessions, benchmarkNow));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -121,3 +133,4 @@ BENCHMARK(BM_HoursAllTime)->Apply(sizes);
 BENCHMARK(BM_PerSkillTotals)->Apply(sizes);
 BENCHMARK(BM_Badges)->Apply(sizes);
 BENCHMARK(BM_DashboardFigures)->Apply(sizes);
+BENCHMARK(BM_StopCardFigures)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
