@@ -112,10 +112,8 @@ void BM_StopCardFigures(benchmark::State& state)
 {
     const QList<Session>& sessions = cachedHistory(state.range(0));
     const QUuid ended = sessions.constLast().id();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Totals::newHours(sessions, ended, benchmarkNow));
-        benchmark::DoNotOptimize(Totals::carrySeconds(sessions, benchmarkNow));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Totals::stopCardFigures(sessions, ended, benchmarkNow));
     state.SetComplexityN(state.range(0));
 }
 

@@ -215,9 +215,8 @@ void AppModel::sessionEnded(const Session& session, StopReason reason)
 
     // A practice session is not in the log, so it adds nothing.
     const SessionHistory all = m_tracker->allSessions();
-    const QDateTime now = m_clock.now();
-    showStopSummary(session, Totals::newHours(all, session.id(), now), Totals::carrySeconds(all, now), all.size() == 1,
-        isPractice, reason);
+    const Totals::StopCardFigures figures = Totals::stopCardFigures(all, session.id(), m_clock.now());
+    showStopSummary(session, figures.newHours, figures.carrySeconds, all.size() == 1, isPractice, reason);
 
     // The idle card comes back while the stop card is up.
     if (m_settings.isOnboardDone())

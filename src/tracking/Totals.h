@@ -84,8 +84,11 @@ qsizetype hourDotCount(
 // What the stop card shows once a session has ended and been logged: the hour-wall dots completed because of it (none
 // when it is not in `sessions`, as for a practice session already removed), and the counted seconds that wait
 // towards the next dot.
-int newHours(std::span<const Session> sessions, const QUuid& endedSessionId, const QDateTime& now);
-int carrySeconds(std::span<const Session> sessions, const QDateTime& now);
+struct StopCardFigures {
+    int newHours = 0;
+    int carrySeconds = 0;
+};
+StopCardFigures stopCardFigures(std::span<const Session> sessions, const QUuid& endedSessionId, const QDateTime& now);
 
 } // namespace Totals
 

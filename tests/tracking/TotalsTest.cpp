@@ -341,8 +341,9 @@ TEST(Totals, StopFiguresCountTheHoursTheEndedSessionCompleted)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(Totals::newHours(row.history, row.ended, now), row.newHours);
-        EXPECT_EQ(Totals::carrySeconds(row.history, now), row.carrySeconds);
+        const Totals::StopCardFigures figures = Totals::stopCardFigures(row.history, row.ended, now);
+        EXPECT_EQ(figures.newHours, row.newHours);
+        EXPECT_EQ(figures.carrySeconds, row.carrySeconds);
     }
 }
 
