@@ -268,7 +268,8 @@ void RippleOverlayController::prepareAhead(const QString& title)
                     CeremonyGridModel::renderTitle(title, CeremonyGridModel::titleFontSize(frame.width())));
             ready->renderers.push_back(std::move(renderer));
         }
-        postToThreadOf(this, [this, ready] {
+        // Handed over whole: the main thread moves the windows out of it, so it must not end here, after that.
+        postToThreadOf(this, [this, ready = std::move(ready)] {
             ready->windows = std::move(std::exchange(m_preparing, std::nullopt)->windows);
             const std::optional<AwaitingPlay> play = std::exchange(m_awaitingAhead, std::nullopt);
             if (!play) {
