@@ -148,12 +148,18 @@ endfunction()
 # Test code is compiled without optimisation: it runs once per build, so the time an optimiser spends on it is never
 # won back. It keeps line tables where the tree has debug information (a sanitizer's report names its lines), and
 # none where the tree has none (-g0). The libraries it tests keep the tree's own flags.
+# In the AddressSanitizer tree the tests' own code leaves out the checks of undefined behaviour, which doubled the
+# time to compile it: the libraries it calls keep them, and every access the tests make is still checked for memory
+# errors.
 function(forvale_test_sources target)
     string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
     if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}} " MATCHES " -g(|1|2|3|gdb|line-tables-only) ")
         target_compile_options(${target} PRIVATE -O0 -g1)
     else()
         target_compile_options(${target} PRIVATE -O0)
+    endif()
+    if(FORVALE_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
     endif()
 endfunction()
 
