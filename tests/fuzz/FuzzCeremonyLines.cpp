@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 using namespace forvale;
 using namespace forvale::CeremonyHostProtocol;
@@ -33,12 +34,11 @@ QByteArray stream(QByteArrayView input)
     return bytes;
 }
 
-QList<QByteArray> lines(LineSplitter& splitter)
+// Into one list for the whole stream: a list made and copied at every piece cost this target most of its time.
+void takeLines(LineSplitter& splitter, QList<QByteArray>& into)
 {
-    QList<QByteArray> result;
-    while (const std::optional<QByteArray> line = splitter.next())
-        result.append(*line);
-    return result;
+    while (std::optional<QByteArray> line = splitter.next())
+        into.append(std::move(*line));
 }
 
 std::optional<QByteArray> written(const Line& line)
@@ -120,15 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     LineSplitter whole;
     whole.append(bytes);
-    const QList<QByteArray> all = lines(whole);
+    QList<QByteArray> all;
+    takeLines(whole, all);
 
     LineSplitter pieces;
     QList<QByteArray> arrived;
+    arrived.reserve(all.size());
     std::uint8_t next = static_cast<std::uint8_t>(input[0]);
     for (qsizetype at = 0; at < bytes.size();) {
         const qsizetype piece = next + 1;
         pieces.append(bytes.mid(at, piece));
-        arrived += lines(pieces);
+        takeLines(pieces, arrived);
         next = static_cast<std::uint8_t>(next * 31 + static_cast<std::uint8_t>(bytes[at]));
         at += piece;
     }
