@@ -12,7 +12,8 @@
 //   stall-probe [--ping] 0xWINDOW-ID SECONDS       a window named by its id (xdotool search --pid), e.g. the tray
 //                                                  icon, whose title a hidden window of the same application may share
 // It waits up to 10 s for a window of that title, then probes it for SECONDS, or until stdin reaches its end when
-// SECONDS is 0. Each wait over 30 ms goes to stderr with the time it began, from the window's first probe.
+// SECONDS is 0. Each wait over 30 ms (STALL_PROBE_FLOOR_MS, where set) goes to stderr with the time it began, from
+// the window's first probe.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -80,6 +81,8 @@ int main(int argc, char** argv)
         return 2;
     }
     argv += ping;
+    const char* floorSetting = getenv("STALL_PROBE_FLOOR_MS");
+    const double floorMs = floorSetting && *floorSetting ? atof(floorSetting) : 30;
     Display* display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "stall-probe: no X display\n");
@@ -169,8 +172,8 @@ int main(int argc, char** argv)
                 if (sent == 0 || sentAt[sent - 1] < 0)
                     continue;
                 const double wait = nowMs() - sentAt[sent - 1];
-                // Each wait over 30 ms, with when it began.
-                if (wait > 30)
+                // Each wait over the floor, with when it began.
+                if (wait > floorMs)
                     fprintf(stderr, "at %.0f ms: %.1f ms\n", sentAt[sent - 1] - start, wait);
                 sentAt[sent - 1] = -1;
                 waits[answered++] = wait;
