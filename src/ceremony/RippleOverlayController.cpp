@@ -138,14 +138,16 @@ void RippleOverlayController::play(
                 openOverlay(frames[i], content);
             }
         }
-        const bool borrowed = !ahead.empty();
-        after(reduce ? fadeCloseDelay : rippleCloseDelay, [generation, borrowed](RippleOverlayController& controller) {
+        const std::chrono::milliseconds closeDelay = reduce ? fadeCloseDelay : rippleCloseDelay;
+        after(closeDelay, [generation](RippleOverlayController& controller) {
             if (controller.m_generation == generation)
                 controller.dismiss();
-            // Made again as soon as they are free, for a start that may follow the stop within seconds.
-            if (borrowed)
-                controller.makeWindowsAhead();
         });
+        // Made again soon after they are free, for a start that may follow the stop within seconds; not in the
+        // step that takes the ripple down, which has its own work.
+        if (!ahead.empty())
+            after(closeDelay + windowsAheadGap,
+                [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
         return;
     }
 
@@ -164,7 +166,8 @@ void RippleOverlayController::play(
         prepareNativeCeremony(frames, variant, skillName, generation, m_playSeed,
             show.kind() == CeremonyShow::Kind::milestone ? milestoneFigure(show.hours()) : QString());
         // It borrows the windows made ahead for the next full start, which gets new ones once it is over.
-        after(hardStopDelay(show), [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
+        after(hardStopDelay(show) + windowsAheadGap,
+            [](RippleOverlayController& controller) { controller.makeWindowsAhead(); });
     }
     if (!m_pageHost || !m_pageHost->playsHere() || !triesPage())
         return;
@@ -227,7 +230,7 @@ CeremonyVariant RippleOverlayController::beginNativeCeremony(
     }
     // The next one is built once this one is over: built now, it would take the processor from this one's first
     // frames.
-    after(hardStopDelay(CeremonyShow::full()),
+    after(hardStopDelay(CeremonyShow::full()) + windowsAheadGap,
         [title](RippleOverlayController& controller) { controller.prepareAhead(title); });
     return variant;
 }

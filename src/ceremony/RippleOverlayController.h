@@ -82,6 +82,9 @@ public:
     // How long the fade and the ripple keep their windows: their drawing plus a quarter of a second.
     static constexpr std::chrono::milliseconds fadeCloseDelay { 1150 };
     static constexpr std::chrono::milliseconds rippleCloseDelay { 850 };
+    // Between a play's end and the windows made ahead after it: taking the overlays apart, returning their memory
+    // and making the next ones each hold the UI thread for milliseconds, and together came past a frame.
+    static constexpr std::chrono::milliseconds windowsAheadGap { 250 };
     // How long after a full or milestone play the page may take to begin and still take over from the native
     // ceremony, which shows its title only from 1.7 s on.
     static constexpr std::chrono::milliseconds pageTakeOverDeadline { 1000 };

@@ -719,7 +719,8 @@ TEST_F(CeremonyPagePlay, TheNativeCeremonyBuiltAheadOpensWithinThePlay)
 
         EXPECT_FALSE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 300))
             << "the next one was built while this one played";
-        now += RippleOverlayController::hardStopDelay(CeremonyShow::full()).count();
+        now += RippleOverlayController::hardStopDelay(CeremonyShow::full()).count()
+            + RippleOverlayController::windowsAheadGap.count();
         at(now);
         ASSERT_TRUE(test::waitUntil([&] { return controller->isPreparedAhead(); }, 10000));
         now += 2000;

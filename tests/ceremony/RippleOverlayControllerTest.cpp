@@ -365,6 +365,9 @@ TEST_F(RippleOverlayControllerFixture, QuickAndMilestoneStartsOpenInTheWindowsMa
         now += RippleOverlayController::hardStopDelay(show).count();
         at(now);
         EXPECT_TRUE(controller->windows().empty());
+        EXPECT_TRUE(controller->windowsAhead().empty()) << "made in the step that took the overlays down";
+        now += RippleOverlayController::windowsAheadGap.count();
+        at(now);
         const std::vector<const CeremonyOverlayWindow*> again = controller->windowsAhead();
         ASSERT_EQ(again.size(), 2u);
         for (const CeremonyOverlayWindow* window : again) {
@@ -407,7 +410,8 @@ TEST_F(RippleOverlayControllerFixture, AFullStartDuringTheBuildAheadTakesThatBui
     EXPECT_TRUE(test::waitUntil([&] { return layers->renderer().hasTitle(); }, 10000)) << "the skill's title";
 
     const qint64 next = RippleOverlayController::prepareAheadDelay.count()
-        + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count();
+        + RippleOverlayController::hardStopDelay(CeremonyShow::full()).count()
+        + RippleOverlayController::windowsAheadGap.count();
     at(next);
     EXPECT_TRUE(controller->windows().empty());
     play(CeremonyShow::full());
@@ -478,8 +482,12 @@ TEST_F(RippleOverlayControllerFixture, OverlaysMadeAheadCarryThePixelsTheDisplay
         EXPECT_TRUE(ripple->drawsItself());
     }
     EXPECT_TRUE(controller->windowsAhead().empty());
-    at(RippleOverlayController::prepareAheadDelay.count() + 4000 + RippleOverlayController::rippleCloseDelay.count());
+    const qint64 closed
+        = RippleOverlayController::prepareAheadDelay.count() + 4000 + RippleOverlayController::rippleCloseDelay.count();
+    at(closed);
     EXPECT_TRUE(controller->windows().empty());
+    EXPECT_TRUE(controller->windowsAhead().empty()) << "made in the step that took the ripple down";
+    at(closed + RippleOverlayController::windowsAheadGap.count());
     EXPECT_EQ(controller->windowsAhead().size(), 2u) << "no windows made ahead again for the next full start";
     ASSERT_EQ(made.size(), 2u);
     for (const test::FakeWindowFrames* frames : made)
