@@ -3,6 +3,8 @@
 #include "tracking/AppSettings.h"
 #include "platform/Workspace.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <utility>
@@ -14,6 +16,19 @@ StopSummaryController::StopSummaryController(Services services, QObject* parent)
     , m_services(std::move(services))
     , m_slot(m_services.slot ? *m_services.slot : TopRightCardSlot::shared())
 {
+    // A window made ahead for one screen, or one scale, would be moved or scaled at its stop: it goes, and another
+    // is made for the screens as they are now.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            watchScreen(screen);
+            dropSpare();
+        });
+        connect(application, &QGuiApplication::screenRemoved, this, [this] { dropSpare(); });
+        connect(application, &QGuiApplication::primaryScreenChanged, this, [this] { dropSpare(); });
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen);
+    }
+    scheduleAhead();
 }
 
 StopSummaryController::~StopSummaryController()
@@ -26,6 +41,73 @@ StopSummaryController::~StopSummaryController()
         m_panel->deleteLater();
     }
     m_slot.release(this);
+    delete m_spare.data();
+}
+
+void StopSummaryController::watchScreen(QObject* screen)
+{
+    if (auto* watched = qobject_cast<QScreen*>(screen)) {
+        connect(watched, &QScreen::geometryChanged, this, [this] { dropSpare(); });
+        connect(watched, &QScreen::logicalDotsPerInchChanged, this, [this] { dropSpare(); });
+        connect(watched, &QScreen::physicalDotsPerInchChanged, this, [this] { dropSpare(); });
+    }
+}
+
+TopRightCard::Options StopSummaryController::cardOptions() const
+{
+    TopRightCard::Options card;
+    card.workspace = &m_services.workspace;
+    card.slot = &m_slot;
+    card.availableArea = m_services.availableArea;
+    return card;
+}
+
+void StopSummaryController::scheduleAhead()
+{
+    if (m_aheadScheduled)
+        return;
+    m_aheadScheduled = true;
+    const QPointer<StopSummaryController> self(this);
+    auto step = [self] {
+        if (!self)
+            return;
+        self->m_aheadScheduled = false;
+        self->prepareAhead();
+    };
+    if (m_services.scheduleAhead)
+        m_services.scheduleAhead(aheadDelay, std::move(step));
+    else
+        QTimer::singleShot(aheadDelay, Qt::CoarseTimer, this, std::move(step));
+}
+
+void StopSummaryController::prepareAhead()
+{
+    if (m_spare)
+        return;
+    auto* spare = new StopSummaryView(cardOptions());
+    spare->makeWindowAhead();
+    m_spare = spare;
+}
+
+void StopSummaryController::dropSpare()
+{
+    delete m_spare.data();
+    scheduleAhead();
+}
+
+StopSummaryView* StopSummaryController::takeSpare()
+{
+    StopSummaryView* spare = std::exchange(m_spare, nullptr);
+    if (!spare)
+        return nullptr;
+    // Made over another compositing state its surface would be the wrong one.
+    const CardSurface surface
+        = m_services.workspace.hasCompositingManager() ? CardSurface::translucent : CardSurface::opaque;
+    if (spare->surface() != surface) {
+        delete spare;
+        return nullptr;
+    }
+    return spare;
 }
 
 std::optional<QString> StopSummaryController::deliveredNote(const QString& typed)
@@ -74,15 +156,17 @@ void StopSummaryController::show(const Session& session, const Skill& skill, int
             self->finish(self->typedNote());
     });
 
-    TopRightCard::Options card;
-    card.workspace = &m_services.workspace;
-    card.slot = &m_slot;
-    card.availableArea = m_services.availableArea;
     const StopSummaryView::Environment environment { m_services.settings.durationStyle(),
         m_services.workspace.reduceMotion() };
-    auto* panel = new StopSummaryView(StopSummaryView::Content { session, skill, newHours, carrySeconds, isFirstSession,
-                                          showHotkeyHint, spotlightNote },
-        environment, std::move(card));
+    StopSummaryView::Content content { session, skill, newHours, carrySeconds, isFirstSession, showHotkeyHint,
+        spotlightNote };
+    // The window made ahead when there is one, so that the card is only mapped; the next is made later.
+    StopSummaryView* panel = takeSpare();
+    if (panel)
+        panel->setContent(std::move(content), environment);
+    else
+        panel = new StopSummaryView(std::move(content), environment, cardOptions());
+    scheduleAhead();
     connect(panel, &StopSummaryView::interacted, this, [this] { disarm(); });
     connect(panel, &StopSummaryView::doneRequested, this, &StopSummaryController::doneRequested);
     // Closed now whatever becomes of the note: its owner writes it, or keeps it and says so.

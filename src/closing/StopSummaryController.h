@@ -39,10 +39,15 @@ public:
         TopRightCardSlot* slot = nullptr; // null: `TopRightCardSlot::shared()`
         TopRightCard::AvailableArea availableArea = {}; // empty: the main screen's
         DelayScheduler schedule = {}; // empty: a precise single-shot timer owned by the controller
+        // When the next card's window is made ahead; empty: a single-shot timer owned by the controller.
+        DelayScheduler scheduleAhead = {};
     };
 
     static constexpr std::chrono::milliseconds autoCloseDelay { 20'000 };
     static constexpr std::chrono::milliseconds spotlightAutoCloseDelay { 45'000 };
+    // After the controller is made, after each card and after the screens change: clear of the stop ceremony's end
+    // (0.85 s) and of the windows it makes ahead, each its own step.
+    static constexpr std::chrono::milliseconds aheadDelay { 2'000 };
 
     explicit StopSummaryController(Services services, QObject* parent = nullptr);
     ~StopSummaryController() override;
@@ -55,6 +60,11 @@ public:
 
     // The card on screen, if any.
     StopSummaryView* panel() const { return m_panel; }
+    // The next card, empty, its window made ahead and not shown; none until it is made, or after the screens or
+    // the compositing changed.
+    StopSummaryView* spare() const { return m_spare; }
+    // Makes the spare now when there is none.
+    void prepareAhead();
     // Whether the automatic close is still armed.
     bool isCountingDown() const { return m_armedTimer.has_value(); }
 
@@ -74,10 +84,18 @@ private:
     std::optional<QString> typedNote() const;
     void arm(std::chrono::milliseconds delay);
     void disarm() { m_armedTimer.reset(); }
+    TopRightCard::Options cardOptions() const;
+    StopSummaryView* takeSpare();
+    void dropSpare();
+    void scheduleAhead();
+    void watchScreen(QObject* screen);
 
     Services m_services;
     TopRightCardSlot& m_slot;
     QPointer<StopSummaryView> m_panel;
+    // Owned; a window the application has and never shows until a stop takes it.
+    QPointer<StopSummaryView> m_spare;
+    bool m_aheadScheduled = false;
     // The session whose card is open, until its `closed` is emitted.
     std::optional<Session> m_openSession;
     // The id of the armed automatic close; a step whose id is no longer here does nothing.

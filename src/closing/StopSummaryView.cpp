@@ -112,14 +112,25 @@ void paintPartialDot(QPainter& painter, const QRectF& rect, double fraction, con
 }
 
 StopSummaryView::StopSummaryView(Content content, Environment environment, TopRightCard::Options card, QWidget* parent)
+    : StopSummaryView(std::move(card), parent)
+{
+    setContent(std::move(content), environment);
+}
+
+StopSummaryView::StopSummaryView(TopRightCard::Options card, QWidget* parent)
     : TopRightCard(stopCard(std::move(card)), parent)
-    , m_content(std::move(content))
-    , m_environment(environment)
 {
     setObjectName(QStringLiteral("stopSummary"));
+    contentLayout()->setSpacing(rowSpacing);
+}
+
+void StopSummaryView::setContent(Content content, Environment environment)
+{
+    Q_ASSERT(!m_field);
+    m_content = std::move(content);
+    m_environment = environment;
     const Skill& skill = m_content.skill;
     m_skillColor = colorFromHexRGB(skill.hexRGB());
-    contentLayout()->setSpacing(rowSpacing);
 
     buildHeader(skill.name());
     buildDuration(skill.name());
@@ -138,18 +149,27 @@ StopSummaryView::StopSummaryView(Content content, Environment environment, TopRi
     // Non-activating: the window manager neither focuses a plain card as it appears nor falls back to it when
     // another window goes (the Command Center closing for it), so the keyboard stays with the application the user
     // works in. A press into the note field lifts that (`takeKeyboardForNote`).
-    if (!m_content.spotlightNote)
-        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setAcceptsFocus(m_content.spotlightNote);
+}
+
+void StopSummaryView::setAcceptsFocus(bool accepts)
+{
+    if (windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) != accepts)
+        return;
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+        return;
+    }
+    // Changed on the window as it is (one made ahead, or a card the user clicks into): the widget's own setter
+    // would hide and remake it.
+    overrideWindowFlags(windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !accepts));
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
 }
 
 void StopSummaryView::takeKeyboardForNote()
 {
-    if (windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
-        // Changed on the window as it is: the widget's own setter would hide and remake it.
-        overrideWindowFlags(windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
-        if (QWindow* window = windowHandle())
-            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-    }
+    setAcceptsFocus(true);
     activateWindow();
 }
 

@@ -85,6 +85,10 @@ public:
 
     explicit StopSummaryView(
         Content content, Environment environment = {}, TopRightCard::Options card = {}, QWidget* parent = nullptr);
+    // A plain card without its content yet, whose window may be made ahead of the stop it is for; `setContent`
+    // gives it what it shows, once.
+    explicit StopSummaryView(TopRightCard::Options card, QWidget* parent = nullptr);
+    void setContent(Content content, Environment environment);
 
     // The glow of a spotlighted card between its two ends: 0 faint (0.55, 0.45, 9), 1 strong (0.95, 0.85, 18).
     static CardGlow glowAt(const QColor& color, qreal level);
@@ -129,6 +133,7 @@ private:
     void buildResult();
     void buildNote();
     void takeKeyboardForNote();
+    void setAcceptsFocus(bool accepts);
     void buildFooter();
     void noteEdited();
     void refreshNoteState();

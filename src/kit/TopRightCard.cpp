@@ -113,6 +113,17 @@ bool TopRightCard::present()
     return true;
 }
 
+void TopRightCard::makeWindowAhead()
+{
+    if (testAttribute(Qt::WA_WState_Created))
+        return;
+    // What `show` would do first.
+    create();
+    // The property is read as the window is mapped; `present` asks again once it is.
+    if (m_workspace)
+        m_workspace->keepOnEveryDesktop(winId());
+}
+
 void TopRightCard::place()
 {
     const std::optional<QRect> area = availableArea();

@@ -82,6 +82,10 @@ public:
     // Sizes the window to its content, puts it in its place and shows it without activating it. False, showing
     // nothing, when there is no screen.
     bool present();
+    // Makes the native window now, unmapped, so that `present` only maps it: on X the window's making (with the
+    // application's icon converted and sent) held the UI thread 8-17 ms at a stop. The window is asked to be on
+    // every desktop already, which also learns the desktop's atoms before the first card.
+    void makeWindowAhead();
     // Moves the window to its place for its present size; nothing without a screen.
     void place();
     // Takes the height of its content at the card's width.

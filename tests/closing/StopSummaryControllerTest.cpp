@@ -3,6 +3,7 @@
 #include "kit/TopRightCardSlot.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeWorkspace.h"
+#include "support/NativeWindowsMade.h"
 #include "support/TestEnvironment.h"
 #include "tracking/Session.h"
 #include "tracking/Skill.h"
@@ -75,6 +76,12 @@ public:
         for (Delayed& step : due)
             step.step();
     }
+    void runAhead()
+    {
+        std::vector<Delayed> due = std::exchange(ahead, {});
+        for (Delayed& step : due)
+            step.step();
+    }
     int visibleCards() const
     {
         int count = 0;
@@ -90,6 +97,7 @@ public:
     TopRightCardSlot slot;
     std::optional<QRect> screen = QRect(0, 24, 1440, 876);
     std::vector<Delayed> delayed;
+    std::vector<Delayed> ahead; // the next card's window made ahead
     int resolvedPosts = 0;
     std::unique_ptr<StopSummaryController> controller
         = std::make_unique<StopSummaryController>(StopSummaryController::Services {
@@ -99,6 +107,9 @@ public:
             [this] { return screen; },
             [this](std::chrono::milliseconds delay, std::function<void()> step) {
                 delayed.push_back({ delay, std::move(step) });
+            },
+            [this](std::chrono::milliseconds delay, std::function<void()> step) {
+                ahead.push_back({ delay, std::move(step) });
             },
         });
     QSignalSpy closes { controller.get(), &AbstractStopSummaryController::closed };
@@ -457,4 +468,98 @@ TEST_F(StopSummaryControllerTest, ACardOutlivingItsControllerDoesNothing)
         card->doneButton()->click();
     EXPECT_TRUE(closes.empty());
     EXPECT_EQ(resolvedPosts, 0);
+}
+
+// The next card's window is made ahead, unshown, so that a stop only maps it: no native window is made as a card
+// comes, the first card of a run or one that comes while another is up alike. Filled and presented, it is the card a
+// fresh one is: the same place, size, flags and pixels.
+TEST_F(StopSummaryControllerTest, ACardMadeAheadIsOnlyMappedAndIsTheCardAFreshOneIs)
+{
+    for (bool spotlight : { false, true }) {
+        SCOPED_TRACE(spotlight ? "spotlighted" : "plain");
+        runAhead();
+        QPointer<StopSummaryView> spare = controller->spare();
+        ASSERT_NE(spare, nullptr) << "made ahead once the controller is made, and after each card";
+        EXPECT_TRUE(spare->testAttribute(Qt::WA_WState_Created));
+        EXPECT_FALSE(spare->isVisible());
+        EXPECT_EQ(visibleCards(), spotlight ? 1 : 0) << "the plain card is still up when the spotlighted one comes";
+
+        const test::NativeWindowsMade made;
+        showCard(spotlight);
+        StopSummaryView* card = controller->panel();
+        ASSERT_EQ(card, spare.data());
+        EXPECT_EQ(made.count, 0) << "a native window was made as the card came";
+        EXPECT_EQ(controller->spare(), nullptr);
+        EXPECT_EQ(visibleCards(), 1);
+        ASSERT_EQ(ahead.size(), 1u) << "the next one is made later";
+        EXPECT_EQ(ahead[0].delay, StopSummaryController::aheadDelay);
+        // Asked again once mapped: a window manager forgets a withdrawn window's desktop.
+        ASSERT_FALSE(workspace.onEveryDesktop.empty());
+        EXPECT_EQ(workspace.onEveryDesktop.back(), card->winId());
+
+        TopRightCard::Options options;
+        options.workspace = &workspace;
+        options.slot = &slot;
+        options.availableArea = [this] { return screen; };
+        StopSummaryView fresh(card->content(), {}, std::move(options));
+        ASSERT_TRUE(fresh.present());
+        EXPECT_EQ(card->geometry(), fresh.geometry());
+        EXPECT_EQ(card->windowFlags(), fresh.windowFlags());
+        // The window's own flags too: the plain card's window takes no focus, the spotlighted one's does.
+        EXPECT_EQ(card->windowHandle()->flags(), fresh.windowHandle()->flags());
+        EXPECT_EQ(card->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus), !spotlight);
+        EXPECT_EQ(card->surface(), fresh.surface());
+        EXPECT_EQ(card->grab().toImage(), fresh.grab().toImage());
+        fresh.hide();
+    }
+    controller->closeSavingNote();
+}
+
+// A window made for another compositing state, or for the screens as they were, is not used: the card is made at its
+// stop as before, and the next is made ahead again.
+TEST_F(StopSummaryControllerTest, ACardMadeAheadForOtherScreensOrAnotherSurfaceIsNotUsed)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        { "the compositing manager came", [this] { workspace.composites = !workspace.composites; } },
+        { "the main screen changed", [] { emit qApp->primaryScreenChanged(QGuiApplication::primaryScreen()); } },
+        { "a screen's resolution changed",
+            [] { emit QGuiApplication::primaryScreen()->logicalDotsPerInchChanged(96); } },
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        runAhead();
+        QPointer<StopSummaryView> spare = controller->spare();
+        ASSERT_NE(spare, nullptr);
+        c.change();
+        const test::NativeWindowsMade made;
+        showCard();
+        EXPECT_TRUE(spare.isNull()) << "the window made ahead is kept";
+        ASSERT_NE(controller->panel(), nullptr);
+        EXPECT_EQ(made.count, 1);
+        const bool composites = workspace.hasCompositingManager();
+        EXPECT_EQ(controller->panel()->surface(), composites ? CardSurface::translucent : CardSurface::opaque);
+        EXPECT_FALSE(ahead.empty()) << "none made ahead again";
+        controller->closeSavingNote();
+    }
+}
+
+// Quitting with a window made ahead takes it away with the controller; its step, still scheduled, then does nothing.
+TEST_F(StopSummaryControllerTest, AWindowMadeAheadGoesWithTheController)
+{
+    runAhead();
+    const QPointer<StopSummaryView> spare = controller->spare();
+    ASSERT_NE(spare, nullptr);
+    showCard();
+    ASSERT_EQ(ahead.size(), 1u);
+    std::function<void()> next = ahead.front().step;
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype before = QApplication::topLevelWidgets().size();
+    next();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << "a window made ahead for no controller";
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<StopSummaryView*>(widget), nullptr) << "a card outlived its controller";
 }
