@@ -71,6 +71,9 @@ public:
         bool idlePrompt, std::optional<SkillChipLayout> chipLayout, bool showAddRow, QWidget* parent = nullptr);
     ~NotchCapsuleView() override;
 
+    // Makes the native window now, unmapped, as showing it would first: a capsule built ahead is then only mapped.
+    void makeWindowAhead() { create(); }
+
     // Allows editing skills from the chips (the idle prompt built by the model); off until set.
     void setSkillEditable(bool editable);
 

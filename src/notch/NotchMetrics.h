@@ -19,6 +19,7 @@ struct NotchScreen {
     std::optional<QRectF> auxiliaryTopRight;
 
     static NotchScreen of(const QScreen& screen);
+    friend bool operator==(const NotchScreen&, const NotchScreen&) = default;
 };
 
 // The geometry of the notch, of the capsule that grows out of it and of the window that carries the capsule, for

@@ -20,6 +20,7 @@ NotchStatusController::NotchStatusController(Services services, QObject* parent)
         if (m_capsule && m_lastArgs)
             present(*m_lastArgs);
     });
+    m_idleAheadWork = m_services.clock.createTimer(this, [this] { prepareIdleAhead(); });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
             watchScreen(screen);
@@ -35,7 +36,9 @@ NotchStatusController::NotchStatusController(Services services, QObject* parent)
 NotchStatusController::~NotchStatusController()
 {
     m_repositionWork->stop();
+    m_idleAheadWork->stop();
     delete m_capsule.data();
+    delete m_idleAhead.view.data();
 }
 
 void NotchStatusController::watchScreen(QObject* screen)
@@ -84,6 +87,8 @@ void NotchStatusController::show(const TrackerCore& tracker, const Skill& skill,
     present(PresentArgs { &tracker, skill, skills, false });
     if (flash && m_capsule)
         m_capsule->beginSessionFlash(sessionFlashHold);
+    if (m_capsule)
+        m_idleAheadWork->start(idleAheadDelay, false);
 }
 
 void NotchStatusController::showIdlePrompt(
@@ -100,6 +105,11 @@ void NotchStatusController::retag(const Skill& skill, bool flash)
         m_capsule->retag(skill, flash);
     if (m_lastArgs)
         m_lastArgs->skill = skill;
+    // The idle card after this session shows the new skill: built again, later.
+    if (m_idleAhead.view && m_idleAhead.args.skill != skill) {
+        dropIdleAhead();
+        m_idleAheadWork->start(idleAheadDelay, false);
+    }
 }
 
 void NotchStatusController::hide()
@@ -124,6 +134,11 @@ NotchCapsuleView* NotchStatusController::capsule() const
     return m_capsule.data();
 }
 
+NotchCapsuleView* NotchStatusController::idleAhead() const
+{
+    return m_idleAhead.view.data();
+}
+
 bool NotchStatusController::isRebuildPending() const
 {
     return m_repositionWork->isActive();
@@ -131,9 +146,19 @@ bool NotchStatusController::isRebuildPending() const
 
 void NotchStatusController::screensChanged()
 {
+    // Built for the screens as they were; the next is built after the capsule's own rebuild.
+    if (m_idleAhead.view) {
+        dropIdleAhead();
+        m_idleAheadWork->start(rebuildDelay + idleAheadDelay, false);
+    }
     if (!m_capsule)
         return;
     m_repositionWork->start(rebuildDelay, false);
+}
+
+bool NotchStatusController::compositing() const
+{
+    return !m_services.workspace || m_services.workspace->hasCompositingManager();
 }
 
 void NotchStatusController::present(PresentArgs args)
@@ -142,6 +167,30 @@ void NotchStatusController::present(PresentArgs args)
     const std::optional<NotchScreen> screen = chooseScreen(currentScreens());
     if (!screen)
         return;
+    // The idle card after a stop was built ahead with its window, so that the stop only maps it.
+    NotchCapsuleView* view = args.idlePrompt ? takeIdleAhead(args, *screen) : nullptr;
+    if (!view)
+        view = build(args, *screen);
+    // The storage error may have come or gone since it was built.
+    applyToolTip(*view, args.tracker.data(), args.idlePrompt, args.skills.size());
+    view->show();
+
+    m_capsule = view;
+    m_lastArgs = std::move(args);
+}
+
+void NotchStatusController::applyToolTip(
+    NotchCapsuleView& view, const TrackerCore* tracker, bool idlePrompt, qsizetype skillCount)
+{
+    // While nothing can be saved (a marker that cannot be written leaves the session without its crash
+    // protection) the capsule's tool tip says so under its own words, for as long as the error stands.
+    const std::optional<QString> error = tracker ? tracker->storageError() : std::nullopt;
+    const QString text = toolTip(idlePrompt, skillCount);
+    view.setToolTip(error ? text + QLatin1Char('\n') + *error : text);
+}
+
+NotchCapsuleView* NotchStatusController::build(const PresentArgs& args, const NotchScreen& screen)
+{
     const bool showAddRow = args.idlePrompt && args.skills.size() < Skill::maxCount;
     std::optional<SkillChipLayout> layout;
     qreal extraHeight = 0;
@@ -150,10 +199,10 @@ void NotchStatusController::present(PresentArgs args)
         if (!layout->items.isEmpty())
             extraHeight = layout->size.height() + 14 + (showAddRow ? 45 : 0);
     }
-    const NotchMetrics metrics(*screen, extraHeight);
+    const NotchMetrics metrics(screen, extraHeight);
 
     NotchCapsuleView::Services services { m_services.clock, m_services.durationStyle, m_services.pointerLocation,
-        !m_services.workspace || m_services.workspace->hasCompositingManager(), m_services.zoneWatch };
+        compositing(), m_services.zoneWatch };
     if (const Workspace* workspace = m_services.workspace) {
         services.inputRegion = [workspace](QWidget& window, const QRegion& region) {
             // Not before the native window is made, with the flags it is shown with.
@@ -174,7 +223,7 @@ void NotchStatusController::present(PresentArgs args)
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->setFocusPolicy(Qt::NoFocus);
     view->setWindowTitle(QStringLiteral("forvale"));
-    view->setGeometry(metrics.windowFrame(*screen).toAlignedRect());
+    view->setGeometry(metrics.windowFrame(screen).toAlignedRect());
     // What the user asks of the capsule goes out as this controller's requests, by the kind of capsule; a capsule
     // fading out after `hide` still tells its clicks, as the model expects.
     if (args.idlePrompt) {
@@ -188,20 +237,55 @@ void NotchStatusController::present(PresentArgs args)
         connect(view, &NotchCapsuleView::tapped, this, &NotchStatusController::stopRequested);
         connect(view, &NotchCapsuleView::skillPicked, this, &NotchStatusController::skillPicked);
     }
-    // While nothing can be saved (a marker that cannot be written leaves the session without its crash
-    // protection) the capsule's tool tip says so under its own words, for as long as the error stands.
-    const auto showToolTip = [view, tracker = args.tracker, idlePrompt = args.idlePrompt, count = args.skills.size()] {
-        const std::optional<QString> error = tracker ? tracker->storageError() : std::nullopt;
-        const QString text = toolTip(idlePrompt, count);
-        view->setToolTip(error ? text + QLatin1Char('\n') + *error : text);
-    };
-    showToolTip();
-    if (args.tracker)
-        connect(args.tracker.data(), &TrackerCore::storageErrorChanged, view, showToolTip);
-    view->show();
+    applyToolTip(*view, args.tracker.data(), args.idlePrompt, args.skills.size());
+    if (args.tracker) {
+        connect(args.tracker.data(), &TrackerCore::storageErrorChanged, view,
+            [view, tracker = args.tracker, idlePrompt = args.idlePrompt, count = args.skills.size()] {
+                applyToolTip(*view, tracker.data(), idlePrompt, count);
+            });
+    }
+    return view;
+}
 
-    m_capsule = view;
-    m_lastArgs = std::move(args);
+void NotchStatusController::prepareIdleAhead()
+{
+    // Only while a session's capsule is up: its stop brings the idle card back.
+    if (!m_capsule || !m_lastArgs || m_lastArgs->idlePrompt)
+        return;
+    const std::optional<NotchScreen> screen = chooseScreen(currentScreens());
+    if (!screen)
+        return;
+    PresentArgs args { m_lastArgs->tracker, m_lastArgs->skill, m_lastArgs->skills, true };
+    if (idleAheadFits(args, *screen))
+        return;
+    dropIdleAhead();
+    NotchCapsuleView* view = build(args, *screen);
+    view->makeWindowAhead();
+    m_idleAhead = IdleAhead { view, std::move(args), *screen, compositing() };
+}
+
+NotchCapsuleView* NotchStatusController::takeIdleAhead(const PresentArgs& args, const NotchScreen& screen)
+{
+    const bool fits = idleAheadFits(args, screen);
+    IdleAhead ahead = std::exchange(m_idleAhead, IdleAhead {});
+    if (fits)
+        return ahead.view.data();
+    delete ahead.view.data();
+    return nullptr;
+}
+
+bool NotchStatusController::idleAheadFits(const PresentArgs& args, const NotchScreen& screen) const
+{
+    // The tracker, the skills and the screen make the card what it is; a compositing manager that came or went
+    // would want the other surface.
+    return m_idleAhead.view && m_idleAhead.args.tracker == args.tracker && m_idleAhead.args.skill == args.skill
+        && m_idleAhead.args.skills == args.skills && m_idleAhead.screen == screen
+        && m_idleAhead.compositing == compositing();
+}
+
+void NotchStatusController::dropIdleAhead()
+{
+    delete std::exchange(m_idleAhead, IdleAhead {}).view.data();
 }
 
 void NotchStatusController::dismiss(bool animated)

@@ -35,6 +35,9 @@ public:
     static constexpr double idleFlashHold = 1.6;
     static constexpr double rebuildDelay = 0.7; // after the last of a burst of screen changes
     static constexpr qreal maxChipRowWidth = 420;
+    // After a session's capsule is shown, the idle card its stop brings back is built with its window, unshown:
+    // after the start ceremony's end (3.2 s) and the windows it makes ahead then.
+    static constexpr double idleAheadDelay = 4.5;
 
     // The screens in the system's order and which of them is the main one (-1: none).
     struct ScreenList {
@@ -81,11 +84,30 @@ public:
     static QString toolTip(bool idlePrompt, qsizetype skillCount);
 
     NotchCapsuleView* capsule() const;
+    // The idle card built ahead for the session's stop, its window made and not shown; none while idle, and until
+    // `idleAheadDelay` after a session's capsule, a retag or a screen change.
+    NotchCapsuleView* idleAhead() const;
     const std::optional<PresentArgs>& lastArgs() const { return m_lastArgs; }
     bool isRebuildPending() const;
 
 private:
+    // The idle card built ahead, with what it was built for.
+    struct IdleAhead {
+        QPointer<NotchCapsuleView> view;
+        PresentArgs args;
+        NotchScreen screen;
+        bool compositing = true;
+    };
+
     void present(PresentArgs args);
+    NotchCapsuleView* build(const PresentArgs& args, const NotchScreen& screen);
+    static void applyToolTip(NotchCapsuleView& view, const TrackerCore* tracker, bool idlePrompt, qsizetype skillCount);
+    bool compositing() const;
+    // The idle card built ahead when it is the one `args` asks for on `screen`; else none, and it goes.
+    NotchCapsuleView* takeIdleAhead(const PresentArgs& args, const NotchScreen& screen);
+    bool idleAheadFits(const PresentArgs& args, const NotchScreen& screen) const;
+    void prepareIdleAhead();
+    void dropIdleAhead();
     void dismiss(bool animated);
     ScreenList currentScreens() const;
     void watchScreen(QObject* screen);
@@ -94,6 +116,8 @@ private:
     QPointer<NotchCapsuleView> m_capsule;
     std::optional<PresentArgs> m_lastArgs;
     MotionTimer* m_repositionWork = nullptr;
+    IdleAhead m_idleAhead;
+    MotionTimer* m_idleAheadWork = nullptr;
 };
 
 } // namespace forvale

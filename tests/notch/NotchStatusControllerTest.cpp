@@ -7,6 +7,7 @@
 #include "support/FakeMotionClock.h"
 #include "support/FakePointerZoneWatch.h"
 #include "support/FakeWorkspace.h"
+#include "support/NativeWindowsMade.h"
 #include "support/TestEnvironment.h"
 #include "tracking/TrackerCore.h"
 
@@ -414,4 +415,162 @@ TEST(NotchStatusControllerScale, TheStripReachesTheDesktopInPixelsAtEveryScale)
         EXPECT_TRUE(QRectF(pixels).contains(scaled)) << "the strip's points are covered whole";
         EXPECT_TRUE(scaled.adjusted(-1, -1, 1, 1).contains(QRectF(pixels))) << "and nothing beyond their pixels";
     }
+}
+
+namespace {
+
+// A capsule controller on one plain screen, over a compositing manager or not.
+struct CapsuleRig {
+    explicit CapsuleRig(bool compositing)
+    {
+        workspace.composites = compositing;
+        workspace.limitsInput = true;
+    }
+    void showSession() { controller.show(tracker, skills(3).value(0), skills(3), false); }
+    void showIdle(const QList<Skill>& list = skills(3))
+    {
+        controller.showIdlePrompt(tracker, list.value(0), list, false);
+    }
+
+    test::FakeClock clock;
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
+    test::FakeMotionClock motion;
+    test::FakeWorkspace workspace;
+    test::FakePointerZoneWatch watch;
+    NotchStatusController::ScreenList screens { { plain(0) }, 0 };
+    NotchStatusController controller { NotchStatusController::Services { motion, [] { return DurationStyle(); },
+        [this] { return screens; }, [](const QWidget&) { return std::optional<QPointF>(); }, &workspace, &watch } };
+};
+
+} // namespace
+
+// A stop brings the idle card back: built ahead during the session with its native window, unshown, it is only mapped
+// then. Shown, it is the card a fresh one is: its place, flags, input region or watched strip, and pixels, collapsed
+// and expanded.
+TEST(NotchStatusControllerAhead, TheIdleCardAfterAStopIsOnlyMappedAndIsTheCardAFreshOneIs)
+{
+    for (const bool compositing : { true, false }) {
+        SCOPED_TRACE(compositing ? "with a compositing manager" : "without one");
+        CapsuleRig rig(compositing);
+        rig.showSession();
+        rig.motion.advance(NotchStatusController::idleAheadDelay - 0.1);
+        EXPECT_EQ(rig.controller.idleAhead(), nullptr) << "built during the start ceremony";
+        rig.motion.advance(0.1);
+        const QPointer<NotchCapsuleView> ahead = rig.controller.idleAhead();
+        ASSERT_NE(ahead, nullptr);
+        EXPECT_TRUE(ahead->testAttribute(Qt::WA_WState_Created));
+        EXPECT_FALSE(ahead->isVisible());
+        EXPECT_TRUE(ahead->isIdlePrompt());
+
+        // The stop, as the model does it.
+        rig.controller.hide();
+        const test::NativeWindowsMade made;
+        rig.showIdle();
+        ASSERT_EQ(rig.controller.capsule(), ahead.data());
+        EXPECT_EQ(made.count, 0) << "a native window was made as the idle card came";
+        EXPECT_EQ(rig.controller.idleAhead(), nullptr);
+        const QList<QRegion> aheadRegions = rig.workspace.inputRegions;
+        const QRect aheadZone = rig.watch.zone;
+
+        CapsuleRig fresh(compositing);
+        fresh.showIdle();
+        NotchCapsuleView* card = fresh.controller.capsule();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(ahead->geometry(), card->geometry());
+        EXPECT_EQ(ahead->isVisible(), card->isVisible());
+        EXPECT_EQ(ahead->mask(), card->mask());
+        EXPECT_EQ(ahead->windowFlags(), card->windowFlags());
+        EXPECT_EQ(ahead->toolTip(), card->toolTip());
+        if (compositing) {
+            ASSERT_FALSE(aheadRegions.isEmpty());
+            ASSERT_FALSE(fresh.workspace.inputRegions.isEmpty());
+            EXPECT_EQ(aheadRegions.last(), fresh.workspace.inputRegions.last());
+            EXPECT_EQ(ahead->windowHandle()->flags(), card->windowHandle()->flags());
+        } else {
+            EXPECT_EQ(aheadZone, fresh.watch.zone);
+        }
+        ahead->expand();
+        card->expand();
+        rig.motion.advanceInFrames(1);
+        fresh.motion.advanceInFrames(1);
+        EXPECT_EQ(ahead->geometry(), card->geometry());
+        EXPECT_EQ(ahead->mask(), card->mask());
+        EXPECT_EQ(ahead->grab().toImage(), card->grab().toImage());
+        rig.controller.hide();
+        fresh.controller.hide();
+        rig.motion.advanceInFrames(1);
+        fresh.motion.advanceInFrames(1);
+    }
+}
+
+// The idle card built ahead is the one for the session's skill, its skills and the screens as they were: a retag
+// builds it again later; skills changed since, or the screens, and the stop builds its own as before.
+TEST(NotchStatusControllerAhead, AnIdleCardBuiltForAnotherSkillOrScreenIsNotShown)
+{
+    const Skill switched(QStringLiteral("new"), QStringLiteral("Switched"), 0x30D158);
+    const struct {
+        const char* name;
+        std::function<void(CapsuleRig&)> change;
+        QList<Skill> idleSkills;
+    } cases[] = {
+        { "the skills changed", [](CapsuleRig&) {}, skills(4) },
+        { "the screens changed",
+            [](CapsuleRig& rig) {
+                rig.screens = { { plain(0), notched(1920) }, 0 };
+                rig.controller.screensChanged();
+            },
+            skills(3) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapsuleRig rig(true);
+        rig.showSession();
+        rig.motion.advance(NotchStatusController::idleAheadDelay);
+        const QPointer<NotchCapsuleView> ahead = rig.controller.idleAhead();
+        ASSERT_NE(ahead, nullptr);
+        c.change(rig);
+        rig.controller.hide();
+        const test::NativeWindowsMade made;
+        rig.showIdle(c.idleSkills);
+        ASSERT_NE(rig.controller.capsule(), nullptr);
+        EXPECT_NE(rig.controller.capsule(), ahead.data());
+        EXPECT_EQ(made.count, 1);
+        EXPECT_TRUE(ahead.isNull()) << "the card built ahead is kept";
+        EXPECT_EQ(rig.controller.capsule()->metrics().hasNotch(), rig.screens.screens.size() > 1);
+        rig.controller.hide();
+        rig.motion.advanceInFrames(1);
+    }
+
+    CapsuleRig rig(true);
+    rig.showSession();
+    rig.motion.advance(NotchStatusController::idleAheadDelay);
+    const QPointer<NotchCapsuleView> before = rig.controller.idleAhead();
+    ASSERT_NE(before, nullptr);
+    rig.controller.retag(switched, true);
+    EXPECT_TRUE(before.isNull());
+    rig.motion.advance(NotchStatusController::idleAheadDelay);
+    ASSERT_NE(rig.controller.idleAhead(), nullptr);
+    EXPECT_EQ(rig.controller.idleAhead()->skill(), switched);
+    rig.controller.hide();
+    rig.motion.advanceInFrames(1);
+}
+
+// At rest (idle, or after the controller is gone) no idle card waits built: one at most, only during a session.
+TEST(NotchStatusControllerAhead, NoIdleCardIsBuiltAheadAtRestOrOutlivesTheController)
+{
+    QPointer<NotchCapsuleView> ahead;
+    {
+        CapsuleRig rig(true);
+        rig.showIdle();
+        rig.motion.advance(2 * NotchStatusController::idleAheadDelay);
+        EXPECT_EQ(rig.controller.idleAhead(), nullptr) << "built ahead while idle";
+        rig.showSession();
+        rig.motion.advance(3 * NotchStatusController::idleAheadDelay);
+        ahead = rig.controller.idleAhead();
+        ASSERT_NE(ahead, nullptr);
+        rig.controller.hide();
+        rig.motion.advanceInFrames(1);
+    }
+    EXPECT_TRUE(ahead.isNull());
 }
