@@ -1,8 +1,9 @@
 // The window a stop brings up, as a stop brings it up on a real X display: a top-right card made, given the
 // application's icon as its native window is made, placed, mapped and kept on every desktop through the workspace
 // the application runs with. Times `present()` alone, the part the UI thread holds while the hot key's stop waits;
-// the card is painted and taken away again between rounds. Needs an X display with a window manager, e.g.
-// scripts/desktop's:
+// the card is painted and taken away again between rounds. The argument 1 makes the card's window ahead, unshown, as
+// the stop card's controller does, so that `present()` only maps it; 0 makes it in `present()`, as before. Needs an X
+// display with a window manager, e.g. scripts/desktop's:
 //   DISPLAY=:42 QT_QPA_PLATFORM=xcb build/benchmarks/forvale_benchmarks --benchmark_filter=TopRightCardPresented
 
 #include "WidgetApplication.h"
@@ -51,6 +52,10 @@ void BM_TopRightCardPresented(benchmark::State& state)
         TopRightCard::Options options;
         options.workspace = &workspace;
         auto card = std::make_unique<TopRightCard>(std::move(options));
+        if (state.range(0) == 1) {
+            card->makeWindowAhead();
+            settle(50);
+        }
         card->contentLayout()->addWidget(new QLabel(QStringLiteral("25 minutes of building"), card.get()));
         state.ResumeTiming();
 
@@ -70,4 +75,4 @@ void BM_TopRightCardPresented(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TopRightCardPresented)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_TopRightCardPresented)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
