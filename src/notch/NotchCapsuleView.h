@@ -71,8 +71,13 @@ public:
         bool idlePrompt, std::optional<SkillChipLayout> chipLayout, bool showAddRow, QWidget* parent = nullptr);
     ~NotchCapsuleView() override;
 
-    // Makes the native window now, unmapped, as showing it would first: a capsule built ahead is then only mapped.
-    void makeWindowAhead() { create(); }
+    // Makes the native window now, unmapped, and polishes the widgets, as showing it would first: a capsule built
+    // ahead is then only mapped.
+    void makeWindowAhead()
+    {
+        create();
+        ensurePolished();
+    }
 
     // Allows editing skills from the chips (the idle prompt built by the model); off until set.
     void setSkillEditable(bool editable);

@@ -36,8 +36,8 @@ public:
     static constexpr double rebuildDelay = 0.7; // after the last of a burst of screen changes
     static constexpr qreal maxChipRowWidth = 420;
     // After a session's capsule is shown, the idle card its stop brings back is built with its window, unshown:
-    // after the start ceremony's end (3.2 s) and the windows it makes ahead then.
-    static constexpr double idleAheadDelay = 4.5;
+    // after the start ceremony's end (3.2 s) and the windows it makes ahead 0.25 s later.
+    static constexpr double idleAheadDelay = 3.7;
 
     // The screens in the system's order and which of them is the main one (-1: none).
     struct ScreenList {

@@ -460,6 +460,7 @@ TEST(NotchStatusControllerAhead, TheIdleCardAfterAStopIsOnlyMappedAndIsTheCardAF
         const QPointer<NotchCapsuleView> ahead = rig.controller.idleAhead();
         ASSERT_NE(ahead, nullptr);
         EXPECT_TRUE(ahead->testAttribute(Qt::WA_WState_Created));
+        EXPECT_TRUE(ahead->testAttribute(Qt::WA_WState_Polished)) << "left for the stop to do";
         EXPECT_FALSE(ahead->isVisible());
         EXPECT_TRUE(ahead->isIdlePrompt());
 
