@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegion>
 #include <QScreen>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -101,7 +102,8 @@ public:
             QObject::connect(&window, &QObject::destroyed, qGuiApp, [this, id, connection] { forget(id, connection); });
         }
         const qreal ratio = window.devicePixelRatioF();
-        const Pending next { 0, int(2 * ratio), int(6 * ratio) };
+        const int cell = CeremonyHost::markerArea.height();
+        const Pending next { 0, int(cell / 2 * ratio), int((cell + cell / 2) * ratio) };
         const xcb_get_image_cookie_t cookie
             = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(id), 0,
                 static_cast<int16_t>(next.first), static_cast<uint16_t>(next.second + 1), 1, ~0u);
@@ -402,6 +404,13 @@ void CeremonyHost::awaitCaughtUp(CeremonyOverlayWindow* window, qint64 startMs, 
         m_learnedLead = marker->leadMs;
         check->stop();
         check->deleteLater();
+        // The frames already on their way to the display still carry the marker (4 to 9 of them, until the page's
+        // first frame after it hears it is seen comes): its cells are cut out of the window's shape first, which
+        // the compositing manager honours, so the native plate beneath shows there instead. The cut stays until the
+        // window goes: the X server hands back nothing of a window outside its shape, so when the marker has gone
+        // cannot be seen, and what the window's own pixels held there is the marker again once the cut is undone,
+        // until its next frame is put there.
+        window->setMask(QRegion(window->rect()) - markerArea);
         window->setWindowOpacity(1);
         window->raise();
         if (window->content())

@@ -58,6 +58,9 @@ public:
         int leadMs = 0;
         friend bool operator==(const Marker&, const Marker&) = default;
     };
+    // Where the marker is drawn, in points from the window's top left corner: two cells of `markerArea.height()`
+    // square side by side.
+    static constexpr QRect markerArea { 0, 0, 8, 4 };
     // What a window whose pixels say nothing (no X server to ask, no alpha channel) counts as showing: caught up, as
     // there is nothing to wait for.
     static constexpr Marker cannotTell { 1 << 24, 0 };

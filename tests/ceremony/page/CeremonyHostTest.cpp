@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QPalette>
+#include <QRegion>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -244,6 +249,9 @@ TEST(CeremonyHost, APageShowsAndIsToldOfOnceTheMomentItShowsHasCaughtUp)
         EXPECT_EQ(rig.told, told);
         EXPECT_EQ(opacity(rig), step.caughtUp ? 1.0 : 0.0);
         EXPECT_EQ(rig.written.size(), step.caughtUp ? 2 : 0);
+        // Unseen, the whole window reaches the display, its marker too; shown, the marker's cells are cut out of it.
+        EXPECT_EQ(rig.host->windows()[0]->mask(),
+            step.caughtUp ? QRegion(QRect(QPoint(), leftScreen.size())) - CeremonyHost::markerArea : QRegion());
         if (step.caughtUp)
             break;
     }
@@ -256,6 +264,10 @@ TEST(CeremonyHost, APageShowsAndIsToldOfOnceTheMomentItShowsHasCaughtUp)
     EXPECT_TRUE(std::none_of(timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); }));
     post(rig, QStringLiteral("done"));
     EXPECT_EQ(rig.written.size(), 3) << "what it says once shown goes on at once";
+    // Its cells stay cut out while the window lives: nothing of them can be read through the cut, so a marker
+    // that seems gone tells nothing (and the window is no longer looked at).
+    rig.shownMarker.reset();
+    EXPECT_EQ(rig.host->windows()[0]->mask(), QRegion(QRect(QPoint(), leftScreen.size())) - CeremonyHost::markerArea);
     rig.host->receive(CeremonyHostProtocol::closeLine(3));
 
     // The next play's page starts three quarters as far ahead as the last one caught up at, before any frame of it is
@@ -274,6 +286,87 @@ TEST(CeremonyHost, APageShowsAndIsToldOfOnceTheMomentItShowsHasCaughtUp)
     rig.shownMarker = Marker { 420, 141 };
     ASSERT_TRUE(looked(rig));
     EXPECT_EQ(rig.told, QStringList({ lead.arg(188 * 3 / 4), lead.arg(560 - 420 + CeremonyHost::leadMargin.count()) }));
+}
+
+// One pixel as the X server holds it (A << 24 | R << 16 | G << 8 | B), at `x`, `y` in the display's pixels of
+// `drawable`: a window, or the root for what the screen shows.
+std::optional<quint32> serverPixel(xcb_drawable_t drawable, int x, int y)
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(x),
+                static_cast<int16_t>(y), 1, 1, ~0u),
+            nullptr),
+        &std::free);
+    if (!reply || xcb_get_image_data_length(reply.get()) < int(sizeof(quint32)))
+        return std::nullopt;
+    quint32 pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(reply.get()), sizeof pixel);
+    return pixel;
+}
+
+// The frames on their way to the display when a page is shown still carry its marker: the marker's cells are cut out
+// of the window from the reveal on, at the display's pixels (the cells the host reads there at any scale), and not
+// before, while the marker is still read. Here the X server draws the screen itself (no compositing manager), so the
+// screen shows what is beneath the cut, the root, where the page is opaque everywhere else.
+TEST(CeremonyHost, AtTheRevealTheMarkersCellsAreCutOutOfTheWindowAtEveryScale)
+{
+    const qint64 start = 1765850000000;
+    const QRgb page = qRgb(0x33, 0x66, 0xCC);
+    HostRig rig;
+    const QJsonObject configuration { { QStringLiteral("start"), double(start) }, { QStringLiteral("plate"), false } };
+    rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen }, configuration, 1000000));
+    ASSERT_EQ(rig.host->windows().size(), 1u);
+    CeremonyOverlayWindow* window = rig.host->windows()[0];
+    ASSERT_TRUE(window && window->content());
+    window->content()->setAutoFillBackground(true);
+    window->content()->setPalette(QPalette(QColor(page)));
+    window->content()->update();
+    // The marker's cells in the display's pixels.
+    const qreal ratio = window->devicePixelRatioF();
+    const QRect cut(
+        0, 0, qRound(CeremonyHost::markerArea.width() * ratio), qRound(CeremonyHost::markerArea.height() * ratio));
+    const auto windowId = static_cast<xcb_drawable_t>(window->winId());
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_drawable_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Unseen: the window holds the page's pixels at the marker's cells, where the host reads them.
+    const int cell = cut.height();
+    const QList<QPoint> readAt { QPoint(cell / 2, cell / 2), QPoint(cell + cell / 2, cell / 2) };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QPoint& at : readAt) {
+                if (serverPixel(windowId, at.x(), at.y()) != (0xFF000000u | page))
+                    return false;
+            }
+            return true;
+        },
+        10000));
+    EXPECT_EQ(window->mask(), QRegion());
+
+    const QJsonValue started = QJsonObject { { QStringLiteral("type"), QStringLiteral("started") } };
+    rig.monotonicNow = 400000;
+    rig.epochNow = start + 400;
+    QMetaObject::invokeMethod(rig.ports[0], "postMessage", Q_ARG(QJsonValue, started));
+    rig.shownMarker = CeremonyHost::Marker { 300, 200 };
+    ASSERT_TRUE(waitUntil([&] { return rig.written.size() == 1; }, 10000));
+    EXPECT_EQ(window->windowOpacity(), 1.0);
+    EXPECT_EQ(window->mask(), QRegion(window->rect()) - CeremonyHost::markerArea);
+    // What the screen shows: not the page anywhere in the cells (their corners and where the host reads), the page
+    // right beside them.
+    const auto onScreen = [&](const QPoint& at) { return serverPixel(root, at.x(), at.y()).value_or(0) & 0xFFFFFFu; };
+    for (const QPoint& at :
+        readAt + QList<QPoint> { cut.topLeft(), cut.topRight(), cut.bottomLeft(), cut.bottomRight() }) {
+        SCOPED_TRACE(at.x());
+        SCOPED_TRACE(at.y());
+        EXPECT_NE(onScreen(at), page & 0xFFFFFFu);
+    }
+    for (const QPoint& at :
+        { QPoint(cut.right() + 1, 0), QPoint(0, cut.bottom() + 1), cut.bottomRight() + QPoint(1, 1) }) {
+        SCOPED_TRACE(at.x());
+        SCOPED_TRACE(at.y());
+        EXPECT_EQ(onScreen(at), page & 0xFFFFFFu);
+    }
 }
 
 // A page that has not caught up by a little after the play's time to begin stays unseen and says nothing more: its
