@@ -308,16 +308,17 @@ std::optional<quint32> serverPixel(xcb_drawable_t drawable, int x, int y)
 
 // The frames on their way to the display when a page is shown still carry its marker: the marker's cells are cut out
 // of the window from the reveal on, at the display's pixels (the cells the host reads there at any scale), and not
-// before, while the marker is still read. Here the X server draws the screen itself (no compositing manager), so the
-// screen shows what is beneath the cut, the root, where the page is opaque everywhere else.
+// before, while the marker is still read; each screen's window at its own reveal, in its own corner. Here the X server
+// draws the screen itself (no compositing manager), so the screen shows what is beneath the cut, the root, where the
+// page is opaque everywhere else.
 TEST(CeremonyHost, AtTheRevealTheMarkersCellsAreCutOutOfTheWindowAtEveryScale)
 {
     const qint64 start = 1765850000000;
     const QRgb page = qRgb(0x33, 0x66, 0xCC);
     HostRig rig;
     const QJsonObject configuration { { QStringLiteral("start"), double(start) }, { QStringLiteral("plate"), false } };
-    rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen }, configuration, 1000000));
-    ASSERT_EQ(rig.host->windows().size(), 1u);
+    rig.host->receive(CeremonyHostProtocol::playLine(3, { leftScreen, rightScreen }, configuration, 1000000));
+    ASSERT_EQ(rig.host->windows().size(), 2u);
     CeremonyOverlayWindow* window = rig.host->windows()[0];
     ASSERT_TRUE(window && window->content());
     window->content()->setAutoFillBackground(true);
@@ -352,6 +353,13 @@ TEST(CeremonyHost, AtTheRevealTheMarkersCellsAreCutOutOfTheWindowAtEveryScale)
     ASSERT_TRUE(waitUntil([&] { return rig.written.size() == 1; }, 10000));
     EXPECT_EQ(window->windowOpacity(), 1.0);
     EXPECT_EQ(window->mask(), QRegion(window->rect()) - CeremonyHost::markerArea);
+    // The other screen's page, not yet begun, is still unseen and whole; its own corner is cut once it shows.
+    CeremonyOverlayWindow* other = rig.host->windows()[1];
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->mask(), QRegion());
+    QMetaObject::invokeMethod(rig.ports[1], "postMessage", Q_ARG(QJsonValue, started));
+    ASSERT_TRUE(waitUntil([&] { return rig.written.size() == 2; }, 10000));
+    EXPECT_EQ(other->mask(), QRegion(QRect(QPoint(), rightScreen.size())) - CeremonyHost::markerArea);
     // What the screen shows: not the page anywhere in the cells (their corners and where the host reads), the page
     // right beside them.
     const auto onScreen = [&](const QPoint& at) { return serverPixel(root, at.x(), at.y()).value_or(0) & 0xFFFFFFu; };
