@@ -978,7 +978,8 @@
     // The marker: two cells in the top left corner, 4 px square each, above the shaken stage. The first holds the
     // play's milliseconds at which the frame was drawn, the second how far ahead of them it was drawn, each as three
     // 4-bit values, one a channel, on an opaque pixel: near black, and read by the host only while the window is
-    // unseen, so the corner shows it for a frame or two at most. Cleared once the host has seen the page through.
+    // unseen; the window shows with these cells cut out, so the frames still on their way then never show it.
+    // Cleared once the host has seen the page through.
     var markerCanvas = document.createElement("canvas");
     markerCanvas.width = 2;
     markerCanvas.height = 1;
