@@ -192,9 +192,68 @@ void BM_RecapPageAheadStep(benchmark::State& state)
         = double(stepCount) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
+// The all-time recap turned onto its rhythm page, whose year map enters by its own animation: one iteration is the
+// turn from the page before it and the rhythm page's first 1.5 s in frames, each frame one step of the main thread
+// (the motion's timers that fell due, with what they queued, then the paint). The time is the longest step of the
+// iteration, the one a display's frame waits behind; "longest step ms" the longest of the run. /1: the page before
+// was read 3 s first, so the rhythm page was built and drawn ahead; /0: turned to 0.5 s after the page before
+// came, before any of that. Run it at QT_SCALE_FACTOR=1 and 2.
+void BM_RecapRhythmPageEnters(benchmark::State& state)
+{
+    if (!bench::widgetApplication()) {
+        state.SkipWithError("needs a widget application");
+        return;
+    }
+    const QDateTime now(QDate(2026, 3, 11), QTime(18, 0), QTimeZone::utc());
+    bench::RecapRig rig(twoYearsOfSessions(now), now);
+    WrappedView view(rig.services(), WrappedPeriod(WrappedPeriod::allTime));
+    view.show();
+    paintRecapPending();
+    const auto rhythm = view.deck().cards().indexOf(WrappedCard::rhythm);
+    if (rhythm < 1) {
+        state.SkipWithError("the recap has no rhythm page after another");
+        return;
+    }
+    const double read = state.range(0) == 1 ? 3 : 0.5;
+    const auto frames = [&](double seconds, std::vector<double>* steps) {
+        for (double passed = 0; passed < seconds; passed += MotionClock::frameInterval) {
+            QElapsedTimer timer;
+            timer.start();
+            rig.motion.advance(MotionClock::frameInterval);
+            paintRecapPending();
+            if (steps)
+                steps->push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    };
+    while (view.deck().index() + 1 < rhythm) {
+        view.turn(1);
+        frames(0.5, nullptr);
+    }
+    double longest = 0;
+    std::vector<double> steps;
+    for (auto _ : state) {
+        frames(read, nullptr);
+        steps.clear();
+        QElapsedTimer turn;
+        turn.start();
+        view.turn(1);
+        paintRecapPending();
+        steps.push_back(double(turn.nsecsElapsed()) / 1e6);
+        frames(1.5, &steps);
+        const double worst = *std::max_element(steps.begin(), steps.end());
+        longest = std::max(longest, worst);
+        state.SetIterationTime(worst / 1e3);
+        // Back to the page before, settled, for the next turn.
+        view.turn(-1);
+        frames(0.5, nullptr);
+    }
+    state.counters["longest step ms"] = longest;
+}
+
 } // namespace
 
 BENCHMARK(BM_RecapPageAheadStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
+BENCHMARK(BM_RecapRhythmPageEnters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 // Every kind of page over all time, and the week's (whose rhythm page carries the hour wall and its ring).
 #define FORVALE_RECAP_PAGE(period, card)                                                                               \
