@@ -42,7 +42,7 @@ protected:
             return;
         }
         QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPixmap pixmap = contentPixmap(*painter, offset);
         if (pixmap.isNull())
             return;
         // Scaled about the shape, not about the room its glow takes past it.
@@ -57,7 +57,30 @@ protected:
     }
 
 private:
+    // The content drawn as the source's pixmap would be (its rectangle at the device's resolution, its corner the
+    // offset), into the pixmap this effect keeps from frame to frame. A new one at each frame, in fresh memory, took
+    // 5–15 ms at scale 2 for a piece the size of the rhythm map, most of it the first touch of its pages; drawn again
+    // into the same one, about 1 ms.
+    QPixmap contentPixmap(const QPainter& painter, QPoint& offset)
+    {
+        QWidget* content = m_entrance ? m_entrance->content() : nullptr;
+        if (!content)
+            return sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QRect source = sourceBoundingRect(Qt::LogicalCoordinates).toAlignedRect();
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : qreal(1);
+        const QSize pixels = source.size() * ratio;
+        offset = source.topLeft();
+        if (m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {
+            m_frame = QPixmap(pixels);
+            m_frame.setDevicePixelRatio(ratio);
+        }
+        m_frame.fill(Qt::transparent);
+        content->render(&m_frame, -source.topLeft(), QRegion(), QWidget::DrawChildren);
+        return m_frame;
+    }
+
     QPointer<Entrance> m_entrance;
+    QPixmap m_frame;
 };
 
 qreal towards(qreal hidden, qreal shown, double progress)
