@@ -58,9 +58,9 @@ protected:
 
 private:
     // The content drawn as the source's pixmap would be (its rectangle at the device's resolution, its corner the
-    // offset), into the pixmap this effect keeps from frame to frame. A new one at each frame, in fresh memory, took
-    // 5–15 ms at scale 2 for a piece the size of the rhythm map, most of it the first touch of its pages; drawn again
-    // into the same one, about 1 ms.
+    // offset): its surface when it has one ready, else drawn into the pixmap this effect keeps from frame to frame. A
+    // new one at each frame, in fresh memory, took 5–15 ms at scale 2 for a piece the size of the rhythm map, most of
+    // it the first touch of its pages; drawn again into the same one, about 1 ms.
     QPixmap contentPixmap(const QPainter& painter, QPoint& offset)
     {
         QWidget* content = m_entrance ? m_entrance->content() : nullptr;
@@ -70,6 +70,11 @@ private:
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : qreal(1);
         const QSize pixels = source.size() * ratio;
         offset = source.topLeft();
+        if (QPixmap ready = m_entrance->readyDrawing(ratio);
+            !ready.isNull() && ready.devicePixelRatio() == ratio && ready.size() == pixels) {
+            m_frame = QPixmap();
+            return ready;
+        }
         if (m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {
             m_frame = QPixmap(pixels);
             m_frame.setDevicePixelRatio(ratio);

@@ -3,10 +3,13 @@
 #include "kit/Spring.h"
 
 #include <QObject>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QTransform>
+
+#include <functional>
 
 class QWidget;
 
@@ -49,6 +52,13 @@ public:
     EntranceLook look() const { return m_settled ? EntranceLook() : lookAt(progress()); }
     virtual EntranceLook lookAt(double progress) const = 0;
 
+    // The content's whole drawing at a device pixel ratio when it has it ready (a surface drawn ahead), else a null
+    // pixmap. Given one, the effect composes that surface at each frame instead of having the content draw itself
+    // into a new one: the same pixels, without the content's costly drawing in a frame of the animation.
+    using ReadyDrawing = std::function<QPixmap(qreal devicePixelRatio)>;
+    void setReadyDrawing(ReadyDrawing ready) { m_ready = std::move(ready); }
+    QPixmap readyDrawing(qreal devicePixelRatio) const { return m_ready ? m_ready(devicePixelRatio) : QPixmap(); }
+
 protected:
     // Where the look is applied: through a graphics effect the entrance puts on the content, or by the content's own
     // painting, which reads `look()` and is repainted at every frame. A widget that sits inside another graphics
@@ -71,6 +81,7 @@ private:
     double m_animationStart = 0;
     MotionTimer* m_frames = nullptr;
     QPointer<QObject> m_effect;
+    ReadyDrawing m_ready;
 };
 
 // Fades in while rising 12 into place or, slammed, while shrinking from 1.12 to its size, a little faster and

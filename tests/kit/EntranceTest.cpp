@@ -4,12 +4,17 @@
 
 #include "kit/KitTestSupport.h"
 
+#include <QApplication>
 #include <QGraphicsEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 using namespace forvale;
@@ -182,4 +187,101 @@ TEST(Entrance, DrawsTheContentThroughItsLook)
     EXPECT_TRUE(test::pixelNear(halfway, int(drawnTo) + 3, 30, Qt::black));
     clock.advanceInFrames(2);
     EXPECT_TRUE(test::pixelNear(shot(), 177, 30, Qt::white));
+}
+
+namespace {
+
+// A picture drawn once into a surface, as the recap's are, counting how often it draws.
+class SurfacePiece final : public QWidget {
+public:
+    SurfacePiece() { resize(120, 70); }
+    QPixmap surface;
+    int paints = 0;
+
+    void paintSurface(qreal ratio)
+    {
+        surface = QPixmap((QSizeF(size()) * ratio).toSize());
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(Qt::transparent);
+        QPainter painter(&surface);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(0, 0, 120, 70);
+        fill.setColorAt(0, QColor(230, 90, 70, 220));
+        fill.setColorAt(1, QColor(70, 150, 230, 160));
+        painter.setBrush(fill);
+        painter.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
+        painter.drawRoundedRect(QRectF(3.5, 4.25, 112, 61.5), 13, 13);
+        painter.drawEllipse(QPointF(40.3, 35.1), 17.4, 17.4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        if (surface.isNull() || surface.devicePixelRatio() != devicePixelRatioF())
+            paintSurface(devicePixelRatioF());
+        QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        for (const QRect& area : event->region())
+            painter.drawPixmap(
+                QRectF(area), surface, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    }
+};
+
+} // namespace
+
+// Given its content's surface ready ahead, an entrance composes it at each frame instead of having the content draw
+// itself again: the same pixels at every moment, no drawing of the content until it settles. A surface ready at
+// another resolution is not taken.
+TEST(Entrance, ComposesTheContentsReadySurfaceAsItWouldDrawTheContent)
+{
+    struct Twin {
+        QWidget page;
+        SurfacePiece* piece = nullptr;
+        PopIn* entrance = nullptr;
+    };
+    FakeMotionClock clock;
+    const qreal ratio = qApp->devicePixelRatio();
+    const auto make = [&](std::optional<qreal> readyAt) {
+        auto twin = std::make_unique<Twin>();
+        twin->page.resize(200, 120);
+        twin->piece = new SurfacePiece;
+        twin->piece->setParent(&twin->page);
+        twin->piece->move(40, 25);
+        twin->entrance = popIn(twin->piece, 0, 0.1, 0.7, clock);
+        if (readyAt) {
+            SurfacePiece* piece = twin->piece;
+            piece->paintSurface(*readyAt);
+            twin->entrance->setReadyDrawing([piece](qreal) { return piece->surface; });
+        }
+        twin->page.show();
+        return twin;
+    };
+    const auto shot = [ratio](QWidget& page) {
+        QImage image((QSizeF(page.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(20, 20, 30));
+        page.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto drawn = make(std::nullopt);
+    const auto ready = make(ratio);
+    const auto elsewhere = make(ratio + 0.5);
+    const Spring spring = drawn->entrance->spring();
+    int moments = 0;
+    // From hidden, through the spring's overshoot past full size, to settled.
+    for (double at = 0; at < 0.1 + spring.settlingDuration() + 0.1; at += MotionClock::frameInterval * 3) {
+        SCOPED_TRACE(at);
+        const QImage want = shot(drawn->page);
+        EXPECT_EQ(shot(ready->page), want);
+        EXPECT_EQ(shot(elsewhere->page), want);
+        if (!ready->entrance->isSettled())
+            EXPECT_EQ(ready->piece->paints, 0);
+        moments += drawn->entrance->progress() > 0 && !drawn->entrance->isSettled();
+        clock.advance(MotionClock::frameInterval * 3);
+    }
+    EXPECT_GE(moments, 5);
+    EXPECT_TRUE(ready->entrance->isSettled());
+    EXPECT_GT(elsewhere->piece->paints, 0);
+    EXPECT_EQ(elsewhere->piece->surface.devicePixelRatio(), ratio) << "drawn again at the display's resolution";
 }
