@@ -130,46 +130,93 @@ QSize RhythmYearMap::sizeHint() const
     return QSize(int(mapWidth), int(std::ceil(2 * m_layout.bandHeight + 14)));
 }
 
-void RhythmYearMap::paintEvent(QPaintEvent* event)
+bool RhythmYearMap::drawPartAhead(int pixels, qreal devicePixelRatio)
 {
-    QPainter painter(this);
-    m_surface.draw(painter, size(), event->region(), devicePixelRatioF(),
-        [this](QPainter& surface, const QRectF&) { paintYear(surface); });
+    if (isDrawnAhead(devicePixelRatio))
+        return true;
+    const bool begun = !m_surface.isNull() && m_surface.devicePixelRatio() == devicePixelRatio;
+    const qreal column = m_layout.pitch * m_layout.bandHeight * devicePixelRatio * devicePixelRatio;
+    const int columns = std::max(1, int(pixels / std::max(column, qreal(1))));
+    paintUpTo(std::min(columnCount(), (begun ? m_columnsPainted : 0) + columns), devicePixelRatio);
+    return m_whole;
 }
 
-void RhythmYearMap::paintYear(QPainter& painter) const
+QPixmap RhythmYearMap::readyDrawing(qreal devicePixelRatio) const
+{
+    if (!m_whole || m_surface.devicePixelRatio() != devicePixelRatio
+        || m_surface.size() != (QSizeF(size()) * devicePixelRatio).toSize())
+        return {};
+    return m_surface;
+}
+
+void RhythmYearMap::paintUpTo(int end, qreal devicePixelRatio)
+{
+    const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
+    if (m_surface.isNull() || m_surface.size() != pixels || m_surface.devicePixelRatio() != devicePixelRatio) {
+        m_surface = QPixmap(pixels);
+        m_surface.setDevicePixelRatio(devicePixelRatio);
+        m_surface.fill(Qt::transparent);
+        m_columnsPainted = 0;
+        m_whole = false;
+    }
+    if (m_whole || end < m_columnsPainted || (end == m_columnsPainted && end < columnCount()))
+        return;
+    QPainter surface(&m_surface);
+    paintColumns(surface, m_columnsPainted, end);
+    m_columnsPainted = end;
+    m_whole = end == columnCount();
+    ++m_paintCount;
+}
+
+void RhythmYearMap::paintEvent(QPaintEvent* event)
+{
+    // What was not drawn ahead is drawn now, whole.
+    const qreal ratio = devicePixelRatioF();
+    paintUpTo(columnCount(), ratio);
+    QPainter painter(this);
+    for (const QRect& area : event->region().intersected(rect())) {
+        const QRectF source(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio);
+        painter.drawPixmap(QRectF(area), m_surface, source);
+    }
+}
+
+void RhythmYearMap::paintColumns(QPainter& painter, int first, int end) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const QLocale& locale = m_calendar.locale();
     const qreal pitch = m_layout.pitch;
+    const int count = columnCount();
     for (int band = 0; band < 2; ++band) {
         const qreal y0 = band * (m_layout.bandHeight + 14);
-        const int first = band == 0 ? 0 : m_layout.split;
-        const int end = band == 0 ? m_layout.split : int(m_weeks.weeks.size());
-        painter.setFont(DarkUI::font(9, QFont::Medium));
-        painter.setPen(DarkUI::white(0.45));
-        for (auto it = m_weeks.monthStarts.constBegin(); it != m_weeks.monthStarts.constEnd(); ++it) {
-            if ((band == 0) != (it.key() <= 6))
-                continue;
-            const QPointF at(26 + pitch * (it.value() - first), y0);
-            painter.drawText(QRectF(at, QSizeF(60, 12)), Qt::AlignLeft | Qt::AlignTop,
-                locale.monthName(it.key(), QLocale::ShortFormat));
+        const int bandFirst = band == 0 ? 0 : m_layout.split;
+        const int bandEnd = band == 0 ? m_layout.split : count;
+        // The band's labels come before its first column (a band without any, at the end).
+        if (first <= bandFirst && (bandFirst < end || end == count)) {
+            painter.setFont(DarkUI::font(9, QFont::Medium));
+            painter.setPen(DarkUI::white(0.45));
+            for (auto it = m_weeks.monthStarts.constBegin(); it != m_weeks.monthStarts.constEnd(); ++it) {
+                if ((band == 0) != (it.key() <= 6))
+                    continue;
+                const QPointF at(26 + pitch * (it.value() - bandFirst), y0);
+                painter.drawText(QRectF(at, QSizeF(60, 12)), Qt::AlignLeft | Qt::AlignTop,
+                    locale.monthName(it.key(), QLocale::ShortFormat));
+            }
+            for (int k = 0; k < 3; ++k) {
+                const int weekday = (m_calendar.firstWeekday() + 2 * k) % 7 + 1;
+                const qreal centreY = y0 + 14 + pitch * (1.5 + 2 * k);
+                const RhythmShape::EdgeLabel label = RhythmShape::edgeLabel(DarkUI::font(8, QFont::Medium),
+                    RhythmShape::weekdayName(locale, LocaleCalendar::qtFromWeekday(weekday), QLocale::ShortFormat),
+                    weekdayLabelWidth);
+                painter.setFont(label.font);
+                painter.drawText(QRectF(0, centreY - 6, 26, 12), Qt::AlignLeft | Qt::AlignVCenter, label.text);
+            }
         }
-        for (int k = 0; k < 3; ++k) {
-            const int weekday = (m_calendar.firstWeekday() + 2 * k) % 7 + 1;
-            const qreal centreY = y0 + 14 + pitch * (1.5 + 2 * k);
-            const RhythmShape::EdgeLabel label = RhythmShape::edgeLabel(DarkUI::font(8, QFont::Medium),
-                RhythmShape::weekdayName(locale, LocaleCalendar::qtFromWeekday(weekday), QLocale::ShortFormat),
-                weekdayLabelWidth);
-            painter.setFont(label.font);
-            painter.drawText(QRectF(0, centreY - 6, 26, 12), Qt::AlignLeft | Qt::AlignVCenter, label.text);
-        }
-        for (int w = first; w < end; ++w) {
+        for (int w = std::max(first, bandFirst); w < std::min(end, bandEnd); ++w) {
             const GridWeek& week = m_weeks.weeks.at(w);
             for (int d = 0; d < week.size(); ++d) {
                 if (!week.at(d))
                     continue;
-                const QRectF tile(26 + pitch * (w - first), y0 + 14 + pitch * d, m_layout.tile, m_layout.tile);
+                const QRectF tile(26 + pitch * (w - bandFirst), y0 + 14 + pitch * d, m_layout.tile, m_layout.tile);
                 paintRhythmTile(
                     painter, tile, m_layout.tile * 0.3, *week.at(d), m_accent, 0.6, 1, m_layout.tile * 0.45);
             }
@@ -404,7 +451,8 @@ QWidget* RhythmMap::yearMap()
     map->setObjectName(QStringLiteral("yearMap"));
     map->setAccessibleName(
         QStringLiteral("Daily activity across ") + QString::number(year()) + QStringLiteral(", week by week"));
-    popIn(map, 0, 0.2, 0.9, m_clock);
+    // Drawn ahead with its page, its entrance only composes its surface.
+    popIn(map, 0, 0.2, 0.9, m_clock)->setReadyDrawing([map](qreal ratio) { return map->readyDrawing(ratio); });
     return map;
 }
 

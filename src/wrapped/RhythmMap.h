@@ -70,20 +70,40 @@ public:
         qreal bandHeight = 0;
     };
     static Layout layoutFor(const RhythmShape::YearWeeks& weeks);
+    const Layout& layout() const { return m_layout; }
     QSize sizeHint() const override;
+
+    // The year's surface is drawn ahead while its page is built unshown (its entrance hides it from the page's
+    // drawing), a run of week columns at a time of at most `pixels` device pixels of their bands' area, in the order a
+    // drawing at once paints them: each pixel takes the same strokes in the same order, so the surface comes out the
+    // same. Its entrance then only composes it. True once it is whole.
+    bool drawPartAhead(int pixels, qreal devicePixelRatio);
+    // The surface at this resolution when it is whole (drawn ahead, or drawn once on screen); else a null pixmap.
+    QPixmap readyDrawing(qreal devicePixelRatio) const;
+    bool isDrawnAhead(qreal devicePixelRatio) const { return !readyDrawing(devicePixelRatio).isNull(); }
+    // How many times some of the surface was painted, and how many of its week columns are, for tests.
+    int paintCount() const { return m_paintCount; }
+    int columnsPainted() const { return m_columnsPainted; }
+    int columnCount() const { return int(m_weeks.weeks.size()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintYear(QPainter& painter) const;
+    // Paints the surface at this resolution up to the week column `end` (begun afresh at another one).
+    void paintUpTo(int end, qreal devicePixelRatio);
+    // Paints the week columns [first, end), each band's labels before its first column.
+    void paintColumns(QPainter& painter, int first, int end) const;
 
     RhythmShape::YearWeeks m_weeks;
     QColor m_accent;
     LocaleCalendar m_calendar;
     Layout m_layout;
     // Drawn once: the dots drifting behind the page repaint small parts of the year many times a second.
-    SurfaceCache m_surface;
+    QPixmap m_surface;
+    int m_columnsPainted = 0;
+    bool m_whole = false;
+    int m_paintCount = 0;
 };
 
 // The rhythm page's day-by-day picture: the week as a strip of seven tiles, the month as a calendar, all time as a

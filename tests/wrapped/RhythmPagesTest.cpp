@@ -12,6 +12,7 @@
 #include "support/FakeMotionClock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace forvale;
@@ -172,6 +174,80 @@ TEST(RhythmYearMap, SplitsAtJulyOrHalfway)
     EXPECT_DOUBLE_EQ(layout.tile, layout.pitch * 0.84);
     weeks.monthStarts.remove(7);
     EXPECT_EQ(RhythmYearMap::layoutFor(weeks).split, 26);
+}
+
+namespace {
+
+// A year of every kind of day: empty, dim, bright, full (glowing) in three colours and the accent, today, and the
+// days after it.
+RhythmShape::YearWeeks busyYear()
+{
+    const QDate today(2026, 9, 14);
+    RhythmShape::DayHours hours;
+    RhythmShape::DayColors colors;
+    const quint32 tints[] = { 0xE0604Cu, 0x4C9BE0u, 0x6CCB5Fu };
+    for (QDate day(2026, 1, 1); day <= today; day = day.addDays(1)) {
+        const int n = int(day.dayOfYear());
+        if (n % 5 == 0)
+            continue;
+        hours.insert(day, double(n % 9));
+        if (n % 4 != 0)
+            colors.insert(day, tints[n % 3]);
+    }
+    return RhythmShape::yearWeeks(2026, hours, colors, test::mondayFirst(), today);
+}
+
+QImage mapDrawing(RhythmYearMap& map, qreal ratio)
+{
+    QImage image((QSizeF(map.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    map.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+// The year map's surface drawn ahead a run of week columns at a time, each only what its budget allows, comes out as
+// the map drawn at once; drawn then, it is only copied. Drawn ahead at another resolution than the display's (the
+// window moved to another screen meanwhile), it is not taken, and the map is drawn as before.
+TEST(RhythmYearMap, DrawnAheadInPartsItIsTheMapDrawnAtOnceAtEveryScale)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    RhythmYearMap fresh(busyYear(), QColor(0x9B6CE0), test::mondayFirst());
+    const QImage want = mapDrawing(fresh, ratio);
+    ASSERT_EQ(fresh.paintCount(), 1);
+
+    RhythmYearMap ahead(busyYear(), QColor(0x9B6CE0), test::mondayFirst());
+    const RhythmYearMap::Layout layout = RhythmYearMap::layoutFor(busyYear());
+    const qreal columnPixels = layout.pitch * layout.bandHeight * ratio * ratio;
+    const int budget = int(std::ceil(columnPixels * 5));
+    int parts = 0;
+    int columns = 0;
+    while (parts < 100) {
+        const bool whole = ahead.drawPartAhead(budget, ratio);
+        ++parts;
+        SCOPED_TRACE(parts);
+        EXPECT_GT(ahead.columnsPainted(), columns);
+        EXPECT_LE((ahead.columnsPainted() - columns) * columnPixels, budget);
+        columns = ahead.columnsPainted();
+        EXPECT_EQ(ahead.paintCount(), parts);
+        EXPECT_EQ(whole, ahead.isDrawnAhead(ratio));
+        EXPECT_EQ(whole, columns == ahead.columnCount());
+        if (whole)
+            break;
+    }
+    EXPECT_EQ(parts, (ahead.columnCount() + 4) / 5);
+    EXPECT_EQ(mapDrawing(ahead, ratio), want);
+    EXPECT_EQ(ahead.paintCount(), parts) << "drawn when it was whole";
+    EXPECT_TRUE(ahead.drawPartAhead(budget, ratio));
+    EXPECT_EQ(ahead.paintCount(), parts);
+
+    RhythmYearMap elsewhere(busyYear(), QColor(0x9B6CE0), test::mondayFirst());
+    EXPECT_TRUE(elsewhere.drawPartAhead(1 << 30, ratio + 0.5));
+    EXPECT_FALSE(elsewhere.isDrawnAhead(ratio));
+    EXPECT_EQ(mapDrawing(elsewhere, ratio), want);
+    EXPECT_EQ(elsewhere.paintCount(), 2);
 }
 
 TEST(WrappedPageTexts, HourWallAndPeak)
