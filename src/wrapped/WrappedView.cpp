@@ -12,6 +12,7 @@
 #include "tracking/DashFormat.h"
 #include "wrapped/AmbientDotField.h"
 #include "wrapped/LabelPaintCache.h"
+#include "wrapped/RhythmMap.h"
 #include "wrapped/WrappedCardChrome.h"
 #include "wrapped/WrappedGlass.h"
 #include "wrapped/WrappedPageStack.h"
@@ -444,13 +445,23 @@ void WrappedView::stepPageAhead()
             m_pageAheadStep->start(pageAheadPartGap, false);
             return;
         }
-        if (found->drawnTo < found->page->height()) {
+        if (!isWholeAhead(*found)) {
             drawPartAhead(*found);
             // The other page later, so that neither holds the window up for long.
-            m_pageAheadStep->start(found->drawnTo < found->page->height() ? pageAheadPartGap : pageAheadGap, false);
+            m_pageAheadStep->start(isWholeAhead(*found) ? pageAheadGap : pageAheadPartGap, false);
             return;
         }
     }
+}
+
+bool WrappedView::isWholeAhead(const PageAhead& ahead) const
+{
+    if (ahead.drawnTo < ahead.page->height())
+        return false;
+    const qreal ratio = m_pageStack->devicePixelRatioF();
+    const QList<RhythmYearMap*> maps = ahead.page->findChildren<RhythmYearMap*>();
+    return std::all_of(
+        maps.begin(), maps.end(), [ratio](const RhythmYearMap* map) { return map->isDrawnAhead(ratio); });
 }
 
 void WrappedView::drawPartAhead(PageAhead& ahead)
@@ -460,6 +471,17 @@ void WrappedView::drawPartAhead(PageAhead& ahead)
     // and what is left of it are drawn when it turns in. The band's pixels themselves are not kept.
     QWidget& page = *ahead.page;
     const qreal ratio = m_pageStack->devicePixelRatioF();
+    if (ahead.drawnTo >= page.height()) {
+        // Then what enters by its own animation, which the bands leave out while it is hidden: the year map's surface,
+        // a part at a time, so that its entrance only composes it.
+        for (RhythmYearMap* map : page.findChildren<RhythmYearMap*>()) {
+            if (!map->isDrawnAhead(ratio)) {
+                map->drawPartAhead(pageAheadMapPartPixels, ratio);
+                return;
+            }
+        }
+        return;
+    }
     const int bandHeight
         = std::max(1, static_cast<int>(pageAheadBandPixels / (std::max(1, page.width()) * ratio * ratio)));
     const QRect band(0, ahead.drawnTo, page.width(), std::min(bandHeight, page.height() - ahead.drawnTo));

@@ -121,6 +121,10 @@ public:
     static constexpr double pageAheadGap = 0.25;
     static constexpr double pageAheadPartGap = 0.05;
     static constexpr int pageAheadBandPixels = 1 << 17;
+    // What enters by its own animation is hidden from the bands: the rhythm page's year map is drawn ahead after them,
+    // in parts of at most `pageAheadMapPartPixels` of its area (six week columns at scale 2, 3–8 ms); its tiles cost
+    // several times a band's pixels (a band's worth of them took 15–40 ms at scale 2).
+    static constexpr int pageAheadMapPartPixels = 1 << 15;
     // The identities of the pages built ahead ("week-skills"), the page built for one, and how far down it is drawn
     // (0 when only built, its height once whole; -1 for none), for tests.
     QStringList pagesAhead() const;
@@ -159,6 +163,8 @@ private:
     // One step of the work ahead: the next page beside the one shown built, or a band of it drawn.
     void stepPageAhead();
     void drawPartAhead(PageAhead& ahead);
+    // Whether its bands and the surfaces of what enters by its own animation are all drawn.
+    bool isWholeAhead(const PageAhead& ahead) const;
     // The page built ahead for `identity` from what the page would be built from now, taken; else null.
     QWidget* takePageAhead(const QString& identity);
 

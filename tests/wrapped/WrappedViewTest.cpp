@@ -6,6 +6,7 @@
 #include "wrapped/AmbientDotField.h"
 #include "wrapped/WrappedCardChrome.h"
 #include "wrapped/PulseRing.h"
+#include "wrapped/RhythmMap.h"
 #include "wrapped/WrappedPageStack.h"
 #include "wrapped/WrappedPager.h"
 #include "wrapped/WrappedPeriodPicker.h"
@@ -34,6 +35,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 using namespace forvale;
 using test::at;
@@ -573,6 +577,175 @@ TEST(WrappedView, APageAheadIsDrawnABandAtATimeAndTurnsInWholeAtEveryScale)
     }
 }
 
+namespace {
+
+// All time over fifteen months with a session most days: the rhythm page's year map is full, lit and glowing.
+void addFifteenMonths(WrappedViewRig& rig)
+{
+    for (QDate day(2025, 1, 2); day <= QDate(2026, 3, 11); day = day.addDays(1)) {
+        if (day.dayOfYear() % 6 != 0)
+            rig.addSession(at(day.year(), day.month(), day.day(), 9), 1800 + 900 * (day.dayOfYear() % 7));
+    }
+}
+
+// The all-time recap turned to the page before its rhythm page and read there `seconds`.
+std::unique_ptr<WrappedView> readBeforeRhythm(WrappedViewRig& rig, double seconds)
+{
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::allTime));
+    const auto rhythm = view->deck().cards().indexOf(WrappedCard::rhythm);
+    EXPECT_GE(rhythm, 1);
+    while (view->deck().index() + 1 < rhythm) {
+        view->turn(1);
+        // Each page but the last read too briefly for the pages beside it to be built ahead.
+        rig.motion.advance(view->deck().index() + 1 < rhythm ? 0.5 : seconds);
+    }
+    return view;
+}
+
+RhythmYearMap* yearMapOf(QWidget* page)
+{
+    return page ? page->findChild<RhythmYearMap*>() : nullptr;
+}
+
+// The rhythm page at moments after the turn to it: before its map shows, on the map's way in, past its full size,
+// and settled.
+std::vector<QImage> rhythmEntrance(WrappedViewRig& rig, WrappedView& view)
+{
+    std::vector<QImage> shots;
+    double passed = 0;
+    for (const double moment : { 0.1, 0.22, 0.3, 0.4, 0.55, 0.8, 2.0 }) {
+        rig.motion.advance(moment - passed);
+        passed = moment;
+        shots.push_back(view.currentPage()->grab().toImage());
+    }
+    return shots;
+}
+
+} // namespace
+
+// The all-time rhythm page's year map enters by its own animation, hidden until then, so the page's bands leave it
+// out; its surface is drawn ahead after them, a part at a time within its own budget, and its entrance only composes
+// it: nothing of the map is drawn once the page is on screen, and every moment of the entrance looks as the page built
+// at the turn does. Turned to before the map is whole, the rest is drawn in its first frame, with the same pixels.
+TEST(WrappedView, TheRhythmMapIsDrawnAheadAndItsEntranceOnlyComposesItAtEveryScale)
+{
+    std::vector<QImage> fresh;
+    {
+        WrappedViewRig rig;
+        addFifteenMonths(rig);
+        auto view = readBeforeRhythm(rig, 0.5);
+        view->turn(1);
+        ASSERT_EQ(view->deck().currentCard(), WrappedCard::rhythm);
+        ASSERT_TRUE(view->pagesAhead().isEmpty());
+        fresh = rhythmEntrance(rig, *view);
+    }
+
+    // The steps, one at a time.
+    WrappedViewRig rig;
+    addFifteenMonths(rig);
+    auto view = readBeforeRhythm(rig, WrappedView::pageAheadDelay);
+    const QString rhythm = view->deck().identityAt(view->deck().index() + 1);
+    ASSERT_EQ(view->pagesAhead(), QStringList { rhythm });
+    const QPointer<RhythmYearMap> map = yearMapOf(view->pageAhead(rhythm));
+    ASSERT_TRUE(map);
+    const qreal ratio = view->pageStack()->devicePixelRatioF();
+    const int height = view->pageAhead(rhythm)->height();
+    int bands = 0;
+    while (view->pageAheadDrawnTo(rhythm) < height && bands < 100) {
+        EXPECT_EQ(map->paintCount(), 0) << "drawn with the bands, behind its hidden entrance";
+        rig.motion.advance(WrappedView::pageAheadPartGap);
+        ++bands;
+    }
+    const qreal columnPixels = map->layout().pitch * map->layout().bandHeight * ratio * ratio;
+    std::vector<int> columns { 0 };
+    while (!map->isDrawnAhead(ratio) && columns.size() < 100) {
+        rig.motion.advance(WrappedView::pageAheadPartGap);
+        SCOPED_TRACE(columns.size());
+        columns.push_back(map->columnsPainted());
+        const int part = columns.back() - columns.at(columns.size() - 2);
+        EXPECT_GT(part, 0);
+        EXPECT_LE(part * columnPixels, WrappedView::pageAheadMapPartPixels);
+        EXPECT_EQ(view->pagesAhead(), QStringList { rhythm }) << "the page before started before the map was whole";
+    }
+    ASSERT_TRUE(map->isDrawnAhead(ratio));
+    const int paintsAhead = map->paintCount();
+    EXPECT_EQ(paintsAhead, int(columns.size() - 1));
+    EXPECT_GE(paintsAhead, int(map->columnCount() * columnPixels / WrappedView::pageAheadMapPartPixels));
+
+    view->turn(1);
+    ASSERT_EQ(yearMapOf(view->currentPage()), map.data());
+    const std::vector<QImage> shown = rhythmEntrance(rig, *view);
+    EXPECT_EQ(map->paintCount(), paintsAhead) << "drawn on screen";
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown.at(i), fresh.at(i));
+    }
+
+    // Turned to when its page's bands were drawn and none of the map, and after the map's first part.
+    for (const std::size_t parts : { std::size_t(0), std::size_t(1) }) {
+        SCOPED_TRACE(parts);
+        WrappedViewRig turning;
+        addFifteenMonths(turning);
+        auto early = readBeforeRhythm(turning, WrappedView::pageAheadDelay);
+        for (std::size_t step = 0; step < std::size_t(bands) + parts; ++step)
+            turning.motion.advance(WrappedView::pageAheadPartGap);
+        const QPointer<RhythmYearMap> half = yearMapOf(early->pageAhead(rhythm));
+        ASSERT_TRUE(half);
+        ASSERT_EQ(half->columnsPainted(), columns.at(parts));
+        // At scale 1 the map may be one part.
+        const int paints = int(parts) + (half->isDrawnAhead(ratio) ? 0 : 1);
+        early->turn(1);
+        ASSERT_EQ(yearMapOf(early->currentPage()), half.data());
+        const std::vector<QImage> drawn = rhythmEntrance(turning, *early);
+        EXPECT_EQ(half->paintCount(), paints) << "the rest drawn once, in its first frame";
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(drawn.at(i), fresh.at(i));
+        }
+    }
+}
+
+// A map drawn ahead from figures no longer shown (a session logged meanwhile, another period chosen) goes with its
+// page; the page built again from the new ones has its map drawn ahead in turn, and its entrance draws nothing.
+TEST(WrappedView, ARhythmMapAheadGoesWithItsFiguresAndIsDrawnAgainFromTheNewOnes)
+{
+    const std::function<void(WrappedViewRig&, WrappedView&)> changes[] = {
+        [](WrappedViewRig& rig, WrappedView&) {
+            rig.addSession(at(2026, 3, 11, 15), 7200);
+            rig.tracker.announceSessionsChanged();
+            rig.settle();
+        },
+        [](WrappedViewRig& rig, WrappedView& view) {
+            view.choosePeriod(WrappedPeriod::month);
+            rig.settle();
+            view.choosePeriod(WrappedPeriod::allTime);
+            rig.settle();
+        },
+    };
+    for (std::size_t c = 0; c < std::size(changes); ++c) {
+        SCOPED_TRACE(c);
+        WrappedViewRig rig;
+        addFifteenMonths(rig);
+        auto view = readBeforeRhythm(rig, WrappedView::pageAheadDelay + bothPagesAhead);
+        const QString rhythm = view->deck().identityAt(view->deck().index() + 1);
+        const qreal ratio = view->pageStack()->devicePixelRatioF();
+        const QPointer<RhythmYearMap> stale = yearMapOf(view->pageAhead(rhythm));
+        ASSERT_TRUE(stale && stale->isDrawnAhead(ratio));
+        changes[c](rig, *view);
+        ASSERT_EQ(view->deck().identityAt(view->deck().index() + 1), rhythm);
+        rig.motion.advance(WrappedView::pageAheadDelay + bothPagesAhead);
+        EXPECT_TRUE(stale.isNull());
+        RhythmYearMap* map = yearMapOf(view->pageAhead(rhythm));
+        ASSERT_NE(map, nullptr);
+        EXPECT_TRUE(map->isDrawnAhead(ratio));
+        const int paints = map->paintCount();
+        view->turn(1);
+        ASSERT_EQ(yearMapOf(view->currentPage()), map);
+        rhythmEntrance(rig, *view);
+        EXPECT_EQ(map->paintCount(), paints);
+    }
+}
+
 // At its start a turn draws the page it turns from as the page draws itself, however many turns came before.
 TEST(WrappedView, ATurnStartsFromThePageAsItWasShown)
 {
@@ -993,40 +1166,53 @@ TEST(WrappedView, TheEmptyPagesButtonIsATabStopAnsweringReturn)
 }
 
 // All time over two years: the rhythm map's years are Tab stops between the segments and the chevrons, ringed as
-// pills; one chosen by keyboard keeps it as the map shows that year.
+// pills, on a page built at the turn and on one drawn ahead; one chosen by keyboard keeps it as the map shows that
+// year.
 TEST(WrappedView, TheRhythmMapsYearsAreTabStopsWithTheRing)
 {
-    WrappedViewRig rig;
-    rig.addSession(at(2025, 6, 3, 9), 3600);
-    rig.addSession(at(2026, 3, 11, 9), 3600);
-    auto view = rig.open(WrappedPeriod(WrappedPeriod::allTime));
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    while (view->deck().currentCard() != WrappedCard::rhythm && view->deck().index() + 1 < view->deck().cards().size())
+    for (const bool ahead : { false, true }) {
+        SCOPED_TRACE(ahead ? "drawn ahead" : "built at the turn");
+        WrappedViewRig rig;
+        rig.addSession(at(2025, 6, 3, 9), 3600);
+        rig.addSession(at(2026, 3, 11, 9), 3600);
+        auto view = rig.open(WrappedPeriod(WrappedPeriod::allTime));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        const int rhythm = int(view->deck().cards().indexOf(WrappedCard::rhythm));
+        ASSERT_GE(rhythm, 1);
+        while (view->deck().index() + 1 < rhythm)
+            view->turn(1);
+        if (ahead) {
+            rig.motion.advance(WrappedView::pageAheadDelay + bothPagesAhead);
+            const RhythmYearMap* map = yearMapOf(view->pageAhead(view->deck().identityAt(rhythm)));
+            ASSERT_TRUE(map && map->isDrawnAhead(view->pageStack()->devicePixelRatioF()));
+        }
         view->turn(1);
-    ASSERT_EQ(view->deck().currentCard(), WrappedCard::rhythm);
-    rig.motion.advance(1);
-    rig.settle();
-    view->picker()->segments().last()->setFocus(Qt::TabFocusReason);
-    for (const char* year : { "year-2025", "year-2026" }) {
-        SCOPED_TRACE(year);
-        QWidget* chip = tab();
-        ASSERT_TRUE(chip);
-        EXPECT_EQ(chip->objectName(), QString::fromLatin1(year));
-        EXPECT_EQ(view->focusRing()->target(), chip);
+        ASSERT_EQ(view->deck().currentCard(), WrappedCard::rhythm);
+        rig.motion.advance(1);
+        rig.settle();
+        view->picker()->segments().last()->setFocus(Qt::TabFocusReason);
+        for (const char* year : { "year-2025", "year-2026" }) {
+            SCOPED_TRACE(year);
+            QWidget* chip = tab();
+            ASSERT_TRUE(chip);
+            EXPECT_EQ(chip->objectName(), QString::fromLatin1(year));
+            EXPECT_EQ(view->focusRing()->target(), chip);
+            EXPECT_GE(accentPointsOnRing(*view), 18);
+        }
+        EXPECT_EQ(tab(), view->pager()->previous());
+
+        QWidget* earlier = view->currentPage()->findChild<QWidget*>(QStringLiteral("year-2025"));
+        ASSERT_TRUE(earlier);
+        earlier->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(earlier, Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QWidget* focused = QApplication::focusWidget();
+            return focused && focused->objectName() == QStringLiteral("year-2025") && focused->isVisible()
+                && focused != earlier;
+        }));
+        EXPECT_TRUE(
+            labelTexts(view->currentPage()).contains(QStringLiteral("2025, day by day. Brighter is more time.")));
         EXPECT_GE(accentPointsOnRing(*view), 18);
     }
-    EXPECT_EQ(tab(), view->pager()->previous());
-
-    QWidget* earlier = view->currentPage()->findChild<QWidget*>(QStringLiteral("year-2025"));
-    ASSERT_TRUE(earlier);
-    earlier->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(earlier, Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] {
-        const QWidget* focused = QApplication::focusWidget();
-        return focused && focused->objectName() == QStringLiteral("year-2025") && focused->isVisible()
-            && focused != earlier;
-    }));
-    EXPECT_TRUE(labelTexts(view->currentPage()).contains(QStringLiteral("2025, day by day. Brighter is more time.")));
-    EXPECT_GE(accentPointsOnRing(*view), 18);
 }
