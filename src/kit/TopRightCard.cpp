@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace forvale {
@@ -106,6 +107,13 @@ bool TopRightCard::present()
         return false;
     fitToContent();
     place();
+    // A window made ahead, unshown, is given its place itself: left to `show`, only the card's new size reached the X
+    // server at times, and the first card of a launch came up in the screen's top left corner (at scale 2, in two
+    // launches of three).
+    if (testAttribute(Qt::WA_WState_Created) && !isVisible()) {
+        if (QWindow* window = windowHandle())
+            window->setGeometry(geometry());
+    }
     // A new window comes up above the others of its level; nothing to raise.
     show();
     if (m_workspace)
