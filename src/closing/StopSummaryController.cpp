@@ -1,10 +1,9 @@
 #include "closing/StopSummaryController.h"
 
+#include "kit/ScreenChanges.h"
 #include "tracking/AppSettings.h"
 #include "platform/Workspace.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 #include <utility>
@@ -18,16 +17,7 @@ StopSummaryController::StopSummaryController(Services services, QObject* parent)
 {
     // A window made ahead for one screen, or one scale, would be moved or scaled at its stop: it goes, and another
     // is made for the screens as they are now.
-    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(application, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
-            watchScreen(screen);
-            dropSpare();
-        });
-        connect(application, &QGuiApplication::screenRemoved, this, [this] { dropSpare(); });
-        connect(application, &QGuiApplication::primaryScreenChanged, this, [this] { dropSpare(); });
-        for (QScreen* screen : QGuiApplication::screens())
-            watchScreen(screen);
-    }
+    onScreensChanged(this, [this] { dropSpare(); });
     scheduleAhead();
 }
 
@@ -42,15 +32,6 @@ StopSummaryController::~StopSummaryController()
     }
     m_slot.release(this);
     delete m_spare.data();
-}
-
-void StopSummaryController::watchScreen(QObject* screen)
-{
-    if (auto* watched = qobject_cast<QScreen*>(screen)) {
-        connect(watched, &QScreen::geometryChanged, this, [this] { dropSpare(); });
-        connect(watched, &QScreen::logicalDotsPerInchChanged, this, [this] { dropSpare(); });
-        connect(watched, &QScreen::physicalDotsPerInchChanged, this, [this] { dropSpare(); });
-    }
 }
 
 TopRightCard::Options StopSummaryController::cardOptions() const

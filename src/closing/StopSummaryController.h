@@ -88,7 +88,6 @@ private:
     StopSummaryView* takeSpare();
     void dropSpare();
     void scheduleAhead();
-    void watchScreen(QObject* screen);
 
     Services m_services;
     TopRightCardSlot& m_slot;

@@ -2,6 +2,7 @@
 
 #include "kit/DevicePixels.h"
 #include "kit/MotionClock.h"
+#include "kit/ScreenChanges.h"
 #include "notch/NotchCapsuleView.h"
 #include "notch/SkillChipLayout.h"
 #include "platform/Workspace.h"
@@ -21,16 +22,7 @@ NotchStatusController::NotchStatusController(Services services, QObject* parent)
             present(*m_lastArgs);
     });
     m_idleAheadWork = m_services.clock.createTimer(this, [this] { prepareIdleAhead(); });
-    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(application, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
-            watchScreen(screen);
-            screensChanged();
-        });
-        connect(application, &QGuiApplication::screenRemoved, this, [this] { screensChanged(); });
-        connect(application, &QGuiApplication::primaryScreenChanged, this, [this] { screensChanged(); });
-        for (QScreen* screen : QGuiApplication::screens())
-            watchScreen(screen);
-    }
+    onScreensChanged(this, [this] { screensChanged(); });
 }
 
 NotchStatusController::~NotchStatusController()
@@ -39,12 +31,6 @@ NotchStatusController::~NotchStatusController()
     m_idleAheadWork->stop();
     delete m_capsule.data();
     delete m_idleAhead.view.data();
-}
-
-void NotchStatusController::watchScreen(QObject* screen)
-{
-    if (auto* watched = qobject_cast<QScreen*>(screen))
-        connect(watched, &QScreen::geometryChanged, this, [this] { screensChanged(); });
 }
 
 NotchStatusController::ScreenList NotchStatusController::currentScreens() const

@@ -110,7 +110,6 @@ private:
     void dropIdleAhead();
     void dismiss(bool animated);
     ScreenList currentScreens() const;
-    void watchScreen(QObject* screen);
 
     Services m_services;
     QPointer<NotchCapsuleView> m_capsule;
