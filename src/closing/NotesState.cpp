@@ -303,6 +303,8 @@ NotesState::Actions NotesState::refresh()
     if (!isFiltering() && m_whole) {
         m_visible = m_whole->visible;
         m_days = m_whole->days;
+        if (!m_whole->said)
+            m_whole->said = summary();
         return shown(m_whole->said);
     }
     m_visible = search();
@@ -469,7 +471,7 @@ NotesState::Actions NotesState::restMade(RestMade made)
     m_visible = std::move(made.visible);
     m_days = std::move(made.days);
     rememberSearch(QString(), m_skillFilter, m_visible);
-    m_whole = Whole { m_visible, m_days, rest.said };
+    m_whole = Whole { m_visible, m_days, rest.said, 0 };
     actions += shown(rest.said);
     return actions;
 }
@@ -542,6 +544,11 @@ NotesState::Actions NotesState::takeWaitingForms()
 NotesState::Actions NotesState::summed(const Summed& summed)
 {
     const bool wanted = m_summary.arrived(summed.token);
+    // The whole list's sentences, though a search may show another list by now.
+    if (m_whole && m_whole->saying != 0 && m_whole->saying == summed.token) {
+        m_whole->said = summed.said;
+        m_whole->saying = 0;
+    }
     Actions actions = takeWaitingForms();
     if (wanted)
         actions.said = summed.said;
@@ -618,7 +625,22 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     m_startDays.removeFirst();
     // What the last searches found moves up past it.
     m_recentSearches.clear();
-    m_whole.reset();
+    // Unfiltered, the whole list is the one shown, which drops the card in place once nothing else holds it.
+    const bool wasFiltering = isFiltering();
+    if (wasFiltering) {
+        keepWhole(std::exchange(m_whole, std::nullopt), [&](Whole& kept) {
+            const auto shownAt = std::lower_bound(kept.visible.cbegin(), kept.visible.cend(), entry);
+            if (shownAt == kept.visible.cend() || *shownAt != entry)
+                return false;
+            const std::optional<qsizetype> dayIndex = kept.days.dayOf(entry, day);
+            if (!dayIndex)
+                return false;
+            kept.days.drop(entry, *dayIndex, kept.visible, shownAt - kept.visible.cbegin());
+            return true;
+        });
+    } else {
+        m_whole.reset();
+    }
     // The notes' search forms moved with their entries; one still on its way was made for the old places.
     if (!m_indexed)
         indexLater();
@@ -639,6 +661,8 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     // While a search runs, what is shown is not what the query finds: the list is worked out afresh.
     if (m_all.isEmpty() || m_skillFilter != filter || m_search.isWaiting() || !dropShown(entry, day, actions))
         actions += refresh();
+    else if (!wasFiltering)
+        wholeIsShown(actions);
     return actions;
 }
 
@@ -681,6 +705,22 @@ void NotesState::saySentences(Actions& actions)
         m_summary.drop();
         actions.said = summary();
     }
+}
+
+void NotesState::keepWhole(std::optional<Whole> whole, const std::function<bool(Whole&)>& change)
+{
+    if (!whole || !change(*whole))
+        return;
+    whole->said.reset();
+    whole->saying = 0;
+    m_whole = std::move(whole);
+}
+
+void NotesState::wholeIsShown(const Actions& actions)
+{
+    if (m_rest)
+        return;
+    m_whole = Whole { m_visible, m_days, actions.said, actions.summary ? actions.summary->token : 0 };
 }
 
 NotesLog::Summary NotesState::summary() const
@@ -1130,7 +1170,12 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
         ++*m_editingEntry;
     // What the last searches found is by the old places.
     m_recentSearches.clear();
-    m_whole.reset();
+    // Unfiltered, the whole list is the one shown, which takes the card in place once nothing else holds it.
+    if (isFiltering())
+        keepWhole(std::exchange(m_whole, std::nullopt),
+            [&](Whole& kept) { return kept.days.insert(k, day, kept.visible, true); });
+    else
+        m_whole.reset();
     // The notes' search forms on their way were made for the old places.
     if (!m_indexed)
         indexLater();
@@ -1154,6 +1199,8 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
         return actions;
     }
     saySentences(actions);
+    if (!isFiltering())
+        wholeIsShown(actions);
     return actions;
 }
 

@@ -360,12 +360,19 @@ private:
     QList<Skill> m_skills;
     // What the last few searches found, until the entries change.
     QList<RecentSearch> m_recentSearches;
-    // The unfiltered list and its sentences, until the entries change.
+    // The unfiltered list and its sentences, until the entries are read again: a card that comes or goes is taken
+    // into it, so that a cleared search over a long history neither searches nor groups every note again.
     struct Whole {
         QList<qsizetype> visible;
         NotesLog::Days days;
-        NotesLog::Summary said;
+        std::optional<NotesLog::Summary> said; // none: worked out when the whole list shows again
+        LatestResult::Token saying = 0; // the summary job that works them out, over this list
     };
+    // After a card came or went on a filtered list: the whole one takes the change too, or is worked out afresh when
+    // it cannot.
+    void keepWhole(std::optional<Whole> whole, const std::function<bool(Whole&)>& change);
+    // After the same on the unfiltered list: the list shown is the whole one, its sentences those `actions` say.
+    void wholeIsShown(const Actions& actions);
     std::optional<Whole> m_whole;
     std::optional<Rest> m_rest;
     LatestResult m_restResult;

@@ -405,6 +405,93 @@ TEST(NotesState, AClearedQueryShowsEveryNoteAtOnceAndEachNewQueryFromTheTop)
     EXPECT_EQ(h.said.footer, fresh.said.footer);
 }
 
+// A card that came (a stop card's note) or went (an emptied note) while the list was filtered or not: the filters
+// cleared, every note shows as in a fresh list, and the unfiltered list is the one kept through the change, not
+// searched and grouped again over a long history.
+TEST(NotesState, AClearedFilterAfterACardCameOrWentShowsTheWholeListAsAFreshOne)
+{
+    const struct {
+        const char* what;
+        QString query;
+        std::optional<int> skill;
+    } filters[] = { { "everything", {}, {} }, { "a query it matches", u"needle"_s, {} },
+        { "a query it misses", u"note 1"_s, {} }, { "a skill chosen", {}, 1 } };
+    const QDateTime lastDay(QDate(2026, 3, 3), QTime(0, 0), stateZone);
+    const struct {
+        const char* what;
+        std::optional<QDateTime> added; // a stop card's note on a session started then
+        qsizetype emptied = -1; // else this entry's note emptied
+    } changes[] = {
+        { "a card of a day of its own", lastDay.addDays(1).addSecs(9 * 3600) },
+        { "a card among its day's", lastDay.addSecs(12 * 3600) },
+        { "the newest card emptied", {}, 0 },
+        { "a needle emptied", {}, 3 },
+        { "the oldest card of a day emptied", {}, 149 },
+    };
+    for (const auto& change : changes) {
+        for (const auto& filter : filters) {
+            SCOPED_TRACE(std::string(change.what) + ", " + filter.what);
+            StateHarness h(1'000'000);
+            h.log = noteHistory();
+            // The stopped session is in the log before the list reads it; its note comes later.
+            qsizetype place = -1;
+            Session stopped;
+            if (change.added) {
+                stopped = Session(QUuid::createUuid(), Skill::defaults().at(2).id(), *change.added,
+                    change.added->addSecs(300), 300, QString(), Session::sourceMacApp);
+                place = std::upper_bound(h.log.cbegin(), h.log.cend(), stopped, [](const Session& a, const Session& b) {
+                    return a.endedAt() < b.endedAt();
+                }) - h.log.cbegin();
+                h.log.insert(h.log.begin() + place, stopped);
+            }
+            // Opened unfiltered, then filtered.
+            h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+            h.settle();
+            h.take(h.state.queryChanged(filter.query));
+            if (filter.skill)
+                h.take(h.state.skillChosen(Skill::defaults().at(*filter.skill).id()));
+            h.settle();
+
+            if (change.added) {
+                h.log[static_cast<size_t>(place)] = stopped.withNote(u"a needle card"_s);
+                std::optional<NotesState::Actions> actions
+                    = h.state.noteWritten(SessionHistory::of(h.log), place, stopped.id(), Skill::defaults());
+                ASSERT_TRUE(actions);
+                h.take(std::move(*actions));
+            } else {
+                const QUuid id = h.state.all().at(change.emptied).id;
+                const auto at = std::find_if(
+                    h.log.begin(), h.log.end(), [&](const Session& session) { return session.id() == id; });
+                *at = at->withNote(QString());
+                h.take(h.state.noteStored(change.emptied, QString(), SessionRef()));
+            }
+            h.settle();
+            // Held, so that a list worked out afresh cannot take its place in memory.
+            const QList<qsizetype> shownUnfiltered = h.state.isFiltering() ? QList<qsizetype>() : h.state.visible();
+            h.take(h.state.queryChanged(u"needle"_s));
+            h.settle();
+            h.take(h.state.skillChosen(std::nullopt));
+            h.settle();
+            const NotesState::Actions cleared = h.state.queryChanged(QString());
+            EXPECT_TRUE(cleared.show);
+            EXPECT_FALSE(cleared.search);
+            h.take(NotesState::Actions(cleared));
+            if (!shownUnfiltered.isEmpty())
+                EXPECT_EQ(h.state.visible().constData(), shownUnfiltered.constData());
+            h.settle();
+
+            StateHarness fresh(1'000'000);
+            fresh.take(fresh.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+            fresh.settle();
+            EXPECT_EQ(shownNotes(h.state, h.state.visible()), shownNotes(fresh.state, fresh.state.visible()));
+            EXPECT_EQ(shownDayGroups(h.state), shownDayGroups(fresh.state));
+            EXPECT_EQ(h.state.shownCount(), fresh.state.shownCount());
+            EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
+            EXPECT_EQ(h.said.footer, fresh.said.footer);
+        }
+    }
+}
+
 namespace {
 
 // The line a write names, as the tracker finds it: the copy-th of the lines that read as the list read it.
