@@ -284,21 +284,24 @@ NotedSessions notedSessions(std::span<const Session> sessions)
 }
 
 // The entries of the sessions `order` names, in its order, which is the entries' order from the newest on.
-QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue)
+QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue,
+    qsizetype roomAtFront = 0)
 {
     // A history names a handful of skills: each is looked up once.
     QHash<QString, QExplicitlySharedDataPointer<const LogEntry::ShownSkill>> skills;
     QList<LogEntry> noted;
-    noted.reserve(static_cast<qsizetype>(order.size()));
+    noted.reserve(roomAtFront + static_cast<qsizetype>(order.size()));
     // Some 90 bytes an entry, written once from the first to the last.
     askForLargePages(noted.data(), static_cast<size_t>(noted.capacity()) * sizeof(LogEntry));
+    noted.resize(roomAtFront);
+    const auto built = [&] { return noted.size() - roomAtFront; };
     qsizetype sameStart = 0; // the first of the entries that started with this one: copies of a line are among them
     for (const Noted& at : order) {
         const Session& session = sessions[at.index];
-        if (noted.isEmpty() || order[static_cast<size_t>(sameStart)].start != at.start)
-            sameStart = noted.size();
+        if (built() == 0 || order[static_cast<size_t>(sameStart)].start != at.start)
+            sameStart = built();
         qsizetype copy = 0;
-        for (qsizetype earlier = sameStart; earlier < noted.size(); ++earlier) {
+        for (qsizetype earlier = roomAtFront + sameStart; earlier < noted.size(); ++earlier) {
             if (noted[earlier].id == session.id() && sessions[static_cast<size_t>(noted[earlier].line)] == session)
                 ++copy;
         }
@@ -319,17 +322,19 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
         entry.isManual = session.source() == Session::sourceManual;
         noted.push_back(std::move(entry));
     }
+    // Taken off the front, they leave their room there.
+    noted.remove(0, roomAtFront);
     return noted;
 }
 
 } // namespace
 
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue)
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, qsizetype roomAtFront)
 {
     // The log runs by end: the noted sessions are ordered by their places, so the entries are built once in theirs.
     NotedSessions order = notedSessions(sessions);
     std::sort(order.begin(), order.end(), newerFirst);
-    return build(sessions, order, catalogue);
+    return build(sessions, order, catalogue, roomAtFront);
 }
 
 namespace {

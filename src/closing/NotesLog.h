@@ -94,6 +94,14 @@ struct LogEntry {
     }
 };
 
+} // namespace forvale
+
+// Every member moves as its bytes do: a list of hundreds of thousands of them grows, and takes a card in near its
+// front, by moving memory rather than each entry in turn.
+Q_DECLARE_TYPEINFO(forvale::LogEntry, Q_RELOCATABLE_TYPE);
+
+namespace forvale {
+
 // The skill filter and the search of the notes window.
 struct LogFilter {
     QString query;
@@ -113,8 +121,9 @@ namespace NotesLog {
 QString searchForm(const QString& text);
 
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
-// order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`.
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue);
+// order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`. With
+// `roomAtFront`, the list has room for that many entries before its first, where newer notes join it.
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, qsizetype roomAtFront = 0);
 // A note's search form in UTF-8, from its text or from its UTF-8 bytes (a note in plain ASCII without capitals is its
 // own search form, and shares its bytes).
 QByteArray searchNote(const QString& note);

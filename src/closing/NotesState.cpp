@@ -14,6 +14,10 @@ namespace forvale {
 
 namespace {
 
+// The new notes the entries take in before the newest without moving: the first stop card's note of a window open
+// over a long history would otherwise move every entry to a new block.
+constexpr qsizetype roomForNewNotes = 256;
+
 // The skills in the order of their first notes once the entry goes, worked out from that order as it is rather than
 // from every entry: only where the entry is its skill's first note does that skill move, behind the skills whose
 // first notes come before its next one, or go with its last note. A recent note (the one mostly emptied) is settled
@@ -124,7 +128,7 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
 {
     RestMade made;
     made.token = job.token;
-    made.entries = NotesLog::entries(job.history->sessions(), job.catalogue);
+    made.entries = NotesLog::entries(job.history->sessions(), job.catalogue, roomForNewNotes);
     made.startDays = NotesLog::startDays(made.entries, job.zone);
     made.visible.resize(made.entries.size());
     std::iota(made.visible.begin(), made.visible.end(), qsizetype(0));
@@ -179,7 +183,7 @@ NotesState::Actions NotesState::reloadWhole(const SessionHistory& history, const
     readAfresh(history);
     m_restResult.drop();
     m_rest.reset();
-    return setEntries(NotesLog::entries(history.sessions(), catalogue));
+    return setEntries(NotesLog::entries(history.sessions(), catalogue, roomForNewNotes));
 }
 
 void NotesState::readAfresh(const SessionHistory& history)

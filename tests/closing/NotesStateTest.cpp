@@ -1071,6 +1071,36 @@ TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
         SessionHistory::of(h.log), static_cast<qsizetype>(h.log.size() - 1), h.log.back().id(), Skill::defaults()));
 }
 
+// The newest notes join the entries in front of them where they already lie, whether the list was read at once or
+// in parts: the first stop card's note of a window open over a long history moved every entry to a new block, a
+// stall as long as the history.
+TEST(NotesState, NewNotesJoinTheEntriesWithoutMovingThem)
+{
+    for (const qsizetype openInPartsFrom : { qsizetype(1'000'000), qsizetype(1) }) {
+        SCOPED_TRACE(openInPartsFrom == 1 ? "read in parts" : "read at once");
+        StateHarness h(openInPartsFrom);
+        h.log = noteHistory();
+        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        h.settle();
+        for (int k = 0; k < 20; ++k) {
+            const QDateTime start = h.log.back().endedAt().addSecs(60);
+            h.log.push_back(Session(QUuid::createUuid(), Skill::defaults().at(k % 3).id(), start, start.addSecs(600),
+                600, QString(), Session::sourceMacApp));
+            const LogEntry* before = h.state.all().constData();
+            h.log.back() = h.log.back().withNote(u"noted %1"_s.arg(k));
+            std::optional<NotesState::Actions> actions = h.state.noteWritten(SessionHistory::of(h.log),
+                static_cast<qsizetype>(h.log.size() - 1), h.log.back().id(), Skill::defaults());
+            ASSERT_TRUE(actions);
+            ASSERT_EQ(actions->inserted, 0);
+            EXPECT_EQ(h.state.all().constData() + 1, before) << "the entries moved at note " << k;
+            h.take(std::move(*actions));
+            h.settle();
+        }
+        EXPECT_EQ(h.state.all().front().note(), u"noted 19"_s);
+        EXPECT_EQ(h.state.all().at(20).note(), noteHistory().back().note().trimmed());
+    }
+}
+
 // Entries lent to a job of the window's own are written into by nothing until they are back: search forms that come
 // meanwhile wait, so the entries are never copied for them.
 TEST(NotesState, SearchFormsWaitForEntriesLentToAJob)
