@@ -8,6 +8,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -78,9 +79,17 @@ std::unique_ptr<WindowFrames> XcbSharedWindowFrames::create(
 
 uchar* XcbSharedWindowFrames::pixels()
 {
+    joinHelpers();
+    return m_pixels;
+}
+
+void XcbSharedWindowFrames::joinHelpers()
+{
+    // The putter first: it joins the toucher itself.
+    if (m_standByPutter.joinable())
+        m_standByPutter.join();
     if (m_toucher.joinable())
         m_toucher.join();
-    return m_pixels;
 }
 
 std::unique_ptr<WindowFrames> XcbSharedWindowFrames::createBesideQt(quintptr window, QSize size)
@@ -105,8 +114,7 @@ XcbSharedWindowFrames::XcbSharedWindowFrames(xcb_connection_t* connection, std::
 
 XcbSharedWindowFrames::~XcbSharedWindowFrames()
 {
-    if (m_toucher.joinable())
-        m_toucher.join();
+    joinHelpers();
     if (m_readSequence != 0)
         xcb_discard_reply(m_connection, m_readSequence);
     xcb_free_gc(m_connection, m_context);
@@ -119,6 +127,8 @@ XcbSharedWindowFrames::~XcbSharedWindowFrames()
 
 void XcbSharedWindowFrames::waitUntilRead()
 {
+    if (m_standByPutter.joinable())
+        m_standByPutter.join();
     if (m_readSequence == 0)
         return;
     // The server answers requests in order: once this is answered, the frames put before it have been read.
@@ -145,7 +155,25 @@ void XcbSharedWindowFrames::standBy()
     char event[32] {};
     std::memcpy(event, &down, sizeof down);
     xcb_send_event(m_connection, 0, m_window, XCB_EVENT_MASK_NO_EVENT, event);
-    show({ QRect(QPoint(0, 0), m_size) });
+    xcb_flush(m_connection);
+    // About a mebibyte a band.
+    constexpr int bandBytes = 1 << 20;
+    const int rows = std::max(1, bandBytes / bytesPerLine());
+    // A stand-by after a show: the last one's bands are all read.
+    if (m_standByPutter.joinable())
+        m_standByPutter.join();
+    m_standByPutter = namedThread(QStringLiteral("frames-stand-by"), [this, rows] {
+        if (m_toucher.joinable())
+            m_toucher.join();
+        for (int top = 0; top < m_size.height(); top += rows) {
+            const int bandRows = std::min(rows, m_size.height() - top);
+            xcb_shm_put_image(m_connection, m_window, m_context, static_cast<std::uint16_t>(m_size.width()),
+                static_cast<std::uint16_t>(m_size.height()), 0, static_cast<std::uint16_t>(top),
+                static_cast<std::uint16_t>(m_size.width()), static_cast<std::uint16_t>(bandRows), 0,
+                static_cast<std::int16_t>(top), 32, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment, 0);
+            std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        }
+    });
 }
 
 void XcbSharedWindowFrames::moveTo(QPoint at)

@@ -27,7 +27,7 @@ public:
     XcbSharedWindowFrames(const XcbSharedWindowFrames&) = delete;
     XcbSharedWindowFrames& operator=(const XcbSharedWindowFrames&) = delete;
 
-    // Once every page of the segment has been touched (see `m_toucher`).
+    // Once every page of the segment has been touched (see `m_toucher`) and the stand-by's frame is read.
     uchar* pixels() override;
     int bytesPerLine() const override { return m_size.width() * 4; }
     QSize size() const override { return m_size; }
@@ -40,6 +40,8 @@ private:
     XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QPoint place, QSize size, uchar* pixels,
         std::uint32_t segment, std::uint32_t context);
     void moveTo(QPoint at);
+    // The threads below done with.
+    void joinHelpers();
 
     xcb_connection_t* m_connection;
     std::uint32_t m_window;
@@ -56,6 +58,11 @@ private:
     // thread 20-160 ms in page faults. It writes the zeros the segment holds already, and is joined before the pixels
     // are handed out or let go.
     std::thread m_toucher;
+    // Puts the stand-by's empty frame, once the pages are touched, a band of rows at a time, each read by the server
+    // before the next goes: the server then faults its own mapping of the segment in, so the first frame of a play
+    // does not, in steps short enough that it answers every other client between them. Put whole, the frame held the
+    // server, and every window's answers, 15-30 ms at 1440 x 900, and more on a larger screen.
+    std::thread m_standByPutter;
 };
 
 } // namespace forvale
