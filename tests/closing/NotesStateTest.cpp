@@ -33,6 +33,25 @@ std::vector<Session> noteHistory()
     return sessions;
 }
 
+// The filters a list may show a card under: none, a query the card matches or misses, a skill.
+struct ListFilter {
+    const char* what;
+    QString query;
+    std::optional<int> skill; // of `Skill::defaults()`
+};
+const ListFilter listFilters[] = { { "everything", {}, {} }, { "a query it matches", u"needle"_s, {} },
+    { "a query it misses", u"note 1"_s, {} }, { "a skill chosen", {}, 1 } };
+
+// A stopped session without a note, logged where the log puts it, by its end: its place.
+qsizetype logStopped(std::vector<Session>& log, const Session& stopped)
+{
+    const auto place = std::upper_bound(log.cbegin(), log.cend(), stopped, [](const Session& a, const Session& b) {
+        return a.endedAt() < b.endedAt();
+    }) - log.cbegin();
+    log.insert(log.begin() + place, stopped);
+    return place;
+}
+
 // A state and the results of the jobs it handed out, held until the test hands each back: each is worked out when
 // it is handed out, over what the job holds then, as a pooled thread would work it out.
 struct StateHarness {
@@ -410,12 +429,6 @@ TEST(NotesState, AClearedQueryShowsEveryNoteAtOnceAndEachNewQueryFromTheTop)
 // searched and grouped again over a long history.
 TEST(NotesState, AClearedFilterAfterACardCameOrWentShowsTheWholeListAsAFreshOne)
 {
-    const struct {
-        const char* what;
-        QString query;
-        std::optional<int> skill;
-    } filters[] = { { "everything", {}, {} }, { "a query it matches", u"needle"_s, {} },
-        { "a query it misses", u"note 1"_s, {} }, { "a skill chosen", {}, 1 } };
     const QDateTime lastDay(QDate(2026, 3, 3), QTime(0, 0), stateZone);
     const struct {
         const char* what;
@@ -429,7 +442,7 @@ TEST(NotesState, AClearedFilterAfterACardCameOrWentShowsTheWholeListAsAFreshOne)
         { "the oldest card of a day emptied", {}, 149 },
     };
     for (const auto& change : changes) {
-        for (const auto& filter : filters) {
+        for (const ListFilter& filter : listFilters) {
             SCOPED_TRACE(std::string(change.what) + ", " + filter.what);
             StateHarness h(1'000'000);
             h.log = noteHistory();
@@ -439,10 +452,7 @@ TEST(NotesState, AClearedFilterAfterACardCameOrWentShowsTheWholeListAsAFreshOne)
             if (change.added) {
                 stopped = Session(QUuid::createUuid(), Skill::defaults().at(2).id(), *change.added,
                     change.added->addSecs(300), 300, QString(), Session::sourceMacApp);
-                place = std::upper_bound(h.log.cbegin(), h.log.cend(), stopped, [](const Session& a, const Session& b) {
-                    return a.endedAt() < b.endedAt();
-                }) - h.log.cbegin();
-                h.log.insert(h.log.begin() + place, stopped);
+                place = logStopped(h.log, stopped);
             }
             // Opened unfiltered, then filtered.
             h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
@@ -972,23 +982,14 @@ TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
         { "the oldest of its day", lastDay.addSecs(3600), 1 },
         { "the oldest of all, a skill no note has", lastDay.addDays(-400), 4 },
     };
-    const struct {
-        const char* what;
-        QString query;
-        std::optional<int> skill;
-    } filters[] = { { "everything", {}, {} }, { "a query it matches", u"needle"_s, {} },
-        { "a query it misses", u"note 1"_s, {} }, { "a skill chosen", {}, 1 } };
     for (const Case& c : cases) {
-        for (const auto& filter : filters) {
+        for (const ListFilter& filter : listFilters) {
             SCOPED_TRACE(std::string(c.what) + ", " + filter.what);
             StateHarness h(1'000'000);
             h.log = noteHistory();
             const Session stopped(QUuid::createUuid(), Skill::defaults().at(c.skill).id(), c.start,
                 c.start.addSecs(300), 300, QString(), Session::sourceMacApp);
-            const auto place = std::upper_bound(h.log.cbegin(), h.log.cend(), stopped,
-                                   [](const Session& a, const Session& b) { return a.endedAt() < b.endedAt(); })
-                - h.log.cbegin();
-            h.log.insert(h.log.begin() + place, stopped);
+            const qsizetype place = logStopped(h.log, stopped);
             h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
             h.take(h.state.queryChanged(filter.query));
             if (filter.skill)
