@@ -4,6 +4,7 @@
 
 #include "composition/LinuxPlatform.h"
 #include "kit/ApplicationWindowIcon.h"
+#include "kit/ContextMenuKey.h"
 #include "kit/MenuBarIcon.h"
 #include "platform/linux/UnsharedXcbFrames.h"
 #include "shell/AppDelegate.h"
@@ -28,6 +29,9 @@ int OstrandMain(int argc, char** argv)
     // manager manages, as each one's own before it is made, and the application itself has none.
     ApplicationWindowIcon windowIcon(MenuBarIcon::applicationIcon());
     application.installEventFilter(&windowIcon);
+    // Shift+F10 opens a control's context menu as the Menu key does, in every window.
+    ContextMenuKey contextMenuKey;
+    application.installEventFilter(&contextMenuKey);
     // A status-item application: closing its last window does not end it; only a quit does.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -40,7 +40,7 @@ QString styleSheet()
 }
 
 // Builds the field's standard menu dark where the field would build it light. A text edit's menu is asked of its
-// viewport, which receives the click.
+// viewport by a click, and of the edit itself by the keyboard.
 class DarkContextMenu final : public QObject {
 public:
     explicit DarkContextMenu(QWidget& field)
@@ -59,7 +59,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::ContextMenu || watched != target())
+        if (event->type() != QEvent::ContextMenu || (watched != target() && watched != &m_field))
             return false;
         QMenu* menu = nullptr;
         if (auto* line = qobject_cast<QLineEdit*>(&m_field))
@@ -94,6 +94,8 @@ void useDarkContextMenu(QWidget* textField)
     auto* menus = new DarkContextMenu(*textField);
     menus->setObjectName(marker);
     menus->target()->installEventFilter(menus);
+    if (menus->target() != textField)
+        textField->installEventFilter(menus);
 }
 
 void applyDarkMenuStyle(QMenu* menu)

@@ -164,7 +164,14 @@ void SkillChip::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // From the keyboard (the Menu key, Shift+F10): under the chip, its first item ready for Return, as the
+    // welcome's modes open theirs.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        menu->popup(mapToGlobal(QPoint(0, height())));
+        menu->setActiveAction(menu->actions().constFirst());
+    } else {
+        menu->popup(event->globalPos());
+    }
     event->accept();
 }
 

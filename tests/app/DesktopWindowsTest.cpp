@@ -142,3 +142,32 @@ TEST(DesktopWindows, TheStopCardLeavesTheKeyboardWithTheApplicationInFront)
     for (const QByteArray& line : test::lines(log))
         EXPECT_TRUE(line.contains("\"note\":\"\"")) << line.toStdString();
 }
+
+// A mode's menu by keys alone on a keyboard without a Menu key: Tab to the first mode, Shift+F10 opens its menu,
+// Down reaches "Change color…" and Return opens the editor on that mode, which makes the panel taller.
+TEST(DesktopWindows, ShiftF10OpensAModesMenuInThePanel)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("trayer"),
+        QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xcompmgr"));
+    test::Desktop desktop;
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    test::ForvaleProcess app(desktop.display());
+    ASSERT_TRUE(launched(desktop, app)) << app.output().toStdString();
+    const quint32 panel = *desktop.visibleWindow(panelName);
+    ASSERT_TRUE(
+        desktop.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(panel) }));
+    const std::optional<QRect> before = heldStill(desktop, panel);
+    ASSERT_TRUE(before);
+
+    for (const char* key : { "Tab", "shift+F10", "Down", "Return" }) {
+        ASSERT_TRUE(desktop.key(QString::fromLatin1(key)));
+        QTest::qWait(150);
+    }
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const std::optional<QRect> now = desktop.geometry(panel);
+            return now && now->height() > before->height() + 60;
+        },
+        5000))
+        << "the editor did not open";
+}

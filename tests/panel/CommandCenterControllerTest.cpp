@@ -1,3 +1,4 @@
+#include "kit/ContextMenuKey.h"
 #include "panel/CommandCenterController.h"
 #include "panel/CommandCenterPanel.h"
 #include "panel/CommandCenterView.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -482,6 +484,40 @@ TEST_F(CommandCenterKeyboardTest, TheFocusedControlShowsTheFocusRing)
         const QColor light = ringed.pixelColor(2, middle);
         EXPECT_GT(std::min({ light.red(), light.green(), light.blue() }), 200);
         EXPECT_NE(plain.pixelColor(1, middle), accent) << "the ring is not there without the focus";
+    }
+}
+
+// A mode's menu by keys alone: Shift+F10 (with the application's filter, as it installs it) or the Menu key (whose
+// context menu event the platform sends) opens it under the chip with "Rename…" ready; Down reaches "Change color…"
+// and Return opens the editor on that mode.
+TEST_F(CommandCenterKeyboardTest, AModesMenuOpensByShiftF10OrTheMenuKey)
+{
+    ContextMenuKey contextMenuKey;
+    QCoreApplication::instance()->installEventFilter(&contextMenuKey);
+    const std::pair<const char*, std::function<void()>> keys[] = {
+        { "Shift+F10", [] { press(Qt::Key_F10, Qt::ShiftModifier); } },
+        { "the Menu key", [] { requestContextMenuByKey(*QApplication::focusWidget()); } },
+    };
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        section->closeEditor();
+        showActive();
+        SkillChip* design = chip(QStringLiteral("Design"));
+        design->setFocus(Qt::TabFocusReason);
+        key();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("Rename…"));
+        EXPECT_GE(menu->geometry().top(), design->mapToGlobal(QPoint(0, design->height())).y()) << "under the chip";
+        QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("Change color…"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(section->editorState().editingSkillId, QStringLiteral("d"));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        controller->hide();
     }
 }
 
