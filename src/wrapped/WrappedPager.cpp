@@ -11,33 +11,51 @@
 
 namespace forvale {
 
-PagerChevron::PagerChevron(QString systemName, bool enabled, std::function<void()> action, QWidget* parent)
+PagerChevron::PagerChevron(QString systemName, bool available, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent)
     , m_systemName(std::move(systemName))
     , m_action(std::move(action))
 {
-    setEnabled(enabled);
+    setAvailable(available);
     // The chevrons are the recap's only page controls: Tab reaches them, Space and Return press them.
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
         const std::function<void()> run = m_action;
-        if (run)
+        if (run && m_available)
             run();
     });
 }
 
+void PagerChevron::setAvailable(bool available)
+{
+    m_available = available;
+    // Disabled, a control with the keyboard hands it to the next one.
+    setEnabled(available || hasFocus());
+    update();
+}
+
+void PagerChevron::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    // Not when only the window or a menu takes the keyboard for a while: it comes back here.
+    const bool keyboardMoved
+        = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (!m_available && keyboardMoved)
+        setEnabled(false);
+}
+
 QColor PagerChevron::symbolColor() const
 {
-    if (!isEnabled())
+    if (!m_available)
         return DarkUI::white(0.25);
     return DarkUI::white(m_hovering ? 0.95 : 0.70);
 }
 
 QColor PagerChevron::circleColor() const
 {
-    return DarkUI::white(isEnabled() && m_hovering ? 0.12 : 0.06);
+    return DarkUI::white(m_available && m_hovering ? 0.12 : 0.06);
 }
 
 void PagerChevron::paintEvent(QPaintEvent*)
@@ -101,20 +119,8 @@ void WrappedPager::setPosition(int count, int index)
 {
     m_count = count;
     m_index = index;
-    const bool previous = index > 0;
-    const bool next = index < count - 1;
-    // A chevron turned to the last (or first) page goes dim with the keyboard on it: the other one takes the
-    // keyboard, so a user paging by keys stays on the pager.
-    const QWidget* focused = window()->focusWidget();
-    if (focused == m_next && !next && previous) {
-        m_previous->setEnabled(true);
-        m_previous->setFocus(Qt::OtherFocusReason);
-    } else if (focused == m_previous && !previous && next) {
-        m_next->setEnabled(true);
-        m_next->setFocus(Qt::OtherFocusReason);
-    }
-    m_previous->setEnabled(previous);
-    m_next->setEnabled(next);
+    m_previous->setAvailable(index > 0);
+    m_next->setAvailable(index < count - 1);
     update();
 }
 

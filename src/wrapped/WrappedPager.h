@@ -7,15 +7,20 @@
 
 namespace forvale {
 
-// A round chevron button of the pager: dim while disabled, brighter with a lighter circle under the pointer.
+// A round chevron button of the pager: dim and doing nothing while unavailable (at the first or last page), brighter
+// with a lighter circle under the pointer. One that goes dim with the keyboard on it keeps the keyboard, still
+// doing nothing, until the keyboard moves on; then it is disabled, and Tab passes it by. Handed on at once, the
+// keyboard went to the other chevron, and a user paging by Space went back a page.
 class PagerChevron : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int diameter = 26;
 
-    PagerChevron(QString systemName, bool enabled, std::function<void()> action, QWidget* parent = nullptr);
+    PagerChevron(QString systemName, bool available, std::function<void()> action, QWidget* parent = nullptr);
 
     const QString& systemName() const { return m_systemName; }
+    bool isAvailable() const { return m_available; }
+    void setAvailable(bool available);
     bool isHovering() const { return m_hovering; }
     QColor symbolColor() const;
     QColor circleColor() const;
@@ -24,6 +29,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -31,6 +37,7 @@ protected:
 
 private:
     QString m_systemName;
+    bool m_available = false;
     bool m_hovering = false;
     std::function<void()> m_action;
 };

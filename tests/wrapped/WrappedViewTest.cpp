@@ -20,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/RingPixels.h"
 #include "support/TestEnvironment.h"
+#include "kit/DarkUI.h"
 #include "kit/FocusRing.h"
 
 #include <QAbstractButton>
@@ -1077,8 +1078,8 @@ QAbstractButton* pageButton(const WrappedView& view, const char* name)
 
 // The recap by keyboard alone: Tab walks the period segments, the page's buttons and the chevrons in reading order,
 // each with the ring drawn round it, and comes round at the end; Space and Return press them. The chevrons are the
-// only page controls: one that goes dim at an end hands the keyboard to the other, and a copy or a period change that
-// rebuilds what had the keyboard leaves it on the rebuilt control.
+// only page controls: one that goes dim at an end keeps the keyboard until it moves on, and a copy or a period change
+// that rebuilds what had the keyboard leaves it on the rebuilt control.
 TEST(WrappedView, TabReachesEveryControlInReadingOrderWithTheRing)
 {
     WrappedViewRig rig;
@@ -1119,11 +1120,13 @@ TEST(WrappedView, TabReachesEveryControlInReadingOrderWithTheRing)
     // The page turns in.
     rig.motion.advance(1);
     EXPECT_EQ(view->deck().currentCard(), WrappedCard::summary);
-    EXPECT_TRUE(pager.previous()->hasFocus()) << "the next chevron went dim on the last page";
+    EXPECT_TRUE(pager.next()->hasFocus()) << "the next chevron went dim on the last page and kept the keyboard";
     EXPECT_GE(accentPointsOnRing(*view), 18);
 
-    // The summary page's buttons come between the picker and the pager.
+    // The summary page's buttons come between the picker and the pager; the dim chevron, once left, is no stop.
     walk(segments() << pageButton(*view, "copyImage") << pageButton(*view, "saveImage") << pager.previous());
+    EXPECT_EQ(tab(), segments().first());
+    EXPECT_EQ(tab(false), pager.previous());
     pageButton(*view, "copyImage")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(pageButton(*view, "copyImage"), Qt::Key_Space);
     EXPECT_TRUE(rig.clipboard.startsWith("\x89PNG"));
@@ -1147,6 +1150,49 @@ TEST(WrappedView, TabReachesEveryControlInReadingOrderWithTheRing)
     EXPECT_EQ(focused->objectName(), QStringLiteral("segment-week"));
     EXPECT_TRUE(view->picker()->segments().contains(focused));
     EXPECT_GE(accentPointsOnRing(*view), 18);
+}
+
+// Paging by Space to either end: the chevron that goes dim keeps the keyboard and its ring, drawn dim, and a press
+// there does nothing, so the next Space never turns back a page. Once the keyboard has moved on, Tab passes it by.
+TEST(WrappedView, AChevronThatGoesDimKeepsTheKeyboard)
+{
+    for (const bool forward : { true, false }) {
+        SCOPED_TRACE(forward ? "to the last page" : "to the first page");
+        WrappedViewRig rig;
+        rig.addSession(at(2026, 3, 11, 9), 3600);
+        auto view = rig.open(WrappedPeriod(WrappedPeriod::today));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_EQ(view->deck().cards().size(), 3);
+        view->turn(1);
+        rig.motion.advance(1);
+        WrappedPager& pager = *view->pager();
+        PagerChevron* chevron = forward ? pager.next() : pager.previous();
+        PagerChevron* other = forward ? pager.previous() : pager.next();
+        const int end = forward ? 2 : 0;
+        chevron->setFocus(Qt::TabFocusReason);
+
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Space, Qt::Key_Return }) {
+            QTest::keyClick(chevron, key);
+            rig.motion.advance(1);
+            EXPECT_EQ(view->deck().index(), end);
+            EXPECT_TRUE(chevron->hasFocus());
+        }
+        EXPECT_FALSE(chevron->isAvailable());
+        EXPECT_EQ(chevron->symbolColor(), DarkUI::white(0.25));
+        EXPECT_TRUE(other->isAvailable());
+        EXPECT_EQ(view->focusRing()->target(), chevron);
+        EXPECT_GE(accentPointsOnRing(*view), 18);
+        chevron->click();
+        EXPECT_EQ(view->deck().index(), end) << "a click on it does nothing either";
+
+        // Once the keyboard moves on, the dim chevron is no stop; the other one is.
+        EXPECT_TRUE(view->tabStops().contains(chevron)) << "a stop while it holds the keyboard";
+        tab(forward);
+        EXPECT_FALSE(chevron->isEnabled());
+        EXPECT_FALSE(view->tabStops().contains(chevron));
+        EXPECT_TRUE(view->tabStops().contains(other));
+    }
 }
 
 // With nothing tracked, the page's own button is the one stop besides the segments.
