@@ -84,7 +84,8 @@ SkillEditor::SkillEditor(const QList<quint32>& palette, QWidget* parent)
     m_cancel->setObjectName(QStringLiteral("skillEditorCancel"));
     m_commit = new AddSkillButton(QStringLiteral("Add mode"), colorFromHexRGB(palette.value(0)), this);
     m_commit->setObjectName(QStringLiteral("skillEditorCommit"));
-    connect(m_commit, &QAbstractButton::clicked, this, &SkillEditor::commitRequested);
+    // The pointer presses the button without taking the keyboard from the field; a key presses it only where it has it.
+    connect(m_commit, &QAbstractButton::clicked, this, [this] { emit commitRequested(m_commit->hasFocus()); });
     buttonRow->addWidget(m_cancel);
     buttonRow->addSpacing(8);
     buttonRow->addStretch(1);
@@ -140,7 +141,7 @@ bool SkillEditor::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::KeyPress:
             if (skillEditorIsReturn(static_cast<QKeyEvent*>(event))) {
-                emit commitRequested();
+                emit commitRequested(true);
                 return true;
             }
             break;

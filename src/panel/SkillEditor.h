@@ -43,8 +43,8 @@ signals:
     void nameEdited(const QString& text);
     void colourChosen(quint32 hexRGB);
     void cancelRequested();
-    // Return in the field, or a click on the enabled commit button.
-    void commitRequested();
+    // Return in the field, or a press of the enabled commit button; `byKeyboard` unless the pointer pressed it.
+    void commitRequested(bool byKeyboard);
     void nameFocusChanged(bool focused);
 
 protected:

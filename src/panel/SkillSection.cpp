@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace forvale {
 
 namespace {
@@ -213,13 +215,14 @@ void SkillSection::closeEditor()
         emit heightMayHaveChanged();
 }
 
-void SkillSection::commitSkillEditor()
+void SkillSection::commitSkillEditor(bool byKeyboard)
 {
     const QString name = SkillEditorState::trimmedName(m_state.editorName);
     if (name.isEmpty())
         return;
     const std::optional<QString> editingId = m_state.editingSkillId;
     const quint32 hex = m_state.editorHex;
+    const QList<Skill> before = m_skills;
     using SkillEdit = CommandCenterActions::SkillEdit;
     SkillEdit outcome = SkillEdit::done;
     if (editingId && m_actions.updateSkill)
@@ -227,8 +230,34 @@ void SkillSection::commitSkillEditor()
     else if (!editingId && m_actions.addSkill)
         outcome = m_actions.addSkill(name, hex);
     // A refusal closes the card and shows as the panel's subtitle; a save that failed keeps what was typed.
-    if (outcome == SkillEdit::done)
-        closeEditor();
+    if (outcome != SkillEdit::done)
+        return;
+    closeEditor();
+    // The card takes the keyboard with it as it closes: left to Qt, it went to none of the controls, or to the first.
+    if (QWidget* chip = byKeyboard ? chipNamedBy(editingId, name, before) : nullptr)
+        chip->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* SkillSection::chipNamedBy(
+    const std::optional<QString>& editingId, const QString& name, const QList<Skill>& before) const
+{
+    const QList<SkillChip*> shown = chips();
+    const auto find = [&shown](const auto& matches) -> SkillChip* {
+        const auto found = std::find_if(shown.begin(), shown.end(), matches);
+        return found == shown.end() ? nullptr : *found;
+    };
+    if (editingId)
+        return find([&](const SkillChip* chip) { return chip->skill().id() == *editingId; });
+    const auto isNew = [&before](const SkillChip* chip) {
+        return std::none_of(
+            before.begin(), before.end(), [chip](const Skill& skill) { return skill.id() == chip->skill().id(); });
+    };
+    const QString key = Skill::comparisonKey(name);
+    SkillChip* chip = find(isNew);
+    if (!chip)
+        chip = find(
+            [&key](const SkillChip* shownChip) { return Skill::comparisonKey(shownChip->skill().name()) == key; });
+    return chip ? static_cast<QWidget*>(chip) : newSkillChip();
 }
 
 void SkillSection::nameEdited(const QString& text)

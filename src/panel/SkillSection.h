@@ -48,7 +48,8 @@ public:
     void openEditor(const std::optional<Skill>& skill);
     void closeEditor();
     // Adds or updates with the trimmed name and closes, whatever the model then decides; a blank name does nothing.
-    void commitSkillEditor();
+    // Committed by the keyboard, the keyboard goes on to the chip of the mode the edit named (see `chipNamedBy`).
+    void commitSkillEditor(bool byKeyboard = false);
     const SkillEditorState& editorState() const { return m_state; }
 
     // The chips shown, in catalogue order.
@@ -63,6 +64,10 @@ signals:
     void heightMayHaveChanged();
 
 private:
+    // The chip of the mode an edit that closed named: the renamed one; for a new mode the one the model added, else the
+    // one whose name it took; else, for a new mode, "New Mode" again.
+    QWidget* chipNamedBy(
+        const std::optional<QString>& editingId, const QString& name, const QList<Skill>& before) const;
     void layoutGrid();
     void refreshSelection();
     void showEditorState();

@@ -3,11 +3,14 @@
 #include "panel/CommandCenterPanel.h"
 #include "panel/CommandCenterView.h"
 #include "panel/NavRow.h"
+#include "panel/NewSkillChip.h"
 #include "panel/PanelButton.h"
 #include "panel/PrimaryControl.h"
+#include "panel/AddSkillButton.h"
 #include "panel/BackfillChip.h"
 #include "panel/WrappedReadyRow.h"
 #include "panel/SkillChip.h"
+#include "panel/SkillEditor.h"
 #include "panel/SkillSection.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -49,6 +52,9 @@ struct FakeModel {
     // Guarded: a test may destroy the controller and then run the actions it handed out.
     QPointer<CommandCenterController> controller;
     int refreshes = 0;
+    // The catalogue, published as the model publishes it: at once, inside the request that changed it.
+    QList<Skill> skills;
+    std::function<void(const QList<Skill>&)> publishSkills = [](const QList<Skill>&) {};
 
     FakeModel()
     {
@@ -102,6 +108,26 @@ struct FakeModel {
             }
         };
         a.selectSkill = [this](const QString& id) { calls << QStringLiteral("select ") + id; };
+        // A name already taken adds nothing, as the model refuses it.
+        a.addSkill = [this](const QString& name, quint32 hex) {
+            calls << QStringLiteral("add ") + name;
+            const bool taken = std::any_of(skills.begin(), skills.end(),
+                [&](const Skill& skill) { return Skill::comparisonKey(skill.name()) == Skill::comparisonKey(name); });
+            if (!taken) {
+                skills.append(Skill(QStringLiteral("new%1").arg(skills.size()), name, hex));
+                publishSkills(skills);
+            }
+            return CommandCenterActions::SkillEdit::done;
+        };
+        a.updateSkill = [this](const QString& id, const QString& name, quint32 hex) {
+            calls << QStringLiteral("update ") + id;
+            for (Skill& skill : skills) {
+                if (skill.id() == id)
+                    skill = Skill(id, name, hex);
+            }
+            publishSkills(skills);
+            return CommandCenterActions::SkillEdit::done;
+        };
         a.openDashboard = [this] { opened(QStringLiteral("dashboard")); };
         a.openWrapped = [this](std::optional<WrappedPeriod> period) {
             opened(period ? QStringLiteral("wrapped ") + period->rawValue() : QStringLiteral("wrapped"));
@@ -324,10 +350,16 @@ protected:
         model.state.wrappedReady = true;
         model.state.backfillCoverageMinutes = 12;
         section = SkillSection::install(*view());
-        section->setSkills({ Skill(QStringLiteral("w"), QStringLiteral("Writing"), 0xFF375F),
-            Skill(QStringLiteral("d"), QStringLiteral("Design"), 0x7A78FF),
-            Skill(QStringLiteral("o"), QStringLiteral("Ops"), 0x30D158) });
+        model.publishSkills = [this](const QList<Skill>& skills) { section->setSkills(skills); };
+        model.publishSkills(model.skills = startingSkills());
         controller->stateChanged();
+    }
+
+    static QList<Skill> startingSkills()
+    {
+        return { Skill(QStringLiteral("w"), QStringLiteral("Writing"), 0xFF375F),
+            Skill(QStringLiteral("d"), QStringLiteral("Design"), 0x7A78FF),
+            Skill(QStringLiteral("o"), QStringLiteral("Ops"), 0x30D158) };
     }
 
     // Shown and active, as the panel is after a click on the tray icon.
@@ -518,6 +550,60 @@ TEST_F(CommandCenterKeyboardTest, AModesMenuOpensByShiftF10OrTheMenuKey)
         EXPECT_EQ(section->editorState().editingSkillId, QStringLiteral("d"));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         controller->hide();
+    }
+}
+
+// An edit committed by keys leaves the keyboard, and its ring, on the mode it named: a new one, the one whose name a
+// new one took, the renamed one. Committed by the pointer, it gives the keyboard to no control, as a click on a chip
+// does not, so Return still starts.
+TEST_F(CommandCenterKeyboardTest, AnEditByKeysLeavesTheKeyboardOnItsMode)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> renaming; // a new mode when none
+        QString typed;
+        std::function<void(SkillEditor&)> commit;
+        QString keyboardOn;
+    };
+    const auto returnKey = [](SkillEditor& editor) { QTest::keyClick(editor.nameField(), Qt::Key_Return); };
+    const Case cases[] = {
+        { "a new mode, Return", std::nullopt, QStringLiteral("Ceramics"), returnKey, QStringLiteral("skill Ceramics") },
+        { "a new mode, Space on Add mode", std::nullopt, QStringLiteral("Ceramics"),
+            [](SkillEditor& editor) {
+                editor.commitButton()->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(editor.commitButton(), Qt::Key_Space);
+            },
+            QStringLiteral("skill Ceramics") },
+        { "a name taken", std::nullopt, QStringLiteral("design"), returnKey, QStringLiteral("skill Design") },
+        { "a rename, Return", QStringLiteral("o"), QStringLiteral("Operations"), returnKey,
+            QStringLiteral("skill Operations") },
+        { "a new mode, clicked", std::nullopt, QStringLiteral("Ceramics"),
+            [](SkillEditor& editor) { QTest::mouseClick(editor.commitButton(), Qt::LeftButton); },
+            QStringLiteral("none") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.publishSkills(model.skills = startingSkills());
+        showActive();
+        if (c.renaming) {
+            section->openEditor(model.skills.at(2));
+        } else {
+            section->newSkillChip()->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Space);
+        }
+        SkillEditor& editor = *section->editor();
+        ASSERT_TRUE(test::waitUntil([&] { return editor.nameField()->hasFocus(); }));
+        editor.nameField()->selectAll();
+        QTest::keyClicks(editor.nameField(), c.typed);
+        c.commit(editor);
+        EXPECT_FALSE(section->editorState().showSkillEditor);
+        EXPECT_EQ(focused().toStdString(), c.keyboardOn.toStdString());
+        if (auto* chip = qobject_cast<SkillChip*>(QApplication::focusWidget())) {
+            const QColor ring = chip->grab().toImage().pixelColor(1, chip->height() / 2);
+            EXPECT_GT(ring.blue() - ring.red(), 60) << "the chip is drawn with the ring";
+        }
+        controller->hide();
+        model.calls.clear();
     }
 }
 
