@@ -1,6 +1,7 @@
 #include "closing/LogView.h"
 
 #include "closing/FilterChip.h"
+#include "closing/FilterChipStrip.h"
 #include "closing/NoteRow.h"
 #include "closing/NotesKeyboard.h"
 #include "closing/StopSummaryParts.h"
@@ -1050,13 +1051,7 @@ void LogView::buildList()
     m_subtitle->setWordWrap(true);
     header->addWidget(m_subtitle);
 
-    m_chipsStrip = new QScrollArea(canvas);
-    m_chipsStrip->setFrameShape(QFrame::NoFrame);
-    m_chipsStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipsStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipsStrip->setWidgetResizable(false);
-    m_chipsStrip->setAutoFillBackground(false);
-    m_chipsStrip->viewport()->setAutoFillBackground(false);
+    m_chipsStrip = new FilterChipStrip(canvas);
     m_chipsContent = new QWidget;
     m_chipsContent->setAutoFillBackground(false);
     m_chipsStrip->setWidget(m_chipsContent);
