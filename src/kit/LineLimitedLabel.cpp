@@ -33,10 +33,11 @@ LineLimitedLabel::LineLimitedLabel(
     setAccessibleName(text);
 }
 
-QStringList LineLimitedLabel::linesAt(qreal width) const
+QStringList linesCutTo(const QString& text, const QFont& font, qreal width, int maxLines)
 {
     width = std::max<qreal>(width, 1);
-    QTextLayout layout(m_text, m_font);
+    maxLines = std::max(1, maxLines);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -44,16 +45,21 @@ QStringList LineLimitedLabel::linesAt(qreal width) const
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
+        if (lines.size() == maxLines - 1) {
             // The last line allowed takes the rest of the text, cut with an ellipsis when it does not fit.
-            const QString rest = m_text.mid(line.textStart()).trimmed();
-            lines.append(QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, width));
+            const QString rest = text.mid(line.textStart()).trimmed();
+            lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return lines;
+}
+
+QStringList LineLimitedLabel::linesAt(qreal width) const
+{
+    return linesCutTo(m_text, m_font, width, m_maxLines);
 }
 
 qreal LineLimitedLabel::lineHeight() const

@@ -3,6 +3,7 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/ElidedLabel.h"
+#include "kit/LineLimitedLabel.h"
 #include "kit/Shapes.h"
 #include "kit/Surfaces.h"
 #include "kit/TabularText.h"
@@ -70,6 +71,11 @@ QString cut(const QFont& font, const QString& text, qreal width, bool tabular = 
     return fittedText(font, text, width, 0, 0, tabular);
 }
 
+QFont closingLineFont()
+{
+    return DarkUI::font(12, QFont::Medium);
+}
+
 } // namespace
 
 std::pair<QColor, QColor> WrappedShareCard::posterColors(const WrappedStats& stats)
@@ -110,6 +116,13 @@ QString WrappedShareCard::heading(WrappedPeriod period)
         return QStringLiteral("YOUR WORK, IN FULL");
     }
     return {};
+}
+
+QStringList WrappedShareCard::closingLines(const QString& closing)
+{
+    // Drawn as it is cut here, line by line: wrapped into a box two lines tall, a longer sentence lost its third line
+    // without a sign that it went on.
+    return linesCutTo(closing, closingLineFont(), columnWidth - 16, 2);
 }
 
 QList<std::pair<QString, QString>> WrappedShareCard::statColumns(const WrappedStats& stats, DurationStyle style)
@@ -170,12 +183,9 @@ void WrappedShareCard::paint(QPainter& painter, const Content& content)
     const QColor kickerColor = withOpacity(glassLightened(first, 0.4), 0.85);
     const QFont headingFont = spaced(10.5, QFont::DemiBold, 1.5);
     const QFont kickerFont = spaced(8.5, QFont::DemiBold, 1.2);
-    const QFont closingFont = DarkUI::font(12, QFont::Medium);
-    const QString closing = stats.closingLine(content.style);
-    const QRectF closingBounds
-        = QFontMetricsF(closingFont)
-              .boundingRect(QRectF(0, 0, columnWidth - 16, 1000), Qt::AlignHCenter | Qt::TextWordWrap, closing);
-    const qreal closingHeight = std::min(closingBounds.height(), 2 * lineHeight(closingFont));
+    const QFont closingFont = closingLineFont();
+    const QStringList closing = closingLines(stats.closingLine(content.style));
+    const qreal closingHeight = qreal(closing.size()) * lineHeight(closingFont);
     const QFont personaFont = WrappedFonts::hero(42);
     const QFont numberFont = WrappedFonts::hero(56);
     const QFont unitFont = DarkUI::font(18, QFont::DemiBold);
@@ -250,9 +260,11 @@ void WrappedShareCard::paint(QPainter& painter, const Content& content)
     y += 4;
     painter.setFont(closingFont);
     painter.setPen(DarkUI::white(0.76));
-    painter.drawText(
-        QRectF(left + 8, y, columnWidth - 16, closingHeight), Qt::AlignHCenter | Qt::TextWordWrap, closing);
-    y += closingHeight;
+    for (const QString& line : closing) {
+        painter.drawText(QRectF(left + 8, y, columnWidth - 16, lineHeight(closingFont)),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+        y += lineHeight(closingFont);
+    }
 
     const auto kicker = [&](const QString& text) {
         painter.setFont(kickerFont);

@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -206,6 +208,140 @@ TEST(WrappedShareCard, RendersADarkPosterAtTwiceItsSize)
         greenBar = left.green() > 150 && left.red() < 120 && right.green() > 150 && right.red() < 120;
     }
     EXPECT_TRUE(greenBar);
+}
+
+namespace poster_text_test {
+
+// A poster's closing sentence with `name` as its top skill's name.
+WrappedStats statsLedBy(const QString& name)
+{
+    WrappedStats stats = fixtureStats();
+    stats.sessionCount = 42;
+    stats.totalHours = 12.5;
+    stats.skillHours.first().skill = Skill(QStringLiteral("deep"), name, 0x30D158);
+    return stats;
+}
+
+// Stands in for an image of the exported poster and keeps every text drawn on it, in the order drawn; the rest of
+// what is drawn goes nowhere.
+class TextRecorder final : public QPaintDevice {
+public:
+    TextRecorder()
+        : m_engine(*this)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList texts;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return int(WrappedShareCard::posterWidth);
+        case PdmHeight:
+            return int(WrappedShareCard::posterHeight);
+        case PdmDevicePixelRatio:
+            return 2;
+        case PdmDevicePixelRatioScaled:
+            return int(2 * devicePixelRatioFScale());
+        default:
+            // Fonts take their sizes as on the image the poster is exported to.
+            return m_like.metric(metric);
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder& device)
+            : QPaintEngine(QPaintEngine::AllFeatures)
+            , m_device(device)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
+        void drawPath(const QPainterPath&) override { }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override { }
+        void drawRects(const QRectF*, int) override { }
+        void drawTextItem(const QPointF&, const QTextItem& item) override { m_device.texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        TextRecorder& m_device;
+    };
+
+    // An image as the export draws on, asked for its dots per inch.
+    class Like final : public QImage {
+    public:
+        Like()
+            : QImage(2, 2, QImage::Format_ARGB32_Premultiplied)
+        {
+        }
+        int metric(PaintDeviceMetric which) const { return QImage::metric(which); }
+    };
+
+    mutable Engine m_engine;
+    Like m_like;
+};
+
+} // namespace poster_text_test
+
+// The closing sentence takes at most two lines of the column: whole when it fits them, else the second line cut with
+// "…". A top skill of 64 characters once stopped the sentence at "… For The New", with nothing to say it went on.
+TEST(WrappedShareCard, TheClosingLineTakesTwoLinesAtMostAndEndsInAnEllipsisWhenCut)
+{
+    using namespace poster_text_test;
+    struct Case {
+        const char* name;
+        QString skill;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        { "short", QStringLiteral("Deep"), 1, false },
+        { "two lines", QStringLiteral("Careful Product Design And Research"), 2, false },
+        { "a 64-character name", QStringLiteral("Research and Development Work For The New Product Line Of Things"), 2,
+            true },
+    };
+    const QFont font = DarkUI::font(12, QFont::Medium);
+    const qreal room = WrappedShareCard::columnWidth - 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sentence = statsLedBy(c.skill).closingLine(DurationStyle::natural);
+        ASSERT_TRUE(sentence.endsWith(c.skill + QStringLiteral(".")));
+        const QStringList lines = WrappedShareCard::closingLines(sentence);
+        ASSERT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), room) << line.toStdString();
+        EXPECT_EQ(lines.last().endsWith(QStringLiteral("…")), c.cut) << lines.last().toStdString();
+        QString shown = lines.join(u' ');
+        if (c.cut) {
+            shown.chop(1);
+            EXPECT_TRUE(sentence.startsWith(shown.trimmed())) << shown.toStdString();
+            EXPECT_LT(shown.size(), sentence.size());
+        } else {
+            EXPECT_EQ(shown, sentence);
+        }
+    }
+
+    // The poster draws it so, line by line, and nothing of what was cut.
+    const QString name = cases[2].skill;
+    WrappedShareCard::Content content = contentOf(statsLedBy(name));
+    TextRecorder drawn;
+    {
+        QPainter painter(&drawn);
+        WrappedShareCard::paint(painter, content);
+    }
+    const QStringList lines = WrappedShareCard::closingLines(content.stats.closingLine(DurationStyle::natural));
+    const qsizetype first = drawn.texts.indexOf(lines.first());
+    ASSERT_GE(first, 0) << drawn.texts.join(u'|').toStdString();
+    EXPECT_EQ(drawn.texts.value(first + 1), lines.last());
+    EXPECT_EQ(drawn.texts.value(first + 2), QStringLiteral("YOUR RHYTHM")) << "the next heading, no third line";
 }
 
 TEST(WrappedShareCard, SavingReplacesAFileOnlyWhenTheWholeImageIsWritten)
