@@ -9,6 +9,7 @@
 #include "kit/ElidedLabel.h"
 #include "platform/Vocabulary.h"
 #include "tracking/DashFormat.h"
+#include "tracking/LocaleCalendar.h"
 #include "tracking/Skill.h"
 
 #include <QBoxLayout>
@@ -40,10 +41,11 @@ QString sessionGroupEndText(const QDateTime& endedAt, int currentYear, const QLo
 {
     // One fixed pattern for every row; the month's abbreviation is the locale's. A run of another year says which,
     // so that last December never reads as this one.
-    static const QString pattern = QStringLiteral("MMM d \u00B7 HH:mm");
-    static const QString withYear = QStringLiteral("MMM d, yyyy \u00B7 HH:mm");
+    static const QString pattern = QStringLiteral("MMM d");
+    static const QString withYear = QStringLiteral("MMM d, yyyy");
     const QDateTime local = endedAt.toLocalTime();
-    return locale.toString(local, local.date().year() == currentYear ? pattern : withYear);
+    return locale.toString(local.date(), local.date().year() == currentYear ? pattern : withYear)
+        + LocaleCalendar::datePartSeparator(locale) + locale.toString(local.time(), QStringLiteral("HH:mm"));
 }
 
 QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, DurationStyle style)

@@ -23,7 +23,8 @@ class ElidedLabel;
 class SectionHeader;
 
 // When a run ended, as a row shows it: "Mar 3 · 09:05" (short month, day, 24-hour time) in the user's locale and
-// time zone, with the year, "Dec 27, 2023 · 07:14", when it is not `currentYear`.
+// time zone, with the year, "Dec 27, 2023 · 07:14", when it is not `currentYear`; the locale's separator of a date's
+// parts between them.
 QString sessionGroupEndText(const QDateTime& endedAt, int currentYear, const QLocale& locale = QLocale());
 // The heading's summary: nothing without sessions, else "1 session · 25 min", "12 sessions · 8.5 h".
 QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, DurationStyle style);

@@ -213,6 +213,14 @@ QString LocaleCalendar::hourPattern(const QString& timePattern)
     return pattern.trimmed();
 }
 
+QString LocaleCalendar::datePartSeparator(const QLocale& locale)
+{
+    const QString zero = locale.zeroDigit();
+    if (zero == QStringLiteral("\u0660") || zero == QStringLiteral("\u06F0"))
+        return QStringLiteral("\u060C ");
+    return QStringLiteral(" \u00B7 ");
+}
+
 // ---- LocalTimeReader
 
 namespace {

@@ -70,6 +70,10 @@ public:
     QString hourLabel(int hour) const;
     // A time pattern without its minutes and seconds ("h:mm AP" → "h AP", "HH 'h' mm" → "HH 'h'").
     static QString hourPattern(const QString& timePattern);
+    // What stands between the parts of a date the locale writes (its day and its time, its day and its hours): " · ",
+    // but "، " (the Arabic comma) where the locale writes its digits in Arabic-Indic or Eastern Arabic-Indic, whose
+    // zero is a dot the middle dot reads as.
+    static QString datePartSeparator(const QLocale& locale);
 
 private:
     QDate firstWeekStart(int year) const;

@@ -85,11 +85,11 @@ bool RhythmTile::event(QEvent* event)
     return QWidget::event(event);
 }
 
-QString RhythmTile::toolTipFor(const GridDay& day, DurationStyle style)
+QString RhythmTile::toolTipFor(const GridDay& day, DurationStyle style, const QLocale& locale)
 {
-    QString text = QLocale().toString(day.date, QStringLiteral("MMM d, yyyy"));
+    QString text = locale.toString(day.date, QStringLiteral("MMM d, yyyy"));
     if (day.hours > 0 && !day.isFuture)
-        text += QStringLiteral(" \u00B7 ") + DashFormat::inlineHours(day.hours, style);
+        text += LocaleCalendar::datePartSeparator(locale) + DashFormat::inlineHours(day.hours, style);
     return text;
 }
 

@@ -39,8 +39,9 @@ public:
 
     RhythmTile(GridDay day, QColor accent, qreal size, qreal radius, DurationStyle style, QWidget* parent = nullptr);
     const GridDay& day() const { return m_day; }
-    // The date, and the hours when the day has some: "Mar 9, 2026 · 2 h".
-    static QString toolTipFor(const GridDay& day, DurationStyle style);
+    // The date, and the hours when the day has some: "Mar 9, 2026 · 2 h", with the locale's separator of a date's
+    // parts.
+    static QString toolTipFor(const GridDay& day, DurationStyle style, const QLocale& locale = QLocale());
 
 protected:
     bool event(QEvent* event) override;

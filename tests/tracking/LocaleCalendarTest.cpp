@@ -36,6 +36,37 @@ TEST(LocaleCalendar, HourLabelsFollowTheLocalesHourPattern)
     }
 }
 
+// A date's parts are kept apart by the middle dot, but by the Arabic comma where the locale's digits are Arabic-Indic
+// or Eastern Arabic-Indic: their zero is a dot, and the middle dot between two numbers read as one more zero. Arabic
+// written with Latin digits keeps the middle dot.
+TEST(LocaleCalendar, DatePartsAreSeparatedByWhatCannotBeReadAsADigit)
+{
+    const struct {
+        const char* locale;
+        const char16_t* separator;
+    } rows[] = {
+        { "en_US", u" \u00B7 " },
+        { "de_DE", u" \u00B7 " },
+        { "ja_JP", u" \u00B7 " },
+        { "he_IL", u" \u00B7 " },
+        { "bn_BD", u" \u00B7 " },
+        { "my_MM", u" \u00B7 " },
+        { "ar_MA", u" \u00B7 " },
+        { "ur_PK", u" \u00B7 " },
+        { "ar_EG", u"\u060C " },
+        { "ar_SA", u"\u060C " },
+        { "fa_IR", u"\u060C " },
+        { "ur_IN", u"\u060C " },
+        { "ps_AF", u"\u060C " },
+        { "ckb_IQ", u"\u060C " },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.locale);
+        EXPECT_EQ(LocaleCalendar::datePartSeparator(QLocale(QString::fromLatin1(row.locale))),
+            QString::fromUtf16(row.separator));
+    }
+}
+
 TEST(LocaleCalendar, HourPatternDropsMinutesSecondsAndTheirSeparators)
 {
     const struct {

@@ -161,6 +161,11 @@ TEST(RhythmMap, TileToolTipsNameTheHoursOfPastDaysOnly)
     day.hours = 0;
     EXPECT_EQ(RhythmTile::toolTipFor(day, DurationStyle::natural), QStringLiteral("Mar 9, 2026"));
     QLocale::setDefault(QLocale::system());
+
+    // Where the locale's zero is a dot, the Arabic comma stands between the date and its hours.
+    day.hours = 2;
+    EXPECT_EQ(RhythmTile::toolTipFor(day, DurationStyle::natural, QLocale(QStringLiteral("ar_EG"))),
+        QString::fromUtf16(u"\u0645\u0627\u0631\u0633 \u0669, \u0662\u0660\u0662\u0666\u060C 2 h"));
 }
 
 TEST(RhythmYearMap, SplitsAtJulyOrHalfway)
