@@ -31,8 +31,8 @@ PagerChevron::PagerChevron(QString systemName, bool available, std::function<voi
 void PagerChevron::setAvailable(bool available)
 {
     m_available = available;
-    // Disabled, a control with the keyboard hands it to the next one.
-    setEnabled(available || hasFocus());
+    // Disabled, a control with the keyboard hands it to the next one (also while its window is in the background).
+    setEnabled(available || window()->focusWidget() == this);
     update();
 }
 
