@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <cerrno>
+
 namespace forvale {
 
 TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& settings, QObject* parent)
@@ -35,11 +37,27 @@ TrackerCore::~TrackerCore()
 
 QString TrackerCore::storageErrorText(const FileError& error, StorageTask task)
 {
-    // Where the cause is known and is not the disk or a permission, disk-space advice would send the user the wrong
-    // way: one sentence says what happened and what to do.
+    if (task == StorageTask::history)
+        return historyReadText(error);
     const bool isNote = task == StorageTask::note;
     const QString failed = isNote ? QStringLiteral("The session was saved, but its note could not be added")
                                   : QStringLiteral("Couldn’t save your hours");
+    if (error.cause == FileError::Cause::inUseByAnotherCopy) {
+        return failed + QStringLiteral(" because another copy of Forvale is using ")
+            + (isNote ? QStringLiteral("the log") : QStringLiteral("them"))
+            + QStringLiteral("; quit that copy, then try again.");
+    }
+    if (error.cause == FileError::Cause::sharedId) {
+        return QStringLiteral("Couldn’t change this session because more than one line of the log carries its id; "
+                              "change it in “Your notes” instead.");
+    }
+    return failureText(failed, error);
+}
+
+QString TrackerCore::failureText(const QString& failed, const FileError& error)
+{
+    // Where the cause is known and is not the disk or a permission, disk-space advice would send the user the wrong
+    // way: one sentence says what happened and what to do.
     const QString name = error.fileName();
     switch (error.cause) {
     case FileError::Cause::notRegularFile:
@@ -68,17 +86,39 @@ QString TrackerCore::storageErrorText(const FileError& error, StorageTask task)
                              "again.")
                   .arg(name);
     case FileError::Cause::inUseByAnotherCopy:
-        return failed + QStringLiteral(" because another copy of Forvale is using ")
-            + (isNote ? QStringLiteral("the log") : QStringLiteral("them"))
-            + QStringLiteral("; quit that copy, then try again.");
+        return failed
+            + QStringLiteral(" because another copy of Forvale is using %1; quit that copy, then try again.").arg(name);
     case FileError::Cause::sharedId:
-        return QStringLiteral("Couldn’t change this session because more than one line of the log carries its id; "
-                              "change it in “Your notes” instead.");
     case FileError::Cause::other:
         break;
     }
     return failed + QStringLiteral(". Check available disk space and folder permissions, then try again. (")
         + error.description + QLatin1Char(')');
+}
+
+QString TrackerCore::historyReadText(const FileError& error)
+{
+    // Nothing was being saved, so neither the disk's room nor a save is spoken of: the history cannot be read, why,
+    // and what brings it back.
+    const QString failed = QStringLiteral("Couldn’t read your history");
+    if (error.cause != FileError::Cause::other)
+        return failureText(failed, error);
+    const QString name = error.fileName();
+    switch (error.code) {
+    case ELOOP:
+        return failed
+            + QStringLiteral(" because %1 is a link that leads back to itself; put the file itself in its place, then "
+                             "try again.")
+                  .arg(name);
+    case EACCES:
+    case EPERM:
+        return failed
+            + QStringLiteral(" because you may not read %1; give yourself permission to read it, then try again.")
+                  .arg(name);
+    default:
+        return failed + QStringLiteral(". Check that the disk can be read, then try again. (") + error.description
+            + QLatin1Char(')');
+    }
 }
 
 void TrackerCore::noteStorageFailure(const FileError& error, StorageTask task)
@@ -114,7 +154,7 @@ void TrackerCore::checkLogReadable()
             // A failure met meanwhile says more: it is what the user just did.
             if (!self || self->m_storageError)
                 return;
-            self->noteStorageFailure(*problem);
+            self->noteStorageFailure(*problem, StorageTask::history);
             self->m_storageErrorIsLogRead = true;
         });
     });

@@ -57,19 +57,24 @@ public:
     // The last save failure, shown to the user; none after a successful save.
     const std::optional<QString>& storageError() const { return m_storageError; }
     void clearStorageError();
-    // What a failed write was for: the hours (a session, the marker, a change of the log) or the note of a session
-    // logged already, whose failure must not read as if the hours were lost.
-    enum class StorageTask { hours, note };
+    // What a failed file operation was for: the hours (a session, the marker, a change of the log), the note of a
+    // session logged already, whose failure must not read as if the hours were lost, or reading the history, where
+    // nothing was being saved.
+    enum class StorageTask { hours, note, history };
     // "Couldn’t save your hours. Check available disk space and folder permissions, then try again. (…)"; for a note
-    // "The session was saved, but its note could not be added. Check available disk space …".
+    // "The session was saved, but its note could not be added. Check available disk space …"; for the history
+    // "Couldn’t read your history because …".
     static QString storageErrorText(const FileError& error, StorageTask task = StorageTask::hours);
+    // `failed` ("Couldn’t save your hours") and why: one sentence where the cause is known and is not the disk or a
+    // permission, else the advice about disk space and permissions with the error's description. For any file.
+    static QString failureText(const QString& failed, const FileError& error);
     // Whether the data folder can take the tracker's files now; when not, the storage error says why. Asked at
     // launch and by every start, so no session runs that could never be saved.
     bool checkDataFolder();
     // Whether the log can be read, asked at launch off the main thread: when something other than a file stands in
-    // its place (a folder, a pipe, a socket) or it may not be read, the storage error says so at once, in the words a
-    // stop would meet there, so that an empty history is not taken for a lost one. It stays until the log is found
-    // readable again or written.
+    // its place (a folder, a pipe, a socket), it is a link that leads back to itself or it may not be read, the
+    // storage error says that the history cannot be read and why, so that an empty history is not taken for a lost
+    // one. It stays until the log is found readable again or written.
     void checkLogReadable();
 
     // The serial queue on which every read, write and deletion of the tracker's files runs. The tracker owns it:
@@ -299,6 +304,7 @@ signals:
 private:
     // ---- Base
     void noteStorageFailure(const FileError& error, StorageTask task = StorageTask::hours);
+    static QString historyReadText(const FileError& error);
     // Writes the marker later on the I/O queue; the outcome comes back on the main thread.
     void queueMarkerWrite(const QByteArray& bytes, const QString& path);
     void markerWriteFinished(const std::optional<FileError>& error);

@@ -432,9 +432,10 @@ TEST(HostileFiles, ADamagedStretchOfTheLogCostsNoMoreMemoryThanALine)
 }
 
 // Something in the log's place that cannot be read reads as no sessions, which looks like a first run: the launch's
-// check says why at once, in the words a stop there would meet, and keeps saying it while a session runs (a marker
-// written tells nothing of the log). Once a read finds a file there again, it goes.
-TEST(HostileFiles, ALogThatCannotBeReadIsToldAtLaunchAsAStopThereWouldTellIt)
+// check says at once that the history cannot be read, and why, and keeps saying it while a session runs (a marker
+// written tells nothing of the log). Once a read finds a file there again, it goes; a stop that meets the thing again
+// says its session could not be saved.
+TEST(HostileFiles, ALogThatCannotBeReadIsToldAtLaunchAndAgainByAStopThere)
 {
     using test::Hostile;
     const QString log = AppPaths::sessionsFile();
@@ -468,6 +469,7 @@ TEST(HostileFiles, ALogThatCannotBeReadIsToldAtLaunchAsAStopThereWouldTellIt)
         tracker.checkLogReadable();
         ASSERT_TRUE(test::waitUntil([&] { return tracker.storageError().has_value(); }));
         const QString told = *tracker.storageError();
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Couldn’t read your history"))) << told.toStdString();
         EXPECT_TRUE(tracker.allSessions().isEmpty());
         EXPECT_EQ(tracker.storageError(), told) << "a read that finds the same keeps it";
         ASSERT_TRUE(tracker.start(Skill::defaults().constFirst(), 0));
@@ -481,12 +483,14 @@ TEST(HostileFiles, ALogThatCannotBeReadIsToldAtLaunchAsAStopThereWouldTellIt)
         EXPECT_TRUE(tracker.allSessions().isEmpty());
         EXPECT_FALSE(tracker.storageError());
 
-        // Back again at the stop: the stop says what the launch said.
+        // Back again at the stop: the stop says the session could not be saved.
         ASSERT_TRUE(QFile::remove(log));
         ASSERT_TRUE(c.make());
         clock.advance(600);
         EXPECT_FALSE(tracker.stop());
-        EXPECT_EQ(tracker.storageError(), told);
+        ASSERT_TRUE(tracker.storageError());
+        EXPECT_TRUE(tracker.storageError()->startsWith(QStringLiteral("Couldn’t save your hours")))
+            << tracker.storageError()->toStdString();
         c.remove();
         ASSERT_TRUE(tracker.stop());
         ASSERT_TRUE(QFile::remove(log));

@@ -1768,16 +1768,31 @@ TEST_F(AppDelegateTest, AHotKeySessionOnTheWelcomesFirstStepsIsPractice)
     EXPECT_TRUE(logLines().isEmpty());
 }
 
-// Something in the log's place that cannot be read reads as no sessions: the panel's header and "Your hours" say why
-// from the launch on, with the sentence a stop there would give, instead of looking like a first run.
+// Something in the log's place that cannot be read reads as no sessions: the panel's header and "Your hours" say from
+// the launch on that the history cannot be read, and why, instead of looking like a first run or speaking of a save.
 TEST_F(AppDelegateTest, ALogThatCannotBeReadIsToldAtLaunchInThePanelAndYourHours)
 {
     using test::Hostile;
-    for (const Hostile kind : { Hostile::fifo, Hostile::folder, Hostile::socket }) {
-        SCOPED_TRACE(test::nameOf(kind));
+    const QString path = AppPaths::sessionsFile();
+    const QString notAFile = u"Couldn’t read your history because something other than a file stands at "
+                             "sessions.jsonl; move it out of the way, then try again."_s;
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        QString told;
+    } cases[] = {
+        { "a pipe", [&] { return test::makeHostile(Hostile::fifo, path); }, notAFile },
+        { "a folder", [&] { return test::makeHostile(Hostile::folder, path); }, notAFile },
+        { "a socket", [&] { return test::makeHostile(Hostile::socket, path); }, notAFile },
+        { "a link to itself",
+            [&] { return ::symlink(QFile::encodeName(path).constData(), QFile::encodeName(path).constData()) == 0; },
+            u"Couldn’t read your history because sessions.jsonl is a link that leads back to itself; put the file "
+            "itself in its place, then try again."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         setOnboarded();
-        const QString path = AppPaths::sessionsFile();
-        ASSERT_TRUE(test::makeHostile(kind, path));
+        ASSERT_TRUE(c.make());
         const test::HangGuard guard;
         acquireLock = [] { return true; }; // the process keeps the first launch's lock for good
         auto app = makeDelegate(AppDelegate::LaunchOptions { true });
@@ -1787,13 +1802,11 @@ TEST_F(AppDelegateTest, ALogThatCannotBeReadIsToldAtLaunchInThePanelAndYourHours
             test::processEvents();
             return model.tracker().storageError().has_value();
         }));
-        const QString told = TrackerCore::storageErrorText(
-            kind == Hostile::folder ? FileError::notRegularFile(path, true) : FileError::notRegularFile(path, false));
-        EXPECT_EQ(model.tracker().storageError(), told);
+        EXPECT_EQ(model.tracker().storageError(), c.told);
 
         CommandCenterView* panel = app->commandCenter()->view();
         EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("headerTitle"))->text(), QStringLiteral("Ready to focus"));
-        EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("headerSubtitle"))->text(), told);
+        EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("headerSubtitle"))->text(), c.told);
 
         app->router()->showDashboard();
         test::processEvents();
@@ -1801,14 +1814,14 @@ TEST_F(AppDelegateTest, ALogThatCannotBeReadIsToldAtLaunchInThePanelAndYourHours
         ASSERT_TRUE(window && window->isOpen());
         auto* hours = qobject_cast<DashboardView*>(window->rootView());
         ASSERT_NE(hours, nullptr);
-        EXPECT_EQ(hours->warningText(), told);
+        EXPECT_EQ(hours->warningText(), c.told);
         window->close();
 
         app.reset();
-        if (kind == Hostile::folder)
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
             ASSERT_TRUE(QDir(path).removeRecursively());
         else
-            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "tracking/AppSettings.h"
 #include "platform/SerialQueue.h"
+#include "support/ChildProcess.h"
 #include "support/FakeClock.h"
+#include "support/HostileFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -15,7 +17,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace forvale;
 using namespace Qt::StringLiterals;
@@ -121,6 +127,74 @@ TEST(TrackerCore, StorageErrorsSayWhatHappenedWhereTheCauseIsNotTheDisk)
         "then try again."_s);
     EXPECT_FALSE(f.tracker.storageError()->contains(diskAdvice));
     ASSERT_TRUE(QFile::remove(folder));
+}
+
+// A log that cannot be read at launch was not being saved: what the user reads says the history cannot be read, why,
+// and what brings it back, with no advice about disk space. Each thing is put in the log's place and met as the
+// launch's check meets it; a read of a file the user may not read, which root always may, in a child that is not root.
+TEST(TrackerCore, ALogThatCannotBeReadSaysTheHistoryCannotBeReadAndWhy)
+{
+    const QString log = AppPaths::sessionsFile();
+    const QByteArray native = QFile::encodeName(log);
+    const QString notAFile
+        = u"Couldn’t read your history because something other than a file stands at sessions.jsonl; "
+          "move it out of the way, then try again."_s;
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        QString text;
+        bool readsAsAnotherUser = false;
+    } cases[] = {
+        { "a folder", [&] { return test::makeHostile(test::Hostile::folder, log); }, notAFile },
+        { "a pipe", [&] { return test::makeHostile(test::Hostile::fifo, log); }, notAFile },
+        { "a socket", [&] { return test::makeHostile(test::Hostile::socket, log); }, notAFile },
+        { "a link to itself", [&] { return ::symlink(native.constData(), native.constData()) == 0; },
+            u"Couldn’t read your history because sessions.jsonl is a link that leads back to itself; put the file "
+            "itself in its place, then try again."_s },
+        { "a file it may not read",
+            [&] {
+                QFile file(log);
+                return file.open(QIODevice::WriteOnly) && ::chmod(native.constData(), 0) == 0
+                    && ::chmod(QFile::encodeName(AppPaths::supportDir()).constData(), 0711) == 0;
+            },
+            u"Couldn’t read your history because you may not read sessions.jsonl; give yourself permission to read "
+            "it, then try again."_s,
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackerFixture f;
+        ASSERT_TRUE(c.make());
+        const test::HangGuard guard;
+        if (c.readsAsAnotherUser) {
+            const int outcome = test::runUnprivileged([&] {
+                const std::optional<FileError> problem = AppPaths::readProblem(log);
+                if (!problem)
+                    return 1;
+                return TrackerCore::storageErrorText(*problem, TrackerCore::StorageTask::history) == c.text ? 0 : 2;
+            });
+            EXPECT_EQ(outcome, 0);
+            if (!test::isRoot()) {
+                f.tracker.checkLogReadable();
+                ASSERT_TRUE(test::waitUntil([&] { return f.tracker.storageError().has_value(); }));
+                EXPECT_EQ(f.tracker.storageError(), c.text);
+            }
+        } else {
+            f.tracker.checkLogReadable();
+            ASSERT_TRUE(test::waitUntil([&] { return f.tracker.storageError().has_value(); }));
+            EXPECT_EQ(f.tracker.storageError(), c.text);
+        }
+        ::chmod(QFile::encodeName(AppPaths::supportDir()).constData(), 0700);
+        if (QFileInfo(log).isDir() && !QFileInfo(log).isSymLink())
+            ASSERT_TRUE(QDir(log).removeRecursively());
+        else
+            ASSERT_EQ(::unlink(native.constData()), 0);
+    }
+
+    // A cause the check cannot name is said with its description, still as a read.
+    EXPECT_EQ(TrackerCore::storageErrorText(FileError::fromErrno(EIO, log), TrackerCore::StorageTask::history),
+        u"Couldn’t read your history. Check that the disk can be read, then try again. (sessions.jsonl: "
+        "Input/output error)"_s);
 }
 
 TEST(TrackerCore, SessionsChangedIsPostedOnceAfterTheCallReturns)
