@@ -70,11 +70,13 @@ Alert AppDelegate::unsavedSessionAlert(const QString& storageError)
     return alert;
 }
 
-Alert AppDelegate::notesLostAtQuitAlert(const QString& text)
+Alert AppDelegate::notesLostAtQuitAlert(const QString& text, bool mayStay)
 {
     Alert alert;
     alert.text = QStringLiteral("Forvale couldn\u2019t keep your note");
     alert.informativeText = text;
+    alert.buttons = mayStay ? QStringList { QStringLiteral("Keep Forvale Running"), QStringLiteral("Quit Anyway") }
+                            : QStringList { QStringLiteral("OK") };
     alert.style = Alert::Style::warning;
     return alert;
 }
@@ -298,11 +300,15 @@ void AppDelegate::buildModel()
     m_model->confirmQuitWithUnsavedSession = [self](const QString& storageError) {
         return !self || self->m_modalPresenter.run(unsavedSessionAlert(storageError)) == quitAnywayButton;
     };
-    // The last moment the note can still be read before the application goes: asked of the user who quits, told by
-    // the tray's notification (which the desktop keeps) when nobody may be there to answer.
+    // The last moment a note can still be read before the application goes: the user who quits is asked while the
+    // application can still stay; when the system ends it, the tray's notification (which the desktop keeps) tells
+    // it, or an alert where there is no tray.
+    m_model->confirmQuitLosingNotes = [self](const QString& text) {
+        return !self || self->m_modalPresenter.run(notesLostAtQuitAlert(text, true)) == quitAnywayButton;
+    };
     connect(m_model.get(), &AppModel::notesLostAtQuit, this, [this](const QString& text) {
-        const Alert alert = notesLostAtQuitAlert(text);
-        if (m_isEndingUnasked && m_statusItem && m_statusItem->item().isAvailable())
+        const Alert alert = notesLostAtQuitAlert(text, false);
+        if (m_statusItem && m_statusItem->item().isAvailable())
             m_statusItem->item().showWarning(alert.text, text);
         else
             m_modalPresenter.run(alert);
@@ -399,7 +405,6 @@ bool AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
-    m_isEndingUnasked = true;
     if (m_model)
         m_model->prepareForTermination();
 }
@@ -416,7 +421,6 @@ void AppDelegate::terminationRequested()
 {
     // Nobody is there to answer a question: the session is logged if it can be, else its marker stays for the
     // recovery at the next launch.
-    m_isEndingUnasked = true;
     if (m_model)
         m_model->prepareForTermination();
     endEventLoop();

@@ -103,8 +103,10 @@ public:
     // The question a quit asks when the running session could not be saved: keep running (the first button, also
     // the answer when the alert is dismissed) or quit anyway.
     static Alert unsavedSessionAlert(const QString& storageError);
-    // Shown at quit when notes the log could not take cannot be kept for the next launch either.
-    static Alert notesLostAtQuitAlert(const QString& text);
+    // Shown at quit when notes the log could not take cannot be kept for the next launch either: to the user who
+    // quits, the question whether to keep running (the first button, also the answer when the alert is dismissed) or
+    // quit anyway (`mayStay`); else only told.
+    static Alert notesLostAtQuitAlert(const QString& text, bool mayStay);
     static constexpr int quitAnywayButton = 1;
     static inline const QString loginItemArgument = QStringLiteral("--login-item");
 
@@ -184,8 +186,6 @@ private:
     LaunchOutcome m_outcome = LaunchOutcome::notLaunched;
 
     bool m_isRegular = false;
-    // The shutdown was not the user's own quit (a signal, the session's end): nobody is there to answer an alert.
-    bool m_isEndingUnasked = false;
     ForegroundActivation m_activation;
     ModalPresenter m_modalPresenter;
 

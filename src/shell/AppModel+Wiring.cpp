@@ -285,17 +285,19 @@ QString AppModel::noteOfGoneSessionText(const QString& note)
         + QStringLiteral("\u201d");
 }
 
-QString AppModel::notesLostAtQuitText(const QString& why, const QStringList& notes)
+QString AppModel::notesLostAtQuitText(const FileError& why, const QStringList& notes)
 {
     QStringList quoted;
     for (const QString& note : notes)
         quoted.append(QStringLiteral("\u201c") + note + QStringLiteral("\u201d"));
-    const QString lost = notes.size() == 1
-        ? QStringLiteral("Your note couldn\u2019t be added to its session, nor kept for later (%1), so it is lost "
-                         "once Forvale quits: ")
-        : QStringLiteral("Your notes couldn\u2019t be added to their sessions, nor kept for later (%1), so they are "
-                         "lost once Forvale quits: ");
-    return lost.arg(why) + quoted.join(QStringLiteral(" "));
+    const bool isOne = notes.size() == 1;
+    const QString failed = isOne
+        ? QStringLiteral("Your note couldn\u2019t be added to its session or kept for later")
+        : QStringLiteral("Your notes couldn\u2019t be added to their sessions or kept for later");
+    return TrackerCore::failureText(failed, why)
+        + (isOne ? QStringLiteral(" Once Forvale quits, it is lost: ")
+                 : QStringLiteral(" Once Forvale quits, they are lost: "))
+        + quoted.join(QStringLiteral(" ")) + QLatin1Char('.');
 }
 
 QString AppModel::keptNotesUnreadableText(const QString& problem, const QString& keptAs)
@@ -455,13 +457,13 @@ void AppModel::takeNotesKeptEarlier()
     retryStopNotes();
 }
 
-void AppModel::keepStopNotesForNextLaunch()
+std::optional<QString> AppModel::keepStopNotesForNextLaunch()
 {
     QList<KeptStopNote> notes = m_keptStopNotes;
     for (const StopNoteOnItsWay& out : std::as_const(m_stopNotesOnTheirWay))
         notes.append(out.note);
     if (notes.isEmpty() && !m_mayHaveKeptNotesFile)
-        return;
+        return std::nullopt;
     // The writes made at quit have run, but their answers would come only after the quit: what the log holds now
     // says which notes went in.
     if (!notes.isEmpty()) {
@@ -478,11 +480,33 @@ void AppModel::keepStopNotesForNextLaunch()
     m_stopNotesOnTheirWay.clear();
     const std::optional<FileError> error = storeKeptStopNotes();
     if (!error || notes.isEmpty())
-        return;
+        return std::nullopt;
     QStringList texts;
     for (const KeptStopNote& kept : std::as_const(notes))
         texts.append(kept.note);
-    emit notesLostAtQuit(notesLostAtQuitText(error->description, texts));
+    return notesLostAtQuitText(*error, texts);
+}
+
+bool AppModel::keepStopNotesOrAsk()
+{
+    // A note typed into a card still up, and those kept from earlier cards, are written while the log can still
+    // take them; what it cannot take goes to the kept notes' file.
+    m_stopSummary.closeSavingNote();
+    retryStopNotes();
+    m_tracker->drainPendingIO();
+    const std::optional<QString> lost = keepStopNotesForNextLaunch();
+    if (lost && confirmQuitLosingNotes && !confirmQuitLosingNotes(*lost)) {
+        // Everything stays as it runs: the notes are kept here, shown in the panel with what a quit would do to
+        // them, and tried again.
+        m_stopNoteFailure = *lost;
+        setNote(*lost, NoteKind::failure);
+        armStopNoteRetry();
+        return false;
+    }
+    if (lost && !confirmQuitLosingNotes)
+        emit notesLostAtQuit(*lost);
+    m_areStopNotesSettledForQuit = true;
+    return true;
 }
 
 void AppModel::armStopNoteRetry()

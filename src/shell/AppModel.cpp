@@ -375,14 +375,20 @@ void AppModel::prepareForTermination()
     // The end handler runs without its stop card; the result does not matter any more.
     (void)m_tracker->stop(StopReason::quit);
     // A note typed into a card still up, and those kept from earlier cards, are written while the log can still
-    // take them.
-    m_stopSummary.closeSavingNote();
-    retryStopNotes();
+    // take them, unless the user's quit did so already.
+    if (!m_areStopNotesSettledForQuit) {
+        m_stopSummary.closeSavingNote();
+        retryStopNotes();
+    }
     m_hotKey->unregisterHotKey();
     m_idle->stop();
     m_tracker->drainPendingIO();
     m_autoSkill.drainPendingIO();
-    keepStopNotesForNextLaunch();
+    // Nobody is asked here (the system ends the application): what cannot be kept is told while it can be read.
+    if (!m_areStopNotesSettledForQuit) {
+        if (const std::optional<QString> lost = keepStopNotesForNextLaunch())
+            emit notesLostAtQuit(*lost);
+    }
     // The preferences' coalesced write, which would otherwise wait for its delay, is made now.
     m_settings.sync();
 }
@@ -398,6 +404,9 @@ void AppModel::quit()
             return;
         }
     }
+    // The same for notes that can be neither written nor kept for the next launch.
+    if (!m_isQuitting && !keepStopNotesOrAsk())
+        return;
     prepareForTermination();
     if (terminate)
         terminate();

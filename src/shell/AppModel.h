@@ -142,6 +142,10 @@ public:
     // Asked when the user quits and the running session cannot be saved; given the storage error, true quits
     // anyway, false keeps the application running so space can be freed and the stop tried again. Empty: quit.
     std::function<bool(const QString& storageError)> confirmQuitWithUnsavedSession;
+    // Asked when the user quits and notes the log could not take cannot be kept for the next launch either; given
+    // `notesLostAtQuitText`, true quits anyway, false keeps the application running with the notes, so what stands
+    // in the way can be mended and the quit tried again. Empty: quit, telling it with `notesLostAtQuit`.
+    std::function<bool(const QString& text)> confirmQuitLosingNotes;
 
     // ---- Published fields
     // The skill the next session starts with (and the running session's after a switch).
@@ -191,8 +195,8 @@ public:
     static QString noteOfGoneSessionText(const QString& note);
     static QString noteNotWrittenOverText(const QString& note);
     // Said at quit when notes the log could not take cannot be kept for the next launch either: `why` is that
-    // failure's description, `notes` the notes, which are lost once the application has quit.
-    static QString notesLostAtQuitText(const QString& why, const QStringList& notes);
+    // failure, `notes` the notes, which are lost once the application has quit.
+    static QString notesLostAtQuitText(const FileError& why, const QStringList& notes);
     // Said at launch when the notes an earlier run kept for the log cannot be read: `problem` says why, `keptAs` the
     // name the file was set aside under in the data folder (empty when it could not be moved).
     static QString keptNotesUnreadableText(const QString& problem, const QString& keptAs);
@@ -238,8 +242,9 @@ signals:
     // window of ours need be in sight, so the user must learn it at once; `text` is the failure note the panel
     // shows.
     void failedOutOfSight(const QString& text);
-    // At quit: notes the log could not take could not be kept for the next launch either (`notesLostAtQuitText`).
-    // The application is about to go, so the user must be told before it does.
+    // At a quit nobody was asked about (the system ends the application, or nobody answers
+    // `confirmQuitLosingNotes`): notes the log could not take could not be kept for the next launch either
+    // (`notesLostAtQuitText`). The application is about to go, so the user must be told before it does.
     void notesLostAtQuit(const QString& text);
 
 private:
@@ -287,7 +292,11 @@ private:
     // At launch: the notes an earlier run kept are written into the log.
     void takeNotesKeptEarlier();
     // At quit, once the writes made for it are done: every note the log does not hold goes to the kept notes' file.
-    void keepStopNotesForNextLaunch();
+    // What the user must be told when the file cannot take them (`notesLostAtQuitText`), else none.
+    std::optional<QString> keepStopNotesForNextLaunch();
+    // The user's quit, before anything shuts down: the notes are written or kept for the next launch, and where they
+    // cannot be, the user is asked whether to quit all the same. False: the application stays.
+    bool keepStopNotesOrAsk();
     void armStopNoteRetry();
     // No note is kept or on its way: a failure of one told in the panel goes.
     void settleStopNotes();
@@ -362,6 +371,8 @@ private:
     QList<StopNoteOnItsWay> m_stopNotesOnTheirWay;
     void writeStopNote(const KeptStopNote& kept, bool isRetry);
     quint64 m_stopNoteSerial = 0;
+    // The user's quit has written or kept the notes already, and asked about those it could not keep.
+    bool m_areStopNotesSettledForQuit = false;
     // Whether the kept notes' file may be there: stored by this run, or found at launch.
     bool m_mayHaveKeptNotesFile = false;
     // A kept notes' file that could not be read stayed in its place: it is never written over.

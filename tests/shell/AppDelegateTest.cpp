@@ -789,20 +789,29 @@ TEST_F(AppDelegateTest, QuitAsksFirstWhenTheRunningSessionCannotBeSaved)
     }
 }
 
-// A note that neither the log nor the kept notes' file can take (no room at all) is told before the application goes:
-// in an alert to the user who quits, with the note in it; by the tray's notification, which the desktop keeps, when
-// the system ends it and nobody may be there to answer.
-TEST_F(AppDelegateTest, QuitTellsOfANoteThatCannotBeKeptForLater)
+// A note that neither the log nor the kept notes' file can take (no room at all) is told before the application goes,
+// with the note in it. The user who quits is asked while the application can still stay: "Keep Forvale Running" (the
+// default, also when the alert is dismissed) leaves everything running with the note kept and shown in the panel, and
+// once there is room the same quit writes it and ends; "Quit Anyway" ends. When the system ends the application and
+// nobody may be there to answer, the tray's notification, which the desktop keeps, tells it.
+TEST_F(AppDelegateTest, QuitAsksAboutANoteThatCannotBeKeptForLater)
 {
     setOnboarded();
+    const auto menuQuit = [](AppDelegate& app) { app.mainMenu()->quitAction()->trigger(); };
     const struct {
         const char* name;
         std::function<void(AppDelegate&)> quit;
-        bool isAsked;
+        std::optional<int> answer; // none: nobody is asked
+        bool quits;
     } cases[] = {
-        { "the user's quit", [](AppDelegate& app) { app.mainMenu()->quitAction()->trigger(); }, true },
-        { "the system's request", [](AppDelegate& app) { app.terminationRequested(); }, false },
+        { "the user's quit, kept running", menuQuit, 0, false },
+        { "the user's quit, the alert dismissed", menuQuit, Alerts::noButton, false },
+        { "the user's quit, quit anyway", menuQuit, AppDelegate::quitAnywayButton, true },
+        { "the system's request", [](AppDelegate& app) { app.terminationRequested(); }, std::nullopt, true },
     };
+    const QString told = u"Your note couldn’t be added to its session or kept for later. Check available disk space "
+                         "and folder permissions, then try again. (kept-notes.json: File too large) Once Forvale "
+                         "quits, it is lost: “Nowhere to go”."_s;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         terminateCalls = 0;
@@ -822,21 +831,32 @@ TEST_F(AppDelegateTest, QuitTellsOfANoteThatCannotBeKeptForLater)
             fakes.stopSummary.close(u"Nowhere to go"_s);
             model.tracker().drainPendingIO();
             test::processEvents();
-            if (c.isAsked)
-                alerts.fake.answerNext(0);
+            if (c.answer)
+                alerts.fake.answerNext(*c.answer);
             c.quit(*app);
         }
-        EXPECT_EQ(terminateCalls, 1);
-        const QString told
-            = AppModel::notesLostAtQuitText(u"kept-notes.json: File too large"_s, { u"Nowhere to go"_s });
-        ASSERT_EQ(alerts.fake.shown().size(), c.isAsked ? 1 : 0);
-        if (c.isAsked) {
-            EXPECT_EQ(alerts.fake.shown().first().text, u"Forvale couldn\u2019t keep your note"_s);
-            EXPECT_EQ(alerts.fake.shown().first().informativeText, told);
+        EXPECT_EQ(terminateCalls, c.quits ? 1 : 0);
+        ASSERT_EQ(alerts.fake.shown().size(), c.answer ? 1 : 0);
+        if (c.answer) {
+            const Alert& asked = alerts.fake.shown().first();
+            EXPECT_EQ(asked.text, u"Forvale couldn’t keep your note"_s);
+            EXPECT_EQ(asked.informativeText, told);
+            EXPECT_EQ(asked.buttons, QStringList({ u"Keep Forvale Running"_s, u"Quit Anyway"_s }));
         } else {
             // After the one that told the note was kept, when the card closed with it.
             ASSERT_FALSE(statusItem->warnings().isEmpty());
-            EXPECT_EQ(statusItem->warnings().last(), u"Forvale couldn\u2019t keep your note\n"_s + told);
+            EXPECT_EQ(statusItem->warnings().last(), u"Forvale couldn’t keep your note\n"_s + told);
+        }
+        if (!c.quits) {
+            // Still running, the note kept and in sight; once there is room, the same quit writes it and ends.
+            EXPECT_TRUE(hotKeyBackend.fake.hasKey());
+            CommandCenterView* panel = app->commandCenter()->view();
+            EXPECT_EQ(panel->findChild<QLabel*>(u"headerSubtitle"_s)->text(), told);
+            c.quit(*app);
+            EXPECT_EQ(terminateCalls, 1);
+            EXPECT_EQ(alerts.fake.shown().size(), 1);
+            ASSERT_EQ(logLines().size(), 1);
+            EXPECT_TRUE(logLines().first().contains("Nowhere to go"));
         }
         app.reset();
         QFile::remove(AppPaths::sessionsFile());

@@ -537,26 +537,52 @@ TEST(StopCardWiring, AKeptNoteOutlivesTheApplicationAndGoesInOnceAtTheNextLaunch
     }
 }
 
-// Where the note cannot be kept for later either (no room even for that small file), the user is told at quit,
-// with the note itself, while it can still be read.
-TEST(StopCardWiring, ANoteThatCannotBeKeptForLaterEitherIsToldAtQuit)
+// Where the note cannot be kept for later either, the user is told at quit, with the note itself and why in the words
+// the log's same failure gets, while it can still be read.
+TEST(StopCardWiring, ANoteThatCannotBeKeptForLaterEitherIsToldAtQuitWithWhy)
 {
-    StopCardRig stopCard;
-    stopCard.stopAfter(300);
-    QTest::keyClicks(stopCard.field(), u"Nowhere to go"_s);
-    const test::NoRoomLeft full;
-    stopCard.card.closeSavingNote();
-    stopCard.settle();
-    EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
-    QSignalSpy lost(stopCard.rig.model.get(), &AppModel::notesLostAtQuit);
-    stopCard.rig.model->quit();
-    EXPECT_EQ(stopCard.rig.terminateCalls, 1);
-    ASSERT_EQ(lost.size(), 1);
-    EXPECT_EQ(lost[0][0].toString(),
-        AppModel::notesLostAtQuitText(u"kept-notes.json: File too large"_s, { u"Nowhere to go"_s }));
-    EXPECT_EQ(lost[0][0].toString(),
-        u"Your note couldn\u2019t be added to its session, nor kept for later (kept-notes.json: File too large), so "
-        "it is lost once Forvale quits: \u201cNowhere to go\u201d"_s);
+    const struct {
+        const char* what;
+        bool isFolderInTheWay; // else no room at all
+        QString told;
+    } cases[] = {
+        { "no room at all", false,
+            u"Your note couldn’t be added to its session or kept for later. Check available disk space and folder "
+            "permissions, then try again. (kept-notes.json: File too large) Once Forvale quits, it is lost: "
+            "“Nowhere to go”."_s },
+        { "a folder in the kept notes' place", true,
+            u"Your note couldn’t be added to its session or kept for later because something other than a file "
+            "stands at kept-notes.json; move it out of the way, then try again. Once Forvale quits, it is lost: "
+            "“Nowhere to go”."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopCardRig stopCard;
+        fillLog(16);
+        stopCard.stopAfter(300);
+        QTest::keyClicks(stopCard.field(), u"Nowhere to go"_s);
+        if (c.isFolderInTheWay)
+            ASSERT_TRUE(QDir().mkpath(AppPaths::keptNotesFile() + u"/inside"_s));
+        {
+            const test::NoRoomLeft full(c.isFolderInTheWay ? roomForKeptNotes : 0);
+            stopCard.card.closeSavingNote();
+            stopCard.settle();
+            EXPECT_FALSE(QFileInfo(AppPaths::keptNotesFile()).isFile());
+            QSignalSpy lost(stopCard.rig.model.get(), &AppModel::notesLostAtQuit);
+            stopCard.rig.model->quit();
+            EXPECT_EQ(stopCard.rig.terminateCalls, 1);
+            ASSERT_EQ(lost.size(), 1);
+            EXPECT_EQ(lost[0][0].toString(), c.told);
+        }
+        QDir(AppPaths::keptNotesFile()).removeRecursively();
+    }
+
+    // Several are told together.
+    EXPECT_EQ(AppModel::notesLostAtQuitText(
+                  FileError::fromErrno(EFBIG, AppPaths::keptNotesFile()), { u"First"_s, u"Second"_s }),
+        u"Your notes couldn’t be added to their sessions or kept for later. Check available disk space and folder "
+        "permissions, then try again. (kept-notes.json: File too large) Once Forvale quits, they are lost: “First” "
+        "“Second”."_s);
 }
 
 // Kept notes found at launch go in as a closed card's note does: not over a note the session was given elsewhere
