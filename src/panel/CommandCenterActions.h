@@ -11,7 +11,7 @@
 
 namespace forvale {
 
-// The twelve requests the Command Center's content can make. The view only calls these; the controller binds
+// The requests the Command Center's content can make. The view only calls these; the controller binds
 // them (closing the panel where needed) to the model's operations and the window router. An empty closure is a
 // request nobody answers yet: calling it does nothing.
 struct CommandCenterActions {
@@ -31,6 +31,9 @@ struct CommandCenterActions {
     std::function<void()> openSettings;
     std::function<void()> quit;
     std::function<void()> relayout;
+    // A kept note (by its key) is written over the note its session was given elsewhere, or let go.
+    std::function<void(quint64 key)> replaceWithKeptNote;
+    std::function<void(quint64 key)> letKeptNoteGo;
 };
 
 // Calls `action` when it is bound.

@@ -145,6 +145,14 @@ CommandCenterActions CommandCenterController::bindActions(const CommandCenterAct
     bound.openNotes = closingFirst(given.openNotes);
     bound.openSettings = closingFirst(given.openSettings);
     bound.quit = given.quit;
+    bound.replaceWithKeptNote = [refresh, replace = given.replaceWithKeptNote](quint64 key) {
+        invokeAction(replace, key);
+        refresh();
+    };
+    bound.letKeptNoteGo = [refresh, letGo = given.letKeptNoteGo](quint64 key) {
+        invokeAction(letGo, key);
+        refresh();
+    };
     bound.relayout = [self] {
         if (self)
             self->relayout();

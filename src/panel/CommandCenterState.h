@@ -2,6 +2,7 @@
 
 #include "tracking/DurationStyle.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -32,6 +33,19 @@ struct CommandCenterState {
     std::optional<QString> welcomeBack;
     std::optional<QString> lastActionNote;
     NoteKind lastActionNoteKind = NoteKind::unspecified;
+
+    // A note a closed stop card handed back that is not in its session: kept until it is written or the user lets
+    // it go. `text` says why, with the note; `note` is the note alone, for the clipboard.
+    struct KeptNote {
+        quint64 key = 0;
+        QString text;
+        QString note;
+        // Its session's note was changed elsewhere: the user may write it over that one.
+        bool canReplace = false;
+        friend bool operator==(const KeptNote&, const KeptNote&) = default;
+    };
+    // Oldest first.
+    QList<KeptNote> keptNotes;
 
     bool wrappedReady = false;
     int backfillCoverageMinutes = 0;

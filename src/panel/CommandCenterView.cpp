@@ -9,6 +9,7 @@
 #include "panel/CommandCenterText.h"
 #include "kit/ElidedLabel.h"
 #include "kit/MenuBarIcon.h"
+#include "panel/KeptNotesSection.h"
 #include "panel/NavRow.h"
 #include "panel/PanelButton.h"
 #include "panel/PanelStyle.h"
@@ -175,6 +176,10 @@ CommandCenterView::CommandCenterView(CommandCenterActions actions, QWidget* pare
 
     sections->addWidget(buildHeader());
 
+    m_keptNotes = new KeptNotesSection([this](quint64 key) { invokeAction(m_actions.replaceWithKeptNote, key); },
+        [this](quint64 key) { invokeAction(m_actions.letKeptNoteGo, key); }, this);
+    sections->addWidget(m_keptNotes);
+
     m_wrappedReadyRow = new WrappedReadyRow(this);
     connect(m_wrappedReadyRow, &QAbstractButton::clicked, this,
         [this] { invokeAction(m_actions.openWrapped, std::optional<WrappedPeriod>(WrappedPeriod::lastWeek)); });
@@ -325,10 +330,11 @@ QList<int> CommandCenterView::backfillChoices(int coverageMinutes)
 void CommandCenterView::setState(const CommandCenterState& state)
 {
     const bool heightMayChange = state.wrappedReady != m_state.wrappedReady
-        || state.backfillCoverageMinutes != m_state.backfillCoverageMinutes;
+        || state.backfillCoverageMinutes != m_state.backfillCoverageMinutes || state.keptNotes != m_state.keptNotes;
     m_state = state;
 
     m_subtitle->setText(CommandCenterText::headerSubtitle(state));
+    m_keptNotes->setNotes(state.keptNotes);
     m_wrappedReadyRow->setHidden(!state.wrappedReady);
     m_primary->setLook(state.isActive(), colorFromHexRGB(state.skillHexRGB));
     refreshLiveDuration();

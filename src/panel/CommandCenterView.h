@@ -17,13 +17,15 @@ namespace forvale {
 
 class BackfillRow;
 class ElidedLabel;
+class KeptNotesSection;
 class NavRow;
 class PrimaryControl;
 class WrappedReadyRow;
 
-// The content of the Command Center: one dark rounded card holding, top to bottom, the header, the "Your Wrapped
-// is ready" row, the skill section, the start/stop control, the backfill row, the navigation rows and the footer.
-// It shows a `CommandCenterState` and sends every request out through `CommandCenterActions`; it stores nothing.
+// The content of the Command Center: one dark rounded card holding, top to bottom, the header, the notes kept for
+// their sessions (while there are any), the "Your Wrapped is ready" row, the skill section, the start/stop control, the
+// backfill row, the navigation rows and the footer. It shows a `CommandCenterState` and sends every request out through
+// `CommandCenterActions`; it stores nothing.
 class CommandCenterView : public QWidget {
     Q_OBJECT
 public:
@@ -87,6 +89,7 @@ private:
     ElidedLabel* m_title = nullptr;
     QWidget* m_hotKeyHint = nullptr;
     QLabel* m_subtitle = nullptr;
+    KeptNotesSection* m_keptNotes = nullptr;
     WrappedReadyRow* m_wrappedReadyRow = nullptr;
     QWidget* m_skillSection = nullptr;
     QVBoxLayout* m_skillSectionLayout = nullptr;

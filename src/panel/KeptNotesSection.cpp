@@ -1,0 +1,161 @@
+#include "panel/KeptNotesSection.h"
+
+#include "kit/DarkUI.h"
+#include "kit/Shapes.h"
+#include "panel/PanelStyle.h"
+#include "panel/QuietTextButton.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace forvale {
+
+namespace {
+
+constexpr qreal rowCornerRadius = 10;
+constexpr int rowHorizontalPadding = 11;
+constexpr int rowTopPadding = 9;
+constexpr int rowBottomPadding = 5;
+constexpr int rowSpacing = 6;
+
+// One kept note on the faint rounded fill of the panel's rows.
+class KeptNoteRow : public QWidget {
+public:
+    explicit KeptNoteRow(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("keptNote"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), rowCornerRadius), DarkUI::white(0.035));
+    }
+};
+
+} // namespace
+
+KeptNotesSection::KeptNotesSection(
+    std::function<void(quint64 key)> replace, std::function<void(quint64 key)> letGo, QWidget* parent)
+    : QWidget(parent)
+    , m_replace(std::move(replace))
+    , m_letGo(std::move(letGo))
+{
+    setObjectName(QStringLiteral("keptNotes"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(rowSpacing);
+    m_rows = new QVBoxLayout;
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(rowSpacing);
+    layout->addLayout(m_rows);
+    m_more = PanelStyle::plainLabel({}, PanelStyle::font(9.5, QFont::Medium), DarkUI::white(0.45), this);
+    m_more->setObjectName(QStringLiteral("moreKeptNotes"));
+    m_more->setContentsMargins(rowHorizontalPadding, 0, rowHorizontalPadding, 0);
+    m_more->hide();
+    layout->addWidget(m_more);
+    hide();
+}
+
+QString KeptNotesSection::replaceTitle()
+{
+    return QStringLiteral("Replace That Note");
+}
+
+QString KeptNotesSection::copyTitle()
+{
+    return QStringLiteral("Copy");
+}
+
+QString KeptNotesSection::letGoTitle()
+{
+    return QStringLiteral("Discard");
+}
+
+QString KeptNotesSection::moreText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 more note is kept.") : QStringLiteral("%1 more notes are kept.").arg(count);
+}
+
+void KeptNotesSection::setNotes(const QList<CommandCenterState::KeptNote>& notes)
+{
+    if (notes == m_notes)
+        return;
+    m_notes = notes;
+    // Taken down later: the click that let a note go may be the one running now, in a button of its row.
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (qsizetype i = 0; i < std::min<qsizetype>(notes.size(), shownAtMost); ++i)
+        m_rows->addWidget(makeRow(notes.at(i)));
+    const qsizetype more = notes.size() - shownAtMost;
+    m_more->setText(more > 0 ? moreText(more) : QString());
+    m_more->setVisible(more > 0);
+    setVisible(!notes.isEmpty());
+}
+
+QWidget* KeptNotesSection::makeRow(const CommandCenterState::KeptNote& note)
+{
+    auto* row = new KeptNoteRow(this);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(rowHorizontalPadding, rowTopPadding, rowHorizontalPadding, rowBottomPadding);
+    layout->setSpacing(2);
+
+    // Read whole, over as many lines as it takes: it is the user's own text.
+    QLabel* text = PanelStyle::plainLabel(note.text, PanelStyle::font(10.5), DarkUI::white(0.72), row);
+    text->setObjectName(QStringLiteral("keptNoteText"));
+    text->setWordWrap(true);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    layout->addWidget(text);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    buttons->addStretch(1);
+    const quint64 key = note.key;
+    if (note.canReplace) {
+        auto* replace = new QuietTextButton(
+            replaceTitle(),
+            [this, key] {
+                if (m_replace)
+                    m_replace(key);
+            },
+            row);
+        replace->setObjectName(QStringLiteral("replaceKeptNote"));
+        replace->setAccessibleDescription(note.text);
+        buttons->addWidget(replace);
+    }
+    auto* copy = new QuietTextButton(
+        copyTitle(), [text = note.note] { QGuiApplication::clipboard()->setText(text); }, row);
+    copy->setObjectName(QStringLiteral("copyKeptNote"));
+    copy->setAccessibleDescription(note.text);
+    buttons->addWidget(copy);
+    auto* letGo = new QuietTextButton(
+        letGoTitle(),
+        [this, key] {
+            if (m_letGo)
+                m_letGo(key);
+        },
+        row);
+    letGo->setObjectName(QStringLiteral("letKeptNoteGo"));
+    letGo->setAccessibleDescription(note.text);
+    buttons->addWidget(letGo);
+    layout->addLayout(buttons);
+    return row;
+}
+
+} // namespace forvale
