@@ -81,6 +81,10 @@ CommandCenterState AppDelegate::commandCenterState(const AppModel& model, const 
         state.lastActionNote = *storageError;
         state.lastActionNoteKind = CommandCenterState::NoteKind::failure;
     }
+    for (const AppModel::KeptNote& kept : model.keptNotes()) {
+        state.keptNotes.append(CommandCenterState::KeptNote { kept.key, AppModel::keptNoteText(kept), kept.note,
+            kept.hold == AppModel::KeptNoteHold::noteChangedElsewhere });
+    }
     state.wrappedReady = model.wrappedReady();
     state.backfillCoverageMinutes = model.backfillCoverageMinutes();
     state.durationStyle = settings.durationStyle();
@@ -142,6 +146,14 @@ void AppDelegate::buildCommandCenter()
     actions.quit = [self] {
         if (self)
             self->quitFromMenu();
+    };
+    actions.replaceWithKeptNote = [model](quint64 key) {
+        if (model)
+            model->replaceWithKeptNote(key);
+    };
+    actions.letKeptNoteGo = [model](quint64 key) {
+        if (model)
+            model->letKeptNoteGo(key);
     };
 
     auto state = [model, &settings] { return model ? commandCenterState(*model, settings) : CommandCenterState {}; };

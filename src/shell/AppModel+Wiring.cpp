@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -282,7 +283,7 @@ QString AppModel::noteKeptText()
 QString AppModel::noteOfGoneSessionText(const QString& note)
 {
     return QStringLiteral("Your note wasn\u2019t added because its session is no longer in the log: \u201c") + note
-        + QStringLiteral("\u201d");
+        + QStringLiteral("\u201d.");
 }
 
 QString AppModel::notesLostAtQuitText(const FileError& why, const QStringList& notes)
@@ -314,12 +315,27 @@ QString AppModel::keptNotesUnreadableText(const QString& problem, const QString&
 QString AppModel::noteNotWrittenOverText(const QString& note)
 {
     return QStringLiteral("Your note wasn\u2019t added because its session\u2019s note was changed elsewhere: \u201c")
-        + note + QStringLiteral("\u201d");
+        + note + QStringLiteral("\u201d.");
+}
+
+QString AppModel::keptNoteText(const KeptNote& kept)
+{
+    switch (kept.hold) {
+    case KeptNoteHold::log:
+        return QStringLiteral("Kept until the log can take it: \u201c") + kept.note + QStringLiteral("\u201d.");
+    case KeptNoteHold::noteChangedElsewhere:
+        return noteNotWrittenOverText(kept.note);
+    case KeptNoteHold::sessionGone:
+        return noteOfGoneSessionText(kept.note);
+    }
+    return kept.note;
 }
 
 void AppModel::writeStopNote(const QUuid& sessionId, const SessionRef& line, const QString& note, bool isRetry)
 {
-    writeStopNote(KeptStopNote { sessionId, line, note, m_clock.now() }, isRetry);
+    writeStopNote(
+        KeptStopNote { sessionId, line, note, m_clock.now(), ++m_lastKeptNoteKey, KeptNoteHold::log, std::nullopt },
+        isRetry);
 }
 
 void AppModel::writeStopNote(const KeptStopNote& kept, bool isRetry)
@@ -329,13 +345,15 @@ void AppModel::writeStopNote(const KeptStopNote& kept, bool isRetry)
     const quint64 serial = ++m_stopNoteSerial;
     m_stopNotesOnTheirWay.append(StopNoteOnItsWay { serial, kept, isRetry });
     m_tracker->writeNote(kept.line, kept.note,
-        [self, serial, kept, id = kept.sessionId, line = kept.line, note = kept.note, isRetry](
-            const TrackerCore::NoteWrite& written) {
+        [self, serial, kept, id = kept.sessionId, note = kept.note, isRetry](const TrackerCore::NoteWrite& written) {
             if (!self)
                 return;
             AppModel& model = *self;
+            // Whichever way it went, the panel's kept notes follow.
+            const auto announce = qScopeGuard([&model] { model.announceKeptNotes(); });
             // Let go of meanwhile: kept for the next launch at quit (an alert's loop can still bring this answer),
-            // or erased with its session. A card still waiting hears how it went; nothing more is kept or told.
+            // erased with its session, or let go by the user. A card still waiting hears how it went; nothing more is
+            // kept or told.
             const bool isLetGo = model.m_stopNotesOnTheirWay.removeIf([serial](const StopNoteOnItsWay& out) {
                 return out.serial == serial;
             }) == 0;
@@ -378,46 +396,60 @@ void AppModel::writeStopNote(const KeptStopNote& kept, bool isRetry)
             }
             if (isLetGo)
                 return;
-            // The card that would have said it is gone, and no window of ours need be in sight: told at once.
-            const auto tell = [&model, isRetry](const QString& text) {
-                model.setNote(text, NoteKind::failure);
-                if (!isRetry)
-                    emit model.failedOutOfSight(text);
-            };
+            KeptStopNote again = kept;
             switch (written.change) {
             case TrackerCore::LogChange::failed: {
                 // Kept until the log can take it; the panel says so beside why it could not now. A try in the
                 // background that fails again puts nothing in place of what the user did since.
-                model.m_keptStopNotes.append(kept);
+                again.hold = KeptNoteHold::log;
+                model.m_keptStopNotes.append(again);
                 // On disk at once, so a crash or a kill does not lose it.
                 (void)model.storeKeptStopNotes();
                 const bool isToldNow
                     = !model.m_lastActionNote || model.m_lastActionNote->text == model.m_stopNoteFailure;
                 model.m_stopNoteFailure = storageFailure + QLatin1Char(' ') + noteKeptText();
                 if (!isRetry || isToldNow)
-                    tell(model.m_stopNoteFailure);
+                    model.setNote(model.m_stopNoteFailure, NoteKind::failure);
+                // The card that would have said it is gone, and no window of ours need be in sight: told at once.
+                if (!isRetry)
+                    emit model.failedOutOfSight(model.m_stopNoteFailure);
                 model.armStopNoteRetry();
                 break;
             }
             case TrackerCore::LogChange::notFound:
-                // No line to take it, nor one to come: the note stays in sight.
-                tell(noteOfGoneSessionText(note));
-                break;
             case TrackerCore::LogChange::changedElsewhere:
-                // Another program's note is not written over unasked.
-                tell(noteNotWrittenOverText(note));
+                // No line to take it, or another program's note that is not written over unasked: kept, on disk
+                // too, and shown in the panel with why until the user writes it over that note or lets it go.
+                if (written.change == TrackerCore::LogChange::notFound) {
+                    again.hold = KeptNoteHold::sessionGone;
+                } else {
+                    again.hold = KeptNoteHold::noteChangedElsewhere;
+                    again.lineNow = written.lineNow;
+                }
+                model.m_keptStopNotes.append(again);
+                (void)model.storeKeptStopNotes();
+                if (!isRetry)
+                    emit model.failedOutOfSight(keptNoteText(KeptNote { again.key, again.note, again.hold }));
+                model.settleStopNotes();
                 break;
             case TrackerCore::LogChange::changed:
                 break;
             }
-            if (isRetry && written.change != TrackerCore::LogChange::failed)
-                (void)model.storeKeptStopNotes();
         });
+    announceKeptNotes();
 }
 
 void AppModel::retryStopNotes()
 {
-    for (const KeptStopNote& kept : std::exchange(m_keptStopNotes, {}))
+    // Only what waits for the log: the others wait for the user.
+    QList<KeptStopNote> waiting;
+    m_keptStopNotes.removeIf([&waiting](const KeptStopNote& kept) {
+        if (kept.hold != KeptNoteHold::log)
+            return false;
+        waiting.append(kept);
+        return true;
+    });
+    for (const KeptStopNote& kept : std::as_const(waiting))
         writeStopNote(kept, true);
 }
 
@@ -452,8 +484,11 @@ void AppModel::takeNotesKeptEarlier()
     if (loaded.notes.isEmpty())
         return;
     m_mayHaveKeptNotesFile = true;
-    for (const KeptNotes::Note& note : loaded.notes)
-        m_keptStopNotes.append(KeptStopNote { note.line.id, note.line, note.text, note.keptAt });
+    // Each is tried again: where it waits, the line it is written to, tells again why it is not in.
+    for (const KeptNotes::Note& note : loaded.notes) {
+        m_keptStopNotes.append(KeptStopNote {
+            note.line.id, note.line, note.text, note.keptAt, ++m_lastKeptNoteKey, KeptNoteHold::log, std::nullopt });
+    }
     retryStopNotes();
 }
 
@@ -495,6 +530,7 @@ bool AppModel::keepStopNotesOrAsk()
     retryStopNotes();
     m_tracker->drainPendingIO();
     const std::optional<QString> lost = keepStopNotesForNextLaunch();
+    announceKeptNotes();
     if (lost && confirmQuitLosingNotes && !confirmQuitLosingNotes(*lost)) {
         // Everything stays as it runs: the notes are kept here, shown in the panel with what a quit would do to
         // them, and tried again.
@@ -511,7 +547,9 @@ bool AppModel::keepStopNotesOrAsk()
 
 void AppModel::armStopNoteRetry()
 {
-    if (m_isStopNoteRetryArmed || m_keptStopNotes.isEmpty())
+    const bool waitsForTheLog = std::any_of(m_keptStopNotes.cbegin(), m_keptStopNotes.cend(),
+        [](const KeptStopNote& kept) { return kept.hold == KeptNoteHold::log; });
+    if (m_isStopNoteRetryArmed || !waitsForTheLog)
         return;
     m_isStopNoteRetryArmed = true;
     const std::chrono::milliseconds delay = m_nextStopNoteRetry;
@@ -525,11 +563,65 @@ void AppModel::armStopNoteRetry()
 
 void AppModel::settleStopNotes()
 {
-    if (!m_keptStopNotes.isEmpty() || !m_stopNotesOnTheirWay.isEmpty())
+    const bool waitsForTheLog = std::any_of(m_keptStopNotes.cbegin(), m_keptStopNotes.cend(),
+        [](const KeptStopNote& kept) { return kept.hold == KeptNoteHold::log; });
+    if (waitsForTheLog || !m_stopNotesOnTheirWay.isEmpty())
         return;
     m_nextStopNoteRetry = stopNoteRetryDelay;
     if (m_lastActionNote && m_lastActionNote->kind == NoteKind::failure && m_lastActionNote->text == m_stopNoteFailure)
         setLastActionNote(std::nullopt);
+}
+
+QList<AppModel::KeptNote> AppModel::keptNotes() const
+{
+    QList<KeptNote> notes;
+    for (const KeptStopNote& kept : m_keptStopNotes)
+        notes.append(KeptNote { kept.key, kept.note, kept.hold });
+    for (const StopNoteOnItsWay& out : m_stopNotesOnTheirWay) {
+        if (out.isRetry)
+            notes.append(KeptNote { out.note.key, out.note.note, out.note.hold });
+    }
+    std::sort(notes.begin(), notes.end(), [](const KeptNote& a, const KeptNote& b) { return a.key < b.key; });
+    return notes;
+}
+
+void AppModel::announceKeptNotes()
+{
+    QList<KeptNote> notes = keptNotes();
+    if (notes == m_announcedKeptNotes)
+        return;
+    m_announcedKeptNotes = std::move(notes);
+    emit keptNotesChanged();
+    emit changed();
+}
+
+void AppModel::replaceWithKeptNote(quint64 key)
+{
+    const auto it = std::find_if(m_keptStopNotes.begin(), m_keptStopNotes.end(), [key](const KeptStopNote& kept) {
+        return kept.key == key && kept.hold == KeptNoteHold::noteChangedElsewhere && kept.lineNow;
+    });
+    if (it == m_keptStopNotes.end())
+        return;
+    KeptStopNote over = *it;
+    m_keptStopNotes.erase(it);
+    // The user said so: over the line as it read then, and no further; a note changed there again since is asked
+    // about again.
+    over.line = *over.lineNow;
+    over.lineNow.reset();
+    over.hold = KeptNoteHold::log;
+    writeStopNote(over, true);
+}
+
+void AppModel::letKeptNoteGo(quint64 key)
+{
+    const qsizetype kept = m_keptStopNotes.removeIf([key](const KeptStopNote& note) { return note.key == key; });
+    const qsizetype onItsWay = m_stopNotesOnTheirWay.removeIf(
+        [key](const StopNoteOnItsWay& out) { return out.isRetry && out.note.key == key; });
+    if (kept + onItsWay == 0)
+        return;
+    (void)storeKeptStopNotes();
+    settleStopNotes();
+    announceKeptNotes();
 }
 
 // ---- Auto mode

@@ -161,6 +161,20 @@ public:
     // Whole minutes of idle history a backdated start can draw on.
     int backfillCoverageMinutes() const { return m_backfillCoverageMinutes; }
 
+    // Why a note a closed card handed back is not in its session yet: the log cannot take it now (it is tried again
+    // by itself), or it does not go in unasked: its session's note was changed elsewhere, or its session is gone
+    // from the log.
+    enum class KeptNoteHold { log, noteChangedElsewhere, sessionGone };
+    struct KeptNote {
+        quint64 key = 0;
+        QString note;
+        KeptNoteHold hold = KeptNoteHold::log;
+        friend bool operator==(const KeptNote&, const KeptNote&) = default;
+    };
+    // The notes kept until they are written or the user lets them go (in the kept notes' file too, so they outlive
+    // the application), those being written again included, oldest first.
+    QList<KeptNote> keptNotes() const;
+
     // ---- User operations
     // Ids and names are taken by value: each operation publishes changes, and an observer may rebuild whatever
     // owned the caller's string (a chip, its closure) before the operation is done with it.
@@ -181,6 +195,10 @@ public:
     void prepareForTermination();
     // The recap badge and the backfill coverage, for the Command Center as it opens.
     void refreshPanelState();
+    // A kept note whose session's note was changed elsewhere is written over that note, as the line reads now.
+    void replaceWithKeptNote(quint64 key);
+    // A kept note is let go: it goes nowhere and leaves the kept notes' file.
+    void letKeptNoteGo(quint64 key);
 
     // Said on the stop card, and in the panel, when the session's own note was changed by another program before
     // the card's note was saved: the card keeps the note, and saving it again writes it over that one.
@@ -194,6 +212,8 @@ public:
     // its note was changed elsewhere and is not written over unasked.
     static QString noteOfGoneSessionText(const QString& note);
     static QString noteNotWrittenOverText(const QString& note);
+    // Said in the panel with a kept note: why it is kept, with the note.
+    static QString keptNoteText(const KeptNote& kept);
     // Said at quit when notes the log could not take cannot be kept for the next launch either: `why` is that
     // failure, `notes` the notes, which are lost once the application has quit.
     static QString notesLostAtQuitText(const FileError& why, const QStringList& notes);
@@ -236,6 +256,7 @@ signals:
     void lastActionNoteChanged();
     void wrappedReadyChanged();
     void backfillCoverageMinutesChanged();
+    void keptNotesChanged();
     // A stop card came up: the Command Center, whose Return would start a new session, closes for it.
     void stopCardShown();
     // An operation asked for away from the panel (the hot key, the capsule) failed or was done only in part. No
@@ -284,7 +305,7 @@ private:
     // Writes a stop card's note into its session's line: for the card up, which waits for the outcome, or for a
     // card closed with it, whose note is kept and tried again (`isRetry`) when it cannot be written yet.
     void writeStopNote(const QUuid& sessionId, const SessionRef& line, const QString& note, bool isRetry);
-    // Writes the kept notes again.
+    // Writes the notes kept for the log again.
     void retryStopNotes();
     // Puts the kept notes, with those on their way again, in the kept notes' file (removed once there are none), so
     // a crash or a kill does not lose them. Its failure, told only at quit.
@@ -298,8 +319,10 @@ private:
     // cannot be, the user is asked whether to quit all the same. False: the application stays.
     bool keepStopNotesOrAsk();
     void armStopNoteRetry();
-    // No note is kept or on its way: a failure of one told in the panel goes.
+    // No note is kept for the log or on its way: a failure of one told in the panel goes.
     void settleStopNotes();
+    // Tells the views when the kept notes changed.
+    void announceKeptNotes();
     void offerRuleFromCorrection(const QString& chosenSkillId);
     void tagPromptSuggested(const QString& bundleId, const QString& appName);
     void tagPromptAnswered(const QString& bundleId, const AbstractTagPromptController::Outcome& outcome);
@@ -354,12 +377,16 @@ private:
     QString m_stopNoteFailure;
     // The session whose card is up waiting for its note's write.
     std::optional<QUuid> m_stopCardWaits;
-    // Notes of closed cards not written yet, each with the line it goes to, in the order they were closed.
+    // Notes of closed cards not written yet, each with the line it goes to and why it waits.
     struct KeptStopNote {
         QUuid sessionId;
         SessionRef line;
         QString note;
         QDateTime keptAt;
+        quint64 key = 0;
+        KeptNoteHold hold = KeptNoteHold::log;
+        // Its session's line as it read when its own note was found changed elsewhere: what a write over it takes.
+        std::optional<SessionRef> lineNow;
     };
     QList<KeptStopNote> m_keptStopNotes;
     // Notes whose write has not answered yet; those tried again (`isRetry`) are kept ones.
@@ -371,6 +398,9 @@ private:
     QList<StopNoteOnItsWay> m_stopNotesOnTheirWay;
     void writeStopNote(const KeptStopNote& kept, bool isRetry);
     quint64 m_stopNoteSerial = 0;
+    quint64 m_lastKeptNoteKey = 0;
+    // The kept notes as the views last heard of them.
+    QList<KeptNote> m_announcedKeptNotes;
     // The user's quit has written or kept the notes already, and asked about those it could not keep.
     bool m_areStopNotesSettledForQuit = false;
     // Whether the kept notes' file may be there: stored by this run, or found at launch.

@@ -852,6 +852,9 @@ TEST_F(AppDelegateTest, QuitAsksAboutANoteThatCannotBeKeptForLater)
             EXPECT_TRUE(hotKeyBackend.fake.hasKey());
             CommandCenterView* panel = app->commandCenter()->view();
             EXPECT_EQ(panel->findChild<QLabel*>(u"headerSubtitle"_s)->text(), told);
+            const QList<QLabel*> kept = panel->findChildren<QLabel*>(u"keptNoteText"_s);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(kept.first()->text(), u"Kept until the log can take it: “Nowhere to go”."_s);
             c.quit(*app);
             EXPECT_EQ(terminateCalls, 1);
             EXPECT_EQ(alerts.fake.shown().size(), 1);

@@ -238,7 +238,7 @@ TEST(AppModelWiring, StopCardNoteIsWrittenIntoTheSession)
     ASSERT_EQ(rig.logged().size(), 1);
     EXPECT_EQ(rig.logged()[0].note(), QStringLiteral("Shipped the importer"));
 
-    // A note for a session no longer in the log cannot be added: the panel shows it.
+    // A note for a session no longer in the log cannot be added: it is kept, and the panel shows it.
     model.toggleForvale();
     rig.work(120);
     model.toggleForvale();
@@ -247,8 +247,9 @@ TEST(AppModelWiring, StopCardNoteIsWrittenIntoTheSession)
     // Written on the tracker's queue; its outcome comes back on a later turn.
     rig.tracker().drainPendingIO();
     test::processEvents();
-    EXPECT_EQ(model.lastActionNote(),
-        (AppModel::ActionNote { AppModel::noteOfGoneSessionText(QStringLiteral("Lost")), Kind::failure }));
+    ASSERT_EQ(model.keptNotes().size(), 1);
+    EXPECT_EQ(model.keptNotes().first().note, QStringLiteral("Lost"));
+    EXPECT_EQ(model.keptNotes().first().hold, AppModel::KeptNoteHold::sessionGone);
 }
 
 TEST(AppModelWiring, SessionsDuringOnboardingAreKeptUnlessTheyArePractice)

@@ -1,13 +1,20 @@
 #include "AppModelRig.h"
 
 #include "closing/StopSummaryController.h"
+#include "panel/CommandCenterView.h"
+#include "panel/QuietTextButton.h"
+#include "shell/AppDelegate.h"
 #include "shell/RecoveryNoticeController.h"
+#include "support/HostileFiles.h"
 #include "support/NoRoomLeft.h"
 #include "tracking/KeptNotes.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -59,6 +66,14 @@ struct StopCardRig {
     {
         rig.model->tracker().drainPendingIO();
         QCoreApplication::processEvents();
+    }
+    // The kept notes as the panel words them, oldest first.
+    QStringList kept() const
+    {
+        QStringList texts;
+        for (const AppModel::KeptNote& note : rig.model->keptNotes())
+            texts.append(AppModel::keptNoteText(note));
+        return texts;
     }
     QString noteOf(const QUuid& id) const
     {
@@ -253,7 +268,7 @@ TEST(StopCardWiring, AReplacedCardsNoteThatCannotBeWrittenIsKeptUntilTheLogTakes
 }
 
 // A card replaced before its note was saved never writes that note over one another program gave the session
-// meanwhile: the panel shows the note, and the other one stays.
+// meanwhile: the panel shows the note kept, and the other one stays.
 TEST(StopCardWiring, AReplacedCardsNoteNeverGoesOverANoteWrittenElsewhere)
 {
     StopCardRig stopCard;
@@ -268,13 +283,15 @@ TEST(StopCardWiring, AReplacedCardsNoteNeverGoesOverANoteWrittenElsewhere)
     stopCard.stopAfter(300);
     stopCard.settle();
     EXPECT_EQ(stopCard.noteOf(logged.id()), u"From the other machine"_s);
-    EXPECT_EQ(stopCard.rig.noteText(), AppModel::noteNotWrittenOverText(u"Mine"_s));
+    EXPECT_EQ(stopCard.kept(), QStringList { AppModel::noteNotWrittenOverText(u"Mine"_s) });
+    EXPECT_FALSE(stopCard.rig.noteText());
     EXPECT_EQ(stopCard.retries(), 0);
 }
 
 // On a card whose note cannot be written, the close button closes the card and the panel says what became of the
 // note: kept while something other than a file stands in the log's place, and written once the file is back (the
-// panel's failure going with it); or, its line taken out of the log by another program, shown in the panel.
+// panel's failure going with it); or, its line taken out of the log by another program, kept and shown in the panel
+// with why.
 TEST(StopCardWiring, TheCloseButtonClosesACardWhoseNoteCannotBeWrittenAndSaysWhatBecameOfIt)
 {
     const QString log = AppPaths::sessionsFile();
@@ -286,6 +303,8 @@ TEST(StopCardWiring, TheCloseButtonClosesACardWhoseNoteCannotBeWrittenAndSaysWha
         QString why;
         QString line;
         QString told;
+        std::optional<QString> header;
+        QString kept;
     } cases[] = {
         { "a pipe in the log's place",
             [&] {
@@ -299,13 +318,18 @@ TEST(StopCardWiring, TheCloseButtonClosesACardWhoseNoteCannotBeWrittenAndSaysWha
             TrackerCore::storageErrorText(FileError::notRegularFile(log, false), TrackerCore::StorageTask::note),
             u"Not saved yet. Closing keeps it to add later."_s,
             TrackerCore::storageErrorText(FileError::notRegularFile(log, false), TrackerCore::StorageTask::note) + u' '
-                + AppModel::noteKeptText() },
+                + AppModel::noteKeptText(),
+            TrackerCore::storageErrorText(FileError::notRegularFile(log, false), TrackerCore::StorageTask::note) + u' '
+                + AppModel::noteKeptText(),
+            u"Kept until the log can take it: “Tidied the parser”."_s },
         { "its line taken out by another program",
             [&] {
                 QFile file(log);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             },
-            {}, AppModel::sessionGoneText(), u"Not saved."_s, AppModel::noteOfGoneSessionText(u"Tidied the parser"_s) },
+            {}, AppModel::sessionGoneText(), u"Not saved."_s,
+            u"Your note wasn’t added because its session is no longer in the log: “Tidied the parser”."_s, std::nullopt,
+            u"Your note wasn’t added because its session is no longer in the log: “Tidied the parser”."_s },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,7 +349,8 @@ TEST(StopCardWiring, TheCloseButtonClosesACardWhoseNoteCannotBeWrittenAndSaysWha
         view->findChild<QPushButton*>(u"close"_s)->click();
         stopCard.settle();
         EXPECT_EQ(stopCard.card.panel(), nullptr);
-        EXPECT_EQ(stopCard.rig.noteText(), c.told);
+        EXPECT_EQ(stopCard.rig.noteText(), c.header);
+        EXPECT_EQ(stopCard.kept(), QStringList { c.kept });
         ASSERT_EQ(toldOutOfSight.size(), 1) << "nothing of ours need be in sight";
         EXPECT_EQ(toldOutOfSight.at(0).at(0).toString(), c.told);
         if (!c.mend) {
@@ -337,6 +362,7 @@ TEST(StopCardWiring, TheCloseButtonClosesACardWhoseNoteCannotBeWrittenAndSaysWha
         stopCard.settle();
         EXPECT_EQ(stopCard.noteOf(id), u"Tidied the parser"_s);
         EXPECT_FALSE(stopCard.rig.noteText());
+        EXPECT_TRUE(stopCard.kept().isEmpty());
         EXPECT_FALSE(stopCard.rig.tracker().storageError());
     }
 }
@@ -488,6 +514,75 @@ std::optional<QList<KeptNotes::Note>> keptOnDisk()
     return KeptNotes::decode(file.readAll());
 }
 
+// The kept notes' texts in the file, or "<no file>".
+QStringList keptTextsOnDisk()
+{
+    const std::optional<QList<KeptNotes::Note>> kept = keptOnDisk();
+    if (!kept)
+        return { u"<no file>"_s };
+    QStringList texts;
+    for (const KeptNotes::Note& note : *kept)
+        texts.append(note.text);
+    return texts;
+}
+
+// Rewrites the log as another program would: each line as `change` gives it back, none where it gives nothing.
+void rewriteLogElsewhere(const std::function<std::optional<Session>(const Session&)>& change)
+{
+    QFile log(AppPaths::sessionsFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QByteArray bytes;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (const std::optional<Session> session = TrackerJson::decodeSession(line)) {
+            if (const std::optional<Session> changed = change(*session))
+                bytes += *TrackerJson::encode(*changed) + '\n';
+        }
+    }
+    log.close();
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(log.write(bytes), bytes.size());
+}
+
+// The panel as the application shows the model, its kept notes' buttons bound to the model's operations.
+struct PanelOnModel {
+    PanelOnModel(AppModel& model, AppSettings& settings)
+        : model(model)
+        , settings(settings)
+        , view([&model] {
+            CommandCenterActions actions;
+            actions.replaceWithKeptNote = [&model](quint64 key) { model.replaceWithKeptNote(key); };
+            actions.letKeptNoteGo = [&model](quint64 key) { model.letKeptNoteGo(key); };
+            return actions;
+        }())
+    {
+        refresh();
+    }
+    void refresh() { view.setState(AppDelegate::commandCenterState(model, settings)); }
+    // The kept notes' texts on the panel, top to bottom.
+    QStringList shown() const
+    {
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>(u"keptNoteText"_s)) {
+            if (label->isVisibleTo(&view))
+                texts.append(label->text());
+        }
+        return texts;
+    }
+    // The first kept note's button of that name; none when it offers none.
+    QuietTextButton* button(const QString& name) const
+    {
+        for (QuietTextButton* button : view.findChildren<QuietTextButton*>(name)) {
+            if (button->isVisibleTo(&view))
+                return button;
+        }
+        return nullptr;
+    }
+
+    AppModel& model;
+    AppSettings& settings;
+    CommandCenterView view;
+};
+
 } // namespace
 
 // A closed card's note that the log cannot take is on disk at once, so neither a quit nor the process killed loses
@@ -585,10 +680,6 @@ TEST(StopCardWiring, ANoteThatCannotBeKeptForLaterEitherIsToldAtQuitWithWhy)
         "“Second”."_s);
 }
 
-// Kept notes found at launch go in as a closed card's note does: not over a note the session was given elsewhere
-// meanwhile (the panel shows the note instead), not into a session gone from the log, and without a word where the
-// note is in already (written just before the end, with the file not yet updated). A file that cannot be read is set
-// aside whole and said.
 // A closed card's note whose write is still on its way when everything is erased goes with its session: its failure,
 // answered after the erase, keeps no note for later and tells nothing.
 TEST(StopCardWiring, ANoteOnItsWayWhenEverythingIsErasedIsNotKept)
@@ -615,6 +706,10 @@ TEST(StopCardWiring, ANoteOnItsWayWhenEverythingIsErasedIsNotKept)
     EXPECT_FALSE(stopCard.rig.noteText());
 }
 
+// Kept notes found at launch go in as a closed card's note does: not over a note the session was given elsewhere
+// meanwhile, not into a session gone from the log (both stay kept, shown in the panel with why), and without a word
+// where the note is in already (written just before the end, with the file not yet updated). A file that cannot be
+// read is set aside whole and said.
 TEST(StopCardWiring, KeptNotesFoundAtLaunchGoInAsAClosedCardsNoteDoes)
 {
     const QString mine = u"Mine, kept"_s;
@@ -624,19 +719,21 @@ TEST(StopCardWiring, KeptNotesFoundAtLaunchGoInAsAClosedCardsNoteDoes)
         bool isDamaged;
         QString noteAfter;
         std::function<QString()> told;
+        QStringList kept;
     } cases[] = {
-        { "the session as it was", QString(), false, mine, [] { return QString(); } },
-        { "the note in already", mine, false, mine, [] { return QString(); } },
+        { "the session as it was", QString(), false, mine, [] { return QString(); }, {} },
+        { "the note in already", mine, false, mine, [] { return QString(); }, {} },
         { "a note given elsewhere", u"From the other machine"_s, false, u"From the other machine"_s,
-            [&] { return AppModel::noteNotWrittenOverText(mine); } },
-        { "the session gone", std::nullopt, false, u"<missing>"_s,
-            [&] { return AppModel::noteOfGoneSessionText(mine); } },
+            [] { return QString(); }, { AppModel::noteNotWrittenOverText(mine) } },
+        { "the session gone", std::nullopt, false, u"<missing>"_s, [] { return QString(); },
+            { AppModel::noteOfGoneSessionText(mine) } },
         { "a damaged file", QString(), true, QString(),
             [] {
                 const QStringList aside = QDir(AppPaths::supportDir()).entryList({ u"kept-notes.json.unreadable-*"_s });
                 return AppModel::keptNotesUnreadableText(
                     u"kept-notes.json: The file is damaged"_s, aside.isEmpty() ? u"<none>"_s : aside.first());
-            } },
+            },
+            {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -663,12 +760,173 @@ TEST(StopCardWiring, KeptNotesFoundAtLaunchGoInAsAClosedCardsNoteDoes)
         EXPECT_EQ(stopCard.noteOf(logged.id()), c.noteAfter);
         const QString told = c.told();
         EXPECT_EQ(stopCard.rig.noteText().value_or(QString()), told);
-        EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
+        EXPECT_EQ(stopCard.kept(), c.kept);
+        if (c.kept.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
+        } else {
+            ASSERT_TRUE(keptOnDisk());
+            EXPECT_EQ(keptOnDisk()->size(), 1);
+            EXPECT_EQ(keptOnDisk()->first().text, mine);
+        }
         if (c.isDamaged) {
             QFile aside(AppPaths::supportDir() + u'/'
                 + QDir(AppPaths::supportDir()).entryList({ u"kept-notes.json.unreadable-*"_s }).value(0));
             ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
             EXPECT_EQ(aside.readAll(), bytes) << "kept whole";
+        }
+    }
+}
+
+// A closed card's note that cannot be written stays kept, in the kept notes' file and in the panel with why, through
+// the tries made later and the next launch, until the user decides: it may be copied, and only letting it go takes
+// it away, from the panel and the file, for good.
+TEST(StopCardWiring, AKeptNoteThatCannotBeWrittenStaysKeptAndShownUntilTheUserDecides)
+{
+    const QString mine = u"Kept until I decide"_s;
+    const QString log = AppPaths::sessionsFile();
+    const QString aside = log + u".aside"_s;
+    const struct {
+        const char* what;
+        std::function<void(const Session& logged)> meanwhile; // what another program does before the next try
+        QString shown;
+        bool canReplace;
+        QString noteAfter; // the session's note once the user let it go
+    } cases[] = {
+        { "its session's note changed elsewhere",
+            [](const Session& logged) {
+                rewriteLogElsewhere([&](const Session& line) {
+                    return line.id() == logged.id() ? line.withNote(u"From the other machine"_s) : line;
+                });
+            },
+            u"Your note wasn’t added because its session’s note was changed elsewhere: “Kept until I decide”."_s, true,
+            u"From the other machine"_s },
+        { "its session gone from the log",
+            [](const Session& logged) {
+                rewriteLogElsewhere(
+                    [&](const Session& line) { return line.id() == logged.id() ? std::nullopt : std::optional(line); });
+            },
+            u"Your note wasn’t added because its session is no longer in the log: “Kept until I decide”."_s, false,
+            u"<missing>"_s },
+        { "the log still unable to take it",
+            [&](const Session&) {
+                ASSERT_TRUE(QFile::rename(log, aside));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+            },
+            u"Kept until the log can take it: “Kept until I decide”."_s, false, QString() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopCardRig stopCard;
+        fillLog(16);
+        stopCard.stopAfter(300);
+        const Session logged = stopCard.rig.logged().last();
+        QTest::keyClicks(stopCard.field(), mine);
+        {
+            const test::NoRoomLeft nearlyFull(roomForKeptNotes);
+            stopCard.card.closeSavingNote();
+            stopCard.settle();
+        }
+        ASSERT_EQ(keptTextsOnDisk(), QStringList { mine });
+        const test::HangGuard guard;
+        c.meanwhile(logged);
+        stopCard.rig.runDelayed();
+        stopCard.settle();
+
+        for (const char* when : { "after the try made later", "at the next launch" }) {
+            SCOPED_TRACE(when);
+            if (std::string_view(when) == "at the next launch") {
+                stopCard.rig.model.reset();
+                stopCard.rig.launch();
+                stopCard.settle();
+            }
+            EXPECT_EQ(keptTextsOnDisk(), QStringList { mine });
+            EXPECT_EQ(stopCard.kept(), QStringList { c.shown });
+            const PanelOnModel panel(*stopCard.rig.model, stopCard.rig.settings);
+            EXPECT_EQ(panel.shown(), QStringList { c.shown });
+            EXPECT_EQ(panel.button(u"replaceKeptNote"_s) != nullptr, c.canReplace);
+        }
+
+        PanelOnModel panel(*stopCard.rig.model, stopCard.rig.settings);
+        QGuiApplication::clipboard()->clear();
+        ASSERT_NE(panel.button(u"copyKeptNote"_s), nullptr);
+        panel.button(u"copyKeptNote"_s)->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), mine);
+        EXPECT_EQ(stopCard.kept(), QStringList { c.shown }) << "copied, still kept";
+
+        ASSERT_NE(panel.button(u"letKeptNoteGo"_s), nullptr);
+        panel.button(u"letKeptNoteGo"_s)->click();
+        panel.refresh();
+        EXPECT_TRUE(panel.shown().isEmpty());
+        EXPECT_TRUE(stopCard.kept().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
+
+        if (QFileInfo::exists(aside)) {
+            ASSERT_TRUE(QFile::remove(log));
+            ASSERT_TRUE(QFile::rename(aside, log));
+        }
+        stopCard.rig.model.reset();
+        stopCard.rig.launch();
+        stopCard.settle();
+        EXPECT_TRUE(stopCard.kept().isEmpty());
+        EXPECT_EQ(stopCard.noteOf(logged.id()), c.noteAfter);
+        EXPECT_EQ(linesWithNote(mine), 0);
+    }
+}
+
+// A kept note goes over the note its session was given elsewhere only when the user says so, and only over the note
+// the panel told of: one changed there again since is not written over, and the panel says so again.
+TEST(StopCardWiring, AKeptNoteGoesOverANoteGivenElsewhereOnlyWhenTheUserSaysSo)
+{
+    const QString mine = u"Mine over theirs"_s;
+    for (const bool changedAgain : { false, true }) {
+        SCOPED_TRACE(changedAgain ? "changed there again since" : "as the panel told of it");
+        StopCardRig stopCard;
+        fillLog(16);
+        stopCard.stopAfter(300);
+        const Session logged = stopCard.rig.logged().last();
+        QTest::keyClicks(stopCard.field(), mine);
+        {
+            const test::NoRoomLeft nearlyFull(roomForKeptNotes);
+            stopCard.card.closeSavingNote();
+            stopCard.settle();
+        }
+        const auto noteElsewhere = [&](const QString& note) {
+            rewriteLogElsewhere([&](const Session& line) {
+                // Its skill changed there too: a change the note's write keeps.
+                return line.id() == logged.id() ? Session(line.id(), u"writing"_s, line.startedAt(), line.endedAt(),
+                           line.activeSeconds(), note, line.source())
+                                                : line;
+            });
+        };
+        noteElsewhere(u"From the other machine"_s);
+        stopCard.rig.runDelayed();
+        stopCard.settle();
+        stopCard.rig.model.reset();
+        stopCard.rig.launch();
+        stopCard.settle();
+        PanelOnModel panel(*stopCard.rig.model, stopCard.rig.settings);
+        ASSERT_NE(panel.button(u"replaceKeptNote"_s), nullptr);
+        if (changedAgain)
+            noteElsewhere(u"Changed there again"_s);
+
+        panel.button(u"replaceKeptNote"_s)->click();
+        stopCard.settle();
+        const QString theirs = changedAgain ? u"Changed there again"_s : u"From the other machine"_s;
+        EXPECT_EQ(stopCard.noteOf(logged.id()), changedAgain ? theirs : mine);
+        const Session after = [&] {
+            for (const Session& line : stopCard.rig.logged()) {
+                if (line.id() == logged.id())
+                    return line;
+            }
+            return Session();
+        }();
+        EXPECT_EQ(after.skillId(), u"writing"_s);
+        if (changedAgain) {
+            EXPECT_EQ(stopCard.kept(), QStringList { AppModel::noteNotWrittenOverText(mine) });
+            EXPECT_EQ(keptTextsOnDisk(), QStringList { mine });
+        } else {
+            EXPECT_TRUE(stopCard.kept().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(AppPaths::keptNotesFile()));
         }
     }
 }
