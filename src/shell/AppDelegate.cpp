@@ -70,10 +70,11 @@ Alert AppDelegate::unsavedSessionAlert(const QString& storageError)
     return alert;
 }
 
-Alert AppDelegate::notesLostAtQuitAlert(const QString& text, bool mayStay)
+Alert AppDelegate::notesLostAtQuitAlert(const QString& text, qsizetype notes, bool mayStay)
 {
     Alert alert;
-    alert.text = QStringLiteral("Forvale couldn\u2019t keep your note");
+    alert.text = notes == 1 ? QStringLiteral("Forvale couldn\u2019t keep your note")
+                            : QStringLiteral("Forvale couldn\u2019t keep your notes");
     alert.informativeText = text;
     alert.buttons = mayStay ? QStringList { QStringLiteral("Keep Forvale Running"), QStringLiteral("Quit Anyway") }
                             : QStringList { QStringLiteral("OK") };
@@ -303,11 +304,11 @@ void AppDelegate::buildModel()
     // The last moment a note can still be read before the application goes: the user who quits is asked while the
     // application can still stay; when the system ends it, the tray's notification (which the desktop keeps) tells
     // it, or an alert where there is no tray.
-    m_model->confirmQuitLosingNotes = [self](const QString& text) {
-        return !self || self->m_modalPresenter.run(notesLostAtQuitAlert(text, true)) == quitAnywayButton;
+    m_model->confirmQuitLosingNotes = [self](const QString& text, qsizetype notes) {
+        return !self || self->m_modalPresenter.run(notesLostAtQuitAlert(text, notes, true)) == quitAnywayButton;
     };
-    connect(m_model.get(), &AppModel::notesLostAtQuit, this, [this](const QString& text) {
-        const Alert alert = notesLostAtQuitAlert(text, false);
+    connect(m_model.get(), &AppModel::notesLostAtQuit, this, [this](const QString& text, qsizetype notes) {
+        const Alert alert = notesLostAtQuitAlert(text, notes, false);
         if (m_statusItem && m_statusItem->item().isAvailable())
             m_statusItem->item().showWarning(alert.text, text);
         else

@@ -106,7 +106,7 @@ public:
     // Shown at quit when notes the log could not take cannot be kept for the next launch either: to the user who
     // quits, the question whether to keep running (the first button, also the answer when the alert is dismissed) or
     // quit anyway (`mayStay`); else only told.
-    static Alert notesLostAtQuitAlert(const QString& text, bool mayStay);
+    static Alert notesLostAtQuitAlert(const QString& text, qsizetype notes, bool mayStay);
     static constexpr int quitAnywayButton = 1;
     static inline const QString loginItemArgument = QStringLiteral("--login-item");
 

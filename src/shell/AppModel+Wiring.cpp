@@ -286,19 +286,34 @@ QString AppModel::noteOfGoneSessionText(const QString& note)
         + QStringLiteral("\u201d.");
 }
 
+namespace {
+
+// Why the notes could not be kept, and what a quit does to them, up to where the notes themselves would follow.
+QString notesNotKeptUpToTheNotes(const FileError& why, qsizetype notes)
+{
+    const bool isOne = notes == 1;
+    const QString failed = isOne
+        ? QStringLiteral("Your note couldn\u2019t be added to its session or kept for later")
+        : QStringLiteral("Your notes couldn\u2019t be added to their sessions or kept for later");
+    return TrackerCore::failureText(failed, why)
+        + (isOne ? QStringLiteral(" Once Forvale quits, it is lost")
+                 : QStringLiteral(" Once Forvale quits, they are lost"));
+}
+
+} // namespace
+
 QString AppModel::notesLostAtQuitText(const FileError& why, const QStringList& notes)
 {
     QStringList quoted;
     for (const QString& note : notes)
         quoted.append(QStringLiteral("\u201c") + note + QStringLiteral("\u201d"));
-    const bool isOne = notes.size() == 1;
-    const QString failed = isOne
-        ? QStringLiteral("Your note couldn\u2019t be added to its session or kept for later")
-        : QStringLiteral("Your notes couldn\u2019t be added to their sessions or kept for later");
-    return TrackerCore::failureText(failed, why)
-        + (isOne ? QStringLiteral(" Once Forvale quits, it is lost: ")
-                 : QStringLiteral(" Once Forvale quits, they are lost: "))
-        + quoted.join(QStringLiteral(" ")) + QLatin1Char('.');
+    return notesNotKeptUpToTheNotes(why, notes.size()) + QStringLiteral(": ") + quoted.join(QStringLiteral(" "))
+        + QLatin1Char('.');
+}
+
+QString AppModel::notesNotKeptText(const FileError& why, qsizetype notes)
+{
+    return notesNotKeptUpToTheNotes(why, notes) + QLatin1Char('.');
 }
 
 QString AppModel::keptNotesUnreadableText(const QString& problem, const QString& keptAs)
@@ -492,7 +507,7 @@ void AppModel::takeNotesKeptEarlier()
     retryStopNotes();
 }
 
-std::optional<QString> AppModel::keepStopNotesForNextLaunch()
+std::optional<AppModel::NotesNotKept> AppModel::keepStopNotesForNextLaunch()
 {
     QList<KeptStopNote> notes = m_keptStopNotes;
     for (const StopNoteOnItsWay& out : std::as_const(m_stopNotesOnTheirWay))
@@ -519,7 +534,7 @@ std::optional<QString> AppModel::keepStopNotesForNextLaunch()
     QStringList texts;
     for (const KeptStopNote& kept : std::as_const(notes))
         texts.append(kept.note);
-    return notesLostAtQuitText(*error, texts);
+    return NotesNotKept { *error, texts };
 }
 
 bool AppModel::keepStopNotesOrAsk()
@@ -529,18 +544,23 @@ bool AppModel::keepStopNotesOrAsk()
     m_stopSummary.closeSavingNote();
     retryStopNotes();
     m_tracker->drainPendingIO();
-    const std::optional<QString> lost = keepStopNotesForNextLaunch();
+    const std::optional<NotesNotKept> lost = keepStopNotesForNextLaunch();
     announceKeptNotes();
-    if (lost && confirmQuitLosingNotes && !confirmQuitLosingNotes(*lost)) {
-        // Everything stays as it runs: the notes are kept here, shown in the panel with what a quit would do to
+    if (!lost) {
+        m_areStopNotesSettledForQuit = true;
+        return true;
+    }
+    const QString text = notesLostAtQuitText(lost->why, lost->notes);
+    if (confirmQuitLosingNotes && !confirmQuitLosingNotes(text, lost->notes.size())) {
+        // Everything stays as it runs: the notes are kept here, shown in the panel under what a quit would do to
         // them, and tried again.
-        m_stopNoteFailure = *lost;
-        setNote(*lost, NoteKind::failure);
+        m_stopNoteFailure = notesNotKeptText(lost->why, lost->notes.size());
+        setNote(m_stopNoteFailure, NoteKind::failure);
         armStopNoteRetry();
         return false;
     }
-    if (lost && !confirmQuitLosingNotes)
-        emit notesLostAtQuit(*lost);
+    if (!confirmQuitLosingNotes)
+        emit notesLostAtQuit(text, lost->notes.size());
     m_areStopNotesSettledForQuit = true;
     return true;
 }

@@ -386,8 +386,8 @@ void AppModel::prepareForTermination()
     m_autoSkill.drainPendingIO();
     // Nobody is asked here (the system ends the application): what cannot be kept is told while it can be read.
     if (!m_areStopNotesSettledForQuit) {
-        if (const std::optional<QString> lost = keepStopNotesForNextLaunch())
-            emit notesLostAtQuit(*lost);
+        if (const std::optional<NotesNotKept> lost = keepStopNotesForNextLaunch())
+            emit notesLostAtQuit(notesLostAtQuitText(lost->why, lost->notes), lost->notes.size());
     }
     // The preferences' coalesced write, which would otherwise wait for its delay, is made now.
     m_settings.sync();

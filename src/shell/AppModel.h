@@ -143,9 +143,10 @@ public:
     // anyway, false keeps the application running so space can be freed and the stop tried again. Empty: quit.
     std::function<bool(const QString& storageError)> confirmQuitWithUnsavedSession;
     // Asked when the user quits and notes the log could not take cannot be kept for the next launch either; given
-    // `notesLostAtQuitText`, true quits anyway, false keeps the application running with the notes, so what stands
-    // in the way can be mended and the quit tried again. Empty: quit, telling it with `notesLostAtQuit`.
-    std::function<bool(const QString& text)> confirmQuitLosingNotes;
+    // `notesLostAtQuitText` and how many notes, true quits anyway, false keeps the application running with the
+    // notes, so what stands in the way can be mended and the quit tried again. Empty: quit, telling it with
+    // `notesLostAtQuit`.
+    std::function<bool(const QString& text, qsizetype notes)> confirmQuitLosingNotes;
 
     // ---- Published fields
     // The skill the next session starts with (and the running session's after a switch).
@@ -217,6 +218,8 @@ public:
     // Said at quit when notes the log could not take cannot be kept for the next launch either: `why` is that
     // failure, `notes` the notes, which are lost once the application has quit.
     static QString notesLostAtQuitText(const FileError& why, const QStringList& notes);
+    // The same in the panel once the user chose to keep running, where the notes themselves show below it.
+    static QString notesNotKeptText(const FileError& why, qsizetype notes);
     // Said at launch when the notes an earlier run kept for the log cannot be read: `problem` says why, `keptAs` the
     // name the file was set aside under in the data folder (empty when it could not be moved).
     static QString keptNotesUnreadableText(const QString& problem, const QString& keptAs);
@@ -266,7 +269,7 @@ signals:
     // At a quit nobody was asked about (the system ends the application, or nobody answers
     // `confirmQuitLosingNotes`): notes the log could not take could not be kept for the next launch either
     // (`notesLostAtQuitText`). The application is about to go, so the user must be told before it does.
-    void notesLostAtQuit(const QString& text);
+    void notesLostAtQuit(const QString& text, qsizetype notes);
 
 private:
     // ---- Published fields
@@ -313,8 +316,12 @@ private:
     // At launch: the notes an earlier run kept are written into the log.
     void takeNotesKeptEarlier();
     // At quit, once the writes made for it are done: every note the log does not hold goes to the kept notes' file.
-    // What the user must be told when the file cannot take them (`notesLostAtQuitText`), else none.
-    std::optional<QString> keepStopNotesForNextLaunch();
+    // What the user must be told when the file cannot take them, else none.
+    struct NotesNotKept {
+        FileError why;
+        QStringList notes;
+    };
+    std::optional<NotesNotKept> keepStopNotesForNextLaunch();
     // The user's quit, before anything shuts down: the notes are written or kept for the next launch, and where they
     // cannot be, the user is asked whether to quit all the same. False: the application stays.
     bool keepStopNotesOrAsk();

@@ -851,7 +851,10 @@ TEST_F(AppDelegateTest, QuitAsksAboutANoteThatCannotBeKeptForLater)
             // Still running, the note kept and in sight; once there is room, the same quit writes it and ends.
             EXPECT_TRUE(hotKeyBackend.fake.hasKey());
             CommandCenterView* panel = app->commandCenter()->view();
-            EXPECT_EQ(panel->findChild<QLabel*>(u"headerSubtitle"_s)->text(), told);
+            EXPECT_EQ(panel->findChild<QLabel*>(u"headerSubtitle"_s)->text(),
+                u"Your note couldn’t be added to its session or kept for later. Check available disk space and "
+                "folder permissions, then try again. (kept-notes.json: File too large) Once Forvale quits, it is "
+                "lost."_s);
             const QList<QLabel*> kept = panel->findChildren<QLabel*>(u"keptNoteText"_s);
             ASSERT_EQ(kept.size(), 1);
             EXPECT_EQ(kept.first()->text(), u"Kept until the log can take it: “Nowhere to go”."_s);
@@ -864,6 +867,7 @@ TEST_F(AppDelegateTest, QuitAsksAboutANoteThatCannotBeKeptForLater)
         app.reset();
         QFile::remove(AppPaths::sessionsFile());
     }
+    EXPECT_EQ(AppDelegate::notesLostAtQuitAlert(told, 2, true).text, u"Forvale couldn’t keep your notes"_s);
 }
 
 TEST_F(AppDelegateTest, QuitBeforeLaunchingJustEnds)
