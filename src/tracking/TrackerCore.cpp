@@ -92,6 +92,13 @@ QString TrackerCore::failureText(const QString& failed, const FileError& error)
     case FileError::Cause::other:
         break;
     }
+    // A link that leads back to itself (or round a circle of links) is no matter of room or permissions either.
+    if (error.code == ELOOP) {
+        return failed
+            + QStringLiteral(" because %1 is a link that leads back to itself; put the file itself in its place, then "
+                             "try again.")
+                  .arg(name);
+    }
     return failed + QStringLiteral(". Check available disk space and folder permissions, then try again. (")
         + error.description + QLatin1Char(')');
 }
@@ -101,24 +108,15 @@ QString TrackerCore::historyReadText(const FileError& error)
     // Nothing was being saved, so neither the disk's room nor a save is spoken of: the history cannot be read, why,
     // and what brings it back.
     const QString failed = QStringLiteral("Couldn’t read your history");
-    if (error.cause != FileError::Cause::other)
+    if (error.cause != FileError::Cause::other || error.code == ELOOP)
         return failureText(failed, error);
-    const QString name = error.fileName();
-    switch (error.code) {
-    case ELOOP:
-        return failed
-            + QStringLiteral(" because %1 is a link that leads back to itself; put the file itself in its place, then "
-                             "try again.")
-                  .arg(name);
-    case EACCES:
-    case EPERM:
+    if (error.code == EACCES || error.code == EPERM) {
         return failed
             + QStringLiteral(" because you may not read %1; give yourself permission to read it, then try again.")
-                  .arg(name);
-    default:
-        return failed + QStringLiteral(". Check that the disk can be read, then try again. (") + error.description
-            + QLatin1Char(')');
+                  .arg(error.fileName());
     }
+    return failed + QStringLiteral(". Check that the disk can be read, then try again. (") + error.description
+        + QLatin1Char(')');
 }
 
 void TrackerCore::noteStorageFailure(const FileError& error, StorageTask task)

@@ -90,6 +90,9 @@ TEST(TrackerCore, StorageErrorsSayWhatHappenedWhereTheCauseIsNotTheDisk)
         { "another user's file", FileError::othersFile(log),
             u"Couldn’t save your hours because sessions.jsonl is a file of another user; put a file of your own in "
             "its place, then try again."_s },
+        { "a link to itself", FileError::fromErrno(ELOOP, log),
+            u"Couldn’t save your hours because sessions.jsonl is a link that leads back to itself; put the file "
+            "itself in its place, then try again."_s },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
