@@ -557,6 +557,9 @@ bool AppModel::keepStopNotesOrAsk()
         m_stopNoteFailure = notesNotKeptText(lost->why, lost->notes.size());
         setNote(m_stopNoteFailure, NoteKind::failure);
         armStopNoteRetry();
+        // A session the quit logged ended without its card or the idle card: the idle card comes back, as after a
+        // stop.
+        ensureIdleNotch();
         return false;
     }
     if (!confirmQuitLosingNotes)

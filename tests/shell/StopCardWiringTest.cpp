@@ -680,6 +680,51 @@ TEST(StopCardWiring, ANoteThatCannotBeKeptForLaterEitherIsToldAtQuitWithWhy)
         "“Second”."_s);
 }
 
+// Kept running where a quit could keep no note, everything is as after a stop: the session the quit logged is in the
+// log, the idle card is back, the note is kept and shown, and the next quit asks again while the note still cannot be
+// kept.
+TEST(StopCardWiring, KeptRunningAtQuitTheApplicationIsAsAfterAStop)
+{
+    StopCardRig stopCard;
+    QStringList asked;
+    stopCard.rig.model->confirmQuitLosingNotes = [&asked](const QString& text, qsizetype) {
+        asked.append(text);
+        return false;
+    };
+    stopCard.stopAfter(300);
+    const qint64 oneLine = QFileInfo(AppPaths::sessionsFile()).size();
+    // Longer than a line: with room for one more line, a copy of the log with the note in it does not fit.
+    const QString note = QString(u"A note longer than a line of the log. "_s).repeated(8).trimmed();
+    stopCard.field()->setText(note);
+    ASSERT_TRUE(QDir().mkpath(AppPaths::keptNotesFile() + u"/inside"_s));
+    {
+        const test::NoRoomLeft nearlyFull(rlim_t(2 * oneLine + 16));
+        stopCard.card.closeSavingNote();
+        stopCard.settle();
+        stopCard.rig.model->toggleForvale();
+        stopCard.rig.work(120);
+        stopCard.rig.clearLog();
+        stopCard.rig.model->quit();
+        stopCard.settle();
+        EXPECT_EQ(stopCard.rig.terminateCalls, 0);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(stopCard.rig.logged().size(), 2) << "the running session is logged";
+        EXPECT_EQ(stopCard.rig.tracker().state(), TrackerState::idle);
+        ASSERT_FALSE(stopCard.rig.logOf(u"notch."_s).isEmpty());
+        EXPECT_TRUE(stopCard.rig.logOf(u"notch."_s).last().startsWith(u"notch.showIdlePrompt("_s));
+        EXPECT_EQ(stopCard.kept(), QStringList { AppModel::keptNoteText({ 0, note, AppModel::KeptNoteHold::log }) });
+
+        stopCard.rig.model->quit();
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_EQ(stopCard.rig.terminateCalls, 0);
+    }
+    ASSERT_TRUE(QDir(AppPaths::keptNotesFile()).removeRecursively());
+    stopCard.rig.model->quit();
+    EXPECT_EQ(asked.size(), 2) << "the note went in";
+    EXPECT_EQ(stopCard.rig.terminateCalls, 1);
+    EXPECT_EQ(linesWithNote(note), 1);
+}
+
 // A closed card's note whose write is still on its way when everything is erased goes with its session: its failure,
 // answered after the erase, keeps no note for later and tells nothing.
 TEST(StopCardWiring, ANoteOnItsWayWhenEverythingIsErasedIsNotKept)
