@@ -373,7 +373,6 @@ void StopSummaryView::setProblem(const QString& problem, const QString& notSaved
     m_problem->setVisible(!problem.isEmpty());
     // Grows or shrinks from its top edge, which stays where it is.
     fitToContent();
-    place();
 }
 
 QString StopSummaryView::problem() const

@@ -106,14 +106,6 @@ bool TopRightCard::present()
     if (!availableArea())
         return false;
     fitToContent();
-    place();
-    // A window made ahead, unshown, is given its place itself: left to `show`, only the card's new size reached the X
-    // server at times, and the first card of a launch came up in the screen's top left corner (at scale 2, in two
-    // launches of three).
-    if (testAttribute(Qt::WA_WState_Created) && !isVisible()) {
-        if (QWindow* window = windowHandle())
-            window->setGeometry(geometry());
-    }
     // A new window comes up above the others of its level; nothing to raise.
     show();
     if (m_workspace)
@@ -132,34 +124,51 @@ void TopRightCard::makeWindowAhead()
         m_workspace->keepOnEveryDesktop(winId());
 }
 
-void TopRightCard::place()
+QRect TopRightCard::frameFor(const QRect& area, const QSize& size) const
 {
-    const std::optional<QRect> area = availableArea();
-    if (!area)
-        return;
     // Without its slot the card has no obstacle or tray icon to keep clear of.
     const std::optional<QRect> obstacle = m_slot ? m_slot->obstacle() : std::nullopt;
     const QRect trayIcon = m_slot ? m_slot->trayIconArea() : QRect();
-    move(topRightCardOrigin(*area, size(), obstacle, trayIcon));
+    return QRect(topRightCardOrigin(area, size, obstacle, trayIcon), size);
+}
+
+void TopRightCard::place()
+{
+    if (const std::optional<QRect> area = availableArea())
+        setFrame(frameFor(*area, size()));
 }
 
 void TopRightCard::fitToContent()
 {
     // Wrapped texts are measured at the card's own width.
     const int height = hasHeightForWidth() ? heightForWidth(width()) : -1;
-    resize(width(), height > 0 ? height : sizeHint().height());
+    const QSize fitted(width(), height > 0 ? height : sizeHint().height());
+    if (const std::optional<QRect> area = availableArea())
+        setFrame(frameFor(*area, fitted));
+    else
+        resize(fitted);
+}
+
+void TopRightCard::setFrame(const QRect& frame)
+{
+    // Qt may hold the native window somewhere else than the widget: a window manager that had just framed the card
+    // reported it at its frame's origin. A resize alone then sent that place with the new size, and the move after it,
+    // to where the widget already stood, sent nothing: a card growing to show a failed save went to the top left
+    // corner and stayed. So the window is given the whole frame first (a window made ahead, unshown, too: left to
+    // `show`, only its size reached the X server at times), then the widget.
+    if (testAttribute(Qt::WA_WState_Created)) {
+        if (QWindow* window = windowHandle())
+            window->setGeometry(frame);
+    }
+    setGeometry(frame);
 }
 
 bool TopRightCard::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
     // The content wants another height (a line that appears or wraps anew): the card follows, keeping its corner.
-    if (event->type() == QEvent::LayoutRequest && isVisible()) {
-        const int before = height();
+    if (event->type() == QEvent::LayoutRequest && isVisible())
         fitToContent();
-        if (height() != before)
-            place();
-    }
     return handled;
 }
 

@@ -88,7 +88,8 @@ public:
     void makeWindowAhead();
     // Moves the window to its place for its present size; nothing without a screen.
     void place();
-    // Takes the height of its content at the card's width.
+    // Takes the height of its content at the card's width and stands at its place for that height, both in one
+    // request (without a screen it only takes the height).
     void fitToContent();
 
 protected:
@@ -102,6 +103,9 @@ protected:
 
 private:
     std::optional<QRect> availableArea() const;
+    QRect frameFor(const QRect& area, const QSize& size) const;
+    // Every move and resize of the card goes here.
+    void setFrame(const QRect& frame);
 
     int m_cardWidth;
     CardSurface m_surface;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,30 @@ TEST(StopSummaryView, ANoteNotSavedNeverReadsAsSaved)
         EXPECT_EQ(rig.text("privacy"), saved);
         EXPECT_FALSE(rig.card->problemLabel()->isVisibleTo(rig.card.get()));
     }
+}
+
+// The card grows under its note to say why it was not saved, and shrinks when that goes, from its top right place:
+// also when Qt holds its window elsewhere (a window manager's report of its frame's origin, not yet heard by the card),
+// where the grown card used to go to the top left corner.
+TEST(StopSummaryView, ANoteNotSavedGrowsTheCardInItsPlace)
+{
+    CardRig rig(plain());
+    ASSERT_TRUE(rig.card->present());
+    test::processEvents();
+    const QRect shown = rig.card->geometry();
+    for (const QString& problem : { u"The disk is full, so your note could not be saved."_s, QString() }) {
+        SCOPED_TRACE(problem.isEmpty() ? "taken away" : "shown");
+        rig.card->windowHandle()->setPosition(0, 0);
+        rig.card->setProblem(problem, u"Not saved yet."_s);
+        test::processEvents();
+        const QRect frame = rig.card->geometry();
+        EXPECT_EQ(frame.topRight(), shown.topRight());
+        EXPECT_EQ(frame.height(), rig.card->heightForWidth(frame.width()));
+        EXPECT_EQ(rig.card->windowHandle()->geometry(), frame);
+        if (!problem.isEmpty())
+            EXPECT_GT(frame.height(), shown.height());
+    }
+    EXPECT_EQ(rig.card->geometry(), shown);
 }
 
 TEST(StopSummaryView, EscapeAndOtherKeysDoNotClose)

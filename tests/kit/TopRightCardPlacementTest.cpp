@@ -2,10 +2,14 @@
 
 #include "kit/TopRightCard.h"
 #include "kit/TopRightCardSlot.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +113,63 @@ TEST(TopRightCardPlacement, ACardOutlivesItsSlot)
     card->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(card.isNull());
+}
+
+// Qt may hold a card's native window somewhere other than the widget: a window manager that had just framed it
+// reported it at its frame's origin. Whatever then changes the card's size or its obstacle, the window stands where
+// the card belongs for its new size, never where that report put it (a card growing to show a failed save used to go
+// to the top left corner and stay there).
+TEST(TopRightCardPlacement, ACardHoldsItsPlaceThroughEveryChangeOfSizeAndObstacle)
+{
+    const QRect available(0, 24, 1440, 876);
+    const QRect panel(1052, 32, 376, 520);
+    const QString oneLine = QStringLiteral("One line");
+    const QString threeLines = QStringLiteral("One line\nand another\nand a third");
+    struct Change {
+        const char* name;
+        QString text; // the content's text after the change
+        std::optional<QRect> obstacle; // the obstacle after the change
+        bool obstacleCameAndWent = false; // before the change
+    };
+    const Change changes[] = {
+        { "content grows", threeLines, std::nullopt },
+        { "content grows after the obstacle came and went", threeLines, std::nullopt, true },
+        { "content grows beside the obstacle", threeLines, panel },
+        { "content shrinks", oneLine, std::nullopt },
+        { "the obstacle comes", QString(), panel },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        TopRightCardSlot slot;
+        TopRightCard::Options options;
+        options.slot = &slot;
+        options.availableArea = [available] { return std::optional<QRect>(available); };
+        TopRightCard card(options);
+        auto* content = new QLabel(change.text == oneLine ? threeLines : oneLine, &card);
+        content->setWordWrap(true);
+        card.contentLayout()->addWidget(content);
+        ASSERT_TRUE(card.present());
+        test::processEvents();
+        if (change.obstacleCameAndWent) {
+            slot.setObstacle(panel);
+            slot.setObstacle(std::nullopt);
+        }
+
+        // The window system's report, not yet heard by the widget.
+        card.windowHandle()->setPosition(0, 0);
+        if (!change.text.isEmpty()) {
+            content->setText(change.text);
+            QCoreApplication::sendPostedEvents(&card, QEvent::LayoutRequest);
+        }
+        slot.setObstacle(change.obstacle);
+        test::processEvents();
+
+        const QSize size(card.width(), card.heightForWidth(card.width()));
+        const QRect expected(topRightCardOrigin(available, size, change.obstacle, QRect()), size);
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        EXPECT_EQ(text(card.geometry()), text(expected));
+        EXPECT_EQ(text(card.windowHandle()->geometry()), text(expected));
+    }
 }
