@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <cmath>
@@ -207,6 +208,8 @@ void CommandCenterController::show()
 
 void CommandCenterController::hide()
 {
+    // Hiding the active panel takes its activation away there and then: that is no click elsewhere.
+    const QScopedValueRollback hiding(m_hiding, true);
     m_panel->hide();
 }
 
@@ -217,7 +220,7 @@ bool CommandCenterController::isVisible() const
 
 void CommandCenterController::closeForDeactivation()
 {
-    if (!isVisible())
+    if (m_hiding || !isVisible())
         return;
     // A context menu of the panel's own takes the activation for a moment; that is not a click elsewhere.
     if (QApplication::activePopupWidget())

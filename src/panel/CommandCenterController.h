@@ -73,6 +73,7 @@ private:
     std::unique_ptr<CommandCenterPanel> m_panel;
     CommandCenterView* m_view = nullptr;
     QDateTime m_deactivationClosedAt;
+    bool m_hiding = false;
 };
 
 } // namespace forvale

@@ -642,6 +642,26 @@ TEST_F(CommandCenterControllerTest, AClickElsewhereClosesAndTheTrayClickDoesNotR
     EXPECT_TRUE(controller->isVisible());
 }
 
+// Closing the active panel from the icon or with Esc takes its activation with it: that is no click elsewhere, and a
+// click on the icon right after opens the panel again.
+TEST_F(CommandCenterControllerTest, ThePanelsOwnCloseGuardsNoClick)
+{
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        { "the icon", [this] { controller->toggle(); } },
+        { "Esc", [this] { QTest::keyClick(panel(), Qt::Key_Escape); } },
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        showActive();
+        close();
+        ASSERT_FALSE(controller->isVisible());
+        clock.advanceMs(100);
+        controller->toggle();
+        EXPECT_TRUE(controller->isVisible()) << "the click after it was taken for the one that closed the panel";
+        controller->hide();
+    }
+}
+
 TEST_F(CommandCenterControllerTest, AnotherWindowTakingTheActivationClosesThePanel)
 {
     showActive();
