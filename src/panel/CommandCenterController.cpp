@@ -213,6 +213,13 @@ void CommandCenterController::hide()
     m_panel->hide();
 }
 
+void CommandCenterController::iconMoved()
+{
+    hide();
+    // A tray that ends may take the activation with it, closing the panel before this: that guards no click either.
+    m_deactivationClosedAt = {};
+}
+
 bool CommandCenterController::isVisible() const
 {
     return m_panel->isVisible();

@@ -49,6 +49,9 @@ public:
     void toggle();
     void show();
     void hide();
+    // The tray icon the panel hangs under went away or into another tray: the panel closes, and the next click on the
+    // icon opens it, whatever closed it a moment before.
+    void iconMoved();
     bool isVisible() const;
 
     // Fits the panel to its content, keeping its top-left corner, then keeps it on screen.

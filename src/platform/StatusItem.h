@@ -39,6 +39,8 @@ signals:
     void activated();
     // `isOccluded()` may have changed.
     void occlusionChanged();
+    // The tray let the icon go (it ended or restarted), or a tray took it in: the icon is not where it was.
+    void placeChanged();
 
 protected:
     explicit StatusItem(QObject* parent = nullptr)

@@ -344,6 +344,12 @@ void AppDelegate::buildStatusItem()
             model->ensureIdleNotch();
     });
     m_statusItem = std::move(controller);
+    // The panel hangs under the icon: when the tray lets the icon go (it ended or restarted) the panel goes with it,
+    // so the first click on the icon the next tray shows opens it there instead of closing it where nothing is.
+    connect(&m_statusItem->item(), &StatusItem::placeChanged, this, [commandCenter] {
+        if (commandCenter)
+            commandCenter->iconMoved();
+    });
 
     // The hot key and the capsule work with no window in sight: what they could not do is told at once, by the
     // tray's notification, or by the panel (which shows the note) where there is no tray to give one.

@@ -121,6 +121,18 @@ public:
         }
     }
 
+    // Ends the program as the desktop would, waiting for it to be gone.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
     bool start(const QString& display, const QString& program, const QStringList& arguments, bool keepOutput = false)
     {
         m_process.setProcessEnvironment(displayEnvironment(display));
@@ -155,10 +167,7 @@ public:
             return false;
         }
         if (!m_windowManager.start(display(), QStringLiteral("openbox"), { QStringLiteral("--sm-disable") })
-            || !m_tray.start(display(), QStringLiteral("trayer"),
-                { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                    QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--widthtype"),
-                    QStringLiteral("request"), QStringLiteral("--transparent"), QStringLiteral("false") })) {
+            || !startTray()) {
             m_error = QStringLiteral("openbox or trayer did not start");
             return false;
         }
@@ -174,6 +183,20 @@ public:
         if (!ready)
             m_error = QStringLiteral("openbox or trayer did not come up");
         return ready;
+    }
+
+    // The tray ends and another starts in its place, as a panel that restarts does; true once the new one is up.
+    bool restartTray()
+    {
+        m_tray.stop();
+        return startTray()
+            && waitUntil(
+                [&] {
+                    return xdotool(
+                        { QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("trayer") })
+                        .has_value();
+                },
+                10000);
     }
 
     bool hasWindowManager() const
@@ -258,6 +281,14 @@ public:
     }
 
 private:
+    bool startTray()
+    {
+        return m_tray.start(display(), QStringLiteral("trayer"),
+            { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--widthtype"),
+                QStringLiteral("request"), QStringLiteral("--transparent"), QStringLiteral("false") });
+    }
+
     XvfbServer m_server;
     DesktopProgram m_windowManager;
     DesktopProgram m_tray;

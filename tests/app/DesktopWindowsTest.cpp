@@ -92,6 +92,31 @@ TEST(DesktopWindows, ATrayClickOpensThePanelAndMovesNoWindow)
     }
 }
 
+// The tray restarts while the panel is open: the panel goes with the icon it hung under, and the first click on the
+// icon the new tray shows opens it under that icon (it used to stay where the old icon was, and that click closed it).
+TEST(DesktopWindows, ATrayThatRestartsTakesThePanelAndTheNewIconOpensIt)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("trayer"),
+        QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xcompmgr"));
+    test::Desktop desktop;
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    test::ForvaleProcess app(desktop.display());
+    ASSERT_TRUE(launched(desktop, app)) << app.output().toStdString();
+
+    ASSERT_TRUE(desktop.restartTray());
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.trayIcon().has_value(); }, 10000)) << "the new tray took no icon";
+    EXPECT_TRUE(test::waitUntil([&] { return !desktop.visibleWindow(panelName); }, 3000))
+        << "the panel stayed where the old icon was";
+
+    const QRect icon = *desktop.trayIcon();
+    ASSERT_TRUE(desktop.click(icon.center()));
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 3000))
+        << "the first click on the new icon opened no panel";
+    const QRect opened = *desktop.geometry(*desktop.visibleWindow(panelName));
+    EXPECT_GE(opened.top(), icon.bottom());
+    EXPECT_LE(opened.top(), icon.bottom() + 16);
+}
+
 // The stop card is non-activating: with another application's window in front, a start and a stop by the hot key
 // leave the keyboard there, what the user types next reaches that application, and Return neither writes a note
 // nor starts a session.

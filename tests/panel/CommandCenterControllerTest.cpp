@@ -642,13 +642,20 @@ TEST_F(CommandCenterControllerTest, AClickElsewhereClosesAndTheTrayClickDoesNotR
     EXPECT_TRUE(controller->isVisible());
 }
 
-// Closing the active panel from the icon or with Esc takes its activation with it: that is no click elsewhere, and a
-// click on the icon right after opens the panel again.
+// Closing the active panel from the icon, with Esc or because its icon went away takes its activation with it: that
+// is no click elsewhere, and a click on the icon (the new one) right after opens the panel again.
 TEST_F(CommandCenterControllerTest, ThePanelsOwnCloseGuardsNoClick)
 {
     const std::pair<const char*, std::function<void()>> closes[] = {
         { "the icon", [this] { controller->toggle(); } },
         { "Esc", [this] { QTest::keyClick(panel(), Qt::Key_Escape); } },
+        { "its icon went away", [this] { controller->iconMoved(); } },
+        // A tray that ends may take the activation first.
+        { "the tray ended",
+            [this] {
+                deactivate();
+                controller->iconMoved();
+            } },
     };
     for (const auto& [name, close] : closes) {
         SCOPED_TRACE(name);

@@ -930,6 +930,33 @@ TEST_F(AppDelegateTest, StatusItemClickTogglesTheCommandCenterAndBringsTheIdleCa
     EXPECT_FALSE(statusItem->isHighlighted());
 }
 
+// A tray that ends or restarts takes the open panel with its icon: the panel hung under an icon that is gone, and the
+// first click on the icon the new tray shows opens the panel rather than closing it where nothing is.
+TEST_F(AppDelegateTest, ThePanelGoesWithItsIconAndTheNewIconsFirstClickOpensIt)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    statusItem->setGeometry(QRect(screen.right() - 22, screen.top() + 1, 22, 22));
+    statusItem->click();
+    ASSERT_TRUE(commandCenterVisible());
+
+    statusItem->movePlace(QRect());
+    EXPECT_FALSE(commandCenterVisible()) << "the panel stayed where the icon was";
+    EXPECT_FALSE(statusItem->isHighlighted());
+    // The new tray at the bottom of the screen.
+    const QRect icon(screen.center().x(), screen.bottom() - 22, 22, 22);
+    statusItem->movePlace(icon);
+    EXPECT_FALSE(commandCenterVisible());
+    statusItem->click();
+    EXPECT_TRUE(commandCenterVisible()) << "the new icon's first click did not open the panel";
+    const QRect panel = app->commandCenter()->panel()->geometry();
+    EXPECT_LE(panel.bottom(), icon.top()) << "above the new icon";
+    EXPECT_TRUE(panel.left() <= icon.center().x() && icon.center().x() <= panel.right());
+}
+
 TEST_F(AppDelegateTest, TrayDotFollowsTheDesktopsReduceMotionDuringASession)
 {
     setOnboarded();

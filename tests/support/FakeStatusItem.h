@@ -43,6 +43,12 @@ public:
     const QStringList& warnings() const { return m_warnings; }
 
     void setGeometry(const QRect& geometry) { m_geometry = geometry; }
+    // The tray lets the icon go, or takes it in again, at `geometry`.
+    void movePlace(const QRect& geometry)
+    {
+        m_geometry = geometry;
+        emit placeChanged();
+    }
     void click() { emit activated(); }
     void setOccluded(bool occluded)
     {

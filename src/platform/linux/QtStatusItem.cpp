@@ -4,6 +4,7 @@
 #include "platform/linux/XcbPointer.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
@@ -109,6 +110,29 @@ void QtStatusItem::setVisible(bool visible)
     if (visible && !isAvailable())
         qCWarning(lcPlatformLinux, "No system tray: the status item cannot be shown");
     m_icon.setVisible(visible);
+    (void)iconWindow();
+}
+
+QWidget* QtStatusItem::iconWindow() const
+{
+    if (m_iconWindow || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return m_iconWindow;
+    // Made by Qt when a tray is there to take the icon in, and kept, hidden, while none is.
+    const auto widgets = QApplication::topLevelWidgets();
+    const auto icon = std::find_if(widgets.cbegin(), widgets.cend(),
+        [](const QWidget* widget) { return widget->objectName() == QLatin1String("QSystemTrayIconSys"); });
+    if (icon == widgets.cend())
+        return nullptr;
+    m_iconWindow = *icon;
+    m_iconWindow->installEventFilter(const_cast<QtStatusItem*>(this));
+    return m_iconWindow;
+}
+
+bool QtStatusItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_iconWindow && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        emit placeChanged();
+    return StatusItem::eventFilter(watched, event);
 }
 
 // Trays draw no pressed look of their own, so the icon is swapped for one on a plate.
@@ -127,14 +151,11 @@ QRect QtStatusItem::geometry() const
         return m_icon.geometry();
     // On X the icon is a window of Qt's that the tray takes in as its child (XEmbed). Qt does not follow that
     // reparenting and reports the window where it was made, at the screen's origin, so the server is asked.
-    const auto widgets = QApplication::topLevelWidgets();
-    const auto icon = std::find_if(widgets.cbegin(), widgets.cend(), [](const QWidget* widget) {
-        return widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->internalWinId() != 0;
-    });
+    const QWidget* icon = iconWindow();
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (icon == widgets.cend() || !x11 || !x11->connection())
+    if (!icon || icon->internalWinId() == 0 || !x11 || !x11->connection())
         return {};
-    return embeddedGeometry(x11->connection(), static_cast<quint32>((*icon)->internalWinId()));
+    return embeddedGeometry(x11->connection(), static_cast<quint32>(icon->internalWinId()));
 }
 
 QRect QtStatusItem::embeddedGeometry(xcb_connection_t* connection, quint32 window)

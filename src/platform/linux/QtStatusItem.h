@@ -3,7 +3,9 @@
 #include "platform/StatusItem.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -11,7 +13,8 @@ namespace forvale {
 
 // The status item as a system-tray icon (XEmbed or StatusNotifierItem, whichever Qt finds). Left and right clicks
 // both report `activated`; no menu is attached. The tray says nothing about being covered, so the item never
-// counts as occluded.
+// counts as occluded. On X the icon's own window is followed: Qt hides it when the tray ends and shows it again
+// once a new tray has taken it in, and each is a `placeChanged`.
 class QtStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -46,10 +49,16 @@ public:
     const QImage& shownImage() const { return m_shown; }
     bool isHighlighted() const { return m_highlighted; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCurrentImage();
+    // Qt's window of the icon on X, once it has one; followed from the first time it is found.
+    QWidget* iconWindow() const;
 
     QSystemTrayIcon m_icon;
+    mutable QPointer<QWidget> m_iconWindow;
     QImage m_plain; // as set, made readable on any tray
     QImage m_shown;
     bool m_highlighted = false;
