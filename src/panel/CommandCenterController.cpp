@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -233,7 +234,12 @@ void CommandCenterController::closeForDeactivation()
     if (QApplication::activePopupWidget())
         return;
     hide();
-    m_deactivationClosedAt = m_clock.now();
+    // Only a press on the icon is followed by the icon's own toggle. Where the tray tells where the icon is, the
+    // pointer says whether it was one: the window manager taking the activation away, with the pointer elsewhere,
+    // must not swallow the click on the icon that comes next.
+    const QRect icon = m_anchor ? m_anchor() : QRect();
+    if (icon.isEmpty() || icon.contains(QCursor::pos()))
+        m_deactivationClosedAt = m_clock.now();
 }
 
 void CommandCenterController::stateChanged()

@@ -27,8 +27,9 @@ public:
     // The tray icon's rectangle in screen coordinates; empty when the tray does not tell.
     using AnchorProvider = std::function<QRect()>;
 
-    // A toggle this soon after a click elsewhere closed the panel is that same click landing on the tray icon:
-    // it leaves the panel closed instead of opening it again.
+    // A toggle this soon after a click elsewhere closed the panel is that same click landing on the tray icon (the
+    // pointer was on the icon, or the tray does not tell where it is): it leaves the panel closed instead of opening
+    // it again.
     static constexpr std::chrono::milliseconds reopenGuard { 500 };
 
     // `actions` are the requests as the model and the window router answer them; `relayout` among them is

@@ -17,6 +17,7 @@
 #include "tracking/Skill.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -640,6 +641,34 @@ TEST_F(CommandCenterControllerTest, AClickElsewhereClosesAndTheTrayClickDoesNotR
     deactivate();
     controller->toggle();
     EXPECT_TRUE(controller->isVisible());
+}
+
+// Where the tray tells where the icon is, only a deactivation with the pointer on the icon is the press whose toggle
+// follows; one with the pointer elsewhere (the window manager moving the activation) leaves the next click free.
+TEST_F(CommandCenterControllerTest, OnlyAPressOnTheKnownIconGuardsItsToggle)
+{
+    anchor = QRect(available().right() - 40, available().top() + 1, 22, 22);
+    struct Row {
+        const char* name;
+        QPoint pointer;
+        bool opensAtOnce;
+    };
+    const Row rows[] = {
+        { "the pointer on the icon", anchor.center(), false },
+        { "the pointer elsewhere", available().center(), true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller->show();
+        QCursor::setPos(row.pointer);
+        deactivate();
+        ASSERT_FALSE(controller->isVisible());
+        clock.advanceMs(150);
+        controller->toggle();
+        EXPECT_EQ(controller->isVisible(), row.opensAtOnce);
+        controller->hide();
+        clock.advanceMs(CommandCenterController::reopenGuard.count() + 1);
+    }
 }
 
 // Closing the active panel from the icon, with Esc or because its icon went away takes its activation with it: that
