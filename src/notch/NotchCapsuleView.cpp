@@ -3,7 +3,6 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
 #include "kit/DevicePixels.h"
-#include "kit/GlassBackground.h"
 #include "kit/MotionClock.h"
 #include "kit/Shapes.h"
 #include "kit/TabularText.h"
@@ -11,6 +10,7 @@
 #include "notch/NotchCapsuleMotion.h"
 #include "notch/NotchCapsulePainter.h"
 #include "notch/SkillPickChipView.h"
+#include "notch/SkillPopover.h"
 #include "platform/PointerZoneWatch.h"
 #include "tracking/DashFormat.h"
 #include "tracking/TrackerCore.h"
@@ -18,7 +18,6 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
-#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,7 +25,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -77,33 +75,6 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         TabularText::draw(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
-};
-
-// A popover's window: closes when the user clicks elsewhere and tells its host once it has closed.
-class NotchEditPopover final : public QWidget {
-public:
-    NotchEditPopover(QWidget* parent, std::function<void(QWidget*)> didClose)
-        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
-        , m_didClose(std::move(didClose))
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        // The editor draws the whole glass: the window itself paints nothing (it was a light, opaque popup).
-        prepareGlassWindow(this);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    void forgetHost() { m_didClose = {}; }
-
-protected:
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        if (auto didClose = std::exchange(m_didClose, {}))
-            didClose(this);
-    }
-
-private:
-    std::function<void(QWidget*)> m_didClose;
 };
 
 // The capsule's tool tip, dark as the capsule is: a window of its own that takes neither clicks nor the focus.
@@ -275,7 +246,7 @@ NotchCapsuleView::~NotchCapsuleView()
     if (m_isZoneWatched)
         m_services.zoneWatch->stop(this);
     // The editor's close must not reach a capsule that is going.
-    if (auto* popover = dynamic_cast<NotchEditPopover*>(m_editPopover.data()))
+    if (auto* popover = dynamic_cast<SkillPopover*>(m_editPopover.data()))
         popover->forgetHost();
 }
 
@@ -945,15 +916,6 @@ void NotchCapsuleView::chipRequestsDelete(const Skill& skill)
         Qt::QueuedConnection);
 }
 
-QPoint NotchCapsuleView::popoverOrigin(
-    const QRect& anchor, const QRect& capsule, const QSize& popover, const QRect& screen)
-{
-    int x = anchor.center().x() + 1 - popover.width() / 2;
-    if (screen.isValid())
-        x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - popover.width()));
-    return { x, std::max(anchor.bottom(), capsule.bottom()) + 1 + popoverGap };
-}
-
 SkillPopoverEditor* NotchCapsuleView::popoverEditor() const
 {
     return m_editPopover ? m_editPopover->findChild<SkillPopoverEditor*>() : nullptr;
@@ -964,28 +926,23 @@ void NotchCapsuleView::presentEditPopover(QWidget* anchor, const SkillPopoverEdi
     if (m_editPopover)
         m_editPopover->close();
     const QPointer<NotchCapsuleView> self(this);
-    auto* popover = new NotchEditPopover(this, [self](QWidget* closed) {
-        if (self)
-            self->popoverDidClose(closed);
-    });
     auto* editor = new SkillPopoverEditor(mode, [self](const SkillPopoverEditor::Result& result) {
         if (self)
             self->editorDidFinish(result);
     });
-    popover->layout()->addWidget(editor);
-    popover->setFixedSize(SkillPopoverEditor::contentWidth, SkillPopoverEditor::contentHeight(mode.kind));
+    auto* popover = new SkillPopover(this, editor, m_services.compositing, [self](QWidget* closed) {
+        if (self)
+            self->popoverDidClose(closed);
+    });
     pushCollapseSuspend();
     hideTip();
     m_editPopover = popover;
-    // Centred on the anchor, below the capsule: clear of the chip or row it edits and of the rest of the capsule.
-    if (anchor) {
-        const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        const QRect capsule(
-            mapToGlobal(m_motion->capsuleFrame().topLeft().toPoint()), m_motion->capsuleFrame().size().toSize());
-        const QScreen* where = screen();
-        popover->move(popoverOrigin(anchorRect, capsule, popover->size(), where ? where->geometry() : QRect()));
-    }
-    popover->show();
+    // Its beak on the lower edge of the chip or square that asked, so the card says which skill it edits.
+    const QRect anchorRect = anchor ? QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size())
+                                    : QRect(mapToGlobal(m_motion->capsuleFrame().bottomLeft().toPoint()),
+                                        QSize(int(m_motion->capsuleFrame().width()), 0));
+    const QScreen* where = screen();
+    popover->present(anchorRect, where ? where->geometry() : QRect());
     const QPointer<QWidget> shown(popover);
     QMetaObject::invokeMethod(
         this,

@@ -49,7 +49,6 @@ public:
     static constexpr double retagFlashHold = 1.6;
     static constexpr double pointerWatchInterval = 0.1; // without a compositor, while collapsed
     static constexpr int tipGap = 6; // between the capsule's lower edge and its tip
-    static constexpr int popoverGap = 6; // between the capsule's lower edge and the skill editor
 
     // What the capsule needs beyond its presentation: the clock behind every motion and timer, the duration style
     // at the moment of each refresh, and where the pointer is in the view's coordinates (none when unknown).
@@ -154,8 +153,6 @@ public:
     QWidget* tipWindow() const { return m_tip && m_tip->isVisible() ? m_tip.data() : nullptr; }
     // Where a tip of `tip`'s size goes: centred under the capsule (screen coordinates).
     static QPoint tipOrigin(const QRect& capsule, const QSize& tip);
-    // Where the skill editor goes: centred on its anchor, below both the anchor and the capsule, within the screen.
-    static QPoint popoverOrigin(const QRect& anchor, const QRect& capsule, const QSize& popover, const QRect& screen);
     // How many times the row was laid out; a refresh with nothing new leaves it alone.
     int rowLayoutCount() const { return m_rowLayoutCount; }
 

@@ -4,8 +4,6 @@
 #include "kit/DarkFieldWell.h"
 #include "kit/DarkSectionLabel.h"
 #include "kit/DarkUI.h"
-#include "kit/Surfaces.h"
-#include "notch/NotchGlass.h"
 #include "notch/NotchMetrics.h"
 #include "notch/PopoverButton.h"
 #include "notch/SwatchButton.h"
@@ -14,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 
 #include <cmath>
 
@@ -54,7 +51,7 @@ int SkillPopoverEditor::contentHeight(Mode::Kind kind)
     case Mode::Kind::Rename:
         return 158;
     case Mode::Kind::Recolor:
-        return 112;
+        return 89;
     case Mode::Kind::Add:
         break;
     }
@@ -102,7 +99,8 @@ void SkillPopoverEditor::buildContents(const QList<quint32>& palette)
         break;
     case Mode::Kind::Recolor:
         title = QStringLiteral("Choose a color");
-        y = 96;
+        // Without buttons the swatches end the card, as far above its lower edge as the title is below its top.
+        y = 73;
         break;
     case Mode::Kind::Add:
         title = QStringLiteral("Create a skill");
@@ -267,17 +265,6 @@ void SkillPopoverEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void SkillPopoverEditor::paintEvent(QPaintEvent*)
-{
-    // No behind-window blur on X11: the dark glass is the kit's stand-in for the heads-up material, and the
-    // popover's own tint and sheen lie over it, so the window beneath never shows through light.
-    QPainter painter(this);
-    const QRectF bounds(rect());
-    paintDarkWindowGlass(painter, bounds);
-    painter.fillRect(bounds, withOpacity(DarkUI::base(), 0.82));
-    NotchGlass::paintSheen(painter, bounds, 0, 0.1);
 }
 
 } // namespace forvale

@@ -20,7 +20,8 @@ class SwatchButton;
 
 // The capsule's small editor for one skill: rename it, recolour it, or create a new one. It checks only what is
 // typed (not blank, at most the name limit); duplicates and the catalogue's limits are the model's to answer once
-// the host has closed the popover. Every confirmation delivers one result; closing is the host's.
+// the host has closed the popover. Every confirmation delivers one result; closing is the host's. It draws no
+// backdrop: the popover it sits in draws the card under it (`SkillPopover`).
 class SkillPopoverEditor : public QWidget {
     Q_OBJECT
 public:
@@ -52,7 +53,7 @@ public:
         friend bool operator==(const Result&, const Result&) = default;
     };
 
-    // The popover's content height for a mode: 158 rename, 112 recolor, 204 add.
+    // The popover's content height for a mode: 158 rename, 89 recolor (the swatches end it), 204 add.
     static int contentHeight(Mode::Kind kind);
 
     SkillPopoverEditor(const Mode& mode, std::function<void(const Result&)> onResult,
@@ -77,7 +78,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

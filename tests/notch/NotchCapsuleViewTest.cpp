@@ -3,6 +3,7 @@
 #include "notch/AddSkillRowView.h"
 #include "notch/NotchCapsuleMotion.h"
 #include "notch/SkillPickChipView.h"
+#include "notch/SkillPopover.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
@@ -800,55 +801,53 @@ QRect globalRect(const QWidget* widget)
 
 } // namespace
 
-// The editor never covers the capsule: opened from a chip of either row or from "New skill", it sits below the
-// capsule, centred on what asked for it, and inside the screen.
-TEST_F(NotchCapsuleViewTest, TheEditorOpensBelowTheCapsuleClearOfWhatItEdits)
+// The editor hangs from what asked for it: opened from a chip of either row or from "New skill", the tip of its beak
+// rests on the middle of that chip's or square's lower edge, and its card holds the editor at its content size.
+TEST_F(NotchCapsuleViewTest, TheEditorHangsFromTheChipOrSquareThatAskedForIt)
 {
-    auto view = make(nullptr, true, twoRowLayout(), true);
-    view->setSkillEditable(true);
-    view->setGeometry(QRect(QPoint(0, 0), view->metrics().windowSize().toSize()));
-    view->show();
-    enter(*view);
-    motion.advance(2);
-    const QRect capsule(
-        view->mapToGlobal(view->capsuleFrame().topLeft().toPoint()), view->capsuleFrame().size().toSize());
+    for (const bool composites : { true, false }) {
+        SCOPED_TRACE(composites ? "over a compositor" : "without one");
+        compositing = composites;
+        auto view = make(nullptr, true, twoRowLayout(), true);
+        view->setSkillEditable(true);
+        view->setGeometry(QRect(QPoint(0, 0), view->metrics().windowSize().toSize()));
+        view->show();
+        enter(*view);
+        motion.advance(2);
 
-    const struct {
-        const char* name;
-        QWidget* anchor;
-        bool add;
-    } cases[] = {
-        { "a chip of the first row", view->chipViews()[0], false },
-        { "a chip of the second row", view->chipViews()[2], false },
-        { "the New skill square", view->addRowView()->squareView(), true },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.add)
-            view->chipRequestsAdd(c.anchor);
-        else
-            view->chipRequestsRename(c.anchor, designSkill);
-        QWidget* popover = view->editPopover();
-        ASSERT_NE(popover, nullptr);
-        const QRect shown = popover->geometry();
-        EXPECT_FALSE(shown.intersects(capsule)) << "over the capsule it would hide the rows it edits";
-        EXPECT_GT(shown.top(), capsule.bottom());
-        // Centred on the anchor unless the screen's edge holds it back.
-        const QRect screen = view->screen()->geometry();
-        if (shown.left() > screen.left() && shown.right() < screen.right())
-            EXPECT_LE(std::abs(shown.center().x() - globalRect(c.anchor).center().x()), 1);
-        else
-            EXPECT_TRUE(screen.contains(shown.topLeft()) && shown.right() <= screen.right());
-        view->popoverEditor()->cancel();
+        const struct {
+            const char* name;
+            QWidget* anchor;
+            bool add;
+        } cases[] = {
+            { "a chip of the first row", view->chipViews()[0], false },
+            { "a chip of the second row", view->chipViews()[2], false },
+            { "the New skill square", view->addRowView()->squareView(), true },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.add)
+                view->chipRequestsAdd(c.anchor);
+            else
+                view->chipRequestsRecolor(c.anchor, designSkill);
+            auto* popover = dynamic_cast<SkillPopover*>(view->editPopover());
+            ASSERT_NE(popover, nullptr);
+            EXPECT_TRUE(popover->isVisible());
+            EXPECT_EQ(popover->isComposited(), composites);
+            const SkillPopover::Layout& placed = popover->currentLayout();
+            const QRect anchor = globalRect(c.anchor);
+            const QPoint tip = popover->geometry().topLeft() + placed.beakTip;
+            EXPECT_EQ(tip.y(), anchor.bottom() + 1);
+            EXPECT_LE(std::abs(tip.x() - anchor.center().x()), 1);
+            const SkillPopoverEditor::Mode::Kind kind
+                = c.add ? SkillPopoverEditor::Mode::Kind::Add : SkillPopoverEditor::Mode::Kind::Recolor;
+            EXPECT_EQ(
+                placed.card.size(), QSize(SkillPopoverEditor::contentWidth, SkillPopoverEditor::contentHeight(kind)));
+            EXPECT_EQ(view->popoverEditor()->geometry(), placed.card);
+            EXPECT_TRUE(view->screen()->geometry().contains(placed.card.translated(popover->pos())));
+            view->popoverEditor()->cancel();
+        }
     }
-
-    // At a screen's edge it stays on the screen.
-    const QRect screen(0, 0, 1920, 1080);
-    const QSize size(284, 204);
-    EXPECT_EQ(NotchCapsuleView::popoverOrigin(QRect(2, 40, 26, 26), QRect(0, 0, 400, 180), size, screen),
-        QPoint(0, 180 + NotchCapsuleView::popoverGap));
-    EXPECT_EQ(NotchCapsuleView::popoverOrigin(QRect(1900, 40, 20, 26), QRect(1500, 0, 420, 120), size, screen).x(),
-        1920 - 284);
 }
 
 // The capsule's tip is dark and sits under the capsule, clear of the round button; "Add a skill" shows the same

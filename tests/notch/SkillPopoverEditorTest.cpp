@@ -5,6 +5,7 @@
 #include "kit/DarkUI.h"
 #include "kit/KitTestSupport.h"
 #include "notch/PopoverButton.h"
+#include "notch/SkillPopover.h"
 #include "notch/SwatchButton.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ TEST(SkillPopoverEditor, LaysOutEachModeFromTheTop)
         { Mode::rename(design), QSize(284, 158), QStringLiteral("Rename skill"),
             QStringLiteral("Use a short name you will recognize at a glance."), QRect(16, 16, 252, 19),
             QRect(16, 75, 252, 38), std::nullopt, true },
-        { Mode::recolor(design), QSize(284, 112), QStringLiteral("Choose a color"), QString(), QRect(16, 16, 252, 19),
+        { Mode::recolor(design), QSize(284, 89), QStringLiteral("Choose a color"), QString(), QRect(16, 16, 252, 19),
             std::nullopt, 55, false },
         { Mode::add(), QSize(284, 204), QStringLiteral("Create a skill"),
             QStringLiteral("What do you want to build time toward?"), QRect(16, 16, 252, 19), QRect(16, 75, 252, 38),
@@ -94,6 +95,10 @@ TEST(SkillPopoverEditor, LaysOutEachModeFromTheTop)
         if (c.swatchTop) {
             EXPECT_EQ(t.editor.swatchViews().first()->geometry(), QRect(16, *c.swatchTop, 18, 18)) << name;
             EXPECT_EQ(t.editor.swatchViews().last()->geometry().right() + 1, 259) << name;
+            // Without buttons under them the swatches end the card, as far from its lower edge as the title is from
+            // its top: no empty band.
+            if (!c.buttons)
+                EXPECT_EQ(c.size.height() - (t.editor.swatchViews().first()->geometry().bottom() + 1), 16) << name;
         }
         ASSERT_EQ(t.editor.commitButton() != nullptr, c.buttons) << name;
         if (c.buttons) {
@@ -240,14 +245,17 @@ TEST(SkillPopoverEditor, ColourOutsideThePaletteRingsNothingUntilPicked)
 
 TEST(SkillPopoverEditor, IsDarkGlassWithTheVioletAndQuietButtonsWhateverLiesBeneath)
 {
-    // Rendered over a white window: the glass must not let it through as a light popup, and the buttons keep the
-    // popover's own fills and texts.
-    EditorUnderTest t(Mode::add());
-    QImage image(t.editor.size(), QImage::Format_ARGB32_Premultiplied);
+    // In its popover, rendered over a white window: the glass must not let it through as a light popup, and the
+    // buttons keep the popover's own fills and texts.
+    auto* editor = new SkillPopoverEditor(
+        Mode::add(), [](const Result&) {}, palette);
+    SkillPopover popover(nullptr, editor, true, {});
+    QImage image(popover.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    t.editor.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    // Below the sheen, at the left edge: the tint over the glass, nearly the base colour.
-    const QColor glass = image.pixelColor(3, t.editor.height() - 60);
+    popover.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QPoint card = editor->geometry().topLeft();
+    // Below the sheen, near the left edge: the tint over the glass, nearly the base colour.
+    const QColor glass = image.pixelColor(card + QPoint(3, editor->height() - 60));
     EXPECT_LT(glass.lightness(), 24) << glass.name().toStdString();
 
     struct Case {
@@ -272,7 +280,7 @@ TEST(SkillPopoverEditor, IsDarkGlassWithTheVioletAndQuietButtonsWhateverLiesBene
         DarkUI::font(11.5, QFont::Medium).pointSizeF());
 
     // The disabled "Create skill" as drawn: accent at 24 % over the glass, in the middle of its left edge.
-    const QRect create = t.editor.commitButton()->geometry();
+    const QRect create = editor->commitButton()->geometry().translated(card);
     const QColor drawn = image.pixelColor(create.left() + 3, create.center().y());
     const QColor expected = test::over(withOpacity(DarkUI::accent(), 0.24), glass);
     EXPECT_NEAR(drawn.red(), expected.red(), 4);
