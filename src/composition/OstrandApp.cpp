@@ -5,6 +5,7 @@
 #include "composition/LinuxPlatform.h"
 #include "kit/ApplicationWindowIcon.h"
 #include "kit/ContextMenuKey.h"
+#include "kit/DarkToolTips.h"
 #include "kit/MenuBarIcon.h"
 #include "platform/linux/UnsharedXcbFrames.h"
 #include "shell/AppDelegate.h"
@@ -32,6 +33,8 @@ int OstrandMain(int argc, char** argv)
     // Shift+F10 opens a control's context menu as the Menu key does, in every window.
     ContextMenuKey contextMenuKey;
     application.installEventFilter(&contextMenuKey);
+    // Qt's tool tips are light boxes; the application's are in the kit's dark look.
+    useDarkToolTips(application);
     // A status-item application: closing its last window does not end it; only a quit does.
     QApplication::setQuitOnLastWindowClosed(false);
 
