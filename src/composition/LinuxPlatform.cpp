@@ -4,6 +4,7 @@
 #include "kit/DarkUI.h"
 #include "kit/FocusRing.h"
 #include "kit/MenuBarIcon.h"
+#include "kit/TrayNotice.h"
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
 #include "platform/linux/BootTimeClock.h"
@@ -93,7 +94,15 @@ PlatformServices LinuxPlatform::services()
         *m_launcher,
         *m_languageModel,
         *m_savePanel,
-        [] { return std::unique_ptr<StatusItem>(std::make_unique<QtStatusItem>()); },
+        [workspace = m_workspace.get()] {
+            // Where the desktop has no notification service, the tray's notices are dark cards of the kit's.
+            auto notice = [workspace](const QString& title, const QString& message) {
+                TrayNotice::present(title, message,
+                    workspace->hasCompositingManager() ? CardSurface::translucent : CardSurface::opaque);
+            };
+            return std::unique_ptr<StatusItem>(
+                std::make_unique<QtStatusItem>(std::move(notice), QDBusConnection::sessionBus()));
+        },
         [](const QString& path) { revealInFileManager(path); },
         AppInstaller::Environment::current(),
         *m_pointerZoneWatch,

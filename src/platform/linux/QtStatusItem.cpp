@@ -4,6 +4,9 @@
 #include "platform/linux/XcbPointer.h"
 
 #include <QApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -15,9 +18,24 @@
 
 namespace forvale {
 
-QtStatusItem::QtStatusItem(QObject* parent)
-    : StatusItem(parent)
+namespace {
+
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+QDBusMessage notificationsCall(const QString& method)
 {
+    return QDBusMessage::createMethodCall(notificationsService, notificationsPath, notificationsService, method);
+}
+
+} // namespace
+
+QtStatusItem::QtStatusItem(Notice ownNotice, QDBusConnection bus, QObject* parent)
+    : StatusItem(parent)
+    , m_ownNotice(std::move(ownNotice))
+    , m_bus(std::move(bus))
+{
+    learnCapabilities();
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A double click also reports its second click as a trigger, so it is not counted again here.
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
@@ -99,10 +117,78 @@ void QtStatusItem::setToolTip(const QString& toolTip)
     m_icon.setToolTip(toolTip);
 }
 
+void QtStatusItem::learnCapabilities()
+{
+    if (!m_bus.isConnected())
+        return;
+    QDBusMessage running = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("NameHasOwner"));
+    running << notificationsService;
+    auto* asked = new QDBusPendingCallWatcher(m_bus.asyncCall(running, notificationTimeoutMs), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<bool> owned = *call;
+        if (owned.isError() || !owned.value())
+            return;
+        auto* capabilities = new QDBusPendingCallWatcher(
+            m_bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")), notificationTimeoutMs), this);
+        connect(capabilities, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+            answer->deleteLater();
+            const QDBusPendingReply<QStringList> reply = *answer;
+            if (!reply.isError())
+                m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        });
+    });
+}
+
 void QtStatusItem::showWarning(const QString& title, const QString& message)
 {
-    // Through the desktop's notification service where Qt finds one, else a balloon by the icon.
-    m_icon.showMessage(title, message, QSystemTrayIcon::Warning);
+    if (!m_bus.isConnected()) {
+        showOwnNotice(title, message);
+        return;
+    }
+    if (m_bodyMarkup) {
+        notify(title, message);
+        return;
+    }
+    // Asked now (a service the desktop starts on demand starts here): whether it reads markup in a body decides how the
+    // message goes, as the text of a failure may hold "<" or "&" (a path), which markup would swallow.
+    auto* asked = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")), notificationTimeoutMs), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this, title, message](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QStringList> capabilities = *call;
+        if (capabilities.isError()) {
+            showOwnNotice(title, message);
+            return;
+        }
+        m_bodyMarkup = capabilities.value().contains(QStringLiteral("body-markup"));
+        notify(title, message);
+    });
+}
+
+void QtStatusItem::notify(const QString& title, const QString& message)
+{
+    QDBusMessage request = notificationsCall(QStringLiteral("Notify"));
+    const QString body = m_bodyMarkup.value_or(false) ? message.toHtmlEscaped() : message;
+    // Application, no notice to replace, icon, summary, body, no actions, hints, the server's own time-out.
+    request << QStringLiteral("Forvale") << uint(0) << QStringLiteral("dialog-warning") << title << body
+            << QStringList() << QVariantMap { { QStringLiteral("urgency"), QVariant::fromValue(uchar(1)) } } << -1;
+    auto* sent = new QDBusPendingCallWatcher(m_bus.asyncCall(request, notificationTimeoutMs), this);
+    connect(sent, &QDBusPendingCallWatcher::finished, this, [this, title, message](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        if (call->isError())
+            showOwnNotice(title, message);
+    });
+}
+
+void QtStatusItem::showOwnNotice(const QString& title, const QString& message)
+{
+    if (m_ownNotice)
+        m_ownNotice(title, message);
+    else
+        m_icon.showMessage(title, message, QSystemTrayIcon::Warning);
 }
 
 void QtStatusItem::setVisible(bool visible)

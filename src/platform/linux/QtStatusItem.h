@@ -2,6 +2,7 @@
 
 #include "platform/StatusItem.h"
 
+#include <QDBusConnection>
 #include <QImage>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -9,16 +10,27 @@
 
 #include <xcb/xcb.h>
 
+#include <functional>
+#include <optional>
+
 namespace forvale {
 
 // The status item as a system-tray icon (XEmbed or StatusNotifierItem, whichever Qt finds). Left and right clicks
 // both report `activated`; no menu is attached. The tray says nothing about being covered, so the item never
 // counts as occluded. On X the icon's own window is followed: Qt hides it when the tray ends and shows it again
 // once a new tray has taken it in, and each is a `placeChanged`.
+//
+// A warning goes to the desktop's notification service (org.freedesktop.Notifications) on `bus`, which draws it in the
+// desktop's look and place; where there is none, or it does not answer, to `ownNotice`. Qt's own way, a light balloon
+// by the icon wherever the tray is an XEmbed one, is used only without `ownNotice`.
 class QtStatusItem final : public StatusItem {
     Q_OBJECT
 public:
-    explicit QtStatusItem(QObject* parent = nullptr);
+    using Notice = std::function<void(const QString& title, const QString& message)>;
+    static constexpr int notificationTimeoutMs = 3000;
+
+    explicit QtStatusItem(Notice ownNotice = {},
+        QDBusConnection bus = QDBusConnection(QStringLiteral("forvale-no-bus")), QObject* parent = nullptr);
     ~QtStatusItem() override;
 
     bool isAvailable() const override;
@@ -54,11 +66,19 @@ protected:
 
 private:
     void showCurrentImage();
+    // Asks the service running now (none is started for it) what it reads, so a warning at quit goes in one call.
+    void learnCapabilities();
+    void notify(const QString& title, const QString& message);
+    void showOwnNotice(const QString& title, const QString& message);
     // Qt's window of the icon on X, once it has one; followed from the first time it is found.
     QWidget* iconWindow() const;
 
     QSystemTrayIcon m_icon;
     mutable QPointer<QWidget> m_iconWindow;
+    Notice m_ownNotice;
+    QDBusConnection m_bus;
+    // Whether the notification service reads markup in a body, once it has said.
+    std::optional<bool> m_bodyMarkup;
     QImage m_plain; // as set, made readable on any tray
     QImage m_shown;
     bool m_highlighted = false;

@@ -1,10 +1,14 @@
 #include "platform/linux/QtStatusItem.h"
 
+#include "PrivateBus.h"
 #include "support/TestEnvironment.h"
 #include "XvfbServer.h"
 
+#include <QDBusConnection>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <cstdlib>
@@ -157,3 +161,86 @@ TEST(QtStatusItem, AnEmbeddedIconIsWhereTheServerPutsIt)
     EXPECT_EQ(QtStatusItem::embeddedGeometry(connection, 0x7fffff), QRect()) << "a window that is gone";
     xcb_disconnect(connection);
 }
+
+// A stand-in for the desktop's notification service: says what it reads and keeps what it is asked to show.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotifications(QStringList capabilities)
+        : m_capabilities(std::move(capabilities))
+    {
+    }
+
+    struct Shown {
+        QString application;
+        QString summary;
+        QString body;
+    };
+    QList<Shown> shown;
+
+public slots:
+    QStringList GetCapabilities() { return m_capabilities; }
+    uint Notify(const QString& application, uint, const QString&, const QString& summary, const QString& body,
+        const QStringList&, const QVariantMap&, int)
+    {
+        shown.append({ application, summary, body });
+        return uint(shown.size());
+    }
+
+private:
+    QStringList m_capabilities;
+};
+
+// A warning goes to the desktop's notification service, which draws it in the desktop's look and place (its body as
+// plain text where the service reads markup, so a "<" or "&" in a failure's text shows as typed); where there is no
+// service, or no bus, it is the application's own notice, never Qt's light balloon.
+TEST(QtStatusItem, AWarningIsTheDesktopsNotificationElseTheApplicationsOwnNotice)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    const QString title = QStringLiteral("Forvale");
+    const QString message = QStringLiteral("Something other than a file stands at <data>/sessions.jsonl & more.");
+    struct Case {
+        const char* name;
+        bool bus;
+        std::optional<QStringList> service; // its capabilities; none: no service
+        std::optional<QString> body; // what the service shows; none: the application's own notice
+    };
+    const Case cases[] = {
+        { "a service that reads markup", true, QStringList { QStringLiteral("body"), QStringLiteral("body-markup") },
+            QStringLiteral("Something other than a file stands at &lt;data&gt;/sessions.jsonl &amp; more.") },
+        { "a service of plain text", true, QStringList { QStringLiteral("body") }, message },
+        { "no service", true, std::nullopt, std::nullopt },
+        { "no bus", false, std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PrivateBus bus;
+        ASSERT_TRUE(bus.start());
+        QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
+        FakeNotifications service(c.service.value_or(QStringList()));
+        if (c.service) {
+            ASSERT_TRUE(desktop.registerObject(
+                QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
+            ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        }
+        QStringList ownNotices;
+        QtStatusItem item([&](const QString& heading, const QString& text) { ownNotices << heading + u'\n' + text; },
+            c.bus ? bus.connect(QStringLiteral("tray")) : QDBusConnection(QStringLiteral("no bus")));
+
+        item.showWarning(title, message);
+        ASSERT_TRUE(test::waitUntil([&] { return !service.shown.isEmpty() || !ownNotices.isEmpty(); }, 5000));
+        if (c.body) {
+            ASSERT_EQ(service.shown.size(), 1);
+            EXPECT_EQ(service.shown[0].application, QStringLiteral("Forvale"));
+            EXPECT_EQ(service.shown[0].summary, title);
+            EXPECT_EQ(service.shown[0].body, *c.body);
+            EXPECT_TRUE(ownNotices.isEmpty());
+        } else {
+            EXPECT_EQ(ownNotices, QStringList { title + u'\n' + message });
+            EXPECT_TRUE(service.shown.isEmpty());
+        }
+    }
+}
+
+#include "QtStatusItemTest.moc"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kit/TopRightCard.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class QLabel;
+class QTimer;
+
+namespace forvale {
+
+// A passing notice of the tray's, where the desktop has no notification service to show it (Qt's own balloon is
+// light, and stood over the stop card's header by the tray for ten seconds): a card in the dark look of the top-right
+// cards, at the bottom right of the screen's available area, clear of those cards and of the panel under a tray at
+// the top. It takes neither the focus nor the keyboard, closes at a click and by itself after `shownFor`, and a new
+// notice takes the place of the one up.
+class TrayNotice final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds shownFor { 10'000 };
+    static constexpr int cardWidth = 340;
+    static constexpr int innerMargin = 14;
+    // From the right and bottom edges of the available area, as the cards keep from the right and top.
+    static constexpr int edgeInset = 12;
+
+    // Shows a notice on the main screen (or in `area`, screen coordinates), in place of the one up. None without a
+    // screen.
+    static TrayNotice* present(
+        const QString& title, const QString& message, CardSurface surface, std::optional<QRect> area = std::nullopt);
+    // The notice up, if any.
+    static TrayNotice* current();
+
+    TrayNotice(const QString& title, const QString& message, CardSurface surface, QWidget* parent = nullptr);
+
+    QString title() const;
+    QString message() const;
+    CardSurface surface() const { return m_surface; }
+    // The window's place for its size at the bottom right of `area`.
+    static QPoint originIn(const QRect& area, const QSize& size);
+    // The automatic close, running from the moment the notice shows.
+    QTimer* closeTimer() const { return m_closeTimer; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CardSurface m_surface;
+    QLabel* m_title;
+    QLabel* m_message;
+    QTimer* m_closeTimer;
+};
+
+} // namespace forvale
