@@ -179,17 +179,33 @@ void CommandCenterController::toggle()
         return;
     }
     if (m_deactivationClosedAt.isValid()) {
-        const qint64 since = m_deactivationClosedAt.msecsTo(m_clock.now());
+        const bool sameClick = isWithinGuard(m_deactivationClosedAt);
         m_deactivationClosedAt = {};
-        if (since >= 0 && since < reopenGuard.count())
+        if (sameClick)
             return;
     }
     show();
+    m_openedByIconAt = m_clock.now();
+}
+
+bool CommandCenterController::isWithinGuard(const QDateTime& since) const
+{
+    const qint64 elapsed = since.msecsTo(m_clock.now());
+    return elapsed >= 0 && elapsed < reopenGuard.count();
+}
+
+std::optional<bool> CommandCenterController::isPointerOnIcon() const
+{
+    const QRect icon = m_anchor ? m_anchor() : QRect();
+    if (icon.isEmpty())
+        return std::nullopt;
+    return icon.contains(QCursor::pos());
 }
 
 void CommandCenterController::show()
 {
     m_deactivationClosedAt = {};
+    m_openedByIconAt = {};
     if (m_willShow)
         m_willShow();
     stateChanged();
@@ -233,12 +249,19 @@ void CommandCenterController::closeForDeactivation()
     // A context menu of the panel's own takes the activation for a moment; that is not a click elsewhere.
     if (QApplication::activePopupWidget())
         return;
+    const std::optional<bool> onIcon = isPointerOnIcon();
+    // The press on the icon that opened the panel may take its activation away a moment later (a tray or window
+    // manager that moves the focus at a click, as on a desktop where no window was active yet): with the pointer
+    // still on the icon that is the same click, not one elsewhere, and the panel takes the activation back.
+    if (onIcon.value_or(false) && m_openedByIconAt.isValid() && isWithinGuard(m_openedByIconAt)) {
+        m_panel->activateWindow();
+        return;
+    }
     hide();
     // Only a press on the icon is followed by the icon's own toggle. Where the tray tells where the icon is, the
     // pointer says whether it was one: the window manager taking the activation away, with the pointer elsewhere,
     // must not swallow the click on the icon that comes next.
-    const QRect icon = m_anchor ? m_anchor() : QRect();
-    if (icon.isEmpty() || icon.contains(QCursor::pos()))
+    if (onIcon.value_or(true))
         m_deactivationClosedAt = m_clock.now();
 }
 

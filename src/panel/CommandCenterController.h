@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace forvale {
 
@@ -68,6 +69,9 @@ private:
     void reposition();
     void positionAtTopRight();
     void closeForDeactivation();
+    bool isWithinGuard(const QDateTime& since) const;
+    // None where the tray does not tell where the icon is.
+    std::optional<bool> isPointerOnIcon() const;
 
     StateProvider m_state;
     AnchorProvider m_anchor;
@@ -77,6 +81,8 @@ private:
     std::unique_ptr<CommandCenterPanel> m_panel;
     CommandCenterView* m_view = nullptr;
     QDateTime m_deactivationClosedAt;
+    // When the last click on the icon opened the panel; none once it was shown another way.
+    QDateTime m_openedByIconAt;
     bool m_hiding = false;
 };
 

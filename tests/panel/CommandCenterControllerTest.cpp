@@ -671,6 +671,42 @@ TEST_F(CommandCenterControllerTest, OnlyAPressOnTheKnownIconGuardsItsToggle)
     }
 }
 
+// The press on the icon that opened the panel may take its activation away a moment later (a tray or window manager
+// that moves the focus at a click): the panel stays, where it used to close and the first click seemed to do nothing.
+// Only with the pointer on the icon and within the guard: later, or with the pointer elsewhere, it is a click
+// elsewhere, and a panel shown another way (a second launch) has no click of the icon's to answer for.
+TEST_F(CommandCenterControllerTest, TheClickThatOpenedThePanelDoesNotCloseIt)
+{
+    anchor = QRect(available().right() - 40, available().top() + 1, 22, 22);
+    struct Row {
+        const char* name;
+        bool byIcon;
+        int after; // milliseconds from the opening to the deactivation
+        QPoint pointer;
+        bool stays;
+    };
+    const Row rows[] = {
+        { "the opening click's own shuffle", true, 40, anchor.center(), true },
+        { "a click elsewhere right after", true, 40, available().center(), false },
+        { "a click on the icon later", true, CommandCenterController::reopenGuard.count() + 1, anchor.center(), false },
+        { "a panel shown another way", false, 40, anchor.center(), false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QCursor::setPos(row.pointer);
+        if (row.byIcon)
+            controller->toggle();
+        else
+            controller->show();
+        ASSERT_TRUE(controller->isVisible());
+        clock.advanceMs(row.after);
+        deactivate();
+        EXPECT_EQ(controller->isVisible(), row.stays);
+        controller->hide();
+        clock.advanceMs(CommandCenterController::reopenGuard.count() + 1);
+    }
+}
+
 // Closing the active panel from the icon, with Esc or because its icon went away takes its activation with it: that
 // is no click elsewhere, and a click on the icon (the new one) right after opens the panel again.
 TEST_F(CommandCenterControllerTest, ThePanelsOwnCloseGuardsNoClick)
