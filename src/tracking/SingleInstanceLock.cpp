@@ -8,11 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 namespace forvale {
 
@@ -52,6 +57,21 @@ Outcome take(const QString& path, int& fd)
 QString dataLockPath()
 {
     return AppPaths::supportDir() + QLatin1Char('/') + AppPaths::instanceLockName;
+}
+
+// The whole of a small file of /proc (whose size reads as 0), or nothing.
+QByteArray readProcFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray contents;
+    char buffer[1024];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && contents.size() < 65536)
+        contents.append(buffer, got);
+    ::close(fd);
+    return contents;
 }
 
 } // namespace
@@ -98,6 +118,42 @@ int SingleInstanceLock::fd()
 bool SingleInstanceLock::isHeld()
 {
     return s_fd >= 0 || s_configFd >= 0;
+}
+
+bool SingleInstanceLock::isHeldBy(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    std::vector<std::pair<dev_t, ino_t>> lockFiles;
+    for (const QString& path : { dataLockPath(), configLockPath() }) {
+        struct stat info { };
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            lockFiles.emplace_back(info.st_dev, info.st_ino);
+    }
+    const QByteArray process = "/proc/" + QByteArray::number(pid);
+    DIR* descriptors = lockFiles.empty() ? nullptr : ::opendir((process + "/fd").constData());
+    if (!descriptors)
+        return false;
+    bool holds = false;
+    while (const dirent* entry = ::readdir(descriptors)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat info { };
+        if (::stat((process + "/fd/" + entry->d_name).constData(), &info) != 0
+            || std::find(lockFiles.cbegin(), lockFiles.cend(), std::pair(info.st_dev, info.st_ino))
+                == lockFiles.cend()) {
+            continue;
+        }
+        // Open is not enough: the lock itself, exclusive, is listed with the descriptor that took it.
+        const QList<QByteArray> lines = readProcFile(process + "/fdinfo/" + entry->d_name).split('\n');
+        holds = std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+            return line.startsWith("lock:") && line.contains(" FLOCK ") && line.contains(" WRITE ");
+        });
+        if (holds)
+            break;
+    }
+    ::closedir(descriptors);
+    return holds;
 }
 
 } // namespace forvale

@@ -31,6 +31,10 @@ public:
     static int fd();
     // Whether this process holds a lock at all: no other copy of this version runs.
     static bool isHeld();
+    // Whether the process with this id holds one of the locks this process takes (as the system tells it of the
+    // process's open files): the copy a refused launch may trust to reopen. False when it cannot be told (a process
+    // of another user, no /proc).
+    static bool isHeldBy(qint64 pid);
 
     // ".instance.lock" in the configuration folder, beside the preferences.
     static QString configLockPath();

@@ -72,6 +72,7 @@ public:
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
     bool took() const { return m_took; }
+    qint64 pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
@@ -180,6 +181,41 @@ TEST(SingleInstanceLock, OneCopyRunsWhateverStateTheDataFolderIsIn)
         EXPECT_EQ(acquireInChild(), 0);
     }
     EXPECT_EQ(acquireInChild(), 1);
+}
+
+// A launch refused by the lock trusts an answer only from the process that holds it: a process holding either lock
+// file's lock (this version's or an earlier one's) is it; one that merely has the files open, or locks them shared, is
+// not, nor is a process that holds nothing.
+TEST(SingleInstanceLock, TellsWhetherAProcessHoldsIt)
+{
+    const auto openOnly = [] {
+        return ::open(lockPath().constData(), O_RDWR | O_CREAT, 0600) >= 0
+            && ::open(QFile::encodeName(SingleInstanceLock::configLockPath()).constData(), O_RDWR | O_CREAT, 0600) >= 0;
+    };
+    const auto sharedLock = [] {
+        const int fd = ::open(lockPath().constData(), O_RDWR | O_CREAT, 0600);
+        return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> body;
+        bool holds;
+    } processes[] = {
+        { "a copy of this version", [] { return SingleInstanceLock::acquire() && SingleInstanceLock::isHeld(); },
+            true },
+        { "a copy of an earlier version", lockAsAnEarlierVersion, true },
+        { "a process with the lock files open", openOnly, false },
+        { "a process with a shared lock", sharedLock, false },
+    };
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(SingleInstanceLock::configLockPath()).path()));
+    for (const auto& process : processes) {
+        SCOPED_TRACE(process.what);
+        const Holder holder(process.body);
+        ASSERT_TRUE(holder.took());
+        EXPECT_EQ(SingleInstanceLock::isHeldBy(holder.pid()), process.holds);
+    }
+    EXPECT_FALSE(SingleInstanceLock::isHeldBy(::getpid()));
+    EXPECT_FALSE(SingleInstanceLock::isHeldBy(0));
 }
 
 // A copy that found a file where the data folder belongs holds the configuration folder's lock alone. Once the
