@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "tracking/AppSettings.h"
 #include "platform/linux/BootTimeClock.h"
+#include "platform/linux/BothWaysReopenChannel.h"
 #include "platform/linux/DetachedApplicationLauncher.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -23,6 +24,7 @@
 #include "platform/linux/X11PointerZoneWatch.h"
 #include "platform/linux/XcbSharedWindowFrames.h"
 #include "platform/linux/XdgLoginItem.h"
+#include "tracking/SingleInstanceLock.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -46,18 +48,23 @@ QtAlerts::Look darkAlertLook()
     return look;
 }
 
-// The desktop's way where there is a session bus, else a socket of the user's own.
-std::unique_ptr<ReopenChannel> makeReopenChannel()
+// The desktop's way where there is a session bus, and a socket of the user's own where there is a runtime folder: a
+// copy started with a bus and one started without (a shell, cron, ssh) still meet. Only the copy holding the instance
+// lock may answer.
+std::unique_ptr<ReopenChannel> makeReopenChannel(const StartupIds& startupIds)
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        return std::make_unique<SessionBusReopenChannel>(bus);
-    return std::make_unique<RuntimeSocketReopenChannel>();
+    constexpr std::chrono::milliseconds patience = SessionBusReopenChannel::defaultPatience;
+    std::vector<std::unique_ptr<ReopenTransport>> ways;
+    ways.push_back(std::make_unique<SessionBusReopenChannel>(QDBusConnection::sessionBus(), patience));
+    ways.push_back(
+        std::make_unique<RuntimeSocketReopenChannel>(RuntimeSocketReopenChannel::defaultRuntimeFolder(), patience));
+    return std::make_unique<BothWaysReopenChannel>(
+        std::move(ways), &SingleInstanceLock::isHeldBy, startupIds, patience);
 }
 
 } // namespace
 
-LinuxPlatform::LinuxPlatform(const QProcessEnvironment& childEnvironment)
+LinuxPlatform::LinuxPlatform(const QProcessEnvironment& childEnvironment, const StartupIds& startupIds)
     : m_clock(std::make_unique<SystemClock>())
     , m_steadyClock(std::make_unique<BootTimeClock>())
     , m_settings(std::make_unique<AppSettings>())
@@ -72,7 +79,7 @@ LinuxPlatform::LinuxPlatform(const QProcessEnvironment& childEnvironment)
     , m_savePanel(
           std::make_unique<QtSavePanel>(QDBusConnection::sessionBus(), DarkUI::windowPalette(), DarkUI::font(13)))
     , m_pointerZoneWatch(std::make_unique<X11PointerZoneWatch>())
-    , m_reopenChannel(makeReopenChannel())
+    , m_reopenChannel(makeReopenChannel(startupIds))
     , m_childEnvironment(childEnvironment)
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/ReopenRequest.h"
 #include "shell/PlatformServices.h"
 
 #include <QProcessEnvironment>
@@ -14,8 +15,9 @@ namespace forvale {
 // the shell and its tests link none of them.
 class LinuxPlatform {
 public:
-    // `childEnvironment`: what the processes the application starts run with.
-    explicit LinuxPlatform(const QProcessEnvironment& childEnvironment);
+    // `childEnvironment`: what the processes the application starts run with. `startupIds`: what the launcher handed
+    // this launch, read before the application object took it from the environment.
+    LinuxPlatform(const QProcessEnvironment& childEnvironment, const StartupIds& startupIds);
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;

@@ -7,6 +7,7 @@
 #include "kit/ContextMenuKey.h"
 #include "kit/DarkToolTips.h"
 #include "kit/MenuBarIcon.h"
+#include "platform/linux/ReopenRequest.h"
 #include "platform/linux/UnsharedXcbFrames.h"
 #include "shell/AppDelegate.h"
 
@@ -21,6 +22,9 @@ int OstrandMain(int argc, char** argv)
 {
     keepLargeAllocationsMapped();
     const UnsharedXcbFrames unsharedFrames;
+    // Read before Qt takes the startup notification's id for this process's first window: a copy that finds another
+    // running passes both to it, which shows the window instead.
+    const StartupIds startupIds = StartupIds::fromEnvironment();
     QApplication application(argc, argv);
     UnsharedXcbFrames::makeRoomForLargestScreen();
     QApplication::setApplicationName(QStringLiteral("Forvale"));
@@ -40,7 +44,8 @@ int OstrandMain(int argc, char** argv)
 
     // Built once, in this order, and taken down in reverse after the event loop: the delegate's objects go before
     // the services they were built from, and both before the application object.
-    LinuxPlatform platform(unsharedFrames.childEnvironment());
+    // The launcher's ids were this launch's: a process it starts must not end or activate with them.
+    LinuxPlatform platform(StartupIds::withoutThem(unsharedFrames.childEnvironment()), startupIds);
     auto delegate = std::make_unique<AppDelegate>(
         platform.services(), AppDelegate::LaunchOptions::fromArguments(QCoreApplication::arguments()));
     delegate->listenForShutdownRequests(application);

@@ -16,7 +16,8 @@ public:
     // emitted. False when there is nothing to listen on, so that later launches find no one to ask.
     virtual bool listen() = 0;
     // A later launch: asks the running copy to reopen and waits for its answer. True once it answered; false when
-    // none did in time (no copy listens, or the one that runs is stopped or hung). Blocks the calling thread.
+    // none did in time (no copy listens, the one that runs is stopped or hung, or what listens is not the copy that
+    // holds the data). A request that was not answered in time is never acted on later. Blocks the calling thread.
     virtual bool askToReopen() = 0;
 
 signals:

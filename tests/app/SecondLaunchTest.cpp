@@ -1,16 +1,20 @@
 // The application opened again while it runs, as a user does from the launcher or a terminal: the second process
 // asks the running copy to bring up its panel and leaves without a window; only when the running copy does not answer
 // does it show that Forvale is already running. The real executable on a desktop of the test's own, over a session
-// bus of the test's own or, without a bus, over the socket in the runtime folder.
+// bus of the test's own, over the socket in the runtime folder, and with one copy started with a bus and the other
+// without.
 #include "Desktop.h"
 #include "platform/linux/PrivateBus.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -27,7 +31,18 @@ namespace {
 
 const QString panelName = QStringLiteral("^Forvale Command Center$");
 
-enum class Channel { sessionBus, runtimeSocket };
+// What a copy was started with: a session bus or none (a shell, cron, ssh), a runtime folder or none.
+struct Surroundings {
+    bool bus = true;
+    bool runtimeFolder = true;
+};
+
+// How the first copy and the later launches were started.
+struct Launches {
+    const char* name;
+    Surroundings first;
+    Surroundings later;
+};
 
 // Whether the process holds the data folder's lock file open: the copy that runs does, a refused one closes it.
 bool holdsTheLock(qint64 pid)
@@ -40,32 +55,39 @@ bool holdsTheLock(qint64 pid)
     return false;
 }
 
-// Where the copies meet: a private bus, or none at all (an address that leads nowhere, so that no bus is started on
-// the display's behalf either).
+void PrintTo(const Launches& launches, std::ostream* out)
+{
+    *out << launches.name;
+}
+
+// Where the copies meet: a private bus, and the runtime folder. A copy without a bus gets an address that leads
+// nowhere (so that no bus is started on the display's behalf either); one without a runtime folder gets a file in
+// its place, where no socket can be made.
 class Meeting {
 public:
-    bool start(Channel channel)
+    bool start() { return m_bus.start() && test::writeFile(noRuntimeFolder(), "not a folder\n"); }
+    void join(test::ForvaleProcess& copy, const Surroundings& surroundings) const
     {
-        if (channel == Channel::runtimeSocket) {
-            m_address = QStringLiteral("unix:path=") + test::testHome() + QStringLiteral("/no-bus");
-            return true;
-        }
-        if (!m_bus.start())
-            return false;
-        m_address = m_bus.address();
-        return true;
+        const QProcessEnvironment joined = join(copy.process().processEnvironment(), surroundings);
+        for (const QString& name : { QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("XDG_RUNTIME_DIR") })
+            copy.setEnvironment(name, joined.value(name));
     }
-    void join(test::ForvaleProcess& copy) const
+    QProcessEnvironment join(QProcessEnvironment environment, const Surroundings& surroundings) const
     {
-        copy.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            surroundings.bus ? m_bus.address()
+                             : QStringLiteral("unix:path=") + test::testHome() + QStringLiteral("/no-bus"));
+        environment.insert(
+            QStringLiteral("XDG_RUNTIME_DIR"), surroundings.runtimeFolder ? test::testHome() : noRuntimeFolder());
+        return environment;
     }
-    QString address() const { return m_address; }
+    QDBusConnection connect(const QString& name) { return m_bus.connect(name); }
 
     // Asks the running copy to reopen as a desktop's launcher would, without waiting for the answer: the call on the
-    // bus, or the request line on the socket, kept open until the meeting ends.
-    bool askToReopen()
+    // bus when it has one, else the request line on the socket, kept open until the meeting ends.
+    bool askToReopen(const Surroundings& running)
     {
-        if (!m_bus.address().isEmpty()) {
+        if (running.bus) {
             QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.forvale.Forvale"),
                 QStringLiteral("/org/forvale/Forvale"), QStringLiteral("org.freedesktop.Application"),
                 QStringLiteral("Activate"));
@@ -90,13 +112,14 @@ public:
     }
 
 private:
+    static QString noRuntimeFolder() { return test::testHome() + QStringLiteral("/no-runtime-folder"); }
+
     test::PrivateBus m_bus;
-    QString m_address;
     QList<QDBusPendingCall> m_calls;
     std::vector<int> m_sockets;
 };
 
-class SecondLaunch : public ::testing::TestWithParam<Channel> {
+class SecondLaunchOnADesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -104,16 +127,16 @@ protected:
             QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xev"), QStringLiteral("xcompmgr"),
             QStringLiteral("dbus-daemon"));
         ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
-        ASSERT_TRUE(meeting.start(GetParam()));
+        ASSERT_TRUE(meeting.start());
         // No start ceremony: its overlay is not what this is about.
         ASSERT_TRUE(test::markOnboarded(QByteArrayLiteral("ripple.disabled=true\n")));
     }
 
     // The first copy, started as the login item starts it, so that it sits in the tray with its panel closed.
-    void launchFirstCopy()
+    void launchFirstCopy(const Surroundings& surroundings)
     {
         first = std::make_unique<test::ForvaleProcess>(desktop.display());
-        meeting.join(*first);
+        meeting.join(*first, surroundings);
         ASSERT_TRUE(first->start({ QStringLiteral("--login-item") }));
         // Launched once it holds the data and its icon is in the tray.
         ASSERT_TRUE(test::waitUntil(
@@ -124,14 +147,46 @@ protected:
         ASSERT_FALSE(desktop.visibleWindow(panelName));
     }
 
+    // A later launch, as the launcher or the shell starts it.
+    std::unique_ptr<test::ForvaleProcess> laterLaunch(const Surroundings& surroundings)
+    {
+        auto later = std::make_unique<test::ForvaleProcess>(desktop.display());
+        meeting.join(*later, surroundings);
+        return later;
+    }
+
     test::Desktop desktop;
     Meeting meeting;
     std::unique_ptr<test::ForvaleProcess> first;
 };
 
+class SecondLaunch : public SecondLaunchOnADesktop, public ::testing::WithParamInterface<Launches> {
+protected:
+    void launchFirstCopy() { SecondLaunchOnADesktop::launchFirstCopy(GetParam().first); }
+    std::unique_ptr<test::ForvaleProcess> laterLaunch()
+    {
+        return SecondLaunchOnADesktop::laterLaunch(GetParam().later);
+    }
+
+    void showsTheRunningCopysPanelAndLeaves();
+};
+
+// The first copy started with a session bus and the later ones without, or the reverse.
+class SecondLaunchStartedDifferently : public SecondLaunch { };
+
 // With another application in front, opening Forvale again brings up the running copy's panel under the tray icon,
 // in front and with the keyboard (Return in the panel starts a session), and the second process ends by itself.
 TEST_P(SecondLaunch, ShowsTheRunningCopysPanelAndLeaves)
+{
+    showsTheRunningCopysPanelAndLeaves();
+}
+
+TEST_P(SecondLaunchStartedDifferently, ShowsTheRunningCopysPanelAndLeaves)
+{
+    showsTheRunningCopysPanelAndLeaves();
+}
+
+void SecondLaunch::showsTheRunningCopysPanelAndLeaves()
 {
     launchFirstCopy();
     test::DesktopProgram other;
@@ -148,8 +203,8 @@ TEST_P(SecondLaunch, ShowsTheRunningCopysPanelAndLeaves)
     for (const bool panelOpen : { false, true }) {
         SCOPED_TRACE(panelOpen ? "the panel open" : "the panel closed");
         ASSERT_EQ(desktop.visibleWindow(panelName).has_value(), panelOpen);
-        test::ForvaleProcess second(desktop.display());
-        meeting.join(second);
+        const std::unique_ptr<test::ForvaleProcess> later = laterLaunch();
+        test::ForvaleProcess& second = *later;
         QElapsedTimer sinceLaunch;
         sinceLaunch.start();
         ASSERT_TRUE(second.start());
@@ -193,7 +248,7 @@ TEST_P(SecondLaunch, TheRunningCopyShowsItsPanelWithinASecondOfTheRequest)
     launchFirstCopy();
     QElapsedTimer sinceAsked;
     sinceAsked.start();
-    ASSERT_TRUE(meeting.askToReopen());
+    ASSERT_TRUE(meeting.askToReopen(GetParam().first));
     ASSERT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 15000))
         << first->output().toStdString();
     const qint64 shownAfterMs = sinceAsked.elapsed();
@@ -203,15 +258,16 @@ TEST_P(SecondLaunch, TheRunningCopyShowsItsPanelWithinASecondOfTheRequest)
 }
 
 // The running copy is stopped (SIGSTOP), so it cannot answer: the second process says Forvale is already running, and
-// leaves once the alert is answered; the first copy goes on when it is continued.
+// leaves once the alert is answered; the first copy goes on when it is continued, and does not act on the request it
+// missed: its asker has told the user already.
 TEST_P(SecondLaunch, ShowsTheAlertWhenTheRunningCopyDoesNotAnswer)
 {
     launchFirstCopy();
     const auto firstPid = static_cast<pid_t>(first->process().processId());
     ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
 
-    test::ForvaleProcess second(desktop.display());
-    meeting.join(second);
+    const std::unique_ptr<test::ForvaleProcess> later = laterLaunch();
+    test::ForvaleProcess& second = *later;
     ASSERT_TRUE(second.start());
     const QString secondPid = QString::number(second.process().processId());
     std::optional<QString> alert;
@@ -233,7 +289,11 @@ TEST_P(SecondLaunch, ShowsTheAlertWhenTheRunningCopyDoesNotAnswer)
     EXPECT_EQ(second.process().exitCode(), 0);
 
     ASSERT_EQ(::kill(firstPid, SIGCONT), 0);
-    EXPECT_TRUE(first->staysUpFor(500));
+    // A continued copy answers within a tenth of a second (see the test above); a sanitizer's build takes longer.
+    EXPECT_FALSE(
+        test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, test::isSanitized ? 5000 : 1500))
+        << "the copy opened its panel for a request its asker had given up on";
+    EXPECT_TRUE(first->isRunning());
 }
 
 // Two launches at the same instant: one takes the data, the other asks it to reopen and leaves, so exactly one copy
@@ -242,22 +302,27 @@ TEST_P(SecondLaunch, TwoAtTheSameInstantLeaveOneCopy)
 {
     QProcessEnvironment environment = test::displayEnvironment(desktop.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), meeting.address());
     environment.remove(QStringLiteral("APPIMAGE"));
-    std::vector<QByteArray> texts;
-    for (const QString& entry : environment.toStringList())
-        texts.push_back(entry.toLocal8Bit());
-    std::vector<char*> pointers;
-    for (QByteArray& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
+    // Each copy's environment, as posix_spawn takes it.
+    std::vector<QByteArray> texts[2];
+    std::vector<char*> pointers[2];
+    for (int copy = 0; copy < 2; ++copy) {
+        const QProcessEnvironment joined = meeting.join(environment, copy == 0 ? GetParam().first : GetParam().later);
+        for (const QString& entry : joined.toStringList())
+            texts[copy].push_back(entry.toLocal8Bit());
+        for (QByteArray& text : texts[copy])
+            pointers[copy].push_back(text.data());
+        pointers[copy].push_back(nullptr);
+    }
     QByteArray program = QFile::encodeName(QStringLiteral(FORVALE_EXECUTABLE));
     char* arguments[] = { program.data(), nullptr };
 
     // posix_spawn, well under a millisecond apart on a quiet machine.
     pid_t copies[2] = {};
-    for (pid_t& copy : copies)
-        ASSERT_EQ(::posix_spawn(&copy, program.constData(), nullptr, nullptr, arguments, pointers.data()), 0);
+    for (int copy = 0; copy < 2; ++copy) {
+        ASSERT_EQ(
+            ::posix_spawn(&copies[copy], program.constData(), nullptr, nullptr, arguments, pointers[copy].data()), 0);
+    }
     int ended = -1;
     int status = 0;
     ASSERT_TRUE(test::waitUntil(
@@ -282,9 +347,64 @@ TEST_P(SecondLaunch, TwoAtTheSameInstantLeaveOneCopy)
     EXPECT_TRUE(test::waitUntil([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 20000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, SecondLaunch, ::testing::Values(Channel::sessionBus, Channel::runtimeSocket),
-    [](const ::testing::TestParamInfo<Channel>& info) {
-        return info.param == Channel::sessionBus ? std::string("SessionBus") : std::string("RuntimeSocket");
-    });
+// A program that owned the desktop's name for Forvale before Forvale started, and answers its Activate as if it
+// were Forvale.
+class Squatter final : public QDBusVirtualObject {
+public:
+    explicit Squatter(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    {
+        m_owns = m_connection.registerVirtualObject(QStringLiteral("/org/forvale/Forvale"), this)
+            && m_connection.registerService(QStringLiteral("org.forvale.Forvale"));
+    }
+    ~Squatter() override { m_connection.unregisterObject(QStringLiteral("/org/forvale/Forvale")); }
+    Squatter(const Squatter&) = delete;
+    Squatter& operator=(const Squatter&) = delete;
+
+    bool ownsTheName() const { return m_owns; }
+    int calls() const { return m_calls; }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("Activate"))
+            return false;
+        ++m_calls;
+        connection.send(message.createReply());
+        return true;
+    }
+
+private:
+    QDBusConnection m_connection;
+    bool m_owns = false;
+    std::atomic<int> m_calls { 0 };
+};
+
+// The name's owner is not the copy that holds the data, so the later launch does not ask it: it reaches the running
+// copy on the socket, whose panel comes up, and the program that holds the name hears nothing.
+TEST_F(SecondLaunchOnADesktop, AProgramHoldingTheBusNameDoesNotTakeTheLaunch)
+{
+    Squatter squatter(meeting.connect(QStringLiteral("forvale-test-squatter")));
+    ASSERT_TRUE(squatter.ownsTheName());
+    launchFirstCopy({});
+
+    const std::unique_ptr<test::ForvaleProcess> second = laterLaunch({});
+    ASSERT_TRUE(second->start());
+    EXPECT_TRUE(test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, 15000))
+        << second->output().toStdString();
+    ASSERT_TRUE(second->waitForExit(15000)) << "the second copy stayed: " << second->output().toStdString();
+    EXPECT_EQ(second->process().exitCode(), 0);
+    EXPECT_EQ(squatter.calls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SecondLaunch,
+    ::testing::Values(Launches { "SessionBus", { true, false }, { true, false } },
+        Launches { "RuntimeSocket", { false, true }, { false, true } }),
+    [](const ::testing::TestParamInfo<Launches>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, SecondLaunchStartedDifferently,
+    ::testing::Values(Launches { "WithABusThenWithout", { true, true }, { false, true } },
+        Launches { "WithoutABusThenWith", { false, true }, { true, true } }),
+    [](const ::testing::TestParamInfo<Launches>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,10 +3,9 @@
 #include "platform/linux/Logging.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <optional>
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,11 +21,13 @@
 namespace forvale {
 namespace {
 
-constexpr char requestLine[] = "reopen\n";
 constexpr char answerLine[] = "reopened\n";
 // A request not finished in this time is dropped, so a stuck client holds nothing for long.
 constexpr int requestTimeoutMs = 2000;
-constexpr qsizetype longestLine = 64;
+// A request line with its fields, each id percent-encoded at worst.
+constexpr qsizetype longestLine = 1024;
+// While nobody listens yet (the copy that holds the data is early in its launch), the asker connects again this often.
+constexpr std::chrono::milliseconds connectAgain { 50 };
 
 std::optional<sockaddr_un> socketAddress(const QByteArray& path)
 {
@@ -39,14 +39,28 @@ std::optional<sockaddr_un> socketAddress(const QByteArray& path)
     return address;
 }
 
-// The user the process at the other end of a connected local socket runs as.
-std::optional<uid_t> peerUser(int socket)
+// The process at the other end of a connected local socket, as the system tells it: for a listener, the one that
+// listened.
+std::optional<ucred> peer(int socket)
 {
     ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials))
         return std::nullopt;
-    return credentials.uid;
+    return credentials;
+}
+
+bool isSameUser(const std::optional<ucred>& credentials)
+{
+    return credentials && credentials->uid == ::geteuid();
+}
+
+// Whether the other end has closed its side: a request its asker no longer waits for.
+bool hasHungUp(int socket)
+{
+    char next = 0;
+    const ssize_t got = ::recv(socket, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
 }
 
 // The folder the socket lives in, only the user's to enter: made so, or found as the user's own folder (its mode set
@@ -87,7 +101,7 @@ public:
 private:
     void read()
     {
-        char buffer[longestLine];
+        char buffer[256];
         const ssize_t got = ::recv(m_socket, buffer, sizeof(buffer), 0);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             return;
@@ -101,11 +115,22 @@ private:
                 drop();
             return;
         }
-        if (m_received == requestLine) {
-            emit m_channel.reopenRequested();
-            (void)::send(m_socket, answerLine, sizeof(answerLine) - 1, MSG_NOSIGNAL);
+        std::optional<ReopenRequest> request = ReopenRequest::fromLine(m_received);
+        if (!request) {
+            drop();
+            return;
         }
-        drop();
+        // Nothing more is read; the request is answered, or dropped, once taken.
+        m_notifier.setEnabled(false);
+        const QPointer<Request> self(this);
+        request->isWithdrawn = [self] { return !self || hasHungUp(self->m_socket); };
+        m_channel.take(*request, [self](bool reopened) {
+            if (!self)
+                return;
+            if (reopened)
+                (void)::send(self->m_socket, answerLine, sizeof(answerLine) - 1, MSG_NOSIGNAL);
+            self->drop();
+        });
     }
 
     void drop()
@@ -120,11 +145,105 @@ private:
     QByteArray m_received;
 };
 
+// Connects, checks that the process that listens is the copy that holds the data, writes the request and reads the
+// answer, none of it waiting.
+class RuntimeSocketReopenChannel::Attempt final : public ReopenAttempt {
+public:
+    Attempt(const sockaddr_un& address, const ReopenRequest& request, PeerCheck peerCheck)
+        : m_address(address)
+        , m_line(request.line())
+        , m_peerCheck(std::move(peerCheck))
+    {
+    }
+    ~Attempt() override { closeSocket(); }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+
+    int descriptor() const override { return m_socket; }
+
+    Outcome advance() override
+    {
+        if (m_socket < 0) {
+            if (std::chrono::steady_clock::now() < m_nextTry)
+                return Outcome::pending;
+            return connectAndAsk();
+        }
+        for (;;) {
+            char buffer[64];
+            const ssize_t got = ::recv(m_socket, buffer, sizeof(buffer), 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && errno == EAGAIN)
+                return Outcome::pending;
+            if (got <= 0)
+                return Outcome::unanswered;
+            m_answer.append(buffer, static_cast<qsizetype>(got));
+            if (m_answer.contains('\n') || m_answer.size() > longestLine)
+                return m_answer == answerLine ? Outcome::answered : Outcome::unanswered;
+        }
+    }
+
+private:
+    Outcome connectAndAsk()
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_socket < 0)
+            return Outcome::unanswered;
+        if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&m_address), sizeof(sockaddr_un)) != 0) {
+            const int error = errno;
+            closeSocket();
+            // Nobody listens yet, or its queue is full.
+            if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN && error != EINTR)
+                return Outcome::unanswered;
+            m_nextTry = std::chrono::steady_clock::now() + connectAgain;
+            return Outcome::pending;
+        }
+        const std::optional<ucred> listener = peer(m_socket);
+        if (!isSameUser(listener)) {
+            qCWarning(lcPlatformLinux, "The reopen socket belongs to a process of another user; not asked");
+            closeSocket();
+            return Outcome::unanswered;
+        }
+        if (m_peerCheck && !m_peerCheck(listener->pid)) {
+            // Perhaps one that ended its launch without the lock; the copy that holds it puts its own socket here.
+            if (!m_toldOfStranger) {
+                qCInfo(lcPlatformLinux,
+                    "The reopen socket is listened on by process %lld, which is not the running "
+                    "copy of Forvale; not asked",
+                    static_cast<long long>(listener->pid));
+                m_toldOfStranger = true;
+            }
+            closeSocket();
+            m_nextTry = std::chrono::steady_clock::now() + connectAgain;
+            return Outcome::pending;
+        }
+        if (::send(m_socket, m_line.constData(), static_cast<size_t>(m_line.size()), MSG_NOSIGNAL) != m_line.size()) {
+            closeSocket();
+            return Outcome::unanswered;
+        }
+        return Outcome::pending;
+    }
+
+    void closeSocket()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+    }
+
+    sockaddr_un m_address;
+    QByteArray m_line;
+    PeerCheck m_peerCheck;
+    int m_socket = -1;
+    QByteArray m_answer;
+    std::chrono::steady_clock::time_point m_nextTry;
+    bool m_toldOfStranger = false;
+};
+
 RuntimeSocketReopenChannel::RuntimeSocketReopenChannel(
     QString runtimeFolder, std::chrono::milliseconds patience, QObject* parent)
-    : ReopenChannel(parent)
+    : ReopenTransport(patience, parent)
     , m_runtimeFolder(std::move(runtimeFolder))
-    , m_patience(patience)
 {
 }
 
@@ -156,12 +275,8 @@ bool RuntimeSocketReopenChannel::listen()
 {
     if (m_listener >= 0)
         return true;
-    if (m_runtimeFolder.isEmpty()) {
-        qCWarning(lcPlatformLinux,
-            "No session bus and no runtime folder ($XDG_RUNTIME_DIR): a later launch cannot "
-            "ask this copy to reopen");
+    if (m_runtimeFolder.isEmpty())
         return false;
-    }
     const QByteArray path = QFile::encodeName(socketPath());
     const std::optional<sockaddr_un> address = socketAddress(path);
     if (!address) {
@@ -179,10 +294,7 @@ bool RuntimeSocketReopenChannel::listen()
     struct stat status { };
     if (::lstat(path.constData(), &status) == 0) {
         if (!S_ISSOCK(status.st_mode)) {
-            qCWarning(lcPlatformLinux,
-                "Something other than a socket stands at %s; a later launch cannot ask this "
-                "copy to reopen",
-                path.constData());
+            qCWarning(lcPlatformLinux, "Something other than a socket stands at %s", path.constData());
             return false;
         }
         ::unlink(path.constData());
@@ -216,8 +328,7 @@ void RuntimeSocketReopenChannel::acceptRequests()
                 continue;
             return;
         }
-        const std::optional<uid_t> user = peerUser(connection);
-        if (user != ::geteuid()) {
+        if (!isSameUser(peer(connection))) {
             qCWarning(lcPlatformLinux, "Refused a request to reopen from a process of another user");
             ::close(connection);
             continue;
@@ -226,55 +337,12 @@ void RuntimeSocketReopenChannel::acceptRequests()
     }
 }
 
-bool RuntimeSocketReopenChannel::askToReopen()
+std::unique_ptr<ReopenAttempt> RuntimeSocketReopenChannel::startAsking(const ReopenRequest& request)
 {
     const std::optional<sockaddr_un> address = socketAddress(QFile::encodeName(socketPath()));
     if (!address)
-        return false;
-
-    QElapsedTimer waited;
-    waited.start();
-    const auto left = [&] { return m_patience.count() - waited.elapsed(); };
-    while (left() > 0) {
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (socket < 0)
-            return false;
-        if (::connect(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0) {
-            const int error = errno;
-            ::close(socket);
-            // Nobody listens yet (the copy that holds the data is early in its launch) or its queue is full.
-            if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN && error != EINTR)
-                return false;
-            QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(left(), 0, 50)));
-            continue;
-        }
-        if (peerUser(socket) != ::geteuid()) {
-            qCWarning(lcPlatformLinux, "The reopen socket belongs to a process of another user; not asked");
-            ::close(socket);
-            return false;
-        }
-        QByteArray answer;
-        const bool sent = ::send(socket, requestLine, sizeof(requestLine) - 1, MSG_NOSIGNAL)
-            == static_cast<ssize_t>(sizeof(requestLine) - 1);
-        while (sent && !answer.contains('\n') && answer.size() <= longestLine) {
-            pollfd readable { socket, POLLIN, 0 };
-            const int ready = ::poll(&readable, 1, static_cast<int>(std::max<qint64>(left(), 0)));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                break;
-            char buffer[longestLine];
-            const ssize_t got = ::recv(socket, buffer, sizeof(buffer), 0);
-            if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            if (got <= 0)
-                break;
-            answer.append(buffer, static_cast<qsizetype>(got));
-        }
-        ::close(socket);
-        return answer == answerLine;
-    }
-    return false;
+        return nullptr;
+    return std::make_unique<Attempt>(*address, request, peerCheck());
 }
 
 } // namespace forvale

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ReopenChannel.h"
+#include "platform/linux/ReopenTransport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +17,9 @@ namespace forvale {
 // The reopen channel where there is no session bus: a local socket in the user's runtime folder
 // (`$XDG_RUNTIME_DIR/forvale/reopen`), in a folder only the user may enter and itself only the user's to read and
 // write. Each side checks that the process at the other end runs as the same user (its credentials as the system
-// gives them), and talks to no other. A later launch connects, writes "reopen" and waits for "reopened".
-class RuntimeSocketReopenChannel final : public ReopenChannel {
+// gives them), and talks to no other; the asker, moreover, only to the process that holds the instance lock. A later
+// launch connects, writes its request line and waits for "reopened"; closing its end withdraws the request.
+class RuntimeSocketReopenChannel final : public ReopenTransport {
 public:
     static constexpr std::chrono::milliseconds defaultPatience { 5000 };
 
@@ -34,15 +35,15 @@ public:
     QString socketPath() const;
 
     bool listen() override;
-    bool askToReopen() override;
+    std::unique_ptr<ReopenAttempt> startAsking(const ReopenRequest& request) override;
 
 private:
     class Request;
+    class Attempt;
 
     void acceptRequests();
 
     QString m_runtimeFolder;
-    std::chrono::milliseconds m_patience;
     int m_listener = -1;
     ino_t m_socketInode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
