@@ -17,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 using namespace forvale;
 
@@ -118,6 +120,122 @@ private:
     QList<QDBusPendingCall> m_calls;
     std::vector<int> m_sockets;
 };
+
+// What the desktop's launchers and window manager see on the X server: the startup notification's messages (sent in
+// pieces to the root window) and the windows' requests for the focus, with their times.
+class RootWatch {
+public:
+    struct Activation {
+        quint32 window;
+        quint32 time;
+    };
+
+    explicit RootWatch(const QString& display)
+        : m_connection(xcb_connect(display.toLatin1().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_begin = atom("_NET_STARTUP_INFO_BEGIN");
+        m_more = atom("_NET_STARTUP_INFO");
+        m_activeWindow = atom("_NET_ACTIVE_WINDOW");
+        m_clock = atom("FORVALE_TEST_CLOCK");
+        const quint32 rootEvents
+            = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootEvents);
+        m_window = xcb_generate_id(m_connection);
+        const quint32 ownEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &ownEvents);
+        xcb_flush(m_connection);
+    }
+    ~RootWatch() { xcb_disconnect(m_connection); }
+    RootWatch(const RootWatch&) = delete;
+    RootWatch& operator=(const RootWatch&) = delete;
+
+    bool isConnected() const { return m_window != 0; }
+
+    // The X server's time now, as a launcher takes it for the startup notification's id.
+    quint32 serverTime()
+    {
+        const quint32 nothing = 0;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_clock, XCB_ATOM_CARDINAL, 32, 1, &nothing);
+        xcb_flush(m_connection);
+        quint32 time = 0;
+        test::waitUntil([&] {
+            read([&](const xcb_generic_event_t* event) {
+                const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notice->window == m_window)
+                    time = notice->time;
+            });
+            return time != 0;
+        });
+        return time;
+    }
+
+    // The startup messages seen so far, whole.
+    const QList<QByteArray>& startupMessages()
+    {
+        read({});
+        return m_messages;
+    }
+    const std::vector<Activation>& activations()
+    {
+        read({});
+        return m_activations;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<quint16>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return atom;
+    }
+
+    void read(const std::function<void(const xcb_generic_event_t*)>& other)
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+                if (other)
+                    other(event);
+            } else if (message->type == m_activeWindow) {
+                m_activations.push_back({ message->window, message->data.data32[1] });
+            } else if (message->type == m_begin || message->type == m_more) {
+                // Pieces of 20 bytes from one sender, the first marked, the last ending with a zero.
+                QByteArray& piece = m_pending[message->window];
+                if (message->type == m_begin)
+                    piece.clear();
+                const char* data = reinterpret_cast<const char*>(message->data.data8);
+                const qsizetype length = qsizetype(::strnlen(data, 20));
+                piece.append(data, length);
+                if (length < 20)
+                    m_messages.append(std::exchange(piece, {}));
+            }
+            std::free(event);
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_begin = 0;
+    xcb_atom_t m_more = 0;
+    xcb_atom_t m_activeWindow = 0;
+    xcb_atom_t m_clock = 0;
+    std::map<xcb_window_t, QByteArray> m_pending;
+    QList<QByteArray> m_messages;
+    std::vector<Activation> m_activations;
+};
+
+// Whether X time `time` is `since` or later (the server's clock wraps after 49 days).
+bool isAtOrAfter(quint32 time, quint32 since)
+{
+    return static_cast<qint32>(time - since) >= 0;
+}
 
 class SecondLaunchOnADesktop : public ::testing::Test {
 protected:
@@ -294,6 +412,43 @@ TEST_P(SecondLaunch, ShowsTheAlertWhenTheRunningCopyDoesNotAnswer)
         test::waitUntil([&] { return desktop.visibleWindow(panelName).has_value(); }, test::isSanitized ? 5000 : 1500))
         << "the copy opened its panel for a request its asker had given up on";
     EXPECT_TRUE(first->isRunning());
+}
+
+// A launcher's startup notification (its id in DESKTOP_STARTUP_ID, with the launch's time) reaches the running
+// copy: its panel asks for the focus with a time no older than the launch, so a window manager that keeps windows
+// from taking the focus lets it, and the launcher is told that the launch is over, so its busy cursor ends. With the
+// panel closed and open.
+TEST_P(SecondLaunch, TheRunningCopyTakesOverTheLaunchersStartupNotification)
+{
+    launchFirstCopy();
+    RootWatch watch(desktop.display());
+    ASSERT_TRUE(watch.isConnected());
+    for (const bool panelOpen : { false, true }) {
+        SCOPED_TRACE(panelOpen ? "the panel open" : "the panel closed");
+        ASSERT_EQ(desktop.visibleWindow(panelName).has_value(), panelOpen);
+        const quint32 launchedAt = watch.serverTime();
+        const QByteArray id
+            = "forvale-test-launch-" + QByteArray::number(int(panelOpen)) + "_TIME" + QByteArray::number(launchedAt);
+        const std::unique_ptr<test::ForvaleProcess> second = laterLaunch();
+        second->setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(id));
+        ASSERT_TRUE(second->start());
+        ASSERT_TRUE(second->waitForExit(15000)) << "the second copy stayed: " << second->output().toStdString();
+        EXPECT_EQ(second->process().exitCode(), 0);
+
+        EXPECT_TRUE(test::waitUntil([&] { return watch.startupMessages().contains("remove: ID=" + id); }, 5000))
+            << "the launcher was not told: " << watch.startupMessages().join(" | ").toStdString();
+        std::optional<quint32> panel;
+        ASSERT_TRUE(test::waitUntil([&] { return (panel = desktop.visibleWindow(panelName)).has_value(); }, 5000));
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                const auto& activations = watch.activations();
+                return std::any_of(activations.cbegin(), activations.cend(), [&](const RootWatch::Activation& asked) {
+                    return asked.window == *panel && isAtOrAfter(asked.time, launchedAt);
+                });
+            },
+            5000))
+            << "the panel asked for the focus with a time before the launch";
+    }
 }
 
 // Two launches at the same instant: one takes the data, the other asks it to reopen and leaves, so exactly one copy

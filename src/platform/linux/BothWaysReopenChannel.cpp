@@ -68,14 +68,18 @@ void BothWaysReopenChannel::take(const ReopenRequest& request, ReopenTransport::
         return;
     }
     m_taking.insert(key, { std::move(done) });
-    const bool reopen = !request.isStale();
-    if (reopen) {
-        emit reopenRequested();
-        if (!request.id.isEmpty())
-            remember(request.id);
-    }
-    for (const ReopenTransport::Done& finished : m_taking.take(key))
-        finished(reopen);
+    m_startupNotification.present(request.startup, [this, key, request] {
+        // Checked last: the asker may have given up while the server's time was awaited.
+        const bool reopen = !request.isStale();
+        if (reopen) {
+            emit reopenRequested();
+            if (!request.id.isEmpty())
+                remember(request.id);
+        }
+        for (const ReopenTransport::Done& finished : m_taking.take(key))
+            finished(reopen);
+        return reopen;
+    });
 }
 
 void BothWaysReopenChannel::remember(const QByteArray& id)

@@ -2,6 +2,7 @@
 
 #include "platform/ReopenChannel.h"
 #include "platform/linux/ReopenTransport.h"
+#include "platform/linux/StartupNotification.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,7 +16,7 @@ namespace forvale {
 // The copies meet whichever way each was started: the running copy listens on every way it has (the session bus when
 // it had one at launch, the runtime socket when it has a runtime folder), and a later launch asks on every way its own
 // environment gives, at once; the first answer counts. A request that reaches the running copy both ways is acted on
-// once.
+// once, and the launcher's startup notification it carries is applied around the reopening (`StartupNotification`).
 class BothWaysReopenChannel final : public ReopenChannel {
 public:
     // `ways`: the session bus's and the runtime socket's. `peerCheck`: who may answer (the instance lock's holder).
@@ -35,6 +36,7 @@ private:
     std::vector<std::unique_ptr<ReopenTransport>> m_ways;
     StartupIds m_startupIds;
     std::chrono::milliseconds m_patience;
+    StartupNotification m_startupNotification;
     // Requests being taken, each with whoever waits for its outcome: the same request may come both ways.
     QHash<QByteArray, QList<ReopenTransport::Done>> m_taking;
     // The latest requests acted on, so that the second way's copy of one is answered without acting again.
