@@ -5,12 +5,12 @@
 #include "tracking/AppPaths.h"
 #include "tracking/Logging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -130,30 +130,25 @@ bool SingleInstanceLock::isHeldBy(qint64 pid)
         if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
             lockFiles.emplace_back(info.st_dev, info.st_ino);
     }
-    const QByteArray process = "/proc/" + QByteArray::number(pid);
-    DIR* descriptors = lockFiles.empty() ? nullptr : ::opendir((process + "/fd").constData());
-    if (!descriptors)
+    if (lockFiles.empty())
         return false;
-    bool holds = false;
-    while (const dirent* entry = ::readdir(descriptors)) {
-        if (entry->d_name[0] == '.')
-            continue;
+    const QString process = QStringLiteral("/proc/%1").arg(pid);
+    const QStringList descriptors
+        = QDir(process + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(descriptors.cbegin(), descriptors.cend(), [&](const QString& descriptor) {
         struct stat info { };
-        if (::stat((process + "/fd/" + entry->d_name).constData(), &info) != 0
+        if (::stat(QFile::encodeName(process + QStringLiteral("/fd/") + descriptor).constData(), &info) != 0
             || std::find(lockFiles.cbegin(), lockFiles.cend(), std::pair(info.st_dev, info.st_ino))
                 == lockFiles.cend()) {
-            continue;
+            return false;
         }
         // Open is not enough: the lock itself, exclusive, is listed with the descriptor that took it.
-        const QList<QByteArray> lines = readProcFile(process + "/fdinfo/" + entry->d_name).split('\n');
-        holds = std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+        const QList<QByteArray> lines
+            = readProcFile(QFile::encodeName(process + QStringLiteral("/fdinfo/") + descriptor)).split('\n');
+        return std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
             return line.startsWith("lock:") && line.contains(" FLOCK ") && line.contains(" WRITE ");
         });
-        if (holds)
-            break;
-    }
-    ::closedir(descriptors);
-    return holds;
+    });
 }
 
 } // namespace forvale
