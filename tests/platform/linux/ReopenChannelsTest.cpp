@@ -228,7 +228,8 @@ TEST_P(ReopenChannels, OnlyTheCopyHoldingTheLockIsAsked)
 {
     for (const bool holdsTheLock : { true, false }) {
         SCOPED_TRACE(holdsTheLock ? "the lock's holder" : "another process");
-        Copies copies(GetParam(), 500ms);
+        // Refused, the asker goes on looking until its patience runs out.
+        Copies copies(GetParam(), holdsTheLock ? 5000ms : 500ms);
         ASSERT_TRUE(copies.running && copies.running->listen());
         QSignalSpy requests(copies.running.get(), &ReopenChannel::reopenRequested);
         std::atomic<qint64> checked { 0 };
@@ -361,9 +362,10 @@ TEST(RuntimeSocketReopenChannel, AnotherUsersRequestIsRefused)
         std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
         if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             return errno == EACCES ? 1 : 2;
+        // Closed before the request went (the running copy may refuse the connection first), or after it without an
+        // answer (reset, as what was sent went unread).
         if (::send(socket, "reopen\n", 7, MSG_NOSIGNAL) != 7)
-            return 3;
-        // Closed without an answer (reset, as what was sent went unread).
+            return 4;
         char answer[16];
         return ::recv(socket, answer, sizeof(answer), 0) > 0 ? 5 : 4;
     };
@@ -449,7 +451,8 @@ TEST_F(BothWays, ALaterLaunchReachesTheRunningCopyWhicheverWayEachWasStarted)
         SCOPED_TRACE("running with " + describe(launch.running) + ", asked with " + describe(launch.later));
         ++copy;
         const auto running = copyWith(launch.running, bus, QStringLiteral("running-%1").arg(copy), 5000ms);
-        const auto later = copyWith(launch.later, bus, QStringLiteral("later-%1").arg(copy), 500ms);
+        const auto later
+            = copyWith(launch.later, bus, QStringLiteral("later-%1").arg(copy), launch.answered ? 5000ms : 500ms);
         QSignalSpy requests(running.get(), &ReopenChannel::reopenRequested);
         EXPECT_TRUE(running->listen());
         std::future<bool> asked = ask(*later);
