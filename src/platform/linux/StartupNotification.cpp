@@ -17,8 +17,9 @@
 namespace forvale {
 namespace {
 
-// How long the panel waits for the server's time before it comes up with the time Qt has.
-constexpr int serverTimeWaitMs = 250;
+// How long the panel waits for the server's time before it comes up with the time Qt has: the answer comes within
+// milliseconds unless the machine is very busy, and a server that does not answer at all shows no panel either.
+constexpr int serverTimeWaitMs = 1000;
 
 xcb_connection_t* qtConnection()
 {

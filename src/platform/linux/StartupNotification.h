@@ -25,7 +25,7 @@ public:
     explicit StartupNotification(QObject* parent = nullptr);
     ~StartupNotification() override;
 
-    // Runs `reopen` once the server's time has reached Qt, at once when there is no X server, a moment later at most
+    // Runs `reopen` once the server's time has reached Qt, at once when there is no X server, a second later at most
     // when it does not answer; `reopen` tells whether it reopened, and only then is the launcher told.
     void present(const StartupIds& ids, std::function<bool()> reopen);
 
