@@ -57,6 +57,14 @@ bool LogLineFilter::takeZeros(qint64 count)
     const qint64 rest = count - asBytes;
     if (rest == 0)
         return true;
+    // The last bytes of a line passed over, held back in case they began its break, go out before the hole: zero
+    // bytes begin no break, and after it they would move past it.
+    if (m_passingOver && !m_carry.isEmpty()) {
+        if (!writeThrough(m_carry))
+            return false;
+        m_offset += m_carry.size();
+        m_carry.resize(0);
+    }
     if (!flush() || !m_sink.zeros(rest))
         return false;
     m_offset += rest;
@@ -159,7 +167,9 @@ bool LogLineFilter::lines(QByteArrayView lines, qint64 offset)
         m_marks.push_back(found);
         searchFrom = found + 1;
     }
-    for (const char* escape = lines.data(); (escape
+    // No bytes may come as no memory at all, which memchr must not be given.
+    for (const char* escape = lines.data(); whole > 0
+         && (escape
              = static_cast<const char*>(std::memchr(escape, '\\', static_cast<size_t>(lines.data() + whole - escape))));
          ++escape)
         m_marks.push_back(escape - lines.data());

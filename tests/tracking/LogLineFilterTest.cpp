@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace forvale;
 using namespace Qt::StringLiterals;
 
@@ -45,6 +47,14 @@ LogLineFilter filterInto(Out& out, const SessionRef& which, qsizetype longest = 
                 out.holes += zeros;
                 return true;
             } });
+}
+
+// Where two byte strings first differ (the shorter one's size when one begins the other).
+qsizetype firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const auto at = std::mismatch(a.cbegin(), a.cbegin() + common, b.cbegin()).first;
+    return at - a.cbegin();
 }
 
 } // namespace linefilter_test
@@ -163,4 +173,44 @@ TEST(LogLineFilter, EveryPieceGoesOutThroughTheSameRoom)
     ASSERT_GE(handedOut.size(), 4);
     for (const char* piece : handedOut.sliced(1, handedOut.size() - 2))
         EXPECT_EQ(piece, handedOut.first());
+}
+
+// A line too long to read goes through as it comes, its last bytes held back in case they begin its break; a hole
+// after them keeps its place: the held bytes go out before it, not after. Nothing at all taken ends as nothing.
+TEST(LogLineFilter, AHoleAfterALinePassedOverStaysAfterItsLastBytes)
+{
+    constexpr qsizetype longest = 64;
+    const QByteArray line(100, 'x');
+    const Session a = noted(7);
+    const struct Case {
+        const char* name;
+        QByteArray before; // taken before the hole
+        qint64 hole;
+        QByteArray after; // taken after it
+        QByteArray out;
+    } cases[] = {
+        { "a hole inside a long line", line + "AB", 4096, "CD\n" + bytesOf(a) + '\n',
+            line + "AB" + QByteArray(4096, '\0') + "CD\n" + bytesOf(a) + '\n' },
+        { "half a break before the hole", line + "\xE2\x80", 4096, "\n",
+            line + "\xE2\x80" + QByteArray(4096, '\0') + '\n' },
+        { "a hole ending the log", line + "AB", 4096, {}, line + "AB" + QByteArray(4096, '\0') + '\n' },
+        { "nothing", {}, 0, {}, {} },
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype piece : { qsizetype(1), qsizetype(7), qsizetype(1) << 20 }) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            Out out;
+            LogLineFilter filter = filterInto(out, SessionRef::byId(QUuid::createUuid()), longest);
+            for (qsizetype at = 0; at < c.before.size(); at += piece)
+                ASSERT_TRUE(filter.take(QByteArrayView(c.before).sliced(at, std::min(piece, c.before.size() - at))));
+            if (c.hole > 0)
+                ASSERT_TRUE(filter.takeZeros(c.hole));
+            if (!c.after.isEmpty())
+                ASSERT_TRUE(filter.take(c.after));
+            ASSERT_TRUE(filter.finish());
+            EXPECT_TRUE(out.bytes == c.out)
+                << "first differs at " << firstDifference(out.bytes, c.out) << " of " << c.out.size();
+            EXPECT_EQ(filter.consumed(), c.before.size() + c.hole + c.after.size());
+        }
+    }
 }
