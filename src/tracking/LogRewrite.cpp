@@ -538,7 +538,12 @@ LogRewrite::Committed LogRewrite::commit()
 
 LogRewrite::Swap LogRewrite::swapInto()
 {
-    if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_destination.constData(), RENAME_EXCHANGE) != 0) {
+    const auto exchange = [this] {
+        return m_exchange
+            ? m_exchange(m_temporary.constData(), m_destination.constData())
+            : ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_destination.constData(), RENAME_EXCHANGE);
+    };
+    if (exchange() != 0) {
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return Swap::failed;
         // A file system without the exchange: a plain rename, the check above as near to it as can be.
@@ -550,11 +555,19 @@ LogRewrite::Swap LogRewrite::swapInto()
     // Another file stood there: it goes back, and the new file takes its temporary name again (and goes). Should yet
     // another have been put in the log's place meanwhile (over the new file), that newest one goes back instead.
     struct stat made { };
-    if (::fstat(m_new, &made) != 0
-        || ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_destination.constData(), RENAME_EXCHANGE) != 0)
+    if (::fstat(m_new, &made) != 0 || exchange() != 0) {
+        // Their file now has our temporary name, which must not take it away with ours: it goes back over the new
+        // file (the edit is not made), or, where even that fails, stays under that name, which is then not ours.
+        const int code = errno;
+        if (::rename(m_temporary.constData(), m_destination.constData()) != 0)
+            qCWarning(lcTracking, "Could not put back the file another program put in the place of %s; it is %s",
+                qUtf8Printable(m_file), m_temporary.constData());
+        m_temporary.clear();
+        errno = code;
         return Swap::failed;
+    }
     if (::lstat(m_temporary.constData(), &was) == 0 && (was.st_dev != made.st_dev || was.st_ino != made.st_ino))
-        (void)::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, m_destination.constData(), RENAME_EXCHANGE);
+        (void)exchange();
     return Swap::putBack;
 }
 

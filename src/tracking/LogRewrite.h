@@ -70,6 +70,10 @@ public:
         std::chrono::milliseconds opened { 16 };
     };
     void setInstantWaits(InstantWaits waits) { m_waits = waits; }
+    // Exchanges the names of the new file and the file in the log's place (`renameat2` with `RENAME_EXCHANGE`); a
+    // test stands in for it to make one fail or to put another file in the log's place first.
+    using Exchange = std::function<int(const char* temporary, const char* log)>;
+    void setExchange(Exchange exchange) { m_exchange = std::move(exchange); }
     // What the old file gained since the catch-up, to the log's end (the commit does this right after the rename, so
     // this tells that too). The bytes carried over (or a failure, which the next carry retries from where this one
     // stopped).
@@ -136,6 +140,7 @@ private:
     bool m_isLink = false;
     bool m_writtenAtOpen = false; // someone had the log open for writing as the rewrite began
     InstantWaits m_waits;
+    Exchange m_exchange;
     // The temporary file and where it goes.
     int m_new = -1;
     QByteArray m_temporary;

@@ -364,3 +364,38 @@ TEST(LogRewrite, AWriterCaughtInTheRenameIsWaitedForOnlyWhereItCameAfterTheRewri
         EXPECT_EQ(contentOf(path), edited + y);
     }
 }
+
+// A sync tool puts its copy in the log's place right before the names are exchanged, and putting it back fails (an
+// I/O error): their file, which took our temporary name in the exchange, is put back over ours rather than removed
+// with that name, and nothing of the edit is made.
+TEST(LogRewrite, AFileOfAnotherProgramThatCannotBePutBackIsNeverRemoved)
+{
+    const Session a = sessionNoted(7);
+    const Session b = sessionNoted(8, u"old"_s);
+    const QByteArray theirs = lineOf(a) + lineOf(b) + lineOf(sessionNoted(9, u"theirs"_s));
+    const QString path = AppPaths::sessionsFile();
+    ASSERT_TRUE(put(path, lineOf(a) + lineOf(b)));
+    {
+        LogRewrite job(path, SessionRef::of(b, 0), noteTo(u"new"_s), qsizetype(1) << 20);
+        int exchanges = 0;
+        job.setExchange([&](const char* temporary, const char* log) {
+            if (++exchanges == 1) {
+                const QString copy = path + u".sync"_s;
+                EXPECT_TRUE(put(copy, theirs));
+                EXPECT_EQ(::rename(QFile::encodeName(copy).constData(), log), 0);
+                return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, log, RENAME_EXCHANGE);
+            }
+            errno = EIO;
+            return -1;
+        });
+        ASSERT_EQ(job.open(), LogRewrite::Opened::ready);
+        ASSERT_TRUE(job.copy(std::nullopt));
+        ASSERT_TRUE(job.catchUp());
+        EXPECT_EQ(job.commit(), LogRewrite::Committed::failed);
+        ASSERT_TRUE(job.error());
+        EXPECT_EQ(job.error()->code, EIO);
+        EXPECT_EQ(exchanges, 2);
+    }
+    EXPECT_EQ(contentOf(path), theirs);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({ u".*"_s }, QDir::Files | QDir::Hidden), QStringList());
+}
