@@ -727,21 +727,37 @@ std::optional<FileError> SessionLog::append(const QByteArray& line)
     carryOverReplaced();
     const QString file = AppPaths::sessionsFile();
     m_path = file;
-    const FileState before = stateAt(file);
-    const bool inStep = m_state && *m_state == before;
+    FileState before = stateAt(file);
 
     // A log cut off mid-line (by a crash or an older writer) must not swallow this session into the fragment,
-    // so the fragment gets its line feed first.
+    // so the fragment gets its line feed first. Another program that still has the log open may be putting its line
+    // out in pieces: its line feed is waited for within a frame, as a rewrite waits, so that our line does not cut
+    // theirs in two. One nobody writes to any more is ended at once.
     bool unterminated = false;
     if (before.exists && before.size > 0) {
         const int fd = openForReading(file);
-        char last = '\n';
-        qsizetype got = 0;
         if (fd >= 0) {
-            unterminated = readAt(fd, &last, 1, before.size - 1, got) && got == 1 && last != '\n';
+            const auto endsMidLine = [fd] {
+                struct stat info { };
+                char last = '\n';
+                qsizetype got = 0;
+                return ::fstat(fd, &info) == 0 && info.st_size > 0 && readAt(fd, &last, 1, info.st_size - 1, got)
+                    && got == 1 && last != '\n';
+            };
+            unterminated = endsMidLine();
+            if (unterminated) {
+                const auto deadline = std::chrono::steady_clock::now() + m_halfLineWait;
+                while (
+                    unterminated && LogRewrite::isOpenForWriting(fd) && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    unterminated = endsMidLine();
+                }
+                before = stateAt(file);
+            }
             ::close(fd);
         }
     }
+    const bool inStep = m_state && *m_state == before;
     const QByteArray bytes = unterminated ? '\n' + line : line;
     const AppPaths::AppendResult result = AppPaths::appendDurably(bytes, file);
     if (result.error)

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -70,6 +71,9 @@ public:
     // Adds one encoded session line (ending in a line feed) at the end of the log. The history takes the session,
     // as a fresh read of that line gives it, only once the line is on disk.
     [[nodiscard]] std::optional<FileError> append(const QByteArray& line);
+    // How long an append waits for the line feed of another program's half-written last line while that program
+    // still has the log open: a frame. A test lengthens it, so that a busy machine cannot make it miss.
+    void setHalfLineWait(std::chrono::milliseconds wait) { m_halfLineWait = wait; }
     // Whether the last append left every session of the history handed out before it at its place: its line was the
     // file's only change and its session came after all of them. A reader that names sessions by their places in a
     // history may then go on with them in the new one.
@@ -265,6 +269,7 @@ private:
 
     Parts m_parts;
     qsizetype m_longest = longestLine;
+    std::chrono::milliseconds m_halfLineWait { 16 };
     SessionLineReader m_reader;
     QString m_path;
     std::shared_ptr<std::vector<Session>> m_sessions = std::make_shared<std::vector<Session>>();

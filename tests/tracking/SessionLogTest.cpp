@@ -898,6 +898,60 @@ bool writeAs(int fd, const QByteArray& bytes)
 
 } // namespace
 
+// Another program's last line, half written while it still has the log open (a writer putting each line out in two
+// pieces), is given its line feed's time before our line follows: its line stays whole. A half line whose writer has
+// let go, or that stays half beyond the wait, gets a line feed of ours as before, and our line goes on its own line.
+TEST(SessionLog, AnAppendWaitsForAnotherWritersLineFeedWhileItHoldsTheLog)
+{
+    using namespace std::chrono_literals;
+    const Session a = session(at(7), at(8));
+    const QByteArray theirs = line(session(at(8), at(9), u"theirs"_s)) + '\n';
+    const QByteArray ours = line(session(at(9), at(10), u"ours"_s)) + '\n';
+    const struct Case {
+        const char* name;
+        bool writerHolds;
+        std::chrono::milliseconds restAfter; // the rest of their line, this long after our append began; 0: never
+        std::chrono::milliseconds wait;
+        QByteArray log;
+    } cases[] = {
+        { "the writer finishes its line", true, 30ms, 60s, line(a) + '\n' + theirs + ours },
+        { "the writer is gone", false, 0ms, 60s, line(a) + '\n' + theirs.first(20) + '\n' + ours },
+        { "the writer holds it beyond the wait", true, 0ms, 50ms, line(a) + '\n' + theirs.first(20) + '\n' + ours },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLog(line(a) + '\n');
+        SessionLog log;
+        log.setHalfLineWait(c.wait);
+        ASSERT_EQ(log.history().size(), 1);
+        int writer = openToAppendTo(logPath());
+        ASSERT_GE(writer, 0);
+        ASSERT_TRUE(writeAs(writer, theirs.first(20)));
+        if (!c.writerHolds)
+            ::close(std::exchange(writer, -1));
+        std::thread rest;
+        if (c.restAfter > 0ms) {
+            rest = std::thread([&] {
+                std::this_thread::sleep_for(c.restAfter);
+                EXPECT_TRUE(writeAs(writer, theirs.sliced(20)));
+            });
+        }
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_FALSE(log.append(ours));
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (rest.joinable())
+            rest.join();
+        if (writer >= 0)
+            ::close(writer);
+        EXPECT_EQ(readLog(), c.log);
+        if (c.writerHolds && c.restAfter == 0ms)
+            EXPECT_GE(took, c.wait) << "did not wait for the writer";
+        else
+            EXPECT_LT(took, c.wait) << "waited for a writer that was gone or done";
+        EXPECT_EQ(log.history().size(), c.restAfter > 0ms ? 3 : 2);
+    }
+}
+
 // Another program's append is taken in by reading its lines alone, and a change of the file's change time alone reads
 // nothing; whether the bytes read before are still as read (another program may have changed a line in place too) is
 // settled by hashing them all again, which the log hands to a runner so that no caller waits for it. A check that
