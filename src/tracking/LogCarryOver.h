@@ -3,7 +3,9 @@
 #include "platform/PrivateFile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -14,9 +16,14 @@ namespace forvale {
 
 // Copies of the log that a rewrite replaced while another program still had them open for writing (a logger holding
 // one descriptor, `exec 3>>`, `tee -a`): their writes go on landing there, where nobody would read them. Each is
-// kept open and what it gains is carried over to the log's end, in whole lines, at every call of the log, on a
-// timer while any is held, and at quit; once nobody writes to it any more, its last half line (ended with a line
-// feed) goes too and it is let go. A failed carry-over is warned about and tried again from where it stopped.
+// held open and what it gains is carried over to the log's end in whole lines: at every call of the log, when the
+// copy is written to (`notices()`), and at quit. Once nobody writes to it any more, its last half line (ended with a
+// line feed) goes too and it is let go. A failed carry-over is warned about and tried again from where it stopped.
+//
+// While a copy may gain lines it keeps a hidden name beside the log that tells how far it has been carried over,
+// ".sessions.jsonl.replaced-<offset>-<UUID>", renamed after every carry; during one, the name tells where in the log
+// its bytes go (".replaced-<offset>+<length>@<where>-<UUID>", an "n" after the length where a line feed of ours ends
+// the copy's last line). So a launch after a crash or a quit knows exactly what was taken, and takes the rest once.
 class LogCarryOver {
 public:
     LogCarryOver() = default;
@@ -27,31 +34,74 @@ public:
     // Takes over the descriptor of a replaced copy, carried over up to `from`, and the hidden name it keeps beside the
     // log meanwhile (none: it has none), removed once it is let go.
     void hold(int fd, qint64 from, const QByteArray& name = {});
+    // Takes over every copy `other` holds.
+    void takeOver(LogCarryOver& other);
     bool isHolding() const { return !m_held.empty(); }
+    // A descriptor that turns readable (inotify) when a held copy is written to or closed by a writer; -1 where the
+    // system gives no such notice. It lives as long as this object; its events are for the reader to drain.
+    int notices() const { return m_notices; }
 
     struct Outcome {
         qint64 bytes = 0;
         std::optional<FileError> error;
     };
-    // Carries over what every held copy gained to the log at `file`. At quit everything goes, a half line too, and
-    // nothing is held any more.
+    // Carries over what every held copy gained to the log at `file`, in whole lines; a copy nobody writes to any more
+    // gives its last half line too and is let go, its name with it. At quit a copy still written to is let go as well,
+    // but keeps its name, with how far it was carried over, for the next launch.
     Outcome carry(const QString& file, bool atQuit = false);
-
-    // A crash while a copy was held (or in the instant after a rename) leaves it under its hidden name, with the offset
-    // it was copied to: its lines from there that the log does not hold yet go to the log's end, and the name goes.
-    // What was carried over before the crash is told by the lines themselves (each carries a session's id), so
-    // nothing comes twice. One still written to stays, named for how far it was carried over. The bytes carried.
-    static qint64 recover(const QString& file);
     // Lets every held copy go without carrying anything over, its name too: the data is being erased.
     void forget();
+
+    // What a crash or a quit left beside the log at `file`: each copy of ours has the rest of its lines carried over
+    // once, from the offset its name keeps (a carry the crash cut off is finished where it was, or made again where
+    // the log no longer holds it), in the order the copies were last written, and its name goes. One still written to
+    // gives its whole lines and is held by `stillWritten`. Anything else by such a name (a link, a pipe, a folder,
+    // another user's file, a file linked from elsewhere) is left where it is, warned about, and never read. The bytes
+    // carried over.
+    static qint64 recover(const QString& file, LogCarryOver& stillWritten);
+    // Removes the hidden name of every copy of ours beside the log at `file` (let go first: `forget()`); the failures.
+    static QList<FileError> removeKept(const QString& file);
+
+    // ---- The steps, for the rewrite too
+
+    // What a hidden name keeps: how far the copy has been carried over and, during a carry, where its bytes go.
+    struct KeptState {
+        qint64 from = 0;
+        qint64 length = -1; // of the copy's bytes being carried; -1: no carry under way
+        bool ended = false; // a line feed of ours follows them
+        qint64 at = -1; // where in the log
+        bool isUnderWay() const { return length >= 0; }
+    };
+    // The state a name's field after ".replaced-" tells, or none when it is not one.
+    static std::optional<KeptState> stateIn(QStringView field);
+    // The name with its field set to `state`.
+    static QByteArray nameWith(const QByteArray& name, const KeptState& state);
+
+    // Carries the next whole lines of `old` from `from` (up to 64 MiB of it; its last line too, ended with a line feed,
+    // when `endLast`: its writer is gone) to the end of `to`: as many line feeds as they take are written first
+    // (through the append position where `toAppends`, since others append too, else at its end), `name` is renamed to
+    // say where, the bytes are written over the line feeds (a hole as a hole), flushed, and `name` renamed to the new
+    // offset. So a carry a crash cuts off still ends its line, and one that landed is never made again. `from` and
+    // `name` move on. The bytes of `old` carried (0: no whole line yet), or -1 with errno set.
+    static qint64 carryPiece(
+        int old, qint64& from, int to, bool toAppends, bool endLast, QByteArray& name, QByteArray& buffer);
+    // The same to the end of the log at `file` (opened as an append opens it) until nothing is left to carry.
+    struct Carried {
+        qint64 bytes = 0;
+        std::optional<FileError> error;
+    };
+    static Carried carryLines(int old, qint64& from, const QString& file, bool endLast, QByteArray& name);
 
 private:
     struct Held {
         int fd = -1;
         qint64 from = 0;
         QByteArray name;
+        int watch = -1;
     };
+    void letGo(const Held& held, bool removeName);
     std::vector<Held> m_held;
+    int m_notices = -1;
 };
 
 } // namespace forvale

@@ -2,6 +2,7 @@
 
 #include "tracking/AppPaths.h"
 #include "tracking/LogBytes.h"
+#include "tracking/LogCarryOver.h"
 #include "tracking/LogLineFilter.h"
 #include "tracking/Logging.h"
 
@@ -485,17 +486,19 @@ LogRewrite::Committed LogRewrite::commit()
             m_carried.error = more.error;
             return !more.error;
         }
-        const qint64 took = appendWholeLines(m_old, static_cast<off_t>(m_copiedUpTo), m_new, m_buffer, false, true);
-        if (took < 0) {
-            m_carried.error = FileError::fromErrno(errno, m_file);
-            return false;
+        // Whole lines, each carry made durable and its offset kept by the old file's name before the next.
+        for (;;) {
+            const qint64 took
+                = LogCarryOver::carryPiece(m_old, m_copiedUpTo, m_new, false, false, m_keptName, m_buffer);
+            if (took < 0) {
+                m_carried.error = FileError::fromErrno(errno, m_file);
+                return false;
+            }
+            if (took == 0)
+                return true;
+            m_carried.bytes += took;
         }
-        m_copiedUpTo += took;
-        m_carried.bytes += took;
-        return true;
     };
-    if (isLeased && ::lseek(m_new, 0, SEEK_END) < 0)
-        m_carried.error = FileError::fromErrno(errno, m_file);
     // What the old file gained in the rename's instant goes over first, before anything else can fail or stop us.
     bool more = !m_carried.error && carry();
     if (std::optional<FileError> error
@@ -578,8 +581,9 @@ LogRewrite::Carried LogRewrite::carryAfter()
         return carried;
     // Whoever had the old file open before the rename writes there; what it gained goes to the log's end at once.
     qint64 from = m_copiedUpTo;
-    carried = carryLines(m_old, from, m_file, false);
+    const LogCarryOver::Carried more = LogCarryOver::carryLines(m_old, from, m_file, false, m_keptName);
     m_copiedUpTo = from;
+    carried = { more.bytes, more.error };
     carried.bytes += std::exchange(m_carried.bytes, 0);
     if (!carried.error)
         carried.error = std::exchange(m_carried.error, std::nullopt);
@@ -691,43 +695,6 @@ qint64 LogRewrite::appendWholeLines(int from, off_t offset, int to, QByteArray& 
         taken += whole;
         if (whole < got)
             return taken;
-    }
-}
-
-LogRewrite::Carried LogRewrite::carryLines(int old, qint64& from, const QString& file, bool endLast)
-{
-    Carried carried;
-    QByteArray buffer(readPiece, Qt::Uninitialized);
-    for (;;) {
-        qsizetype got = 0;
-        if (!LogBytes::readAt(old, buffer.data(), buffer.size(), static_cast<off_t>(from), got)) {
-            carried.error = FileError::fromErrno(errno, file);
-            warnFailure("carry over to", file, carried.error->code);
-            return carried;
-        }
-        if (got == 0)
-            return carried;
-        const QByteArrayView bytes(buffer.constData(), got);
-        qsizetype take = LogBytes::wholeLinesLength(bytes);
-        if (take == 0 && got == buffer.size())
-            take = got;
-        const bool endsHalfLine = take < got && got < buffer.size() && endLast;
-        QByteArray out = QByteArray::fromRawData(buffer.constData(), endsHalfLine ? got : take);
-        if (endsHalfLine)
-            out = out + '\n';
-        if (out.isEmpty())
-            return carried;
-        // Through the log's name, opened for appending: others may be appending to it too.
-        const AppPaths::AppendResult appended = AppPaths::appendDurably(out, file, true);
-        if (appended.error) {
-            carried.error = appended.error;
-            return carried;
-        }
-        const qsizetype took = endsHalfLine ? got : take;
-        from += took;
-        carried.bytes += took;
-        if (took < got)
-            return carried;
     }
 }
 

@@ -114,9 +114,6 @@ public:
     // so that one a crash cuts off still ends its line.
     static qint64 appendWholeLines(
         int from, off_t offset, int to, QByteArray& buffer, bool endLast, bool isLive = false);
-    // Appends to the log at `file` (opened for appending, as others append) the whole lines `old` holds from `from`
-    // on, and its last line with a line feed when `endLast`; `from` moves past what was carried.
-    static Carried carryLines(int old, qint64& from, const QString& file, bool endLast);
 
 private:
     bool fail(int code);

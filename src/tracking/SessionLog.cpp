@@ -877,6 +877,7 @@ SessionLog::RewriteResult SessionLog::rewrite(
     // replaced again and again (a sync tool at work) is given up on after a few tries, changing nothing.
     constexpr int mostTries = 6;
     bool othersChanged = false;
+    waitForRecovery();
     for (int attempt = 0; attempt < mostTries; ++attempt) {
         LogRewrite job(file, which, transform, m_longest);
         LogRewrite::Opened opened = LogRewrite::Opened::failed;
@@ -888,6 +889,7 @@ SessionLog::RewriteResult SessionLog::rewrite(
             opened = job.open();
             if (opened != LogRewrite::Opened::ready)
                 return;
+            m_copyUnderWay = true;
             wasInStep = m_state && *m_state == stateOf(job.opened());
             // Another program's lines appended since the last call (a logger, another computer's stops) are taken in
             // first, as any call takes them: out of step, the line would be looked for by reading every line, and the
@@ -913,6 +915,7 @@ SessionLog::RewriteResult SessionLog::rewrite(
         RewriteResult result;
         bool again = false;
         exclusive([&] {
+            m_copyUnderWay = false;
             if (!copied || !job.change()) {
                 if (job.error()) {
                     result = { bool(job.change()), false, job.error(), othersChanged };
@@ -959,6 +962,7 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
     if (job.isStillWritten() || carried.error) {
         m_replaced.hold(job.releaseOld(), job.copiedUpTo(), job.takeKeptName());
         m_isHolding.store(true, std::memory_order_release);
+        m_replacedNotices.store(m_replaced.notices(), std::memory_order_release);
     }
     const LogRewrite::Change& change = *job.change();
 
@@ -1014,16 +1018,41 @@ SessionLog::RewriteResult SessionLog::finishRewrite(
 
 qint64 SessionLog::carryOverReplaced(bool atQuit)
 {
-    // Copies that a crash left beside the log, once per process.
-    if (!m_hasRecovered) {
-        m_hasRecovered = true;
-        LogCarryOver::recover(AppPaths::sessionsFile());
+    qint64 carried = 0;
+    // Copies that a crash or a quit left beside the log, once per process, where nobody took them at launch.
+    if (claimRecovery()) {
+        LogCarryOver stillWritten;
+        carried += LogCarryOver::recover(AppPaths::sessionsFile(), stillWritten);
+        recoveryDone();
+        takeRecovered(stillWritten);
     }
-    if (!m_replaced.isHolding())
-        return 0;
+    if (!m_replaced.isHolding() || (m_copyUnderWay && !atQuit))
+        return carried;
     const LogCarryOver::Outcome outcome = m_replaced.carry(AppPaths::sessionsFile(), atQuit);
     m_isHolding.store(m_replaced.isHolding(), std::memory_order_release);
-    return outcome.bytes;
+    return carried + outcome.bytes;
+}
+
+void SessionLog::recoveryDone()
+{
+    const std::lock_guard lock(m_recoveryMutex);
+    m_recoveryDone = true;
+    m_recoveryEnded.notify_all();
+}
+
+void SessionLog::waitForRecovery()
+{
+    if (!m_recoveryClaimed.load(std::memory_order_acquire))
+        return;
+    std::unique_lock lock(m_recoveryMutex);
+    m_recoveryEnded.wait(lock, [this] { return m_recoveryDone; });
+}
+
+void SessionLog::takeRecovered(LogCarryOver& stillWritten)
+{
+    m_replaced.takeOver(stillWritten);
+    m_isHolding.store(m_replaced.isHolding(), std::memory_order_release);
+    m_replacedNotices.store(m_replaced.notices(), std::memory_order_release);
 }
 
 bool SessionLog::changeInPlace(const SessionRef& which, const std::optional<Session>& replacement,

@@ -11,11 +11,13 @@
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -125,7 +127,9 @@ public:
     RewriteResult rewrite(const SessionRef& which, const Transform& transform, const OnQueue& onQueue = {});
 
     // Carries over what the copies of the log that a rewrite replaced, still written to by another program, gained
-    // since (every call of the log does this first); at quit everything, and they are let go. The bytes carried.
+    // since (every call of the log does this first, except while a rewrite copies the log, whose copy would miss a
+    // carry's bytes written in place); at quit everything whole, and they are let go, a copy still written to keeping
+    // its hidden name for the next launch. The bytes carried.
     qint64 carryOverReplaced(bool atQuit = false);
     // Lets such copies go without carrying anything over: everything is being erased.
     void forgetReplaced()
@@ -135,6 +139,17 @@ public:
     }
     // Whether such a copy is held; safe to ask from any thread.
     bool isHoldingReplaced() const { return m_isHolding.load(std::memory_order_acquire); }
+    // A descriptor that turns readable when a held copy is written to (see `LogCarryOver::notices`), or -1; safe to
+    // ask from any thread, and open as long as the log lives.
+    int replacedNotices() const { return m_replacedNotices.load(std::memory_order_acquire); }
+
+    // The copies a crash or a quit left beside the log are taken once per process: by the first call of the log, or
+    // by whoever claims it first (true once), anywhere, with `LogCarryOver::recover`, then `recoveryDone()` there and
+    // `takeRecovered` on the queue for the copies still written to. A rewrite waits for a recovery under way, whose
+    // carries into the log its copy would miss.
+    bool claimRecovery() { return !m_recoveryClaimed.exchange(true, std::memory_order_acq_rel); }
+    void recoveryDone();
+    void takeRecovered(LogCarryOver& stillWritten);
 
     // What the file looked like when the history was last brought up to date with it.
     struct FileState {
@@ -294,8 +309,15 @@ private:
     // Counts the whole reads: a check made before the last one has nothing left to say.
     quint64 m_generation = 0;
     LogCarryOver m_replaced;
-    bool m_hasRecovered = false;
     std::atomic<bool> m_isHolding = false;
+    std::atomic<int> m_replacedNotices = -1;
+    // A rewrite is copying the log: carries into it wait.
+    bool m_copyUnderWay = false;
+    std::atomic<bool> m_recoveryClaimed = false;
+    std::mutex m_recoveryMutex;
+    std::condition_variable m_recoveryEnded;
+    bool m_recoveryDone = false;
+    void waitForRecovery();
 };
 
 } // namespace forvale

@@ -7,12 +7,15 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <utility>
+
+#include <unistd.h>
 
 namespace forvale {
 
@@ -50,8 +53,11 @@ void TrackerCore::loadHistory()
     QPointer<TrackerCore> self(this);
     auto announce = [self] {
         postToThreadOf(QCoreApplication::instance(), [self] {
-            if (self)
-                self->markHistoryLoaded();
+            if (!self)
+                return;
+            self->markHistoryLoaded();
+            // A copy left by the last run that is still written to is followed from now on.
+            self->followReplacedLog();
         });
     };
     // Read on a thread of its own, not on the I/O queue: a long log would hold up every call there (the hot key's
@@ -59,9 +65,18 @@ void TrackerCore::loadHistory()
     if (!m_historyQueue)
         m_historyQueue = std::make_unique<SerialQueue>(QStringLiteral("tracker-history"));
     SerialQueue* io = m_ioQueue.get(); // outlives the history's queue, which is destroyed first
-    m_historyQueue->async([io, announce, log = m_log, file = AppPaths::sessionsFile()] {
+    // The copies of the log a crash or a quit left are taken there first, so that the first read holds their lines:
+    // off the I/O queue too, where a start or a stop would wait for them.
+    const bool recovers = m_log->claimRecovery();
+    m_historyQueue->async([io, announce, recovers, log = m_log, file = AppPaths::sessionsFile()] {
+        auto stillWritten = std::make_shared<LogCarryOver>();
+        if (recovers) {
+            (void)LogCarryOver::recover(file, *stillWritten);
+            log->recoveryDone();
+        }
         SessionLog::FirstRead read = log->hasRead() ? SessionLog::FirstRead() : log->readFirst(file);
-        io->async([announce, log, read = std::move(read)]() mutable {
+        io->async([announce, log, stillWritten, read = std::move(read)]() mutable {
+            log->takeRecovered(*stillWritten);
             // Lines appended meanwhile are read by the next call. Only a read that failed part-way is made again here.
             const bool isUsable = read.state.has_value();
             log->adopt(std::move(read));
@@ -282,28 +297,67 @@ std::function<void(const std::function<void()>&)> TrackerCore::onIoQueue() const
 
 void TrackerCore::followReplacedLog()
 {
-    if (!m_log->isHoldingReplaced() || m_carryTimer)
+    if (!m_log->isHoldingReplaced())
         return;
-    m_carryTimer = new QTimer(this);
-    m_carryTimer->setInterval(500);
-    connect(m_carryTimer, &QTimer::timeout, this, [this] {
+    if (!m_copyNotice && !m_carryTimer) {
+        const int notices = m_log->replacedNotices();
+        if (notices >= 0) {
+            // Woken only when a held copy is written to or let go by its writer.
+            m_copyNotice = new QSocketNotifier(notices, QSocketNotifier::Read, this);
+            connect(m_copyNotice, &QSocketNotifier::activated, this, [this, notices] {
+                char events[4096];
+                while (::read(notices, events, sizeof events) > 0) { }
+                carryReplacedSoon();
+            });
+        } else {
+            // No change notice to be had: a slow look instead.
+            m_carryTimer = new QTimer(this);
+            m_carryTimer->setInterval(carryFallbackInterval);
+            connect(m_carryTimer, &QTimer::timeout, this, &TrackerCore::carryReplacedSoon);
+            m_carryTimer->start();
+        }
+    }
+    // What a copy gained while a rewrite held carries back goes now.
+    carryReplacedSoon();
+}
+
+void TrackerCore::carryReplacedSoon()
+{
+    if (m_carry != Carry::idle) {
+        m_carry = Carry::again;
+        return;
+    }
+    m_carry = Carry::waiting;
+    // A writer's burst of lines is one carry and one notice.
+    QTimer::singleShot(carryGathering, this, [this] {
+        m_carry = Carry::running;
         QPointer<TrackerCore> self(this);
         ioQueue().async([self, log = m_log] {
             const qint64 carried = log->carryOverReplaced();
             const bool isHolding = log->isHoldingReplaced();
             postToThreadOf(QCoreApplication::instance(), [self, carried, isHolding] {
-                if (!self)
-                    return;
-                if (carried > 0)
-                    self->notifySessionsChanged();
-                if (!isHolding && self->m_carryTimer) {
-                    self->m_carryTimer->deleteLater();
-                    self->m_carryTimer = nullptr;
-                }
+                if (self)
+                    self->replacedCarried(carried, isHolding);
             });
         });
     });
-    m_carryTimer->start();
+}
+
+void TrackerCore::replacedCarried(qint64 carried, bool isHolding)
+{
+    const bool again = m_carry == Carry::again;
+    m_carry = Carry::idle;
+    // Taken in as another program's appended lines are: a window finds them by their own lines.
+    if (carried > 0)
+        notifyOthersAppended();
+    // Asked again: a rewrite since may have handed over another copy.
+    if (!isHolding && !m_log->isHoldingReplaced()) {
+        delete std::exchange(m_copyNotice, nullptr);
+        delete std::exchange(m_carryTimer, nullptr);
+        return;
+    }
+    if (again)
+        carryReplacedSoon();
 }
 
 TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which, const SessionTransform& transform)

@@ -8,6 +8,7 @@
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialQueue.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -239,6 +240,8 @@ void TrackerCore::discardOpenSessionForErase()
     // come back into a log started afresh.
     m_rewriteQueue->drain();
     ioQueue().sync([log = m_log] { log->forgetReplaced(); });
+    delete std::exchange(m_copyNotice, nullptr);
+    delete std::exchange(m_carryTimer, nullptr);
 }
 
 void TrackerCore::startTicking()

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSocketNotifier>
 
 #include <cerrno>
 
@@ -29,8 +30,9 @@ TrackerCore::TrackerCore(Clock& clock, SteadyClock& steadyClock, AppSettings& se
 
 TrackerCore::~TrackerCore()
 {
-    // Rewrites under way finish first; then what a replaced copy of the log gained since goes to the log, its last
-    // half line too: once this process is gone nobody would carry it over.
+    // No notice of a held copy comes any more. Rewrites under way finish; then what a replaced copy of the log gained
+    // since goes to the log in whole lines, and one still written to keeps its hidden name for the next launch.
+    delete std::exchange(m_copyNotice, nullptr);
     m_rewriteQueue.reset();
     m_ioQueue->sync([log = m_log] { (void)log->carryOverReplaced(true); });
 }

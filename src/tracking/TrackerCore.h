@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class QSocketNotifier;
 class QTimer;
 
 namespace forvale {
@@ -343,9 +344,19 @@ private:
     void checkLogOffTheQueue();
     // Runs a step of a rewrite on the I/O queue, from the rewrite's own queue.
     std::function<void(const std::function<void()>&)> onIoQueue() const;
-    // While a copy of the log that a rewrite replaced is still written to by another program, what it gains is carried
-    // over on a timer too, not only at the log's next call.
+    // While a copy of the log that a rewrite replaced (or one the last run left) is still written to by another
+    // program, what it gains is carried over when it is written to, not only at the log's next call: a change notice
+    // wakes the tracker, nothing while no byte arrives; where the system gives none, a look every few seconds.
     void followReplacedLog();
+    // One carry a moment from now, after whatever else the writer puts out meanwhile; another after it where the
+    // copy was written to while it ran.
+    void carryReplacedSoon();
+    void replacedCarried(qint64 carried, bool isHolding);
+    static constexpr int carryGathering = 100; // ms
+    static constexpr int carryFallbackInterval = 2000; // ms
+    enum class Carry { idle, waiting, running, again };
+    Carry m_carry = Carry::idle;
+    QSocketNotifier* m_copyNotice = nullptr;
     QTimer* m_carryTimer = nullptr;
     std::optional<QString> m_dataWarning;
     quint64 m_notesChanges = 0;

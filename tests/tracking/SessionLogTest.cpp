@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimeZone>
@@ -1352,14 +1353,58 @@ TEST(SessionLog, AReplacedCopyStillWrittenToIsCarriedOverLineByLine)
     EXPECT_EQ(log.history().toList(), fresh.history().toList());
 }
 
-// The tracker carries a held copy over on a timer while nothing else calls the log, and at quit, a last half line
-// too (ended with a line feed).
-TEST(SessionLog, TheTrackerCarriesAHeldCopyOverOnATimerAndAtQuit)
+namespace {
+
+// The hidden names beside the log.
+QStringList keptNames()
+{
+    return QDir(QFileInfo(logPath()).absolutePath())
+        .entryList({ u".sessions.jsonl.replaced-*"_s }, QDir::Files | QDir::Hidden);
+}
+
+// Numbered lines of another program, each with a note.
+QByteArray theirLines(int from, int count)
+{
+    QByteArray lines;
+    for (int i = from; i < from + count; ++i)
+        lines += line(session(at(12).addSecs(60LL * i), at(12).addSecs(60LL * i + 30), u"theirs %1"_s.arg(i))) + '\n';
+    return lines;
+}
+
+// How many lines read as each of the other program's numbered lines, and the unreadable ones.
+struct Tally {
+    QHash<int, int> copies;
+    int unreadable = 0;
+};
+
+Tally tally(const QByteArray& log)
+{
+    Tally counted;
+    forEachLogLine(log, [&](QByteArrayView text) {
+        const std::optional<Session> read = TrackerJson::decodeSession(text);
+        if (!read)
+            ++counted.unreadable;
+        else if (read->note().startsWith(u"theirs "))
+            ++counted.copies[read->note().mid(7).toInt()];
+        return true;
+    });
+    return counted;
+}
+
+} // namespace
+
+// The tracker carries a held copy over when its writer writes to it, with nothing else calling the log: a burst of
+// lines is one carry and one notice, which tells of another program's lines (the notes' change count moves, the last
+// note change does not), and a half line alone announces nothing. At quit only whole lines go over: the writer's half
+// line is not cut, and the copy keeps its name, with how far it went, for the next launch, which takes the rest once
+// and, the writer still at it, follows it as the running tracker did.
+TEST(SessionLog, TheTrackerFollowsAHeldCopyAndLeavesItWholeForTheNextLaunchAtQuit)
 {
     const Session a = session(at(7), at(8), u"old"_s);
     writeLog(line(a) + '\n');
-    const QByteArray d = line(session(at(9), at(10), u"d"_s)) + '\n';
-    const QByteArray e = line(session(at(10), at(11), u"e"_s));
+    const QByteArray burst = theirLines(0, 40);
+    const QByteArray half = theirLines(40, 1);
+    const QByteArray later = theirLines(41, 3);
     const int logger = openToAppendTo(logPath());
     ASSERT_GE(logger, 0);
     {
@@ -1369,14 +1414,86 @@ TEST(SessionLog, TheTrackerCarriesAHeldCopyOverOnATimerAndAtQuit)
         f.tracker.updateNote(SessionRef::of(a, 0), u"new"_s, [&](TrackerCore::LogChange change) { outcome = change; });
         ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(*outcome, TrackerCore::LogChange::changed);
+        test::processEvents();
+        const quint64 notesChanges = f.tracker.notesChanges();
+        const quint64 lastNoteChange = f.tracker.lastNoteChange();
         QSignalSpy changed(&f.tracker, &TrackerCore::sessionsChanged);
-        ASSERT_TRUE(writeAs(logger, d));
-        EXPECT_TRUE(test::waitUntil([&] { return readLog().endsWith(d); }));
-        EXPECT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
-        ASSERT_TRUE(writeAs(logger, e));
+
+        ASSERT_TRUE(writeAs(logger, burst));
+        ASSERT_TRUE(test::waitUntil([&] { return readLog().endsWith(burst); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
+        ASSERT_TRUE(writeAs(logger, half.first(25)));
+        QThread::msleep(400);
+        test::processEvents();
+        EXPECT_EQ(changed.size(), 1) << "a burst is one notice, half a line none";
+        EXPECT_EQ(f.tracker.notesChanges(), notesChanges + 1);
+        EXPECT_EQ(f.tracker.lastNoteChange(), lastNoteChange) << "told as a change of a note";
+        // A window reading now takes the lines in as another program's appended lines, their notes counted.
+        const quint64 notesTaken = f.tracker.notesTakenFromOthers();
+        EXPECT_EQ(f.tracker.allSessions().size(), 41);
+        EXPECT_EQ(f.tracker.notesTakenFromOthers(), notesTaken + 1);
     }
-    EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + d + e + '\n');
+    // Quit: the half line is not cut off its rest.
+    EXPECT_EQ(readLog(), line(a.withNote(u"new"_s)) + '\n' + burst);
+    ASSERT_EQ(keptNames().size(), 1);
+    ASSERT_TRUE(writeAs(logger, half.sliced(25) + later.first(20)));
+    {
+        LogFixture f;
+        f.tracker.loadHistory();
+        ASSERT_TRUE(test::waitUntil([&] { return f.tracker.isHistoryLoaded(); }));
+        EXPECT_EQ(f.tracker.allSessions().size(), 42);
+        ASSERT_TRUE(writeAs(logger, later.sliced(20)));
+        EXPECT_TRUE(test::waitUntil([&] { return readLog().endsWith(later); })) << "not followed after the launch";
+        ::close(logger);
+        EXPECT_TRUE(test::waitUntil([&] { return keptNames().isEmpty(); })) << "not let go once the writer was gone";
+    }
+    const Tally counted = tally(readLog());
+    EXPECT_EQ(counted.unreadable, 0);
+    EXPECT_EQ(counted.copies.size(), 44);
+    for (auto copies = counted.copies.cbegin(); copies != counted.copies.cend(); ++copies)
+        EXPECT_EQ(copies.value(), 1) << "theirs " << copies.key();
+}
+
+// A kill while a logger holds a copy the tracker has been carrying over, then more than a megabyte appended to the log
+// before the next launch (a sync, another logger): the launch takes what the copy gained since its last carry, once.
+TEST(SessionLog, ALaunchAfterAKillTakesWhatAHeldCopyGainedOnce)
+{
+    const Session a = session(at(7), at(8), u"old"_s);
+    writeLog(line(a) + '\n');
+    const int logger = openToAppendTo(logPath());
+    ASSERT_GE(logger, 0);
+    {
+        auto log = std::make_unique<SessionLog>();
+        ASSERT_EQ(log->history().size(), 1);
+        ASSERT_TRUE(log->rewrite(SessionRef::of(a, 0), toNewNote).found);
+        ASSERT_TRUE(log->isHoldingReplaced());
+        for (int round = 0; round < 5; ++round) {
+            ASSERT_TRUE(writeAs(logger, theirLines(round * 10, 10)));
+            (void)log->history();
+        }
+        ASSERT_TRUE(writeAs(logger, theirLines(50, 10)));
+        // Killed: nothing more is carried, the copy is closed as the system closes it.
+        log.reset();
+    }
+    {
+        QFile file(logPath());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        const QByteArray meanwhile = theirLines(1000, 8000);
+        ASSERT_GT(meanwhile.size(), 1 << 20);
+        ASSERT_EQ(file.write(meanwhile), meanwhile.size());
+    }
+    ASSERT_TRUE(writeAs(logger, theirLines(60, 10)));
     ::close(logger);
+    SessionLog next;
+    EXPECT_EQ(next.history().size(), 1 + 70 + 8000);
+    const Tally counted = tally(readLog());
+    EXPECT_EQ(counted.unreadable, 0);
+    int doubled = 0;
+    for (auto copies = counted.copies.cbegin(); copies != counted.copies.cend(); ++copies)
+        doubled += copies.value() > 1;
+    EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(counted.copies.size(), 70 + 8000);
+    EXPECT_TRUE(keptNames().isEmpty());
 }
 
 // A hole in the log (a stretch never written) stays a hole through a rewrite, whichever way the rewrite goes.
