@@ -333,8 +333,9 @@ std::optional<QString> AppModel::eraseEverything()
         if (const std::optional<FileError> error = m_removeDataFile(file))
             failures.append(error->description);
     }
-    // The queued work is drained, so a temporary file of ours is a crash's leftover, perhaps a copy of the history.
-    for (const FileError& error : AppPaths::removeLeftoverTemporaryFiles())
+    // The queued work is drained and held copies of the log let go: every other file of ours goes too (a crash's
+    // leftover, a file set aside as unreadable, a copy of the log a launch kept), perhaps a copy of the history.
+    for (const FileError& error : AppPaths::removeFilesMadeBeside())
         failures.append(error.description);
 
     // The whole preferences domain goes. Its own write's failure stands until the sync below, which answers for both.

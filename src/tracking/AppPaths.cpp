@@ -1,5 +1,6 @@
 #include "tracking/AppPaths.h"
 
+#include "tracking/LogCarryOver.h"
 #include "tracking/Logging.h"
 
 #include <QDir>
@@ -490,6 +491,40 @@ QList<FileError> AppPaths::removeLeftoverTemporaryFiles()
         if (auto error = removeIfPresent(path))
             failures.append(*error);
     }
+    return failures;
+}
+
+QStringList AppPaths::setAsideFiles()
+{
+    const QString folder = supportDir();
+    QStringList names;
+    for (const QString& name :
+        { sessionsName, markerName, skillsName, autoRulesName, corruptSessionsName, keptNotesName })
+        names.append(QRegularExpression::escape(name));
+    names.append(QRegularExpression::escape(orphanedMarkerPrefix)
+        + QStringLiteral("-[0-9a-f]{8}(?:-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.json"));
+    // As the set-aside names them: the file's name, the UTC time, and a number where that name was taken.
+    const QRegularExpression pattern(
+        QStringLiteral("^(?:%1)\\.unreadable-[0-9]{8}T[0-9]{6}Z(?:-[0-9]+)?$").arg(names.join(QLatin1Char('|'))));
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info { };
+        if (pattern.match(name).hasMatch() && ::lstat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid())
+            files.append(path);
+    }
+    return files;
+}
+
+QList<FileError> AppPaths::removeFilesMadeBeside()
+{
+    QList<FileError> failures = removeLeftoverTemporaryFiles();
+    for (const QString& path : setAsideFiles()) {
+        if (auto error = removeIfPresent(path))
+            failures.append(*error);
+    }
+    failures.append(LogCarryOver::removeKept(sessionsFile()));
     return failures;
 }
 

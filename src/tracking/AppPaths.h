@@ -112,6 +112,14 @@ public:
     static QStringList leftoverTemporaryFiles();
     // Removes them; the failures, each naming its file.
     static QList<FileError> removeLeftoverTemporaryFiles();
+    // The data files that could not be read and were set aside ("kept-notes.json.unreadable-20260302T101500Z", with
+    // "-2", "-3", … after it): this user's own regular files by such names only.
+    static QStringList setAsideFiles();
+    // What erase takes beside the data files: every other file Forvale made in the folder, held or not, set aside or
+    // not (the leftover temporary files, the files set aside, the log's hidden copies of its own, see LogCarryOver),
+    // and nothing of anyone else's. Only once the queued work is drained and held copies let go. The failures, each
+    // naming its file.
+    static QList<FileError> removeFilesMadeBeside();
 
     // The start-up pass: folder 0700, existing data files 0600, "sync-queue.json" removed. Ignores failures.
     // Only a folder gets the folder's mode: whatever else stands at its path is left as it is.

@@ -551,6 +551,11 @@ TEST(AppModel, EraseRemovesEveryDataFileAndEveryPreference)
     const QString leftover
         = AppPaths::supportDir() + QStringLiteral("/.sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp");
     ASSERT_TRUE(QFile::copy(AppPaths::sessionsFile(), leftover));
+    // A copy of the log a launch kept while another program still wrote to it, and a damaged file set aside.
+    const QString kept = AppPaths::supportDir() + QStringLiteral("/.sessions.jsonl.replaced-0-0F1E2D3C");
+    ASSERT_TRUE(QFile::copy(AppPaths::sessionsFile(), kept));
+    const QString setAside = AppPaths::keptNotesFile() + QStringLiteral(".unreadable-20260302T101500Z");
+    ASSERT_TRUE(QFile::copy(AppPaths::sessionsFile(), setAside));
 
     EXPECT_EQ(model.eraseEverything(), std::nullopt);
 
@@ -558,6 +563,8 @@ TEST(AppModel, EraseRemovesEveryDataFileAndEveryPreference)
     for (const QString& file : AppPaths::allDataFiles())
         EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
     EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(setAside));
     EXPECT_TRUE(rig.logged().isEmpty());
     EXPECT_EQ(model.skills(), Skill::defaults());
     EXPECT_EQ(model.selectedSkillId(), building);

@@ -651,6 +651,54 @@ TEST(AppPaths, LeftoverTemporaryFilesAreOnlyThoseOfTheProtectedWrite)
     EXPECT_TRUE(AppPaths::leftoverTemporaryFiles().isEmpty());
 }
 
+// What erase takes beside the data files: every other file of ours (a temporary file a crash left, a data file set
+// aside as unreadable, a hidden copy of the log), and nothing by a like name that is not ours or not a file.
+TEST(AppPaths, EraseTakesEveryOtherFileOfOursBesideTheDataFiles)
+{
+    const QString folder = AppPaths::supportDir() + QLatin1Char('/');
+    const struct {
+        QString name;
+        bool isOurs;
+    } cases[] = {
+        { u".skills.json.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp"_s, true },
+        { u"kept-notes.json.unreadable-20260302T101500Z"_s, true },
+        { u"kept-notes.json.unreadable-20260302T101500Z-2"_s, true },
+        { u"skills.json.unreadable-20260302T101500Z"_s, true },
+        { u"auto-rules.json.unreadable-20260302T101500Z"_s, true },
+        { u"orphaned-session-6a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.json.unreadable-20260302T101500Z"_s, true },
+        { u".sessions.jsonl.replaced-12-0F1E2D3C"_s, true },
+        { u".sessions.jsonl.replaced-12+40@900-0F1E2D3C"_s, true },
+        // Names no set-aside and no copy makes.
+        { u"notes.txt.unreadable-20260302T101500Z"_s, false },
+        { u"kept-notes.json.unreadable-yesterday"_s, false },
+        { u"kept-notes.json.unreadable-20260302T101500Z.bak"_s, false },
+        { u".sessions.jsonl.replaced-x-0F1E2D3C"_s, false },
+    };
+    for (const auto& c : cases)
+        writeFile(folder + c.name, "x", 0600);
+    // A folder, a link and (as root) another user's file by names of ours are not ours.
+    const QString folderByOurName = folder + u"skills.json.unreadable-20260302T101501Z"_s;
+    QDir().mkpath(folderByOurName);
+    writeFile(folder + u"elsewhere"_s, "kept", 0600);
+    const QString link = folder + u".sessions.jsonl.replaced-0-LINK"_s;
+    ASSERT_TRUE(QFile::link(folder + u"elsewhere"_s, link));
+    const QString othersFile = folder + u"kept-notes.json.unreadable-20260302T101502Z"_s;
+    if (::geteuid() == 0) {
+        writeFile(othersFile, "theirs", 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(othersFile).constData(), 65534, 65534), 0);
+    }
+
+    EXPECT_TRUE(AppPaths::removeFilesMadeBeside().isEmpty());
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + c.name), !c.isOurs) << qPrintable(c.name);
+    EXPECT_TRUE(QFileInfo(folderByOurName).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentsOf(folder + u"elsewhere"_s), "kept");
+    if (::geteuid() == 0)
+        EXPECT_TRUE(QFileInfo::exists(othersFile));
+    QDir(AppPaths::supportDir()).removeRecursively();
+}
+
 TEST(AppPaths, PermissionPassTightensWhatExistsAndDropsTheSyncQueue)
 {
     const QString folder = AppPaths::supportDir();
