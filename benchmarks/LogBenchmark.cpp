@@ -1,7 +1,7 @@
 // The session log and the history the tracker holds: a cold read measured beside reading and splitting the
 // same bytes, warm reads, an append beside appending and syncing the bare line, a stop with the stop card's figures,
-// the heap the history holds, and a note edit beside copying the log. Every figure must stay linear in the number of
-// sessions.
+// the heap the history holds, a note edit beside copying the log, and a launch that carries over a copy of the log
+// another program held. Every figure must stay linear in the number of sessions.
 
 #include "WidgetApplication.h"
 #include "tracking/AppSettings.h"
@@ -9,12 +9,14 @@
 #include "tracking/SessionLineReader.h"
 #include "tracking/Totals.h"
 #include "tracking/SkillCatalogue.h"
+#include "tracking/SessionLog.h"
 #include "tracking/TrackerCore.h"
 #include "support/GeneratedLog.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 #include <QTimeZone>
@@ -427,6 +429,61 @@ void BM_LogCopiedAndSynced(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// A launch after a kill while another program held a copy of the log: the log of so many sessions, and beside it the
+// copy with as many lines again that the log does not hold yet, which the launch carries over. The copy's hidden name
+// tells how far it was carried.
+bool writeLogAndCopy(benchmark::State& state)
+{
+    if (!writeBenchmarkLog(state))
+        return false;
+    static QHash<qsizetype, QByteArray> others;
+    const qsizetype count = state.range(0);
+    if (!others.contains(count))
+        others.insert(count, bench::generatedHistoryLog(count));
+    const QByteArray& log = cachedLog(count);
+    QFile copy(QFileInfo(AppPaths::sessionsFile()).absolutePath()
+        + QStringLiteral("/.sessions.jsonl.replaced-%1-6F0C1E2A-1B2C-4D3E-8F4A-5B6C7D8E9F00").arg(log.size()));
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(log) < 0
+        || copy.write(others.value(count)) < 0) {
+        state.SkipWithError("could not write the copy");
+        return false;
+    }
+    return true;
+}
+
+// The launch's first call of the log with such a copy beside it: the copy's lines carried over and the history read.
+void BM_FirstCallWithACopy(benchmark::State& state)
+{
+    std::unique_ptr<SessionLog> log;
+    for (auto _ : state) {
+        state.PauseTiming();
+        log.reset();
+        if (!writeLogAndCopy(state))
+            return;
+        state.ResumeTiming();
+        log = std::make_unique<SessionLog>();
+        benchmark::DoNotOptimize(log->history().size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// A stop at that launch, as the hot key makes it right after the application came up: how long its append takes.
+void BM_StopAtALaunchWithACopy(benchmark::State& state)
+{
+    std::unique_ptr<Tracker> t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.reset();
+        if (!writeLogAndCopy(state))
+            return;
+        t = std::make_unique<Tracker>();
+        t->tracker.loadHistory();
+        state.ResumeTiming();
+        if (!t->tracker.logManual(QStringLiteral("building"), 1, {}))
+            state.SkipWithError("the append failed");
+    }
+}
+
 } // namespace
 
 #define LOG_SIZES                                                                                                      \
@@ -459,6 +516,13 @@ BENCHMARK(BM_NoteEditAfterOthersAppend)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(BM_FirstCallWithACopy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StopAtALaunchWithACopy)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_HistoryHeap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_AllSessionsAfterOthersAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllSessionsAfterALink)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
