@@ -484,16 +484,17 @@ QByteArray LogCarryOver::nameWith(const QByteArray& name, const KeptState& state
 }
 
 qint64 LogCarryOver::carryPiece(
-    int old, qint64& from, int to, bool toAppends, bool endLast, QByteArray& name, QByteArray& buffer)
+    int old, qint64& from, qint64 upTo, int to, bool toAppends, bool endLast, QByteArray& name, QByteArray& buffer)
 {
     if (buffer.size() < carryPieceBytes)
         buffer.resize(carryPieceBytes);
     struct stat info { };
     if (::fstat(old, &info) != 0)
         return -1;
-    if (info.st_size <= from)
+    const qint64 size = std::min<qint64>(info.st_size, upTo);
+    if (size <= from)
         return 0;
-    const off_t end = static_cast<off_t>(std::min<qint64>(info.st_size, from + mostAtOnce));
+    const off_t end = static_cast<off_t>(std::min<qint64>(size, from + mostAtOnce));
     off_t feed = -1;
     if (!lastLineFeed(old, static_cast<off_t>(from), end, buffer, feed))
         return -1;
@@ -543,8 +544,13 @@ LogCarryOver::Carried LogCarryOver::carryLines(
     int old, qint64& from, const QString& file, bool endLast, QByteArray& name)
 {
     Carried carried;
+    // What is there now, not what a writer that never pauses adds while it is carried.
     struct stat info { };
-    if (::fstat(old, &info) == 0 && info.st_size <= from)
+    if (::fstat(old, &info) != 0) {
+        carried.error = FileError::fromErrno(errno, file);
+        return carried;
+    }
+    if (info.st_size <= from)
         return carried;
     const int log = openToAppend(file, carried.error);
     if (log < 0) {
@@ -554,7 +560,7 @@ LogCarryOver::Carried LogCarryOver::carryLines(
     }
     QByteArray buffer;
     for (;;) {
-        const qint64 took = carryPiece(old, from, log, true, endLast, name, buffer);
+        const qint64 took = carryPiece(old, from, info.st_size, log, true, endLast, name, buffer);
         if (took < 0) {
             carried.error = FileError::fromErrno(errno, file);
             qCWarning(lcTracking, "Could not carry over to %s: %s", qUtf8Printable(file),

@@ -77,15 +77,16 @@ public:
     // The name with its field set to `state`.
     static QByteArray nameWith(const QByteArray& name, const KeptState& state);
 
-    // Carries the next whole lines of `old` from `from` (up to 64 MiB of it; its last line too, ended with a line feed,
-    // when `endLast`: its writer is gone) to the end of `to`: as many line feeds as they take are written first
-    // (through the append position where `toAppends`, since others append too, else at its end), `name` is renamed to
-    // say where, the bytes are written over the line feeds (a hole as a hole), flushed, and `name` renamed to the new
-    // offset. So a carry a crash cuts off still ends its line, and one that landed is never made again. `from` and
-    // `name` move on. The bytes of `old` carried (0: no whole line yet), or -1 with errno set.
+    // Carries the next whole lines of `old` from `from` (up to 64 MiB of it, and not past `upTo`; its last line too,
+    // ended with a line feed, when `endLast`: its writer is gone) to the end of `to`: as many line feeds as they take
+    // are written first (through the append position where `toAppends`, since others append too, else at its end),
+    // `name` is renamed to say where, the bytes are written over the line feeds (a hole as a hole), flushed, and `name`
+    // renamed to the new offset. So a carry a crash cuts off still ends its line, and one that landed is never made
+    // again. `from` and `name` move on. The bytes of `old` carried (0: no whole line yet), or -1 with errno set.
     static qint64 carryPiece(
-        int old, qint64& from, int to, bool toAppends, bool endLast, QByteArray& name, QByteArray& buffer);
-    // The same to the end of the log at `file` (opened as an append opens it) until nothing is left to carry.
+        int old, qint64& from, qint64 upTo, int to, bool toAppends, bool endLast, QByteArray& name, QByteArray& buffer);
+    // The same to the end of the log at `file` (opened as an append opens it) until what `old` held at the call is
+    // carried.
     struct Carried {
         qint64 bytes = 0;
         std::optional<FileError> error;

@@ -486,10 +486,16 @@ LogRewrite::Committed LogRewrite::commit()
             m_carried.error = more.error;
             return !more.error;
         }
-        // Whole lines, each carry made durable and its offset kept by the old file's name before the next.
+        // Whole lines, each carry made durable and its offset kept by the old file's name before the next; what the
+        // old file holds now, not what a writer that never pauses adds meanwhile.
+        struct stat now { };
+        if (::fstat(m_old, &now) != 0) {
+            m_carried.error = FileError::fromErrno(errno, m_file);
+            return false;
+        }
         for (;;) {
             const qint64 took
-                = LogCarryOver::carryPiece(m_old, m_copiedUpTo, m_new, false, false, m_keptName, m_buffer);
+                = LogCarryOver::carryPiece(m_old, m_copiedUpTo, now.st_size, m_new, false, false, m_keptName, m_buffer);
             if (took < 0) {
                 m_carried.error = FileError::fromErrno(errno, m_file);
                 return false;
