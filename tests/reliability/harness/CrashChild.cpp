@@ -6,7 +6,9 @@
 // prints each broken promise and exits 1 when there is one. "campaign <journal> <launch> <last>" is one launch of a
 // series: it answers the interrupted sessions it is offered by a fixed rota (keep, discard, leave unanswered), then
 // runs a session until it is killed; the last launch answers every one. "edits <journal>" edits three notes of a log
-// another program appends to meanwhile; "launch" is the next launch's first read of the log.
+// another program appends to meanwhile; "launch" is the next launch's first read of the log. "follow <milliseconds>
+// quit|crash" edits a note while another program holds the log and follows that program's copy for a while, then quits
+// or ends as a crash would; "erase" is a launch that erases everything.
 #include "automode/AutoRulesFile.h"
 #include "automode/AutoSkillMonitor.h"
 #include "tracking/AppSettings.h"
@@ -20,12 +22,14 @@
 #include "tracking/TrackerCore.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QSet>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -347,6 +351,65 @@ int edits(const QString& journalPath)
     std::_Exit(0);
 }
 
+// ---- A copy of the log another program holds, through a whole lifetime
+
+// The application's launch: the copies a crash or a quit left taken and the history read, as the application makes
+// it (off the I/O queue), then the tracker follows what it holds.
+void launchAsTheApplicationDoes(TrackerCore& tracker)
+{
+    tracker.loadHistory();
+    while (!tracker.isHistoryLoaded())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    (void)tracker.allSessions();
+}
+
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// "follow <milliseconds> quit|crash": a launch, one note edit while another program writes to the log, then the
+// tracker left to follow what that program writes for so long; then a quit, or an end as a crash's, with nothing
+// shut down.
+int follow(int milliseconds, bool quits)
+{
+    Process process;
+    TrackerCore& tracker = process.tracker;
+    launchAsTheApplicationDoes(tracker);
+    QUuid edited;
+    for (const Session& session : tracker.allSessions()) {
+        if (session.note() == u"seed 150")
+            edited = session.id();
+    }
+    if (edited.isNull())
+        return 9;
+    // A tool that renames its own copy over the log again and again may have the edit given up on: it is not made.
+    (void)tracker.updateNote(edited, QStringLiteral("edited"));
+    runFor(milliseconds);
+    if (!quits) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    return 0;
+}
+
+// "erase": a launch, then every data file erased as Settings' erase does it, the tracker's part first.
+int erase()
+{
+    Process process;
+    TrackerCore& tracker = process.tracker;
+    launchAsTheApplicationDoes(tracker);
+    tracker.discardOpenSessionForErase();
+    tracker.drainPendingIO();
+    int failures = 0;
+    for (const QString& file : AppPaths::allDataFiles())
+        failures += AppPaths::removeIfPresent(file).has_value();
+    failures += static_cast<int>(AppPaths::removeFilesMadeBeside().size());
+    return failures == 0 ? 0 : 4;
+}
+
 // ---- The fresh process after the crash
 
 struct Step {
@@ -643,14 +706,18 @@ int main(int argc, char** argv)
     if (mode == u"launch") {
         // The next launch's first read of the log, and nothing else.
         Process process;
-        (void)process.tracker.allSessions();
+        launchAsTheApplicationDoes(process.tracker);
         return 0;
     }
+    if (mode == u"follow")
+        return follow(arguments.value(2).toInt(), arguments.value(3) == u"quit");
+    if (mode == u"erase")
+        return erase();
     if (mode == u"campaign")
         return campaign(arguments.value(2), arguments.value(3).toInt(), arguments.value(4) == u"last");
     std::fprintf(stderr,
         "usage: %s seed | run <journal> | verify <journal> | edits <journal> | launch | campaign <journal> <launch> "
-        "[last]\n",
+        "[last] | follow <milliseconds> quit|crash | erase\n",
         argv[0]);
     return 2;
 }
