@@ -1496,6 +1496,30 @@ TEST(SessionLog, ALaunchAfterAKillTakesWhatAHeldCopyGainedOnce)
     EXPECT_TRUE(keptNames().isEmpty());
 }
 
+// A launch with a long copy beside a long log (a logger held it through a kill): a stop right after the launch does
+// not wait for the copy's lines to be taken (that runs beside the first read, off the queue a stop waits on), and the
+// history then holds every line once.
+TEST(SessionLog, AStopRightAfterALaunchDoesNotWaitForACopyToBeTaken)
+{
+    using namespace std::chrono_literals;
+    constexpr int sessions = 20000;
+    const QByteArray logged = theirLines(0, sessions);
+    writeLog(logged);
+    {
+        QFile copy(QFileInfo(logPath()).absolutePath() + u"/.sessions.jsonl.replaced-%1-6F0C1E2A"_s.arg(logged.size()));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        const QByteArray bytes = logged + theirLines(sessions, sessions);
+        ASSERT_EQ(copy.write(bytes), bytes.size());
+    }
+    LogFixture f;
+    f.tracker.loadHistory();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(f.tracker.logManual(u"building"_s, 30, {}));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << "the stop waited for the copy";
+    EXPECT_EQ(f.tracker.allSessions().size(), 2 * sessions + 1);
+    EXPECT_TRUE(keptNames().isEmpty());
+}
+
 // A hole in the log (a stretch never written) stays a hole through a rewrite, whichever way the rewrite goes.
 TEST(SessionLog, AHoleInTheLogStaysAHole)
 {
