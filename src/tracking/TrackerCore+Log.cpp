@@ -323,6 +323,9 @@ void TrackerCore::followReplacedLog()
 
 void TrackerCore::carryReplacedSoon()
 {
+    // One that waits to begin takes these bytes too; one under way may have read before them.
+    if (m_carry == Carry::waiting)
+        return;
     if (m_carry != Carry::idle) {
         m_carry = Carry::again;
         return;

@@ -311,7 +311,8 @@ private:
     void markerWriteFinished(const std::optional<FileError>& error);
     // `sessionsChanged` on a later turn of the main loop, leaving `notesChanges` as it is.
     void queueSessionsChanged();
-    // Counts a change that took in only another program's lines (a rewrite found them), and announces it.
+    // Counts a change that took in only another program's lines (a rewrite found them, or a carry brought them from a
+    // copy of the log another program holds), and announces it.
     void notifyOthersAppended();
     // The storage error shown is a failed marker write's, which the next marker write that works takes away.
     bool m_storageErrorIsMarkers = false;
