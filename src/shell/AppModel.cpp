@@ -320,6 +320,8 @@ std::optional<QString> AppModel::eraseEverything()
     m_stopNotesOnTheirWay.clear();
     m_mayHaveKeptNotesFile = false;
     m_keptNotesFileInTheWay = false;
+    // The panel's rows of kept notes go with them, and a note kept after the erase is news again.
+    announceKeptNotes();
     m_practice.forget();
     m_autoSkill.eraseAllData();
 

@@ -751,6 +751,30 @@ TEST(StopCardWiring, ANoteOnItsWayWhenEverythingIsErasedIsNotKept)
     EXPECT_FALSE(stopCard.rig.noteText());
 }
 
+// A kept note goes with everything else at an erase, from the panel's rows too, and one kept after it is told again.
+TEST(StopCardWiring, AnEraseTakesTheKeptNotesFromThePanel)
+{
+    StopCardRig stopCard;
+    fillLog(16);
+    QSignalSpy announced(stopCard.rig.model.get(), &AppModel::keptNotesChanged);
+    for (const QString& note : { u"Kept before the erase"_s, u"Kept before the erase"_s }) {
+        stopCard.stopAfter(300);
+        QTest::keyClicks(stopCard.field(), note);
+        {
+            const test::NoRoomLeft nearlyFull(roomForKeptNotes);
+            stopCard.card.closeSavingNote();
+            stopCard.settle();
+        }
+        ASSERT_EQ(stopCard.rig.model->keptNotes().size(), 1);
+        const qsizetype told = announced.size();
+        (void)stopCard.rig.model->eraseEverything();
+        stopCard.settle();
+        EXPECT_TRUE(stopCard.rig.model->keptNotes().isEmpty());
+        EXPECT_EQ(announced.size(), told + 1) << "the panel's rows go with the erase";
+        fillLog(16);
+    }
+}
+
 // Kept notes found at launch go in as a closed card's note does: not over a note the session was given elsewhere
 // meanwhile, not into a session gone from the log (both stay kept, shown in the panel with why), and without a word
 // where the note is in already (written just before the end, with the file not yet updated). A file that cannot be
