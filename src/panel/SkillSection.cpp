@@ -160,7 +160,7 @@ void SkillSection::layoutGrid()
         auto edit = [this, skill] { openEditor(skill); };
         std::function<void()> remove;
         if (deletable)
-            remove = [this, id] { invokeAction(m_actions.deleteSkill, id); };
+            remove = [this, id] { deleteSkill(id); };
         if (i == m_chipPool.size()) {
             auto* chip = new SkillChip(skill, false, select, edit, remove, host);
             chip->setObjectName(QStringLiteral("skillChip"));
@@ -258,6 +258,33 @@ QWidget* SkillSection::chipNamedBy(
         chip = find(
             [&key](const SkillChip* shownChip) { return Skill::comparisonKey(shownChip->skill().name()) == key; });
     return chip ? static_cast<QWidget*>(chip) : newSkillChip();
+}
+
+void SkillSection::deleteSkill(const QString& id)
+{
+    // The chip with the keyboard, by the mode it shows and its place: chips are reused in catalogue order, so the
+    // widget itself may show another mode once the deletion is published, or be hidden.
+    const QList<SkillChip*> before = chips();
+    const qsizetype place = before.indexOf(window()->focusWidget());
+    const QString keyboardOn = place >= 0 ? before.at(place)->skill().id() : QString();
+    invokeAction(m_actions.deleteSkill, id);
+    if (place < 0)
+        return;
+    // Left to Qt, a hidden chip with the keyboard hands it to the first control as the panel is active again.
+    if (QWidget* chip = chipAfterDeletion(keyboardOn, place))
+        chip->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* SkillSection::chipAfterDeletion(const QString& keyboardOn, qsizetype place) const
+{
+    const QList<SkillChip*> shown = chips();
+    const auto same = std::find_if(
+        shown.begin(), shown.end(), [&keyboardOn](const SkillChip* chip) { return chip->skill().id() == keyboardOn; });
+    if (same != shown.end())
+        return *same;
+    if (!shown.isEmpty())
+        return shown.at(std::min(place, shown.size() - 1));
+    return newSkillChip();
 }
 
 void SkillSection::nameEdited(const QString& text)

@@ -68,6 +68,10 @@ private:
     // one whose name it took; else, for a new mode, "New Mode" again.
     QWidget* chipNamedBy(
         const std::optional<QString>& editingId, const QString& name, const QList<Skill>& before) const;
+    // Deletes through the actions. The keyboard, when a chip had it, stays with its mode; when that mode was the one
+    // deleted, it goes to the chip that took its place, else the one before it, else "New Mode".
+    void deleteSkill(const QString& id);
+    QWidget* chipAfterDeletion(const QString& keyboardOn, qsizetype place) const;
     void layoutGrid();
     void refreshSelection();
     void showEditorState();

@@ -56,6 +56,7 @@ struct FakeModel {
     // The catalogue, published as the model publishes it: at once, inside the request that changed it.
     QList<Skill> skills;
     std::function<void(const QList<Skill>&)> publishSkills = [](const QList<Skill>&) {};
+    bool refuseDeletes = false;
 
     FakeModel()
     {
@@ -128,6 +129,14 @@ struct FakeModel {
             }
             publishSkills(skills);
             return CommandCenterActions::SkillEdit::done;
+        };
+        // Refused where a test says so, as the model refuses a deletion it could not save.
+        a.deleteSkill = [this](const QString& id) {
+            calls << QStringLiteral("delete ") + id;
+            if (refuseDeletes)
+                return;
+            skills.removeIf([&id](const Skill& skill) { return skill.id() == id; });
+            publishSkills(skills);
         };
         a.openDashboard = [this] { opened(QStringLiteral("dashboard")); };
         a.openWrapped = [this](std::optional<WrappedPeriod> period) {
@@ -601,6 +610,77 @@ TEST_F(CommandCenterKeyboardTest, AnEditByKeysLeavesTheKeyboardOnItsMode)
         EXPECT_EQ(focused().toStdString(), c.keyboardOn.toStdString());
         if (auto* chip = qobject_cast<SkillChip*>(QApplication::focusWidget())) {
             const QColor ring = chip->grab().toImage().pixelColor(1, chip->height() / 2);
+            EXPECT_GT(ring.blue() - ring.red(), 60) << "the chip is drawn with the ring";
+        }
+        controller->hide();
+        model.calls.clear();
+    }
+}
+
+// A mode deleted by keys (its menu by Shift+F10, "Delete …" by Up, Return) leaves the keyboard, and its ring, where
+// the deleted chip stood: on the chip that took its place, else the one before it; a deletion the model refused
+// leaves it on the chip. The last chip's deletion sent the keyboard to the first control. A mode deleted from a menu
+// opened by the pointer leaves the keyboard with the mode that had it, and focuses none where none had it.
+TEST_F(CommandCenterKeyboardTest, AModeDeletedByKeysLeavesTheKeyboardWhereItsChipStood)
+{
+    ContextMenuKey contextMenuKey;
+    QCoreApplication::instance()->installEventFilter(&contextMenuKey);
+    struct Case {
+        const char* name;
+        int skillCount;
+        QString deleted;
+        QString keyboardOn; // before the deletion, by the pointer; by keys, the deleted chip has it
+        QString keyboardAfter;
+        bool refused = false;
+    };
+    const QString byKeys;
+    const Case cases[] = {
+        { "the first", 3, QStringLiteral("Writing"), byKeys, QStringLiteral("skill Design") },
+        { "one in the middle", 3, QStringLiteral("Design"), byKeys, QStringLiteral("skill Ops") },
+        { "the last, New Mode after it", 3, QStringLiteral("Ops"), byKeys, QStringLiteral("skill Design") },
+        { "the last of eight, no New Mode", 8, QStringLiteral("s7"), byKeys, QStringLiteral("skill s6") },
+        { "one of two", 2, QStringLiteral("Design"), byKeys, QStringLiteral("skill Writing") },
+        { "refused", 3, QStringLiteral("Design"), byKeys, QStringLiteral("skill Design"), true },
+        { "by the pointer, the keyboard on a later mode", 3, QStringLiteral("Writing"), QStringLiteral("Ops"),
+            QStringLiteral("skill Ops") },
+        { "by the pointer, the keyboard nowhere", 3, QStringLiteral("Ops"), QStringLiteral("none"),
+            QStringLiteral("the panel") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Skill> skills = startingSkills();
+        for (int i = int(skills.size()); i < c.skillCount; ++i)
+            skills.append(Skill(QStringLiteral("s%1").arg(i), QStringLiteral("s%1").arg(i), 0x64D2FF));
+        model.publishSkills(model.skills = skills.mid(0, c.skillCount));
+        model.refuseDeletes = c.refused;
+        showActive();
+        SkillChip* doomed = chip(c.deleted);
+        ASSERT_NE(doomed, nullptr);
+        const QString doomedId = doomed->skill().id();
+        if (c.keyboardOn.isEmpty()) {
+            doomed->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            if (SkillChip* focusedFirst = chip(c.keyboardOn))
+                focusedFirst->setFocus(Qt::TabFocusReason);
+            const QPoint middle = doomed->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, middle, doomed->mapToGlobal(middle));
+            QCoreApplication::sendEvent(doomed, &event);
+        }
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_Up); // round to the last item, the delete
+        ASSERT_NE(menu->activeAction(), nullptr);
+        ASSERT_EQ(menu->activeAction()->text(), QStringLiteral("Delete ") + c.deleted);
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_EQ(model.calls.last(), QStringLiteral("delete ") + doomedId);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        // Where the window keeps the keyboard is where it goes back as the window manager activates the panel again.
+        EXPECT_EQ(QApplication::focusWidget() == panel() ? "the panel" : focused().toStdString(),
+            c.keyboardAfter.toStdString());
+        EXPECT_EQ(panel()->focusWidget(), QApplication::focusWidget());
+        if (auto* focusedChip = qobject_cast<SkillChip*>(QApplication::focusWidget())) {
+            const QColor ring = focusedChip->grab().toImage().pixelColor(1, focusedChip->height() / 2);
             EXPECT_GT(ring.blue() - ring.red(), 60) << "the chip is drawn with the ring";
         }
         controller->hide();
