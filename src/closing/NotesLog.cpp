@@ -2,6 +2,7 @@
 
 #include "platform/FreedMemory.h"
 #include "tracking/DashFormat.h"
+#include "tracking/LocaleCalendar.h"
 
 #include <QHash>
 #include <QSet>
@@ -906,8 +907,9 @@ QString dayLabel(QDate date, const QDateTime& now, const QTimeZone& zone, const 
         return QStringLiteral("Today");
     if (date == today.addDays(-1))
         return QStringLiteral("Yesterday");
-    return locale.toString(
-        date, date.year() == today.year() ? QStringLiteral("ddd, MMM d") : QStringLiteral("MMM d, yyyy"));
+    if (date.year() != today.year())
+        return LocaleCalendar::dateWithYear(locale, date);
+    return locale.toString(date, QStringLiteral("ddd, MMM d"));
 }
 
 std::optional<QString> noteToWrite(const QString& draft, const QString& storedNote)

@@ -276,8 +276,8 @@ struct Overview {
 Overview overview(
     std::span<const Session> sessions, const QList<Skill>& catalogue, DurationStyle style, qsizetype firstCount);
 
-// "Today", "Yesterday", else the day as "ddd, MMM d" in the locale, with the year ("MMM d, yyyy") when it is not
-// this year's.
+// "Today", "Yesterday", else the day as "ddd, MMM d" in the locale, with the year ("MMM d, yyyy", see
+// `LocaleCalendar::dateWithYear`) when it is not this year's.
 QString dayLabel(QDate date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale);
 
 // What a commit writes: the trimmed draft, or none when it equals the note already stored.

@@ -42,10 +42,10 @@ QString sessionGroupEndText(const QDateTime& endedAt, int currentYear, const QLo
     // One fixed pattern for every row; the month's abbreviation is the locale's. A run of another year says which,
     // so that last December never reads as this one.
     static const QString pattern = QStringLiteral("MMM d");
-    static const QString withYear = QStringLiteral("MMM d, yyyy");
     const QDateTime local = endedAt.toLocalTime();
-    return locale.toString(local.date(), local.date().year() == currentYear ? pattern : withYear)
-        + LocaleCalendar::datePartSeparator(locale) + locale.toString(local.time(), QStringLiteral("HH:mm"));
+    const QString date = local.date().year() == currentYear ? locale.toString(local.date(), pattern)
+                                                            : LocaleCalendar::dateWithYear(locale, local.date());
+    return date + LocaleCalendar::datePartSeparator(locale) + locale.toString(local.time(), QStringLiteral("HH:mm"));
 }
 
 QString recentSessionsSummary(qsizetype totalCount, qint64 totalSeconds, DurationStyle style)

@@ -213,12 +213,27 @@ QString LocaleCalendar::hourPattern(const QString& timePattern)
     return pattern.trimmed();
 }
 
-QString LocaleCalendar::datePartSeparator(const QLocale& locale)
+namespace {
+
+// Arabic-Indic digits (Arabic) or Eastern Arabic-Indic ones (Persian, Urdu, Pashto): a zero that is a dot and a
+// thousands separator that is a comma.
+bool writesArabicIndicDigits(const QLocale& locale)
 {
     const QString zero = locale.zeroDigit();
-    if (zero == QStringLiteral("\u0660") || zero == QStringLiteral("\u06F0"))
-        return QStringLiteral("\u060C ");
-    return QStringLiteral(" \u00B7 ");
+    return zero == QStringLiteral("\u0660") || zero == QStringLiteral("\u06F0");
+}
+
+} // namespace
+
+QString LocaleCalendar::datePartSeparator(const QLocale& locale)
+{
+    return writesArabicIndicDigits(locale) ? QStringLiteral("\u060C ") : QStringLiteral(" \u00B7 ");
+}
+
+QString LocaleCalendar::dateWithYear(const QLocale& locale, QDate date)
+{
+    const QString comma = writesArabicIndicDigits(locale) ? QStringLiteral("\u060C ") : QStringLiteral(", ");
+    return locale.toString(date, QStringLiteral("MMM d'") + comma + QStringLiteral("'yyyy"));
 }
 
 // ---- LocalTimeReader

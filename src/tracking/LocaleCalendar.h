@@ -74,6 +74,10 @@ public:
     // but "، " (the Arabic comma) where the locale writes its digits in Arabic-Indic or Eastern Arabic-Indic, whose
     // zero is a dot the middle dot reads as.
     static QString datePartSeparator(const QLocale& locale);
+    // A date with its year, as the application writes one of another year: "Mar 10, 2026"; but with the Arabic comma
+    // between the day and the year where the locale's digits are Arabic-Indic or Eastern Arabic-Indic, whose own
+    // thousands separator the ASCII comma looks like.
+    static QString dateWithYear(const QLocale& locale, QDate date);
 
 private:
     QDate firstWeekStart(int year) const;

@@ -7,6 +7,7 @@
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
 #include "tracking/DashFormat.h"
+#include "tracking/LocaleCalendar.h"
 #include "kit/Entrance.h"
 
 #include <QAbstractButton>
@@ -87,7 +88,7 @@ bool RhythmTile::event(QEvent* event)
 
 QString RhythmTile::toolTipFor(const GridDay& day, DurationStyle style, const QLocale& locale)
 {
-    QString text = locale.toString(day.date, QStringLiteral("MMM d, yyyy"));
+    QString text = LocaleCalendar::dateWithYear(locale, day.date);
     if (day.hours > 0 && !day.isFuture)
         text += LocaleCalendar::datePartSeparator(locale) + DashFormat::inlineHours(day.hours, style);
     return text;

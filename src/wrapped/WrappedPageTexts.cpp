@@ -3,6 +3,7 @@
 #include "recap/WrappedStats.h"
 #include "platform/Vocabulary.h"
 #include "tracking/DashFormat.h"
+#include "tracking/LocaleCalendar.h"
 
 #include <QLocale>
 
@@ -149,7 +150,7 @@ QString shortDay(const QDate& date)
 
 QString yearDay(const QDate& date)
 {
-    return QLocale().toString(date, QStringLiteral("MMM d, yyyy"));
+    return LocaleCalendar::dateWithYear(QLocale(), date);
 }
 
 QString pageDay(const QDate& date, WrappedPeriod period)

@@ -485,6 +485,9 @@ TEST(NotesLog, DayLabels)
     const QDateTime march = berlinTime(2026, 3, 4, 12);
     EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, notesZone, english), u"Mon, Mar 2"_s);
     EXPECT_EQ(NotesLog::dayLabel(QDate(2026, 3, 2), march, notesZone, QLocale(QLocale::German)), u"Mo., M\u00E4rz 2"_s);
+    // Another year's day in Arabic-Indic digits: the Arabic comma before the year, not one like their thousands mark.
+    EXPECT_EQ(NotesLog::dayLabel(QDate(2025, 12, 30), march, notesZone, QLocale(u"ar_EG"_s)),
+        QString::fromUtf16(u"\u062F\u064A\u0633\u0645\u0628\u0631 \u0663\u0660\u060C \u0662\u0660\u0662\u0665"));
     // Today is the day in the zone given: at 00:30 in Berlin it is still yesterday in UTC.
     EXPECT_EQ(NotesLog::dayLabel(QDate(2025, 12, 31), atNow, QTimeZone::utc(), english), u"Today"_s);
 }

@@ -66,7 +66,8 @@ TEST(RecentSessionsCard, EndTimeIsShortMonthDayAndTwentyFourHourTimeWithTheYearO
 }
 
 // In a locale whose zero is a dot (Arabic-Indic digits) the date and the time are kept apart by the Arabic comma: a
-// middle dot between them read as one more zero. Elsewhere, Arabic with Latin digits too, the middle dot stays.
+// middle dot between them read as one more zero. So are the day and the year of another year's date: the ASCII comma
+// there looked like the digits' thousands separator. Elsewhere, Arabic with Latin digits too, the middle dot stays.
 TEST(RecentSessionsCard, TheEndTimesSeparatorCannotBeReadAsAZero)
 {
     struct Case {
@@ -80,7 +81,7 @@ TEST(RecentSessionsCard, TheEndTimesSeparatorCannotBeReadAsAZero)
         { "fa_IR", QDateTime(QDate(2026, 3, 3), QTime(9, 5)),
             u"\u0645\u0627\u0631\u0633 \u06F3\u060C \u06F0\u06F9:\u06F0\u06F5" },
         { "ar_EG", QDateTime(QDate(2025, 12, 27), QTime(7, 14)),
-            u"\u062F\u064A\u0633\u0645\u0628\u0631 \u0662\u0667, \u0662\u0660\u0662\u0665\u060C "
+            u"\u062F\u064A\u0633\u0645\u0628\u0631 \u0662\u0667\u060C \u0662\u0660\u0662\u0665\u060C "
             u"\u0660\u0667:\u0661\u0664" },
         { "ar_MA", QDateTime(QDate(2026, 3, 3), QTime(9, 5)), u"\u0645\u0627\u0631\u0633 3 \u00B7 09:05" },
         { "de_DE", QDateTime(QDate(2026, 3, 3), QTime(9, 5)), u"M\u00E4rz 3 \u00B7 09:05" },

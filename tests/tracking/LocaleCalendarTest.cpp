@@ -67,6 +67,34 @@ TEST(LocaleCalendar, DatePartsAreSeparatedByWhatCannotBeReadAsADigit)
     }
 }
 
+// A date of another year keeps its day and year apart by a comma, the Arabic one where the locale's digits are
+// Arabic-Indic or Eastern Arabic-Indic: their thousands separator is a comma too, and "١٠, ٢٠٢٦" read as one number.
+// Arabic or Urdu written with Latin digits, and other digits, keep the ASCII comma.
+TEST(LocaleCalendar, ADatesYearIsSetOffByACommaThatCannotBeReadAsPartOfANumber)
+{
+    const struct {
+        const char* locale;
+        const char16_t* date;
+    } rows[] = {
+        { "en_US", u"Mar 10, 2026" },
+        { "de_DE", u"M\u00E4rz 10, 2026" },
+        { "ar_MA", u"\u0645\u0627\u0631\u0633 10, 2026" },
+        { "ur_PK", u"\u0645\u0627\u0631\u0686 10, 2026" },
+        { "bn_BD", u"\u09AE\u09BE\u09B0\u09CD\u099A \u09E7\u09E6, \u09E8\u09E6\u09E8\u09EC" },
+        { "ar_EG", u"\u0645\u0627\u0631\u0633 \u0661\u0660\u060C \u0662\u0660\u0662\u0666" },
+        { "ar_SA", u"\u0645\u0627\u0631\u0633 \u0661\u0660\u060C \u0662\u0660\u0662\u0666" },
+        { "ckb_IQ", u"\u0626\u0627\u0632\u0627\u0631 \u0661\u0660\u060C \u0662\u0660\u0662\u0666" },
+        { "fa_IR", u"\u0645\u0627\u0631\u0633 \u06F1\u06F0\u060C \u06F2\u06F0\u06F2\u06F6" },
+        { "ur_IN", u"\u0645\u0627\u0631\u0686 \u06F1\u06F0\u060C \u06F2\u06F0\u06F2\u06F6" },
+        { "ps_AF", u"\u0645\u0627\u0631\u0686 \u06F1\u06F0\u060C \u06F2\u06F0\u06F2\u06F6" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.locale);
+        EXPECT_EQ(LocaleCalendar::dateWithYear(QLocale(QString::fromLatin1(row.locale)), QDate(2026, 3, 10)),
+            QString::fromUtf16(row.date));
+    }
+}
+
 TEST(LocaleCalendar, HourPatternDropsMinutesSecondsAndTheirSeparators)
 {
     const struct {

@@ -162,10 +162,11 @@ TEST(RhythmMap, TileToolTipsNameTheHoursOfPastDaysOnly)
     EXPECT_EQ(RhythmTile::toolTipFor(day, DurationStyle::natural), QStringLiteral("Mar 9, 2026"));
     QLocale::setDefault(QLocale::system());
 
-    // Where the locale's zero is a dot, the Arabic comma stands between the date and its hours.
+    // Where the locale's zero is a dot, the Arabic comma stands between the date and its hours, and between the day
+    // and the year.
     day.hours = 2;
     EXPECT_EQ(RhythmTile::toolTipFor(day, DurationStyle::natural, QLocale(QStringLiteral("ar_EG"))),
-        QString::fromUtf16(u"\u0645\u0627\u0631\u0633 \u0669, \u0662\u0660\u0662\u0666\u060C 2 h"));
+        QString::fromUtf16(u"\u0645\u0627\u0631\u0633 \u0669\u060C \u0662\u0660\u0662\u0666\u060C 2 h"));
 }
 
 TEST(RhythmYearMap, SplitsAtJulyOrHalfway)

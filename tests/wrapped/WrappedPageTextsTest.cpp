@@ -84,5 +84,9 @@ TEST(WrappedPageTexts, MilestonesHeadlineAndDays)
     EXPECT_EQ(pageDay(day, WrappedPeriod::allTime), QStringLiteral("Mar 9, 2026"));
     EXPECT_EQ(weekdayPageDay(day, WrappedPeriod::week), QStringLiteral("Mon, Mar 9"));
     EXPECT_EQ(weekdayPageDay(day, WrappedPeriod::allTime), QStringLiteral("Mar 9, 2026"));
+    // In Arabic-Indic digits the year is set off by the Arabic comma.
+    QLocale::setDefault(QLocale(QStringLiteral("ar_EG")));
+    EXPECT_EQ(pageDay(day, WrappedPeriod::allTime),
+        QString::fromUtf16(u"\u0645\u0627\u0631\u0633 \u0669\u060C \u0662\u0660\u0662\u0666"));
     QLocale::setDefault(QLocale::system());
 }
