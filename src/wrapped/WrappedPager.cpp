@@ -4,6 +4,8 @@
 #include "kit/DarkUI.h"
 #include "kit/Symbols.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,12 +13,66 @@
 
 namespace forvale {
 
+namespace {
+
+// A chevron as screen readers know it: a button, unavailable while dim, with no press then. Qt's own would go by
+// `isEnabled()`, and a dim chevron that keeps the keyboard stays enabled so that it keeps it.
+class PagerChevronAccessible final : public QAccessibleWidget {
+public:
+    explicit PagerChevronAccessible(PagerChevron* chevron)
+        : QAccessibleWidget(chevron, QAccessible::Button)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!chevron()->isAvailable())
+            state.disabled = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (chevron()->isAvailable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction())
+            QAccessibleWidget::doAction(name);
+        else if (chevron()->isAvailable())
+            chevron()->click();
+    }
+
+private:
+    PagerChevron* chevron() const { return static_cast<PagerChevron*>(widget()); }
+};
+
+QAccessibleInterface* pagerChevronAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(PagerChevron::staticMetaObject.className()))
+        return nullptr;
+    return new PagerChevronAccessible(static_cast<PagerChevron*>(object));
+}
+
+} // namespace
+
 PagerChevron::PagerChevron(QString systemName, bool available, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent)
     , m_systemName(std::move(systemName))
     , m_action(std::move(action))
 {
-    setAvailable(available);
+    // Before anything asks for this chevron's interface: Qt keeps the first one made for a widget.
+    [[maybe_unused]] static const bool accessible = [] {
+        QAccessible::installFactory(pagerChevronAccessible);
+        return true;
+    }();
+    m_available = available;
+    setEnabled(available);
     // The chevrons are the recap's only page controls: Tab reaches them, Space and Return press them.
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(diameter, diameter);
@@ -30,9 +86,18 @@ PagerChevron::PagerChevron(QString systemName, bool available, std::function<voi
 
 void PagerChevron::setAvailable(bool available)
 {
+    const bool changed = available != m_available;
+    const bool wasEnabled = isEnabled();
     m_available = available;
     // Disabled, a control with the keyboard hands it to the next one (also while its window is in the background).
     setEnabled(available || window()->focusWidget() == this);
+    // Qt tells screen readers of a change of enabled; one of the availability alone is ours to tell.
+    if (changed && wasEnabled == isEnabled()) {
+        QAccessible::State unavailable;
+        unavailable.disabled = true;
+        QAccessibleStateChangeEvent event(this, unavailable);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 

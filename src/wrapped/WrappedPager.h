@@ -10,7 +10,8 @@ namespace forvale {
 // A round chevron button of the pager: dim and doing nothing while unavailable (at the first or last page), brighter
 // with a lighter circle under the pointer. One that goes dim with the keyboard on it keeps the keyboard, still
 // doing nothing, until the keyboard moves on; then it is disabled, and Tab passes it by. Handed on at once, the
-// keyboard went to the other chevron, and a user paging by Space went back a page.
+// keyboard went to the other chevron, and a user paging by Space went back a page. Screen readers hear a dim chevron
+// is unavailable, with no press, whether or not it still holds the keyboard.
 class PagerChevron : public QAbstractButton {
     Q_OBJECT
 public:

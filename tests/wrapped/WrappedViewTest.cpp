@@ -24,6 +24,7 @@
 #include "kit/FocusRing.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QCoreApplication>
@@ -1193,6 +1194,63 @@ TEST(WrappedView, AChevronThatGoesDimKeepsTheKeyboard)
         EXPECT_FALSE(view->tabStops().contains(chevron));
         EXPECT_TRUE(view->tabStops().contains(other));
     }
+}
+
+// A dim chevron keeps the keyboard by staying enabled; a screen reader asked about it hears it is unavailable all the
+// same, and is offered no press on it. It heard an enabled button that did nothing.
+TEST(PagerChevron, ADimChevronIsUnavailableToScreenReadersWhileItKeepsTheKeyboard)
+{
+    QWidget window;
+    int turned = 0;
+    auto* pager = new WrappedPager([&turned](int step) { turned += step; }, &window);
+    pager->setGeometry(0, 0, 300, WrappedPager::rowHeight);
+    window.resize(300, WrappedPager::rowHeight);
+    pager->setPosition(3, 1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    PagerChevron* next = pager->next();
+    next->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* chevron = QAccessible::queryAccessibleInterface(next);
+    ASSERT_NE(chevron, nullptr);
+    QAccessibleActionInterface* actions = chevron->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(chevron->role(), QAccessible::Button);
+
+    struct Step {
+        const char* name;
+        int index;
+        bool keyboardOn;
+        bool unavailable;
+    };
+    const Step steps[] = {
+        { "bright", 1, true, false },
+        { "dim with the keyboard", 2, true, true },
+        { "bright again", 1, true, false },
+        { "dim, the keyboard gone on", 2, false, true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!step.keyboardOn)
+            pager->previous()->setFocus(Qt::TabFocusReason);
+        pager->setPosition(3, step.index);
+        ASSERT_EQ(next->hasFocus(), step.keyboardOn);
+        const QAccessible::State state = chevron->state();
+        EXPECT_EQ(bool(state.disabled), step.unavailable);
+        EXPECT_EQ(bool(state.focused), step.keyboardOn);
+        EXPECT_EQ(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), !step.unavailable);
+    }
+
+    // Asked to press it anyway, a dim chevron does nothing; a bright one turns the page.
+    pager->setPosition(3, 1);
+    next->setFocus(Qt::TabFocusReason);
+    pager->setPosition(3, 2);
+    ASSERT_TRUE(next->isEnabled());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(turned, 0);
+    pager->setPosition(3, 1);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(turned, 1);
 }
 
 // With nothing tracked, the page's own button is the one stop besides the segments.
