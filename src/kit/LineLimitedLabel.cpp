@@ -1,8 +1,12 @@
 #include "kit/LineLimitedLabel.h"
 
+#include "kit/ElidedLabel.h"
+#include "kit/TabularText.h"
+
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -15,6 +19,49 @@ namespace {
 int ceilToInt(qreal value)
 {
     return static_cast<int>(std::ceil(value - 1e-6));
+}
+
+// The same cut for text drawn with equal digits. A text layout measures the font's own digits, narrower than the
+// cells `TabularText` draws them in, so a line it filled ran past the width; here each line is measured as drawn and
+// broken where the text allows a break, or inside a word too long for a line of its own.
+QStringList tabularLinesCutTo(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    const auto fits = [&](qsizetype from, qsizetype to) {
+        return TabularText::advance(font, QStringView(text).sliced(from, to - from).trimmed()) <= width;
+    };
+    // Lines start at a character to show: the spaces a line breaks at are not carried over.
+    const auto nextShown = [&text](qsizetype from) {
+        while (from < text.size() && text.at(from).isSpace())
+            ++from;
+        return from;
+    };
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    QStringList lines;
+    qsizetype start = nextShown(0);
+    while (start < text.size()) {
+        if (lines.size() == maxLines - 1) {
+            lines.append(fittedText(font, text.mid(start).trimmed(), width, 0, 0, true));
+            break;
+        }
+        qsizetype end = start;
+        breaks.setPosition(start);
+        for (qsizetype at = breaks.toNextBoundary(); at > start && fits(start, at); at = breaks.toNextBoundary()) {
+            end = at;
+            if (breaks.boundaryReasons() & QTextBoundaryFinder::MandatoryBreak)
+                break;
+        }
+        if (end == start) {
+            characters.setPosition(start);
+            end = characters.toNextBoundary(); // one character at least, however narrow the line
+            for (qsizetype at = characters.toNextBoundary(); at > end && fits(start, at);
+                 at = characters.toNextBoundary())
+                end = at;
+        }
+        lines.append(text.mid(start, end - start).trimmed());
+        start = nextShown(end);
+    }
+    return lines;
 }
 
 } // namespace
@@ -33,10 +80,12 @@ LineLimitedLabel::LineLimitedLabel(
     setAccessibleName(text);
 }
 
-QStringList linesCutTo(const QString& text, const QFont& font, qreal width, int maxLines)
+QStringList linesCutTo(const QString& text, const QFont& font, qreal width, int maxLines, bool tabularDigits)
 {
     width = std::max<qreal>(width, 1);
     maxLines = std::max(1, maxLines);
+    if (tabularDigits)
+        return tabularLinesCutTo(text, font, width, maxLines);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -11,8 +11,9 @@
 namespace forvale {
 
 // `text` wrapped at `width` in `font` and cut to at most `maxLines` lines, the last one ending in an ellipsis when more
-// was left; each line without the spaces it broke at.
-QStringList linesCutTo(const QString& text, const QFont& font, qreal width, int maxLines);
+// was left; each line without the spaces it broke at. With `tabularDigits`, lines are measured as `TabularText` draws
+// them, every digit as wide as the widest.
+QStringList linesCutTo(const QString& text, const QFont& font, qreal width, int maxLines, bool tabularDigits = false);
 
 // Text in one font and colour, wrapped at the widget's width and cut to at most `maxLines` lines (the last one ends
 // in an ellipsis when more was left), always as tall as its lines. Drawn as plain text, so an application's name is

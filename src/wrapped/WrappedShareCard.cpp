@@ -121,8 +121,8 @@ QString WrappedShareCard::heading(WrappedPeriod period)
 QStringList WrappedShareCard::closingLines(const QString& closing)
 {
     // Drawn as it is cut here, line by line: wrapped into a box two lines tall, a longer sentence lost its third line
-    // without a sign that it went on.
-    return linesCutTo(closing, closingLineFont(), columnWidth - 16, 2);
+    // without a sign that it went on. Its figures are drawn with equal digits, so the lines are measured with them.
+    return linesCutTo(closing, closingLineFont(), columnWidth - 16, 2, true);
 }
 
 QList<std::pair<QString, QString>> WrappedShareCard::statColumns(const WrappedStats& stats, DurationStyle style)
@@ -261,8 +261,8 @@ void WrappedShareCard::paint(QPainter& painter, const Content& content)
     painter.setFont(closingFont);
     painter.setPen(DarkUI::white(0.76));
     for (const QString& line : closing) {
-        painter.drawText(QRectF(left + 8, y, columnWidth - 16, lineHeight(closingFont)),
-            Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+        TabularText::draw(painter, QRectF(left + 8, y, columnWidth - 16, lineHeight(closingFont)),
+            Qt::AlignHCenter | Qt::AlignTop, line);
         y += lineHeight(closingFont);
     }
 

@@ -43,8 +43,8 @@ public:
     static QList<QColor> dotColors(const WrappedStats& stats);
     // "YOUR WEEK, IN FULL".
     static QString heading(WrappedPeriod period);
-    // The closing sentence as the poster draws it: wrapped across the column, less its padding, in at most two lines,
-    // the second ending in "…" when more was left (a long skill name).
+    // The closing sentence as the poster draws it, with equal digits: wrapped across the column, less its padding, in
+    // at most two lines, the second ending in "…" when more was left (a long skill name).
     static QStringList closingLines(const QString& closing);
     // The stat boxes: value and label.
     static QList<std::pair<QString, QString>> statColumns(const WrappedStats& stats, DurationStyle style);

@@ -1,4 +1,5 @@
 #include "kit/DarkUI.h"
+#include "kit/LineLimitedLabel.h"
 #include "kit/TabularText.h"
 
 #include "KitTestSupport.h"
@@ -73,4 +74,41 @@ TEST(TabularText, AlignsWithinTheRect)
     EXPECT_NEAR(right, 190, 2);
     const int centred = inkRight(drawn(font, text, Qt::AlignCenter));
     EXPECT_NEAR(centred, 100 + width / 2, 2);
+}
+
+// Cut into lines for equal digits, every line fits as drawn, at the breaks the text allows; a run too long for a line
+// of its own is broken inside, one character a line at the least; only what is left past the last line is lost.
+TEST(TabularText, LinesCutForEqualDigitsFitAsDrawn)
+{
+    const QFont font = DarkUI::font(12, QFont::Medium);
+    const qreal cell = TabularText::digitCell(font);
+    const struct {
+        const char* name;
+        QString text;
+        qreal width;
+        int maxLines;
+        QStringList lines; // when empty: cut at the last line, which ends in "…"
+    } cases[] = {
+        { "breaks between words", QStringLiteral("111 111 111"), 7 * cell, 3,
+            { QStringLiteral("111 111"), QStringLiteral("111") } },
+        { "a run longer than a line", QStringLiteral("1111111111"), 4.5 * cell, 3,
+            { QStringLiteral("1111"), QStringLiteral("1111"), QStringLiteral("11") } },
+        { "narrower than a digit", QStringLiteral("12 3"), cell / 2, 4,
+            { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") } },
+        { "more than the lines allowed", QStringLiteral("111 111 111 111"), 7 * cell, 1, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = linesCutTo(c.text, font, c.width, c.maxLines, true);
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines);
+        } else {
+            ASSERT_EQ(lines.size(), c.maxLines);
+            EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\u2026"))) << lines.last().toStdString();
+        }
+        for (const QString& line : lines) {
+            if (line.size() > 1)
+                EXPECT_LE(TabularText::advance(font, line), c.width) << line.toStdString();
+        }
+    }
 }

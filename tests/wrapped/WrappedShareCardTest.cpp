@@ -19,6 +19,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 using namespace forvale;
 
 namespace {
@@ -213,13 +217,34 @@ TEST(WrappedShareCard, RendersADarkPosterAtTwiceItsSize)
 namespace poster_text_test {
 
 // A poster's closing sentence with `name` as its top skill's name.
-WrappedStats statsLedBy(const QString& name)
+WrappedStats statsLedBy(const QString& name, double hours = 12.5, int sessions = 42)
 {
     WrappedStats stats = fixtureStats();
-    stats.sessionCount = 42;
-    stats.totalHours = 12.5;
+    stats.sessionCount = sessions;
+    stats.totalHours = hours;
     stats.skillHours.first().skill = Skill(QStringLiteral("deep"), name, 0x30D158);
     return stats;
+}
+
+// One text item drawn: where its baseline starts, and what it says.
+struct DrawnText {
+    QPointF at;
+    QString text;
+};
+
+// The texts drawn, gathered into lines: the items drawn one after another on one baseline, joined.
+QStringList drawnLines(const QList<DrawnText>& items)
+{
+    QStringList lines;
+    std::optional<qreal> baseline;
+    for (const DrawnText& item : items) {
+        if (baseline && std::abs(*baseline - item.at.y()) < 0.01)
+            lines.last() += item.text;
+        else
+            lines << item.text;
+        baseline = item.at.y();
+    }
+    return lines;
 }
 
 // Stands in for an image of the exported poster and keeps every text drawn on it, in the order drawn; the rest of
@@ -231,7 +256,7 @@ public:
     {
     }
     QPaintEngine* paintEngine() const override { return &m_engine; }
-    QStringList texts;
+    QList<DrawnText> texts;
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -268,7 +293,10 @@ private:
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
         void drawPolygon(const QPoint*, int, PolygonDrawMode) override { }
         void drawRects(const QRectF*, int) override { }
-        void drawTextItem(const QPointF&, const QTextItem& item) override { m_device.texts << item.text(); }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            m_device.texts.append({ at, item.text() });
+        }
         Type type() const override { return QPaintEngine::User; }
 
     private:
@@ -317,7 +345,7 @@ TEST(WrappedShareCard, TheClosingLineTakesTwoLinesAtMostAndEndsInAnEllipsisWhenC
         const QStringList lines = WrappedShareCard::closingLines(sentence);
         ASSERT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
         for (const QString& line : lines)
-            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), room) << line.toStdString();
+            EXPECT_LE(TabularText::advance(font, line), room) << line.toStdString();
         EXPECT_EQ(lines.last().endsWith(QStringLiteral("…")), c.cut) << lines.last().toStdString();
         QString shown = lines.join(u' ');
         if (c.cut) {
@@ -338,10 +366,61 @@ TEST(WrappedShareCard, TheClosingLineTakesTwoLinesAtMostAndEndsInAnEllipsisWhenC
         WrappedShareCard::paint(painter, content);
     }
     const QStringList lines = WrappedShareCard::closingLines(content.stats.closingLine(DurationStyle::natural));
-    const qsizetype first = drawn.texts.indexOf(lines.first());
-    ASSERT_GE(first, 0) << drawn.texts.join(u'|').toStdString();
-    EXPECT_EQ(drawn.texts.value(first + 1), lines.last());
-    EXPECT_EQ(drawn.texts.value(first + 2), QStringLiteral("YOUR RHYTHM")) << "the next heading, no third line";
+    const QStringList shown = drawnLines(drawn.texts);
+    const qsizetype first = shown.indexOf(lines.first());
+    ASSERT_GE(first, 0) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.value(first + 1), lines.last());
+    EXPECT_EQ(shown.value(first + 2), QStringLiteral("YOUR RHYTHM")) << "the next heading, no third line";
+}
+
+// The closing sentence's figures are drawn with equal digits, as the stat boxes' are: each digit alone, in a cell as
+// wide as the widest digit. Its lines are measured so too, for every length of the top skill's name: measured with
+// the font's own narrower ones, a sentence of ones filled its first line and then ran past the column's padding.
+TEST(WrappedShareCard, TheClosingLinesFiguresTakeEqualRoomAndItsLinesStillFit)
+{
+    using namespace poster_text_test;
+    const QFont font = DarkUI::font(12, QFont::Medium);
+    const qreal room = WrappedShareCard::columnWidth - 16;
+    const qreal cell = TabularText::digitCell(font);
+    ASSERT_LT(QFontMetricsF(font).horizontalAdvance(QLatin1Char('1')), cell - 1) << "a font whose ones are narrow";
+
+    QString name = QStringLiteral("Deep");
+    for (int length = 0; length < 48; ++length, name += length % 5 == 0 ? u' ' : u'w') {
+        const QString sentence = statsLedBy(name, 11 + 11 / 60.0, 111).closingLine(DurationStyle::natural);
+        SCOPED_TRACE(sentence.toStdString());
+        const QStringList lines = WrappedShareCard::closingLines(sentence);
+        ASSERT_FALSE(lines.isEmpty());
+        ASSERT_LE(lines.size(), 2);
+        for (const QString& line : lines)
+            EXPECT_LE(TabularText::advance(font, line), room) << line.toStdString();
+        QString shown = lines.join(u' ');
+        if (shown.endsWith(QStringLiteral("…"))) {
+            shown.chop(1);
+            EXPECT_TRUE(sentence.startsWith(shown.trimmed())) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, sentence);
+        }
+    }
+
+    // Drawn: the ones of "111 sessions" one by one, a cell apart, on the same baseline as the rest of the line.
+    WrappedShareCard::Content content = contentOf(statsLedBy(QStringLiteral("Deep"), 11 + 11 / 60.0, 111));
+    TextRecorder drawn;
+    {
+        QPainter painter(&drawn);
+        WrappedShareCard::paint(painter, content);
+    }
+    const QStringList lines = WrappedShareCard::closingLines(content.stats.closingLine(DurationStyle::natural));
+    ASSERT_EQ(lines.size(), 1);
+    ASSERT_TRUE(lines.first().contains(QStringLiteral(" 111 sessions"))) << lines.first().toStdString();
+    EXPECT_TRUE(drawnLines(drawn.texts).contains(lines.first()));
+    const auto sessions = std::find_if(drawn.texts.cbegin(), drawn.texts.cend(),
+        [](const DrawnText& item) { return item.text.startsWith(QStringLiteral(" sessions")); });
+    ASSERT_NE(sessions, drawn.texts.cend());
+    ASSERT_GE(sessions - drawn.texts.cbegin(), 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ((sessions - i)->text, QStringLiteral("1"));
+    EXPECT_NEAR((sessions - 2)->at.x() - (sessions - 3)->at.x(), cell, 0.01);
+    EXPECT_NEAR((sessions - 1)->at.x() - (sessions - 2)->at.x(), cell, 0.01);
 }
 
 TEST(WrappedShareCard, SavingReplacesAFileOnlyWhenTheWholeImageIsWritten)
