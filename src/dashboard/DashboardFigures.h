@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -21,9 +22,47 @@
 
 namespace forvale {
 
-// Everything the dashboard shows that depends on the history, computed once per read of the history (and again at
-// the next local midnight, when "today" and "this week" move on), so that the per-second refresh of the hour in
-// progress costs the same whatever the history's length.
+// What the dashboard's figures are summed from, as of one moment: the counted seconds of today, this week, all time
+// and each skill, the skills of the newest hour dots, the newest runs and when the sums go stale. Sessions appended
+// at the end of the history (sorted by end) are added to the sums by their own sessions; anything else sums the
+// whole history again. Pure, so it can be made on any thread.
+class DashboardTally {
+public:
+    DashboardTally() = default;
+    // The sums of a whole history as of `now`.
+    static DashboardTally of(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar);
+
+    // Whether the sums made at their moment are what `now` gives them: the same local day and week, the clock not
+    // gone back, and no session dated ahead of the clock counting yet. Never for sums not made.
+    bool holdsAt(const QDateTime& now, const LocaleCalendar& calendar) const;
+    // Adds the sessions of `sessions` past the first `sessionCount()`, which are the ones already summed, as of `now`,
+    // at which the sums must hold.
+    void takeIn(std::span<const Session> sessions, const QDateTime& now);
+
+    // How many sessions the sums were made from.
+    qsizetype sessionCount() const { return m_sessionCount; }
+
+private:
+    friend struct DashboardFigures;
+
+    QDateTime m_now;
+    qint64 m_dayStartMs = 0;
+    qint64 m_weekStartMs = 0;
+    QDate m_day;
+    qint64 m_staleAtMs = 0;
+    qint64 m_todaySeconds = 0;
+    qint64 m_weekSeconds = 0;
+    qint64 m_loggedSeconds = 0;
+    QHash<QString, qint64> m_skillSeconds; // every skill with counted sessions
+    QList<QString> m_newestDots; // the skills of the newest dots the wall shows, oldest first
+    std::optional<QString> m_lastSkillId;
+    QList<SessionGroup> m_recentRuns;
+    qsizetype m_sessionCount = 0;
+};
+
+// Everything the dashboard shows that depends on the history, made from its sums (`DashboardTally`) whenever they or
+// the catalogue or the goal change, so that the per-second refresh of the hour in progress costs the same whatever
+// the history's length.
 struct DashboardFigures {
     // The recent sessions card lists this many runs.
     static constexpr qsizetype recentRunCount = 6;
@@ -50,6 +89,8 @@ struct DashboardFigures {
 
     static DashboardFigures compute(std::span<const Session> sessions, const QDateTime& now,
         const LocaleCalendar& calendar, double goalHours, const QList<Skill>& catalogue);
+    // The same from sums already made: named and coloured after the catalogue, the goal as given.
+    static DashboardFigures of(const DashboardTally& tally, double goalHours, const QList<Skill>& catalogue);
 };
 
 // The three tiles of the top row: today against the daily goal, this week against seven times it, all time against

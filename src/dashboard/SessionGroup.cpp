@@ -2,10 +2,7 @@
 
 namespace forvale {
 
-namespace {
-
-// Whether `next` continues the run that `previous` is the last session of.
-bool continuesRun(const Session& previous, const Session& next)
+bool SessionGroup::continues(const Session& previous, const Session& next)
 {
     if (previous.skillId() != next.skillId() || previous.endedAtMSecs() == Session::noDate
         || next.startedAtMSecs() == Session::noDate)
@@ -13,8 +10,6 @@ bool continuesRun(const Session& previous, const Session& next)
     const qint64 gapMs = next.startedAtMSecs() - previous.endedAtMSecs();
     return gapMs >= 0 && gapMs < SessionGroup::maxGapSeconds * 1000;
 }
-
-} // namespace
 
 QList<SessionGroup> SessionGroup::grouped(const QList<Session>& sessions)
 {
@@ -56,7 +51,7 @@ QList<SessionGroup> SessionGroup::newest(std::span<const Session> sessions, qsiz
             const Session& session = sessions[i];
             run.seconds += session.activeSeconds();
             run.allManual = run.allManual && session.source() == Session::sourceManual;
-            if (i == 0 || !continuesRun(sessions[i - 1], session))
+            if (i == 0 || !continues(sessions[i - 1], session))
                 break;
             --i;
         }

@@ -30,6 +30,8 @@ struct SessionGroup {
     // gap or another skill opens a new run. Callers pass the log sorted by end time, oldest first; given newest
     // first, every gap is negative and every session is a run of its own.
     static QList<SessionGroup> grouped(const QList<Session>& sessions);
+    // Whether `next`, read right after `previous`, goes on with the run `previous` ends.
+    static bool continues(const Session& previous, const Session& next);
     // The last `count` runs that `grouped` gives, newest first, found by walking back from the end: the cost
     // follows the sessions of those runs, not the length of the history.
     static QList<SessionGroup> newest(std::span<const Session> sessions, qsizetype count);
