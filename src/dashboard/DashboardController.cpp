@@ -7,6 +7,7 @@
 #include "tracking/SkillCatalogue.h"
 #include "tracking/TrackerCore.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ DashboardController::DashboardController(Services services, QObject* parent)
     , m_catalogue(services.catalogue)
     , m_selectedSkillId(std::move(services.selectedSkillId))
     , m_calendar(std::move(services.calendar))
+    , m_sumInBackground(std::move(services.sumInBackground))
     , m_boundaryTimer(new QTimer(this))
 {
     // Never early: a check that came before the boundary would only aim again.
@@ -40,8 +42,9 @@ DashboardController::DashboardController(Services services, QObject* parent)
     connect(&m_tracker, &TrackerCore::currentSkillIdChanged, this, &DashboardController::liveChanged);
     connect(&m_tracker, &TrackerCore::storageErrorChanged, this, &DashboardController::warningChanged);
     connect(&m_tracker, &TrackerCore::dataWarningChanged, this, &DashboardController::warningChanged);
-    // A logged, edited or deleted session, and a new duration style, announce themselves this way.
-    connect(&m_tracker, &TrackerCore::sessionsChanged, this, [this] { load(); });
+    // A logged, edited or deleted session, another program's lines, a new day and a new duration style announce
+    // themselves this way.
+    connect(&m_tracker, &TrackerCore::sessionsChanged, this, [this] { (void)followChanges(); });
     connect(&m_settings, &AppSettings::dailyGoalHoursChanged, this, [this] { recompute(); });
     connect(&m_settings, &AppSettings::durationStyleChanged, this, [this] { recompute(); });
     if (!isIdle())
@@ -52,15 +55,85 @@ DashboardController::~DashboardController() = default;
 
 void DashboardController::load()
 {
-    m_sessions = m_tracker.allSessions();
+    m_summing.drop();
+    m_behind = false;
+    const SessionHistory history = m_tracker.allSessions();
+    m_places = m_tracker.placesChanged();
+    m_tally = DashboardTally::of(history.sessions(), m_clock.now(), m_calendar);
     m_loaded = true;
-    recompute();
+    publish();
 }
 
 void DashboardController::recompute()
 {
-    m_figures = DashboardFigures::compute(
-        m_sessions.sessions(), m_clock.now(), m_calendar, m_settings.dailyGoalHours(), m_catalogue.skills());
+    publish();
+}
+
+bool DashboardController::followChanges()
+{
+    if (!m_loaded) {
+        load();
+        return true;
+    }
+    // The sum out is taken in first: this change is read once it is back.
+    if (m_summing.isWaiting()) {
+        m_behind = true;
+        return false;
+    }
+    qsizetype lowest = 0;
+    SessionHistory history = m_tracker.allSessions(m_places, lowest);
+    const quint64 places = m_tracker.placesChanged();
+    const QDateTime now = m_clock.now();
+    const qsizetype summed = m_tally.sessionCount();
+    // Every session summed kept its place: only sessions after them came. The tracker changes a session in its place
+    // only by its note, which no figure shows.
+    if (lowest >= summed && history.size() >= summed && m_tally.holdsAt(now, m_calendar)) {
+        m_places = places;
+        if (history.size() == summed)
+            return false;
+        m_tally.takeIn(history.sessions(), now);
+        publish();
+        return true;
+    }
+    sumAfresh(std::move(history), places, now);
+    // Summed in the call, the figures changed; off the main thread, they change once the sum is back.
+    return !m_summing.isWaiting();
+}
+
+void DashboardController::sumAfresh(SessionHistory history, quint64 places, const QDateTime& now)
+{
+    if (!m_sumInBackground) {
+        m_tally = DashboardTally::of(history.sessions(), now, m_calendar);
+        m_places = places;
+        publish();
+        return;
+    }
+    const LatestResult::Token token = m_summing.start();
+    const QPointer<DashboardController> self(this);
+    m_sumInBackground([self, token, history = std::move(history), now, calendar = m_calendar, places]() mutable {
+        DashboardTally tally = DashboardTally::of(history.sessions(), now, calendar);
+        // Let go of the history at once: the tracker copies a history still held before it changes it in place.
+        history = SessionHistory();
+        LatestResult::backTo(self, [token, tally = std::move(tally), places](DashboardController& controller) {
+            controller.summed(token, tally, places);
+        });
+    });
+}
+
+void DashboardController::summed(LatestResult::Token token, const DashboardTally& tally, quint64 places)
+{
+    if (!m_summing.arrived(token))
+        return;
+    m_tally = tally;
+    m_places = places;
+    publish();
+    if (std::exchange(m_behind, false) || !m_tally.holdsAt(m_clock.now(), m_calendar))
+        (void)followChanges();
+}
+
+void DashboardController::publish()
+{
+    m_figures = DashboardFigures::of(m_tally, m_settings.dailyGoalHours(), m_catalogue.skills());
     aimBoundaryTimer();
     emit figuresChanged();
     emit liveChanged();
@@ -116,8 +189,9 @@ void DashboardController::tick()
 
 void DashboardController::refreshIfStale()
 {
-    if (m_loaded && m_figures.staleAt.isValid() && m_clock.now() >= m_figures.staleAt)
-        recompute();
+    // A sum still out is looked at again once it is back.
+    if (m_loaded && !m_summing.isWaiting() && !m_tally.holdsAt(m_clock.now(), m_calendar))
+        (void)followChanges();
     else if (!m_boundaryTimer->isActive())
         aimBoundaryTimer();
 }
@@ -145,7 +219,8 @@ void DashboardController::trackerStateChanged()
     else if (!m_tickTimer)
         m_tickTimer = scheduleRepeatingTimer(tickInterval, tickTolerance, this, [this] { tick(); });
     // A stopped session is in the log now, a started one may have followed a practice or a recovery.
-    load();
+    if (!followChanges())
+        emit liveChanged();
 }
 
 void DashboardController::aimBoundaryTimer()

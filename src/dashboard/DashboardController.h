@@ -2,6 +2,7 @@
 
 #include "dashboard/DashboardFigures.h"
 #include "dashboard/HourWallCard.h"
+#include "platform/LatestResult.h"
 #include "tracking/DurationStyle.h"
 #include "tracking/LocaleCalendar.h"
 #include "tracking/SessionHistory.h"
@@ -33,12 +34,16 @@ struct DashboardChip {
     friend bool operator==(const DashboardChip&, const DashboardChip&) = default;
 };
 
-// The dashboard's model: keeps the history as last read and the figures computed from it, and says when either
-// or the live part (the hour in progress, the chip) changes. The history is read from the tracker when the window
-// comes on screen (`load`), when the tracker's state changes and on `TrackerCore::sessionsChanged`, never on a tick;
-// the figures are computed again without a read when the catalogue, the daily goal or the duration style change and at
-// the next local midnight, so a window left open overnight shows the new day. While a session runs or is paused, a
-// one-second tick moves the live part only. Main thread only.
+// The dashboard's model: keeps the sums the figures are made from (`DashboardTally`) and says when the figures or the
+// live part (the hour in progress, the chip) change. It holds no history: one still held makes the tracker copy every
+// session before it changes one in place. The window coming on screen (`load`) reads the history and sums it in the
+// call. Every change of the tracker's state and every `TrackerCore::sessionsChanged` reads it again: sessions that
+// came after those summed (a stop, another program's lines) are added by themselves, a note edit adds nothing, and
+// anything else (a session taken in among the others, a deletion, the log read afresh, a new day) is summed whole, off
+// the main thread where the services give a way there, the figures shown staying until that sum is back; a sum
+// started before a later one or before a load changes nothing. The catalogue, the daily goal and the duration style
+// make the figures again from the sums; the next local midnight sums afresh, so a window left open overnight shows the
+// new day. While a session runs or is paused, a one-second tick moves the live part only. Main thread only.
 class DashboardController : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +55,8 @@ public:
         // The skill the next session starts with (the application model's selection).
         std::function<QString()> selectedSkillId;
         LocaleCalendar calendar = {};
+        // Runs a sum of the whole history off the main thread; none sums it in the call.
+        std::function<void(std::function<void()>)> sumInBackground = {};
     };
 
     // A day-boundary check that waits longer than this is cut short and aimed again, so a machine that slept
@@ -59,13 +66,14 @@ public:
     explicit DashboardController(Services services, QObject* parent = nullptr);
     ~DashboardController() override;
 
-    // Reads the history from the tracker and computes the figures again.
+    // Reads the history from the tracker and sums it in the call; a sum still out is dropped.
     void load();
     bool isLoaded() const { return m_loaded; }
-    // Computes the figures again from the history already read.
+    // The figures again from the sums already made, with the catalogue and the daily goal as they are now.
     void recompute();
+    // Whether the figures shown are the history's as last read: no sum of it is still out.
+    bool isSettled() const { return !m_summing.isWaiting(); }
 
-    const SessionHistory& sessions() const { return m_sessions; }
     const DashboardFigures& figures() const { return m_figures; }
     DurationStyle style() const;
     std::array<StatBlockState, 3> statBlocks() const;
@@ -82,8 +90,8 @@ public:
     // What the one-second timer runs while a session runs or is paused.
     void tick();
     bool isTicking() const { return m_tickTimer != nullptr; }
-    // Computes the figures again when they have gone stale (midnight passed, a future-dated session counts now);
-    // what the boundary timer and every tick run.
+    // Sums again when the sums have gone stale (midnight passed, a future-dated session counts now, the clock or
+    // the time zone changed); what the boundary timer and every tick run.
     void refreshIfStale();
     // When the figures go stale next, and whether a timer waits for it.
     QDateTime staleAt() const { return m_figures.staleAt; }
@@ -104,6 +112,12 @@ signals:
 
 private:
     void trackerStateChanged();
+    // Reads the history and takes in what changed since the sums were made; true when the figures changed.
+    bool followChanges();
+    void sumAfresh(SessionHistory history, quint64 places, const QDateTime& now);
+    void summed(LatestResult::Token token, const DashboardTally& tally, quint64 places);
+    // Makes the figures from the sums and tells the view.
+    void publish();
     void aimBoundaryTimer();
 
     TrackerCore& m_tracker;
@@ -113,8 +127,15 @@ private:
     std::function<QString()> m_selectedSkillId;
     LocaleCalendar m_calendar;
 
+    std::function<void(std::function<void()>)> m_sumInBackground;
+
     bool m_loaded = false;
-    SessionHistory m_sessions;
+    DashboardTally m_tally;
+    // The tracker's count of sessions moved from their places as of the history the sums were made from.
+    quint64 m_places = 0;
+    LatestResult m_summing;
+    // A change came while a sum was out: it is taken in once the sum is back.
+    bool m_behind = false;
     DashboardFigures m_figures;
     QTimer* m_tickTimer = nullptr;
     QTimer* m_boundaryTimer;

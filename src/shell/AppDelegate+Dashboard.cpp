@@ -3,6 +3,7 @@
 #include "shell/AppDelegate.h"
 
 #include "dashboard/DashboardView.h"
+#include "platform/MainThread.h"
 #include "shell/AppModel.h"
 #include "shell/WindowRouter.h"
 #include "tracking/TrackerCore.h"
@@ -38,6 +39,9 @@ void AppDelegate::registerDashboardWindow()
                 services.clock,
                 model->catalogue(),
                 [model] { return model ? model->selectedSkillId() : QString(); },
+                {},
+                // A sum of a long history takes tens of milliseconds: never on the thread that answers the user.
+                [](std::function<void()> sum) { startOnThreadPool(std::move(sum)); },
             },
             std::move(actions));
         // The view is the context: its connections end with it.

@@ -3,6 +3,7 @@
 #include "dashboard/DashPalette.h"
 #include "kit/DarkUI.h"
 #include "kit/Color.h"
+#include "platform/MainThread.h"
 #include "tracking/SkillCatalogue.h"
 #include "tracking/DailyGoal.h"
 #include "tracking/AppSettings.h"
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+
+#include <deque>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -257,7 +261,7 @@ TEST(DashboardController, TicksOnlyWhileASessionRunsOrIsPausedAndMovesOnlyTheLiv
     EXPECT_EQ(d.controller.hourWall().partialColor, colorFromHexRGB(d.catalogue.skills().at(2).hexRGB()));
 }
 
-TEST(DashboardController, AWindowLeftOpenPastMidnightShowsTheNewDayWithoutReadingTheLog)
+TEST(DashboardController, AWindowLeftOpenPastMidnightShowsTheNewDay)
 {
     // Saturday 7 March 2026 (weeks start on Sunday or Monday, so Sunday's midnight is a new day and perhaps a
     // new week), half a minute before midnight.
@@ -270,13 +274,14 @@ TEST(DashboardController, AWindowLeftOpenPastMidnightShowsTheNewDayWithoutReadin
     EXPECT_EQ(d.controller.staleAt(), QDateTime(QDate(2026, 3, 8), QTime(0, 0)));
     EXPECT_TRUE(d.controller.isWaitingForBoundary());
 
-    // Another writer's line would show if the log were read again.
+    // Another writer's line, which nothing announced.
     appendToLog(logOf({ session(skill, late.addSecs(-30), 60) }));
 
     // A check that comes early changes nothing.
     d.clock.advance(20);
     d.controller.refreshIfStale();
     EXPECT_DOUBLE_EQ(d.controller.figures().todayHours, 1);
+    EXPECT_EQ(d.controller.figures().sessionCount, 1);
 
     d.clock.advance(20);
     QSignalSpy figures(&d.controller, &DashboardController::figuresChanged);
@@ -284,8 +289,9 @@ TEST(DashboardController, AWindowLeftOpenPastMidnightShowsTheNewDayWithoutReadin
     EXPECT_EQ(figures.count(), 1);
     EXPECT_DOUBLE_EQ(d.controller.figures().todayHours, 0);
     EXPECT_EQ(d.controller.figures().day, QDate(2026, 3, 8));
-    EXPECT_EQ(d.controller.figures().sessionCount, 1);
-    EXPECT_DOUBLE_EQ(d.controller.figures().allTimeHours, 1);
+    // The new day sums the history as the tracker holds it now, the other writer's line with it.
+    EXPECT_EQ(d.controller.figures().sessionCount, 2);
+    EXPECT_DOUBLE_EQ(d.controller.figures().allTimeHours, 1 + 1.0 / 60);
     EXPECT_EQ(d.controller.staleAt(), QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
 }
 
@@ -339,4 +345,217 @@ TEST(DashboardController, WarningIsTheStorageErrorBeforeTheDataWarning)
     EXPECT_FALSE(d.tracker.checkDataFolder());
     ASSERT_TRUE(d.tracker.storageError());
     EXPECT_EQ(d.controller.warning(), d.tracker.storageError());
+}
+
+namespace {
+
+// Sums of the whole history wait here until the test runs them, as a thread of their own would take them up.
+struct Sums {
+    std::deque<std::function<void()>> waiting;
+    // Runs them in the order they came, or the newest first, and lets their results come back in that order.
+    void run(bool newestFirst = false)
+    {
+        while (!waiting.empty()) {
+            std::function<void()> sum = newestFirst ? std::move(waiting.back()) : std::move(waiting.front());
+            newestFirst ? waiting.pop_back() : waiting.pop_front();
+            sum();
+        }
+        test::processEvents();
+    }
+};
+
+// A dashboard that sums the whole history off the main thread, and the figures a fresh sum of the tracker's history
+// gives.
+struct BackgroundDashboard {
+    BackgroundDashboard()
+        : clock(evening)
+    {
+        catalogue.load(tracker);
+    }
+    test::FakeClock clock;
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
+    SkillCatalogue catalogue;
+    Sums sums;
+    DashboardController controller { { tracker, settings, clock, catalogue, [] { return QString(); }, {},
+        [this](std::function<void()> sum) { sums.waiting.push_back(std::move(sum)); } } };
+
+    DashboardFigures fresh()
+    {
+        return DashboardFigures::compute(tracker.allSessions().sessions(), clock.now(), LocaleCalendar(),
+            settings.dailyGoalHours(), catalogue.skills());
+    }
+    const Skill& skill(qsizetype i) const { return catalogue.skills().at(i); }
+    // Another program's line, and the change it announces.
+    void othersAppend(const Session& session)
+    {
+        appendToLog(logOf({ session }));
+        tracker.notifySessionsChanged();
+        test::processEvents();
+    }
+    void stopAfter(qint64 seconds)
+    {
+        ASSERT_TRUE(tracker.start(skill(1), 0));
+        clock.advance(seconds);
+        ASSERT_TRUE(tracker.stop());
+        test::processEvents();
+    }
+};
+
+// Forty sessions over the two days before the evening, in two skills, back to back in threes.
+QList<Session> twoDays(const BackgroundDashboard& d)
+{
+    QList<Session> sessions;
+    for (int i = 39; i >= 0; --i)
+        sessions.append(
+            session(d.skill(i % 5 == 0 ? 1 : 0).id(), evening.addSecs(-7200 - i * (i % 3 ? 1500 : 4000)), 1400));
+    return sessions;
+}
+
+} // namespace
+
+TEST(DashboardController, FiguresAfterEveryChangeAreAFreshSumOfTheHistory)
+{
+    BackgroundDashboard d;
+    const QList<Session> logged = twoDays(d);
+    writeLog(logOf(logged));
+    d.controller.load();
+    ASSERT_EQ(d.controller.figures(), d.fresh());
+    const QString skill = d.skill(0).id();
+    const QDateTime tomorrow = evening.addDays(1);
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool summedAfresh; // else taken in by its own sessions, or nothing to take in
+        bool figuresMove;
+    };
+    const Change changes[] = {
+        { "another program appends after every session",
+            [&] { d.othersAppend(session(skill, evening.addSecs(-600), 300)); }, false, true },
+        { "a stop", [&] { d.stopAfter(900); }, false, true },
+        { "a session typed in",
+            [&] {
+                ASSERT_TRUE(d.tracker.logManual(skill, 25, QString()));
+                test::processEvents();
+            },
+            false, true },
+        { "a note written into a line",
+            [&] {
+                ASSERT_TRUE(d.tracker.updateNote(logged.at(30).id(), u"noted"_s));
+                test::processEvents();
+            },
+            false, false },
+        { "another program's line among the others", [&] { d.othersAppend(session(skill, evening.addDays(-1), 2000)); },
+            true, true },
+        { "another program appends again", [&] { d.othersAppend(session(skill, d.clock.now(), 60)); }, false, true },
+        { "a session removed",
+            [&] {
+                ASSERT_TRUE(d.tracker.deleteSession(logged.at(20).id()));
+                test::processEvents();
+            },
+            true, true },
+        { "another program's session dated tomorrow", [&] { d.othersAppend(session(skill, tomorrow, 600)); }, false,
+            true },
+        { "a stop among later sessions", [&] { d.stopAfter(1200); }, true, true },
+        { "the log written afresh by another program",
+            [&] {
+                writeLog(logOf(logged.mid(10)));
+                d.tracker.notifySessionsChanged();
+                test::processEvents();
+            },
+            true, true },
+        { "midnight",
+            [&] {
+                d.clock.set(QDateTime(tomorrow.date(), QTime(0, 0, 30)));
+                d.controller.refreshIfStale();
+            },
+            true, true },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const DashboardFigures before = d.controller.figures();
+        QSignalSpy told(&d.controller, &DashboardController::figuresChanged);
+        change.make();
+        ASSERT_EQ(d.sums.waiting.size(), change.summedAfresh ? 1U : 0U);
+        // The figures shown stay until the sum is back.
+        if (change.summedAfresh)
+            EXPECT_EQ(d.controller.figures(), before);
+        d.sums.run();
+        EXPECT_TRUE(d.controller.isSettled());
+        EXPECT_EQ(d.controller.figures(), d.fresh());
+        EXPECT_EQ(told.count() > 0, change.figuresMove);
+    }
+}
+
+TEST(DashboardController, ASumBackLateNeverShowsAnOlderHistory)
+{
+    const auto loaded = [](BackgroundDashboard& d) {
+        writeLog(logOf(twoDays(d)));
+        d.controller.load();
+    };
+    const auto among = [](BackgroundDashboard& d, int daysBack) {
+        d.othersAppend(session(d.skill(0).id(), evening.addDays(-daysBack), 1000 + daysBack));
+    };
+
+    {
+        SCOPED_TRACE("a stop while a sum is out is taken in once it is back");
+        BackgroundDashboard d;
+        loaded(d);
+        const DashboardFigures shown = d.controller.figures();
+        among(d, 1);
+        d.stopAfter(600);
+        EXPECT_EQ(d.controller.figures(), shown);
+        EXPECT_EQ(d.sums.waiting.size(), 1U);
+        d.sums.run();
+        EXPECT_TRUE(d.sums.waiting.empty());
+        EXPECT_EQ(d.controller.figures(), d.fresh());
+    }
+    {
+        SCOPED_TRACE("the window shown again while a sum is out");
+        BackgroundDashboard d;
+        loaded(d);
+        among(d, 1);
+        appendToLog(logOf({ session(d.skill(1).id(), evening.addSecs(-60), 60) }));
+        d.controller.load();
+        const DashboardFigures shown = d.controller.figures();
+        EXPECT_EQ(shown, d.fresh());
+        d.sums.run();
+        EXPECT_EQ(d.controller.figures(), shown);
+    }
+    {
+        SCOPED_TRACE("two sums out, the newer back first");
+        BackgroundDashboard d;
+        loaded(d);
+        among(d, 1);
+        d.controller.load();
+        among(d, 2);
+        ASSERT_EQ(d.sums.waiting.size(), 2U);
+        d.sums.run(true);
+        EXPECT_TRUE(d.controller.isSettled());
+        EXPECT_EQ(d.controller.figures(), d.fresh());
+    }
+}
+
+// On a pooled thread, as the application sums: the sum comes back to the window, and nothing it touched is shared
+// with the main thread unguarded (ThreadSanitizer runs this one too).
+TEST(DashboardController, ASumOnAPooledThreadComesBackToTheWindow)
+{
+    test::FakeClock clock(evening);
+    AppSettings settings;
+    TrackerCore tracker { clock, clock, settings };
+    SkillCatalogue catalogue;
+    catalogue.load(tracker);
+    DashboardController controller { { tracker, settings, clock, catalogue, [] { return QString(); }, {},
+        [](std::function<void()> sum) { startOnThreadPool(std::move(sum)); } } };
+    const QString skill = catalogue.skills().first().id();
+    writeLog(logOf({ session(skill, evening.addSecs(-7200), 3000), session(skill, evening.addSecs(-60), 1200) }));
+    controller.load();
+    appendToLog(logOf({ session(skill, evening.addSecs(-3600), 1800) }));
+    tracker.notifySessionsChanged();
+    test::processEvents();
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isSettled(); }));
+    EXPECT_EQ(controller.figures().sessionCount, 3);
+    EXPECT_EQ(controller.figures().loggedSeconds, 6000);
+    EXPECT_EQ(controller.figures().dotCount, 1);
 }
