@@ -465,6 +465,13 @@ TEST(DashboardController, FiguresAfterEveryChangeAreAFreshSumOfTheHistory)
                 test::processEvents();
             },
             true, true },
+        { "a skill with time removed from the catalogue",
+            [&] {
+                ASSERT_TRUE(d.catalogue.remove(d.tracker, d.skill(1).id()));
+                d.controller.recompute();
+            },
+            false, true },
+        { "a new daily goal", [&] { d.settings.setDailyGoalHours(3.5); }, false, true },
         { "midnight",
             [&] {
                 d.clock.set(QDateTime(tomorrow.date(), QTime(0, 0, 30)));
