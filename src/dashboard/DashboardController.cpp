@@ -31,6 +31,7 @@ DashboardController::DashboardController(Services services, QObject* parent)
     , m_selectedSkillId(std::move(services.selectedSkillId))
     , m_calendar(std::move(services.calendar))
     , m_sumInBackground(std::move(services.sumInBackground))
+    , m_newestApart(services.newestApart)
     , m_boundaryTimer(new QTimer(this))
 {
     // Never early: a check that came before the boundary would only aim again.
@@ -59,7 +60,7 @@ void DashboardController::load()
     m_behind = false;
     const SessionHistory history = m_tracker.allSessions();
     m_places = m_tracker.placesChanged();
-    m_tally = DashboardTally::of(history.sessions(), m_clock.now(), m_calendar);
+    m_tally = DashboardTally::of(history.sessions(), m_clock.now(), m_calendar, m_newestApart);
     m_loaded = true;
     publish();
 }
@@ -85,13 +86,17 @@ bool DashboardController::followChanges()
     const quint64 places = m_tracker.placesChanged();
     const QDateTime now = m_clock.now();
     const qsizetype summed = m_tally.sessionCount();
-    // Every session summed kept its place: only sessions after them came. The tracker changes a session in its place
-    // only by its note, which no figure shows.
-    if (lowest >= summed && history.size() >= summed && m_tally.holdsAt(now, m_calendar)) {
+    // The tracker changes a session in its place only by its note, which no figure shows: sessions before the lowest
+    // place changed are the ones summed.
+    if (lowest >= m_tally.settledCount() && m_tally.holdsAt(now, m_calendar)) {
         m_places = places;
-        if (history.size() == summed)
+        if (lowest >= summed && history.size() == summed)
             return false;
-        m_tally.takeIn(history.sessions(), now);
+        // Only sessions after every one summed came; else the change reaches among the newest.
+        if (lowest >= summed && history.size() > summed)
+            m_tally.takeIn(history.sessions(), now);
+        else
+            m_tally.sumNewestAgain(history.sessions(), now);
         publish();
         return true;
     }
@@ -103,15 +108,16 @@ bool DashboardController::followChanges()
 void DashboardController::sumAfresh(SessionHistory history, quint64 places, const QDateTime& now)
 {
     if (!m_sumInBackground) {
-        m_tally = DashboardTally::of(history.sessions(), now, m_calendar);
+        m_tally = DashboardTally::of(history.sessions(), now, m_calendar, m_newestApart);
         m_places = places;
         publish();
         return;
     }
     const LatestResult::Token token = m_summing.start();
     const QPointer<DashboardController> self(this);
-    m_sumInBackground([self, token, history = std::move(history), now, calendar = m_calendar, places]() mutable {
-        DashboardTally tally = DashboardTally::of(history.sessions(), now, calendar);
+    m_sumInBackground([self, token, history = std::move(history), now, calendar = m_calendar, places,
+                          apart = m_newestApart]() mutable {
+        DashboardTally tally = DashboardTally::of(history.sessions(), now, calendar, apart);
         // Let go of the history at once: the tracker copies a history still held before it changes it in place.
         history = SessionHistory();
         LatestResult::backTo(self, [token, tally = std::move(tally), places](DashboardController& controller) {

@@ -38,12 +38,13 @@ struct DashboardChip {
 // live part (the hour in progress, the chip) change. It holds no history: one still held makes the tracker copy every
 // session before it changes one in place. The window coming on screen (`load`) reads the history and sums it in the
 // call. Every change of the tracker's state and every `TrackerCore::sessionsChanged` reads it again: sessions that
-// came after those summed (a stop, another program's lines) are added by themselves, a note edit adds nothing, and
-// anything else (a session taken in among the others, a deletion, the log read afresh, a new day) is summed whole, off
-// the main thread where the services give a way there, the figures shown staying until that sum is back; a sum
-// started before a later one or before a load changes nothing. The catalogue, the daily goal and the duration style
-// make the figures again from the sums; the next local midnight sums afresh, so a window left open overnight shows the
-// new day. While a session runs or is paused, a one-second tick moves the live part only. Main thread only.
+// came after those summed (a stop, another program's lines) are added by themselves, a change among the newest few
+// thousand (a session taken in among them, one taken out) sums those again, a note edit adds nothing, and a change
+// further back (the log read afresh, say) or a new day sums the whole history again, off the main thread where the
+// services give a way there, the figures shown staying until that sum is back; a sum started before a later one or
+// before a load changes nothing. The catalogue, the daily goal and the duration style make the figures again from the
+// sums; the next local midnight sums afresh, so a window left open overnight shows the new day. While a session runs
+// or is paused, a one-second tick moves the live part only. Main thread only.
 class DashboardController : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +58,8 @@ public:
         LocaleCalendar calendar = {};
         // Runs a sum of the whole history off the main thread; none sums it in the call.
         std::function<void(std::function<void()>)> sumInBackground = {};
+        // How many of the newest sessions are summed apart from the settled ones (a test lowers it).
+        qsizetype newestApart = DashboardTally::newestApart;
     };
 
     // A day-boundary check that waits longer than this is cut short and aimed again, so a machine that slept
@@ -128,6 +131,7 @@ private:
     LocaleCalendar m_calendar;
 
     std::function<void(std::function<void()>)> m_sumInBackground;
+    qsizetype m_newestApart;
 
     bool m_loaded = false;
     DashboardTally m_tally;

@@ -35,40 +35,65 @@ struct Period {
 } // namespace
 
 DashboardTally DashboardTally::of(
-    std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar)
+    std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar, qsizetype apart)
 {
     DashboardTally tally;
+    tally.m_apart = std::max<qsizetype>(1, apart);
+    Sums& sums = tally.m_settled;
     const Period period = Period::at(now, calendar);
-    tally.m_now = now;
-    tally.m_dayStartMs = period.dayStartMs;
-    tally.m_weekStartMs = period.weekStartMs;
-    tally.m_day = period.day;
+    sums.now = now;
+    sums.dayStartMs = period.dayStartMs;
+    sums.weekStartMs = period.weekStartMs;
+    sums.day = period.day;
     // The next local midnight, or sooner the start of a session dated ahead of the clock (found as they are summed).
-    tally.m_staleAtMs = period.day.addDays(1).startOfDay().toMSecsSinceEpoch();
-    tally.takeIn(sessions, now);
+    sums.staleAtMs = period.day.addDays(1).startOfDay().toMSecsSinceEpoch();
+    const auto settled = static_cast<std::size_t>(std::max<qsizetype>(0, qsizetype(sessions.size()) - tally.m_apart));
+    sums.add(sessions.first(settled), now);
+    tally.m_all = sums;
+    tally.m_all.add(sessions, now);
     return tally;
 }
 
 bool DashboardTally::holdsAt(const QDateTime& now, const LocaleCalendar& calendar) const
 {
     // A clock gone back may leave out a session that counted; one gone past the stale moment counts one more.
-    if (!m_now.isValid() || now < m_now || now.toMSecsSinceEpoch() >= m_staleAtMs)
+    if (!m_all.now.isValid() || now < m_all.now || now.toMSecsSinceEpoch() >= m_all.staleAtMs)
         return false;
     // The same day may begin elsewhere in another time zone.
     const Period period = Period::at(now, calendar);
-    return period.dayStartMs == m_dayStartMs && period.weekStartMs == m_weekStartMs && period.day == m_day;
+    return period.dayStartMs == m_all.dayStartMs && period.weekStartMs == m_all.weekStartMs && period.day == m_all.day;
 }
 
 void DashboardTally::takeIn(std::span<const Session> sessions, const QDateTime& now)
 {
-    const std::size_t from = std::min(static_cast<std::size_t>(m_sessionCount), sessions.size());
+    m_all.add(sessions, now);
+    settle(sessions, now);
+}
+
+void DashboardTally::sumNewestAgain(std::span<const Session> sessions, const QDateTime& now)
+{
+    m_all = m_settled;
+    m_all.add(sessions, now);
+    settle(sessions, now);
+}
+
+void DashboardTally::settle(std::span<const Session> sessions, const QDateTime& now)
+{
+    if (m_all.sessionCount - m_settled.sessionCount <= 2 * m_apart)
+        return;
+    m_settled.add(sessions.first(static_cast<std::size_t>(m_all.sessionCount - m_apart)), now);
+}
+
+void DashboardTally::Sums::add(std::span<const Session> sessions, const QDateTime& at)
+{
+    const std::size_t from = std::min(static_cast<std::size_t>(sessionCount), sessions.size());
     const std::span<const Session> added = sessions.subspan(from);
-    m_now = now;
-    m_sessionCount = static_cast<qsizetype>(sessions.size());
+    now = at;
+    sessionCount = static_cast<qsizetype>(sessions.size());
     if (added.empty())
         return;
 
-    const qint64 latestCountedStart = now.toMSecsSinceEpoch() + Totals::futureStartTolerance * 1000;
+    const qint64 latestCountedStart = at.toMSecsSinceEpoch() + Totals::futureStartTolerance * 1000;
     constexpr qsizetype dotCapacity = HourWallState::capacity;
     // Consecutive sessions mostly share a skill: its sum is looked up again only when the skill changes.
     const QString* lastSkill = nullptr;
@@ -76,35 +101,35 @@ void DashboardTally::takeIn(std::span<const Session> sessions, const QDateTime& 
     for (const Session& session : added) {
         if (session.startedAtMSecs() > latestCountedStart) {
             // Dated ahead of the clock: it joins the sums once the clock is within the tolerance of its start.
-            m_staleAtMs = std::min(m_staleAtMs, session.startedAtMSecs() - Totals::futureStartTolerance * 1000);
+            staleAtMs = std::min(staleAtMs, session.startedAtMSecs() - Totals::futureStartTolerance * 1000);
             continue;
         }
         const qint64 seconds = session.activeSeconds();
         // A session belongs whole to the period in which it ended.
-        if (session.endedAtMSecs() >= m_dayStartMs)
-            m_todaySeconds += seconds;
-        if (session.endedAtMSecs() >= m_weekStartMs)
-            m_weekSeconds += seconds;
+        if (session.endedAtMSecs() >= dayStartMs)
+            todaySeconds += seconds;
+        if (session.endedAtMSecs() >= weekStartMs)
+            weekSeconds += seconds;
         if (!lastSkill || *lastSkill != session.skillId()) {
             lastSkill = &session.skillId();
-            lastSkillSeconds = &m_skillSeconds[*lastSkill];
+            lastSkillSeconds = &skillSeconds[*lastSkill];
         }
         *lastSkillSeconds += seconds;
         // A dot for each whole hour the sum passes, in the skill of the session that passed it; the seconds left
         // over carry into the next session whatever its skill.
-        const qint64 hoursBefore = m_loggedSeconds / secondsPerHour;
-        m_loggedSeconds += seconds;
-        const qint64 dots = std::min<qint64>(m_loggedSeconds / secondsPerHour - hoursBefore, dotCapacity);
+        const qint64 hoursBefore = loggedSeconds / secondsPerHour;
+        loggedSeconds += seconds;
+        const qint64 dots = std::min<qint64>(loggedSeconds / secondsPerHour - hoursBefore, dotCapacity);
         if (dots > 0) {
-            m_newestDots.insert(m_newestDots.size(), dots, session.skillId());
-            if (m_newestDots.size() > 2 * dotCapacity)
-                m_newestDots.remove(0, m_newestDots.size() - dotCapacity);
+            newestDots.insert(newestDots.size(), dots, session.skillId());
+            if (newestDots.size() > 2 * dotCapacity)
+                newestDots.remove(0, newestDots.size() - dotCapacity);
         }
     }
-    if (m_newestDots.size() > dotCapacity)
-        m_newestDots.remove(0, m_newestDots.size() - dotCapacity);
+    if (newestDots.size() > dotCapacity)
+        newestDots.remove(0, newestDots.size() - dotCapacity);
 
-    m_lastSkillId = sessions.back().skillId();
+    lastSkillId = sessions.back().skillId();
     // The newest runs of the added sessions, and one more to tell whether the walk reached the first of them, whose
     // run may go on from the newest run summed before.
     constexpr qsizetype runCount = DashboardFigures::recentRunCount;
@@ -113,18 +138,18 @@ void DashboardTally::takeIn(std::span<const Session> sessions, const QDateTime& 
         runs.resize(runCount);
     } else {
         qsizetype older = 0;
-        if (from > 0 && !m_recentRuns.isEmpty() && SessionGroup::continues(sessions[from - 1], sessions[from])) {
+        if (from > 0 && !recentRuns.isEmpty() && SessionGroup::continues(sessions[from - 1], sessions[from])) {
             SessionGroup& joined = runs.last();
-            const SessionGroup& before = m_recentRuns.first();
+            const SessionGroup& before = recentRuns.first();
             joined.id = before.id;
             joined.seconds += before.seconds;
             joined.allManual = joined.allManual && before.allManual;
             older = 1;
         }
-        for (; older < m_recentRuns.size() && runs.size() < runCount; ++older)
-            runs.append(m_recentRuns.at(older));
+        for (; older < recentRuns.size() && runs.size() < runCount; ++older)
+            runs.append(recentRuns.at(older));
     }
-    m_recentRuns = std::move(runs);
+    recentRuns = std::move(runs);
 }
 
 DashboardFigures DashboardFigures::compute(std::span<const Session> sessions, const QDateTime& now,
@@ -135,20 +160,21 @@ DashboardFigures DashboardFigures::compute(std::span<const Session> sessions, co
 
 DashboardFigures DashboardFigures::of(const DashboardTally& tally, double goalHours, const QList<Skill>& catalogue)
 {
+    const DashboardTally::Sums& sums = tally.m_all;
     DashboardFigures figures;
     figures.goalHours = goalHours;
     figures.catalogue = catalogue;
-    figures.todayHours = toHours(tally.m_todaySeconds);
-    figures.weekHours = toHours(tally.m_weekSeconds);
-    figures.allTimeHours = toHours(tally.m_loggedSeconds);
+    figures.todayHours = toHours(sums.todaySeconds);
+    figures.weekHours = toHours(sums.weekSeconds);
+    figures.allTimeHours = toHours(sums.loggedSeconds);
 
     // The catalogue's skills (one that repeats an id gets the same total twice), then the others with time, by id,
     // named and coloured as every window names them.
     figures.skillTotals.reserve(catalogue.size());
     for (const Skill& skill : catalogue)
-        figures.skillTotals.append({ skill, toHours(tally.m_skillSeconds.value(skill.id())) });
+        figures.skillTotals.append({ skill, toHours(sums.skillSeconds.value(skill.id())) });
     QStringList others;
-    for (auto it = tally.m_skillSeconds.cbegin(); it != tally.m_skillSeconds.cend(); ++it) {
+    for (auto it = sums.skillSeconds.cbegin(); it != sums.skillSeconds.cend(); ++it) {
         const bool listed = std::any_of(
             catalogue.cbegin(), catalogue.cend(), [&it](const Skill& skill) { return skill.id() == it.key(); });
         if (!listed && it.value() > 0)
@@ -156,14 +182,14 @@ DashboardFigures DashboardFigures::of(const DashboardTally& tally, double goalHo
     }
     std::sort(others.begin(), others.end());
     for (const QString& id : std::as_const(others))
-        figures.skillTotals.append({ Skill::display(id, catalogue), toHours(tally.m_skillSeconds.value(id)) });
+        figures.skillTotals.append({ Skill::display(id, catalogue), toHours(sums.skillSeconds.value(id)) });
 
-    figures.dotCount = static_cast<qsizetype>(tally.m_loggedSeconds / secondsPerHour);
-    figures.newestDots.reserve(tally.m_newestDots.size());
+    figures.dotCount = static_cast<qsizetype>(sums.loggedSeconds / secondsPerHour);
+    figures.newestDots.reserve(sums.newestDots.size());
     // The wall's dots come in a handful of skills, mostly in runs of one.
     QString lastSkill;
     int lastColour = 0;
-    for (const QString& skillId : tally.m_newestDots) {
+    for (const QString& skillId : sums.newestDots) {
         if (figures.newestDots.isEmpty() || skillId != lastSkill) {
             lastSkill = skillId;
             lastColour = static_cast<int>(Skill::display(skillId, catalogue).hexRGB());
@@ -171,14 +197,14 @@ DashboardFigures DashboardFigures::of(const DashboardTally& tally, double goalHo
         figures.newestDots.append({ skillId, lastColour });
     }
 
-    figures.loggedSeconds = tally.m_loggedSeconds;
-    figures.lastSkillId = tally.m_lastSkillId;
-    figures.recentRuns = tally.m_recentRuns;
-    figures.sessionCount = tally.m_sessionCount;
+    figures.loggedSeconds = sums.loggedSeconds;
+    figures.lastSkillId = sums.lastSkillId;
+    figures.recentRuns = sums.recentRuns;
+    figures.sessionCount = sums.sessionCount;
     // Sums not made yet are of no moment, and go stale at none.
-    if (tally.m_now.isValid())
-        figures.staleAt = QDateTime::fromMSecsSinceEpoch(tally.m_staleAtMs, QTimeZone::utc());
-    figures.day = tally.m_day;
+    if (sums.now.isValid())
+        figures.staleAt = QDateTime::fromMSecsSinceEpoch(sums.staleAtMs, QTimeZone::utc());
+    figures.day = sums.day;
     return figures;
 }
 

@@ -23,14 +23,21 @@
 namespace forvale {
 
 // What the dashboard's figures are summed from, as of one moment: the counted seconds of today, this week, all time
-// and each skill, the skills of the newest hour dots, the newest runs and when the sums go stale. Sessions appended
-// at the end of the history (sorted by end) are added to the sums by their own sessions; anything else sums the
-// whole history again. Pure, so it can be made on any thread.
+// and each skill, the skills of the newest hour dots, the newest runs and when the sums go stale. The newest sessions
+// (between `newestApart` and twice as many) are also kept apart from the settled ones before them: sessions appended
+// after every other are added by themselves, a change that reaches no further back than the newest (a session taken
+// in among them, one taken out) sums the newest again, and only a change among the settled ones sums the whole history
+// again. Pure, so it can be made on any thread.
 class DashboardTally {
 public:
+    // Sessions taken in among others are mostly among the newest: another computer's lines synced, a stop logged
+    // before a session dated ahead of the clock.
+    static constexpr qsizetype newestApart = 4096;
+
     DashboardTally() = default;
     // The sums of a whole history as of `now`.
-    static DashboardTally of(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar);
+    static DashboardTally of(std::span<const Session> sessions, const QDateTime& now, const LocaleCalendar& calendar,
+        qsizetype apart = newestApart);
 
     // Whether the sums made at their moment are what `now` gives them: the same local day and week, the clock not
     // gone back, and no session dated ahead of the clock counting yet. Never for sums not made.
@@ -38,26 +45,43 @@ public:
     // Adds the sessions of `sessions` past the first `sessionCount()`, which are the ones already summed, as of `now`,
     // at which the sums must hold.
     void takeIn(std::span<const Session> sessions, const QDateTime& now);
+    // Sums the sessions of `sessions` past the first `settledCount()`, which are the settled ones, again as of `now`,
+    // at which the sums must hold.
+    void sumNewestAgain(std::span<const Session> sessions, const QDateTime& now);
 
     // How many sessions the sums were made from.
-    qsizetype sessionCount() const { return m_sessionCount; }
+    qsizetype sessionCount() const { return m_all.sessionCount; }
+    // How many of the oldest sessions the settled sums hold.
+    qsizetype settledCount() const { return m_settled.sessionCount; }
 
 private:
     friend struct DashboardFigures;
 
-    QDateTime m_now;
-    qint64 m_dayStartMs = 0;
-    qint64 m_weekStartMs = 0;
-    QDate m_day;
-    qint64 m_staleAtMs = 0;
-    qint64 m_todaySeconds = 0;
-    qint64 m_weekSeconds = 0;
-    qint64 m_loggedSeconds = 0;
-    QHash<QString, qint64> m_skillSeconds; // every skill with counted sessions
-    QList<QString> m_newestDots; // the skills of the newest dots the wall shows, oldest first
-    std::optional<QString> m_lastSkillId;
-    QList<SessionGroup> m_recentRuns;
-    qsizetype m_sessionCount = 0;
+    // The sums of a run of sessions from the history's first on.
+    struct Sums {
+        QDateTime now;
+        qint64 dayStartMs = 0;
+        qint64 weekStartMs = 0;
+        QDate day;
+        qint64 staleAtMs = 0;
+        qint64 todaySeconds = 0;
+        qint64 weekSeconds = 0;
+        qint64 loggedSeconds = 0;
+        QHash<QString, qint64> skillSeconds; // every skill with counted sessions
+        QList<QString> newestDots; // the skills of the newest dots the wall shows, oldest first
+        std::optional<QString> lastSkillId;
+        QList<SessionGroup> recentRuns;
+        qsizetype sessionCount = 0;
+
+        // Adds the sessions past the first `sessionCount`.
+        void add(std::span<const Session> sessions, const QDateTime& at);
+    };
+    // Moves the older of the newest into the settled sums once the newest are twice as many as kept apart.
+    void settle(std::span<const Session> sessions, const QDateTime& now);
+
+    Sums m_settled;
+    Sums m_all;
+    qsizetype m_apart = newestApart;
 };
 
 // Everything the dashboard shows that depends on the history, made from its sums (`DashboardTally`) whenever they or

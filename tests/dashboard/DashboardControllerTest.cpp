@@ -377,8 +377,9 @@ struct BackgroundDashboard {
     TrackerCore tracker { clock, clock, settings };
     SkillCatalogue catalogue;
     Sums sums;
+    // The newest eight sessions summed apart from the settled ones.
     DashboardController controller { { tracker, settings, clock, catalogue, [] { return QString(); }, {},
-        [this](std::function<void()> sum) { sums.waiting.push_back(std::move(sum)); } } };
+        [this](std::function<void()> sum) { sums.waiting.push_back(std::move(sum)); }, 8 } };
 
     DashboardFigures fresh()
     {
@@ -402,13 +403,13 @@ struct BackgroundDashboard {
     }
 };
 
-// Forty sessions over the two days before the evening, in two skills, back to back in threes.
+// Forty sessions ending from two days to two hours before the evening, in two skills, some back to back.
 QList<Session> twoDays(const BackgroundDashboard& d)
 {
     QList<Session> sessions;
     for (int i = 39; i >= 0; --i)
         sessions.append(
-            session(d.skill(i % 5 == 0 ? 1 : 0).id(), evening.addSecs(-7200 - i * (i % 3 ? 1500 : 4000)), 1400));
+            session(d.skill(i % 5 == 0 ? 1 : 0).id(), evening.addSecs(-7200 - i * 4000 - (i % 3) * 2500), 1400));
     return sessions;
 }
 
@@ -446,18 +447,26 @@ TEST(DashboardController, FiguresAfterEveryChangeAreAFreshSumOfTheHistory)
                 test::processEvents();
             },
             false, false },
-        { "another program's line among the others", [&] { d.othersAppend(session(skill, evening.addDays(-1), 2000)); },
-            true, true },
+        { "another program's line among the newest",
+            [&] { d.othersAppend(session(skill, evening.addSecs(-7200 - 3 * 4000 - 60), 2000)); }, false, true },
+        { "another program's line among the settled sessions",
+            [&] { d.othersAppend(session(skill, evening.addDays(-1), 2000)); }, true, true },
         { "another program appends again", [&] { d.othersAppend(session(skill, d.clock.now(), 60)); }, false, true },
-        { "a session removed",
+        { "one of the newest removed",
             [&] {
-                ASSERT_TRUE(d.tracker.deleteSession(logged.at(20).id()));
+                ASSERT_TRUE(d.tracker.deleteSession(logged.at(38).id()));
+                test::processEvents();
+            },
+            false, true },
+        { "an older one removed",
+            [&] {
+                ASSERT_TRUE(d.tracker.deleteSession(logged.at(10).id()));
                 test::processEvents();
             },
             true, true },
         { "another program's session dated tomorrow", [&] { d.othersAppend(session(skill, tomorrow, 600)); }, false,
             true },
-        { "a stop among later sessions", [&] { d.stopAfter(1200); }, true, true },
+        { "a stop among later sessions", [&] { d.stopAfter(1200); }, false, true },
         { "the log written afresh by another program",
             [&] {
                 writeLog(logOf(logged.mid(10)));
@@ -501,8 +510,9 @@ TEST(DashboardController, ASumBackLateNeverShowsAnOlderHistory)
         writeLog(logOf(twoDays(d)));
         d.controller.load();
     };
+    // Another program's line among the settled sessions, which are summed again whole.
     const auto among = [](BackgroundDashboard& d, int daysBack) {
-        d.othersAppend(session(d.skill(0).id(), evening.addDays(-daysBack), 1000 + daysBack));
+        d.othersAppend(session(d.skill(0).id(), evening.addDays(-daysBack - 4), 1000 + daysBack));
     };
 
     {

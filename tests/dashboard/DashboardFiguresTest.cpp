@@ -143,10 +143,15 @@ TEST(DashboardTally, SessionsTakenInAfterTheOthersSumAsTheWholeHistory)
         const DashboardFigures whole = DashboardFigures::compute(sessions, later, mondayFirst, 2, twoSkills);
         for (std::size_t cut = 0; cut <= sessions.size(); ++cut) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", cut after " << cut);
-            DashboardTally tally = DashboardTally::of(firstOf(sessions, cut), figuresEvening, mondayFirst);
+            // A few of the newest kept apart, so that taking sessions in moves the older of them into the settled.
+            DashboardTally tally = DashboardTally::of(firstOf(sessions, cut), figuresEvening, mondayFirst, 7);
             ASSERT_TRUE(tally.holdsAt(later, mondayFirst));
             tally.takeIn(sessions, later);
             ASSERT_EQ(DashboardFigures::of(tally, 2, twoSkills), whole);
+            // The newest kept apart stay between so many and twice as many.
+            const qsizetype newest = tally.sessionCount() - tally.settledCount();
+            ASSERT_GE(newest, std::min<qsizetype>(7, tally.sessionCount()));
+            ASSERT_LE(newest, 14);
         }
         // In three pieces, and with nothing new.
         DashboardTally tally = DashboardTally::of(firstOf(sessions, 40), figuresEvening, mondayFirst);
@@ -154,6 +159,53 @@ TEST(DashboardTally, SessionsTakenInAfterTheOthersSumAsTheWholeHistory)
         tally.takeIn(sessions, later);
         tally.takeIn(sessions, later);
         EXPECT_EQ(DashboardFigures::of(tally, 2, twoSkills), whole);
+    }
+}
+
+// A change among the newest sessions (one taken in among them, one taken out) sums them again, over the settled
+// sums of the others: what a sum of the whole history gives, wherever it comes among them.
+TEST(DashboardTally, AChangeAmongTheNewestSumsThemAgainAsTheWholeHistory)
+{
+    const std::vector<Session> sessions = history(21, 120, figuresEvening);
+    const QDateTime later = figuresEvening.addSecs(40);
+    const DashboardTally summed = DashboardTally::of(sessions, figuresEvening, mondayFirst, 10);
+    const auto settled = static_cast<std::size_t>(summed.settledCount());
+    ASSERT_GE(settled, sessions.size() - 20);
+    ASSERT_LE(settled, sessions.size() - 10);
+    for (std::size_t place = settled; place <= sessions.size(); ++place) {
+        SCOPED_TRACE(testing::Message() << "at " << place);
+        std::vector<Session> changed = sessions;
+        if (place < sessions.size()) {
+            // Taken out, and in its place another of the same end, an hour long, in a skill of its own.
+            changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(place));
+            DashboardTally tally = summed;
+            tally.sumNewestAgain(changed, later);
+            EXPECT_EQ(DashboardFigures::of(tally, 2, twoSkills),
+                DashboardFigures::compute(changed, later, mondayFirst, 2, twoSkills));
+            const Session& at = sessions.at(place);
+            changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(place), at);
+        }
+        const qint64 endMs
+            = place < sessions.size() ? sessions.at(place).endedAtMSecs() : figuresEvening.toMSecsSinceEpoch();
+        changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(place),
+            storedSession(u"synced"_s, endMs - 3'600'000, endMs, 3600));
+        DashboardTally tally = summed;
+        tally.sumNewestAgain(changed, later);
+        EXPECT_EQ(DashboardFigures::of(tally, 2, twoSkills),
+            DashboardFigures::compute(changed, later, mondayFirst, 2, twoSkills));
+    }
+
+    // Another program's lines, each dated just before the newest session (ours, stopped after them): every one goes
+    // in among the newest, which stay as few as they were.
+    std::vector<Session> changed = firstOf(sessions, sessions.size() - 2);
+    DashboardTally tally = DashboardTally::of(changed, figuresEvening, mondayFirst, 10);
+    for (int line = 0; line < 40; ++line) {
+        const qint64 endMs = changed.back().endedAtMSecs() - 1000;
+        changed.insert(changed.end() - 1, storedSession(u"synced"_s, endMs - 300'000, endMs, 300));
+        tally.sumNewestAgain(changed, later);
+        ASSERT_EQ(DashboardFigures::of(tally, 2, twoSkills),
+            DashboardFigures::compute(changed, later, mondayFirst, 2, twoSkills));
+        ASSERT_LE(tally.sessionCount() - tally.settledCount(), 20);
     }
 }
 
