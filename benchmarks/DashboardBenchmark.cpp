@@ -204,8 +204,11 @@ double longestStallUntil(const std::function<void()>& act, const std::function<b
 enum class Change {
     // Another program's line dated after every session (another computer's stop, synced): the tracker is told.
     appendedAfter,
-    // Another program's line dated before the newest sessions: it goes in among them.
-    appendedAmong,
+    // Another program's line dated a minute before the newest session (another computer's, synced after our stop):
+    // it goes in among the newest.
+    appendedAmongNewest,
+    // Another program's line dated a year back: it goes in among the settled sessions.
+    appendedAmongSettled,
     // A session of ours stopped (started ten minutes before, outside the measure): the stop logs it after every other.
     stop,
 };
@@ -230,7 +233,9 @@ struct ChangeMaker {
             return;
         }
         // A second apart, each after the last (or a year before it): every line another session.
-        const QDateTime end = change == Change::appendedAfter ? d.clock.now() : d.clock.now().addDays(-365);
+        const QDateTime end = change == Change::appendedAfter ? d.clock.now()
+            : change == Change::appendedAmongNewest           ? d.clock.now().addSecs(-60)
+                                                              : d.clock.now().addDays(-365);
         d.clock.advance(1);
         QFile log(AppPaths::sessionsFile());
         if (!log.open(QIODevice::Append))
@@ -377,7 +382,7 @@ void BM_WindowsOnSessionsChanged(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_HoursOnSessionsChanged)
-    ->ArgsProduct({ { 100000, 1000000 }, { 0, 1, 2 }, { 0, 1 } })
+    ->ArgsProduct({ { 100000, 1000000 }, { 0, 1, 2, 3 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 BENCHMARK(BM_WindowsOnSessionsChanged)
