@@ -36,6 +36,8 @@ public:
     // catalogue as they are now; none while they are computed.
     // Asking starts the computation once; asking again while it runs starts nothing.
     std::shared_ptr<const WrappedStats> stats(WrappedPeriod period, const WrappedStats::Context& context);
+    // Whether a computation for the history held is still out.
+    bool isComputing() const { return !m_running.isEmpty(); }
 
 signals:
     void ready(WrappedPeriod period);

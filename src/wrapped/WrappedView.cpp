@@ -97,7 +97,11 @@ WrappedView::WrappedView(WrappedServices services, std::optional<WrappedPeriod> 
     m_ring = new FocusRing(this, &WrappedView::ringShape);
     m_ring->followKeyboard([](const QWidget& control) { return qobject_cast<const QAbstractButton*>(&control); });
 
-    connect(m_source, &WrappedStatsSource::ready, this, [this] { evaluate(); });
+    connect(m_source, &WrappedStatsSource::ready, this, [this] {
+        evaluate();
+        if (m_reloadWaiting)
+            reload();
+    });
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] { reload(); });
     // Nothing is computed for a window that has not read the history yet.
     const auto settingChanged = [this] {
@@ -215,6 +219,13 @@ void WrappedView::openingReload()
 
 void WrappedView::reload()
 {
+    // A long history's figures take a second and more to compute: a program announcing its lines more often than
+    // that would otherwise start one computation after another, none of them ever shown.
+    if (m_source->isComputing()) {
+        m_reloadWaiting = true;
+        return;
+    }
+    m_reloadWaiting = false;
     m_source->setHistory(m_services.sessions ? m_services.sessions() : SessionHistory());
     evaluate();
 }

@@ -95,7 +95,7 @@ public:
     void choosePeriod(WrappedPeriod period);
     // A step of the pager.
     void turn(int step);
-    // Reads the history again.
+    // Reads the history again; while figures of the history read last are still computed, once they are back.
     void reload();
     // The summary page's buttons.
     void copyImage();
@@ -178,6 +178,8 @@ private:
     std::shared_ptr<const WrappedStats> m_stats;
     bool m_pickedOpeningPeriod = false;
     bool m_awaitingOpening = false;
+    // The sessions changed while figures were computed: the history is read again once they are back.
+    bool m_reloadWaiting = false;
     WrappedNarrative m_narrative;
     // The period and history version the sentence was last asked for.
     std::optional<std::pair<WrappedPeriod, quint64>> m_narrativeKey;

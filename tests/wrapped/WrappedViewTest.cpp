@@ -276,6 +276,28 @@ TEST(WrappedView, FiguresAreComputedOffTheMainThreadOncePerPeriodAndHistory)
     EXPECT_EQ(rig.computationsRun, 4); // a new history: this week again
 }
 
+// Another program announcing its lines faster than a long history's figures are computed: one computation at a
+// time, each change read once the figures before it are back, and the figures of the last history shown in the end.
+TEST(WrappedView, ChangesWhileFiguresAreComputedAreReadOnceTheyAreBack)
+{
+    WrappedViewRig rig;
+    rig.addSession(at(2026, 3, 10, 9), 3600);
+    auto view = rig.open(WrappedPeriod(WrappedPeriod::week));
+    ASSERT_EQ(view->stats()->sessionCount, 1);
+    const int before = rig.computationsRun;
+
+    for (int line = 0; line < 3; ++line) {
+        rig.addSession(at(2026, 3, 11, 8 + line), 600);
+        rig.tracker.announceSessionsChanged();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rig.computations.size(), 1U) << line;
+    }
+    EXPECT_EQ(view->stats()->sessionCount, 1);
+    rig.settle();
+    EXPECT_EQ(view->stats()->sessionCount, 4);
+    EXPECT_EQ(rig.computationsRun, before + 2);
+}
+
 TEST(WrappedView, AGoalChangedWhileOpenRedrawsThePageShown)
 {
     WrappedViewRig rig;
