@@ -1,8 +1,10 @@
 #include "dashboard/DashboardFigures.h"
 
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 
 namespace forvale {
 
@@ -95,9 +97,25 @@ void DashboardTally::Sums::add(std::span<const Session> sessions, const QDateTim
 
     const qint64 latestCountedStart = at.toMSecsSinceEpoch() + Totals::futureStartTolerance * 1000;
     constexpr qsizetype dotCapacity = HourWallState::capacity;
-    // Consecutive sessions mostly share a skill: its sum is looked up again only when the skill changes.
-    const QString* lastSkill = nullptr;
-    qint64* lastSkillSeconds = nullptr;
+    // A history holds a handful of skills: a scan of the few met here beats hashing every session's id, and
+    // consecutive sessions mostly share one, so the last is tried first. The hash takes them once at the end, and
+    // takes at once the skills past the first few (a file of many made-up ids).
+    struct SkillSum {
+        const QString* id;
+        qint64 seconds;
+    };
+    constexpr qsizetype scannedSkills = 16;
+    QVarLengthArray<SkillSum, scannedSkills> skills;
+    qsizetype lastSkill = -1;
+    // The counted seconds past the last whole hour, and the latest sessions that passed one, each with the dots it
+    // made: the newest dots are made once at the end from them, however many sessions were added.
+    qint64 carry = loggedSeconds % secondsPerHour;
+    struct DotRun {
+        const QString* skill;
+        qint64 count;
+    };
+    std::array<DotRun, dotCapacity> dotRuns {};
+    qsizetype runsPassed = 0;
     for (const Session& session : added) {
         if (session.startedAtMSecs() > latestCountedStart) {
             // Dated ahead of the clock: it joins the sums once the clock is within the tolerance of its start.
@@ -110,24 +128,43 @@ void DashboardTally::Sums::add(std::span<const Session> sessions, const QDateTim
             todaySeconds += seconds;
         if (session.endedAtMSecs() >= weekStartMs)
             weekSeconds += seconds;
-        if (!lastSkill || *lastSkill != session.skillId()) {
-            lastSkill = &session.skillId();
-            lastSkillSeconds = &skillSeconds[*lastSkill];
+        if (lastSkill < 0 || *skills[lastSkill].id != session.skillId()) {
+            lastSkill = 0;
+            while (lastSkill < skills.size() && *skills[lastSkill].id != session.skillId())
+                ++lastSkill;
+            if (lastSkill == scannedSkills)
+                lastSkill = -1;
+            else if (lastSkill == skills.size())
+                skills.append({ &session.skillId(), 0 });
         }
-        *lastSkillSeconds += seconds;
+        if (lastSkill < 0)
+            skillSeconds[session.skillId()] += seconds;
+        else
+            skills[lastSkill].seconds += seconds;
         // A dot for each whole hour the sum passes, in the skill of the session that passed it; the seconds left
         // over carry into the next session whatever its skill.
-        const qint64 hoursBefore = loggedSeconds / secondsPerHour;
         loggedSeconds += seconds;
-        const qint64 dots = std::min<qint64>(loggedSeconds / secondsPerHour - hoursBefore, dotCapacity);
-        if (dots > 0) {
-            newestDots.insert(newestDots.size(), dots, session.skillId());
-            if (newestDots.size() > 2 * dotCapacity)
-                newestDots.remove(0, newestDots.size() - dotCapacity);
-        }
+        carry += seconds;
+        if (carry < secondsPerHour)
+            continue;
+        // Each run holds a dot at least, so the last `dotCapacity` runs hold every dot the wall shows.
+        dotRuns[static_cast<std::size_t>(runsPassed++ % dotCapacity)]
+            = { &session.skillId(), std::min<qint64>(carry / secondsPerHour, dotCapacity) };
+        carry %= secondsPerHour;
     }
-    if (newestDots.size() > dotCapacity)
-        newestDots.remove(0, newestDots.size() - dotCapacity);
+    if (runsPassed > 0) {
+        // The dots before these only where the runs kept reach back to them.
+        if (runsPassed > dotCapacity)
+            newestDots.clear();
+        for (qsizetype i = std::max<qsizetype>(0, runsPassed - dotCapacity); i < runsPassed; ++i) {
+            const DotRun& run = dotRuns[static_cast<std::size_t>(i % dotCapacity)];
+            newestDots.insert(newestDots.size(), run.count, *run.skill);
+        }
+        if (newestDots.size() > dotCapacity)
+            newestDots.remove(0, newestDots.size() - dotCapacity);
+    }
+    for (const SkillSum& skill : skills)
+        skillSeconds[*skill.id] += skill.seconds;
 
     lastSkillId = sessions.back().skillId();
     // The newest runs of the added sessions, and one more to tell whether the walk reached the first of them, whose

@@ -33,10 +33,10 @@ Session storedSession(const QString& skillId, qint64 startMs, qint64 endMs, qint
 // one among them: more dots than the wall holds),
 // gaps of a few seconds (runs that go on from session to session) to a day, a third typed in by hand; then two
 // sessions dated ahead of the clock, one within the tolerance (it counts), one an hour ahead (it does not).
-std::vector<Session> history(unsigned seed, int count, const QDateTime& now)
+std::vector<Session> history(unsigned seed, int count, const QDateTime& now, const QStringList& ids = skillIds)
 {
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> skill(0, static_cast<int>(skillIds.size()) - 1);
+    std::uniform_int_distribution<int> skill(0, static_cast<int>(ids.size()) - 1);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<qint64> shortGap(0, 240);
     std::uniform_int_distribution<qint64> longGap(0, 86'400);
@@ -47,7 +47,7 @@ std::vector<Session> history(unsigned seed, int count, const QDateTime& now)
         const qint64 seconds = i == 0 || percent(random) < 3 ? 70 * 3600 : length(random);
         // Back to back in one skill, most of the time, so that runs form.
         const QString& id
-            = percent(random) < 60 && !sessions.empty() ? sessions.back().skillId() : skillIds.at(skill(random));
+            = percent(random) < 60 && !sessions.empty() ? sessions.back().skillId() : ids.at(skill(random));
         sessions.push_back(storedSession(id, endMs - seconds * 1000, endMs, seconds, percent(random) < 30));
         endMs -= seconds * 1000 + (percent(random) < 70 ? shortGap(random) : longGap(random)) * 1000;
     }
@@ -94,9 +94,14 @@ std::vector<Session> firstOf(const std::vector<Session>& sessions, std::size_t c
 // The figures come from one pass over the history; they must be what the totals every other window shows give.
 TEST(DashboardFigures, AreWhatTheTotalsOfEveryOtherWindowGive)
 {
-    for (const unsigned seed : { 0U, 1U, 2U, 3U, 4U, 5U }) {
+    // The last seed's sessions are in forty skills of a file's own making besides the catalogue's.
+    QStringList madeUp = skillIds;
+    for (int i = 0; i < 40; ++i)
+        madeUp.append(u"made_"_s + QString::number(i));
+    for (const unsigned seed : { 0U, 1U, 2U, 3U, 4U, 5U, 6U }) {
         SCOPED_TRACE(seed);
-        const std::vector<Session> sessions = seed == 0 ? std::vector<Session>() : history(seed, 400, figuresEvening);
+        const std::vector<Session> sessions
+            = seed == 0 ? std::vector<Session>() : history(seed, 400, figuresEvening, seed == 6 ? madeUp : skillIds);
         const DashboardFigures figures
             = DashboardFigures::compute(sessions, figuresEvening, mondayFirst, 1.5, twoSkills);
 
