@@ -207,7 +207,8 @@ enum class Change {
     // Another program's line dated a minute before the newest session (another computer's, synced after our stop):
     // it goes in among the newest.
     appendedAmongNewest,
-    // Another program's line dated a year back: it goes in among the settled sessions.
+    // Another program's line dated twenty years back (the generated log has a session every five hours or so): it goes
+    // in among the settled sessions.
     appendedAmongSettled,
     // A session of ours stopped (started ten minutes before, outside the measure): the stop logs it after every other.
     stop,
@@ -232,10 +233,10 @@ struct ChangeMaker {
             (void)d.tracker.stop();
             return;
         }
-        // A second apart, each after the last (or a year before it): every line another session.
+        // A second apart, each after the last (or before the newest): every line another session.
         const QDateTime end = change == Change::appendedAfter ? d.clock.now()
             : change == Change::appendedAmongNewest           ? d.clock.now().addSecs(-60)
-                                                              : d.clock.now().addDays(-365);
+                                                              : d.clock.now().addDays(-20 * 365);
         d.clock.advance(1);
         QFile log(AppPaths::sessionsFile());
         if (!log.open(QIODevice::Append))
