@@ -118,8 +118,10 @@ QWidget* KeptNotesSection::makeRow(const CommandCenterState::KeptNote& note)
     // Read whole, over as many lines as it takes: it is the user's own text.
     QLabel* text = PanelStyle::plainLabel(note.text, PanelStyle::font(10.5), DarkUI::white(0.72), row);
     text->setObjectName(QStringLiteral("keptNoteText"));
-    text->setWordWrap(true);
+    // The policy first: a policy set after the wrapping would drop the height the label asks for its width, and the
+    // row would take the label's own guess at a width, cutting a long note off and leaving a short one in a blank band.
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    text->setWordWrap(true);
     layout->addWidget(text);
 
     auto* buttons = new QHBoxLayout;

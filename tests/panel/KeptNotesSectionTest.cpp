@@ -144,6 +144,23 @@ TEST_F(KeptNotesSectionTest, EachKeptNoteShowsUnderTheHeaderWithWhatTheUserMayDo
     EXPECT_GT(image.pixelColor(inRow * dpr).red(), image.pixelColor(beside * dpr).red());
 }
 
+// A note's row is as tall as its text at the row's width: one that fits takes one line with nothing blank around it, a
+// long one all the lines it wraps to, so the user's own words are never cut off at the row's foot.
+TEST_F(KeptNotesSectionTest, EachNoteTakesTheLinesItWrapsTo)
+{
+    const QString longNote = QString(u"A long note that goes on "_s).repeated(20).trimmed();
+    show({ keptNote(1, u"Wrote the parser’s tests"_s), keptNote(2, longNote) });
+    const QList<QWidget*> shown = rows();
+    ASSERT_EQ(shown.size(), 2);
+    for (QWidget* row : shown) {
+        auto* text = row->findChild<QLabel*>(u"keptNoteText"_s);
+        SCOPED_TRACE(text->text().toStdString());
+        const QRect wrapped = text->fontMetrics().boundingRect(
+            QRect(0, 0, text->contentsRect().width(), 100'000), Qt::TextWordWrap, text->text());
+        EXPECT_EQ(text->height(), wrapped.height());
+    }
+}
+
 TEST_F(KeptNotesSectionTest, ItsButtonsAskForTheirNoteOrCopyIt)
 {
     show({ keptNote(7, u"Theirs changed"_s, true), keptNote(9, u"Second"_s) });
