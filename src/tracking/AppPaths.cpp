@@ -488,6 +488,10 @@ QList<FileError> AppPaths::removeLeftoverTemporaryFiles()
 {
     QList<FileError> failures;
     for (const QString& path : leftoverTemporaryFiles()) {
+        // A copy of another program's that a crash left with the name of the log's rewrite is theirs: the launch's
+        // first read takes it (`LogCarryOver::recover`).
+        if (LogCarryOver::isMovedAside(path))
+            continue;
         if (auto error = removeIfPresent(path))
             failures.append(*error);
     }
@@ -503,9 +507,11 @@ QStringList AppPaths::setAsideFiles()
         names.append(QRegularExpression::escape(name));
     names.append(QRegularExpression::escape(orphanedMarkerPrefix)
         + QStringLiteral("-[0-9a-f]{8}(?:-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.json"));
-    // As the set-aside names them: the file's name, the UTC time, and a number where that name was taken.
+    // As the set-aside names them: the file's name, the UTC time, and a number where that name was taken; and a copy
+    // of the log another program made that could not be merged (`LogCarryOver::takeMovedAside`).
     const QRegularExpression pattern(
-        QStringLiteral("^(?:%1)\\.unreadable-[0-9]{8}T[0-9]{6}Z(?:-[0-9]+)?$").arg(names.join(QLatin1Char('|'))));
+        QStringLiteral("^(?:(?:%1)\\.unreadable|%2\\.unmerged)-[0-9]{8}T[0-9]{6}Z(?:-[0-9]+)?$")
+            .arg(names.join(QLatin1Char('|')), QRegularExpression::escape(sessionsName)));
     QStringList files;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QString path = folder + QLatin1Char('/') + name;
@@ -519,8 +525,9 @@ QStringList AppPaths::setAsideFiles()
 
 QList<FileError> AppPaths::removeFilesMadeBeside()
 {
-    QList<FileError> failures = removeLeftoverTemporaryFiles();
-    for (const QString& path : setAsideFiles()) {
+    QList<FileError> failures;
+    // Every one, another program's copy of the log among them: the log it stood in for is erased too.
+    for (const QString& path : leftoverTemporaryFiles() + setAsideFiles()) {
         if (auto error = removeIfPresent(path))
             failures.append(*error);
     }

@@ -5,9 +5,12 @@
 #include "tracking/LogRewrite.h"
 #include "tracking/Logging.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -371,7 +374,163 @@ void settle(int copy, qint64& from, QByteArray& name, const LogCarryOver::KeptSt
     (void)keep(name, { from });
 }
 
+// What the name of a rewrite's temporary file of the log, ".<log>.<UUID>.tmp", says: the log's name and the UUID.
+struct TemporaryName {
+    QString log;
+    QString uuid;
+};
+
+std::optional<TemporaryName> temporaryNameOf(const QString& path)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.(.+)\\.([0-9A-F]{8}(?:-[0-9A-F]{4}){3}-[0-9A-F]{12})\\.tmp$"));
+    const QRegularExpressionMatch match = pattern.match(QFileInfo(path).fileName());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return TemporaryName { match.captured(1), match.captured(2) };
+}
+
+// The hidden name of the old file a rewrite that got as far as its exchange of names keeps, found by the name of that
+// rewrite's temporary file, and what stands under that temporary name.
+struct Pairing {
+    QString kept;
+    LogCarryOver::KeptState state;
+    bool isMovedAside = false; // neither the new file the rewrite made nor the old file
+};
+
+std::optional<Pairing> pairingOf(const QString& temporary)
+{
+    const std::optional<TemporaryName> named = temporaryNameOf(temporary);
+    struct stat there { };
+    if (!named || ::lstat(QFile::encodeName(temporary).constData(), &there) != 0 || !S_ISREG(there.st_mode))
+        return std::nullopt;
+    const QString folder = QFileInfo(temporary).absolutePath();
+    const QString prefix = QLatin1Char('.') + named->log + QString::fromLatin1(keptMark);
+    const QString tail = QLatin1Char('-') + named->uuid + QLatin1Char('.');
+    for (const QString& name : QDir(folder).entryList(
+             { prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QStringView field = QStringView(name).sliced(prefix.size());
+        const qsizetype dash = field.indexOf(u'-');
+        if (dash < 0 || !field.sliced(dash).startsWith(tail))
+            continue;
+        bool isNumber = false;
+        const qulonglong made = field.sliced(dash + tail.size()).toULongLong(&isNumber);
+        const std::optional<LogCarryOver::KeptState> state = LogCarryOver::stateIn(field.left(dash));
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat kept { };
+        if (!isNumber || !state || ::lstat(QFile::encodeName(path).constData(), &kept) != 0 || !S_ISREG(kept.st_mode))
+            continue;
+        return Pairing { path, *state, there.st_ino != made && !sameFile(there, kept) };
+    }
+    return std::nullopt;
+}
+
+// How far `copy` holds the bytes `other` holds, from the first on: its whole length where that is all it holds, else
+// the end of the last whole line they share. -1 on a failure.
+qint64 sharedLength(int copy, int other, QByteArray& mine, QByteArray& theirs)
+{
+    qint64 lineEnd = 0;
+    for (qint64 at = 0;;) {
+        qsizetype got = 0;
+        qsizetype otherGot = 0;
+        if (!LogBytes::readAt(copy, mine.data(), mine.size(), static_cast<off_t>(at), got)
+            || !LogBytes::readAt(other, theirs.data(), theirs.size(), static_cast<off_t>(at), otherGot))
+            return -1;
+        if (got == 0)
+            return at;
+        const char* first = mine.constData();
+        const qsizetype same = std::mismatch(first, first + std::min(got, otherGot), theirs.constData()).first - first;
+        if (const qsizetype whole = LogBytes::wholeLinesLength(QByteArrayView(first, same)); whole > 0)
+            lineEnd = at + whole;
+        if (same < got)
+            return lineEnd;
+        at += got;
+    }
+}
+
+// Moves another program's copy out of the way of the temporary files a launch removes, to "<log>.unmerged-<UTC
+// time>" beside the log (with "-2", "-3", … where that is taken), and says so.
+void setAsideUnmerged(const QByteArray& temporary, const QString& logName, const QString& file)
+{
+    const QString folder = folderOf(temporary);
+    const QString base = folder + QLatin1Char('/') + logName + QStringLiteral(".unmerged-")
+        + QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'");
+    QString aside = base;
+    struct stat info { };
+    for (int suffix = 2; ::lstat(QFile::encodeName(aside).constData(), &info) == 0; ++suffix)
+        aside = base + QLatin1Char('-') + QString::number(suffix);
+    if (::rename(temporary.constData(), QFile::encodeName(aside).constData()) != 0) {
+        qCWarning(lcTracking, "Could not move aside %s, a copy of %s another program made: %s", temporary.constData(),
+            qUtf8Printable(file), qUtf8Printable(qt_error_string(errno)));
+        return;
+    }
+    (void)PrivateFile::flushFolder(folder);
+    qCWarning(lcTracking,
+        "Kept %s aside: another program put this copy in the place of %s, and its lines differ from those the log "
+        "holds, so they were not taken in",
+        qUtf8Printable(aside), qUtf8Printable(file));
+}
+
 } // namespace
+
+bool LogCarryOver::isMovedAside(const QString& path)
+{
+    const std::optional<Pairing> pairing = pairingOf(path);
+    return pairing && pairing->isMovedAside;
+}
+
+std::optional<LogCarryOver::Copy> LogCarryOver::takeMovedAside(
+    const QByteArray& temporary, int old, qint64 copied, const QString& file)
+{
+    const std::optional<TemporaryName> named = temporaryNameOf(QFile::decodeName(temporary));
+    if (!named)
+        return std::nullopt;
+    const int fd = ::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info { };
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    // Where it parts from the old file past what the log took from that, what follows is theirs alone; where the log
+    // holds more of it (a copy of theirs made from it went back), only what follows that.
+    QByteArray mine(carryPieceBytes, Qt::Uninitialized);
+    QByteArray theirs(carryPieceBytes, Qt::Uninitialized);
+    const qint64 withOld = old >= 0 ? sharedLength(fd, old, mine, theirs) : -1;
+    qint64 withLog = -1;
+    const PrivateFile::WriteTarget target = PrivateFile::resolveWriteTarget(file);
+    if (const int log = target.error
+            ? -1
+            : ::open(QFile::encodeName(target.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        log >= 0) {
+        struct stat logInfo { };
+        if (::fstat(log, &logInfo) == 0 && S_ISREG(logInfo.st_mode))
+            withLog = sharedLength(fd, log, mine, theirs);
+        ::close(log);
+    }
+    qint64 from = -1;
+    if (withOld >= copied)
+        from = std::max(withOld, withLog);
+    else if (withLog == info.st_size)
+        from = withLog;
+    if (from < 0) {
+        ::close(fd);
+        setAsideUnmerged(temporary, named->log, file);
+        return std::nullopt;
+    }
+    const QByteArray name = QFile::encodeName(folderOf(temporary) + QStringLiteral("/.") + named->log) + keptMark
+        + QByteArray::number(from) + '-' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+    if (::rename(temporary.constData(), name.constData()) != 0) {
+        qCWarning(lcTracking, "Could not take %s, a copy of %s another program made: %s", temporary.constData(),
+            qUtf8Printable(file), qUtf8Printable(qt_error_string(errno)));
+        ::close(fd);
+        return std::nullopt;
+    }
+    (void)PrivateFile::flushFolder(folderOf(name));
+    qCInfo(lcTracking, "Took a copy of %s that another program put in its place, to carry over its lines from %lld",
+        qUtf8Printable(file), static_cast<long long>(from));
+    return Copy { fd, from, name };
+}
 
 LogCarryOver::~LogCarryOver()
 {
@@ -583,6 +742,26 @@ qint64 LogCarryOver::recover(const QString& file, LogCarryOver& stillWritten)
     const QFileInfo log(target.path);
     const QString folder = log.absolutePath();
     const QString prefix = QStringLiteral(".") + log.fileName() + QString::fromLatin1(keptMark);
+    // A copy of another program's that a crash left under a rewrite's temporary name becomes a hidden copy first, taken
+    // below with the others. Where it cannot, the hidden name that tells it apart stays with it for a later launch.
+    QStringList pairsKept;
+    for (const QString& name : QDir(folder).entryList({ QLatin1Char('.') + log.fileName() + QStringLiteral(".*.tmp") },
+             QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QString temporary = folder + QLatin1Char('/') + name;
+        const std::optional<Pairing> pairing = pairingOf(temporary);
+        if (!pairing || !pairing->isMovedAside)
+            continue;
+        const int old
+            = ::open(QFile::encodeName(pairing->kept).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const std::optional<Copy> taken = takeMovedAside(QFile::encodeName(temporary), old, pairing->state.from, file);
+        if (old >= 0)
+            ::close(old);
+        struct stat left { };
+        if (taken)
+            ::close(taken->fd);
+        else if (::lstat(QFile::encodeName(temporary).constData(), &left) == 0)
+            pairsKept.append(pairing->kept);
+    }
     std::vector<Found> copies = copiesBeside(folder, log.fileName(), prefix);
     // In the order they were last written: a line another program wrote to an older copy came before those of a newer.
     std::sort(copies.begin(), copies.end(), [](const Found& a, const Found& b) {
@@ -611,7 +790,7 @@ qint64 LogCarryOver::recover(const QString& file, LogCarryOver& stillWritten)
         if (carried.bytes > 0)
             qCInfo(lcTracking, "Carried over %lld bytes another program wrote to a replaced copy of %s",
                 static_cast<long long>(carried.bytes), qUtf8Printable(log.fileName()));
-        if (carried.error) {
+        if (carried.error || pairsKept.contains(copy.path)) {
             ::close(copy.fd); // warned about; tried again at the next launch
         } else if (isWritten) {
             stillWritten.hold(copy.fd, from, name);

@@ -93,6 +93,28 @@ public:
     };
     static Carried carryLines(int old, qint64& from, const QString& file, bool endLast, QByteArray& name);
 
+    // ---- A copy of another program's that a rewrite's exchange of names moved aside
+    //
+    // A rewrite exchanges the names of its new file and of the file in the log's place. Where that turns out to be a
+    // copy another program put there meanwhile (a sync tool), it goes back; a crash before it did, or a newer copy of
+    // theirs that went back in its stead, leaves it under the rewrite's temporary name, which then names no file of
+    // ours. So the rewrite's hidden name of the old file also names its temporary file and the new file it made
+    // (".replaced-<offset>-<UUID of the temporary name>.<inode of the new file>"): under that temporary name, only
+    // the new file and the old one are ours.
+
+    // Whether the temporary file at `path` holds such a copy of another program's.
+    static bool isMovedAside(const QString& path);
+    struct Copy {
+        int fd = -1;
+        qint64 from = 0;
+        QByteArray name;
+    };
+    // Makes the copy of another program's at `temporary` a hidden copy of the log's, to be carried over from where it
+    // parts from what the log holds: from the end of the lines it shares with `old` (the file the rewrite copied, taken
+    // up to `copied`), or with the log at `file` where that shares more. One that holds what was taken otherwise (a
+    // line changed) is moved beside the log as "<log>.unmerged-<UTC time>", warned about and never read: none then.
+    static std::optional<Copy> takeMovedAside(const QByteArray& temporary, int old, qint64 copied, const QString& file);
+
 private:
     struct Held {
         int fd = -1;

@@ -253,8 +253,9 @@ bool LogRewrite::copy(const std::optional<Located>& located)
     }
     const QFileInfo destination(target.path);
     m_destination = QFile::encodeName(target.path);
+    m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_temporary = QFile::encodeName(destination.absolutePath() + QStringLiteral("/.") + destination.fileName()
-        + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
+        + QLatin1Char('.') + m_uuid + QStringLiteral(".tmp"));
     m_new = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (m_new < 0) {
         const int code = errno;
@@ -432,7 +433,12 @@ LogRewrite::Committed LogRewrite::commit()
         return Committed::replacedMeanwhile;
     }
     struct stat made { };
-    if (::fstat(m_new, &made) == 0 && made.st_size == 0 && !m_isLink) {
+    if (::fstat(m_new, &made) != 0) {
+        fail(errno);
+        ::close(std::exchange(m_new, -1));
+        return Committed::failed;
+    }
+    if (made.st_size == 0 && !m_isLink) {
         // No line left: the log goes, unless a link leads to it.
         ::close(std::exchange(m_new, -1));
         ::unlink(m_temporary.constData());
@@ -449,11 +455,13 @@ LogRewrite::Committed LogRewrite::commit()
     // carried over before that writer's next one can land in the new file. Where leases are not to be had, the line
     // is carried over as soon as it is seen.
     // The old file also takes a name of its own, with the offset it was copied to, until what it gains is carried
-    // over: a launch after a crash in between carries over the rest (`LogCarryOver::recover`).
+    // over: a launch after a crash in between carries over the rest (`LogCarryOver::recover`). The name also names the
+    // temporary file and the new file, so that a launch tells another program's file the exchange moved to the
+    // temporary name from ours.
     const QFileInfo target(QFile::decodeName(m_destination));
     m_keptName = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-        + QStringLiteral(".replaced-") + QString::number(m_copiedUpTo) + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        + QStringLiteral(".replaced-") + QString::number(m_copiedUpTo) + QLatin1Char('-') + m_uuid + QLatin1Char('.')
+        + QString::number(made.st_ino));
     struct stat kept { };
     if (::link(m_destination.constData(), m_keptName.constData()) != 0) {
         m_keptName.clear();

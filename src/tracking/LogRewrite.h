@@ -141,6 +141,7 @@ private:
     // The temporary file and where it goes.
     int m_new = -1;
     QByteArray m_temporary;
+    QString m_uuid; // of the temporary name
     QByteArray m_destination;
     QByteArray m_keptName;
     qint64 m_written = 0;

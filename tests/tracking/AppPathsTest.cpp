@@ -652,7 +652,8 @@ TEST(AppPaths, LeftoverTemporaryFilesAreOnlyThoseOfTheProtectedWrite)
 }
 
 // What erase takes beside the data files: every other file of ours (a temporary file a crash left, a data file set
-// aside as unreadable, a hidden copy of the log), and nothing by a like name that is not ours or not a file.
+// aside as unreadable, a hidden copy of the log) and every copy of the log another program left with us, and nothing
+// by a like name that is not ours or not a file.
 TEST(AppPaths, EraseTakesEveryOtherFileOfOursBesideTheDataFiles)
 {
     const QString folder = AppPaths::supportDir() + QLatin1Char('/');
@@ -668,7 +669,13 @@ TEST(AppPaths, EraseTakesEveryOtherFileOfOursBesideTheDataFiles)
         { u"orphaned-session-6a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.json.unreadable-20260302T101500Z"_s, true },
         { u".sessions.jsonl.replaced-12-0F1E2D3C"_s, true },
         { u".sessions.jsonl.replaced-12+40@900-0F1E2D3C"_s, true },
+        // Another program's copy of the log that a crash left with a rewrite's temporary name (its hidden copy names
+        // a new file of another inode), and one that could not be merged: copies of the log, which goes too.
+        { u".sessions.jsonl.0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F4.tmp"_s, true },
+        { u".sessions.jsonl.replaced-12-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F4.1"_s, true },
+        { u"sessions.jsonl.unmerged-20260302T101500Z"_s, true },
         // Names no set-aside and no copy makes.
+        { u"skills.json.unmerged-20260302T101500Z"_s, false },
         { u"notes.txt.unreadable-20260302T101500Z"_s, false },
         { u"kept-notes.json.unreadable-yesterday"_s, false },
         { u"kept-notes.json.unreadable-20260302T101500Z.bak"_s, false },

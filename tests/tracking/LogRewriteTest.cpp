@@ -1,7 +1,9 @@
 #include "tracking/LogRewrite.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
+#include "tracking/LogCarryOver.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,22 @@ int openToAppend(const QString& path)
 LogRewrite::Transform noteTo(const QString& note)
 {
     return [note](const Session& s) { return std::optional(s.withNote(note)); };
+}
+
+// Every name in the data folder, hidden ones too.
+QStringList dataFolderNames()
+{
+    return QDir(AppPaths::supportDir())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The next launch's part before the first read: a crash's leftovers removed, the hidden copies taken.
+void launch()
+{
+    (void)AppPaths::removeLeftoverTemporaryFiles();
+    LogCarryOver held;
+    (void)LogCarryOver::recover(AppPaths::sessionsFile(), held);
+    EXPECT_FALSE(held.isHolding());
 }
 
 // The folders the tests look at file systems in: the test's home, and memory where the machine has it.
@@ -398,4 +416,72 @@ TEST(LogRewrite, AFileOfAnotherProgramThatCannotBePutBackIsNeverRemoved)
     }
     EXPECT_EQ(contentOf(path), theirs);
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({ u".*"_s }, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A kill in the instant of the exchange of names, with a copy of the log another program put in its place (a sync
+// tool) just before: the exchange gives their copy our temporary name, and the kill comes before it goes back. The
+// next launch removes only what is certainly ours (the new file, or the old one, which a hidden copy keeps); their copy
+// is carried over from where it parts from what the log took, or, where it holds the log's lines otherwise, is kept
+// beside the log, never removed.
+TEST(LogRewrite, ALaunchAfterAKillInTheExchangeRemovesNothingAnotherProgramPutInTheLogsPlace)
+{
+    const Session a = sessionNoted(7);
+    const Session b = sessionNoted(8, u"old"_s);
+    const QByteArray theirLine = lineOf(sessionNoted(9, u"theirs"_s));
+    const QByteArray old = lineOf(a) + lineOf(b);
+    const QByteArray edited = lineOf(a) + lineOf(b.withNote(u"new"_s));
+    const QString path = AppPaths::sessionsFile();
+    const struct Case {
+        const char* name;
+        QByteArray theirs; // put in the log's place right before the exchange; none: nobody did
+        bool killedAfterTheExchange; // else right before it
+        QByteArray log; // after the next launch
+        bool keptAside; // their copy beside the log, whole
+    } cases[] = {
+        { "nobody's copy, killed before the exchange", {}, false, old, false },
+        { "nobody's copy, killed after it", {}, true, edited, false },
+        { "a copy with a line added, killed before the exchange", old + theirLine, false, old + theirLine, false },
+        { "a copy with a line added, killed after it", old + theirLine, true, edited + theirLine, false },
+        { "a copy with a line changed, killed after the exchange", lineOf(a) + lineOf(b.withNote(u"theirs"_s)), true,
+            edited, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(AppPaths::supportDir()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(AppPaths::supportDir()));
+        ASSERT_TRUE(put(path, old));
+        const int exited = test::runInChild([&] {
+            LogRewrite job(path, SessionRef::of(b, 0), noteTo(u"new"_s), qsizetype(1) << 20);
+            job.setExchange([&](const char* temporary, const char* log) {
+                if (!c.theirs.isEmpty()) {
+                    const QString copy = path + u".sync"_s;
+                    if (!put(copy, c.theirs) || ::rename(QFile::encodeName(copy).constData(), log) != 0)
+                        ::_exit(3);
+                }
+                if (c.killedAfterTheExchange && ::renameat2(AT_FDCWD, temporary, AT_FDCWD, log, RENAME_EXCHANGE) != 0)
+                    ::_exit(4);
+                ::_exit(0); // a kill: nothing after it runs
+                return 0;
+            });
+            if (job.open() != LogRewrite::Opened::ready || !job.copy(std::nullopt) || !job.catchUp())
+                return 2;
+            (void)job.commit();
+            return 1; // never reached the exchange
+        });
+        ASSERT_EQ(exited, 0);
+        launch();
+        EXPECT_EQ(contentOf(path), c.log);
+        QStringList expected { u"sessions.jsonl"_s };
+        const QStringList aside = QDir(AppPaths::supportDir()).entryList({ u"sessions.jsonl.unmerged-*"_s });
+        if (c.keptAside) {
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(contentOf(AppPaths::supportDir() + u'/' + aside.first()), c.theirs);
+            expected << aside.first();
+        }
+        expected.sort();
+        EXPECT_EQ(dataFolderNames(), expected);
+        // A later launch finds nothing more to take.
+        launch();
+        EXPECT_EQ(contentOf(path), c.log);
+    }
 }
