@@ -196,6 +196,9 @@ LogRewrite::~LogRewrite()
         ::close(m_new);
     if (!m_committed && !m_temporary.isEmpty())
         ::unlink(m_temporary.constData());
+    // Another program's copy nobody took from us keeps its hidden name, for the next launch.
+    if (m_theirs)
+        ::close(m_theirs->fd);
     if (m_old >= 0)
         ::close(m_old);
 }
@@ -475,14 +478,16 @@ LogRewrite::Committed LogRewrite::commit()
     // The names are exchanged in one step where the file system can, so that what stood in the log's place is seen
     // once it is out of it: a file put there after the check above goes back, and the rewrite starts again from it.
     const Swap swap = swapInto();
-    if (swap == Swap::failed) {
-        fail(errno);
+    if (swap == Swap::failed || swap == Swap::putBack) {
+        if (swap == Swap::failed)
+            fail(errno);
+        // Closing lets go of the lease, so that the log can be read to take a copy of theirs left with our name.
         ::close(std::exchange(m_new, -1));
-        warnFailure("write", m_file, m_error->code);
-        return Committed::failed;
-    }
-    if (swap == Swap::putBack) {
-        ::close(std::exchange(m_new, -1));
+        takeMovedAside();
+        if (swap == Swap::failed) {
+            warnFailure("write", m_file, m_error->code);
+            return Committed::failed;
+        }
         (void)PrivateFile::flushFolder(QFileInfo(QFile::decodeName(m_destination)).absolutePath());
         return Committed::replacedMeanwhile;
     }
@@ -569,22 +574,28 @@ LogRewrite::Swap LogRewrite::swapInto()
     struct stat was { };
     if (::lstat(m_temporary.constData(), &was) == 0 && was.st_dev == m_info.st_dev && was.st_ino == m_info.st_ino)
         return Swap::exchanged;
-    // Another file stood there: it goes back, and the new file takes its temporary name again (and goes). Should yet
-    // another have been put in the log's place meanwhile (over the new file), that newest one goes back instead.
+    // Another file stood there: it goes back, and the new file takes its temporary name again (and goes).
     struct stat made { };
     if (::fstat(m_new, &made) != 0 || exchange() != 0) {
         // Their file now has our temporary name, which must not take it away with ours: it goes back over the new
         // file (the edit is not made), or, where even that fails, stays under that name, which is then not ours.
         const int code = errno;
-        if (::rename(m_temporary.constData(), m_destination.constData()) != 0)
-            qCWarning(lcTracking, "Could not put back the file another program put in the place of %s; it is %s",
-                qUtf8Printable(m_file), m_temporary.constData());
+        if (::rename(m_temporary.constData(), m_destination.constData()) != 0) {
+            qCWarning(lcTracking, "Could not put back the file another program put in the place of %s",
+                qUtf8Printable(m_file));
+            m_movedAside = std::exchange(m_temporary, QByteArray());
+        }
         m_temporary.clear();
         errno = code;
         return Swap::failed;
     }
-    if (::lstat(m_temporary.constData(), &was) == 0 && (was.st_dev != made.st_dev || was.st_ino != made.st_ino))
+    // Should yet another have been put in the log's place meanwhile (over the new file), that newest one goes back
+    // instead, and the one moved aside keeps our temporary name: theirs, not ours, whatever it holds.
+    if (::lstat(m_temporary.constData(), &was) == 0 && (was.st_dev != made.st_dev || was.st_ino != made.st_ino)) {
         (void)exchange();
+        if (::lstat(m_temporary.constData(), &was) == 0 && (was.st_dev != made.st_dev || was.st_ino != made.st_ino))
+            m_movedAside = std::exchange(m_temporary, QByteArray());
+    }
     return Swap::putBack;
 }
 
@@ -608,6 +619,24 @@ bool LogRewrite::isStillWritten() const
 {
     struct stat now { };
     return m_old >= 0 && (isOpenForWriting(m_old) || (::fstat(m_old, &now) == 0 && now.st_size > m_copiedUpTo));
+}
+
+void LogRewrite::takeMovedAside()
+{
+    if (m_movedAside.isEmpty())
+        return;
+    m_theirs = LogCarryOver::takeMovedAside(m_movedAside, m_old, m_copiedUpTo, m_file);
+    // One that could be neither taken nor moved out of the way still has our temporary name: the old file's hidden
+    // name, which tells a launch it is theirs, stays for that launch.
+    struct stat left { };
+    if (!m_theirs && ::lstat(m_movedAside.constData(), &left) == 0)
+        m_keptName.clear();
+    m_movedAside.clear();
+}
+
+std::optional<LogCarryOver::Copy> LogRewrite::takeAnotherProgramsCopy()
+{
+    return std::exchange(m_theirs, std::nullopt);
 }
 
 int LogRewrite::releaseOld()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PrivateFile.h"
+#include "tracking/LogCarryOver.h"
 #include "tracking/Session.h"
 #include "tracking/SessionLineReader.h"
 
@@ -89,6 +90,11 @@ public:
     // The old file's own name while it is still written to (a hidden name beside the log with the offset it was
     // copied to), now the caller's to remove once everything is carried over.
     QByteArray takeKeptName();
+    // A copy another program put in the log's place that the exchange moved to our temporary name and that did not go
+    // back (a newer copy of theirs went back in its stead, or putting it back failed): a hidden copy of the log's now,
+    // to be held and carried over from where it parts from what the log holds (`LogCarryOver::takeMovedAside`), its
+    // descriptor the caller's. None where there was none, or where it was kept aside unmerged.
+    std::optional<LogCarryOver::Copy> takeAnotherProgramsCopy();
     qint64 copiedUpTo() const { return m_copiedUpTo; }
 
     const std::optional<Change>& change() const { return m_change; }
@@ -121,6 +127,7 @@ private:
     // over it where names cannot be exchanged; or put back, when what stood there was not the file copied.
     enum class Swap { exchanged, renamed, putBack, failed };
     Swap swapInto();
+    void takeMovedAside();
     bool copyAround(const Located& located);
     bool filter();
     bool replace(const Session& session, Session::LinePlace place, QByteArray& into);
@@ -144,6 +151,8 @@ private:
     QString m_uuid; // of the temporary name
     QByteArray m_destination;
     QByteArray m_keptName;
+    QByteArray m_movedAside; // their copy under our temporary name, to be taken
+    std::optional<LogCarryOver::Copy> m_theirs;
     qint64 m_written = 0;
     bool m_unsynced = false;
     bool m_committed = false;

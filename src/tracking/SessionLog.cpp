@@ -934,6 +934,13 @@ SessionLog::RewriteResult SessionLog::rewrite(
                 return;
             }
             const LogRewrite::Committed committed = job.commit();
+            // A copy of another program's that the exchange left with our temporary name: its lines beyond the log's
+            // are carried over as a held copy's are, at once by the next try.
+            if (std::optional<LogCarryOver::Copy> theirs = job.takeAnotherProgramsCopy()) {
+                m_replaced.hold(theirs->fd, theirs->from, theirs->name);
+                m_isHolding.store(true, std::memory_order_release);
+                m_replacedNotices.store(m_replaced.notices(), std::memory_order_release);
+            }
             if (committed == LogRewrite::Committed::replacedMeanwhile) {
                 othersChanged = true;
                 again = true;

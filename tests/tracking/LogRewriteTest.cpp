@@ -485,3 +485,61 @@ TEST(LogRewrite, ALaunchAfterAKillInTheExchangeRemovesNothingAnotherProgramPutIn
         EXPECT_EQ(contentOf(path), c.log);
     }
 }
+
+// Another program puts its copy in the log's place right before the exchange, then a newer copy right after it: the
+// newer one goes back, and the one the exchange moved aside is no file of ours. It is never removed, and what it holds
+// beyond the log's lines comes over once: nothing where the newer copy was made from it, its line where the newer one
+// was made from our new file (where no lease keeps a reader waiting until it is out of the log's place).
+TEST(LogRewrite, ACopyOfAnotherProgramsThatANewerOneTookThePlaceOfIsCarriedOverOnce)
+{
+    const Session a = sessionNoted(7);
+    const Session b = sessionNoted(8, u"old"_s);
+    const QByteArray first = lineOf(sessionNoted(9, u"first"_s));
+    const QByteArray second = lineOf(sessionNoted(10, u"second"_s));
+    const QByteArray old = lineOf(a) + lineOf(b);
+    const QByteArray edited = lineOf(a) + lineOf(b.withNote(u"new"_s));
+    const QString path = AppPaths::sessionsFile();
+    const struct Case {
+        const char* name;
+        QByteArray newer; // what the newer copy holds before its own line
+        QByteArray log; // once the copy moved aside is carried over
+    } cases[] = {
+        { "the newer copy made from the first", old + first, old + first + second },
+        { "the newer copy made from our new file", edited, edited + second + first },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(put(path, old));
+        const auto putInPlace = [&](const QByteArray& bytes) {
+            const QString copy = path + u".sync"_s;
+            EXPECT_TRUE(put(copy, bytes));
+            EXPECT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+        };
+        LogCarryOver held;
+        {
+            LogRewrite job(path, SessionRef::of(b, 0), noteTo(u"new"_s), qsizetype(1) << 20);
+            int exchanges = 0;
+            job.setExchange([&](const char* temporary, const char* log) {
+                ++exchanges;
+                if (exchanges == 1)
+                    putInPlace(old + first);
+                else if (exchanges == 2)
+                    putInPlace(c.newer + second);
+                return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, log, RENAME_EXCHANGE);
+            });
+            ASSERT_EQ(job.open(), LogRewrite::Opened::ready);
+            ASSERT_TRUE(job.copy(std::nullopt));
+            ASSERT_TRUE(job.catchUp());
+            EXPECT_EQ(job.commit(), LogRewrite::Committed::replacedMeanwhile);
+            EXPECT_EQ(exchanges, 3);
+            EXPECT_EQ(contentOf(path), c.newer + second);
+            std::optional<LogCarryOver::Copy> copy = job.takeAnotherProgramsCopy();
+            ASSERT_TRUE(copy);
+            held.hold(copy->fd, copy->from, copy->name);
+        }
+        EXPECT_FALSE(held.carry(path).error);
+        EXPECT_FALSE(held.isHolding());
+        EXPECT_EQ(contentOf(path), c.log);
+        EXPECT_EQ(dataFolderNames(), QStringList { u"sessions.jsonl"_s });
+    }
+}
