@@ -370,6 +370,11 @@ TEST(CopyLifetime, AKillAtEachStepOfAnEditOrACarryLosesNothing)
             killed += run.crashed;
             if (!run.crashed)
                 EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+            // A renaming tool takes the log over with what it read before, so a line the launch carries over meanwhile
+            // (one of its own from a copy of its that the kill left with us) would be lost by its doing: it stops
+            // first.
+            if (kind == Writer::renamingTool)
+                writer.stop();
             const int written = launchTwiceAround(root, writer);
             const Count counted = count(root, written);
             const std::string at = run.trace.isEmpty() ? std::string() : run.trace.last().toStdString();
