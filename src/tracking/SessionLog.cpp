@@ -926,7 +926,8 @@ SessionLog::RewriteResult SessionLog::rewrite(
                 // starts from the file.
                 m_state.reset();
                 m_tail.clear();
-                result = { false, job.idSeen() && which.asRead && job.copiesSeen() == 0, std::nullopt, othersChanged };
+                result = { false, job.idSeen() && which.asRead && job.copiesSeen() == 0, std::nullopt, othersChanged,
+                    -1, true };
                 return;
             }
             if (!job.catchUp()) {

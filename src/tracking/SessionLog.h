@@ -122,6 +122,9 @@ public:
         // Where the line changed in place kept its session's place in the history (a note written, the rest kept):
         // that place; -1 otherwise.
         qsizetype keptAt = -1;
+        // Not found, after every line of the log was read and copied into a new file beside it: the log can be read
+        // and written.
+        bool readWhole = false;
     };
     using OnQueue = std::function<void(const std::function<void()>&)>;
     RewriteResult rewrite(const SessionRef& which, const Transform& transform, const OnQueue& onQueue = {});

@@ -215,7 +215,7 @@ bool TrackerCore::appendToLog(const Session& session)
         return { error, moved == log->placesMovedByOthers() && noted == log->notesTakenFromOthers(), -1 };
     });
     if (appended.error) {
-        noteStorageFailure(*appended.error);
+        noteLogFailure(*appended.error);
         return false;
     }
     clearStorageError();
@@ -368,8 +368,8 @@ TrackerCore::LogChange TrackerCore::changeLoggedSession(const SessionRef& which,
     const SessionLog::RewriteResult result = m_rewriteQueue->syncResult<SessionLog::RewriteResult>(
         [&, log = m_log, onQueue = onIoQueue()] { return log->rewrite(which, transform, onQueue); });
     followReplacedLog();
-    return finishChange(
-        result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt, which.id);
+    return finishChange(result.error, result.found, result.changedElsewhere, result.readWhole, result.othersChanged,
+        result.keptAt, which.id);
 }
 
 void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done)
@@ -382,23 +382,40 @@ void TrackerCore::changeLoggedSessionLater(const SessionRef& which, SessionTrans
                 if (!self)
                     return;
                 self->followReplacedLog();
-                const LogChange change = self->finishChange(
-                    result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt, id);
+                const LogChange change = self->finishChange(result.error, result.found, result.changedElsewhere,
+                    result.readWhole, result.othersChanged, result.keptAt, id);
                 if (done)
                     done(change);
             });
         });
 }
 
+void TrackerCore::noteLogFailure(const FileError& error, StorageTask task)
+{
+    noteStorageFailure(error, task);
+    // A record refused (not valid, not encodable, its id on more than one line) is no fault in reading or writing the
+    // log, and reading it whole again shows nothing of it.
+    const bool refused
+        = error.cause == FileError::Cause::sharedId || (error.cause == FileError::Cause::other && error.code == EINVAL);
+    if (!refused)
+        m_storageErrorFrom = StorageErrorFrom::log;
+}
+
 TrackerCore::LogChange TrackerCore::finishChange(const std::optional<FileError>& error, bool found,
-    bool changedElsewhere, bool othersChanged, qsizetype keptAt, const QUuid& id)
+    bool changedElsewhere, bool readWhole, bool othersChanged, qsizetype keptAt, const QUuid& id)
 {
     LogChange change = LogChange::changed;
     if (error) {
-        noteStorageFailure(*error);
+        noteLogFailure(*error);
         change = LogChange::failed;
     } else if (!found) {
         change = changedElsewhere ? LogChange::changedElsewhere : LogChange::notFound;
+        // Its line changed or gone, but the log read to its end and copied beside it: whatever kept the log from
+        // being read or written is mended, as a write that went through would show. A marker's failure, or one that
+        // is not the log's, still holds; so does any failure where the log was not found at all.
+        if (readWhole
+            && (m_storageErrorFrom == StorageErrorFrom::log || m_storageErrorFrom == StorageErrorFrom::logRead))
+            clearStorageError();
     } else {
         clearStorageError();
         notifySessionsChanged();
@@ -474,14 +491,14 @@ void TrackerCore::writeNote(const SessionRef& which, const QString& note, NoteWr
                 self->followReplacedLog();
                 NoteWrite outcome;
                 if (result.error) {
-                    self->noteStorageFailure(*result.error, StorageTask::note);
+                    self->noteLogFailure(*result.error, StorageTask::note);
                     if (othersChanged)
                         self->notifyOthersAppended();
                     outcome.change = LogChange::failed;
                 } else {
                     const qsizetype keptAt = result.keptAt;
-                    outcome.change
-                        = self->finishChange({}, result.found, result.changedElsewhere, othersChanged, keptAt, id);
+                    outcome.change = self->finishChange(
+                        {}, result.found, result.changedElsewhere, result.readWhole, othersChanged, keptAt, id);
                     if (outcome.change == LogChange::changedElsewhere)
                         outcome.lineNow = lineNow;
                 }

@@ -296,7 +296,7 @@ bool TrackerCore::writeMarker(MarkerWrite kind)
     // a failure shown until a write works: it must not blink off each minute while the disk stays full, nor take
     // away the reason a stop failed while that session still waits to be saved. Nor does a marker written tell
     // anything of a log that cannot be read.
-    if (kind == MarkerWrite::change && !m_storageErrorIsLogRead)
+    if (kind == MarkerWrite::change && m_storageErrorFrom != StorageErrorFrom::logRead)
         clearStorageError();
     return true;
 }

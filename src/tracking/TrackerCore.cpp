@@ -123,8 +123,7 @@ QString TrackerCore::historyReadText(const FileError& error)
 
 void TrackerCore::noteStorageFailure(const FileError& error, StorageTask task)
 {
-    m_storageErrorIsMarkers = false;
-    m_storageErrorIsLogRead = false;
+    m_storageErrorFrom = StorageErrorFrom::other;
     publish(m_storageError, std::optional<QString>(storageErrorText(error, task)), &TrackerCore::storageErrorChanged);
 }
 
@@ -155,14 +154,14 @@ void TrackerCore::checkLogReadable()
             if (!self || self->m_storageError)
                 return;
             self->noteStorageFailure(*problem, StorageTask::history);
-            self->m_storageErrorIsLogRead = true;
+            self->m_storageErrorFrom = StorageErrorFrom::logRead;
         });
     });
 }
 
 void TrackerCore::recheckLogReadable()
 {
-    if (!m_storageErrorIsLogRead)
+    if (m_storageErrorFrom != StorageErrorFrom::logRead)
         return;
     const std::optional<FileError> problem = ioQueue().syncResult<std::optional<FileError>>(
         [file = AppPaths::sessionsFile()] { return AppPaths::readProblem(file); });
@@ -173,8 +172,7 @@ void TrackerCore::recheckLogReadable()
 void TrackerCore::clearStorageError()
 {
     Q_ASSERT(isMainThread());
-    m_storageErrorIsMarkers = false;
-    m_storageErrorIsLogRead = false;
+    m_storageErrorFrom = StorageErrorFrom::other;
     publish(m_storageError, std::optional<QString>(), &TrackerCore::storageErrorChanged);
 }
 
@@ -221,8 +219,8 @@ void TrackerCore::markerWriteFinished(const std::optional<FileError>& error)
     // Crash protection is off while the marker cannot be written: the user learns it before it matters.
     if (error) {
         noteStorageFailure(*error);
-        m_storageErrorIsMarkers = true;
-    } else if (m_storageErrorIsMarkers) {
+        m_storageErrorFrom = StorageErrorFrom::markers;
+    } else if (m_storageErrorFrom == StorageErrorFrom::markers) {
         clearStorageError();
     }
 }

@@ -314,10 +314,19 @@ private:
     // Counts a change that took in only another program's lines (a rewrite found them, or a carry brought them from a
     // copy of the log another program holds), and announces it.
     void notifyOthersAppended();
-    // The storage error shown is a failed marker write's, which the next marker write that works takes away.
-    bool m_storageErrorIsMarkers = false;
-    // The storage error shown is the log's that cannot be read, which no write of another file takes away.
-    bool m_storageErrorIsLogRead = false;
+    // What the storage error shown came from, which tells what may take it away besides a write that goes through.
+    enum class StorageErrorFrom {
+        other,
+        // A failed marker write: the next marker write that works takes it away, and nothing done to the log does.
+        markers,
+        // A read or write of the log that failed: a rewrite that read the whole log and copied it beside it, though it
+        // did not find its line, shows the log usable again.
+        log,
+        // The log that could not be read at launch: as `log`, and a read that finds it usable; no write of another
+        // file takes it away.
+        logRead,
+    };
+    StorageErrorFrom m_storageErrorFrom = StorageErrorFrom::other;
     // Takes the log's error away once a read finds the log usable.
     void recheckLogReadable();
 
@@ -337,9 +346,12 @@ private:
     using SessionTransform = std::function<std::optional<Session>(const Session&)>;
     LogChange changeLoggedSession(const SessionRef& which, const SessionTransform& transform);
     void changeLoggedSessionLater(const SessionRef& which, SessionTransform transform, LogChangeDone done);
-    // Reports the rewrite's outcome on the main thread; `keptAt`, where the line changed kept its session's place.
-    LogChange finishChange(const std::optional<FileError>& error, bool found, bool changedElsewhere, bool othersChanged,
-        qsizetype keptAt = -1, const QUuid& id = {});
+    // A read or write of the log that failed.
+    void noteLogFailure(const FileError& error, StorageTask task = StorageTask::hours);
+    // Reports the rewrite's outcome on the main thread; `readWhole`, that it read and copied the whole log without
+    // finding its line; `keptAt`, where the line changed kept its session's place.
+    LogChange finishChange(const std::optional<FileError>& error, bool found, bool changedElsewhere, bool readWhole,
+        bool othersChanged, qsizetype keptAt = -1, const QUuid& id = {});
     void markHistoryLoaded();
     // Has the log check the bytes it read before on the check queue, and a mismatch read again and announced.
     void checkLogOffTheQueue();

@@ -942,6 +942,55 @@ TEST(StopCardWiring, AKeptNoteThatCannotBeWrittenStaysKeptAndShownUntilTheUserDe
     }
 }
 
+// The try made later of a note kept while a pipe stood in the log's place finds the log a file again, but the
+// session's note changed elsewhere or the session gone: that try read the whole log, so the panel's header no longer
+// tells the user to move something out of the way; the note stays kept, with why, in its row.
+TEST(StopCardWiring, AKeptNotesTryThatFindsItsSessionChangedTakesTheMendedLogsFailureFromTheHeader)
+{
+    const QString mine = u"Kept through the pipe"_s;
+    const QString log = AppPaths::sessionsFile();
+    const QString aside = log + u".aside"_s;
+    const struct {
+        const char* what;
+        std::function<std::optional<Session>(const Session& line)> elsewhere;
+        QString kept;
+    } cases[] = {
+        { "its note changed elsewhere",
+            [](const Session& line) { return std::optional(line.withNote(u"From the other machine"_s)); },
+            AppModel::noteNotWrittenOverText(mine) },
+        { "its session gone from the log", [](const Session&) { return std::optional<Session>(); },
+            AppModel::noteOfGoneSessionText(mine) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopCardRig stopCard;
+        stopCard.stopAfter(300);
+        const Session logged = stopCard.rig.logged().last();
+        QTest::keyClicks(stopCard.field(), mine);
+        ASSERT_TRUE(QFile::rename(log, aside));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        stopCard.card.closeSavingNote();
+        stopCard.settle();
+        const QString failure
+            = TrackerCore::storageErrorText(FileError::notRegularFile(log, false), TrackerCore::StorageTask::note);
+        const auto header = [&] {
+            const PanelOnModel panel(*stopCard.rig.model, stopCard.rig.settings);
+            return panel.view.findChild<QLabel*>(u"headerSubtitle"_s)->text().toStdString();
+        };
+        ASSERT_EQ(header(), (failure + u' ' + AppModel::noteKeptText()).toStdString());
+
+        ASSERT_TRUE(QFile::remove(log));
+        ASSERT_TRUE(QFile::rename(aside, log));
+        rewriteLogElsewhere([&](const Session& line) { return line.id() == logged.id() ? c.elsewhere(line) : line; });
+        stopCard.rig.runDelayed();
+        stopCard.settle();
+        EXPECT_EQ(stopCard.kept(), QStringList { c.kept });
+        EXPECT_EQ(header(), "Choose where your effort should go.");
+        EXPECT_FALSE(stopCard.rig.tracker().storageError());
+        EXPECT_EQ(linesWithNote(mine), 0);
+    }
+}
+
 // A kept note goes over the note its session was given elsewhere only when the user says so, and only over the note
 // the panel told of: one changed there again since is not written over, and the panel says so again.
 TEST(StopCardWiring, AKeptNoteGoesOverANoteGivenElsewhereOnlyWhenTheUserSaysSo)

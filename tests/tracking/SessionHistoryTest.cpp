@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -413,6 +414,116 @@ TEST(SessionHistory, AFailedNoteEditNamesTheFileAndTheReason)
         return result.error->description == QStringLiteral("sessions.jsonl: ") + qt_error_string(EACCES) ? 0 : 2;
     });
     EXPECT_EQ(outcome, 0);
+}
+
+// A rewrite that read the whole log and copied it beside it, but found its line changed elsewhere or gone, shows that
+// the log can be read and written again: the failure the log itself gave (a write, or the read at launch) goes, as
+// after a write that went through. A failure that still holds stays: the marker's, an id on two lines, and any where
+// the rewrite found no log at all.
+TEST(SessionHistory, ARewriteThatReadTheWholeLogTakesAwayOnlyTheLogsOwnFailure)
+{
+    const QString log = historyLogPath();
+    const QString aside = log + u".aside"_s;
+    const Session a = historySession(historyAt(7), historyAt(8), u"before"_s);
+    const Session changed = a.withNote(u"theirs"_s);
+    const Skill building(u"building"_s, u"Building"_s, 0x7A78FF);
+    const auto folderInPlace = [&] {
+        ASSERT_TRUE(QFile::rename(log, aside));
+        ASSERT_TRUE(QDir().mkpath(log + u"/inside"_s));
+    };
+    const auto fileBack = [&] {
+        ASSERT_TRUE(QDir(log).removeRecursively());
+        ASSERT_TRUE(QFile::rename(aside, log));
+    };
+    enum class Finds { gone, changedElsewhere, noLog };
+    const struct {
+        const char* what;
+        std::function<void(TrackerCore&)> fail; // leaves the storage error set and the log as it was
+        Finds finds;
+        bool clears;
+    } cases[] = {
+        { "a failed write of the log, then its line gone",
+            [&](TrackerCore& tracker) {
+                folderInPlace();
+                EXPECT_FALSE(tracker.updateNote(a.id(), u"x"_s));
+                fileBack();
+            },
+            Finds::gone, true },
+        { "a failed write of the log, then its note changed elsewhere",
+            [&](TrackerCore& tracker) {
+                folderInPlace();
+                EXPECT_FALSE(tracker.updateNote(a.id(), u"x"_s));
+                fileBack();
+            },
+            Finds::changedElsewhere, true },
+        { "the log unreadable at launch, then its line gone",
+            [&](TrackerCore& tracker) {
+                folderInPlace();
+                tracker.checkLogReadable();
+                ASSERT_TRUE(test::waitUntil([&] { return tracker.storageError().has_value(); }));
+                fileBack();
+            },
+            Finds::gone, true },
+        { "a failed write of the log, then no log at all",
+            [&](TrackerCore& tracker) {
+                folderInPlace();
+                EXPECT_FALSE(tracker.updateNote(a.id(), u"x"_s));
+                ASSERT_TRUE(QDir(log).removeRecursively());
+            },
+            Finds::noLog, false },
+        { "a failed marker write",
+            [&](TrackerCore& tracker) {
+                ASSERT_TRUE(QDir().mkpath(AppPaths::openSessionMarker() + u"/inside"_s));
+                ASSERT_TRUE(tracker.start(building, 0));
+                tracker.drainPendingIO();
+                ASSERT_TRUE(test::waitUntil([&] { return tracker.storageError().has_value(); }));
+            },
+            Finds::gone, false },
+        { "an id on two lines",
+            [&](TrackerCore& tracker) {
+                overwrite(historyLine(a) + historyLine(a.withNote(u"twin"_s)));
+                (void)tracker.allSessions();
+                EXPECT_FALSE(tracker.updateNote(a.id(), u"x"_s));
+            },
+            Finds::gone, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        overwrite(historyLine(a));
+        Fixture f;
+        ASSERT_EQ(f.tracker.allSessions().size(), 1);
+        c.fail(f.tracker);
+        const std::optional<QString> failure = f.tracker.storageError();
+        ASSERT_TRUE(failure);
+
+        QSignalSpy changes(&f.tracker, &TrackerCore::storageErrorChanged);
+        switch (c.finds) {
+        case Finds::gone:
+            EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"x"_s));
+            break;
+        case Finds::changedElsewhere: {
+            overwrite(historyLine(changed));
+            std::optional<TrackerCore::LogChange> outcome;
+            f.tracker.writeNote(SessionRef::of(a, 0), u"mine"_s,
+                [&](const TrackerCore::NoteWrite& written) { outcome = written.change; });
+            ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+            EXPECT_EQ(outcome, TrackerCore::LogChange::changedElsewhere);
+            EXPECT_EQ(readHistoryLog(), historyLine(changed)) << "their note is not written over";
+            break;
+        }
+        case Finds::noLog:
+            EXPECT_FALSE(f.tracker.updateNote(a.id(), u"x"_s));
+            break;
+        }
+        const std::string shown = f.tracker.storageError().value_or(u"<none>"_s).toStdString();
+        EXPECT_EQ(shown, c.clears ? "<none>" : failure->toStdString());
+        EXPECT_EQ(changes.size(), c.clears ? 1 : 0);
+        if (f.tracker.state() != TrackerState::idle)
+            f.tracker.discardOpenSessionForErase();
+        f.tracker.drainPendingIO();
+        QDir(AppPaths::openSessionMarker()).removeRecursively();
+        QFile::remove(AppPaths::openSessionMarker());
+    }
 }
 
 // The first read runs off the main thread at launch and announces itself once; later readers find it in memory.

@@ -502,19 +502,22 @@ TEST(SessionLog, EditsOfAMissingSessionChangeNothing)
     EXPECT_FALSE(f.tracker.deleteSession(QUuid::createUuid()));
     EXPECT_FALSE(QFileInfo::exists(logPath()));
 
-    // A storage error from before stays: these calls saved nothing.
+    // A storage error from before stays while these calls find no log: they saved nothing.
     ASSERT_TRUE(QDir().mkpath(logPath()));
     ASSERT_FALSE(f.tracker.logManual(u"building"_s, 30, {}));
     ASSERT_TRUE(QDir(logPath()).removeRecursively());
     const auto error = f.tracker.storageError();
     ASSERT_TRUE(error);
+    EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s));
+    EXPECT_EQ(f.tracker.storageError(), error);
 
+    // A log they read whole, and copied beside it, changes nothing either, but shows the folder gone from its place.
     const QByteArray file = line(session(at(7), at(8))) + "\r\n";
     writeLog(file);
     EXPECT_FALSE(f.tracker.updateNote(QUuid::createUuid(), u"note"_s));
     EXPECT_FALSE(f.tracker.deleteSession(QUuid::createUuid()));
     EXPECT_EQ(readLog(), file);
-    EXPECT_EQ(f.tracker.storageError(), error);
+    EXPECT_FALSE(f.tracker.storageError());
 }
 
 TEST(SessionLog, DeletingTheLastSessionDeletesTheLog)
