@@ -197,6 +197,9 @@ CommandCenterView::CommandCenterView(CommandCenterActions actions, QWidget* pare
     m_primary->setObjectName(QStringLiteral("primaryControl"));
     connect(m_primary, &QAbstractButton::clicked, this, &CommandCenterView::triggerPrimaryAction);
     sections->addWidget(m_primary);
+    // The last kept note's row went with the keyboard on it: the panel's own control takes it, not the first one.
+    connect(
+        m_keptNotes, &KeptNotesSection::keyboardLeft, m_primary, [this] { m_primary->setFocus(Qt::OtherFocusReason); });
 
     m_backfillRow = new BackfillRow([this](int minutes) { invokeAction(m_actions.backfill, minutes); }, this);
     sections->addWidget(m_backfillRow);

@@ -91,21 +91,69 @@ void KeptNotesSection::setNotes(const QList<CommandCenterState::KeptNote>& notes
 {
     if (notes == m_notes)
         return;
+    const std::optional<Keyboard> keyboard = keyboardAmongRows();
     m_notes = notes;
-    // Taken down later: the click that let a note go may be the one running now, in a button of its row.
+    QList<QWidget*> before;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
+        if (QWidget* row = item->widget())
+            before.append(row);
         delete item;
     }
-    for (qsizetype i = 0; i < std::min<qsizetype>(notes.size(), shownAtMost); ++i)
-        m_rows->addWidget(makeRow(notes.at(i)));
+    for (qsizetype i = 0; i < std::min<qsizetype>(notes.size(), shownAtMost); ++i) {
+        QWidget* row = makeRow(notes.at(i));
+        m_rows->addWidget(row);
+        // Shown now rather than on the layout's later turn, so the keyboard can go to it at once.
+        row->show();
+    }
+    // Before the old rows go: hiding the one with the keyboard would hand it to the panel's first control.
+    if (keyboard) {
+        if (QWidget* button = buttonTaking(*keyboard))
+            button->setFocus(Qt::OtherFocusReason);
+        else
+            emit keyboardLeft();
+    }
+    // Taken down later: the click that let a note go may be the one running now, in a button of its row.
+    for (QWidget* row : std::as_const(before)) {
+        row->hide();
+        row->deleteLater();
+    }
     const qsizetype more = notes.size() - shownAtMost;
     m_more->setText(more > 0 ? moreText(more) : QString());
     m_more->setVisible(more > 0);
     setVisible(!notes.isEmpty());
+}
+
+std::optional<KeptNotesSection::Keyboard> KeptNotesSection::keyboardAmongRows() const
+{
+    // The window's own, also while it is not the active one.
+    const QWidget* focused = window()->focusWidget();
+    if (!focused)
+        return std::nullopt;
+    for (int i = 0; i < m_rows->count() && i < m_notes.size(); ++i) {
+        const QWidget* row = m_rows->itemAt(i)->widget();
+        if (row && row->isAncestorOf(focused))
+            return Keyboard { m_notes.at(i).key, i, focused->objectName() };
+    }
+    return std::nullopt;
+}
+
+QWidget* KeptNotesSection::buttonTaking(const Keyboard& was) const
+{
+    const int rows = m_rows->count();
+    if (rows == 0)
+        return nullptr;
+    int place = -1;
+    for (int i = 0; i < rows && i < m_notes.size(); ++i) {
+        if (m_notes.at(i).key == was.key)
+            place = i;
+    }
+    // Gone: the row that took its place, else the one before it.
+    if (place < 0)
+        place = std::min<int>(int(was.place), rows - 1);
+    QWidget* row = m_rows->itemAt(place)->widget();
+    if (auto* same = row->findChild<QuietTextButton*>(was.button))
+        return same;
+    return row->findChild<QuietTextButton*>();
 }
 
 QWidget* KeptNotesSection::makeRow(const CommandCenterState::KeptNote& note)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QVBoxLayout;
@@ -16,6 +17,10 @@ namespace forvale {
 // and what the user may do with it: write it over the note its session was given elsewhere (where that is why),
 // copy it, or let it go. A few are shown at once and a line counts the others, so a long wait for the log never
 // pushes the panel off the screen. Hidden while no note is kept.
+//
+// The rows are made anew at every change, and the keyboard stays among them: on its row's same button while that note
+// is still shown, else on the same button of the row that took its place, else of the row before it (where a row lacks
+// that button, its first), and only when no row is left does it go, to where the panel says (`keyboardLeft`).
 class KeptNotesSection : public QWidget {
     Q_OBJECT
 public:
@@ -33,8 +38,21 @@ public:
     // "1 more note is kept." or "3 more notes are kept."
     static QString moreText(qsizetype count);
 
+signals:
+    // The keyboard was on a row, and no row is left to take it.
+    void keyboardLeft();
+
 private:
     QWidget* makeRow(const CommandCenterState::KeptNote& note);
+    // Where the keyboard is among the rows shown: the note's key, the row's place and the button's name.
+    struct Keyboard {
+        quint64 key = 0;
+        qsizetype place = 0;
+        QString button;
+    };
+    std::optional<Keyboard> keyboardAmongRows() const;
+    // The button of the rows now shown that takes the keyboard from `was`; none when no row is left.
+    QWidget* buttonTaking(const Keyboard& was) const;
 
     std::function<void(quint64)> m_replace;
     std::function<void(quint64)> m_letGo;

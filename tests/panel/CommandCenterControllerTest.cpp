@@ -57,6 +57,8 @@ struct FakeModel {
     QList<Skill> skills;
     std::function<void(const QList<Skill>&)> publishSkills = [](const QList<Skill>&) {};
     bool refuseDeletes = false;
+    // A kept note written over the other one goes on its way again, still shown, instead of going at once.
+    bool replacedNoteWaits = false;
 
     FakeModel()
     {
@@ -137,6 +139,21 @@ struct FakeModel {
                 return;
             skills.removeIf([&id](const Skill& skill) { return skill.id() == id; });
             publishSkills(skills);
+        };
+        a.letKeptNoteGo = [this](quint64 key) {
+            calls << QStringLiteral("let go %1").arg(key);
+            state.keptNotes.removeIf([key](const CommandCenterState::KeptNote& kept) { return kept.key == key; });
+        };
+        a.replaceWithKeptNote = [this](quint64 key) {
+            calls << QStringLiteral("replace %1").arg(key);
+            for (CommandCenterState::KeptNote& kept : state.keptNotes) {
+                if (kept.key == key && replacedNoteWaits) {
+                    kept.text = QStringLiteral("Kept until the log can take it: ") + kept.note;
+                    kept.canReplace = false;
+                }
+            }
+            if (!replacedNoteWaits)
+                state.keptNotes.removeIf([key](const CommandCenterState::KeptNote& kept) { return kept.key == key; });
         };
         a.openDashboard = [this] { opened(QStringLiteral("dashboard")); };
         a.openWrapped = [this](std::optional<WrappedPeriod> period) {
@@ -683,6 +700,96 @@ TEST_F(CommandCenterKeyboardTest, AModeDeletedByKeysLeavesTheKeyboardWhereItsChi
             const QColor ring = focusedChip->grab().toImage().pixelColor(1, focusedChip->height() / 2);
             EXPECT_GT(ring.blue() - ring.red(), 60) << "the chip is drawn with the ring";
         }
+        controller->hide();
+        model.calls.clear();
+    }
+}
+
+// Discard or Replace pressed by keys on a kept note's row leaves the keyboard, and its ring, among the rows: on the row
+// while its note is still shown, else on the row that took its place, else on the one before it, each time on the
+// same button, or the row's first where it has not that one; once no row is left, on the primary control. The rows
+// are made anew, and the keyboard went to the first mode.
+TEST_F(CommandCenterKeyboardTest, DiscardOrReplaceByKeysLeavesTheKeyboardAmongTheKeptNotes)
+{
+    // Notes 1 and 2 had their sessions' notes changed elsewhere: they offer Replace.
+    const auto keptNotes = [](int count) {
+        QList<CommandCenterState::KeptNote> notes;
+        for (int key = 1; key <= count; ++key) {
+            const QString note = QStringLiteral("note %1").arg(key);
+            notes.append({ quint64(key), QStringLiteral("Kept: ") + note, note, key <= 2 });
+        }
+        return notes;
+    };
+    struct Case {
+        const char* name;
+        int notes;
+        QString pressed; // the button's name and its row's text
+        QString keyboardAfter;
+        bool replacedNoteWaits = false;
+        QString clicked = {}; // by the pointer, the keyboard on `pressed`
+    };
+    const Case cases[] = {
+        { "Discard on the first row", 3, QStringLiteral("letKeptNoteGo of Kept: note 1"),
+            QStringLiteral("letKeptNoteGo of Kept: note 2") },
+        { "Discard in the middle", 3, QStringLiteral("letKeptNoteGo of Kept: note 2"),
+            QStringLiteral("letKeptNoteGo of Kept: note 3") },
+        { "Discard on the last row", 3, QStringLiteral("letKeptNoteGo of Kept: note 3"),
+            QStringLiteral("letKeptNoteGo of Kept: note 2") },
+        { "Discard on the last row shown, a fourth counted", 4, QStringLiteral("letKeptNoteGo of Kept: note 3"),
+            QStringLiteral("letKeptNoteGo of Kept: note 4") },
+        { "Discard on the only row", 1, QStringLiteral("letKeptNoteGo of Kept: note 1"),
+            QStringLiteral("primaryControl") },
+        { "Replace written, the next row offering it too", 3, QStringLiteral("replaceKeptNote of Kept: note 1"),
+            QStringLiteral("replaceKeptNote of Kept: note 2") },
+        { "Replace written, the next row without it", 3, QStringLiteral("replaceKeptNote of Kept: note 2"),
+            QStringLiteral("copyKeptNote of Kept: note 3") },
+        { "Replace on its way, the row staying", 3, QStringLiteral("replaceKeptNote of Kept: note 1"),
+            QStringLiteral("copyKeptNote of Kept until the log can take it: note 1"), true },
+        { "Discard clicked on another row", 3, QStringLiteral("copyKeptNote of Kept: note 3"),
+            QStringLiteral("copyKeptNote of Kept: note 3"), false, QStringLiteral("letKeptNoteGo of Kept: note 1") },
+    };
+    // A kept note's button by its name and its row's text; anything else by its name.
+    const auto named = [](const QWidget* widget) {
+        if (!widget)
+            return QStringLiteral("none");
+        const QWidget* row = widget->parentWidget();
+        const QLabel* text = row && row->objectName() == QStringLiteral("keptNote")
+            ? row->findChild<QLabel*>(QStringLiteral("keptNoteText"))
+            : nullptr;
+        return text ? widget->objectName() + QStringLiteral(" of ") + text->text() : widget->objectName();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.state.keptNotes = keptNotes(c.notes);
+        model.replacedNoteWaits = c.replacedNoteWaits;
+        controller->stateChanged();
+        showActive();
+        for (int i = 0; i < 30 && named(QApplication::focusWidget()) != c.pressed; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(named(QApplication::focusWidget()).toStdString(), c.pressed.toStdString());
+        if (c.clicked.isEmpty()) {
+            press(Qt::Key_Space);
+        } else {
+            const QList<PanelButton*> buttons = view()->findChildren<PanelButton*>();
+            const auto clicked = std::find_if(
+                buttons.begin(), buttons.end(), [&](const PanelButton* button) { return named(button) == c.clicked; });
+            ASSERT_NE(clicked, buttons.end());
+            QTest::mouseClick(*clicked, Qt::LeftButton);
+        }
+        ASSERT_EQ(model.calls.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QWidget* keyboard = QApplication::focusWidget();
+        EXPECT_EQ(named(keyboard).toStdString(), c.keyboardAfter.toStdString());
+        EXPECT_EQ(panel()->focusWidget(), keyboard) << "where the panel keeps the keyboard as it is activated again";
+        if (auto* button = qobject_cast<PanelButton*>(keyboard)) {
+            ASSERT_TRUE(button->isVisible());
+            const QColor ring = button->grab().toImage().pixelColor(1, button->height() / 2);
+            EXPECT_GT(ring.blue() - ring.red(), 60) << "drawn with the ring";
+        }
+        // Tab goes on from there, as from any control.
+        press(Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), keyboard);
         controller->hide();
         model.calls.clear();
     }
