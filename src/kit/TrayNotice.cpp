@@ -4,6 +4,7 @@
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
+#include "kit/TopRightCardPlacement.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace forvale {
 
@@ -27,8 +30,8 @@ QPointer<TrayNotice>& shownNotice()
 
 } // namespace
 
-TrayNotice* TrayNotice::present(
-    const QString& title, const QString& message, CardSurface surface, std::optional<QRect> area)
+TrayNotice* TrayNotice::present(const QString& title, const QString& message, CardSurface surface,
+    std::optional<QRect> area, TopRightCardSlot* corner)
 {
     if (!area) {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -39,11 +42,26 @@ TrayNotice* TrayNotice::present(
     if (TrayNotice* earlier = shownNotice())
         earlier->close();
     auto* notice = new TrayNotice(title, message, surface);
+    notice->m_area = *area;
+    notice->m_corner = corner ? corner : &TopRightCardSlot::shared();
+    // The panel opened or closed while the notice is up: it steps aside, or back.
+    const QPointer<TrayNotice> self(notice);
+    notice->m_corner->observeObstacle(notice, [self] {
+        if (self)
+            self->place();
+    });
     notice->adjustSize();
-    notice->move(originIn(*area, notice->size()));
+    notice->place();
     notice->show();
     shownNotice() = notice;
     return notice;
+}
+
+void TrayNotice::place()
+{
+    const std::optional<QRect> panel = m_corner ? m_corner->obstacle() : std::nullopt;
+    const QRect trayIcon = m_corner ? m_corner->trayIconArea() : QRect();
+    move(originIn(m_area, size(), panel, trayIcon));
 }
 
 TrayNotice* TrayNotice::current()
@@ -51,9 +69,26 @@ TrayNotice* TrayNotice::current()
     return shownNotice();
 }
 
-QPoint TrayNotice::originIn(const QRect& area, const QSize& size)
+QPoint TrayNotice::originIn(const QRect& area, const QSize& size, std::optional<QRect> panel, const QRect& trayIcon)
 {
-    return { area.x() + area.width() - edgeInset - size.width(), area.y() + area.height() - edgeInset - size.height() };
+    const auto clearOfIcon = [&](QPoint origin) {
+        if (!trayIcon.isEmpty() && QRect(origin, size).intersects(trayIcon))
+            origin.setY(std::min(origin.y(), trayIcon.y() - edgeInset - size.height()));
+        return origin;
+    };
+    const QPoint usual = clearOfIcon(
+        { area.x() + area.width() - edgeInset - size.width(), area.y() + area.height() - edgeInset - size.height() });
+    if (!panel || !panel->intersects(QRect(usual, size)))
+        return usual;
+    const QPoint aside = clearOfIcon({ panel->x() - TopRightCardPlacement::obstacleGap - size.width(), usual.y() });
+    // Cut off at the screen's edge it could not be read; over the panel it can, once the panel closes.
+    return aside.x() < area.x() ? usual : aside;
+}
+
+TrayNotice::~TrayNotice()
+{
+    if (m_corner)
+        m_corner->stopObservingObstacle(this);
 }
 
 TrayNotice::TrayNotice(const QString& title, const QString& message, CardSurface surface, QWidget* parent)

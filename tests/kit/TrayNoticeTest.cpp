@@ -1,6 +1,7 @@
 #include "kit/TrayNotice.h"
 
 #include "kit/TopRightCardPlacement.h"
+#include "kit/TopRightCardSlot.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,68 @@ TEST(TrayNotice, ADarkCardAtTheBottomRightClearOfTheCards)
         }
         closeAll();
     }
+}
+
+// Above a tray at the bottom the panel opens where the notice stands: while the panel is up the notice stands just left
+// of it, following it as it opens and closes, and it never covers the tray's icon, nor the tallest stop card in its
+// place beside the panel; under a tray at the top the panel is far from it. The panel, 376 × 540, hangs 4 from its
+// icon and 8 inside the area, as it opens.
+TEST(TrayNotice, ClearOfThePanelTheCardsAndTheIconWhereverTheTrayIs)
+{
+    const int iconX = available.right() - 40;
+    const auto panelUnder = [](const QRect& icon) { return QRect(1056, icon.bottom() + 5, 376, 540); };
+    const auto panelAbove = [](const QRect& icon) { return QRect(1056, icon.top() - 4 - 540, 376, 540); };
+    const QRect topIcon(iconX, 1, 22, 22); // the tray above the area, which leaves room for it
+    const QRect bottomIcon(iconX, available.bottom() + 3, 22, 22);
+    const QRect bottomIconInside(iconX, available.bottom() - 22, 22, 22); // a tray that leaves no room for itself
+    const struct {
+        const char* tray;
+        QRect icon;
+        std::optional<QRect> panel;
+        bool steppedAside;
+    } cases[] = {
+        { "at the top, the panel up", topIcon, panelUnder(topIcon), false },
+        { "at the bottom, the panel up", bottomIcon, panelAbove(bottomIcon), true },
+        { "at the bottom inside the area, the panel up", bottomIconInside, panelAbove(bottomIconInside), true },
+        { "at the bottom inside the area, no panel", bottomIconInside, std::nullopt, false },
+        { "nowhere known, the panel at the top right", QRect(), QRect(1052, available.top() + 32, 376, 540), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray);
+        TopRightCardSlot corner;
+        corner.setTrayIconArea([&] { return c.icon; });
+        corner.setObstacle(c.panel);
+        TrayNotice* notice = TrayNotice::present(title, message, CardSurface::translucent, available, &corner);
+        ASSERT_NE(notice, nullptr);
+        const QRect frame = notice->geometry();
+        EXPECT_TRUE(available.contains(frame));
+        EXPECT_FALSE(frame.intersects(c.icon));
+        if (c.panel)
+            EXPECT_FALSE(frame.intersects(*c.panel));
+        const QSize card(392, 320);
+        EXPECT_FALSE(frame.intersects(QRect(topRightCardOrigin(available, card, c.panel, c.icon), card)));
+        if (c.steppedAside) {
+            EXPECT_EQ(c.panel->left() - (frame.right() + 1), TopRightCardPlacement::obstacleGap);
+        } else {
+            EXPECT_EQ(frame.right() + 1, available.right() + 1 - TrayNotice::edgeInset);
+        }
+        closeAll();
+    }
+
+    // Up before the panel opens above a tray at the bottom: it steps aside as the panel opens, and back as it closes.
+    TopRightCardSlot corner;
+    corner.setTrayIconArea([&] { return bottomIcon; });
+    const QPointer<TrayNotice> notice
+        = TrayNotice::present(title, message, CardSurface::translucent, available, &corner);
+    const QRect alone = notice->geometry();
+    corner.setObstacle(panelAbove(bottomIcon));
+    EXPECT_FALSE(notice->geometry().intersects(panelAbove(bottomIcon)));
+    EXPECT_EQ(notice->geometry().bottom(), alone.bottom());
+    corner.setObstacle(std::nullopt);
+    EXPECT_EQ(notice->geometry(), alone);
+    closeAll();
+    EXPECT_TRUE(notice.isNull());
+    corner.setObstacle(panelAbove(bottomIcon)); // nobody left to follow it
 }
 
 // A newer notice takes the place of the one up; a click closes it, and so does the time, after ten seconds.

@@ -27,6 +27,7 @@
 #include "shell/RecoveryNoticeController.h"
 #include "shell/StatusItemController.h"
 #include "kit/TopRightCardSlot.h"
+#include "kit/TrayNotice.h"
 #include "shell/WindowRouter.h"
 #include "support/ChildProcess.h"
 #include "support/FakeAlerts.h"
@@ -955,6 +956,46 @@ TEST_F(AppDelegateTest, ThePanelGoesWithItsIconAndTheNewIconsFirstClickOpensIt)
     const QRect panel = app->commandCenter()->panel()->geometry();
     EXPECT_LE(panel.bottom(), icon.top()) << "above the new icon";
     EXPECT_TRUE(panel.left() <= icon.center().x() && icon.center().x() <= panel.right());
+}
+
+// The tray's own notice, where the desktop has no notification service, stays clear of the open panel whichever edge
+// the tray is on: the panel opens above a tray at the bottom, where the notice stood; it steps aside from it there,
+// and goes back to its corner as the panel closes.
+TEST_F(AppDelegateTest, TheTraysOwnNoticeStaysClearOfThePanelWhereverTheTrayIs)
+{
+    setOnboarded();
+    auto app = makeDelegate(AppDelegate::LaunchOptions { true });
+    app->applicationDidFinishLaunching();
+    test::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool atTheTop : { true, false }) {
+        SCOPED_TRACE(atTheTop ? "a tray at the top" : "a tray at the bottom");
+        const QRect icon(screen.right() - 40, atTheTop ? screen.top() + 1 : screen.bottom() - 22, 22, 22);
+        statusItem->movePlace(icon);
+        const QPointer<TrayNotice> notice = TrayNotice::present(u"Forvale"_s,
+            u"The session was saved, but its note could not be added. Your note is kept and will be added to its "
+            "session once the log can take it."_s,
+            CardSurface::translucent);
+        ASSERT_FALSE(notice.isNull());
+        const QRect alone = notice->geometry();
+        EXPECT_FALSE(alone.intersects(icon));
+
+        statusItem->click();
+        ASSERT_TRUE(commandCenterVisible());
+        const QRect panel = app->commandCenter()->panel()->frameGeometry();
+        EXPECT_EQ(atTheTop, panel.top() > icon.top()) << "the panel hangs from its icon";
+        const QRect shown = notice->geometry();
+        EXPECT_FALSE(shown.intersects(panel));
+        EXPECT_FALSE(shown.intersects(icon));
+        EXPECT_TRUE(available.contains(shown));
+
+        statusItem->click();
+        ASSERT_FALSE(commandCenterVisible());
+        EXPECT_EQ(notice->geometry(), alone);
+        notice->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(AppDelegateTest, TrayDotFollowsTheDesktopsReduceMotionDuringASession)
