@@ -28,6 +28,10 @@ public:
     virtual void setHighlighted(bool highlighted) = 0;
     // A passing notice from the item (the desktop's notification), for a failure the user must learn at once.
     virtual void showWarning(const QString& title, const QString& message) = 0;
+    // The same where the application ends right after: handed to the desktop's notification service and waited for,
+    // a few seconds at most, since nothing of the process outlives it. False when the service did not take it (none
+    // there, no answer), so that the caller tells it another way.
+    virtual bool showWarningBeforeExit(const QString& title, const QString& message) = 0;
 
     // The icon's rectangle on screen in global coordinates; empty when the tray does not say.
     virtual QRect geometry() const = 0;

@@ -309,10 +309,11 @@ void AppDelegate::buildModel()
     };
     connect(m_model.get(), &AppModel::notesLostAtQuit, this, [this](const QString& text, qsizetype notes) {
         const Alert alert = notesLostAtQuitAlert(text, notes, false);
-        if (m_statusItem && m_statusItem->item().isAvailable())
-            m_statusItem->item().showWarning(alert.text, text);
-        else
-            m_modalPresenter.run(alert);
+        // The application ends right after: only a notification the desktop's service took outlives it.
+        if (m_statusItem && m_statusItem->item().isAvailable()
+            && m_statusItem->item().showWarningBeforeExit(alert.text, text))
+            return;
+        m_modalPresenter.run(alert);
     });
     // Onboarding points at the menu-bar item.
     m_model->highlightStatusItem = [self](bool highlighted) {

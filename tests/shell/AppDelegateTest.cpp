@@ -871,6 +871,41 @@ TEST_F(AppDelegateTest, QuitAsksAboutANoteThatCannotBeKeptForLater)
     EXPECT_EQ(AppDelegate::notesLostAtQuitAlert(told, 2, true).text, u"Forvale couldn’t keep your notes"_s);
 }
 
+// A note lost as the system ends the application is told by the desktop's notification, which outlives the process;
+// where the notification service does not take it, the alert tells it, as where there is no tray: the tray's own
+// notice would end with the process, unread.
+TEST_F(AppDelegateTest, ANoteLostAsTheSystemEndsTheApplicationIsToldWhereItOutlivesTheProcess)
+{
+    const QString told = u"Your note couldn’t be added to its session or kept for later. Once Forvale quits, it is "
+                         "lost: “Nowhere to go”."_s;
+    for (const bool serviceTakesIt : { true, false }) {
+        SCOPED_TRACE(serviceTakesIt ? "the notification service takes it" : "no notification service takes it");
+        alerts.fake = test::FakeAlerts();
+        acquireLock = [] { return true; };
+        auto app = makeDelegate();
+        app->applicationDidFinishLaunching();
+        test::processEvents();
+        statusItem->setWarningsOutliveTheProcess(serviceTakesIt);
+        const QStringList warnedBefore = statusItem->warnings();
+        if (!serviceTakesIt)
+            alerts.fake.answerNext(u"OK"_s);
+
+        emit app->model()->notesLostAtQuit(told, 1);
+        if (serviceTakesIt) {
+            EXPECT_EQ(
+                statusItem->warnings(), warnedBefore + QStringList { u"Forvale couldn’t keep your note\n"_s + told });
+            EXPECT_TRUE(alerts.fake.shown().isEmpty());
+        } else {
+            EXPECT_EQ(statusItem->warnings(), warnedBefore);
+            ASSERT_EQ(alerts.fake.shown().size(), 1);
+            EXPECT_EQ(alerts.fake.shown().first().text, u"Forvale couldn’t keep your note"_s);
+            EXPECT_EQ(alerts.fake.shown().first().informativeText, told);
+            EXPECT_EQ(alerts.fake.shown().first().buttons, QStringList { u"OK"_s });
+        }
+        app.reset();
+    }
+}
+
 TEST_F(AppDelegateTest, QuitBeforeLaunchingJustEnds)
 {
     auto app = makeDelegate();

@@ -30,6 +30,13 @@ public:
     {
         m_warnings.push_back(title + QLatin1Char('\n') + message);
     }
+    bool showWarningBeforeExit(const QString& title, const QString& message) override
+    {
+        if (!m_warningsOutliveTheProcess)
+            return false;
+        m_warnings.push_back(title + QLatin1Char('\n') + message);
+        return true;
+    }
     QRect geometry() const override { return m_geometry; }
     bool isOccluded() const override { return m_occluded; }
 
@@ -42,6 +49,8 @@ public:
     // Each warning shown, its title and message on two lines.
     const QStringList& warnings() const { return m_warnings; }
 
+    // Whether the desktop's notification service takes a warning given as the application ends.
+    void setWarningsOutliveTheProcess(bool outlive) { m_warningsOutliveTheProcess = outlive; }
     void setGeometry(const QRect& geometry) { m_geometry = geometry; }
     // The tray lets the icon go, or takes it in again, at `geometry`.
     void movePlace(const QRect& geometry)
@@ -65,6 +74,7 @@ private:
     bool m_visible = false;
     bool m_highlighted = false;
     QStringList m_warnings;
+    bool m_warningsOutliveTheProcess = true;
     QRect m_geometry;
     bool m_occluded = false;
 };

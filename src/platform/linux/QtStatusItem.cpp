@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -131,15 +132,30 @@ void QtStatusItem::learnCapabilities()
         const QDBusPendingReply<bool> owned = *call;
         if (owned.isError() || !owned.value())
             return;
-        auto* capabilities = new QDBusPendingCallWatcher(
-            m_bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")), notificationTimeoutMs), this);
-        connect(capabilities, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
-            answer->deleteLater();
-            const QDBusPendingReply<QStringList> reply = *answer;
-            if (!reply.isError())
-                m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
-        });
+        askCapabilities([](std::optional<QStringList>) {});
     });
+}
+
+void QtStatusItem::askCapabilities(std::function<void(std::optional<QStringList>)> then)
+{
+    auto* asked = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")), notificationTimeoutMs), this);
+    connect(
+        asked, &QDBusPendingCallWatcher::finished, this, [this, then = std::move(then)](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<QStringList> reply = *call;
+            if (reply.isError()) {
+                then(std::nullopt);
+                return;
+            }
+            m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+            then(reply.value());
+        });
+}
+
+bool QtStatusItem::readsAlikeEitherWay(const QString& message)
+{
+    return !message.contains(u'<') && !message.contains(u'>') && !message.contains(u'&');
 }
 
 void QtStatusItem::showWarning(const QString& title, const QString& message)
@@ -148,34 +164,56 @@ void QtStatusItem::showWarning(const QString& title, const QString& message)
         showOwnNotice(title, message);
         return;
     }
-    if (m_bodyMarkup) {
+    // Sent at once: a warning given just before the process ends (a service the desktop starts on demand had not
+    // answered yet) was never sent. What the service reads is still learnt, for a later warning that needs it.
+    if (m_bodyMarkup || readsAlikeEitherWay(message)) {
+        const bool learns = !m_bodyMarkup;
         notify(title, message);
+        if (learns)
+            askCapabilities([](std::optional<QStringList>) {});
         return;
     }
     // Asked now (a service the desktop starts on demand starts here): whether it reads markup in a body decides how the
     // message goes, as the text of a failure may hold "<" or "&" (a path), which markup would swallow.
-    auto* asked = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")), notificationTimeoutMs), this);
-    connect(asked, &QDBusPendingCallWatcher::finished, this, [this, title, message](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QStringList> capabilities = *call;
-        if (capabilities.isError()) {
+    askCapabilities([this, title, message](std::optional<QStringList> capabilities) {
+        if (capabilities)
+            notify(title, message);
+        else
             showOwnNotice(title, message);
-            return;
-        }
-        m_bodyMarkup = capabilities.value().contains(QStringLiteral("body-markup"));
-        notify(title, message);
     });
 }
 
-void QtStatusItem::notify(const QString& title, const QString& message)
+bool QtStatusItem::showWarningBeforeExit(const QString& title, const QString& message)
+{
+    // Nothing of the process outlives it, its own notice included, and an answer that comes after its end is never
+    // read: the question and the notice are waited for here, each within the time-out.
+    if (!m_bus.isConnected())
+        return false;
+    if (!m_bodyMarkup && !readsAlikeEitherWay(message)) {
+        const QDBusReply<QStringList> capabilities
+            = m_bus.call(notificationsCall(QStringLiteral("GetCapabilities")), QDBus::Block, notificationTimeoutMs);
+        if (!capabilities.isValid())
+            return false;
+        m_bodyMarkup = capabilities.value().contains(QStringLiteral("body-markup"));
+    }
+    const QDBusMessage reply = m_bus.call(notifyRequest(title, message), QDBus::Block, notificationTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QDBusMessage QtStatusItem::notifyRequest(const QString& title, const QString& message) const
 {
     QDBusMessage request = notificationsCall(QStringLiteral("Notify"));
     const QString body = m_bodyMarkup.value_or(false) ? message.toHtmlEscaped() : message;
     // Application, no notice to replace, icon, summary, body, no actions, hints, the server's own time-out.
     request << QStringLiteral("Forvale") << uint(0) << QStringLiteral("dialog-warning") << title << body
             << QStringList() << QVariantMap { { QStringLiteral("urgency"), QVariant::fromValue(uchar(1)) } } << -1;
-    auto* sent = new QDBusPendingCallWatcher(m_bus.asyncCall(request, notificationTimeoutMs), this);
+    return request;
+}
+
+void QtStatusItem::notify(const QString& title, const QString& message)
+{
+    auto* sent
+        = new QDBusPendingCallWatcher(m_bus.asyncCall(notifyRequest(title, message), notificationTimeoutMs), this);
     connect(sent, &QDBusPendingCallWatcher::finished, this, [this, title, message](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         if (call->isError())

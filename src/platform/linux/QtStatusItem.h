@@ -22,7 +22,10 @@ namespace forvale {
 //
 // A warning goes to the desktop's notification service (org.freedesktop.Notifications) on `bus`, which draws it in the
 // desktop's look and place; where there is none, or it does not answer, to `ownNotice`. Qt's own way, a light balloon
-// by the icon wherever the tray is an XEmbed one, is used only without `ownNotice`.
+// by the icon wherever the tray is an XEmbed one, is used only without `ownNotice`. A body reads as typed in either
+// kind of service only when it holds none of "<", ">" and "&" (markup would take them apart, plain text would show
+// escapes): such a warning goes at once; another waits for the service to say whether it reads markup, which it is
+// asked at start when it runs already, else at the first warning.
 class QtStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -39,6 +42,7 @@ public:
     void setVisible(bool visible) override;
     void setHighlighted(bool highlighted) override;
     void showWarning(const QString& title, const QString& message) override;
+    bool showWarningBeforeExit(const QString& title, const QString& message) override;
     // Where the tray shows the icon; empty until a tray has taken it in. On X it is asked of the server, as Qt
     // loses track of the icon's window once the tray reparents it.
     QRect geometry() const override;
@@ -68,6 +72,12 @@ private:
     void showCurrentImage();
     // Asks the service running now (none is started for it) what it reads, so a warning at quit goes in one call.
     void learnCapabilities();
+    // Asks the service (started on demand by the question) what it reads; `then` runs with its answer, none when it
+    // gave none.
+    void askCapabilities(std::function<void(std::optional<QStringList>)> then);
+    // Whether the message reads the same shown as markup or as plain text.
+    static bool readsAlikeEitherWay(const QString& message);
+    QDBusMessage notifyRequest(const QString& title, const QString& message) const;
     void notify(const QString& title, const QString& message);
     void showOwnNotice(const QString& title, const QString& message);
     // Qt's window of the icon on X, once it has one; followed from the first time it is found.

@@ -6,12 +6,15 @@
 
 #include <QDBusConnection>
 #include <QImage>
+#include <QMutex>
+#include <QThread>
 #include <QPainter>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -178,19 +181,75 @@ public:
         QString body;
     };
     QList<Shown> shown;
+    // The bodies shown, read from any thread: the service may answer on a thread of its own.
+    QStringList bodies() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        QStringList texts;
+        for (const Shown& one : shown)
+            texts.append(one.body);
+        return texts;
+    }
 
 public slots:
     QStringList GetCapabilities() { return m_capabilities; }
     uint Notify(const QString& application, uint, const QString&, const QString& summary, const QString& body,
         const QStringList&, const QVariantMap&, int)
     {
+        const QMutexLocker lock(&m_mutex);
         shown.append({ application, summary, body });
         return uint(shown.size());
     }
 
 private:
     QStringList m_capabilities;
+    mutable QMutex m_mutex;
 };
+
+namespace {
+
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// The item's question whether a service runs, asked as it is made, has been answered by the bus: a service that
+// takes its name after this was not running at launch, as one the desktop starts on demand.
+void waitForTheItemsFirstQuestion(QDBusConnection& tray)
+{
+    // One connection's messages are answered in the order sent.
+    QDBusMessage owned = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("NameHasOwner"));
+    owned << notificationsName;
+    ASSERT_EQ(tray.call(owned).type(), QDBusMessage::ReplyMessage);
+}
+
+// The notification service on a thread of its own, as a separate process would be: it answers while the item waits.
+class ServiceThread {
+public:
+    ServiceThread(test::PrivateBus& bus, const QStringList& capabilities)
+        : service(capabilities)
+    {
+        m_thread.start();
+        service.moveToThread(&m_thread);
+        QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
+        m_registered = desktop.registerObject(notificationsPath, &service, QDBusConnection::ExportAllSlots)
+            && desktop.registerService(notificationsName);
+    }
+    ~ServiceThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool isRegistered() const { return m_registered; }
+
+    FakeNotifications service;
+
+private:
+    QThread m_thread;
+    bool m_registered = false;
+};
+
+} // namespace
 
 // A warning goes to the desktop's notification service, which draws it in the desktop's look and place (its body as
 // plain text where the service reads markup, so a "<" or "&" in a failure's text shows as typed); where there is no
@@ -240,6 +299,81 @@ TEST(QtStatusItem, AWarningIsTheDesktopsNotificationElseTheApplicationsOwnNotice
             EXPECT_EQ(ownNotices, QStringList { title + u'\n' + message });
             EXPECT_TRUE(service.shown.isEmpty());
         }
+    }
+}
+
+// A service the desktop starts on demand was not running when the item was made, so it has not said whether it reads
+// markup. A warning whose text reads the same either way is sent at once, and reaches the service although the item
+// (as the whole process at a system's shutdown) is gone right after: it waited for that answer, and died first.
+TEST(QtStatusItem, AWarningThatNeedsNoEscapingGoesAtOnceToAServiceStartedLater)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    const QString plain
+        = QStringLiteral("Your note couldn’t be kept for later. Once Forvale quits, it is lost: “Mine”.");
+    for (const bool markup : { true, false }) {
+        SCOPED_TRACE(markup ? "a service that reads markup" : "a service of plain text");
+        test::PrivateBus bus;
+        ASSERT_TRUE(bus.start());
+        QDBusConnection tray = bus.connect(QStringLiteral("tray"));
+        QStringList ownNotices;
+        auto item
+            = std::make_unique<QtStatusItem>([&](const QString&, const QString& text) { ownNotices << text; }, tray);
+        waitForTheItemsFirstQuestion(tray);
+        ServiceThread started(
+            bus, markup ? QStringList { QStringLiteral("body"), QStringLiteral("body-markup") } : QStringList());
+        ASSERT_TRUE(started.isRegistered());
+
+        item->showWarning(QStringLiteral("Forvale"), plain);
+        item.reset();
+        EXPECT_TRUE(test::waitUntil([&] { return !started.service.bodies().isEmpty(); }, 5000));
+        EXPECT_EQ(started.service.bodies().join(u'|').toStdString(), plain.toStdString());
+        EXPECT_TRUE(ownNotices.isEmpty());
+    }
+}
+
+// As the application ends, a warning is handed to the service and waited for (its question whether the service reads
+// markup too, where the text needs escaping), within the time-out: it is with the service when the call returns,
+// before anything could run later. Where no service takes it the caller hears so; the item's own notice would end
+// with the process, unseen, so none is shown.
+TEST(QtStatusItem, AWarningBeforeTheEndIsWithTheServiceWhenTheCallReturns)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    const QString message = QStringLiteral("Nothing could be kept in <data>/kept-notes.json & more.");
+    const struct {
+        const char* name;
+        bool bus;
+        std::optional<QStringList> service; // its capabilities; none: no service
+        std::optional<QString> body; // what the service shows; none: nothing reached it
+    } cases[] = {
+        { "a service that reads markup, started on demand", true,
+            QStringList { QStringLiteral("body"), QStringLiteral("body-markup") },
+            QStringLiteral("Nothing could be kept in &lt;data&gt;/kept-notes.json &amp; more.") },
+        { "a service of plain text, started on demand", true, QStringList { QStringLiteral("body") }, message },
+        { "no service", true, std::nullopt, std::nullopt },
+        { "no bus", false, std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PrivateBus bus;
+        ASSERT_TRUE(bus.start());
+        QDBusConnection tray = c.bus ? bus.connect(QStringLiteral("tray")) : QDBusConnection(QStringLiteral("no bus"));
+        QStringList ownNotices;
+        QtStatusItem item([&](const QString&, const QString& text) { ownNotices << text; }, tray);
+        std::unique_ptr<ServiceThread> started;
+        if (c.bus)
+            waitForTheItemsFirstQuestion(tray);
+        if (c.service) {
+            started = std::make_unique<ServiceThread>(bus, *c.service);
+            ASSERT_TRUE(started->isRegistered());
+        }
+
+        EXPECT_EQ(
+            item.showWarningBeforeExit(QStringLiteral("Forvale couldn’t keep your note"), message), c.body.has_value());
+        if (c.body)
+            EXPECT_EQ(started->service.bodies().join(u'|').toStdString(), c.body->toStdString())
+                << "there before anything else ran";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ownNotices.isEmpty());
     }
 }
 
