@@ -91,7 +91,10 @@ void KeptNotesSection::setNotes(const QList<CommandCenterState::KeptNote>& notes
 {
     if (notes == m_notes)
         return;
-    const std::optional<Keyboard> keyboard = keyboardAmongRows();
+    std::optional<Keyboard> keyboard = keyboardAmongRows();
+    if (keyboard && m_meant && m_meant->placedOn && m_meant->placedOn == window()->focusWidget())
+        keyboard->button = m_meant->button;
+    m_meant.reset();
     m_notes = notes;
     QList<QWidget*> before;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
@@ -107,10 +110,13 @@ void KeptNotesSection::setNotes(const QList<CommandCenterState::KeptNote>& notes
     }
     // Before the old rows go: hiding the one with the keyboard would hand it to the panel's first control.
     if (keyboard) {
-        if (QWidget* button = buttonTaking(*keyboard))
+        if (QWidget* button = buttonTaking(*keyboard)) {
             button->setFocus(Qt::OtherFocusReason);
-        else
+            if (button->objectName() != keyboard->button)
+                m_meant = Meant { keyboard->button, button };
+        } else {
             emit keyboardLeft();
+        }
     }
     // Taken down later: the click that let a note go may be the one running now, in a button of its row.
     for (QWidget* row : std::as_const(before)) {

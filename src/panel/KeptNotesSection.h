@@ -3,6 +3,7 @@
 #include "panel/CommandCenterState.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +54,15 @@ private:
     std::optional<Keyboard> keyboardAmongRows() const;
     // The button of the rows now shown that takes the keyboard from `was`; none when no row is left.
     QWidget* buttonTaking(const Keyboard& was) const;
+
+    // The button the keyboard was on where the row it went to lacks one of that name (a note written over another
+    // goes on its way again first, without "Replace That Note"): while the keyboard stays where it was put, it is that
+    // button it goes to next.
+    struct Meant {
+        QString button;
+        QPointer<QWidget> placedOn;
+    };
+    std::optional<Meant> m_meant;
 
     std::function<void(quint64)> m_replace;
     std::function<void(quint64)> m_letGo;

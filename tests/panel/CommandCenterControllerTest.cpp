@@ -727,6 +727,7 @@ TEST_F(CommandCenterKeyboardTest, DiscardOrReplaceByKeysLeavesTheKeyboardAmongTh
         QString keyboardAfter;
         bool replacedNoteWaits = false;
         QString clicked = {}; // by the pointer, the keyboard on `pressed`
+        QString onceWritten = {}; // where the keyboard goes once the note on its way is written
     };
     const Case cases[] = {
         { "Discard on the first row", 3, QStringLiteral("letKeptNoteGo of Kept: note 1"),
@@ -743,8 +744,10 @@ TEST_F(CommandCenterKeyboardTest, DiscardOrReplaceByKeysLeavesTheKeyboardAmongTh
             QStringLiteral("replaceKeptNote of Kept: note 2") },
         { "Replace written, the next row without it", 3, QStringLiteral("replaceKeptNote of Kept: note 2"),
             QStringLiteral("copyKeptNote of Kept: note 3") },
-        { "Replace on its way, the row staying", 3, QStringLiteral("replaceKeptNote of Kept: note 1"),
-            QStringLiteral("copyKeptNote of Kept until the log can take it: note 1"), true },
+        { "Replace on its way, the row staying until it is written", 3,
+            QStringLiteral("replaceKeptNote of Kept: note 1"),
+            QStringLiteral("copyKeptNote of Kept until the log can take it: note 1"), true, {},
+            QStringLiteral("replaceKeptNote of Kept: note 2") },
         { "Discard clicked on another row", 3, QStringLiteral("copyKeptNote of Kept: note 3"),
             QStringLiteral("copyKeptNote of Kept: note 3"), false, QStringLiteral("letKeptNoteGo of Kept: note 1") },
     };
@@ -786,6 +789,12 @@ TEST_F(CommandCenterKeyboardTest, DiscardOrReplaceByKeysLeavesTheKeyboardAmongTh
             ASSERT_TRUE(button->isVisible());
             const QColor ring = button->grab().toImage().pixelColor(1, button->height() / 2);
             EXPECT_GT(ring.blue() - ring.red(), 60) << "drawn with the ring";
+        }
+        if (!c.onceWritten.isEmpty()) {
+            model.state.keptNotes.removeFirst();
+            controller->stateChanged();
+            keyboard = QApplication::focusWidget();
+            EXPECT_EQ(named(keyboard).toStdString(), c.onceWritten.toStdString());
         }
         // Tab goes on from there, as from any control.
         press(Qt::Key_Tab);
