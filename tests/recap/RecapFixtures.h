@@ -1,19 +1,12 @@
 #pragma once
 
+#include "support/QtPrinters.h"
 #include "tracking/LocaleCalendar.h"
 #include "tracking/Session.h"
 
 #include <QLocale>
 #include <QTimeZone>
 #include <QUuid>
-
-#include <ostream>
-
-// Texts print as text in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace forvale::test {
 
