@@ -92,38 +92,6 @@ NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
 
 // ---- The jobs
 
-NotesState::Found NotesState::find(SearchJob& job)
-{
-    Found found;
-    found.token = job.token;
-    if (job.exact) {
-        found.visible = *job.narrowed;
-    } else if (job.narrowed) {
-        found.visible
-            = NotesLog::passing(job.all, *job.narrowed, job.key.toUtf8(), job.filter.skillId, job.forms.get());
-    } else {
-        found.visible = NotesLog::visible(job.all, job.filter, job.forms.get());
-    }
-    found.days = NotesLog::days(job.startDays, found.visible);
-    found.said = NotesLog::summary(job.all, found.visible, job.filter.isFiltering(), job.style);
-    if (!job.exact)
-        found.key = job.key;
-    found.skillId = job.filter.skillId;
-    // What the job held goes here, but the entries: only the UI thread lets go of them, so that when it finds them
-    // unshared and writes into them in place, no read here can still be under way.
-    job.forms.reset();
-    job.startDays = {};
-    job.narrowed.reset();
-    return found;
-}
-
-NotesState::Summed NotesState::sum(SummaryJob& job)
-{
-    Summed summed { job.token, NotesLog::summary(job.all, job.visible, job.filtering, job.style) };
-    job.visible = {};
-    return summed;
-}
-
 NotesState::RestMade NotesState::makeRest(RestJob& job)
 {
     RestMade made;
@@ -141,13 +109,6 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
     made.forms = std::move(forms);
     // The history goes before the result is seen: a write of the tracker would copy it while it is held.
     job.history.reset();
-    return made;
-}
-
-NotesState::FormsMade NotesState::makeForms(IndexJob& job)
-{
-    FormsMade made { job.token, std::make_shared<NotesLog::SearchForms>(job.notes) };
-    job.notes = {};
     return made;
 }
 
@@ -205,8 +166,7 @@ NotesState::Actions NotesState::setEntries(QList<LogEntry> entries)
 
 NotesState::Actions NotesState::entriesChanged()
 {
-    indexLater();
-    m_recentSearches.clear();
+    m_searches.entriesMade(m_all);
     m_whole.reset();
     m_startDays = NotesLog::startDays(m_all, m_services.zone);
     if (m_rest) {
@@ -235,12 +195,8 @@ NotesState::Actions NotesState::listPainted()
     // hold up that paint on a busy machine (or one with a single processor).
     if (m_rest && m_rest->history && !std::exchange(m_rest->queued, true))
         actions.afterPaint = true;
-    // The first screen's few entries are not worth an index: the whole history's follows.
-    if (m_indexWaitsForPaint && !m_rest) {
-        m_indexWaitsForPaint = false;
-        m_indexQueued = true;
+    if (m_searches.listPainted(m_rest.has_value()))
         actions.afterPaint = true;
-    }
     return actions;
 }
 
@@ -256,14 +212,7 @@ NotesState::Actions NotesState::painted()
         // Every entry again, the first ones with the others: they are few, and the rest starts where they end.
         actions.rest = std::move(job);
     }
-    if (std::exchange(m_indexQueued, false) && !m_indexed) {
-        IndexJob job;
-        job.token = m_index.start();
-        job.notes.reserve(m_all.size());
-        for (const LogEntry& shown : std::as_const(m_all))
-            job.notes.push_back(shown.noteUtf8);
-        actions.index = std::move(job);
-    }
+    actions.index = m_searches.painted(m_all);
     return actions;
 }
 
@@ -285,7 +234,7 @@ NotesState::Actions NotesState::skillChosen(const std::optional<QString>& skillI
 NotesState::Actions NotesState::shown(std::optional<NotesLog::Summary> said)
 {
     // Sentences still being worked out are for what the list showed before.
-    m_summary.drop();
+    m_searches.dropSummary();
     Actions actions;
     actions.show = true;
     actions.fromTop = std::exchange(m_queryToShow, false);
@@ -296,7 +245,7 @@ NotesState::Actions NotesState::shown(std::optional<NotesLog::Summary> said)
 NotesState::Actions NotesState::refresh()
 {
     // A search still running was for what the list showed before this.
-    m_search.drop();
+    m_searches.dropSearch();
     // A search waits for the whole history, a moment away: until then the first screen shows unfiltered.
     if (m_rest) {
         makeEverythingVisible();
@@ -311,7 +260,7 @@ NotesState::Actions NotesState::refresh()
             m_whole->said = summary();
         return shown(m_whole->said);
     }
-    m_visible = search();
+    m_visible = m_searches.search(m_all, LogFilter { m_query, m_skillFilter });
     m_days = NotesLog::days(m_startDays, m_visible);
     if (isFiltering())
         return shown();
@@ -337,88 +286,20 @@ NotesState::Actions NotesState::searchLater()
 {
     if (m_rest)
         return refresh();
-    SearchJob job;
-    job.filter = LogFilter { m_query, m_skillFilter };
-    job.key = job.filter.searchKey();
-    const qsizetype recent = recentSearchFor(job.key, job.exact);
-    if (recent >= 0)
-        job.narrowed = m_recentSearches.at(recent).visible;
-    job.token = m_search.start();
-    // The entries are shared with the job, not copied: they are written again only once it lets them go (an edit
-    // meanwhile copies them, and searches again). Their search forms may lie in a block of the list's, which stays
-    // while the job holds it, should the window close or read the history again.
-    job.all = m_all;
-    job.forms = m_searchForms;
-    job.startDays = m_startDays;
-    job.style = m_services.style();
     Actions actions;
-    actions.search = std::move(job);
+    actions.search
+        = m_searches.searchLater(m_all, m_startDays, LogFilter { m_query, m_skillFilter }, m_services.style());
     return actions;
 }
 
 NotesState::Actions NotesState::searchFound(Found found)
 {
-    const bool wanted = m_search.arrived(found.token);
-    Actions actions = takeWaitingForms();
     // Another query was typed, or the list was worked out afresh, since this one started.
-    if (!wanted)
-        return actions;
-    if (found.key)
-        rememberSearch(*found.key, found.skillId, found.visible);
+    if (!m_searches.searchFound(m_all, found))
+        return {};
     m_visible = std::move(found.visible);
     m_days = std::move(found.days);
-    actions += shown(std::move(found.said));
-    return actions;
-}
-
-QList<qsizetype> NotesState::search()
-{
-    const LogFilter filter { m_query, m_skillFilter };
-    const QString key = filter.searchKey();
-    // A keystroke before the notes' search forms came back works them out here, once.
-    if (!key.isEmpty())
-        indexNow();
-    // A query typed further only narrows what the last one found; one taken back finds what it found before.
-    bool exact = false;
-    const qsizetype recent = recentSearchFor(key, exact);
-    if (exact)
-        return m_recentSearches.at(recent).visible;
-    const RecentSearch* narrower = recent >= 0 ? &m_recentSearches.at(recent) : nullptr;
-    QList<qsizetype> found;
-    if (narrower) {
-        found = NotesLog::passing(m_all, narrower->visible, key.toUtf8(), m_skillFilter, m_searchForms.get());
-    } else {
-        found = NotesLog::visible(m_all, filter, m_searchForms.get());
-    }
-    rememberSearch(key, m_skillFilter, found);
-    return found;
-}
-
-qsizetype NotesState::recentSearchFor(const QString& key, bool& exact) const
-{
-    exact = false;
-    qsizetype narrower = -1;
-    for (qsizetype i = 0; i < m_recentSearches.size(); ++i) {
-        const RecentSearch& recent = m_recentSearches.at(i);
-        if (recent.skillId != m_skillFilter || !key.contains(recent.key))
-            continue;
-        if (recent.key == key) {
-            exact = true;
-            return i;
-        }
-        if (narrower < 0 || recent.key.size() > m_recentSearches.at(narrower).key.size())
-            narrower = i;
-    }
-    return narrower;
-}
-
-void NotesState::rememberSearch(
-    const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found)
-{
-    constexpr qsizetype keptSearches = 8;
-    if (m_recentSearches.size() == keptSearches)
-        m_recentSearches.removeFirst();
-    m_recentSearches.push_back({ key, skillId, found });
+    return shown(std::move(found.said));
 }
 
 NotesState::Actions NotesState::restMade(RestMade made)
@@ -445,13 +326,9 @@ NotesState::Actions NotesState::restMade(RestMade made)
         m_all = std::move(all);
         m_startDays = std::move(startDays);
     }
-    indexLater();
-    if (!rest.touched && made.forms) {
-        m_searchForms = std::move(made.forms);
-        m_indexed = true;
-        m_indexWaitsForPaint = false;
-    }
-    m_recentSearches.clear();
+    m_searches.entriesMade(m_all);
+    if (!rest.touched && made.forms)
+        m_searches.formsCame(std::move(made.forms));
     m_whole.reset();
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
     Actions actions;
@@ -471,89 +348,36 @@ NotesState::Actions NotesState::restMade(RestMade made)
         actions += searchAgain();
         return actions;
     }
-    m_search.drop();
+    m_searches.dropSearch();
     m_visible = std::move(made.visible);
     m_days = std::move(made.days);
-    rememberSearch(QString(), m_skillFilter, m_visible);
+    m_searches.remember(QString(), m_skillFilter, m_visible);
     m_whole = Whole { m_visible, m_days, rest.said, 0 };
     actions += shown(rest.said);
     return actions;
 }
 
-void NotesState::indexLater()
-{
-    // A result still on its way is for entries that are no longer these.
-    m_index.drop();
-    m_formsWaiting.reset();
-    m_indexQueued = false;
-    // The entries have no place in the old forms: the block goes once no search holds it.
-    m_searchForms.reset();
-    m_indexed = m_all.isEmpty();
-    // The work starts once the list has painted.
-    m_indexWaitsForPaint = !m_indexed;
-}
-
-void NotesState::indexNow()
-{
-    if (m_indexed)
-        return;
-    m_index.drop(); // the result on its way is no longer needed
-    m_formsWaiting.reset();
-    m_indexWaitsForPaint = false;
-    m_indexQueued = false;
-    m_searchForms = NotesLog::indexSearch(m_all);
-    m_indexed = true;
-}
-
 NotesState::Actions NotesState::formsMade(FormsMade made)
 {
-    if (!m_index.arrived(made.token))
-        return {};
-    return takeForms(std::move(made));
-}
-
-NotesState::Actions NotesState::takeForms(FormsMade made)
-{
-    if (m_indexed || made.forms->size() != m_all.size())
-        return {};
-    // A job running off the UI thread holds the entries: writing into them now would copy them all.
-    if ((m_search.out() > 0 || m_summary.out() > 0 || m_lent > 0) && entriesHeld()) {
-        m_formsWaiting = std::move(made);
-        return {};
-    }
-    // A note edited meanwhile has its own form already.
-    for (qsizetype i = 0; i < m_all.size(); ++i) {
-        if (m_all.at(i).searchPlace.offset == SearchFormPlace::none)
-            m_all[i].searchPlace = made.forms->place(i);
-    }
-    made.forms->dropPlaces();
-    m_searchForms = std::move(made.forms);
-    m_indexed = true;
+    m_searches.formsMade(m_all, std::move(made));
     return {};
 }
 
 NotesState::Actions NotesState::entriesBack()
 {
-    --m_lent;
-    return takeWaitingForms();
-}
-
-NotesState::Actions NotesState::takeWaitingForms()
-{
-    if (!m_formsWaiting)
-        return {};
-    return takeForms(*std::exchange(m_formsWaiting, std::nullopt));
+    m_searches.entriesBack(m_all);
+    return {};
 }
 
 NotesState::Actions NotesState::summed(const Summed& summed)
 {
-    const bool wanted = m_summary.arrived(summed.token);
+    const bool wanted = m_searches.summed(m_all, summed);
     // The whole list's sentences, though a search may show another list by now.
     if (m_whole && m_whole->saying != 0 && m_whole->saying == summed.token) {
         m_whole->said = summed.said;
         m_whole->saying = 0;
     }
-    Actions actions = takeWaitingForms();
+    Actions actions;
     if (wanted)
         actions.said = summed.said;
     return actions;
@@ -576,7 +400,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
         m_rest->touched = true;
     // The unfiltered list, its days and its sentences do not depend on a note's text: kept, a cleared search after an
     // edit shows every note at once (worked out again, it held the UI thread for 70-110 ms at a million sessions).
-    m_recentSearches.clear();
+    m_searches.noteChanged();
     Actions actions;
     // A search may now find it or lose it.
     if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
@@ -586,7 +410,7 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     }
     actions.changed = entry;
     // A search on its way read the note as it was: the same query again, over the notes as they are.
-    if (m_search.isWaiting())
+    if (m_searches.isSearching())
         actions += searchLater();
     return actions;
 }
@@ -627,8 +451,8 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     m_all.removeFirst();
     std::rotate(m_startDays.begin(), m_startDays.begin() + entry, m_startDays.begin() + entry + 1);
     m_startDays.removeFirst();
-    // What the last searches found moves up past it.
-    m_recentSearches.clear();
+    // What the last searches found moves up past it, and so do the notes' search forms.
+    m_searches.entriesMoved(m_all);
     // Unfiltered, the whole list is the one shown, which drops the card in place once nothing else holds it.
     const bool wasFiltering = isFiltering();
     if (wasFiltering) {
@@ -645,9 +469,6 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     } else {
         m_whole.reset();
     }
-    // The notes' search forms moved with their entries; one still on its way was made for the old places.
-    if (!m_indexed)
-        indexLater();
     if (m_rest) {
         --m_rest->count;
         m_rest->touched = true;
@@ -663,7 +484,7 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
         actions.chips = true;
     }
     // While a search runs, what is shown is not what the query finds: the list is worked out afresh.
-    if (m_all.isEmpty() || m_skillFilter != filter || m_search.isWaiting() || !dropShown(entry, day, actions))
+    if (m_all.isEmpty() || m_skillFilter != filter || m_searches.isSearching() || !dropShown(entry, day, actions))
         actions += refresh();
     else if (!wasFiltering)
         wholeIsShown(actions);
@@ -698,15 +519,9 @@ void NotesState::saySentences(Actions& actions)
     // Over a long list the two sentences need a pass over every visible entry: it runs off the UI thread, and the old
     // sentences show for the moment it takes.
     if (!m_rest && m_visible.size() >= m_services.searchOffThreadFrom) {
-        SummaryJob job;
-        job.token = m_summary.start();
-        job.all = m_all;
-        job.visible = m_visible;
-        job.filtering = isFiltering();
-        job.style = m_services.style();
-        actions.summary = std::move(job);
+        actions.summary = m_searches.sumLater(m_all, m_visible, isFiltering(), m_services.style());
     } else {
-        m_summary.drop();
+        m_searches.dropSummary();
         actions.said = summary();
     }
 }
@@ -742,11 +557,6 @@ qsizetype NotesState::shownCount() const
 qsizetype NotesState::entriesToCome() const
 {
     return m_rest ? std::max<qsizetype>(0, m_rest->count - m_all.size()) : 0;
-}
-
-bool NotesState::isSettled() const
-{
-    return m_indexed && m_search.out() == 0 && m_summary.out() == 0 && !m_rest;
 }
 
 // ---- Editing a note
@@ -1172,17 +982,14 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
     m_startDays.insert(k, day);
     if (m_editingEntry && *m_editingEntry >= k)
         ++*m_editingEntry;
-    // What the last searches found is by the old places.
-    m_recentSearches.clear();
+    // What the last searches found is by the old places, and so are the notes' search forms on their way.
+    m_searches.entriesMoved(m_all);
     // Unfiltered, the whole list is the one shown, which takes the card in place once nothing else holds it.
     if (isFiltering())
         keepWhole(std::exchange(m_whole, std::nullopt),
             [&](Whole& kept) { return kept.days.insert(k, day, kept.visible, true); });
     else
         m_whole.reset();
-    // The notes' search forms on their way were made for the old places.
-    if (!m_indexed)
-        indexLater();
     Actions actions;
     actions.inserted = k;
     if (skills != m_skills) {
@@ -1191,9 +998,9 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
     }
     const LogFilter filter { m_query, m_skillFilter };
     // While a search runs, it was for the entries as they were: the same query again, over them as they are.
-    const bool searching = m_search.isWaiting();
+    const bool searching = m_searches.isSearching();
     const bool shows
-        = !searching && NotesLog::passes(m_all.at(k), filter.searchKey().toUtf8(), m_skillFilter, m_searchForms.get());
+        = !searching && NotesLog::passes(m_all.at(k), filter.searchKey().toUtf8(), m_skillFilter, searchForms());
     if (wasEmpty || !m_days.insert(k, day, m_visible, shows)) {
         actions += refresh();
         return actions;

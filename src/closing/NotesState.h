@@ -1,6 +1,7 @@
 #pragma once
 
 #include "closing/NotesLog.h"
+#include "closing/NotesSearches.h"
 #include "platform/LatestResult.h"
 #include "tracking/SessionHistory.h"
 
@@ -54,39 +55,15 @@ public:
     static constexpr qsizetype firstScreenEntries = 200;
 
     // ---- The jobs handed out, and what they bring back. Each runs on any thread, over what it holds alone.
-    struct SearchJob {
-        LatestResult::Token token = 0;
-        QList<LogEntry> all; // shared with the state, never written while a job holds it
-        std::shared_ptr<const NotesLog::SearchForms> forms; // the block the entries' search forms lie in
-        QList<QDate> startDays;
-        LogFilter filter;
-        QString key;
-        std::optional<QList<qsizetype>> narrowed; // what a search this one narrows found
-        bool exact = false; // `narrowed` is what this one finds
-        DurationStyle style {};
-    };
-    struct Found {
-        LatestResult::Token token = 0;
-        QList<qsizetype> visible;
-        NotesLog::Days days;
-        NotesLog::Summary said;
-        std::optional<QString> key; // the query's search form, when this is a result to remember
-        std::optional<QString> skillId;
-    };
-    static Found find(SearchJob& job);
-
-    struct SummaryJob {
-        LatestResult::Token token = 0;
-        QList<LogEntry> all;
-        QList<qsizetype> visible;
-        bool filtering = false;
-        DurationStyle style {};
-    };
-    struct Summed {
-        LatestResult::Token token = 0;
-        NotesLog::Summary said;
-    };
-    static Summed sum(SummaryJob& job);
+    using SearchJob = NotesSearches::SearchJob;
+    using Found = NotesSearches::Found;
+    static Found find(SearchJob& job) { return NotesSearches::find(job); }
+    using SummaryJob = NotesSearches::SummaryJob;
+    using Summed = NotesSearches::Summed;
+    static Summed sum(SummaryJob& job) { return NotesSearches::sum(job); }
+    using IndexJob = NotesSearches::IndexJob;
+    using FormsMade = NotesSearches::FormsMade;
+    static FormsMade makeForms(IndexJob& job) { return NotesSearches::makeForms(job); }
 
     struct RestJob {
         LatestResult::Token token = 0;
@@ -107,16 +84,6 @@ public:
         std::shared_ptr<const NotesLog::SearchForms> forms;
     };
     static RestMade makeRest(RestJob& job);
-
-    struct IndexJob {
-        LatestResult::Token token = 0;
-        QList<QByteArray> notes;
-    };
-    struct FormsMade {
-        LatestResult::Token token = 0;
-        std::shared_ptr<NotesLog::SearchForms> forms; // with each note's place, until they are taken
-    };
-    static FormsMade makeForms(IndexJob& job);
 
     // What the window does in answer, in this order.
     struct Actions {
@@ -227,7 +194,7 @@ public:
     // The entries, for a job of the window's own off the UI thread: nothing is written into them until `entriesBack`.
     QList<LogEntry> lendEntries()
     {
-        ++m_lent;
+        m_searches.lent();
         return m_all;
     }
     // Such a job let go of them (its copy is gone).
@@ -287,18 +254,17 @@ public:
     // The sentences of what is visible, worked out now.
     NotesLog::Summary summary() const;
     // Whether every job handed out is back and the search forms are worked out.
-    bool isSettled() const;
+    bool isSettled() const { return m_searches.isSettled() && !m_rest; }
     // Whether the notes' search forms are worked out.
-    bool isIndexed() const { return m_indexed; }
+    bool isIndexed() const { return m_searches.isIndexed(); }
     // The entry's note in its search form, as a search reads it.
-    QByteArray searchNoteOf(qsizetype entry) const
-    {
-        return NotesLog::searchNoteOf(m_all.at(entry), m_searchForms.get());
-    }
+    QByteArray searchNoteOf(qsizetype entry) const { return NotesLog::searchNoteOf(m_all.at(entry), searchForms()); }
     // The block of search forms the entries' places are in.
-    const NotesLog::SearchForms* searchForms() const { return m_searchForms.get(); }
+    const NotesLog::SearchForms* searchForms() const { return m_searches.forms(); }
     // Whether the newest search runs off the UI thread still.
-    bool isSearching() const { return m_search.isWaiting(); }
+    bool isSearching() const { return m_searches.isSearching(); }
+    // The searches' part: the pooled jobs, the search forms and what the last searches found.
+    const NotesSearches& searches() const { return m_searches; }
 
 private:
     struct Rest {
@@ -313,33 +279,20 @@ private:
         QList<Skill> catalogue;
         bool queued = false;
     };
-    struct RecentSearch {
-        QString key;
-        std::optional<QString> skillId;
-        QList<qsizetype> visible;
-    };
-
     Actions setEntries(QList<LogEntry> entries);
     // The history read is held, and the edit open names its line in it.
     void readAfresh(const SessionHistory& history);
     Actions searchAgain();
     Actions searchLater();
     void makeEverythingVisible();
-    QList<qsizetype> search();
-    qsizetype recentSearchFor(const QString& key, bool& exact) const;
-    void rememberSearch(const QString& key, const std::optional<QString>& skillId, const QList<qsizetype>& found);
     Actions entriesChanged();
-    void indexLater();
-    void indexNow();
     Actions removeEntry(qsizetype entry);
     void renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now);
     // The two sentences for the entries shown now: off the UI thread over a long list.
     void saySentences(Actions& actions);
     bool dropShown(qsizetype entry, QDate date, Actions& actions);
     Actions shown(std::optional<NotesLog::Summary> said = std::nullopt);
-    Actions takeForms(FormsMade made);
     Actions takeBack(const NoteWrite& write, bool changedElsewhere, const std::optional<QString>& storageError);
-    Actions takeWaitingForms();
     // The line of the held history that reads as the entry shows it, looked up by its id, start and note.
     std::optional<SessionRef> lineShowing(qsizetype entry) const;
     // An edit kept by its entry names its line, now that it can without waiting.
@@ -358,8 +311,6 @@ private:
     QList<qsizetype> m_visible;
     NotesLog::Days m_days;
     QList<Skill> m_skills;
-    // What the last few searches found, until the entries change.
-    QList<RecentSearch> m_recentSearches;
     // The unfiltered list and its sentences, until the entries are read again: a card that comes or goes is taken
     // into it, so that a cleared search over a long history neither searches nor groups every note again.
     struct Whole {
@@ -376,18 +327,8 @@ private:
     std::optional<Whole> m_whole;
     std::optional<Rest> m_rest;
     LatestResult m_restResult;
-    // The block the entries' search forms point into, when a pooled job worked them out.
-    std::shared_ptr<const NotesLog::SearchForms> m_searchForms;
-    bool m_indexed = true;
     bool m_queryToShow = false; // the query changed since the list was last shown
-    bool m_indexWaitsForPaint = false;
-    bool m_indexQueued = false;
-    LatestResult m_index;
-    // Forms that came back while a job held the entries: taken once it lets them go.
-    std::optional<FormsMade> m_formsWaiting;
-    LatestResult m_search;
-    LatestResult m_summary;
-    int m_lent = 0;
+    NotesSearches m_searches;
     std::optional<SessionRef> m_editing;
     QString m_draft;
     std::optional<QString> m_failure;
