@@ -264,6 +264,39 @@ void TrackerCore::updateNote(const SessionRef& which, const QString& note, LogCh
     changeLoggedSessionLater(which, noteChange(note), std::move(done));
 }
 
+void TrackerCore::updateNote(LineNamer name, const QString& note, LogChangeDone done)
+{
+    Q_ASSERT(isMainThread());
+    QPointer<TrackerCore> self(this);
+    m_rewriteQueue->async([self, log = m_log, onQueue = onIoQueue(), name = std::move(name),
+                              transform = noteChange(note), done = std::move(done)] {
+        // Named where the rewrite runs, after the ones before it, in a history let go of before the rewrite changes
+        // its line (so the change is made in place rather than on a copy). Another program's lines taken in here are
+        // news, as those the rewrite takes in are.
+        SessionRef which;
+        bool othersChanged = false;
+        onQueue([&] {
+            const quint64 moved = log->placesMovedByOthers();
+            const quint64 noted = log->notesTakenFromOthers();
+            const quint64 places = log->placesChanged();
+            which = name(log->history());
+            othersChanged = moved != log->placesMovedByOthers() || noted != log->notesTakenFromOthers()
+                || places != log->placesChanged();
+        });
+        SessionLog::RewriteResult result = log->rewrite(which, transform, onQueue);
+        result.othersChanged = result.othersChanged || othersChanged;
+        postToThreadOf(QCoreApplication::instance(), [self, result, id = which.id, done] {
+            if (!self)
+                return;
+            self->followReplacedLog();
+            const LogChange change = self->finishChange(
+                result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt, id);
+            if (done)
+                done(change);
+        });
+    });
+}
+
 void TrackerCore::deleteSession(const SessionRef& which, LogChangeDone done)
 {
     Q_ASSERT(isMainThread());

@@ -184,6 +184,11 @@ public:
     // program changed or appended that the rewrite came across get a sessions-changed notice of their own, so that a
     // window which shows its own change at once still reads theirs.
     void updateNote(const SessionRef& which, const QString& note, LogChangeDone done);
+    // The same for the line `name` gives in the history as it is once the changes queued before are made, asked on
+    // the I/O queue: a caller whose own change of another line is still on its way names this one without waiting
+    // for it (`allSessions()` would give the history before that change).
+    using LineNamer = std::function<SessionRef(const SessionHistory&)>;
+    void updateNote(LineNamer name, const QString& note, LogChangeDone done);
     void deleteSession(const SessionRef& which, LogChangeDone done);
     // The line of a session this tracker logged (the stop card's), as a read of the log gives it: whole seconds.
     static SessionRef loggedLine(const Session& logged);
