@@ -367,6 +367,46 @@ NoteRow* NotesList::rowFor(const QUuid& id) const
     return first;
 }
 
+NoteRow* NotesList::editingRow() const
+{
+    for (NoteRow* row : m_rows) {
+        if (row->isEditing())
+            return row;
+    }
+    return nullptr;
+}
+
+void NotesList::rowMoved(qsizetype from, qsizetype to)
+{
+    if (from == to)
+        return;
+    NoteRow* moved = m_rows.take(from);
+    if (!moved)
+        return;
+    if (NoteRow* there = m_rows.take(to))
+        m_rows.insert(from, there);
+    m_rows.insert(to, moved);
+}
+
+void NotesList::keepEntryAt(qsizetype entry, int y)
+{
+    // Again as the cards around it are measured where they come into view.
+    for (int pass = 0; pass < 3; ++pass) {
+        const qsizetype item = itemOfEntry(entry);
+        if (item < 0)
+            return;
+        QScrollBar* bar = verticalScrollBar();
+        const int value = std::clamp(itemTop(item) - y, 0, bar->maximum());
+        if (value == bar->value())
+            return;
+        {
+            const QSignalBlocker blocker(bar);
+            bar->setValue(value);
+        }
+        layoutVisible();
+    }
+}
+
 void NotesList::scrollToEntry(const QUuid& id)
 {
     const auto found = std::find_if(m_view.m_state.all().cbegin(), m_view.m_state.all().cend(),
@@ -883,11 +923,8 @@ void NotesList::scrollContentsBy(int, int)
 NotesState::Services LogView::stateServices(const Services& services)
 {
     AppSettings* settings = &services.settings;
-    TrackerCore* tracker = &services.tracker;
     return { [settings] { return settings->durationStyle(); }, services.zone.value_or(QTimeZone::systemTimeZone()),
-        services.searchOffThreadFrom, services.openInPartsFrom,
-        // An edit names its line in the history as it stands once our own earlier writes are done.
-        [tracker] { return tracker->allSessionsOnceChangesAreWritten(); } };
+        services.searchOffThreadFrom, services.openInPartsFrom };
 }
 
 LogView::LogView(Services services, QWidget* parent)
@@ -904,9 +941,6 @@ LogView::LogView(Services services, QWidget* parent)
     m_keyboard = new NotesKeyboard(*this);
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_listPage);
-    // A history held here would make the tracker copy every session before it logs one among them (a stop when the
-    // log holds sessions dated later): most of a second at a million. Let go of until the notice that follows.
-    connect(&m_services.tracker, &TrackerCore::aboutToLog, this, [this] { m_state.aboutToLog(); });
     connect(&m_services.tracker, &TrackerCore::sessionsChanged, this, [this] {
         // The notice of a change of ours: the list shows it already.
         if (m_changesShown > 0) {
@@ -915,10 +949,8 @@ LogView::LogView(Services services, QWidget* parent)
         }
         // A session stopped without a note: no note changed, and every entry keeps its place in the history.
         const quint64 changes = m_services.tracker.notesChanges();
-        if (m_notesChangesRead == changes) {
-            m_state.placesKept();
+        if (m_notesChangesRead == changes)
             return;
-        }
         // One stopped among later sessions: the entries after it move down one place.
         const TrackerCore::PlaceTaken taken = m_services.tracker.lastPlaceTaken();
         if (m_notesChangesRead && *m_notesChangesRead + 1 == changes && taken.change == changes
@@ -1030,6 +1062,9 @@ void LogView::buildList()
     stripRow->addWidget(well, 0, Qt::AlignVCenter);
     page->addWidget(new DarkTopStrip(stripHeight, stripContent));
 
+    buildHiddenFailureBar();
+    page->addWidget(m_hiddenFailure);
+
     m_list = new NotesList(*this);
     page->addWidget(m_list, 1);
     QWidget* canvas = m_list->viewport();
@@ -1081,6 +1116,50 @@ void LogView::buildList()
         fixed->hide();
 }
 
+void LogView::buildHiddenFailureBar()
+{
+    m_hiddenFailure = new QWidget(this);
+    m_hiddenFailure->setObjectName(QStringLiteral("hiddenFailure"));
+    auto* row = new QHBoxLayout(m_hiddenFailure);
+    row->setContentsMargins(NotesList::sideInset, 10, NotesList::sideInset, 10);
+    row->setSpacing(12);
+    m_hiddenFailureText = plainLabel(QString(), DarkUI::font(12), DarkUI::danger(), m_hiddenFailure);
+    m_hiddenFailureText->setWordWrap(true);
+    row->addWidget(m_hiddenFailureText, 1);
+    m_showHiddenFailure
+        = new DarkButton(DarkButtonStyle::Secondary, QStringLiteral("Clear the filters"), m_hiddenFailure);
+    connect(m_showHiddenFailure, &QPushButton::clicked, this, [this] { revealHiddenFailure(); });
+    row->addWidget(m_showHiddenFailure, 0, Qt::AlignVCenter);
+    m_hiddenFailure->hide();
+}
+
+void LogView::showHiddenFailure()
+{
+    const std::optional<NotesState::HiddenFailure> failure = m_state.hiddenFailure();
+    if (failure)
+        m_hiddenFailureText->setText(failure->text);
+    if (m_hiddenFailure->isHidden() != !failure) {
+        // Its button is the keyboard's until it goes: the list takes it then, not the window's first field.
+        if (!failure && m_hiddenFailure->isAncestorOf(QApplication::focusWidget()))
+            m_list->setFocus(Qt::OtherFocusReason);
+        m_hiddenFailure->setVisible(failure.has_value());
+    }
+}
+
+void LogView::revealHiddenFailure()
+{
+    const std::optional<NotesState::HiddenFailure> hidden = m_state.hiddenFailure();
+    clearFilters();
+    if (!hidden)
+        return;
+    const qsizetype entry = hidden->entry;
+    m_list->scrollToEntry(entry);
+    if (NoteRow* row = m_list->rowAt(entry); row && row->isEditing())
+        row->editor()->setFocus(Qt::OtherFocusReason);
+    else
+        m_list->setFocus(Qt::OtherFocusReason);
+}
+
 void LogView::setQuery(const QString& query)
 {
     // Through the field, so the field and the state never differ.
@@ -1114,24 +1193,13 @@ QString LogView::timeText(const LogEntry& entry) const
 
 std::optional<QUuid> LogView::editingId() const
 {
-    return m_state.editing() ? std::optional(m_state.editing()->id) : std::nullopt;
+    const std::optional<qsizetype> entry = m_state.editingEntry();
+    return entry ? std::optional(all().at(*entry).id) : std::nullopt;
 }
 
 void LogView::beginEdit(qsizetype index)
 {
-    // The history is held while the edit is open, as it was when the list was read or as another program left it.
-    if (m_state.pendingWrites() == 0 && !m_state.holdsHistory()) {
-        qsizetype from = 0;
-        SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
-        // Another program's lines without a note moved the places: the entries take their new ones, so that the
-        // card's line is not looked up over the whole history, nor the list read again after the edit.
-        if (m_services.tracker.placesMovedByOthers() != m_placesMovedRead
-            && m_services.tracker.notesTakenFromOthers() == m_notesTakenRead && m_notesChangesRead
-            && m_services.tracker.lastNoteChange() <= *m_notesChangesRead && m_state.sessionsTookPlaces(history, from))
-            readCounts();
-        m_state.holdForEdit(std::move(history), m_services.tracker.placesMovedByOthers() != m_placesMovedRead,
-            m_services.tracker.notesTakenFromOthers() != m_notesTakenRead);
-    }
+    // Nothing is read: the card's line is named by what it shows, when its write runs.
     apply(m_state.beginEdit(index));
 }
 
@@ -1146,11 +1214,20 @@ QString LogView::changedElsewhereText()
     return NotesState::changedElsewhereText();
 }
 
+std::optional<QString> LogView::keptDraft(qsizetype entry) const
+{
+    const NotesEdit::Draft* kept = m_state.keptDraftOn(entry);
+    return kept && !kept->text.trimmed().isEmpty() ? std::optional(kept->text.trimmed()) : std::nullopt;
+}
+
 void LogView::send(const NotesState::NoteWrite& write)
 {
-    // On the tracker's I/O queue: the card shows the note already.
+    // On the tracker's queue, its line named there once the writes before it are made: the card shows the note
+    // already, and nothing here waits for an earlier write.
     const QPointer<LogView> self(this);
-    m_services.tracker.updateNote(write.which, write.stored, [self, write](TrackerCore::LogChange change) {
+    TrackerCore::LineNamer name
+        = [line = write.line](const SessionHistory& history) { return NotesEdit::nameLine(history, line); };
+    m_services.tracker.updateNote(std::move(name), write.stored, [self, write](TrackerCore::LogChange change) {
         if (!self)
             return;
         LogView& view = *self;
@@ -1167,14 +1244,30 @@ void LogView::send(const NotesState::NoteWrite& write)
             : change == TrackerCore::LogChange::notFound                  ? Written::notFound
             : change == TrackerCore::LogChange::changedElsewhere          ? Written::changedElsewhere
                                                                           : Written::failed;
-        // A write not made reads the whole history again.
-        if (outcome == Written::changedElsewhere || outcome == Written::failed)
-            view.m_notesChangesRead = view.m_services.tracker.notesChanges();
-        view.apply(view.m_state.written(
-            write, outcome, view.m_services.catalogue.skills(), view.m_services.tracker.storageError()));
-        if (outcome == Written::changedElsewhere || outcome == Written::failed)
-            view.readCounts();
+        view.apply(view.m_state.written(write, outcome, view.m_services.tracker.storageError()));
+        view.catchUpWithOthers();
     });
+}
+
+void LogView::catchUpWithOthers()
+{
+    // Another program's lines that a read elsewhere took in (another window's, a stop's) come with no notice of their
+    // own: the tracker's counts tell, once the writes of ours are back and reading waits for none of them.
+    const TrackerCore& tracker = m_services.tracker;
+    if (m_state.pendingWrites() > 0
+        || (tracker.notesTakenFromOthers() == m_notesTakenRead && tracker.placesMovedByOthers() == m_placesMovedRead))
+        return;
+    // Lines without a note only: the entries take their sessions' new places.
+    if (tracker.notesTakenFromOthers() == m_notesTakenRead) {
+        qsizetype from = 0;
+        const SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
+        if (m_services.tracker.notesTakenFromOthers() == m_notesTakenRead
+            && m_state.sessionsTookPlaces(history, from)) {
+            readCounts();
+            return;
+        }
+    }
+    reload();
 }
 
 void LogView::keepFocusInTheList()
@@ -1193,10 +1286,22 @@ void LogView::cancelEdit()
 
 void LogView::reload()
 {
+    // Read now, the history would show the notes of our writes on their way as they were.
+    if (m_state.pendingWrites() > 0) {
+        m_state.readAfterWrites();
+        return;
+    }
     m_notesChangesRead = m_services.tracker.notesChanges();
     SessionHistory history = m_services.tracker.allSessions();
     readCounts();
-    apply(m_state.reload(history, m_services.catalogue.skills()));
+    // The card with the editor keeps its widget (the keyboard and the cursor in it) and its place on screen, wherever
+    // the entries made afresh put it.
+    const std::optional<qsizetype> edited = m_state.editingEntry();
+    NotesState::Actions actions = m_state.reload(history, m_services.catalogue.skills());
+    const std::optional<qsizetype> now = m_state.editingEntry();
+    if (edited && now)
+        m_list->rowMoved(*edited, *now);
+    apply(std::move(actions));
 }
 
 void LogView::readCounts()
@@ -1208,6 +1313,11 @@ void LogView::readCounts()
 
 void LogView::apply(NotesState::Actions actions)
 {
+    // A card with the editor stays where it is on screen, the keyboard in it, as cards come in above it or the list is
+    // read again: only a pencil moves the keyboard.
+    NoteRow* editor = (actions.inserted || actions.forgetHeights) && !actions.fromTop ? m_list->editingRow() : nullptr;
+    const int editorY = editor ? editor->y() : 0;
+    const bool editorHadKeyboard = editor && editor->isAncestorOf(QApplication::focusWidget());
     if (actions.removed)
         m_list->entryRemoved(*actions.removed);
     if (actions.inserted)
@@ -1244,6 +1354,12 @@ void LogView::apply(NotesState::Actions actions)
         m_list->entryChanged(*actions.changed);
     if (actions.scrollTo)
         m_list->scrollToEntry(*actions.scrollTo);
+    if (const std::optional<qsizetype> edited = m_state.editingEntry();
+        editor && edited && m_list->rowAt(*edited) == editor) {
+        m_list->keepEntryAt(*edited, editorY);
+        if (editorHadKeyboard && editor->isVisible())
+            editor->editor()->setFocus(Qt::OtherFocusReason);
+    }
     if (actions.afterPaint) {
         // Later, so that the work never holds up the paint.
         const QPointer<LogView> self(this);
@@ -1263,11 +1379,11 @@ void LogView::apply(NotesState::Actions actions)
         runRest(std::move(*actions.rest));
     if (actions.index)
         runIndex(std::move(*actions.index));
-    if (actions.write)
-        send(*actions.write);
+    for (const NotesState::NoteWrite& write : std::as_const(actions.writes))
+        send(write);
     if (actions.readAgain)
         reload();
-    m_state.letGoWhenIdle();
+    showHiddenFailure();
 }
 
 void LogView::runSearch(NotesState::SearchJob job)
@@ -1398,7 +1514,8 @@ void LogView::copyNote(qsizetype index)
     const LogEntry* shown = entry(index);
     if (!shown)
         return;
-    const QString note = shown->note();
+    // What the card shows: a draft a write left there, else the note.
+    const QString note = keptDraft(index).value_or(shown->note());
     if (m_services.copyText) {
         m_services.copyText(note);
         return;
@@ -1556,14 +1673,18 @@ void LogView::fillRow(NoteRow& row, qsizetype entryIndex)
 {
     const LogEntry& shown = all().at(entryIndex);
     row.setEntryIndex(entryIndex);
-    row.setEntry(shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()));
+    // A draft a write left on the card shows in place of its note, with why it was not saved (an emptied note's
+    // card shows the note still stored).
+    const NotesEdit::Draft* kept = m_state.keptDraftOn(entryIndex);
+    row.setEntry(
+        shown, timeText(shown), DashFormat::sessionDuration(shown.activeSeconds, style()), keptDraft(entryIndex));
     const bool editing = isEditing(entryIndex);
     const bool focus = editing && m_focusEditor && row.isVisibleTo(m_list->viewport());
     row.setEditing(editing, editing ? m_state.draft() : QString(), focus);
     if (focus)
         m_focusEditor = false;
-    if (editing)
-        row.setFailure(m_state.failure().value_or(QString()));
+    const std::optional<QString> failure = editing ? m_state.failure() : kept ? kept->failure : std::nullopt;
+    row.setFailure(failure.value_or(QString()));
 }
 
 } // namespace forvale

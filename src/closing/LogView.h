@@ -146,6 +146,13 @@ public:
     NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }
     // The card showing the first entry with the id, while it is in view.
     NoteRow* rowFor(const QUuid& id) const;
+    // The card that shows the editor, while it is in view.
+    NoteRow* editingRow() const;
+    // The entry of the card `from` moved to `to` as the entries were made afresh: the card goes with it (the editor
+    // in it, and the keyboard), and the one kept for `to`, if any, takes `from`.
+    void rowMoved(qsizetype from, qsizetype to);
+    // Scrolls until the entry's card stands `y` below the top of the view, where it can.
+    void keepEntryAt(qsizetype entry, int y);
     QList<NoteRow*> shownRows() const { return m_rows.values(); }
     QList<DarkSectionLabel*> shownDayLabels() const;
     // How many items the UI thread made in all, through `setItems` (a column comes made).
@@ -240,9 +247,9 @@ private:
 // The notes window's root: every logged session that carries a note, newest first, grouped by the day it started,
 // with a search over the notes and skill names, skill filter chips, copying and in-place editing. It keeps no file
 // of its own: it reads the tracker's history when it comes on screen and on every `TrackerCore::sessionsChanged` while
-// it shows, and writes an edited note through the tracker without waiting: the card shows the new note at once, and
-// a write that fails takes it back and opens the editor again with the draft and why. Names and notes are shown as
-// plain text. Main thread only.
+// it shows, and writes an edited note through the tracker without waiting, for the log or for a write before it: the
+// card shows the new note at once, and a write that fails takes it back and brings the draft back to its card with
+// why (in the editor, unless another card has it). Names and notes are shown as plain text. Main thread only.
 class LogView final : public DarkWindowGlass {
     Q_OBJECT
 public:
@@ -296,9 +303,12 @@ public:
     std::optional<qsizetype> editingEntry() const { return m_state.editingEntry(); }
     QString draft() const { return m_state.draft(); }
     // Why the last note edit could not be saved; none once an edit closes.
-    const std::optional<QString>& failure() const { return m_state.failure(); }
+    std::optional<QString> failure() const { return m_state.failure(); }
     // Said under the editor when another program changed the note while it was edited.
     static QString changedElsewhereText();
+    // The draft a write that was not made left on the entry's card, trimmed, shown there in place of its note while
+    // another card has the editor; none where it would empty the note.
+    std::optional<QString> keptDraft(qsizetype entry) const;
 
     // ---- What the state shows
     const QList<qsizetype>& visible() const { return m_state.visible(); }
@@ -336,6 +346,10 @@ public:
     QList<FilterChip*> chips() const { return m_chips; }
     QWidget* nothingMatches() const { return m_nothing; }
     DarkButton* clearFiltersButton() const { return m_clearFilters; }
+    // Above the list, while the filters hide a card whose draft could not be saved: why, and "Clear the filters".
+    QWidget* hiddenFailureBar() const { return m_hiddenFailure; }
+    QLabel* hiddenFailureLabel() const { return m_hiddenFailureText; }
+    DarkButton* showHiddenFailureButton() const { return m_showHiddenFailure; }
     QWidget* footer() const { return m_footer; }
     QLabel* footerLabel() const { return m_footerText; }
     NotesList* list() const { return m_list; }
@@ -353,6 +367,11 @@ private:
     friend class NotesList;
 
     void buildEmptyState();
+    void buildHiddenFailureBar();
+    // The bar above the list follows the state: shown while the filters hide a card whose draft could not be saved.
+    void showHiddenFailure();
+    // "Clear the filters" on that bar: the card shows again, scrolled into view, its editor with the keyboard.
+    void revealHiddenFailure();
     void keepFocusInTheList();
     void buildList();
     static NotesState::Services stateServices(const Services& services);
@@ -378,6 +397,8 @@ private:
     void send(const NotesState::NoteWrite& write);
     // The tracker's counts of places moved by another program and of its notes taken in, as the list read it.
     void readCounts();
+    // Takes in another program's lines that a read elsewhere found, once no write of ours is out.
+    void catchUpWithOthers();
     const LogEntry* entry(qsizetype index) const;
     bool isEditing(qsizetype entry) const { return m_state.isEditing(entry); }
     QTimeZone zone() const;
@@ -416,6 +437,9 @@ private:
     QList<FilterChip*> m_chips;
     QWidget* m_nothing = nullptr;
     DarkButton* m_clearFilters = nullptr;
+    QWidget* m_hiddenFailure = nullptr;
+    QLabel* m_hiddenFailureText = nullptr;
+    DarkButton* m_showHiddenFailure = nullptr;
     QWidget* m_footer = nullptr;
     QLabel* m_footerText = nullptr;
     NotesKeyboard* m_keyboard = nullptr;

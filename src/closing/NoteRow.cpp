@@ -327,13 +327,14 @@ NoteRow::NoteRow(QWidget* parent)
     m_counter->hide();
     hintRow->addWidget(m_counter, 0, Qt::AlignVCenter);
     block->addLayout(hintRow);
-    m_failure = plainLabel(QString(), DarkUI::font(11), DarkUI::danger(), m_editorBlock);
+    m_editorBlock->hide();
+    layout->addWidget(m_editorBlock);
+    // Under the editor, or under a draft that could not be saved shown in place of the note.
+    m_failure = plainLabel(QString(), DarkUI::font(11), DarkUI::danger(), this);
     m_failure->setObjectName(QStringLiteral("failure"));
     m_failure->setWordWrap(true);
     m_failure->hide();
-    block->addWidget(m_failure);
-    m_editorBlock->hide();
-    layout->addWidget(m_editorBlock);
+    layout->addWidget(m_failure);
 
     m_copiedTimer = new QTimer(this);
     m_copiedTimer->setSingleShot(true);
@@ -353,14 +354,13 @@ NoteRow::NoteRow(QWidget* parent)
     refreshTrailing();
 }
 
-void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText)
+void NoteRow::setEntry(
+    const LogEntry& entry, const QString& timeText, const QString& durationText, const std::optional<QString>& unsaved)
 {
     if (!m_shownLine.showsSameLineAs(entry)) {
         // Another note (copies of one line are others too): the pointer and the copy confirmation were the last one's.
         m_shownLine.id = entry.id;
         m_shownLine.line = entry.line;
-        m_shownLine.copy = entry.copy;
-        m_shownLine.edited = entry.edited;
         m_copiedTimer->stop();
         m_copied = false;
         m_hoverAnimation->stop();
@@ -374,7 +374,7 @@ void NoteRow::setEntry(const LogEntry& entry, const QString& timeText, const QSt
     m_skill->setColor(glassLightened(colorFromHexRGB(entry.skill().hexRGB()), 0.45));
     m_duration->setText(durationText);
     m_manual->setVisible(entry.isManual);
-    m_note->setText(entry.note());
+    m_note->setText(unsaved.value_or(entry.note()));
     m_well->setAccent(colorFromHexRGB(entry.skill().hexRGB()));
     if (timeText != m_timeText) {
         m_timeText = timeText;
@@ -412,7 +412,7 @@ void NoteRow::setEditing(bool editing, const QString& draft, bool focus)
 
 void NoteRow::setFailure(const QString& failure)
 {
-    if (failure == m_failure->text() && m_failure->isVisible() == !failure.isEmpty())
+    if (failure == m_failure->text() && m_failure->isHidden() == failure.isEmpty())
         return;
     m_failure->setText(failure);
     m_failure->setVisible(!failure.isEmpty());

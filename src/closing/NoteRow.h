@@ -9,6 +9,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QTimer;
 class QVariantAnimation;
@@ -89,11 +91,13 @@ public:
 
     explicit NoteRow(QWidget* parent = nullptr);
 
-    // Shows the entry, its start time and its duration as the window words them.
-    void setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText);
+    // Shows the entry, its start time and its duration as the window words them; `unsaved`, a draft that could not be
+    // saved, in place of its note (the failure under it says why).
+    void setEntry(const LogEntry& entry, const QString& timeText, const QString& durationText,
+        const std::optional<QString>& unsaved = std::nullopt);
     // While editing, the editor shows `draft` (taking the keyboard when `focus` is set) in place of the note.
     void setEditing(bool editing, const QString& draft = QString(), bool focus = false);
-    // Why the last save failed, under the editor; empty shows nothing.
+    // Why the last save failed, under the editor or the draft shown in place of the note; empty shows nothing.
     void setFailure(const QString& failure);
     // Whether the pointer rests on the card, for a list that moves cards under a still pointer.
     void setPointerInside(bool inside) { setHovering(inside); }

@@ -98,6 +98,8 @@ std::optional<NotesKeyboard::Place> NotesKeyboard::placeOf(QWidget* focused) con
         return std::nullopt;
     if (focused == m_view.searchField())
         return Place { -1, 0 };
+    if (focused == m_view.showHiddenFailureButton())
+        return Place { -1, 1 };
     if (focused == m_view.clearFiltersButton())
         return Place { itemOfKind(int(NotesList::Kind::nothingMatches)), 0 };
     const QList<FilterChip*> chips = m_view.chips();
@@ -175,8 +177,9 @@ qsizetype NotesKeyboard::itemOfKind(int kind) const
 
 QList<int> NotesKeyboard::stopsOf(qsizetype item) const
 {
+    // Above the list: the search field, and the button of the bar under it while it shows.
     if (item == -1)
-        return { 0 };
+        return m_view.hiddenFailureBar()->isVisible() ? QList<int> { 0, 1 } : QList<int> { 0 };
     const NotesList::Item& shown = m_view.list()->items()[size_t(item)];
     switch (shown.kind) {
     case NotesList::Kind::chips: {
@@ -189,7 +192,7 @@ QList<int> NotesKeyboard::stopsOf(qsizetype item) const
         return { 0 };
     case NotesList::Kind::entry: {
         const NoteRow* row = m_view.list()->rowAt(shown.index);
-        const bool editing = row ? row->isEditing() : m_view.editingId() == m_view.all().at(shown.index).id;
+        const bool editing = row ? row->isEditing() : m_view.editingEntry() == shown.index;
         if (editing)
             return { editorPart };
         // "Copied" stands in for the buttons a moment.
@@ -254,7 +257,8 @@ bool NotesKeyboard::step(bool forward)
 bool NotesKeyboard::focus(Place stop, Qt::FocusReason reason)
 {
     if (stop.item == -1) {
-        m_view.searchField()->setFocus(reason);
+        (stop.part == 0 ? static_cast<QWidget*>(m_view.searchField()) : m_view.showHiddenFailureButton())
+            ->setFocus(reason);
         return true;
     }
     NotesList* list = m_view.list();

@@ -42,15 +42,6 @@ void LogEntry::setSkill(const Skill& skill)
         new ShownSkill(skill, NotesLog::searchForm(skill.name()).toUtf8()));
 }
 
-SessionRef LogEntry::logged(std::span<const Session> history) const
-{
-    if (edited)
-        return SessionRef::of(edited->session, copy);
-    if (line >= 0 && static_cast<size_t>(line) < history.size() && history[static_cast<size_t>(line)].id() == id)
-        return SessionRef::of(history[static_cast<size_t>(line)], copy);
-    return SessionRef::byId(id);
-}
-
 QString LogFilter::searchKey() const
 {
     return NotesLog::searchForm(query.trimmed());
@@ -295,17 +286,8 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
     // Some 90 bytes an entry, written once from the first to the last.
     askForLargePages(noted.data(), static_cast<size_t>(noted.capacity()) * sizeof(LogEntry));
     noted.resize(roomAtFront);
-    const auto built = [&] { return noted.size() - roomAtFront; };
-    qsizetype sameStart = 0; // the first of the entries that started with this one: copies of a line are among them
     for (const Noted& at : order) {
         const Session& session = sessions[at.index];
-        if (built() == 0 || order[static_cast<size_t>(sameStart)].start != at.start)
-            sameStart = built();
-        qsizetype copy = 0;
-        for (qsizetype earlier = roomAtFront + sameStart; earlier < noted.size(); ++earlier) {
-            if (noted[earlier].id == session.id() && sessions[static_cast<size_t>(noted[earlier].line)] == session)
-                ++copy;
-        }
         auto skill = skills.constFind(session.skillId());
         if (skill == skills.cend()) {
             LogEntry shown;
@@ -315,7 +297,6 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
         LogEntry entry;
         entry.id = session.id();
         entry.line = static_cast<qint32>(at.index);
-        entry.copy = static_cast<qint32>(copy);
         entry.shownSkill = *skill;
         entry.noteUtf8 = trimmedNote(session.noteUtf8());
         entry.startedAt = session.startedAt();

@@ -39,21 +39,10 @@ struct SearchFormPlace {
 // One noted session as the notes window shows it.
 struct LogEntry {
     QUuid id;
-    // The line of the log it shows, by its place in the history the entries were made from (read through that
-    // history, which the list holds), and which of the lines that read exactly so it is: lines may share an id (a
-    // copied or merged log), and each is a card of its own that an edit changes alone. Once its note was changed
-    // here, the session as it now reads.
+    // The line of the log it shows, by its place in the history the entries were made from (lines may share an id: a
+    // copied or merged log, each line a card of its own that an edit changes alone). A write names its line by this
+    // place, its id, start and note, and the tracker looks it up again where another program moved it.
     qint32 line = -1;
-    qint32 copy = 0;
-    struct Edited : QSharedData {
-        explicit Edited(Session session)
-            : session(std::move(session))
-        {
-        }
-        Session session;
-    };
-    // One pointer, where a std::shared_ptr takes two: the list holds hundreds of thousands of entries.
-    QExplicitlySharedDataPointer<const Edited> edited;
     // The note in UTF-8, trimmed, never empty: the history's own bytes wherever nothing was trimmed, so a long
     // history's notes are not held twice.
     QByteArray noteUtf8;
@@ -85,13 +74,8 @@ struct LogEntry {
 
     QString note() const;
     void setNote(const QString& note) { noteUtf8 = note.toUtf8(); }
-    // The line it shows, as the tracker names it, from the history the entries were made from.
-    SessionRef logged(std::span<const Session> history) const;
-    // Whether both show the same line as the same session.
-    bool showsSameLineAs(const LogEntry& other) const
-    {
-        return id == other.id && line == other.line && copy == other.copy && edited == other.edited;
-    }
+    // Whether both show the same line.
+    bool showsSameLineAs(const LogEntry& other) const { return id == other.id && line == other.line; }
 };
 
 } // namespace forvale

@@ -2,6 +2,8 @@
 
 #include "tracking/Session.h"
 
+#include <QtGlobal>
+
 #include <QSet>
 
 #include <algorithm>
@@ -79,7 +81,7 @@ NotesState::Actions& NotesState::Actions::operator+=(Actions&& later)
     mergeOptional(editorClosed, later.editorClosed);
     focusEditor = focusEditor || later.focusEditor;
     readAgain = readAgain || later.readAgain;
-    mergeOptional(write, std::move(later.write));
+    writes += std::move(later.writes);
     mergeOptional(scrollTo, later.scrollTo);
     mergeOptional(said, std::move(later.said));
     afterPaint = afterPaint || later.afterPaint;
@@ -121,47 +123,44 @@ NotesState::NotesState(Services services)
 
 NotesState::Actions NotesState::reload(const SessionHistory& history, const QList<Skill>& catalogue)
 {
-    // A list filtered already is worked out whole, as the filters need it.
-    if (history.size() < m_services.openInPartsFrom || isFiltering())
+    // A list filtered already is worked out whole, as the filters need it; so is one with drafts a write left, whose
+    // cards may lie far down.
+    if (history.size() < m_services.openInPartsFrom || isFiltering() || !m_edit.kept().isEmpty())
         return reloadWhole(history, catalogue);
-    readAfresh(history);
     // A rest still being made was made from an older history.
     m_restResult.drop();
     m_rest.reset();
     NotesLog::Overview seen = NotesLog::overview(history.sessions(), catalogue, m_services.style(), firstScreenEntries);
     QList<LogEntry> first = std::move(seen.first);
     if (first.size() == seen.count)
-        return setEntries(std::move(first));
+        return checked(setEntries(std::move(first), history));
     m_rest = Rest { 0, first.size(), false, seen.count, std::move(seen.said), std::move(seen.skills), history,
         catalogue, false };
-    Actions actions = setEntries(std::move(first));
+    Actions actions = setEntries(std::move(first), history);
     m_rest->touched = false;
-    return actions;
+    return checked(std::move(actions));
 }
 
 NotesState::Actions NotesState::reloadWhole(const SessionHistory& history, const QList<Skill>& catalogue)
 {
-    readAfresh(history);
     m_restResult.drop();
     m_rest.reset();
-    return setEntries(NotesLog::entries(history.sessions(), catalogue, roomForNewNotes));
+    return checked(setEntries(NotesLog::entries(history.sessions(), catalogue, roomForNewNotes), history));
 }
 
-void NotesState::readAfresh(const SessionHistory& history)
+NotesState::Actions NotesState::setEntries(QList<LogEntry> entries, const SessionHistory& history)
 {
-    holdHistory(history);
-    // An edit kept by its entry names its line in the history read, as the entries are made afresh from it.
-    nameEditedLine();
-    m_editingEntry.reset();
-    m_placesMoved = false;
-    m_readAfterWrites = false;
-    m_holdAgain = false;
-}
-
-NotesState::Actions NotesState::setEntries(QList<LogEntry> entries)
-{
+    Q_ASSERT(m_edit.pendingWrites() == 0);
     m_all = std::move(entries);
-    return entriesChanged();
+    Actions actions = entriesChanged();
+    // The editor stays on its card, and a draft a write left opens the editor where none is open.
+    NotesEdit::Placed placed = m_edit.entriesMade(m_all, &history);
+    if (placed.opened) {
+        actions.focusEditor = true;
+        actions.scrollTo = placed.opened;
+    }
+    actions.writes += std::move(placed.writes);
+    return actions;
 }
 
 NotesState::Actions NotesState::entriesChanged()
@@ -197,7 +196,7 @@ NotesState::Actions NotesState::listPainted()
         actions.afterPaint = true;
     if (m_searches.listPainted(m_rest.has_value()))
         actions.afterPaint = true;
-    return actions;
+    return checked(std::move(actions));
 }
 
 NotesState::Actions NotesState::painted()
@@ -213,7 +212,7 @@ NotesState::Actions NotesState::painted()
         actions.rest = std::move(job);
     }
     actions.index = m_searches.painted(m_all);
-    return actions;
+    return checked(std::move(actions));
 }
 
 NotesState::Actions NotesState::queryChanged(const QString& query)
@@ -222,13 +221,13 @@ NotesState::Actions NotesState::queryChanged(const QString& query)
         return {};
     m_query = query;
     m_queryToShow = true;
-    return searchAgain();
+    return checked(searchAgain());
 }
 
 NotesState::Actions NotesState::skillChosen(const std::optional<QString>& skillId)
 {
     m_skillFilter = skillId;
-    return refresh();
+    return checked(refresh());
 }
 
 NotesState::Actions NotesState::shown(std::optional<NotesLog::Summary> said)
@@ -296,16 +295,16 @@ NotesState::Actions NotesState::searchFound(Found found)
 {
     // Another query was typed, or the list was worked out afresh, since this one started.
     if (!m_searches.searchFound(m_all, found))
-        return {};
+        return checked({});
     m_visible = std::move(found.visible);
     m_days = std::move(found.days);
-    return shown(std::move(found.said));
+    return checked(shown(std::move(found.said)));
 }
 
 NotesState::Actions NotesState::restMade(RestMade made)
 {
     if (!m_restResult.arrived(made.token) || !m_rest)
-        return {};
+        return checked({});
     const Rest rest = *std::exchange(m_rest, std::nullopt);
     if (!rest.touched) {
         m_all = std::move(made.entries);
@@ -329,6 +328,8 @@ NotesState::Actions NotesState::restMade(RestMade made)
     m_searches.entriesMade(m_all);
     if (!rest.touched && made.forms)
         m_searches.formsCame(std::move(made.forms));
+    // The first entries keep their places: an editor on a card of the rest finds it now.
+    m_edit.entriesMade(m_all, nullptr);
     m_whole.reset();
     m_skillFilter = NotesLog::keptSkillFilter(m_all, m_skillFilter);
     Actions actions;
@@ -340,13 +341,13 @@ NotesState::Actions NotesState::restMade(RestMade made)
     if (rest.touched) {
         actions.forgetHeights = true;
         actions += searchAgain();
-        return actions;
+        return checked(std::move(actions));
     }
     // The first cards stay as they were measured, and where they are in the view.
     actions.entriesAppended = true;
     if (isFiltering()) {
         actions += searchAgain();
-        return actions;
+        return checked(std::move(actions));
     }
     m_searches.dropSearch();
     m_visible = std::move(made.visible);
@@ -354,19 +355,19 @@ NotesState::Actions NotesState::restMade(RestMade made)
     m_searches.remember(QString(), m_skillFilter, m_visible);
     m_whole = Whole { m_visible, m_days, rest.said, 0 };
     actions += shown(rest.said);
-    return actions;
+    return checked(std::move(actions));
 }
 
 NotesState::Actions NotesState::formsMade(FormsMade made)
 {
     m_searches.formsMade(m_all, std::move(made));
-    return {};
+    return checked({});
 }
 
 NotesState::Actions NotesState::entriesBack()
 {
     m_searches.entriesBack(m_all);
-    return {};
+    return checked({});
 }
 
 NotesState::Actions NotesState::summed(const Summed& summed)
@@ -380,22 +381,18 @@ NotesState::Actions NotesState::summed(const Summed& summed)
     Actions actions;
     if (wanted)
         actions.said = summed.said;
-    return actions;
+    return checked(std::move(actions));
 }
 
-NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& stored, const SessionRef& logged)
+NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& stored)
 {
     if (entry < 0 || entry >= m_all.size())
         return {};
-    renumberCopies(entry, loggedOf(entry), stored.isEmpty() ? SessionRef() : logged);
     if (stored.isEmpty())
-        return removeEntry(entry);
+        return checked(removeEntry(entry));
     LogEntry& changed = m_all[entry];
     changed.setNote(stored);
     changed.searchPlace = NotesLog::placeOfOwnForm(changed.noteUtf8, SearchFormPlace::asItIs);
-    changed.edited = QExplicitlySharedDataPointer<const LogEntry::Edited>(
-        logged.asRead ? new LogEntry::Edited(*logged.asRead) : nullptr);
-    changed.copy = static_cast<qint32>(logged.copy);
     if (m_rest)
         m_rest->touched = true;
     // The unfiltered list, its days and its sentences do not depend on a note's text: kept, a cleared search after an
@@ -406,42 +403,19 @@ NotesState::Actions NotesState::noteStored(qsizetype entry, const QString& store
     if (!LogFilter { m_query, std::nullopt }.searchKey().isEmpty()) {
         actions.textChanged = entry;
         actions += searchAgain();
-        return actions;
+        return checked(std::move(actions));
     }
     actions.changed = entry;
     // A search on its way read the note as it was: the same query again, over the notes as they are.
     if (m_searches.isSearching())
         actions += searchLater();
-    return actions;
-}
-
-void NotesState::renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now)
-{
-    // The lines after it that read as it did are one copy fewer of that reading now, and those that read as it does
-    // now one more: each goes on naming its own line. Lines that read alike started alike, so they are the entries
-    // right after it with its start.
-    const QDateTime startedAt = m_all.at(entry).startedAt;
-    for (qsizetype later = entry + 1; later < m_all.size() && m_all.at(later).startedAt == startedAt; ++later) {
-        const SessionRef line = loggedOf(later);
-        if (!line.asRead || line.id != m_all.at(entry).id)
-            continue;
-        if (was.asRead && *line.asRead == *was.asRead && line.copy > was.copy)
-            --m_all[later].copy;
-        else if (now.asRead && *line.asRead == *now.asRead && line.copy >= now.copy)
-            ++m_all[later].copy;
-    }
+    return checked(std::move(actions));
 }
 
 NotesState::Actions NotesState::removeEntry(qsizetype entry)
 {
     Actions actions;
     actions.removed = entry;
-    if (m_editingEntry && *m_editingEntry >= entry) {
-        if (*m_editingEntry == entry)
-            m_editingEntry.reset();
-        else
-            --*m_editingEntry;
-    }
     const QDate day = m_startDays.at(entry);
     // While the rest is made, the chips stay those of the whole history until it comes.
     const QList<Skill> skills = m_rest ? m_skills : skillsWithout(m_all, m_skills, entry);
@@ -451,8 +425,9 @@ NotesState::Actions NotesState::removeEntry(qsizetype entry)
     m_all.removeFirst();
     std::rotate(m_startDays.begin(), m_startDays.begin() + entry, m_startDays.begin() + entry + 1);
     m_startDays.removeFirst();
-    // What the last searches found moves up past it, and so do the notes' search forms.
+    // What the last searches found moves up past it, and so do the notes' search forms and the drafts.
     m_searches.entriesMoved(m_all);
+    m_edit.entryRemoved(m_all, entry);
     // Unfiltered, the whole list is the one shown, which drops the card in place once nothing else holds it.
     const bool wasFiltering = isFiltering();
     if (wasFiltering) {
@@ -559,321 +534,95 @@ qsizetype NotesState::entriesToCome() const
     return m_rest ? std::max<qsizetype>(0, m_rest->count - m_all.size()) : 0;
 }
 
+bool NotesState::isVisible(qsizetype entry) const
+{
+    return std::binary_search(m_visible.cbegin(), m_visible.cend(), entry);
+}
+
 // ---- Editing a note
-
-namespace {
-
-// Whether both name a line of one session that started at one moment, with one skill: what another program's change
-// of its note leaves as it was.
-bool isSameLine(const SessionRef& line, const SessionRef& other)
-{
-    return line.id == other.id && line.asRead && other.asRead
-        && line.asRead->startedAtMSecs() == other.asRead->startedAtMSecs()
-        && line.asRead->skillId() == other.asRead->skillId();
-}
-
-} // namespace
-
-SessionRef NotesState::loggedOf(qsizetype entry) const
-{
-    if (m_holdsHistory || !m_services.sessions)
-        return m_all.at(entry).logged(m_history.sessions());
-    return m_all.at(entry).logged(m_services.sessions().sessions());
-}
-
-std::optional<qsizetype> NotesState::editingEntry() const
-{
-    if (m_editingEntry)
-        return m_editingEntry;
-    for (qsizetype i = 0; m_editing && i < m_all.size(); ++i) {
-        if (isEditing(i))
-            return i;
-    }
-    return std::nullopt;
-}
 
 NotesState::Actions NotesState::beginEdit(qsizetype entry)
 {
     if (entry < 0 || entry >= m_all.size())
         return {};
     Actions actions;
-    // Another program moved sessions from the places the entries name: the card's own line is looked up, and the list
-    // is read again once the edit's write is back.
-    std::optional<SessionRef> looked;
-    if (m_pendingWrites == 0 && m_placesMoved) {
-        looked = lineShowing(entry);
-        if (!looked) {
-            actions.readAgain = true;
-            return actions;
-        }
-        m_readAfterWrites = true;
-    }
-    actions.editorClosed = editingEntry();
-    m_draft = m_all.at(entry).note();
-    if (looked) {
-        m_editing = std::move(looked);
-        m_editingEntry = entry;
-    } else if (m_pendingWrites > 0 && !m_holdsHistory) {
-        // Naming its line now would wait for the write on its way: named once it is back.
-        m_editing = SessionRef::byId(m_all.at(entry).id);
-        m_editingEntry = entry;
-    } else {
-        m_editing = loggedOf(entry);
-        m_editingEntry.reset();
-    }
-    m_failure.reset();
+    actions.editorClosed = m_edit.begin(m_all, entry);
     actions.focusEditor = true;
     actions.changed = entry;
-    return actions;
+    return checked(std::move(actions));
 }
 
 void NotesState::draftEdited(qsizetype entry, const QString& draft)
 {
-    if (entry >= 0 && entry < m_all.size() && isEditing(entry))
-        m_draft = draft;
+    m_edit.edited(entry, draft);
 }
 
 NotesState::Actions NotesState::cancelEdit()
 {
     Actions actions;
-    actions.changed = editingEntry();
-    m_editing.reset();
-    m_editingEntry.reset();
-    m_draft.clear();
-    m_failure.reset();
-    return actions;
+    actions.changed = m_edit.cancel();
+    return checked(std::move(actions));
 }
 
 NotesState::Actions NotesState::commitEdit(qsizetype entry)
 {
-    const bool shown = entry >= 0 && entry < m_all.size();
-    const std::optional<QString> note = shown ? NotesLog::noteToWrite(m_draft, m_all.at(entry).note()) : std::nullopt;
-    const QString draft = std::exchange(m_draft, QString());
-    // An edit whose line was looked up names it.
-    const std::optional<SessionRef> looked
-        = m_editingEntry == entry && m_editing && m_editing->asRead ? m_editing : std::nullopt;
-    m_editing.reset();
-    m_editingEntry.reset();
-    m_failure.reset();
+    NotesEdit::Committed committed = m_edit.commit(m_all, entry);
     Actions actions;
-    if (!shown)
-        return actions;
-    if (!note) {
+    if (committed.entry < 0)
+        return checked(std::move(actions));
+    if (!committed.write) {
         // Nothing to write: the card closes its editor and shows the note as it is.
         actions.changed = entry;
-        return actions;
+        return checked(std::move(actions));
     }
-    const SessionRef which = looked.value_or(loggedOf(entry));
-    if (!which.asRead) {
-        actions.readAgain = true;
-        return actions;
-    }
-    // The card shows the note as the tracker keeps it at once (an empty one takes the card away); the write follows.
-    const QDateTime startedAt = m_all.at(entry).startedAt;
-    const QString stored = leadingGraphemes(*note, SessionRules::maxWrittenNoteLength);
-    qsizetype place = 0;
-    for (qsizetype earlier = entry - 1; earlier >= 0 && m_all.at(earlier).startedAt == startedAt; --earlier)
-        place += isSameLine(loggedOf(earlier), which) ? 1 : 0;
-    SessionRef logged;
-    if (!stored.isEmpty()) {
-        const Session session = which.asRead->withNote(stored);
-        // Which copy it is among equal lines, should it now read like another: those started with it, before it.
-        qsizetype copy = 0;
-        for (qsizetype earlier = entry - 1; earlier >= 0 && m_all.at(earlier).startedAt == startedAt; --earlier) {
-            if (m_all.at(earlier).id == session.id() && loggedOf(earlier).asRead == session)
-                ++copy;
-        }
-        logged = SessionRef::of(session, copy);
-    }
-    // Only its text changed, or it went: its skill, its day and every other card stay as they are.
-    actions += noteStored(entry, stored, logged);
-    ++m_pendingWrites;
-    // A history still held would make the tracker copy its sessions before it writes.
-    letGoOfHistory();
-    actions.write = NoteWrite { which, stored, draft, place, false };
-    return actions;
+    // The card shows the note as the tracker keeps it at once (an empty one takes the card away), its skill, its day
+    // and every other card staying as they are; the write follows, naming its line as the card showed it, so nothing
+    // here waits for a write before it.
+    actions += noteStored(entry, committed.stored);
+    actions.writes.push_back(std::move(*committed.write));
+    return checked(std::move(actions));
 }
 
 NotesState::Actions NotesState::written(
-    const NoteWrite& write, Written outcome, const QList<Skill>& catalogue, const std::optional<QString>& storageError)
+    const NoteWrite& write, Written outcome, const std::optional<QString>& storageError)
 {
+    const NotesEdit::Back back = m_edit.written(write.token, outcome, storageError);
     Actions actions;
-    if (--m_pendingWrites == 0) {
-        // The tracker's history once the last write is done, for the edit open: the entries keep their places in it.
-        if (m_editing && m_services.sessions)
-            holdHistory(m_services.sessions());
-        nameEditedLine();
-        // What another program changed meanwhile, read now that reading waits for nothing.
-        if (outcome == Written::changed && std::exchange(m_readAfterWrites, false))
-            actions.readAgain = true;
-    }
-    // The tracker's notice of the change, if it was made, reads the history again.
-    if (write.overEmptied)
-        return actions;
-    switch (outcome) {
-    case Written::changed:
-        break;
-    case Written::notFound:
-        // Changed or removed elsewhere meanwhile: the card shows what is stored.
-        actions.readAgain = true;
-        break;
-    case Written::changedElsewhere:
-        // Another program changed this very note meanwhile: neither text is lost, the user decides.
-    case Written::failed:
-        actions = reloadWhole(m_services.sessions ? m_services.sessions() : m_history, catalogue);
-        actions += takeBack(write, outcome == Written::changedElsewhere, storageError);
-        break;
-    }
-    return actions;
+    actions.changed = back.changed;
+    actions.readAgain = back.readAgain;
+    return checked(std::move(actions));
 }
 
-NotesState::Actions NotesState::takeBack(
-    const NoteWrite& write, bool changedElsewhere, const std::optional<QString>& storageError)
+std::optional<NotesState::HiddenFailure> NotesState::hiddenFailure() const
 {
-    // An edit opened meanwhile keeps the editor; the note as stored is back either way.
-    if (m_editing)
-        return {};
-    const SessionRef& which = write.which;
-    qsizetype place = write.place;
-    const auto logged = [&](const LogEntry& entry) { return loggedOf(&entry - m_all.constData()); };
-    // A write that failed left the line as it read.
-    auto found
-        = changedElsewhere ? m_all.cend() : std::find_if(m_all.cbegin(), m_all.cend(), [&](const LogEntry& entry) {
-              return entry.id == which.id && logged(entry) == which;
-          });
-    // Changed elsewhere, the line reads otherwise now: the draft goes back to it as it is, to be saved over it. Lines
-    // of a merged or copied log may share its id, its start and its skill (and read alike): the one in its place
-    // among them is it; by the id alone only where no other line has it.
-    for (auto it = m_all.cbegin(); found == m_all.cend() && it != m_all.cend(); ++it) {
-        if (it->id == which.id && isSameLine(logged(*it), which) && std::exchange(place, place - 1) == 0)
-            found = it;
+    const NotesEdit::Draft* editor = m_edit.editor() ? &*m_edit.editor() : nullptr;
+    if (editor && editor->failure && editor->entry >= 0 && !isVisible(editor->entry))
+        return HiddenFailure { editor->entry, *editor->failure };
+    for (const NotesEdit::Draft& kept : m_edit.kept()) {
+        if (kept.failure && kept.entry >= 0 && !isVisible(kept.entry))
+            return HiddenFailure { kept.entry, *kept.failure };
     }
-    const auto sameId = [&](const LogEntry& entry) { return entry.id == which.id; };
-    if (found == m_all.cend() && std::count_if(m_all.cbegin(), m_all.cend(), sameId) == 1)
-        found = std::find_if(m_all.cbegin(), m_all.cend(), sameId);
-    Actions actions;
-    if (found == m_all.cend()) {
-        if (!changedElsewhere)
-            return actions;
-        // Its note was emptied elsewhere, so its card went with it: no text of another stands in the way, and the
-        // draft is written to the session as it now reads rather than lost with the card.
-        const std::span<const Session> sessions = m_history.sessions();
-        const auto emptied = std::find_if(sessions.begin(), sessions.end(),
-            [&](const Session& session) { return session.id() == which.id && session.note().isEmpty(); });
-        if (emptied == sessions.end())
-            return actions;
-        ++m_pendingWrites;
-        actions.write = NoteWrite { SessionRef::of(*emptied, 0),
-            leadingGraphemes(write.draft, SessionRules::maxWrittenNoteLength), write.draft, 0, true };
-        return actions;
-    }
-    const qsizetype at = found - m_all.cbegin();
-    m_draft = write.draft;
-    m_editing = loggedOf(at);
-    m_failure = changedElsewhere ? std::optional(changedElsewhereText()) : storageError;
-    actions.focusEditor = true;
-    actions += refresh();
-    actions.scrollTo = at;
-    return actions;
+    return std::nullopt;
 }
 
-std::optional<SessionRef> NotesState::lineShowing(qsizetype entry) const
-{
-    // The session that reads as the card shows it, and which of the lines that read so it is.
-    const SessionHistory history = m_holdsHistory || !m_services.sessions ? m_history : m_services.sessions();
-    const LogEntry& shown = m_all.at(entry);
-    const Session* found = nullptr;
-    for (const Session& session : history) {
-        if (session.id() == shown.id && session.startedAtMSecs() == shown.startedAt.toMSecsSinceEpoch()
-            && NotesLog::trimmedNote(session.noteUtf8()) == shown.noteUtf8) {
-            found = &session;
-            break;
-        }
-    }
-    if (!found)
-        return std::nullopt;
-    qsizetype copy = 0;
-    for (const Session& session : history) {
-        if (&session == found)
-            break;
-        if (session == *found)
-            ++copy;
-    }
-    return SessionRef::of(*found, copy);
-}
-
-void NotesState::nameEditedLine()
-{
-    if (!m_editingEntry)
-        return;
-    if (!m_editing) {
-        m_editingEntry.reset();
-        return;
-    }
-    // One looked up names its line already; its entry tells its card while the places the entries name are moved.
-    if (m_editing->asRead) {
-        if (!m_placesMoved)
-            m_editingEntry.reset();
-        return;
-    }
-    if (!m_holdsHistory && m_pendingWrites > 0)
-        return;
-    const qsizetype entry = *std::exchange(m_editingEntry, std::nullopt);
-    if (entry >= m_all.size())
-        return;
-    m_editing = m_placesMoved ? lineShowing(entry).value_or(SessionRef::byId(m_all.at(entry).id)) : loggedOf(entry);
-}
-
-// ---- Holding the history
-
-void NotesState::holdForEdit(SessionHistory history, bool placesMoved, bool notesTaken)
-{
-    holdHistory(std::move(history));
-    m_placesMoved = m_placesMoved || placesMoved;
-    m_readAfterWrites = m_readAfterWrites || notesTaken;
-}
-
-void NotesState::letGoWhenIdle()
-{
-    if (!m_editing && m_pendingWrites == 0 && m_holdsHistory && !m_rest)
-        letGoOfHistory();
-}
-
-void NotesState::aboutToLog()
-{
-    if (m_pendingWrites == 0 && m_holdsHistory && !m_rest) {
-        letGoOfHistory();
-        m_holdAgain = true;
-    }
-}
-
-void NotesState::placesKept()
-{
-    // The history as it is now, with the places the entries name in it, for the edit open.
-    if (std::exchange(m_holdAgain, false) && m_pendingWrites == 0 && m_editing && m_services.sessions)
-        holdHistory(m_services.sessions());
-}
+// ---- Sessions taken in among the others
 
 bool NotesState::sessionTookPlace(qsizetype place)
 {
-    if (m_rest || m_holdsHistory || entriesHeld()) {
-        m_holdAgain = false;
+    if (m_rest || entriesHeld())
         return false;
-    }
     for (LogEntry& entry : m_all) {
         if (entry.line >= place)
             ++entry.line;
     }
-    placesKept();
+    checkInvariants();
     return true;
 }
 
 bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from, qsizetype written)
 {
-    if (m_rest || m_holdsHistory || entriesHeld()) {
-        m_holdAgain = false;
+    if (m_rest || entriesHeld())
         return false;
-    }
     // Each entry from `from` on by its old place, then the noted sessions of `now` from there in order: the k-th of
     // them is the session of the entry with the k-th old place. One pass over the entries and one over the sessions
     // from `from` on: every place before it stayed.
@@ -920,7 +669,7 @@ bool NotesState::sessionsTookPlaces(const SessionHistory& now, qsizetype from, q
         if (m_all.at(entry).line != place)
             m_all[entry].line = place;
     }
-    placesKept();
+    checkInvariants();
     return true;
 }
 
@@ -928,7 +677,7 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
     const SessionHistory& now, qsizetype place, const QUuid& id, const QList<Skill>& catalogue)
 {
     const std::span<const Session> sessions = now.sessions();
-    if (m_rest || m_holdsHistory || entriesHeld() || m_pendingWrites > 0 || place < 0
+    if (m_rest || entriesHeld() || m_edit.pendingWrites() > 0 || place < 0
         || static_cast<size_t>(place) >= sessions.size() || place > std::numeric_limits<qint32>::max())
         return std::nullopt;
     // One pass over the entries' places, none over the history: a card that shows the line already had its note
@@ -980,8 +729,7 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
     const QDate day = NotesLog::startDays({ entry }, m_services.zone).front();
     m_all.insert(k, std::move(entry));
     m_startDays.insert(k, day);
-    if (m_editingEntry && *m_editingEntry >= k)
-        ++*m_editingEntry;
+    m_edit.entryInserted(m_all, k);
     // What the last searches found is by the old places, and so are the notes' search forms on their way.
     m_searches.entriesMoved(m_all);
     // Unfiltered, the whole list is the one shown, which takes the card in place once nothing else holds it.
@@ -1003,23 +751,58 @@ std::optional<NotesState::Actions> NotesState::noteWritten(
         = !searching && NotesLog::passes(m_all.at(k), filter.searchKey().toUtf8(), m_skillFilter, searchForms());
     if (wasEmpty || !m_days.insert(k, day, m_visible, shows)) {
         actions += refresh();
-        return actions;
+        return checked(std::move(actions));
     }
     if (searching) {
         actions += searchLater();
-        return actions;
+        return checked(std::move(actions));
     }
     saySentences(actions);
     if (!isFiltering())
         wholeIsShown(actions);
-    return actions;
+    return checked(std::move(actions));
 }
 
-QString NotesState::changedElsewhereText()
+// ---- The rules
+
+void NotesState::checkInvariants() const
 {
-    // Return again writes the draft over the other program's note: said here, as the stop card says it.
-    return QStringLiteral("This note was changed elsewhere, so your edit wasn\u2019t saved. Save it again to replace "
-                          "that note.");
+#ifndef QT_NO_DEBUG
+    const QString broken = brokenInvariant();
+    Q_ASSERT_X(broken.isEmpty(), "NotesState", qPrintable(broken));
+#endif
+}
+
+QString NotesState::brokenInvariant() const
+{
+    if (m_startDays.size() != m_all.size())
+        return QStringLiteral("the start days are not one for each entry");
+    for (qsizetype i = 0; i < m_visible.size(); ++i) {
+        if (m_visible.at(i) < 0 || m_visible.at(i) >= m_all.size() || (i > 0 && m_visible.at(i - 1) >= m_visible.at(i)))
+            return QStringLiteral("what is shown is not entries in their order");
+    }
+    if (m_days.allEntries().size() != m_visible.size())
+        return QStringLiteral("the day groups do not hold what is shown");
+    if (m_whole && m_whole->days.allEntries().size() != m_whole->visible.size())
+        return QStringLiteral("the whole list's day groups do not hold it");
+    if (m_skillFilter && !m_rest && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
+            return skill.id() == *m_skillFilter;
+        }))
+        return QStringLiteral("a skill is chosen that no note has");
+    QSet<qint32> lines;
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        const LogEntry& entry = m_all.at(i);
+        if (entry.noteUtf8.isEmpty())
+            return QStringLiteral("an entry has no note");
+        if (i > 0 && m_all.at(i - 1).startedAt < entry.startedAt)
+            return QStringLiteral("the entries are not newest first");
+        if (entry.line < 0 || lines.contains(entry.line))
+            return QStringLiteral("two entries name one line");
+        lines.insert(entry.line);
+    }
+    if (const QString broken = m_searches.brokenInvariant(m_all); !broken.isEmpty())
+        return broken;
+    return m_edit.brokenInvariant(m_all);
 }
 
 } // namespace forvale

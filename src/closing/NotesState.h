@@ -1,5 +1,6 @@
 #pragma once
 
+#include "closing/NotesEdit.h"
 #include "closing/NotesLog.h"
 #include "closing/NotesSearches.h"
 #include "platform/LatestResult.h"
@@ -17,11 +18,14 @@
 namespace forvale {
 
 // The notes window's list without a widget or a timer: every noted session as an entry, the day each started, what
-// the query and the skill filter let through and its day groups, the chips' skills, the rest of a long history while
-// it is made, and the notes' search forms. The window tells it what happened (a reload, a result of a pooled job,
-// a query, a skill, a note edited or emptied) and does what it answers: shows the list again, rebuilds the chips,
-// measures cards again, runs the jobs it hands out off the UI thread and brings their results back. Whatever comes
-// back for an older job, or for entries that changed since, changes nothing shown.
+// the query and the skill filter let through and its day groups, the chips' skills, and the rest of a long history
+// while it is made. Two parts change apart from it: the searches (`NotesSearches`: the pooled jobs, the search forms,
+// what the last searches found) and the edit (`NotesEdit`: the editor, its draft, the writes out, the drafts they left
+// on cards). The window tells it what happened (a reload, a result of a pooled job, a query, a skill, a note edited
+// or emptied, a write's outcome) and does what it answers: shows the list again, rebuilds the chips, measures cards
+// again, runs the jobs it hands out off the UI thread and brings their results back, sends the writes. Whatever comes
+// back for an older job, or for entries that changed since, changes nothing shown. Each part's rules are checked after
+// every event in a debug build (`brokenInvariant`).
 class NotesState {
 public:
     struct Services {
@@ -31,25 +35,10 @@ public:
         qsizetype searchOffThreadFrom = 25000;
         // From how many sessions a reload shows the first screen at once and the rest later.
         qsizetype openInPartsFrom = 25000;
-        // The history as the tracker has it now: read while the state let go of its own for a write on its way.
-        std::function<SessionHistory()> sessions = {};
     };
 
-    // A note handed to the tracker to write: the line as the list read it, the note it takes (an empty one takes
-    // the note away), and the draft typed, brought back to its card should the write not be made.
-    struct NoteWrite {
-        SessionRef which;
-        QString stored;
-        QString draft;
-        // Which of the lines of its id that started when it did, with its skill, it is, in the log's order: where
-        // another program changed it, the draft goes back to the line in that place, not to another that now reads
-        // as it did.
-        qsizetype place = 0;
-        // A draft written over a note emptied elsewhere: its outcome brings nothing back.
-        bool overEmptied = false;
-    };
-    // What became of a write, as the tracker tells it.
-    enum class Written { changed, notFound, changedElsewhere, failed };
+    using NoteWrite = NotesEdit::NoteWrite;
+    using Written = NotesEdit::Written;
 
     // The entries a list opened in parts shows first: more than a tall screen holds.
     static constexpr qsizetype firstScreenEntries = 200;
@@ -104,7 +93,7 @@ public:
         std::optional<qsizetype> editorClosed; // the same, for the card whose editor closed as another opened
         bool focusEditor = false; // the editor that opens takes the keyboard
         bool readAgain = false; // the window reads the tracker's history again (`reload`)
-        std::optional<NoteWrite> write; // handed to the tracker; its outcome comes back through `written`
+        QList<NoteWrite> writes; // handed to the tracker, in order; each outcome comes back through `written`
         std::optional<qsizetype> scrollTo; // the list scrolls until the entry's card is in view
         std::optional<NotesLog::Summary> said; // the sentences to show (with `show`: instead of working them out)
         bool afterPaint = false; // call `painted()` once the list has painted, later on the UI thread
@@ -119,8 +108,10 @@ public:
     explicit NotesState(Services services);
 
     // ---- Events
-    // The tracker's history read again: the query stays, a filter on a skill that has no note any more goes. A long
-    // one, unfiltered, shows its first screen now and the rest once `painted` hands out its job.
+    // The tracker's history read again: the query stays, a filter on a skill that has no note any more goes, the
+    // editor stays on its card and every draft a write left finds its card again. A long one, unfiltered, shows its
+    // first screen now and the rest once `painted` hands out its job. Never while a write is out: the list would show
+    // those notes as they were (`readAfterWrites`).
     Actions reload(const SessionHistory& history, const QList<Skill>& catalogue);
     // The same, all of it at once.
     Actions reloadWhole(const SessionHistory& history, const QList<Skill>& catalogue);
@@ -130,67 +121,45 @@ public:
     Actions painted();
     Actions queryChanged(const QString& query);
     Actions skillChosen(const std::optional<QString>& skillId);
-    // The entry's note is now `stored` (as the tracker keeps it, trimmed) on `logged`; an empty one takes it away.
-    Actions noteStored(qsizetype entry, const QString& stored, const SessionRef& logged);
+    // The entry's note is now `stored` (as the tracker keeps it, trimmed); an empty one takes it away.
+    Actions noteStored(qsizetype entry, const QString& stored);
     // Everything worked out again from the state, at once.
     Actions refresh();
-    // ---- Editing a note: at most one edit is open, on the line its entry showed when it opened.
-    // The editor opens on the entry's card with its note; another edit's draft is dropped unsaved.
+    // ---- Editing a note: at most one editor is open (`NotesEdit`).
     Actions beginEdit(qsizetype entry);
     // The editor's text, while it is the entry's.
     void draftEdited(qsizetype entry, const QString& draft);
     Actions cancelEdit();
-    // The draft as the entry's note: shown at once, and handed out as a write (`write`) when it differs.
+    // The draft as the entry's note: shown at once, and handed out as a write (`writes`) when it differs.
     Actions commitEdit(qsizetype entry);
-    // ---- The history the entries name their lines through, held only while an edit is open or its write is on its
-    // way: held, any session the tracker takes in among the others (a stop among later ones, another program's lines
-    // dated earlier) makes it copy the whole history first.
-    // The tracker's history, held for an edit about to open: `placesMoved` where another program moved sessions from
-    // the places the entries name since they were made (the edit looks its card's line up, and the list is read again
-    // once its write is back), `notesTaken` where it added notes the list does not show yet (read then too).
-    void holdForEdit(SessionHistory history, bool placesMoved, bool notesTaken);
-    // Let go of while no edit is open, no write is on its way and the list is all there: the window calls it after
-    // carrying out each answer.
-    void letGoWhenIdle();
-    // The tracker is about to log a session: a history held would make it copy its sessions first, so it is let go of
-    // where no write is on its way, and held again at the notice that follows (`placesKept`, `sessionTookPlace`).
-    void aboutToLog();
-    // The session logged left every entry's place as it was.
-    void placesKept();
+    // The tracker's outcome of a write handed out. One that was not made leaves its draft on its card with why: in
+    // the editor where no other card has it, else beside the card's note; the list is read again once no write is
+    // out, so that the card shows the note as stored.
+    Actions written(const NoteWrite& write, Written outcome, const std::optional<QString>& storageError);
+    // A change the entries do not follow came while a write of ours was on its way: the list is read once the writes
+    // are back, as reading it before would show their notes as they were.
+    void readAfterWrites() { m_edit.readAfterWrites(); }
+    // Said under the editor when another program changed the note while it was edited.
+    static QString changedElsewhereText() { return NotesEdit::changedElsewhereText(); }
+    // ---- Sessions the tracker took in among the others, followed without reading every note again
     // A session without a note took the place `place` in the tracker's history, the ones from there on moving down
-    // one: the entries that name them follow. False where that cannot be done here (the list is still being made, a
-    // job reads the entries, or the history of the places is held), and the list is read again instead.
+    // one: the entries that name them follow. False where that cannot be done here (the list is still being made, or
+    // a job reads the entries), and the list is read again instead.
     bool sessionTookPlace(qsizetype place);
     // Sessions without a note went among the others, wherever (a stop beside another program's lines dated earlier,
     // those lines themselves), and nothing else changed a note: the noted sessions of `now` are the entries' own, in
     // the same order, and each entry takes the place of its session there; every session before `from` kept its
-    // place. False where that cannot be done here (the list is still being made, a job reads the entries, the history
-    // of the places is held, or `now` does not hold the entries' sessions in their order), and the list is read again
-    // instead.
+    // place. False where that cannot be done here (the list is still being made, a job reads the entries, or `now`
+    // does not hold the entries' sessions in their order), and the list is read again instead.
     // `written`: the place of a session whose note was just written, which no entry shows yet (`noteWritten`).
     bool sessionsTookPlaces(const SessionHistory& now, qsizetype from = 0, qsizetype written = -1);
     // A note was written into the session `id` at `place` of `now` (the stop card's, saved while the list is open),
     // every session keeping its place: it becomes a card where a fresh list shows it, its day and chip made where new,
     // a query's result kept. None where that cannot be done here (the list is still being made, a job reads the
-    // entries, the history of the places is held, a write of ours is on its way, a card shows that line already, or
-    // a card of its id started with it), and the list is read again instead.
+    // entries, a write of ours is on its way, a card shows that line already, or a card of its id started with it),
+    // and the list is read again instead.
     std::optional<Actions> noteWritten(
         const SessionHistory& now, qsizetype place, const QUuid& id, const QList<Skill>& catalogue);
-    // A change the entries do not follow came while a write of ours was on its way: the list is read once the writes
-    // are back, as reading it before would wait for them, and an edit meanwhile looks its card's line up.
-    void readAfterWrites()
-    {
-        m_readAfterWrites = true;
-        m_placesMoved = true;
-    }
-    // The tracker's outcome of a write handed out. One that was not made brings the note as stored back, reading the
-    // tracker's history whole, and opens the editor again on that line's card with the draft and why
-    // (`storageError` for a failed write); a draft whose line's note was emptied elsewhere is written to it as it
-    // now reads.
-    Actions written(const NoteWrite& write, Written outcome, const QList<Skill>& catalogue,
-        const std::optional<QString>& storageError);
-    // Said under the editor when another program changed the note while it was edited.
-    static QString changedElsewhereText();
     // The entries, for a job of the window's own off the UI thread: nothing is written into them until `entriesBack`.
     QList<LogEntry> lendEntries()
     {
@@ -207,41 +176,27 @@ public:
 
     // ---- State
     const QList<LogEntry>& all() const { return m_all; }
-    // The line of the log the entry shows, as the tracker names it: through the history the state holds or, while a
-    // write of its own is on its way, the tracker's as it will be once that write is done.
-    SessionRef loggedOf(qsizetype entry) const;
-    // The edit open: its line, its draft, and why its last write was not made.
-    const std::optional<SessionRef>& editing() const { return m_editing; }
-    const QString& draft() const { return m_draft; }
-    const std::optional<QString>& failure() const { return m_failure; }
-    bool isEditing(qsizetype entry) const
-    {
-        if (m_editingEntry)
-            return entry == *m_editingEntry;
-        return m_editing && m_all.at(entry).id == m_editing->id && loggedOf(entry) == *m_editing;
-    }
-    // The entry being edited; none when no card shows the edit's line.
-    std::optional<qsizetype> editingEntry() const;
+    // The edit: which card has the editor, its draft and why its last write was not made.
+    std::optional<qsizetype> editingEntry() const { return m_edit.editingEntry(); }
+    bool isEditing(qsizetype entry) const { return m_edit.isEditing(entry); }
+    QString draft() const { return m_edit.editor() ? m_edit.editor()->text : QString(); }
+    std::optional<QString> failure() const { return m_edit.editor() ? m_edit.editor()->failure : std::nullopt; }
+    // The draft a write that was not made left on the entry's card, while another card has the editor.
+    const NotesEdit::Draft* keptDraftOn(qsizetype entry) const { return m_edit.keptOn(entry); }
+    // Why a draft was not saved, where the filters hide its card (the editor's, or one kept): said above the list.
+    struct HiddenFailure {
+        qsizetype entry = -1;
+        QString text;
+    };
+    std::optional<HiddenFailure> hiddenFailure() const;
     // Writes handed out whose outcome has not come back yet.
-    int pendingWrites() const { return m_pendingWrites; }
-    bool holdsHistory() const { return m_holdsHistory; }
-    // The history is let go of while the tracker writes (a history still held makes it copy its sessions first), and
-    // held again once the write is done: the entries keep their places in it.
-    void letGoOfHistory()
-    {
-        m_history = {};
-        m_holdsHistory = false;
-    }
-    void holdHistory(SessionHistory history)
-    {
-        m_history = std::move(history);
-        m_holdsHistory = true;
-    }
+    int pendingWrites() const { return m_edit.pendingWrites(); }
     const QList<QDate>& startDays() const { return m_startDays; }
     const QString& query() const { return m_query; }
     const std::optional<QString>& skillFilter() const { return m_skillFilter; }
     bool isFiltering() const { return LogFilter { m_query, m_skillFilter }.isFiltering(); }
     const QList<qsizetype>& visible() const { return m_visible; }
+    bool isVisible(qsizetype entry) const;
     const NotesLog::Days& days() const { return m_days; }
     const QList<Skill>& skillsWithNotes() const { return m_skills; }
     // How many notes the header counts: all of them while the rest is made.
@@ -263,8 +218,12 @@ public:
     const NotesLog::SearchForms* searchForms() const { return m_searches.forms(); }
     // Whether the newest search runs off the UI thread still.
     bool isSearching() const { return m_searches.isSearching(); }
-    // The searches' part: the pooled jobs, the search forms and what the last searches found.
+
+    // ---- The parts, and their rules
+    const NotesEdit& edit() const { return m_edit; }
     const NotesSearches& searches() const { return m_searches; }
+    // What of the list's rules, or its parts', does not hold; empty where all do.
+    QString brokenInvariant() const;
 
 private:
     struct Rest {
@@ -279,31 +238,28 @@ private:
         QList<Skill> catalogue;
         bool queued = false;
     };
-    Actions setEntries(QList<LogEntry> entries);
-    // The history read is held, and the edit open names its line in it.
-    void readAfresh(const SessionHistory& history);
+
+    // Run after every event in a debug build.
+    void checkInvariants() const;
+    Actions checked(Actions actions) const
+    {
+        checkInvariants();
+        return actions;
+    }
+    Actions setEntries(QList<LogEntry> entries, const SessionHistory& history);
     Actions searchAgain();
     Actions searchLater();
     void makeEverythingVisible();
     Actions entriesChanged();
     Actions removeEntry(qsizetype entry);
-    void renumberCopies(qsizetype entry, const SessionRef& was, const SessionRef& now);
     // The two sentences for the entries shown now: off the UI thread over a long list.
     void saySentences(Actions& actions);
     bool dropShown(qsizetype entry, QDate date, Actions& actions);
     Actions shown(std::optional<NotesLog::Summary> said = std::nullopt);
-    Actions takeBack(const NoteWrite& write, bool changedElsewhere, const std::optional<QString>& storageError);
-    // The line of the held history that reads as the entry shows it, looked up by its id, start and note.
-    std::optional<SessionRef> lineShowing(qsizetype entry) const;
-    // An edit kept by its entry names its line, now that it can without waiting.
-    void nameEditedLine();
     // A job that holds the entries: they are not written into while one is out.
     bool entriesHeld() const { return !m_all.isDetached(); }
 
     Services m_services;
-    // The history the entries were made from: they name their sessions by their places in it.
-    SessionHistory m_history;
-    bool m_holdsHistory = false;
     QList<LogEntry> m_all;
     QList<QDate> m_startDays;
     QString m_query;
@@ -329,18 +285,7 @@ private:
     LatestResult m_restResult;
     bool m_queryToShow = false; // the query changed since the list was last shown
     NotesSearches m_searches;
-    std::optional<SessionRef> m_editing;
-    QString m_draft;
-    std::optional<QString> m_failure;
-    int m_pendingWrites = 0;
-    // The entry edited, for an edit opened while a write was on its way (naming its line then would wait for that
-    // write) or whose line was looked up in a history whose places the entries no longer name.
-    std::optional<qsizetype> m_editingEntry;
-    // The history held came after another program moved sessions from the places the entries name.
-    bool m_placesMoved = false;
-    bool m_readAfterWrites = false;
-    // The history was let go of for a session the tracker logs: held again at the notice that follows.
-    bool m_holdAgain = false;
+    NotesEdit m_edit;
 };
 
 } // namespace forvale

@@ -179,12 +179,6 @@ SessionHistory TrackerCore::allSessions(quint64 since, qsizetype& lowestChanged)
     return history;
 }
 
-SessionHistory TrackerCore::allSessionsOnceChangesAreWritten()
-{
-    m_rewriteQueue->drain();
-    return allSessions();
-}
-
 bool TrackerCore::appendToLog(const Session& session)
 {
     if (!SessionRules::isValid(session)) {

@@ -159,10 +159,6 @@ public:
     SessionHistory allSessions(quint64 since, qsizetype& lowestChanged);
     // Counts the reads and writes that took sessions in among the others or out, as of the last `allSessions()`.
     quint64 placesChanged() const { return m_placesChanged; }
-    // The same once every note edit and removal queued before the call is written. `allSessions()` never waits for
-    // them (a stop's figures must not wait for a rewrite of the log): a caller that names a line by a history must
-    // name it in the history its own earlier change left.
-    SessionHistory allSessionsOnceChangesAreWritten();
     // Reads the log into memory without waiting for it, on a thread of its own so that no call on the I/O queue
     // waits behind it, and hands it to the I/O queue, so that later readers find it there. Called once at launch;
     // `historyLoaded()` follows.

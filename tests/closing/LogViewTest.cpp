@@ -11,6 +11,7 @@
 #include "platform/SerialQueue.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
+#include "support/QtPrinters.h"
 #include "support/RingPixels.h"
 #include "support/TestEnvironment.h"
 #include "tracking/AppPaths.h"
@@ -239,6 +240,55 @@ private:
     QSemaphore m_release;
     bool m_released = false;
 };
+
+// The tracker's queue held by a job of its own until released (or, should the UI thread wait for it, for long enough
+// to tell): a rewrite's steps on it wait meanwhile, so a write stays on its way.
+class HeldQueue {
+public:
+    explicit HeldQueue(TrackerCore& tracker)
+        : m_held(std::make_shared<Held>())
+    {
+        tracker.ioQueue().async([held = m_held] {
+            std::unique_lock lock(held->mutex);
+            held->timedOut = !held->released.wait_for(lock, std::chrono::seconds(5), [&] { return held->isReleased; });
+        });
+    }
+    ~HeldQueue() { release(); }
+    HeldQueue(const HeldQueue&) = delete;
+    HeldQueue& operator=(const HeldQueue&) = delete;
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_held->mutex);
+            m_held->isReleased = true;
+        }
+        m_held->released.notify_all();
+    }
+    // Whether it had to let go on its own: something waited for the queue meanwhile.
+    bool timedOut() const
+    {
+        const std::lock_guard lock(m_held->mutex);
+        return m_held->timedOut;
+    }
+
+private:
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool isReleased = false;
+        bool timedOut = false;
+    };
+    std::shared_ptr<Held> m_held;
+};
+
+// Another program's line, appended to the log directly.
+void appendElsewhere(const Session& session)
+{
+    QFile log(AppPaths::sessionsFile());
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write(*TrackerJson::encode(session) + '\n');
+}
 
 // A long history: more noted sessions than the first screen of a window opened in parts, over many days and four
 // skills, the fourth noted only long ago; and a few without a note.
@@ -2194,9 +2244,10 @@ TEST(LogView, LinesWithoutANoteFromElsewhereLeaveEditsOnTheirOwnLines)
     EXPECT_EQ(w.tracker.storageError(), std::nullopt);
 }
 
-// A pencil pressed on one card while another card's edit is still being written opens its editor at once: naming the
-// card's line waits until that write is back, and the edit then saves to its own line.
-TEST(LogView, APencilWhileAnotherEditIsWrittenOpensWithoutWaiting)
+// A pencil pressed on one card while another card's edit is still being written opens its editor at once, and Return
+// there sends the second note at once too: the tracker names each one's line once the writes before it are made, so
+// nothing waits for the first, and each saves to its own line.
+TEST(LogView, APencilAndASaveWhileAnotherEditIsWrittenWaitForNothing)
 {
     Window w;
     const Session first = noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s);
@@ -2208,51 +2259,234 @@ TEST(LogView, APencilWhileAnotherEditIsWrittenOpensWithoutWaiting)
     ASSERT_TRUE(row);
     row->editButton()->click();
     row->editor()->setPlainText(u"second, edited"_s);
-    // The tracker's queue held until the pencil is pressed (or, should it wait, for long enough to tell).
-    std::mutex mutex;
-    std::condition_variable released;
-    bool isReleased = false;
-    bool timedOut = false;
-    w.tracker.ioQueue().async([&] {
-        std::unique_lock lock(mutex);
-        timedOut = !released.wait_for(lock, std::chrono::seconds(5), [&] { return isReleased; });
-    });
-    const auto release = [&] {
-        {
-            const std::lock_guard lock(mutex);
-            isReleased = true;
-        }
-        released.notify_all();
-    };
-
+    HeldQueue held(w.tracker);
     QTest::keyClick(row->editor(), Qt::Key_Return);
     ASSERT_EQ(view.pendingWrites(), 1);
 
     row = view.list()->rowFor(first.id());
     ASSERT_TRUE(row);
     row->editButton()->click();
-    test::processEvents();
-    release();
-    {
-        const std::lock_guard lock(mutex);
-        EXPECT_FALSE(timedOut);
-    }
-    EXPECT_EQ(view.editingId(), first.id());
-    row = view.list()->rowFor(first.id());
-    ASSERT_TRUE(row);
-    EXPECT_TRUE(row->isEditing());
-
-    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
     EXPECT_EQ(view.editingId(), first.id());
     row = view.list()->rowFor(first.id());
     ASSERT_TRUE(row && row->isEditing());
     row->editor()->setPlainText(u"first, edited"_s);
     QTest::keyClick(row->editor(), Qt::Key_Return);
+    EXPECT_EQ(view.pendingWrites(), 2);
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"second, edited"_s, u"first, edited"_s }));
+    held.release();
+    EXPECT_FALSE(held.timedOut());
+
     ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    EXPECT_EQ(w.tracker.storageError(), std::nullopt);
     const SessionHistory stored = w.tracker.allSessions();
     EXPECT_EQ(stored[0].note(), u"first, edited"_s);
     EXPECT_EQ(stored[1].note(), u"second, edited"_s);
     EXPECT_EQ(w.visibleNotes(), (QStringList { u"second, edited"_s, u"first, edited"_s }));
+}
+
+// Another program's line comes in while a card's editor is open, and the window reads the log (the tracker's notice of
+// lines it took in): the card keeps its editor, its draft, the keyboard and its place on screen, wherever the line
+// puts it among the cards; Return then saves the draft to the card's own line. A line that comes in while the save is
+// on its way is read once it is back.
+TEST(LogView, AnEditKeepsItsDraftTheKeyboardAndItsPlaceAsAnotherProgramsLineComesIn)
+{
+    // More cards than the window holds, the edited one in the middle: the list has room to scroll either way.
+    QList<Session> sessions;
+    for (int i = 0; i < 12; ++i)
+        sessions.push_back(noted(skill(i % 3), at(2026, 3, 4, 8).addSecs(-3600LL * i), 600, u"note %1"_s.arg(i)));
+    const Session second = noted(skill(1), at(2026, 3, 3, 20, 30), 600, u"second"_s);
+    sessions.push_back(second);
+    const struct {
+        const char* what;
+        Session line;
+        bool afterReturn;
+    } cases[] = {
+        { "a newer line, before Return", noted(skill(1), at(2026, 3, 4, 12), 600, u"from elsewhere"_s), false },
+        { "an older line, before Return", noted(skill(1), at(2026, 3, 1, 8), 600, u"from elsewhere"_s), false },
+        { "a newer line, while the save is on its way", noted(skill(1), at(2026, 3, 4, 12), 600, u"from elsewhere"_s),
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.write(sessions);
+        LogView& view = w.open();
+        view.list()->scrollToEntry(second.id());
+        view.list()->verticalScrollBar()->setValue(view.list()->verticalScrollBar()->value() + 60);
+        test::processEvents();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        NoteRow* row = view.list()->rowFor(second.id());
+        ASSERT_TRUE(row);
+        row->editButton()->click();
+        row = view.list()->rowFor(second.id());
+        ASSERT_TRUE(row && row->isEditing());
+        QTest::keyClicks(row->editor(), u" and mine"_s);
+        ASSERT_TRUE(row->editor()->hasFocus());
+        const int shownAt = row->y();
+        std::optional<HeldQueue> held;
+        if (c.afterReturn) {
+            held.emplace(w.tracker);
+            QTest::keyClick(row->editor(), Qt::Key_Return);
+        }
+
+        appendElsewhere(c.line);
+        w.tracker.notifySessionsChanged();
+        if (held) {
+            test::processEvents();
+            // Shown again meanwhile, it reads nothing either: the card shows the note on its way.
+            view.hide();
+            view.show();
+            test::processEvents();
+            EXPECT_EQ(view.all().size(), 13) << "read while the save was on its way";
+            EXPECT_TRUE(w.visibleNotes().contains(u"second and mine"_s));
+            held->release();
+            ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return view.all().size() == 14; }));
+        if (!c.afterReturn) {
+            EXPECT_EQ(view.editingId(), second.id());
+            EXPECT_EQ(view.draft(), u"second and mine"_s);
+            NoteRow* edited = view.list()->rowAt(*view.editingEntry());
+            ASSERT_TRUE(edited);
+            EXPECT_EQ(edited, row);
+            EXPECT_TRUE(edited->isEditing());
+            EXPECT_EQ(edited->editor()->toPlainText(), u"second and mine"_s);
+            EXPECT_TRUE(edited->editor()->hasFocus());
+            EXPECT_EQ(edited->y(), shownAt);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        }
+        QStringList stored;
+        for (const Session& session : w.tracker.allSessions())
+            stored << session.note();
+        EXPECT_TRUE(stored.contains(u"second and mine"_s)) << stored.join(u", "_s).toStdString();
+        EXPECT_FALSE(stored.contains(u"second"_s));
+        EXPECT_TRUE(w.visibleNotes().contains(u"second and mine"_s));
+        EXPECT_TRUE(w.visibleNotes().contains(u"from elsewhere"_s));
+        EXPECT_EQ(w.tracker.storageError(), std::nullopt);
+    }
+}
+
+// A save that fails (the disk full) after another card's editor opened leaves its draft on its own card, in place of
+// the note, with why; the other editor keeps its draft and the keyboard. The card's copy button copies the draft and
+// its pencil brings it back to the editor, with why, where Return saves it once the disk takes it; Escape lets it go.
+TEST(LogView, ASaveThatFailsWhileAnotherCardIsEditedStaysOnItsCard)
+{
+    for (const bool lettingGo : { false, true }) {
+        SCOPED_TRACE(lettingGo ? "let go" : "saved again");
+        Window w;
+        const Session first = noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s);
+        const Session second = noted(skill(1), at(2026, 3, 4, 10), 600, u"second"_s);
+        w.write({ first, second });
+        LogView& view = w.open();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        NoteRow* row = view.list()->rowFor(second.id());
+        row->editButton()->click();
+        view.list()->rowFor(second.id())->editor()->setPlainText(u"mine"_s);
+        {
+            FileSizeLimit limit(16);
+            HeldQueue held(w.tracker);
+            QTest::keyClick(view.list()->rowFor(second.id())->editor(), Qt::Key_Return);
+            // Another card's pencil before the failure comes back.
+            view.list()->rowFor(first.id())->editButton()->click();
+            QTest::keyClicks(view.list()->rowFor(first.id())->editor(), u" too"_s);
+            held.release();
+            ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+            test::processEvents();
+        }
+        ASSERT_TRUE(w.tracker.storageError());
+        EXPECT_EQ(w.tracker.allSessions().last().note(), u"second"_s);
+        // The other editor as it was.
+        EXPECT_EQ(view.editingId(), first.id());
+        EXPECT_EQ(view.draft(), u"first too"_s);
+        NoteRow* editing = view.list()->rowFor(first.id());
+        ASSERT_TRUE(editing && editing->isEditing());
+        EXPECT_TRUE(editing->editor()->hasFocus());
+        // The draft on its card, with why.
+        const qsizetype entry = std::find_if(view.all().cbegin(), view.all().cend(), [&](const LogEntry& e) {
+            return e.id == second.id();
+        }) - view.all().cbegin();
+        EXPECT_EQ(view.all().at(entry).note(), u"second"_s);
+        EXPECT_EQ(view.keptDraft(entry), u"mine"_s);
+        row = view.list()->rowFor(second.id());
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->isEditing());
+        EXPECT_EQ(row->noteText()->text(), u"mine"_s);
+        EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
+        EXPECT_EQ(row->failureLabel()->text(), *w.tracker.storageError());
+        EXPECT_GE(row->height(), row->heightForWidth(row->width()));
+        view.copyNote(entry);
+        EXPECT_EQ(w.copied.last(), u"mine"_s);
+
+        row->editButton()->click();
+        row = view.list()->rowFor(second.id());
+        ASSERT_TRUE(row && row->isEditing());
+        EXPECT_EQ(row->editor()->toPlainText(), u"mine"_s);
+        EXPECT_EQ(view.failure(), w.tracker.storageError());
+        EXPECT_TRUE(row->failureLabel()->isVisibleTo(row));
+        if (lettingGo) {
+            QTest::keyClick(row->editor(), Qt::Key_Escape);
+            EXPECT_EQ(view.keptDraft(entry), std::nullopt);
+            EXPECT_EQ(view.list()->rowFor(second.id())->noteText()->text(), u"second"_s);
+            EXPECT_FALSE(view.list()->rowFor(second.id())->failureLabel()->isVisibleTo(row));
+            continue;
+        }
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+        EXPECT_EQ(w.tracker.allSessions().last().note(), u"mine"_s);
+        EXPECT_EQ(view.keptDraft(entry), std::nullopt);
+        EXPECT_EQ(view.list()->rowFor(second.id())->noteText()->text(), u"mine"_s);
+    }
+}
+
+// A save that meets another program's change of its note comes back to a card the search then hides (the search found
+// the draft, not their note): why shows above the list, where the user looks, with "Clear the filters", which shows
+// the card with its editor and the keyboard in it.
+TEST(LogView, AWarningOnACardTheSearchHidesShowsAboveTheList)
+{
+    Window w;
+    const Session first = noted(skill(0), at(2026, 3, 4, 9), 600, u"first"_s);
+    const Session second = noted(skill(1), at(2026, 3, 4, 10), 600, u"second"_s);
+    w.write({ first, second });
+    LogView& view = w.open();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_TRUE(view.hiddenFailureBar()->isHidden());
+    view.list()->rowFor(second.id())->editButton()->click();
+    view.list()->rowFor(second.id())->editor()->setPlainText(u"a quokka"_s);
+    w.write({ first, second.withNote(u"theirs"_s) });
+    {
+        HeldQueue held(w.tracker);
+        QTest::keyClick(view.list()->rowFor(second.id())->editor(), Qt::Key_Return);
+        view.setQuery(u"quokka"_s);
+        ASSERT_EQ(w.visibleNotes(), QStringList { u"a quokka"_s });
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0 && view.editingId(); }));
+    test::processEvents();
+    EXPECT_EQ(view.editingId(), second.id());
+    EXPECT_EQ(view.draft(), u"a quokka"_s);
+    EXPECT_EQ(w.visibleNotes(), QStringList());
+    EXPECT_TRUE(view.hiddenFailureBar()->isVisible());
+    EXPECT_EQ(view.hiddenFailureLabel()->text(), LogView::changedElsewhereText());
+    EXPECT_EQ(view.showHiddenFailureButton()->text(), u"Clear the filters"_s);
+    EXPECT_GE(view.hiddenFailureLabel()->height(),
+        view.hiddenFailureLabel()->heightForWidth(view.hiddenFailureLabel()->width()));
+
+    // By keyboard too: Tab from the search reaches its button.
+    view.searchField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view.searchField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view.showHiddenFailureButton());
+
+    view.showHiddenFailureButton()->click();
+    EXPECT_EQ(view.query(), QString());
+    EXPECT_FALSE(view.hiddenFailureBar()->isVisible());
+    NoteRow* row = view.list()->rowFor(second.id());
+    ASSERT_TRUE(row && row->isEditing());
+    EXPECT_TRUE(row->editor()->hasFocus());
+    EXPECT_EQ(row->editor()->toPlainText(), u"a quokka"_s);
+    EXPECT_EQ(row->failureLabel()->text(), LogView::changedElsewhereText());
 }
 
 // Another program adds a session dated before every other while the window is open, and a read takes it in at the

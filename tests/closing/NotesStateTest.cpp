@@ -1,11 +1,11 @@
 #include "closing/NotesState.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
-
-#include <QDebug>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <random>
 
 using namespace forvale;
@@ -33,6 +33,18 @@ std::vector<Session> noteHistory()
     return sessions;
 }
 
+// The history with the newest session's line copied twice (a copied log) and once more with another note (a merged
+// one): four cards of one id and one start, in the log's order.
+std::vector<Session> historyWithCopies()
+{
+    std::vector<Session> sessions = noteHistory();
+    const Session newest = sessions.back();
+    sessions.push_back(newest);
+    sessions.push_back(newest);
+    sessions.push_back(newest.withNote(u"note 0 as merged"_s));
+    return sessions;
+}
+
 // The filters a list may show a card under: none, a query the card matches or misses, a skill.
 struct ListFilter {
     const char* what;
@@ -52,19 +64,38 @@ qsizetype logStopped(std::vector<Session>& log, const Session& stopped)
     return place;
 }
 
+// The line a write names, as the tracker finds it: the copy-th of the lines that read as the list read it.
+std::optional<size_t> lineNamed(const std::vector<Session>& log, const SessionRef& which)
+{
+    qsizetype seen = 0;
+    for (size_t i = 0; which.asRead && i < log.size(); ++i) {
+        if (log[i] == *which.asRead && seen++ == which.copy)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The line of the log a write of the card's would change now, as the tracker names it on its queue.
+std::optional<size_t> lineOfWrite(const std::vector<Session>& log, const NotesEdit::Shown& shown)
+{
+    return lineNamed(log, NotesEdit::nameLine(SessionHistory::of(log), shown));
+}
+
 // A state and the results of the jobs it handed out, held until the test hands each back: each is worked out when
-// it is handed out, over what the job holds then, as a pooled thread would work it out.
+// it is handed out, over what the job holds then, as a pooled thread would work it out. It stands in for the window
+// too: it reads the log when the state asks, never while a write of its own is out.
 struct StateHarness {
     explicit StateHarness(qsizetype openInPartsFrom)
-        : state({ [] { return DurationStyle(); }, stateZone, 1, openInPartsFrom,
-            [this] { return SessionHistory::of(log); } })
+        : state({ [] { return DurationStyle(); }, stateZone, 1, openInPartsFrom })
     {
     }
 
     void take(NotesState::Actions actions)
     {
-        if (actions.write)
-            writes.push_back(*actions.write);
+        for (NotesState::NoteWrite& write : actions.writes)
+            writes.push_back(std::move(write));
+        if (actions.focusEditor)
+            ++keyboardGiven;
         if (actions.search)
             searches.push_back(NotesState::find(*actions.search));
         if (actions.summary)
@@ -80,18 +111,29 @@ struct StateHarness {
         if (actions.afterPaint)
             take(state.painted());
         if (actions.readAgain) {
-            moved = false;
-            take(state.reload(SessionHistory::of(log), Skill::defaults()));
+            // Read with a write still out, the list would show its note as it was.
+            EXPECT_EQ(state.pendingWrites(), 0) << "asked to read the log while a write is out";
+            readLog();
         }
-        // As the window does once it carried out an answer.
-        state.letGoWhenIdle();
     }
-    // The pencil on the entry's card, as the window presses it: the history is held for the edit first.
-    void pencil(qsizetype entry)
+    // The window reads the tracker's history, as it does: once its own writes are back.
+    void readLog()
     {
-        if (state.pendingWrites() == 0 && !state.holdsHistory())
-            state.holdForEdit(SessionHistory::of(log), moved, moved);
+        if (state.pendingWrites() > 0) {
+            state.readAfterWrites();
+            return;
+        }
+        untold = false;
+        ++reads;
+        take(state.reload(SessionHistory::of(log), Skill::defaults()));
+        if (onRead)
+            onRead();
+    }
+    // The pencil on the entry's card, then the draft typed.
+    void pencil(qsizetype entry, const QString& draft)
+    {
         take(state.beginEdit(entry));
+        state.draftEdited(entry, draft);
     }
     void paint()
     {
@@ -147,11 +189,38 @@ struct StateHarness {
             }
         }
     }
+    // The tracker's outcome of the oldest write out: made on the line it names there, or not made, and why.
+    NotesState::Written answerWrite(bool fails)
+    {
+        const NotesState::NoteWrite write = writes.front();
+        writes.pop_front();
+        if (fails) {
+            if (onAnswer)
+                onAnswer(NotesState::Written::failed);
+            take(state.written(write, NotesState::Written::failed, u"The disk is full."_s));
+            return NotesState::Written::failed;
+        }
+        NotesState::Written outcome = NotesState::Written::changed;
+        if (const std::optional<size_t> line = lineOfWrite(log, write.line)) {
+            log[*line] = log[*line].withNote(write.stored);
+        } else {
+            const bool idStays = std::any_of(
+                log.cbegin(), log.cend(), [&](const Session& session) { return session.id() == write.line.id; });
+            outcome = idStays ? NotesState::Written::changedElsewhere : NotesState::Written::notFound;
+        }
+        if (onAnswer)
+            onAnswer(outcome);
+        take(state.written(write, outcome, std::nullopt));
+        // A draft written over a note emptied elsewhere shows with the tracker's notice of the change.
+        if (write.overEmptied && outcome == NotesState::Written::changed)
+            readLog();
+        return outcome;
+    }
 
     // The log as the tracker keeps it, for a state whose edits go through its writes.
     std::vector<Session> log;
-    // Another program moved the sessions of the log from the places the entries name, and the list has not read it.
-    bool moved = false;
+    // Another program changed the log, and the window was not told yet.
+    bool untold = false;
     NotesState state;
     std::deque<NotesState::NoteWrite> writes;
     std::deque<NotesState::Found> searches;
@@ -159,6 +228,11 @@ struct StateHarness {
     std::deque<NotesState::RestMade> rests;
     std::deque<NotesState::FormsMade> forms;
     NotesLog::Summary said; // the sentences shown
+    int keyboardGiven = 0; // how often an editor was given the keyboard
+    int reads = 0; // how often the window read the log
+    // Told of each read and each write's outcome, before the state hears of it.
+    std::function<void()> onRead;
+    std::function<void(NotesState::Written)> onAnswer;
 };
 
 QStringList shownNotes(const NotesState& state, std::span<const qsizetype> entries)
@@ -177,6 +251,41 @@ QStringList shownDayGroups(const NotesState& state)
         groups.push_back(
             days.date(day).toString(Qt::ISODate) + u": "_s + shownNotes(state, days.entries(day)).join(u", "_s));
     return groups;
+}
+
+// The notes of the log, as a list of them shows them for the query: trimmed, blank ones left out, newest start
+// first (equal starts in the log's order), those holding the query in the note or the skill's name.
+QStringList notesFor(const std::vector<Session>& log, const QString& query)
+{
+    std::vector<const Session*> noted;
+    for (const Session& session : log) {
+        if (!session.note().trimmed().isEmpty())
+            noted.push_back(&session);
+    }
+    std::stable_sort(noted.begin(), noted.end(),
+        [](const Session* a, const Session* b) { return a->startedAtMSecs() > b->startedAtMSecs(); });
+    const QString key = query.trimmed().toLower();
+    QStringList notes;
+    for (const Session* session : noted) {
+        const QString note = session->note().trimmed();
+        const QString name = Skill::display(session->skillId(), Skill::defaults()).name();
+        if (key.isEmpty() || note.toLower().contains(key) || name.toLower().contains(key))
+            notes.push_back(note);
+    }
+    return notes;
+}
+
+// Each entry's place holds its session in the log, reading as the entry shows it, and no two entries share one.
+void expectEntriesOnTheirLines(const NotesState& state, const std::vector<Session>& log)
+{
+    for (qsizetype i = 0; i < state.all().size(); ++i) {
+        const LogEntry& entry = state.all().at(i);
+        ASSERT_TRUE(entry.line >= 0 && static_cast<size_t>(entry.line) < log.size()) << i;
+        const Session& line = log[static_cast<size_t>(entry.line)];
+        ASSERT_EQ(line.id(), entry.id) << i;
+        ASSERT_EQ(line.note().trimmed(), entry.note()) << i;
+    }
+    EXPECT_EQ(state.brokenInvariant(), QString());
 }
 
 } // namespace
@@ -237,7 +346,7 @@ TEST(NotesState, EndsAsAFreshListWhateverOrderTheResultsComeIn)
                 sessions.begin(), sessions.end(), [&](const Session& session) { return session.id() == id; });
             ASSERT_NE(at, sessions.end());
             *at = at->withNote(note);
-            h.take(h.state.noteStored(entry, note, SessionRef::of(*at, 0)));
+            h.take(h.state.noteStored(entry, note));
         };
         for (Step step : c.steps) {
             switch (step) {
@@ -348,7 +457,7 @@ TEST(NotesState, AnEmptiedNoteLeavesTheChipsOfAFreshList)
             const auto at = std::find_if(
                 sessions.begin(), sessions.end(), [&](const Session& session) { return session.id() == id; });
             *at = at->withNote(QString());
-            h.take(h.state.noteStored(emptied, QString(), SessionRef()));
+            h.take(h.state.noteStored(emptied, QString()));
             h.settle();
 
             StateHarness fresh(1'000'000);
@@ -403,8 +512,7 @@ TEST(NotesState, AClearedQueryShowsEveryNoteAtOnceAndEachNewQueryFromTheTop)
     // Held here, so that a list worked out afresh cannot take its place in memory.
     const QList<qsizetype> whole = h.state.visible();
     h.log = sessions;
-    h.pencil(3);
-    h.state.draftEdited(3, u"edited without a needle"_s);
+    h.pencil(3, u"edited without a needle"_s);
     h.take(h.state.commitEdit(3));
     h.take(h.state.queryChanged(u"needle"_s));
     h.settle();
@@ -473,7 +581,7 @@ TEST(NotesState, AClearedFilterAfterACardCameOrWentShowsTheWholeListAsAFreshOne)
                 const auto at = std::find_if(
                     h.log.begin(), h.log.end(), [&](const Session& session) { return session.id() == id; });
                 *at = at->withNote(QString());
-                h.take(h.state.noteStored(change.emptied, QString(), SessionRef()));
+                h.take(h.state.noteStored(change.emptied, QString()));
             }
             h.settle();
             // Held, so that a list worked out afresh cannot take its place in memory.
@@ -502,92 +610,6 @@ TEST(NotesState, AClearedFilterAfterACardCameOrWentShowsTheWholeListAsAFreshOne)
     }
 }
 
-namespace {
-
-// The line a write names, as the tracker finds it: the copy-th of the lines that read as the list read it.
-std::optional<size_t> lineNamed(const std::vector<Session>& log, const SessionRef& which)
-{
-    qsizetype seen = 0;
-    for (size_t i = 0; which.asRead && i < log.size(); ++i) {
-        if (log[i] == *which.asRead && seen++ == which.copy)
-            return i;
-    }
-    return std::nullopt;
-}
-
-// The tracker's outcome of the oldest write out: made on the line it names, or not made, and why.
-void answerWrite(StateHarness& h, bool fails)
-{
-    if (h.writes.empty())
-        return;
-    const NotesState::NoteWrite write = h.writes.front();
-    h.writes.pop_front();
-    if (fails) {
-        h.take(h.state.written(write, NotesState::Written::failed, Skill::defaults(), u"The disk is full."_s));
-        return;
-    }
-    NotesState::Written outcome = NotesState::Written::changed;
-    if (const std::optional<size_t> line = lineNamed(h.log, write.which)) {
-        h.log[*line] = h.log[*line].withNote(write.stored);
-    } else {
-        const bool idStays = std::any_of(
-            h.log.cbegin(), h.log.cend(), [&](const Session& session) { return session.id() == write.which.id; });
-        outcome = idStays ? NotesState::Written::changedElsewhere : NotesState::Written::notFound;
-    }
-    h.take(h.state.written(write, outcome, Skill::defaults(), std::nullopt));
-    // A draft written over a note emptied elsewhere shows with the tracker's notice of the change.
-    if (write.overEmptied && outcome == NotesState::Written::changed)
-        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
-}
-
-// Another program changes the note of the line the oldest write out names, before that write reaches it. Not where
-// other lines read exactly as it does: the tracker tells such lines apart by their order alone, so the write would
-// then go to the next of them, which nothing here can tell.
-void changeElsewhere(StateHarness& h, const QString& theirs)
-{
-    if (h.writes.empty())
-        return;
-    const std::optional<size_t> line = lineNamed(h.log, h.writes.front().which);
-    if (line && std::count(h.log.cbegin(), h.log.cend(), h.log[*line]) == 1)
-        h.log[*line] = h.log[*line].withNote(theirs);
-}
-
-// The notes of the log, as a list of them shows them for the query: trimmed, blank ones left out, newest start
-// first (equal starts in the log's order), those holding the query in the note or the skill's name.
-QStringList notesFor(const std::vector<Session>& log, const QString& query)
-{
-    std::vector<const Session*> noted;
-    for (const Session& session : log) {
-        if (!session.note().trimmed().isEmpty())
-            noted.push_back(&session);
-    }
-    std::stable_sort(noted.begin(), noted.end(),
-        [](const Session* a, const Session* b) { return a->startedAtMSecs() > b->startedAtMSecs(); });
-    const QString key = query.trimmed().toLower();
-    QStringList notes;
-    for (const Session* session : noted) {
-        const QString note = session->note().trimmed();
-        const QString name = Skill::display(session->skillId(), Skill::defaults()).name();
-        if (key.isEmpty() || note.toLower().contains(key) || name.toLower().contains(key))
-            notes.push_back(note);
-    }
-    return notes;
-}
-
-// The history with the newest session's line copied twice (a copied log) and once more with another note (a merged
-// one): four cards of one id and one start, in the log's order.
-std::vector<Session> historyWithCopies()
-{
-    std::vector<Session> sessions = noteHistory();
-    const Session newest = sessions.back();
-    sessions.push_back(newest);
-    sessions.push_back(newest);
-    sessions.push_back(newest.withNote(u"note 0 as merged"_s));
-    return sessions;
-}
-
-} // namespace
-
 // An edit writes the line its card shows, among lines that read alike: each of the four cards of one id, edited
 // twice (the second time it reads as the first edit left it), changes its own line alone; where another program
 // changed that line meanwhile, the editor opens again on that line's card with the draft and says so.
@@ -597,46 +619,409 @@ TEST(NotesState, AnEditWritesTheLineItsCardShowsAmongLinesThatReadAlike)
         SCOPED_TRACE("card " + std::to_string(card));
         StateHarness h(1'000'000);
         h.log = historyWithCopies();
-        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        h.readLog();
         h.settle();
         const std::vector<Session> before = h.log;
         const size_t line = before.size() - 4 + static_cast<size_t>(card);
         for (const QString& draft : { u"mine"_s, u"mine again"_s }) {
-            h.take(h.state.beginEdit(card));
-            h.state.draftEdited(card, draft);
+            h.pencil(card, draft);
             h.take(h.state.commitEdit(card));
             ASSERT_EQ(h.writes.size(), 1u);
             EXPECT_EQ(h.state.all().at(card).note(), draft);
-            answerWrite(h, false);
+            h.answerWrite(false);
             for (size_t i = 0; i < h.log.size(); ++i)
                 EXPECT_EQ(h.log[i].note(), i == line ? draft : before[i].note()) << i;
         }
 
-        h.take(h.state.beginEdit(card));
-        h.state.draftEdited(card, u"mine once more"_s);
+        h.pencil(card, u"mine once more"_s);
         h.take(h.state.commitEdit(card));
-        changeElsewhere(h, u"theirs"_s);
-        answerWrite(h, false);
+        ASSERT_EQ(lineOfWrite(h.log, h.writes.front().line), line);
+        h.log[line] = h.log[line].withNote(u"theirs"_s);
+        EXPECT_EQ(h.answerWrite(false), NotesState::Written::changedElsewhere);
         EXPECT_EQ(h.log[line].note(), u"theirs"_s);
         const std::optional<qsizetype> editing = h.state.editingEntry();
         ASSERT_TRUE(editing);
         EXPECT_EQ(h.state.all().at(*editing).note(), u"theirs"_s);
-        EXPECT_EQ(lineNamed(h.log, h.state.loggedOf(*editing)), line);
+        EXPECT_EQ(h.state.all().at(*editing).line, qint32(line));
         EXPECT_EQ(h.state.draft(), u"mine once more"_s);
         EXPECT_EQ(h.state.failure(), NotesState::changedElsewhereText());
         // Saved again, over their note on that line alone.
         h.take(h.state.commitEdit(*editing));
-        answerWrite(h, false);
+        h.answerWrite(false);
         EXPECT_EQ(h.log[line].note(), u"mine once more"_s);
-        EXPECT_EQ(h.state.editing(), std::nullopt);
+        EXPECT_EQ(h.state.editingEntry(), std::nullopt);
         EXPECT_EQ(h.state.pendingWrites(), 0);
     }
 }
 
-// Random orders of the events above (a reload, the jobs' results, queries, edits written through the tracker, writes
-// that fail or meet another program's change), each from its seed: every one ends as a fresh list over the log the
-// writes left, and as the notes of that log filtered by hand. A failing order is named by its seed and its steps.
-TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
+namespace {
+
+// Where a text the user typed is now: written in the log, in the editor, kept on a card, or on its way.
+std::string whereIs(const StateHarness& h, const QString& text)
+{
+    if (std::any_of(h.log.cbegin(), h.log.cend(), [&](const Session& s) { return s.note().trimmed() == text; }))
+        return "logged";
+    if (h.state.editingEntry() && h.state.draft() == text)
+        return "in the editor";
+    for (const NotesEdit::Draft& kept : h.state.edit().kept()) {
+        if (kept.text == text)
+            return kept.entry >= 0 ? "kept on its card" : "kept for its card";
+    }
+    if (std::any_of(
+            h.writes.cbegin(), h.writes.cend(), [&](const NotesState::NoteWrite& w) { return w.draft == text; }))
+        return "on its way";
+    return "lost";
+}
+
+} // namespace
+
+// A note typed in the editor, or saved and on its way, stays where the user sees it whatever happens meanwhile: the
+// editor stays on its card with its draft (and the keyboard) as another program's line or the stop card's note comes
+// in above it, a second save goes out at once while the first is on its way, and a save that was not made leaves its
+// draft on its card, with why, where another card has the editor (the pencil brings it back), or above the list where
+// a search hides the card.
+TEST(NotesState, ANoteTypedOrBeingWrittenStaysWhereTheUserSeesIt)
+{
+    const QDateTime newest = noteHistory().back().startedAt();
+    const auto noted = [](const QDateTime& start, const QString& note) {
+        return Session(QUuid::createUuid(), Skill::defaults().at(0).id(), start, start.addSecs(600), 600, note,
+            Session::sourceManual);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(StateHarness&)> meanwhile; // with "mine" typed on the fourth card, its editor open
+        qsizetype cardAfter; // where the fourth card is then
+        const char* mine; // where "mine" is then
+        bool saved; // Return on it afterwards writes it to its own line
+        int pencils = 0; // pencils pressed meanwhile: nothing else gives an editor the keyboard
+    };
+    const Case cases[] = {
+        { "another program's newer line is read",
+            [&](StateHarness& h) {
+                h.log.push_back(noted(newest.addSecs(3600), u"theirs"_s));
+                h.readLog();
+            },
+            4, "in the editor", true },
+        { "another program's older line is read",
+            [&](StateHarness& h) {
+                h.log.insert(h.log.begin(), noted(newest.addDays(-900), u"theirs"_s));
+                h.readLog();
+            },
+            3, "in the editor", true },
+        { "the stop card's note joins above it",
+            [&](StateHarness& h) {
+                h.log.push_back(noted(newest.addSecs(3600), u"the stop card's"_s));
+                std::optional<NotesState::Actions> joined = h.state.noteWritten(
+                    SessionHistory::of(h.log), qsizetype(h.log.size() - 1), h.log.back().id(), Skill::defaults());
+                ASSERT_TRUE(joined);
+                h.take(std::move(*joined));
+            },
+            4, "in the editor", true },
+        { "saved, and another program's line read before the write is back",
+            [&](StateHarness& h) {
+                h.take(h.state.commitEdit(3));
+                h.log.push_back(noted(newest.addSecs(3600), u"theirs"_s));
+                h.readLog();
+                EXPECT_EQ(h.reads, 1) << "read before the write was back";
+                h.answerWrite(false);
+            },
+            4, "logged", false },
+        { "saved, and another card saved before the write is back",
+            [&](StateHarness& h) {
+                h.take(h.state.commitEdit(3));
+                h.pencil(5, u"other"_s);
+                h.take(h.state.commitEdit(5));
+                // Out at once, each naming its own line as its card showed it.
+                ASSERT_EQ(h.writes.size(), 2u);
+                // Another program's line, read once both are back.
+                h.log.push_back(noted(newest.addSecs(3600), u"theirs"_s));
+                h.readLog();
+                h.answerWrite(false);
+                EXPECT_EQ(h.reads, 1);
+                h.answerWrite(false);
+                EXPECT_EQ(h.reads, 2);
+                EXPECT_EQ(whereIs(h, u"other"_s), "logged");
+            },
+            4, "logged", false, 1 },
+        { "saved on a full disk, another card's editor open before the failure came back",
+            [&](StateHarness& h) {
+                h.take(h.state.commitEdit(3));
+                h.pencil(5, u"other"_s);
+                h.answerWrite(true);
+                EXPECT_EQ(h.state.editingEntry(), 5);
+                EXPECT_EQ(h.state.draft(), u"other"_s);
+                ASSERT_TRUE(h.state.keptDraftOn(3));
+                EXPECT_EQ(h.state.keptDraftOn(3)->failure, u"The disk is full."_s);
+                // The card shows the note as stored again, and the draft beside it.
+                EXPECT_EQ(h.state.all().at(3).note(), noteHistory().at(296).note());
+                h.pencil(3, u"mine"_s);
+                EXPECT_EQ(h.state.failure(), u"The disk is full."_s);
+            },
+            3, "in the editor", true, 2 },
+        { "saved over another program's change, another card's editor open before it came back",
+            [&](StateHarness& h) {
+                h.take(h.state.commitEdit(3));
+                h.pencil(5, u"other"_s);
+                const std::optional<size_t> line = lineOfWrite(h.log, h.writes.front().line);
+                ASSERT_TRUE(line);
+                h.log[*line] = h.log[*line].withNote(u"theirs"_s);
+                h.answerWrite(false);
+                ASSERT_TRUE(h.state.keptDraftOn(3));
+                EXPECT_EQ(h.state.keptDraftOn(3)->failure, NotesState::changedElsewhereText());
+                EXPECT_EQ(h.state.all().at(3).note(), u"theirs"_s);
+                // Escape on the other card leaves the draft where it is; its pencil brings it back.
+                h.take(h.state.cancelEdit());
+                h.pencil(3, u"mine"_s);
+            },
+            3, "in the editor", true, 2 },
+        { "saved on a full disk while a search shows it, the search then hiding it",
+            [&](StateHarness& h) {
+                h.take(h.state.queryChanged(u"mine"_s));
+                h.settle();
+                h.take(h.state.commitEdit(3));
+                h.pencil(0, u"other"_s);
+                h.answerWrite(true);
+                h.settle();
+                // Its card shows the stored note, which the search does not find: said above the list.
+                const std::optional<NotesState::HiddenFailure> hidden = h.state.hiddenFailure();
+                ASSERT_TRUE(hidden);
+                EXPECT_EQ(hidden->entry, 3);
+                EXPECT_EQ(hidden->text, u"The disk is full."_s);
+                h.take(h.state.queryChanged(QString()));
+                h.settle();
+                EXPECT_FALSE(h.state.hiddenFailure());
+                h.pencil(3, u"mine"_s);
+            },
+            3, "in the editor", true, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StateHarness h(1'000'000);
+        h.log = noteHistory();
+        h.readLog();
+        h.settle();
+        const QUuid id = h.state.all().at(3).id;
+        h.pencil(3, u"mine"_s);
+        const int keyboard = h.keyboardGiven;
+        c.meanwhile(h);
+        h.settle();
+        ASSERT_EQ(h.state.brokenInvariant(), QString());
+        EXPECT_EQ(whereIs(h, u"mine"_s), c.mine);
+        EXPECT_EQ(h.state.all().at(c.cardAfter).id, id);
+        // Only a pencil gives an editor the keyboard.
+        EXPECT_EQ(h.keyboardGiven - keyboard, c.pencils);
+        if (std::string(c.mine) == "in the editor")
+            EXPECT_EQ(h.state.editingEntry(), c.cardAfter);
+        if (!c.saved)
+            continue;
+        h.take(h.state.commitEdit(c.cardAfter));
+        ASSERT_FALSE(h.writes.empty());
+        EXPECT_EQ(h.answerWrite(false), NotesState::Written::changed);
+        const auto line
+            = std::find_if(h.log.cbegin(), h.log.cend(), [&](const Session& session) { return session.id() == id; });
+        ASSERT_NE(line, h.log.cend());
+        EXPECT_EQ(line->note(), u"mine"_s);
+        EXPECT_EQ(h.state.keptDraftOn(c.cardAfter), nullptr);
+        EXPECT_EQ(h.state.pendingWrites(), 0);
+    }
+}
+
+namespace {
+
+// What the user should see, worked out by hand beside the state as an order's steps go: the editor (the log line of
+// its card, its draft, whether it says why a save failed), the drafts a write that was not made left on cards, the
+// writes out, the notes the cards show over the log until it is read again, and whether the window owes that read.
+// Lines are places in the harness's log, moved as lines are taken in before them.
+struct Seen {
+    struct Draft {
+        size_t line = 0;
+        QString text;
+        bool failed = false;
+    };
+    struct Out {
+        size_t line = 0;
+        QString stored;
+        QString text;
+    };
+    std::optional<Draft> editor;
+    std::vector<Draft> kept;
+    std::deque<Out> out;
+    std::vector<std::pair<size_t, QString>> shownOver;
+    bool owesRead = false;
+    bool behind = false; // told of a change while a write was out: the cards show it once the list is read
+
+    int keyboardGiven = 0;
+
+    void lineInserted(size_t at)
+    {
+        const auto moved = [at](size_t& line) { line += line >= at ? 1 : 0; };
+        if (editor)
+            moved(editor->line);
+        for (Draft& draft : kept)
+            moved(draft.line);
+        for (Out& write : out)
+            moved(write.line);
+        for (auto& [line, note] : shownOver)
+            moved(line);
+    }
+    void keep(Draft draft)
+    {
+        std::erase_if(kept, [&](const Draft& k) { return k.line == draft.line; });
+        kept.push_back(std::move(draft));
+    }
+    // The log as the cards should show it: each write's note over its line until the log is read again.
+    std::vector<Session> view(const std::vector<Session>& log) const
+    {
+        std::vector<Session> shown = log;
+        for (const auto& [line, note] : shownOver)
+            shown[line] = shown[line].withNote(note);
+        return shown;
+    }
+    void pencil(size_t line, const QString& note, const QString& typed)
+    {
+        if (editor && editor->failed && editor->line != line)
+            keep(*editor);
+        Draft draft { line, note, false };
+        const auto left = std::find_if(kept.begin(), kept.end(), [&](const Draft& k) { return k.line == line; });
+        if (left != kept.end()) {
+            draft = *left;
+            kept.erase(left);
+        }
+        draft.text = typed;
+        editor = draft;
+        ++keyboardGiven;
+    }
+    void commit(const QString& note)
+    {
+        const Draft draft = *std::exchange(editor, std::nullopt);
+        if (const std::optional<QString> written = NotesLog::noteToWrite(draft.text, note)) {
+            const QString stored = leadingGraphemes(*written, SessionRules::maxWrittenNoteLength);
+            out.push_back({ draft.line, stored, draft.text });
+            shownOver.emplace_back(draft.line, stored);
+        }
+    }
+    void answered(NotesState::Written outcome)
+    {
+        const Out write = out.front();
+        out.pop_front();
+        // Made: the log holds it now, and a later change of that line shows over it.
+        if (outcome == NotesState::Written::changed) {
+            const auto shown = std::find(shownOver.begin(), shownOver.end(), std::pair(write.line, write.stored));
+            if (shown != shownOver.end())
+                shownOver.erase(shown);
+        }
+        if (outcome == NotesState::Written::notFound)
+            owesRead = true;
+        if (outcome != NotesState::Written::failed && outcome != NotesState::Written::changedElsewhere)
+            return;
+        owesRead = true;
+        if (editor && editor->line == write.line)
+            editor->failed = true;
+        else
+            keep({ write.line, write.text, true });
+    }
+    void read()
+    {
+        owesRead = false;
+        behind = false;
+        shownOver.clear();
+        if (!editor && !kept.empty()) {
+            editor = kept.back();
+            kept.pop_back();
+            ++keyboardGiven;
+        }
+    }
+};
+
+// Whether the entry is the card of the line of `view`, or of a copy of it: copies of one line in a copied log read
+// alike, and which of them a card is, once one of them came or went, no one can tell.
+bool isCardOf(const std::vector<Session>& view, size_t line, const LogEntry& entry)
+{
+    const Session& session = view.at(line);
+    return session.id() == entry.id && session.startedAtMSecs() == entry.startedAt.toMSecsSinceEpoch()
+        && session.skillId() == entry.skill().id() && session.note().trimmed() == entry.note();
+}
+
+// The line of `view` that is the card: the `place`-th of the noted lines of its id, start and skill.
+std::optional<size_t> lineOfCard(const std::vector<Session>& view, const NotesEdit::Card& card)
+{
+    qsizetype place = card.place;
+    for (size_t i = 0; i < view.size(); ++i) {
+        const Session& line = view[i];
+        if (line.id() == card.id && line.startedAtMSecs() == card.startedAt && line.skillId() == card.skillId
+            && !line.note().trimmed().isEmpty() && place-- == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The state shows what the user should see, step by step: its rules hold, the editor is on its card with its draft,
+// every draft a write left is on its card, the writes out are those sent, the list was read once they were back where
+// it owed a read, and, where the window knows the log and no job is out, the cards are the log's notes the query lets
+// through, with the notes on their way.
+void expectShows(const StateHarness& h, const Seen& seen, const QString& query)
+{
+    ASSERT_EQ(h.state.brokenInvariant(), QString());
+    ASSERT_EQ(h.state.pendingWrites(), static_cast<int>(seen.out.size()));
+    ASSERT_FALSE(seen.owesRead && seen.out.empty()) << "the list was not read again once the writes were back";
+    const std::vector<Session> view = seen.view(h.log);
+    const QList<LogEntry>& all = h.state.all();
+    if (seen.editor) {
+        const std::optional<qsizetype> editing = h.state.editingEntry();
+        ASSERT_TRUE(editing) << "the editor closed";
+        ASSERT_TRUE(isCardOf(view, seen.editor->line, all.at(*editing))) << "the editor moved";
+        ASSERT_EQ(h.state.draft(), seen.editor->text);
+        ASSERT_EQ(h.state.failure().has_value(), seen.editor->failed);
+    } else {
+        ASSERT_EQ(h.state.editingEntry(), std::nullopt);
+    }
+    ASSERT_EQ(h.keyboardGiven, seen.keyboardGiven) << "the keyboard moved without a pencil";
+    ASSERT_EQ(h.state.edit().kept().size(), seen.kept.size());
+    for (const NotesEdit::Draft& kept : h.state.edit().kept()) {
+        const bool found = std::any_of(seen.kept.cbegin(), seen.kept.cend(), [&](const Seen::Draft& draft) {
+            return draft.text == kept.text && (kept.entry < 0 || isCardOf(view, draft.line, all.at(kept.entry)));
+        });
+        ASSERT_TRUE(found) << "a kept draft is not where it should be: " << kept.text.toStdString();
+    }
+    if (!h.untold && !seen.behind && h.state.isSettled() && !h.state.isSearching())
+        ASSERT_EQ(shownNotes(h.state, h.state.visible()), notesFor(view, query));
+}
+
+} // namespace
+
+// Copies of one line are told apart by their order: one emptied here whose write fails comes back before the copy
+// being edited, which keeps the editor, and the emptied one's card takes the draft back.
+TEST(NotesState, ACopyWhoseEmptyingFailsComesBackBeforeTheCopyEdited)
+{
+    StateHarness h(1'000'000);
+    h.log = historyWithCopies();
+    h.readLog();
+    h.settle();
+    const size_t copies = h.log.size() - 4;
+    h.pencil(0, QString());
+    h.take(h.state.commitEdit(0));
+    ASSERT_EQ(h.state.all().at(0).line, qint32(copies + 1));
+    h.pencil(1, u"mine"_s);
+    ASSERT_EQ(h.state.all().at(1).line, qint32(copies + 2));
+    EXPECT_EQ(h.answerWrite(true), NotesState::Written::failed);
+    ASSERT_EQ(h.state.brokenInvariant(), QString());
+    EXPECT_EQ(h.reads, 2);
+    ASSERT_EQ(h.state.editingEntry(), 2);
+    EXPECT_EQ(h.state.all().at(2).line, qint32(copies + 2));
+    EXPECT_EQ(h.state.draft(), u"mine"_s);
+    const NotesEdit::Draft* kept = h.state.keptDraftOn(0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(h.state.all().at(0).line, qint32(copies));
+    EXPECT_EQ(kept->failure, u"The disk is full."_s);
+}
+
+// Random orders of the events above (a reload, the jobs' results, queries, edits written through a stand-in tracker
+// that answers, fails or meets another program's change, sessions taken in among the others, told or not), each from
+// its seed, checked after every step against what the user should see (`Seen`): the editor stays on its card with its
+// draft whatever is read meanwhile, a draft whose write was not made stays on its card, and the cards are the log's
+// notes. Every order then ends as a fresh list over the log it left. A failing order is named by its seed and its
+// steps, and the step it failed at.
+TEST(NotesState, RandomOrdersShowWhatTheUserShouldSeeAtEveryStep)
 {
     enum Step {
         reload,
@@ -653,18 +1038,21 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         summary,
         beginEdit, // the editor opens on one of the first cards (those of one id among them), with a draft typed
         commit, // Return in the editor
+        cancel, // Escape in the editor
         written, // the oldest write out is made, or meets the line changed or gone
         writeFails, // it fails
         changedElsewhere, // another program changes the line the oldest write out names
         stop, // a session without a note is logged among the others, or after them
         earlierElsewhere, // another program adds a noted session before every other, the list not told yet
         notelessElsewhere, // another program adds sessions without a note among the others, and the list is told
+        noteElsewhere, // another program adds a noted session newer than every other, and the list is told
         cardNote, // the stop card's note goes into a session without one: just stopped, or among the others
         steps
     };
     static const char* const names[] = { "reload", "paint", "rest", "forms", "typeNeedle", "typeNeedle13",
         "typeNothing", "oldestSearch", "newestSearch", "editSecond", "emptyFirst", "summary", "beginEdit", "commit",
-        "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere", "notelessElsewhere", "cardNote" };
+        "cancel", "written", "writeFails", "changedElsewhere", "stop", "earlierElsewhere", "notelessElsewhere",
+        "noteElsewhere", "cardNote" };
     static_assert(std::size(names) == steps);
     // A sanitizer checks what each order touches, not how many orders: a fifth of them there.
     constexpr unsigned seeds = test::isSanitized ? 60 : 300;
@@ -672,7 +1060,7 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         std::mt19937 random(seed);
         const bool inParts = random() % 2 == 0;
         std::vector<Step> order { reload };
-        const size_t length = 6 + random() % 20;
+        const size_t length = 6 + random() % 24;
         while (order.size() < length)
             order.push_back(static_cast<Step>(random() % steps));
         std::string named = "seed " + std::to_string(seed) + (inParts ? " in parts:" : ":");
@@ -682,32 +1070,47 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
 
         StateHarness h(inParts ? 1 : 1'000'000);
         h.log = historyWithCopies();
+        Seen seen;
+        h.onRead = [&] { seen.read(); };
+        h.onAnswer = [&](NotesState::Written outcome) { seen.answered(outcome); };
         QString query;
-        // The tracker already wrote it: the entry's own line, as the list names it.
-        const auto store = [&](qsizetype entry, const QString& note) {
-            // After the writes before it on the tracker's queue.
+        const auto insert = [&](size_t at, Session session) {
+            h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(at), std::move(session));
+            seen.lineInserted(at);
+        };
+        // As the window takes the tracker's notice of a change it cannot follow: once its writes are back.
+        const auto told = [&] {
+            if (h.state.pendingWrites() > 0) {
+                h.state.readAfterWrites();
+                seen.owesRead = true;
+                seen.behind = true;
+            } else {
+                h.readLog();
+            }
+        };
+        const auto answerAll = [&] {
             while (!h.writes.empty())
-                answerWrite(h, false);
-            if (entry >= h.state.all().size() || h.moved)
+                h.answerWrite(false);
+        };
+        // The tracker already wrote it: the entry's own line, as the list names it. Not a card a draft is on.
+        const auto store = [&](qsizetype entry, const QString& note) {
+            answerAll();
+            if (entry >= h.state.all().size() || h.untold || h.state.editingEntry() == entry
+                || h.state.keptDraftOn(entry))
                 return;
-            const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(entry));
+            const std::optional<size_t> line = lineOfWrite(h.log, NotesEdit::shownOf(h.state.all(), entry));
             if (!line)
                 return;
-            // Told as the window tells it, before the tracker's write: the list may read the log meanwhile.
-            const Session stored = h.log[*line].withNote(note);
-            const qsizetype copy
-                = std::count(h.log.begin(), h.log.begin() + static_cast<std::ptrdiff_t>(*line), stored);
-            h.take(h.state.noteStored(entry, note, note.isEmpty() ? SessionRef() : SessionRef::of(stored, copy)));
-            h.log[*line] = stored;
+            h.take(h.state.noteStored(entry, note));
+            h.log[*line] = h.log[*line].withNote(note);
         };
         for (size_t at = 0; at < order.size(); ++at) {
+            SCOPED_TRACE("at step " + std::to_string(at) + ", " + names[order[at]]);
             switch (order[at]) {
             case reload:
                 // The tracker's history comes once the writes on its queue are done.
-                while (!h.writes.empty())
-                    answerWrite(h, false);
-                h.moved = false;
-                h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+                answerAll();
+                h.readLog();
                 break;
             case paint:
                 h.paint();
@@ -746,52 +1149,67 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 const qsizetype entry = static_cast<qsizetype>(random() % 6);
                 if (entry >= h.state.all().size())
                     break;
-                h.pencil(entry);
                 // Now and then emptied, which takes the card away.
-                h.state.draftEdited(entry, random() % 5 == 0 ? QString() : u"needle draft %1"_s.arg(at));
+                const QString typed = random() % 5 == 0 ? QString() : u"needle draft %1"_s.arg(at);
+                const std::optional<size_t> line
+                    = lineOfCard(seen.view(h.log), NotesEdit::cardOf(h.state.all(), entry));
+                ASSERT_TRUE(line);
+                seen.pencil(*line, h.state.all().at(entry).note(), typed);
+                h.pencil(entry, typed);
                 break;
             }
             case commit:
-                if (const std::optional<qsizetype> entry = h.state.editingEntry())
+                if (const std::optional<qsizetype> entry = h.state.editingEntry()) {
+                    seen.commit(h.state.all().at(*entry).note());
                     h.take(h.state.commitEdit(*entry));
+                }
+                break;
+            case cancel:
+                if (h.state.editingEntry()) {
+                    seen.editor.reset();
+                    h.take(h.state.cancelEdit());
+                }
                 break;
             case written:
-                answerWrite(h, false);
+                if (!h.writes.empty())
+                    h.answerWrite(false);
                 break;
             case writeFails:
-                answerWrite(h, true);
+                if (!h.writes.empty())
+                    h.answerWrite(true);
                 break;
-            case changedElsewhere:
-                changeElsewhere(h, u"theirs %1"_s.arg(at));
+            case changedElsewhere: {
+                // Not where other lines read exactly as it does: the tracker tells such lines apart by their order
+                // alone, so the write would then go to the next of them, which nothing here can tell.
+                if (h.writes.empty())
+                    break;
+                const std::optional<size_t> line = lineOfWrite(h.log, h.writes.front().line);
+                if (line && std::count(h.log.cbegin(), h.log.cend(), h.log[*line]) == 1) {
+                    h.log[*line] = h.log[*line].withNote(u"theirs %1"_s.arg(at));
+                    h.untold = true;
+                }
                 break;
+            }
             case stop: {
                 // The tracker's queue takes it after the writes on it, which name their lines by what they read.
                 const size_t place = random() % (h.log.size() + 1);
                 const Session& near = h.log[std::min(place, h.log.size() - 1)];
-                h.state.aboutToLog();
-                h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(place),
+                insert(place,
                     Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(), near.activeSeconds(),
                         QString(), Session::sourceMacApp));
                 // As the window takes the tracker's notice: places kept after the others, moved among them.
-                if (place + 1 == h.log.size() && !h.moved)
-                    h.state.placesKept();
-                else if (h.moved || !h.state.sessionTookPlace(static_cast<qsizetype>(place))) {
-                    if (h.state.pendingWrites() > 0) {
-                        h.state.readAfterWrites();
-                    } else {
-                        h.moved = false;
-                        h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
-                    }
-                }
+                if ((place + 1 != h.log.size() || h.untold)
+                    && (h.untold || !h.state.sessionTookPlace(static_cast<qsizetype>(place))))
+                    told();
                 break;
             }
             case earlierElsewhere: {
                 const Session& first = h.log.front();
-                h.log.insert(h.log.begin(),
+                insert(0,
                     Session(QUuid::createUuid(), first.skillId(), first.startedAt().addDays(-1),
                         first.endedAt().addDays(-1), first.activeSeconds(), u"theirs before %1"_s.arg(at),
                         Session::sourceMacApp));
-                h.moved = true;
+                h.untold = true;
                 break;
             }
             case notelessElsewhere: {
@@ -800,25 +1218,39 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                     const size_t place = random() % (h.log.size() + 1);
                     lowest = std::min(lowest, place);
                     const Session& near = h.log[std::min(place, h.log.size() - 1)];
-                    h.log.insert(h.log.begin() + static_cast<std::ptrdiff_t>(place),
+                    insert(place,
                         Session(QUuid::createUuid(), near.skillId(), near.startedAt(), near.endedAt(),
                             near.activeSeconds(), QString(), Session::sourceManual));
                 }
                 // As the window takes the notice: while a write is out, once it is back; a noted line taken in
                 // meanwhile (one not told yet) reads the list again; else the entries take their new places.
-                if (h.state.pendingWrites() > 0) {
-                    h.state.readAfterWrites();
-                } else if (h.moved
-                    || !h.state.sessionsTookPlaces(SessionHistory::of(h.log), static_cast<qsizetype>(lowest))) {
-                    h.moved = false;
-                    h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
-                }
+                if (h.state.pendingWrites() > 0 || h.untold
+                    || !h.state.sessionsTookPlaces(SessionHistory::of(h.log), static_cast<qsizetype>(lowest)))
+                    told();
+                break;
+            }
+            case noteElsewhere: {
+                // Newer than every other: its card comes first, and every card below moves down one.
+                const Session& last = h.log.back();
+                const QDateTime start = std::max_element(h.log.cbegin(), h.log.cend(),
+                    [](const Session& a, const Session& b) { return a.startedAtMSecs() < b.startedAtMSecs(); })
+                                            ->startedAt()
+                                            .addSecs(3600);
+                insert(h.log.size(),
+                    Session(QUuid::createUuid(), last.skillId(), start, std::max(start, last.endedAt()).addSecs(600),
+                        300, u"theirs after %1"_s.arg(at), Session::sourceMacApp));
+                told();
                 break;
             }
             case cardNote: {
+                // A line of its own: one of the copies a note was taken from would be a card among cards of its
+                // line, which no one can tell apart from the one that was there.
+                QHash<QUuid, int> lines;
+                for (const Session& session : h.log)
+                    ++lines[session.id()];
                 std::vector<size_t> noteless;
                 for (size_t i = 0; i < h.log.size(); ++i) {
-                    if (h.log[i].note().isEmpty())
+                    if (h.log[i].note().isEmpty() && lines.value(h.log[i].id()) == 1)
                         noteless.push_back(i);
                 }
                 size_t place = 0;
@@ -827,11 +1259,9 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                     const QDateTime start = h.log.back().endedAt().addSecs(3600LL * (random() % 40));
                     const QList<Skill> skills = Skill::defaults();
                     const auto skill = static_cast<qsizetype>(random() % static_cast<unsigned>(skills.size()));
-                    h.state.aboutToLog();
-                    h.log.push_back(Session(QUuid::createUuid(), skills.at(skill).id(), start, start.addSecs(600), 600,
-                        QString(), Session::sourceMacApp));
-                    if (!h.moved)
-                        h.state.placesKept();
+                    insert(h.log.size(),
+                        Session(QUuid::createUuid(), skills.at(skill).id(), start, start.addSecs(600), 600, QString(),
+                            Session::sourceMacApp));
                     place = h.log.size() - 1;
                 } else {
                     place = noteless[random() % noteless.size()];
@@ -842,39 +1272,43 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
                 // As the window takes the tracker's notice: while a write is out, once it is back; else the one card
                 // joins the list, or the list is read again where it cannot.
                 if (h.state.pendingWrites() > 0) {
-                    h.state.readAfterWrites();
-                } else if (std::optional<NotesState::Actions> actions = h.moved
+                    told();
+                } else if (std::optional<NotesState::Actions> actions = h.untold
                         ? std::nullopt
                         : h.state.noteWritten(SessionHistory::of(h.log), static_cast<qsizetype>(place),
                             h.log[place].id(), Skill::defaults())) {
                     h.take(std::move(*actions));
                 } else {
-                    h.moved = false;
-                    h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+                    told();
                 }
                 break;
             }
             case steps:
                 break;
             }
+            expectShows(h, seen, query);
+            if (::testing::Test::HasFailure())
+                break;
         }
-        // Every write out is answered (those that bring a draft back to an emptied line too), and every job.
+        if (::testing::Test::HasFailure())
+            break;
+        // Every write out is answered (those that bring a draft back to an emptied line too), and every job; the
+        // tracker's notice of another program's lines is read by now.
         for (int round = 0; round < 10 && (!h.writes.empty() || !h.state.isSettled()); ++round) {
-            while (!h.writes.empty())
-                answerWrite(h, false);
+            answerAll();
             h.settle();
         }
-        // The tracker's notice of another program's lines, read by now.
-        if (h.moved) {
-            h.moved = false;
-            h.take(h.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        if (h.untold) {
+            h.readLog();
             h.settle();
         }
+        expectShows(h, seen, query);
         ASSERT_TRUE(h.state.isSettled());
         ASSERT_EQ(h.state.pendingWrites(), 0);
 
         StateHarness fresh(1'000'000);
-        fresh.take(fresh.state.reload(SessionHistory::of(h.log), Skill::defaults()));
+        fresh.log = h.log;
+        fresh.readLog();
         fresh.take(fresh.state.queryChanged(query));
         fresh.settle();
         const QStringList shown = shownNotes(h.state, h.state.visible());
@@ -885,21 +1319,9 @@ TEST(NotesState, RandomOrdersEndAsAFreshListOverTheLogTheyLeft)
         EXPECT_EQ(h.state.skillsWithNotes(), fresh.state.skillsWithNotes());
         EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
         EXPECT_EQ(h.said.footer, fresh.said.footer);
-        for (qsizetype i = 0; i < h.state.all().size(); ++i) {
-            // Each entry names a line of the log that reads as it shows.
-            const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(i));
-            if (!line) {
-                for (size_t k = h.log.size() - 4; k < h.log.size(); ++k)
-                    qDebug() << "log" << k << h.log[k].note();
-                for (qsizetype k = 0; k < 5; ++k)
-                    qDebug() << "entry" << k << h.state.all().at(k).note() << h.state.loggedOf(k).copy
-                             << (h.state.loggedOf(k).asRead ? h.state.loggedOf(k).asRead->note() : u"-"_s)
-                             << h.state.all().at(k).line;
-            }
-            ASSERT_TRUE(line) << i;
-            ASSERT_EQ(h.log[*line].note().trimmed(), h.state.all().at(i).note()) << i;
+        expectEntriesOnTheirLines(h.state, h.log);
+        for (qsizetype i = 0; i < h.state.all().size(); ++i)
             ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8)) << i;
-        }
         if (::testing::Test::HasFailure())
             break;
     }
@@ -943,20 +1365,15 @@ TEST(NotesState, SessionsWithoutANoteTakenInAmongTheOthersMoveTheEntriesPlaces)
         ASSERT_EQ(h.state.sessionsTookPlaces(SessionHistory::of(h.log), static_cast<qsizetype>(lowest)), c.follows);
         if (!c.follows)
             continue;
-        for (qsizetype i = 0; i < h.state.all().size(); ++i) {
-            const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(i));
-            ASSERT_TRUE(line) << i;
-            ASSERT_EQ(h.log[*line].note().trimmed(), h.state.all().at(i).note()) << i;
-            ASSERT_EQ(h.log[*line].id(), h.state.all().at(i).id) << i;
-        }
+        expectEntriesOnTheirLines(h.state, h.log);
         // The second of the four cards of one id: its own line.
-        h.pencil(1);
-        h.state.draftEdited(1, u"second copy edited"_s);
+        const auto second = static_cast<size_t>(h.state.all().at(1).line);
+        h.pencil(1, u"second copy edited"_s);
         h.take(h.state.commitEdit(1));
         ASSERT_EQ(h.writes.size(), 1U);
-        const std::optional<size_t> line = lineNamed(h.log, h.writes.front().which);
-        ASSERT_TRUE(line);
-        answerWrite(h, false);
+        EXPECT_EQ(lineOfWrite(h.log, h.writes.front().line), second);
+        h.answerWrite(false);
+        EXPECT_EQ(h.log[second].note(), u"second copy edited"_s);
         EXPECT_EQ(notesFor(h.log, QString()), shownNotes(h.state, h.state.visible()));
     }
 }
@@ -1017,12 +1434,9 @@ TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
             EXPECT_EQ(h.state.skillFilter(), fresh.state.skillFilter());
             EXPECT_EQ(h.said.subtitle, fresh.said.subtitle);
             EXPECT_EQ(h.said.footer, fresh.said.footer);
-            for (qsizetype i = 0; i < h.state.all().size(); ++i) {
-                const std::optional<size_t> line = lineNamed(h.log, h.state.loggedOf(i));
-                ASSERT_TRUE(line) << i;
-                ASSERT_EQ(h.log[*line].note().trimmed(), h.state.all().at(i).note()) << i;
+            expectEntriesOnTheirLines(h.state, h.log);
+            for (qsizetype i = 0; i < h.state.all().size(); ++i)
                 ASSERT_EQ(h.state.searchNoteOf(i), NotesLog::searchNoteOfUtf8(fresh.state.all().at(i).noteUtf8)) << i;
-            }
         }
     }
 
@@ -1042,9 +1456,10 @@ TEST(NotesState, AStopCardsNoteAddsItsCardAsAFreshListShowsIt)
                 h.log.back() = h.log.back().withNote(u"copied"_s);
                 return static_cast<qsizetype>(h.log.size() - 1);
             } },
-        { "an edit holds the history",
+        { "a write of the window's is on its way",
             [](StateHarness& h) {
-                h.pencil(0);
+                h.pencil(0, u"mine"_s);
+                h.take(h.state.commitEdit(0));
                 h.log.push_back(
                     Session(QUuid::createUuid(), Skill::defaults().at(0).id(), h.log.back().endedAt().addSecs(60),
                         h.log.back().endedAt().addSecs(660), 600, u"noted"_s, Session::sourceMacApp));
