@@ -1,10 +1,11 @@
 // "Your notes" as the user waits for it, over the history the probe writes (half the sessions noted, up to forty
 // words each, some of them beyond ASCII): from the request to the first paint of the window, beside "Your hours"
-// opened the same way in the same run; and the event loop's longest stall for a pencil click, an edit, a deletion
-// and a search keystroke, read from the lateness of a 1 ms timer, whatever thread does the work; and the memory the
-// window takes and gives back. With DISPLAY set and QT_QPA_PLATFORM=xcb the windows are mapped on that X server;
-// else they paint on the offscreen platform. Run with --benchmark_filter=NotesBesideHours|NotesWindow. The cleared
-// search's run repeats what once hung the window: a stop with a note while it is open, a search, Escape.
+// opened the same way in the same run; and the event loop's longest stall for a pencil click, an edit, a deletion, a
+// search keystroke, a save while another is written and the stop card's note after edits, read from the lateness of a
+// 1 ms timer, whatever thread does the work; and the memory the window takes and gives back. With DISPLAY set and
+// QT_QPA_PLATFORM=xcb the windows are mapped on that X server; else they paint on the offscreen platform. Run with
+// --benchmark_filter=NotesBesideHours|NotesWindow. The cleared search's run repeats what once hung the window: a stop
+// with a note while it is open, a search, Escape.
 
 #include "closing/LogView.h"
 #include "closing/NoteRow.h"
@@ -298,6 +299,101 @@ void BM_NotesWindowStalls(benchmark::State& state)
     QCoreApplication::processEvents();
 }
 
+// The window open over the history; per iteration an edit saved with Return and, while that write is on its way, a
+// pencil on the next card and its edit saved too; then a session stopped and its note saved (the stop card's, which
+// the window takes in as a card). Each the event loop's longest stall: for the saves and the pencil, the turn of the
+// loop that handles the key or the click (the writes go on meanwhile); for the stop card's note, from its write until
+// the window is at rest again. `second_save_while_written` tells whether the first write was indeed still out. The
+// second argument puts the stops among the sessions of the log or after all of them, as in `BM_NotesWindowStop`.
+void BM_NotesWindowSaves(benchmark::State& state)
+{
+    if (!bench::widgetApplicationAtHome()) {
+        state.SkipWithError("needs a widget application: run with --benchmark_filter=Notes");
+        return;
+    }
+    History h(state);
+    const bool amongThem = state.range(1) != 0;
+    test::FakeClock clock(amongThem ? windowNow : h.tracker.allSessions().last().endedAt().addDays(1));
+    TrackerCore tracker { clock, clock, h.settings };
+    (void)tracker.allSessions();
+    std::unique_ptr<QWidget> host;
+    LogView* view = nullptr;
+    (void)openMs(
+        [&] {
+            view = new LogView(LogView::Services { tracker, h.settings, clock, h.catalogue });
+            return view;
+        },
+        LogView::idealWidth, LogView::idealHeight, host);
+    settle(*view);
+    QPointer<LogView> watched(view);
+    const auto atRest = [&] { return watched && watched->isSettled(); };
+    double save = 0;
+    double pencilWhileWritten = 0;
+    double saveWhileWritten = 0;
+    double stopCardNote = 0;
+    double whileWritten = 1;
+    int round = 0;
+    for (auto _ : state) {
+        NoteRow* row = view->list()->rowAt(0);
+        if (!row) {
+            state.SkipWithError("the newest card is not in view");
+            break;
+        }
+        row->editButton()->click();
+        row = view->list()->rowAt(0);
+        if (!row || !row->editor()->isVisible()) {
+            state.SkipWithError("no editor opened");
+            break;
+        }
+        row->editor()->setPlainText(QStringLiteral("first edit of round %1").arg(round));
+        save = std::max(save, longestStall([&] { keyClick(row->editor(), Qt::Key_Return); }, [] { return true; }));
+        if (view->pendingWrites() == 0)
+            whileWritten = 0;
+        pencilWhileWritten = std::max(pencilWhileWritten,
+            longestStall([&] { view->list()->rowAt(1)->editButton()->click(); }, [] { return true; }));
+        row = view->list()->rowAt(1);
+        if (!row || !row->editor()->isVisible()) {
+            state.SkipWithError("no second editor opened");
+            break;
+        }
+        row->editor()->setPlainText(QStringLiteral("second edit of round %1").arg(round++));
+        if (view->pendingWrites() == 0)
+            whileWritten = 0;
+        saveWhileWritten = std::max(
+            saveWhileWritten, longestStall([&] { keyClick(row->editor(), Qt::Key_Return); }, [&] { return true; }));
+        settle(*view);
+
+        clock.advance(3600);
+        if (!tracker.start(h.catalogue.skills().front(), 0)) {
+            state.SkipWithError("no session started");
+            break;
+        }
+        clock.advance(25 * 60);
+        const std::optional<Session> stopped = tracker.stop();
+        if (!stopped) {
+            state.SkipWithError("no session stopped");
+            break;
+        }
+        settle(*view);
+        QCoreApplication::processEvents();
+        bool written = false;
+        stopCardNote = std::max(stopCardNote,
+            longestStall(
+                [&] {
+                    tracker.writeNote(TrackerCore::loggedLine(*stopped), QStringLiteral("the stop card's note"),
+                        [&](const TrackerCore::NoteWrite&) { written = true; });
+                },
+                [&] { return written && atRest(); }, 10000));
+    }
+    state.counters["save_stall_ms"] = save;
+    state.counters["pencil_while_written_stall_ms"] = pencilWhileWritten;
+    state.counters["save_while_written_stall_ms"] = saveWhileWritten;
+    state.counters["second_save_while_written"] = whileWritten;
+    state.counters["stop_card_note_after_edits_stall_ms"] = stopCardNote;
+    host.reset();
+    QCoreApplication::processEvents();
+}
+
 // The window open over the history, and per iteration: a session stopped with a note typed on its card (the window
 // reads the history again), a word of that note searched for, then Escape in the search field. The event loop's
 // longest stall from Escape until every note shows and the window is at rest, and whether every note showed at
@@ -495,6 +591,14 @@ BENCHMARK(BM_NotesWindowClearedSearch)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK(BM_NotesWindowStalls)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NotesWindowSaves)
+    ->Args({ 100000, 0 })
+    ->Args({ 100000, 1 })
+    ->Args({ 1000000, 0 })
+    ->Args({ 1000000, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_NotesWindowStop)
     ->Args({ 100000, 0 })
     ->Args({ 100000, 1 })
