@@ -55,6 +55,15 @@ namespace forvale {
 namespace {
 
 constexpr int columnSpacing = 18; // between the header, the chips, the days and the footer
+// Room kept past the end of what the list holds by item or by entry: the stop card's note adds a card to lists as long
+// as the history, which would otherwise move to new blocks at the first one.
+constexpr size_t roomForNewCards = 256;
+
+template <typename T> void assignWithRoom(std::vector<T>& values, size_t count, const T& value)
+{
+    values.reserve(count + roomForNewCards);
+    values.assign(count, value);
+}
 constexpr int daySpacing = 9; // between a day's label and its cards, and between cards
 constexpr int scrollStep = 24;
 
@@ -97,11 +106,12 @@ void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome, bool 
     m_items = std::move(items);
     m_itemsSetHere += static_cast<qsizetype>(m_items.size());
     m_entriesToCome = entriesToCome;
-    m_heights.assign(m_items.size(), 0);
-    m_measured.assign(m_items.size(), 0);
+    assignWithRoom(m_heights, m_items.size(), 0);
+    assignWithRoom(m_measured, m_items.size(), char(0));
+    m_tops.reserve(m_items.size() + roomForNewCards);
     if (m_entryHeights.size() != static_cast<size_t>(m_view.m_state.all().size()))
         forgetHeights();
-    m_itemOfEntry.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    assignWithRoom(m_itemOfEntry, static_cast<size_t>(m_view.m_state.all().size()), qint32(-1));
     // The numbers an estimate needs, once for the whole list: each item's estimate costs the same whatever the
     // history's length, so setting the items is linear in them.
     const Metrics sized = sizing();
@@ -130,8 +140,8 @@ void NotesList::entriesAppended()
 
 void NotesList::forgetHeights()
 {
-    m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
-    m_entryEstimates.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
+    assignWithRoom(m_entryHeights, static_cast<size_t>(m_view.m_state.all().size()), -1);
+    assignWithRoom(m_entryEstimates, static_cast<size_t>(m_view.m_state.all().size()), -1);
     m_otherWidth = -1;
     // Those on their way are for the entries as they were.
     m_estimates.drop();
@@ -352,6 +362,118 @@ bool NotesList::dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsi
     return true;
 }
 
+bool NotesList::insertEntry(qsizetype entry, qsizetype entriesToCome)
+{
+    const NotesState& state = m_view.m_state;
+    const QList<qsizetype>& visible = state.visible();
+    const NotesLog::Days& days = state.days();
+    // The entries were one fewer when the items were set, and the items' kinds of blocks stay as they are.
+    const bool chips = state.skillsWithNotes().size() >= 2;
+    const auto hasKind = [&](Kind kind) {
+        return std::any_of(m_items.cbegin(), m_items.cend(), [&](const Item& item) { return item.kind == kind; });
+    };
+    if (m_itemOfEntry.size() + 1 != static_cast<size_t>(state.all().size()) || m_items.empty() || days.isEmpty()
+        || hasKind(Kind::chips) != chips || hasKind(Kind::footer) != state.showsFooter()
+        || hasKind(Kind::nothingMatches))
+        return false;
+    const auto labelOf = [&](qsizetype day) -> std::optional<size_t> {
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (m_items[i].kind == Kind::dayLabel && m_items[i].index == day)
+                return i;
+        }
+        return std::nullopt;
+    };
+    // Where its card goes, by the items as they are: after the card before it in its day, else right after its day's
+    // label, else (a day of its own) where the day after it begins, or the footer.
+    std::optional<qsizetype> day;
+    bool dayMade = false;
+    size_t at = 0;
+    const auto shownAt = std::lower_bound(visible.cbegin(), visible.cend(), entry);
+    const bool shown = shownAt != visible.cend() && *shownAt == entry;
+    if (shown) {
+        day = days.dayOf(entry, state.startDays().at(entry));
+        if (!day)
+            return false;
+        const std::span<const qsizetype> ofDay = days.entries(*day);
+        const auto place = std::find(ofDay.begin(), ofDay.end(), entry) - ofDay.begin();
+        dayMade = ofDay.size() == 1;
+        if (!dayMade && place > 0) {
+            const qsizetype before = ofDay[static_cast<size_t>(place - 1)];
+            if (before >= entry || m_itemOfEntry[static_cast<size_t>(before)] < 0)
+                return false;
+            at = static_cast<size_t>(m_itemOfEntry[static_cast<size_t>(before)]) + 1;
+        } else if (const std::optional<size_t> label = labelOf(*day)) {
+            at = dayMade ? *label : *label + 1;
+        } else if (dayMade && m_items.back().kind == Kind::footer) {
+            at = m_items.size() - 1;
+        } else if (dayMade) {
+            at = m_items.size();
+        } else {
+            return false;
+        }
+    }
+    // The entries from it on, and the days from its own where it made one, are one place further on.
+    for (Item& item : m_items) {
+        if (item.kind == Kind::entry && item.index >= entry)
+            ++item.index;
+        else if (dayMade && item.kind == Kind::dayLabel && item.index >= *day)
+            ++item.index;
+    }
+    int room = 0;
+    if (shown) {
+        std::vector<Item> added;
+        if (dayMade)
+            added.emplace_back(Kind::dayLabel, *day, columnSpacing);
+        added.emplace_back(Kind::entry, entry, daySpacing);
+        m_estimateBudget = m_view.m_services.estimatesAtOnce;
+        const Metrics sized = sizing();
+        std::vector<int> heights;
+        std::vector<int> tops;
+        // The header comes first: every card and label goes after it.
+        Q_ASSERT(at > 0);
+        int y = m_tops[at - 1] + m_heights[at - 1];
+        for (const Item& item : added) {
+            heights.push_back(estimate(item, sized));
+            y += item.gapBefore;
+            tops.push_back(y);
+            room += item.gapBefore + heights.back();
+            y += heights.back();
+        }
+        const auto where = static_cast<std::ptrdiff_t>(at);
+        m_items.insert(m_items.begin() + where, added.begin(), added.end());
+        m_heights.insert(m_heights.begin() + where, heights.begin(), heights.end());
+        m_measured.insert(m_measured.begin() + where, added.size(), 0);
+        m_tops.insert(m_tops.begin() + where, tops.begin(), tops.end());
+        int* after = m_tops.data();
+        for (size_t i = at + added.size(); i < m_tops.size(); ++i)
+            after[i] += room;
+        estimateLaterIfWanted();
+    }
+    m_itemOfEntry.assign(static_cast<size_t>(state.all().size()), -1);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Kind::entry)
+            m_itemOfEntry[static_cast<size_t>(m_items[i].index)] = static_cast<qint32>(i);
+    }
+    // The labels in view are kept by day, as the cards are by entry.
+    if (dayMade) {
+        QHash<qsizetype, DarkSectionLabel*> labels;
+        for (auto it = m_dayLabels.cbegin(); it != m_dayLabels.cend(); ++it)
+            labels.insert(it.key() >= *day ? it.key() + 1 : it.key(), it.value());
+        m_dayLabels = labels;
+    }
+    // The header's and the footer's sentences may wrap otherwise now: measured again where they show.
+    m_measured.front() = 0;
+    m_measured.back() = 0;
+    if (entriesToCome != m_entriesToCome || entriesToCome > 0) {
+        m_entriesToCome = entriesToCome;
+        recomputeTops();
+    } else {
+        m_total += room;
+    }
+    layoutVisible();
+    return true;
+}
+
 QList<DarkSectionLabel*> NotesList::shownDayLabels() const
 {
     return m_dayLabels.values();
@@ -483,7 +605,7 @@ void NotesList::fillItems(std::vector<Item>& items, const NotesLog::Days& days, 
 {
     const qsizetype entries = days.allEntries().size();
     items.clear();
-    items.reserve(static_cast<size_t>(entries + days.size() + 3));
+    items.reserve(static_cast<size_t>(entries + days.size() + 3) + roomForNewCards);
     items.push_back({ Kind::header, -1, 0 });
     if (chips)
         items.push_back({ Kind::chips, -1, columnSpacing });
@@ -509,9 +631,11 @@ NotesList::Column NotesList::makeColumn(
     column.footer = footer;
     column.days = days;
     fillItems(column.items, days, chips, footer);
+    column.heights.reserve(column.items.size() + roomForNewCards);
     column.heights.resize(column.items.size());
-    column.entryEstimates.assign(static_cast<size_t>(all.size()), -1);
-    column.itemOfEntry.assign(static_cast<size_t>(all.size()), -1);
+    column.tops.reserve(column.items.size() + roomForNewCards);
+    assignWithRoom(column.entryEstimates, static_cast<size_t>(all.size()), -1);
+    assignWithRoom(column.itemOfEntry, static_cast<size_t>(all.size()), qint32(-1));
     for (size_t i = 0; i < column.items.size(); ++i) {
         const Item& item = column.items[i];
         if (item.kind == Kind::entry) {
@@ -546,9 +670,9 @@ void NotesList::setColumn(Column column, qsizetype entriesToCome)
     m_entryEstimates = std::move(column.entryEstimates);
     m_itemOfEntry = std::move(column.itemOfEntry);
     m_entriesToCome = entriesToCome;
-    m_measured.assign(m_items.size(), 0);
+    assignWithRoom(m_measured, m_items.size(), char(0));
     if (m_entryHeights.size() != m_entryEstimates.size())
-        m_entryHeights.assign(m_entryEstimates.size(), -1);
+        assignWithRoom(m_entryHeights, m_entryEstimates.size(), -1);
     m_tops = std::move(column.tops);
     m_total = column.total;
     // It comes with every entry's estimate.
@@ -740,8 +864,8 @@ void NotesList::layoutVisible()
         } else {
             m_otherHeights = std::move(m_entryHeights);
             m_otherEstimates = std::move(m_entryEstimates);
-            m_entryHeights.assign(static_cast<size_t>(m_view.m_state.all().size()), -1);
-            m_entryEstimates.assign(m_entryHeights.size(), -1);
+            assignWithRoom(m_entryHeights, static_cast<size_t>(m_view.m_state.all().size()), -1);
+            assignWithRoom(m_entryEstimates, m_entryHeights.size(), -1);
         }
         m_otherWidth = before;
         std::fill(m_measured.begin(), m_measured.end(), 0);
@@ -956,6 +1080,9 @@ LogView::LogView(Services services, QWidget* parent)
         if (m_notesChangesRead && *m_notesChangesRead + 1 == changes && taken.change == changes
             && m_state.sessionTookPlace(taken.place)) {
             m_notesChangesRead = changes;
+            // A change of places the entries followed already, since the counts were read.
+            ++m_stopsFollowed;
+            m_placeFollowed = taken.place;
             return;
         }
         // Reading now would wait for our writes on their way.
@@ -974,8 +1101,12 @@ LogView::LogView(Services services, QWidget* parent)
             const TrackerCore& tracker = m_services.tracker;
             qsizetype from = 0;
             const SessionHistory history = m_services.tracker.allSessions(m_placesChangedRead, from);
-            const bool placesKept
-                = tracker.placesChanged() == m_placesChangedRead && tracker.placesMovedByOthers() == m_placesMovedRead;
+            // Every place as the entries name it: none changed since the counts were read, or only by a stop the
+            // entries followed already (else they would be matched to the history from that stop on, most of it).
+            const bool followed
+                = m_stopsFollowed == 1 && m_placeFollowed == from && tracker.placesChanged() == m_placesChangedRead + 1;
+            const bool placesKept = (tracker.placesChanged() == m_placesChangedRead || followed)
+                && tracker.placesMovedByOthers() == m_placesMovedRead;
             std::optional<NotesState::Actions> actions;
             if (tracker.notesTakenFromOthers() == m_notesTakenRead
                 && (placesKept || m_state.sessionsTookPlaces(history, from, written.place)))
@@ -1306,6 +1437,7 @@ void LogView::reload()
 
 void LogView::readCounts()
 {
+    m_stopsFollowed = 0;
     m_placesChangedRead = m_services.tracker.placesChanged();
     m_placesMovedRead = m_services.tracker.placesMovedByOthers();
     m_notesTakenRead = m_services.tracker.notesTakenFromOthers();
@@ -1339,11 +1471,14 @@ void LogView::apply(NotesState::Actions actions)
         if (actions.dropped)
             dropItems(*actions.dropped, actions.dayGone);
         if (actions.inserted) {
-            // The items again over the days as they are: every height measured stays with its card.
             showCount();
-            std::vector<NotesList::Item> items = m_list->takeItems();
-            NotesList::fillItems(items, days(), skillsWithNotes().size() >= 2, m_state.showsFooter());
-            m_list->setItems(std::move(items), m_state.entriesToCome());
+            // Its card joins the items in place; else the items again over the days as they are, every height
+            // measured staying with its card.
+            if (!m_list->insertEntry(*actions.inserted, m_state.entriesToCome())) {
+                std::vector<NotesList::Item> items = m_list->takeItems();
+                NotesList::fillItems(items, days(), skillsWithNotes().size() >= 2, m_state.showsFooter());
+                m_list->setItems(std::move(items), m_state.entriesToCome());
+            }
         }
     }
     if (actions.focusEditor)

@@ -141,6 +141,11 @@ public:
     bool dropEntry(qsizetype entry, std::optional<qsizetype> dayGone, qsizetype entriesToCome);
     // The entry joined the view's entries, which moved down one place from it; the items are set again after this.
     void entryInserted(qsizetype entry);
+    // After `entryInserted`: the entry's card (and its day's label, where its day is new) joins the items where the
+    // view's days put it, the entries and days after it one place further on, and every other item keeps its height
+    // and where it is measured: one pass over the items, where setting them again estimates each and adds up their
+    // tops. False where the items' blocks change too (the chips come, "Nothing matches" goes): they are set again.
+    bool insertEntry(qsizetype entry, qsizetype entriesToCome);
     const std::vector<Item>& items() const { return m_items; }
     // The card showing the entry (an index into the view's entries), while it is in view.
     NoteRow* rowAt(qsizetype entry) const { return m_rows.value(entry); }
@@ -422,6 +427,9 @@ private:
     quint64 m_notesTakenRead = 0;
     // The tracker's count of reads and writes that moved places, when the entries took theirs.
     quint64 m_placesChangedRead = 0;
+    // The stops among later sessions the entries followed since that count was read, and the last one's place.
+    int m_stopsFollowed = 0;
+    qsizetype m_placeFollowed = -1;
 
     QStackedLayout* m_pages = nullptr;
     QWidget* m_emptyPage = nullptr;

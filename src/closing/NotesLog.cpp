@@ -276,16 +276,16 @@ NotedSessions notedSessions(std::span<const Session> sessions)
 }
 
 // The entries of the sessions `order` names, in its order, which is the entries' order from the newest on.
-QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue,
-    qsizetype roomAtFront = 0)
+QList<LogEntry> build(
+    std::span<const Session> sessions, std::span<const Noted> order, const QList<Skill>& catalogue, qsizetype room = 0)
 {
     // A history names a handful of skills: each is looked up once.
     QHash<QString, QExplicitlySharedDataPointer<const LogEntry::ShownSkill>> skills;
     QList<LogEntry> noted;
-    noted.reserve(roomAtFront + static_cast<qsizetype>(order.size()));
-    // Some 90 bytes an entry, written once from the first to the last.
+    noted.reserve(2 * room + static_cast<qsizetype>(order.size()));
+    // Some 80 bytes an entry, written once from the first to the last.
     askForLargePages(noted.data(), static_cast<size_t>(noted.capacity()) * sizeof(LogEntry));
-    noted.resize(roomAtFront);
+    noted.resize(room);
     for (const Noted& at : order) {
         const Session& session = sessions[at.index];
         auto skill = skills.constFind(session.skillId());
@@ -304,19 +304,19 @@ QList<LogEntry> build(std::span<const Session> sessions, std::span<const Noted> 
         entry.isManual = session.source() == Session::sourceManual;
         noted.push_back(std::move(entry));
     }
-    // Taken off the front, they leave their room there.
-    noted.remove(0, roomAtFront);
+    // Taken off the front, they leave their room there; the room after the last stays free.
+    noted.remove(0, room);
     return noted;
 }
 
 } // namespace
 
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, qsizetype roomAtFront)
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, qsizetype room)
 {
     // The log runs by end: the noted sessions are ordered by their places, so the entries are built once in theirs.
     NotedSessions order = notedSessions(sessions);
     std::sort(order.begin(), order.end(), newerFirst);
-    return build(sessions, order, catalogue, roomAtFront);
+    return build(sessions, order, catalogue, room);
 }
 
 namespace {
@@ -528,7 +528,10 @@ QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
     qint64 spanEnd = 0;
     qint64 offsetMs = 0;
     QList<QDate> dates;
-    dates.reserve(all.size());
+    // With room before the first and after the last, where the stop card's notes join the entries.
+    constexpr qsizetype room = 256;
+    dates.reserve(2 * room + all.size());
+    dates.resize(room);
     for (const LogEntry& entry : all) {
         const qint64 ms = entry.startedAt.toMSecsSinceEpoch();
         if (ms < spanStart || ms >= spanEnd) {
@@ -549,6 +552,7 @@ QList<QDate> startDays(const QList<LogEntry>& all, const QTimeZone& zone)
         const qint64 day = local / msPerDay - (local % msPerDay < 0 ? 1 : 0);
         dates.push_back(QDate::fromJulianDay(day + unixEpochJulianDay));
     }
+    dates.remove(0, room);
     return dates;
 }
 

@@ -106,8 +106,9 @@ QString searchForm(const QString& text);
 
 // Every session with a note that is not blank, newest start first (sessions that started together keep the log's
 // order), its skill named and coloured from `catalogue`; the notes' search forms are left to `indexSearch`. With
-// `roomAtFront`, the list has room for that many entries before its first, where newer notes join it.
-QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, qsizetype roomAtFront = 0);
+// `room`, the list has room for that many entries before its first, where newer notes join it, and as many after its
+// last, where a note joining it elsewhere (a session stopped among later ones) moves only the entries after it.
+QList<LogEntry> entries(std::span<const Session> sessions, const QList<Skill>& catalogue, qsizetype room = 0);
 // A note's search form in UTF-8, from its text or from its UTF-8 bytes (a note in plain ASCII without capitals is its
 // own search form, and shares its bytes).
 QByteArray searchNote(const QString& note);

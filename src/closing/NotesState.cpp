@@ -100,8 +100,11 @@ NotesState::RestMade NotesState::makeRest(RestJob& job)
     made.token = job.token;
     made.entries = NotesLog::entries(job.history->sessions(), job.catalogue, roomForNewNotes);
     made.startDays = NotesLog::startDays(made.entries, job.zone);
-    made.visible.resize(made.entries.size());
-    std::iota(made.visible.begin(), made.visible.end(), qsizetype(0));
+    // With room before the first and after the last, as the entries have it.
+    made.visible.reserve(2 * roomForNewNotes + made.entries.size());
+    made.visible.resize(roomForNewNotes + made.entries.size());
+    std::iota(made.visible.begin() + roomForNewNotes, made.visible.end(), qsizetype(0));
+    made.visible.remove(0, roomForNewNotes);
     made.days = NotesLog::days(made.startDays, made.visible);
     auto forms = std::make_shared<NotesLog::SearchForms>(made.entries);
     LogEntry* entries = made.entries.data();

@@ -2201,6 +2201,53 @@ TEST(LogView, ASessionStoppedAmongLaterOnesLeavesTheListAndItsLines)
     EXPECT_EQ(w.visibleNotes(), (QStringList { u"later, edited"_s, u"earlier"_s }));
 }
 
+// A session stopped among later ones (a log with sessions dated ahead), then its note saved from the stop card: the
+// card joins the list where a fresh window shows it, no note is read again, and every card still writes its own line.
+TEST(LogView, AStopCardsNoteAmongLaterSessionsJoinsWhereAFreshWindowShowsIt)
+{
+    Window w;
+    const Session earlier = noted(skill(0), at(2026, 3, 4, 9), 600, u"earlier"_s);
+    const Session later = noted(skill(1), at(2026, 3, 20, 9), 600, u"later"_s);
+    w.write({ earlier, later });
+    LogView& view = w.open();
+    const LogEntry::ShownSkill* madeWith = view.all().at(0).shownSkill.data();
+
+    ASSERT_TRUE(w.tracker.start(w.catalogue.by(skill(2)), 0));
+    w.clock.advance(25 * 60);
+    const std::optional<Session> stopped = w.tracker.stop(StopReason::hotKey);
+    ASSERT_TRUE(stopped);
+    test::processEvents();
+    bool written = false;
+    w.tracker.writeNote(TrackerCore::loggedLine(*stopped), u"stopped among them"_s,
+        [&](const TrackerCore::NoteWrite& outcome) { written = outcome.change == TrackerCore::LogChange::changed; });
+    ASSERT_TRUE(test::waitUntil([&] { return written && view.all().size() == 3 && view.isSettled(); }));
+    test::processEvents();
+    EXPECT_EQ(w.visibleNotes(), (QStringList { u"later"_s, u"stopped among them"_s, u"earlier"_s }));
+    EXPECT_EQ(view.all().at(0).shownSkill.data(), madeWith);
+
+    LogView fresh(LogView::Services {
+        w.tracker, w.settings, w.clock, w.catalogue, {}, berlin, QLocale(QLocale::English, QLocale::UnitedStates) });
+    fresh.resize(view.size());
+    fresh.show();
+    ASSERT_TRUE(test::waitUntil([&] { return fresh.isSettled(); }));
+    test::processEvents();
+    EXPECT_EQ(layoutOf(view), layoutOf(fresh));
+
+    // Each card writes its own line.
+    for (const QString& note : { u"later"_s, u"earlier"_s }) {
+        const qsizetype entry = w.visibleNotes().indexOf(note);
+        ASSERT_GE(entry, 0);
+        view.beginEdit(view.visible().at(entry));
+        view.list()->rowAt(view.visible().at(entry))->editor()->setPlainText(note + u", edited"_s);
+        view.commitEdit(view.visible().at(entry));
+        ASSERT_TRUE(test::waitUntil([&] { return view.pendingWrites() == 0; }));
+    }
+    QStringList logged;
+    for (const Session& session : w.tracker.allSessions())
+        logged << session.note();
+    EXPECT_EQ(logged, (QStringList { u"earlier, edited"_s, u"stopped among them"_s, u"later, edited"_s }));
+}
+
 // Another program's lines without a note, dated among the sessions (another computer's stops synced in), come in beside
 // a stop and beside an edit of ours: the list is not read again, and each card's edit still writes its own line.
 TEST(LogView, LinesWithoutANoteFromElsewhereLeaveEditsOnTheirOwnLines)
