@@ -39,9 +39,10 @@ public:
         bool operator==(const Shown&) const = default;
     };
     static Shown shownOf(const QList<LogEntry>& all, qsizetype entry);
-    // The line of `history` that reads as `shown`: the one at its place where it still does, else the one of its id
-    // and start with that note, else one that no line reads as (its id kept), so that the write finds the note changed
-    // elsewhere instead of writing over another program's text.
+    // The line of `history` that reads as `shown`: the one at its place where it still does and no copy of it lies
+    // about, else the `alikeBefore`-th of those of its id and start with that note, else one that no line reads as
+    // (its id kept), so that the write finds the note changed elsewhere instead of writing over another program's
+    // text. Runs on any thread, over what it is handed.
     static SessionRef nameLine(const SessionHistory& history, const Shown& shown);
 
     // Which card a line is, to find it again among entries made afresh: the `place`-th of the entries of its id that

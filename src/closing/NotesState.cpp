@@ -788,7 +788,7 @@ QString NotesState::brokenInvariant() const
         return QStringLiteral("the day groups do not hold what is shown");
     if (m_whole && m_whole->days.allEntries().size() != m_whole->visible.size())
         return QStringLiteral("the whole list's day groups do not hold it");
-    if (m_skillFilter && !m_rest && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
+    if (m_skillFilter && !m_rest && !m_all.isEmpty() && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
             return skill.id() == *m_skillFilter;
         }))
         return QStringLiteral("a skill is chosen that no note has");
