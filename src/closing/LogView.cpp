@@ -414,9 +414,8 @@ bool NotesList::insertEntry(qsizetype entry, qsizetype entriesToCome)
     }
     // The entries from it on, and the days from its own where it made one, are one place further on.
     for (Item& item : m_items) {
-        if (item.kind == Kind::entry && item.index >= entry)
-            ++item.index;
-        else if (dayMade && item.kind == Kind::dayLabel && item.index >= *day)
+        if ((item.kind == Kind::entry && item.index >= entry)
+            || (dayMade && item.kind == Kind::dayLabel && item.index >= *day))
             ++item.index;
     }
     int room = 0;

@@ -203,10 +203,10 @@ NotesEdit::Back NotesEdit::written(quint64 token, Written outcome, const std::op
 {
     Back back;
     const auto out
-        = std::find_if(m_writes.cbegin(), m_writes.cend(), [&](const Out& o) { return o.write.token == token; });
-    if (out == m_writes.cend())
+        = std::find_if(m_writes.begin(), m_writes.end(), [&](const Out& o) { return o.write.token == token; });
+    if (out == m_writes.end())
         return back;
-    const Out done = *out;
+    const Out done = std::move(*out);
     m_writes.erase(out);
     switch (outcome) {
     case Written::changed:

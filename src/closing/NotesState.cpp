@@ -788,9 +788,9 @@ QString NotesState::brokenInvariant() const
         return QStringLiteral("the day groups do not hold what is shown");
     if (m_whole && m_whole->days.allEntries().size() != m_whole->visible.size())
         return QStringLiteral("the whole list's day groups do not hold it");
-    if (m_skillFilter && !m_rest && !m_all.isEmpty() && std::none_of(m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) {
-            return skill.id() == *m_skillFilter;
-        }))
+    if (m_skillFilter && !m_rest && !m_all.isEmpty()
+        && std::none_of(
+            m_skills.cbegin(), m_skills.cend(), [&](const Skill& skill) { return skill.id() == *m_skillFilter; }))
         return QStringLiteral("a skill is chosen that no note has");
     QSet<qint32> lines;
     for (qsizetype i = 0; i < m_all.size(); ++i) {
@@ -803,7 +803,7 @@ QString NotesState::brokenInvariant() const
             return QStringLiteral("two entries name one line");
         lines.insert(entry.line);
     }
-    if (const QString broken = m_searches.brokenInvariant(m_all); !broken.isEmpty())
+    if (QString broken = m_searches.brokenInvariant(m_all); !broken.isEmpty())
         return broken;
     return m_edit.brokenInvariant(m_all);
 }
