@@ -59,9 +59,17 @@ constexpr int columnSpacing = 18; // between the header, the chips, the days and
 // as the history, which would otherwise move to new blocks at the first one.
 constexpr size_t roomForNewCards = 256;
 
+// Only where the block is too small: asked for room on each call, a list grown by a card would move to a new block at
+// the next one.
+template <typename T> void reserveWithRoom(std::vector<T>& values, size_t count)
+{
+    if (values.capacity() < count)
+        values.reserve(count + roomForNewCards);
+}
+
 template <typename T> void assignWithRoom(std::vector<T>& values, size_t count, const T& value)
 {
-    values.reserve(count + roomForNewCards);
+    reserveWithRoom(values, count);
     values.assign(count, value);
 }
 constexpr int daySpacing = 9; // between a day's label and its cards, and between cards
@@ -108,7 +116,7 @@ void NotesList::setItems(std::vector<Item> items, qsizetype entriesToCome, bool 
     m_entriesToCome = entriesToCome;
     assignWithRoom(m_heights, m_items.size(), 0);
     assignWithRoom(m_measured, m_items.size(), char(0));
-    m_tops.reserve(m_items.size() + roomForNewCards);
+    reserveWithRoom(m_tops, m_items.size());
     if (m_entryHeights.size() != static_cast<size_t>(m_view.m_state.all().size()))
         forgetHeights();
     assignWithRoom(m_itemOfEntry, static_cast<size_t>(m_view.m_state.all().size()), qint32(-1));
@@ -604,7 +612,7 @@ void NotesList::fillItems(std::vector<Item>& items, const NotesLog::Days& days, 
 {
     const qsizetype entries = days.allEntries().size();
     items.clear();
-    items.reserve(static_cast<size_t>(entries + days.size() + 3) + roomForNewCards);
+    reserveWithRoom(items, static_cast<size_t>(entries + days.size() + 3));
     items.push_back({ Kind::header, -1, 0 });
     if (chips)
         items.push_back({ Kind::chips, -1, columnSpacing });
@@ -630,9 +638,9 @@ NotesList::Column NotesList::makeColumn(
     column.footer = footer;
     column.days = days;
     fillItems(column.items, days, chips, footer);
-    column.heights.reserve(column.items.size() + roomForNewCards);
+    reserveWithRoom(column.heights, column.items.size());
     column.heights.resize(column.items.size());
-    column.tops.reserve(column.items.size() + roomForNewCards);
+    reserveWithRoom(column.tops, column.items.size());
     assignWithRoom(column.entryEstimates, static_cast<size_t>(all.size()), -1);
     assignWithRoom(column.itemOfEntry, static_cast<size_t>(all.size()), qint32(-1));
     for (size_t i = 0; i < column.items.size(); ++i) {
