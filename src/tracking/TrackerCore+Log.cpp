@@ -283,8 +283,8 @@ void TrackerCore::updateNote(LineNamer name, const QString& note, LogChangeDone 
             if (!self)
                 return;
             self->followReplacedLog();
-            const LogChange change = self->finishChange(
-                result.error, result.found, result.changedElsewhere, result.othersChanged, result.keptAt, id);
+            const LogChange change = self->finishChange(result.error, result.found, result.changedElsewhere,
+                result.readWhole, result.othersChanged, result.keptAt, id);
             if (done)
                 done(change);
         });
