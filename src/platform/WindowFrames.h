@@ -25,7 +25,8 @@ public:
     // Returns once the display has read what the last `show` handed it, so the pixels may be written again: at once
     // when it has, which it usually has by the next frame.
     virtual void waitUntilRead() = 0;
-    // Puts these parts of the pixels on the window, without waiting for the display to read them.
+    // Puts these parts of the pixels on the window, all at once (no one sees some of them new and others not yet),
+    // without waiting for the display to read them.
     virtual void show(const QList<QRect>& parts) = 0;
     // Puts the window itself on the display now, so that the first frame shown follows it at once: the toolkit's
     // own show, which may come after, then finds it there already. A window standing by is moved into its place.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -159,9 +160,10 @@ void XcbSharedWindowFrames::standBy()
     // About a mebibyte a band.
     constexpr int bandBytes = 1 << 20;
     const int rows = std::max(1, bandBytes / bytesPerLine());
-    // A stand-by after a show: the last one's bands are all read.
+    // A stand-by after a show: the last one's bands are all read, and its clip goes, before the bands are put.
     if (m_standByPutter.joinable())
         m_standByPutter.join();
+    setClip({});
     m_standByPutter = namedThread(QStringLiteral("frames-stand-by"), [this, rows] {
         if (m_toucher.joinable())
             m_toucher.join();
@@ -195,20 +197,36 @@ void XcbSharedWindowFrames::mapWindow()
 void XcbSharedWindowFrames::show(const QList<QRect>& parts)
 {
     const QRect bounds(QPoint(0, 0), m_size);
-    bool put = false;
+    std::vector<xcb_rectangle_t> clip;
+    clip.reserve(static_cast<std::size_t>(parts.size()));
+    QRect whole;
     for (const QRect& part : parts) {
         const QRect r = part.intersected(bounds);
         if (r.isEmpty())
             continue;
-        xcb_shm_put_image(m_connection, m_window, m_context, static_cast<std::uint16_t>(m_size.width()),
-            static_cast<std::uint16_t>(m_size.height()), static_cast<std::uint16_t>(r.x()),
-            static_cast<std::uint16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
-            static_cast<std::uint16_t>(r.height()), static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-            32, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment, 0);
-        put = true;
+        clip.push_back({ static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+            static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()) });
+        whole |= r;
     }
-    if (!put)
+    if (clip.empty())
         return;
+    // The whole frame in one request, its parts the clip of that one put: the server carries out a request whole,
+    // while between two it may serve a compositing manager, which then shows some parts of the new frame beside
+    // others of the last (a ring of the ripple above a row and the one before below it). The server copies only the
+    // clipped parts; a compositing manager is told of the bounds.
+    const auto clipRequest = 12 + 8 * clip.size();
+    if (clip.size() == 1 || clipRequest > 4 * static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection))) {
+        // The pixels outside the parts are those on the window already: put whole over the bounds, they change
+        // nothing.
+        setClip({});
+    } else {
+        setClip(clip);
+    }
+    xcb_shm_put_image(m_connection, m_window, m_context, static_cast<std::uint16_t>(m_size.width()),
+        static_cast<std::uint16_t>(m_size.height()), static_cast<std::uint16_t>(whole.x()),
+        static_cast<std::uint16_t>(whole.y()), static_cast<std::uint16_t>(whole.width()),
+        static_cast<std::uint16_t>(whole.height()), static_cast<std::int16_t>(whole.x()),
+        static_cast<std::int16_t>(whole.y()), 32, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment, 0);
     // Nothing reads this connection's events: the errors a window gone meanwhile would bring are let go here.
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection))
         std::free(event);
@@ -216,6 +234,21 @@ void XcbSharedWindowFrames::show(const QList<QRect>& parts)
         xcb_discard_reply(m_connection, m_readSequence);
     m_readSequence = xcb_get_input_focus(m_connection).sequence;
     xcb_flush(m_connection);
+}
+
+void XcbSharedWindowFrames::setClip(const std::vector<xcb_rectangle_t>& clip)
+{
+    if (clip.empty()) {
+        if (!m_clipped)
+            return;
+        const std::uint32_t none = XCB_NONE;
+        xcb_change_gc(m_connection, m_context, XCB_GC_CLIP_MASK, &none);
+        m_clipped = false;
+        return;
+    }
+    xcb_set_clip_rectangles(m_connection, XCB_CLIP_ORDERING_UNSORTED, m_context, 0, 0,
+        static_cast<std::uint32_t>(clip.size()), clip.data());
+    m_clipped = true;
 }
 
 } // namespace forvale

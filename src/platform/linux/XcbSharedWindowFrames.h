@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 struct xcb_connection_t;
+struct xcb_rectangle_t;
 
 namespace forvale {
 
@@ -15,7 +17,8 @@ namespace forvale {
 // read a frame is learnt from the reply to a request sent after it, asked for only before the next frame is written,
 // by when it has usually come: no frame waits for the server, as Qt's own shared-memory frames do (which is why the
 // application turns those off, see UnsharedXcbFrames). The frames go through a connection of their own, which no
-// thread watches: on Qt's, each reply would wake Qt's event reader, some sixty times a second.
+// thread watches: on Qt's, each reply would wake Qt's event reader, some sixty times a second. A frame is one put,
+// whatever its parts: see `show`.
 class XcbSharedWindowFrames final : public WindowFrames {
 public:
     // Null without MIT-SHM on the server, or when the server cannot attach the segment (a display on another
@@ -40,6 +43,8 @@ private:
     XcbSharedWindowFrames(xcb_connection_t* connection, std::uint32_t window, QPoint place, QSize size, uchar* pixels,
         std::uint32_t segment, std::uint32_t context);
     void moveTo(QPoint at);
+    // The graphics context's clip: these rectangles, or none when empty.
+    void setClip(const std::vector<xcb_rectangle_t>& clip);
     // The threads below done with.
     void joinHelpers();
 
@@ -53,6 +58,7 @@ private:
     // The request whose reply says the server has read the last frame; 0: none outstanding.
     unsigned int m_readSequence = 0;
     bool m_standingBy = false;
+    bool m_clipped = false; // the graphics context holds the last frame's parts as its clip
     // Touches every page of the segment, so that the first frame faults in none: off the thread that makes the
     // frames, whose making ahead of a play (a full screen of them, 20.7 MB at 2880 x 1800) otherwise held the UI
     // thread 20-160 ms in page faults. It writes the zeros the segment holds already, and is joined before the pixels

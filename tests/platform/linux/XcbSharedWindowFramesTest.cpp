@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -110,6 +112,78 @@ public:
 
 private:
     xcb_connection_t* m_connection;
+};
+
+// What a compositing manager is told of a window's drawing: the window redirected off the screen (Composite), as
+// one is while composited, and every drawing request on it reported apart with its rectangles (X Damage, raw).
+class DamageWatch {
+public:
+    DamageWatch(xcb_connection_t* connection, xcb_window_t window)
+        : m_connection(connection)
+    {
+        m_ready = version(m_composite, 0, 4) && version(m_damage, 1, 1);
+        if (!m_ready)
+            return;
+        const std::uint32_t redirect[] = { window, 1 }; // manual, as a compositing manager redirects
+        send(m_composite, 1, redirect, sizeof redirect);
+        const std::uint32_t create[] = { xcb_generate_id(m_connection), window, 0 }; // raw rectangles
+        send(m_damage, 1, create, sizeof create);
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &m_damage);
+        m_event = damage ? damage->first_event : 0;
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    bool ready() const { return m_ready; }
+
+    struct Told {
+        int requests = 0; // the drawing requests reported
+        QRect last; // the last rectangle reported
+    };
+    // What was reported since the last call, once everything sent before it has been carried out.
+    Told since()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        Told told;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == m_event) {
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(event);
+                std::uint16_t area[4];
+                std::memcpy(area, bytes + 16, sizeof area); // x, y, width, height
+                told.last = QRect(area[0], area[1], area[2], area[3]);
+                // The last rectangle of a report is the one without the "more" bit.
+                told.requests += (bytes[1] & 0x80) ? 0 : 1;
+            }
+            std::free(event);
+        }
+        return told;
+    }
+
+private:
+    bool version(xcb_extension_t& extension, std::uint32_t major, std::uint32_t minor)
+    {
+        const xcb_query_extension_reply_t* present = xcb_get_extension_data(m_connection, &extension);
+        if (!present || !present->present)
+            return false;
+        const std::uint32_t wanted[] = { major, minor };
+        std::free(xcb_wait_for_reply(m_connection, send(extension, 0, wanted, sizeof wanted, false), nullptr));
+        return true;
+    }
+
+    unsigned int send(
+        xcb_extension_t& extension, std::uint8_t minor, const void* body, std::size_t bytes, bool isVoid = true)
+    {
+        std::vector<char> request(4 + bytes);
+        std::memcpy(request.data() + 4, body, bytes);
+        iovec parts[2] = { { request.data(), request.size() }, {} };
+        xcb_protocol_request_t header { 1, &extension, minor, isVoid ? std::uint8_t(1) : std::uint8_t(0) };
+        return xcb_send_request(m_connection, 0, parts, &header);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_extension_t m_composite { "Composite", 0 };
+    xcb_extension_t m_damage { "DAMAGE", 0 };
+    std::uint8_t m_event = 0;
+    bool m_ready = false;
 };
 
 std::uint32_t pattern(int x, int y)
@@ -276,4 +350,60 @@ TEST(XcbSharedWindowFrames, StandsByOutOfSightAndShowsInItsPlace)
     frames->mapWindow();
     frames->waitUntilRead();
     EXPECT_EQ(client.placed(window).x, left);
+}
+
+// A frame of many parts reaches the display as one drawing request, the parts alone changed: between two requests the
+// server may let a compositing manager paint the screen, which then shows some parts of the new frame beside others
+// of the last (the ripple's new ring above a row, the one before below it). A stand-by after such a frame puts its
+// whole frame again.
+TEST(XcbSharedWindowFrames, PutsAFrameOfManyPartsAsOneRequest)
+{
+    FORVALE_REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    Client client;
+    const xcb_window_t window = client.makeWindow(32);
+    ASSERT_NE(window, 0u) << "Xvfb offers no 32-bit visual";
+    Client compositor;
+    DamageWatch damage(compositor.connection(), window);
+    ASSERT_TRUE(damage.ready()) << "Xvfb offers no Composite or Damage";
+    const std::unique_ptr<WindowFrames> frames
+        = XcbSharedWindowFrames::create(xcb_connect(nullptr, nullptr), window, QSize(width, height));
+    ASSERT_NE(frames, nullptr);
+    // Up, with a first frame (its pixels still clear) carried out, before anything is counted.
+    frames->mapWindow();
+    frames->show({ QRect(0, 0, 1, 1) });
+    frames->waitUntilRead();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frames->pixels() + y * frames->bytesPerLine());
+        for (int x = 0; x < width; ++x)
+            row[x] = pattern(x, y);
+    }
+    damage.since();
+
+    // A ring's parts: bands of rows, each cut around the clear middle.
+    const QList<QRect> parts = { QRect(10, 2, 44, 4), QRect(4, 6, 8, 36), QRect(52, 6, 8, 36), QRect(10, 42, 44, 4) };
+    frames->show(parts);
+    frames->waitUntilRead();
+    EXPECT_EQ(damage.since().requests, 1) << "the frame reached the display in pieces";
+    const std::vector<std::uint32_t> shown = client.read(window);
+    ASSERT_EQ(shown.size(), std::size_t(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const bool inParts
+                = std::any_of(parts.begin(), parts.end(), [&](const QRect& r) { return r.contains(x, y); });
+            ASSERT_EQ(shown[static_cast<std::size_t>(y * width + x)], inParts ? pattern(x, y) : 0u);
+        }
+    }
+
+    // One part alone, and parts reaching past the window, are one request too.
+    frames->show({ QRect(0, 0, 8, 8) });
+    frames->show({ QRect(-5, -5, 7, 7), QRect(4, 0, 4, 2) });
+    frames->waitUntilRead();
+    EXPECT_EQ(damage.since().requests, 2);
+
+    frames->standBy();
+    frames->waitUntilRead();
+    EXPECT_EQ(damage.since().last, QRect(0, 0, width, height)) << "the stand-by's frame was put through the last clip";
 }
