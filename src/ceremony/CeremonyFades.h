@@ -29,7 +29,8 @@ struct Ring {
 // The ring at t: from 1.05 times the half diagonal at the start to nothing, fastest at the end; its opacity rises
 // from 0.15 to 0.5. None before the start, from 0.6 s on, and once the radius is 1 point or less.
 std::optional<Ring> ringAt(double t, QSizeF size);
-// Strokes the ring at t, 2.5 points wide, in `accent`.
+// Strokes the ring at t, 2.5 points wide, in `accent`: on an image at its own pixels, straight into them on the
+// calling thread; elsewhere through the painter.
 void paint(QPainter& painter, QSizeF size, double t, const QColor& accent);
 // The pixels the ring at t touches, its smoothing included, at `ratio` pixels a point: a few bands of rows, each
 // cut around the clear disc inside the ring. Empty when none is drawn. A frame repaints only this where the last
@@ -50,7 +51,7 @@ struct Veil {
 
 // The veil at t: rising for 0.3 s, falling to nothing at 0.9 s. None outside that.
 std::optional<Veil> veilAt(double t);
-// Fills the veil and the glow at t.
+// Fills the veil and the glow at t, on the calling thread.
 void paint(QPainter& painter, QSizeF size, double t, const QColor& accent);
 
 } // namespace ReducedMotionFade

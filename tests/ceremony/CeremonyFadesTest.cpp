@@ -5,6 +5,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeWindowFrames.h"
 #include "support/PaintCount.h"
+#include "support/PooledThreads.h"
 #include "support/TestEnvironment.h"
 
 #include <QImage>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numeric>
 
 using namespace forvale;
 using forvale::test::FakeClock;
@@ -81,6 +83,83 @@ TEST(CollapseRipple, StrokesTheRingInTheAccent)
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(
         painted(&CollapseRipple::paint, QSize(400, 300), 0.6), painted(&CollapseRipple::paint, QSize(400, 300), -1));
+}
+
+// The ring is stroked straight into the pixels, as the raster engine strokes it: as bright in all (the engine's comes
+// a few hundredths short of its pen's width along the diagonals), and no pixel far off the engine's (which draws a
+// circle as a polygon of short straight strokes, a fraction of a pixel off it on a small ring), at every scale, from
+// the ring the screen cuts to the small one at the end.
+TEST(CollapseRipple, StrokesTheRingAsTheRasterEngineDoes)
+{
+    const QSizeF size(500, 320);
+    for (const double ratio : { 1.0, 1.25, 1.5, 2.0 }) {
+        for (const double t : { 0.2, 0.35, 0.55 }) {
+            SCOPED_TRACE(testing::Message() << ratio << "x at " << t);
+            const int level = qRound(255 * CollapseRipple::ringAt(t, size)->opacity);
+            const auto draw = [&](bool engine) {
+                QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                image.setDevicePixelRatio(ratio);
+                QPainter painter(&image);
+                // A clip of its own leaves the stroke to the engine.
+                if (engine)
+                    painter.setClipRect(QRectF(QPointF(0, 0), size));
+                CollapseRipple::paint(painter, size, t, violet);
+                return image;
+            };
+            const QImage ours = draw(false);
+            const QImage engine = draw(true);
+            qint64 ourAlpha = 0;
+            qint64 engineAlpha = 0;
+            int worst = 0;
+            for (int y = 0; y < ours.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(engine.constScanLine(y));
+                for (int x = 0; x < ours.width(); ++x) {
+                    ourAlpha += qAlpha(a[x]);
+                    engineAlpha += qAlpha(b[x]);
+                    worst = std::max(worst, std::abs(qAlpha(a[x]) - qAlpha(b[x])));
+                }
+            }
+            EXPECT_GT(engineAlpha, 0);
+            EXPECT_NEAR(double(ourAlpha), double(engineAlpha), 0.06 * double(engineAlpha));
+            EXPECT_LE(worst, level * 2 / 5) << "of the ring's " << level;
+        }
+    }
+}
+
+// The ripple and the fade are drawn on the thread that draws their frames, a full screen at the display's pixels:
+// the raster engine handed their strokes and fills to the global pool's threads in batches and waited for them,
+// dozens of times a frame.
+TEST(TimedOverlayView, ItsFramesWakeNoPooledThread)
+{
+    const struct {
+        const char* name;
+        std::function<TimedOverlayView*(const FakeClock&, QDateTime)> make;
+    } cases[] = {
+        { "ripple",
+            [](const FakeClock& clock, QDateTime start) { return new CollapseRippleView(clock, start, violet); } },
+        { "fade",
+            [](const FakeClock& clock, QDateTime start) { return new ReducedMotionFadeView(clock, start, violet); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        const QDateTime start = clock.now();
+        test::FakeWindowFrames* frames = nullptr;
+        CeremonyOverlayWindow window(QRect(0, 0, 1440, 900), new QWidget);
+        window.createAhead(test::FakeWindowFrames::factory(&frames));
+        ASSERT_NE(frames, nullptr);
+        TimedOverlayView* view = c.make(clock, start);
+        window.setTimedContent(view);
+        const QMap<QString, qint64> before = test::pooledThreadSwitchesAtRest();
+        window.show();
+        for (const double t : { 0.1, 0.2, 0.3, 0.4, 0.5 }) {
+            clock.set(start.addMSecs(static_cast<qint64>(t * 1000)));
+            ASSERT_TRUE(test::waitUntil([&] { return std::abs(view->frameTime() - t) < 1e-9; }, 10000));
+        }
+        EXPECT_EQ(test::pooledThreadsWokenSince(before), (QMap<QString, qint64>()));
+    }
 }
 
 TEST(ReducedMotionFade, VeilRisesAndFalls)
