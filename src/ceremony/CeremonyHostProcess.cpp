@@ -36,10 +36,14 @@ QByteArray chromiumFlags()
 } // namespace
 
 CeremonyHostProcess::CeremonyHostProcess(QString program, RendererCheck rendererCheck,
-    std::chrono::milliseconds closeGrace, std::chrono::milliseconds probeDelay, QObject* parent)
+    std::chrono::milliseconds closeGrace, std::chrono::milliseconds probeDelay,
+    std::chrono::milliseconds quietAfterOverlays, QObject* parent)
     : QObject(parent)
     , m_program(std::move(program))
 {
+    m_quietAfterOverlays.setSingleShot(true);
+    m_quietAfterOverlays.setInterval(quietAfterOverlays);
+    connect(&m_quietAfterOverlays, &QTimer::timeout, this, &CeremonyHostProcess::resumeProbe);
     // Counted from now: asked for later than that, the probe runs at once.
     m_probeWait.setSingleShot(true);
     connect(&m_probeWait, &QTimer::timeout, this, &CeremonyHostProcess::startProbe);
@@ -187,7 +191,7 @@ void CeremonyHostProcess::startProbe()
         return;
     }
     m_probeWaitArmed = false;
-    if (m_overlaysShowing) {
+    if (m_overlaysShowing || m_quietAfterOverlays.isActive()) {
         m_probeAfterOverlays = true;
         return;
     }
@@ -216,19 +220,29 @@ void CeremonyHostProcess::setOverlaysShowing(bool showing)
     if (showing == m_overlaysShowing)
         return;
     m_overlaysShowing = showing;
-    // A probe that had begun when the play came is held still until it is over, its time to answer with it.
-    if (m_probe && m_probe->processId() > 0) {
-        const auto pid = static_cast<pid_t>(m_probe->processId());
-        if (showing) {
-            m_probeTimeLeft = std::chrono::milliseconds(std::max(m_probeDeadline.remainingTime(), 0));
-            m_probeDeadline.stop();
-            ::kill(pid, SIGSTOP);
-        } else {
-            ::kill(pid, SIGCONT);
-            m_probeDeadline.start(m_probeTimeLeft);
-        }
+    if (!showing) {
+        m_quietAfterOverlays.start();
+        return;
     }
-    if (!showing && std::exchange(m_probeAfterOverlays, false))
+    m_quietAfterOverlays.stop();
+    // A probe that had begun when the play came is held still until the play is over, its time to answer with it.
+    if (m_probe && m_probe->processId() > 0 && !m_probeHeld) {
+        m_probeHeld = true;
+        m_probeTimeLeft = std::chrono::milliseconds(std::max(m_probeDeadline.remainingTime(), 0));
+        m_probeDeadline.stop();
+        ::kill(static_cast<pid_t>(m_probe->processId()), SIGSTOP);
+    }
+}
+
+void CeremonyHostProcess::resumeProbe()
+{
+    if (m_overlaysShowing)
+        return;
+    if (m_probe && std::exchange(m_probeHeld, false)) {
+        ::kill(static_cast<pid_t>(m_probe->processId()), SIGCONT);
+        m_probeDeadline.start(m_probeTimeLeft);
+    }
+    if (std::exchange(m_probeAfterOverlays, false))
         startProbe();
 }
 
@@ -237,6 +251,7 @@ void CeremonyHostProcess::probeEnded()
     QProcess* probe = std::exchange(m_probe, nullptr);
     if (!probe)
         return;
+    m_probeHeld = false;
     m_probeDeadline.stop();
     probe->disconnect(this);
     QString renderer;

@@ -51,10 +51,14 @@ public:
     // How long after the host object is made the probe may run at the earliest: it takes half a second of processor
     // or more, which a start soon after the launch needs for its native ceremony.
     static constexpr std::chrono::milliseconds defaultProbeDelay { 20000 };
+    // How long after a play's last overlay has gone the probe may run, or go on: the play's end is busy too (the
+    // next ceremony built ahead, its windows made), and a probe run at once took its last moments.
+    static constexpr std::chrono::milliseconds defaultQuietAfterOverlays { 2000 };
 
     explicit CeremonyHostProcess(QString program, RendererCheck rendererCheck = RendererCheck::probe,
         std::chrono::milliseconds closeGrace = defaultCloseGrace,
-        std::chrono::milliseconds probeDelay = defaultProbeDelay, QObject* parent = nullptr);
+        std::chrono::milliseconds probeDelay = defaultProbeDelay,
+        std::chrono::milliseconds quietAfterOverlays = defaultQuietAfterOverlays, QObject* parent = nullptr);
     ~CeremonyHostProcess() override;
 
     // Where the host lives: beside the running executable.
@@ -70,8 +74,8 @@ public:
     void prepare() override;
     bool isPrepared() const override { return isRunning(); }
     bool playsHere() const override { return m_drawer == CeremonyRenderer::Drawer::page; }
-    // The probe's half second of processor would come out of a play's frames: while overlays show it waits, or is
-    // held still when it had begun.
+    // The probe's half second of processor would come out of a play's frames: while overlays show, and for
+    // `quietAfterOverlays` after they have gone, it waits, or is held still when it had begun.
     void setOverlaysShowing(bool showing) override;
 
     // The host process runs (for tests and measurements).
@@ -87,8 +91,8 @@ public:
     {
         return m_probe != nullptr || (m_probeWait.isActive() && m_probeRequested) || m_probeAfterOverlays;
     }
-    // The probe runs now.
-    bool isProbeRunning() const { return m_probe != nullptr; }
+    // The probe runs now, not held still.
+    bool isProbeRunning() const { return m_probe != nullptr && !m_probeHeld; }
 
 private:
     // Starts the host unless it runs, once the page is known to draw well here; false when there is none to start.
@@ -99,6 +103,8 @@ private:
     void requestProbe();
     void startProbe();
     void probeEnded();
+    // Once overlays have gone and the quiet after them is over: the probe goes on, or begins.
+    void resumeProbe();
     // Settles who draws, and says so once.
     void decide(CeremonyRenderer::Drawer drawer, const QString& why);
     void start();
@@ -122,8 +128,12 @@ private:
     // A prepare() came while the probe ran: the host starts once it says the page may play.
     bool m_startAfterProbe = false;
     bool m_overlaysShowing = false;
-    // The probe's time came while overlays showed: it runs once they have gone.
+    // Runs from the moment the last overlay has gone: the probe neither starts nor goes on meanwhile.
+    QTimer m_quietAfterOverlays;
+    // The probe's time came while overlays showed or just after: it runs once they have gone and the quiet is over.
     bool m_probeAfterOverlays = false;
+    // The probe was held still (SIGSTOP) for a play.
+    bool m_probeHeld = false;
     // What was left of the probe's time to answer when it was held still.
     std::chrono::milliseconds m_probeTimeLeft { defaultProbeTimeout };
     QProcessEnvironment m_environment { QProcessEnvironment::InheritFromParent };

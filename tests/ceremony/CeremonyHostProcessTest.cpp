@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QFile>
 #include <QJsonDocument>
@@ -280,19 +281,21 @@ TEST(CeremonyHostProcess, AHostStartsOnlyWhereThePageDrawsOnAGraphicsProcessor)
 }
 
 // The probe takes half a second of processor or more: asked for while a play's overlays show, it waits until they
-// have gone, however soon its time came, and then runs at once; the host a start asked for follows its answer. The
-// host and its probe run with the environment they were given, not the application's own.
-TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
+// have gone and the moments after them, busy too, are over, however soon its time came (a play that comes meanwhile
+// makes it wait again), and then runs; the host a start asked for follows its answer. The host and its probe run with
+// the environment they were given, not the application's own.
+TEST(CeremonyHostProcess, TheProbeWaitsUntilAPlayAndItsEndAreOver)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FORVALE_GIVEN"), QStringLiteral("1"));
     const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-probes"));
     const QString starts = QDir(QDir::homePath()).filePath(QStringLiteral("quiet-starts"));
+    constexpr std::chrono::milliseconds quiet(300);
     CeremonyHostProcess host(
         probedHost(QStringLiteral("quiet-host"),
             "[ -n \"$FORVALE_GIVEN\" ] && echo 'Mesa Intel(R) UHD Graphics 620'; exit 0", probes, starts),
-        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
-        std::chrono::milliseconds(0));
+        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace, std::chrono::milliseconds(0),
+        quiet);
     host.setEnvironment(environment);
     Heard heard;
     heard.listen(host);
@@ -302,7 +305,13 @@ TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
     EXPECT_TRUE(host.isProbing());
     EXPECT_FALSE(host.isProbeRunning()) << "probed while a play showed";
     host.setOverlaysShowing(false);
-    EXPECT_TRUE(host.isProbeRunning());
+    EXPECT_FALSE(host.isProbeRunning()) << "probed as the play's overlays went";
+    host.setOverlaysShowing(true);
+    host.setOverlaysShowing(false);
+    QElapsedTimer sinceTheLastPlay;
+    sinceTheLastPlay.start();
+    ASSERT_TRUE(test::waitUntil([&] { return host.isProbeRunning() || !host.isProbing(); }, 10000));
+    EXPECT_GE(sinceTheLastPlay.elapsed(), quiet.count() * 9 / 10) << "probed before the play's end was over";
     ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
     EXPECT_EQ(linesIn(probes), 1);
     EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page) << "the probe ran without the environment it was given";
@@ -316,7 +325,8 @@ TEST(CeremonyHostProcess, TheProbeWaitsUntilNoOverlayShows)
     EXPECT_TRUE(heard.failures.isEmpty());
 }
 
-// A probe that had begun when a play's overlays come up is held still until they have gone, and then answers.
+// A probe that had begun when a play's overlays come up is held still until they have gone and the moments after them
+// are over, and then answers.
 TEST(CeremonyHostProcess, AProbeUnderWayIsHeldStillWhileOverlaysShow)
 {
     const QString probes = QDir(QDir::homePath()).filePath(QStringLiteral("held-probes"));
@@ -326,8 +336,8 @@ TEST(CeremonyHostProcess, AProbeUnderWayIsHeldStillWhileOverlaysShow)
                                  "while [ ! -e '" + gate.toUtf8()
                                      + "' ]; do sleep 0.02; done; echo 'Mesa Intel(R) UHD Graphics 620'; exit 0",
                                  probes, starts),
-        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace,
-        std::chrono::milliseconds(0));
+        CeremonyHostProcess::RendererCheck::probe, CeremonyHostProcess::defaultCloseGrace, std::chrono::milliseconds(0),
+        std::chrono::milliseconds(200));
     host.prepare();
     ASSERT_TRUE(host.isProbeRunning());
     ASSERT_TRUE(test::waitUntil([&] { return linesIn(probes) == 1; }, 10000));
@@ -349,6 +359,9 @@ TEST(CeremonyHostProcess, AProbeUnderWayIsHeldStillWhileOverlaysShow)
     EXPECT_EQ(state(), 'T');
     EXPECT_TRUE(host.isProbing());
     host.setOverlaysShowing(false);
+    EXPECT_FALSE(host.isProbeRunning());
+    test::processEvents();
+    EXPECT_EQ(state(), 'T') << "the probe went on as the play's overlays went";
     ASSERT_TRUE(test::waitUntil([&] { return !host.isProbing(); }, 10000));
     EXPECT_EQ(host.drawer(), CeremonyRenderer::Drawer::page);
 }
