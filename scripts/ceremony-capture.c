@@ -28,10 +28,16 @@
 // "forvale-ceremony/Forvale" the page's), each full-screen one with what it holds itself (#AARRGGBB) on the plate
 // left of the middle and at the middle: which overlay drew what the screen shows. The totals go to stdout.
 //
-// Checking, per play, each frame against the frames before and after it (its neighbours). A frame is dark where the
-// plate covers most of the screen at blackout darkness (every channel at most 0x10) and the overlays' plates cover
-// whole (see LIFTED); between the play's first and last dark frames the plate stays dark, and a frame there is
-// flagged:
+// Checking, per play, each frame against the frames before and after it (its neighbours), and each frame holding the
+// collapse ripple's ring (a stop: the key with a session running) for a second ring:
+//   - RINGS: along 96 rays from the screen's centre, where the frame first differs from the play's first frame (the
+//     screen before the key) the ray meets the ring; the rays that meet it do not agree on its radius (more than 4 px
+//     apart): the frame shows the ring at one size in some rows and at another in others (one frame's ring above a row
+//     and the one before it below). The top fifth of the screen and its top right (the capsule, the stop card) are not
+//     looked at, nor a frame whose ring fewer than 8 rays meet (one reaching past the screen's corners).
+// A start ceremony's frame is dark where the plate covers most of the screen at blackout darkness (every channel at
+// most 0x10) and the overlays' plates cover whole (see LIFTED); between the play's first and last dark frames the
+// plate stays dark, and a frame there is flagged:
 //   - LIFTED: the overlays' plates together cover less than 0xf0/255 of what lies beneath them (the "cover" column:
 //     one minus the product of each full-screen overlay's transparency at the plate's pixel), so the desktop shows
 //     through; a lighter screen with the plates whole is drawn so (the supernova's white wash);
@@ -54,6 +60,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <errno.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -483,7 +490,48 @@ typedef struct {
     long plate, grey, desktop;
     int level; // the median of the brightest channel: the plate's, where it covers most of the screen
     int left, top, right, bottom; // of the bright pixels; right < left when there are none
+    int rays; // the rays that meet the ripple's ring (see RINGS)
+    double nearest, farthest; // the radius at which they meet it, the least and the greatest
 } Summary;
+
+enum { ringRays = 96, ringRaysNeeded = 8, ringSpread = 4, ringChange = 8 };
+
+// Where the rays from the screen's centre first meet a run of pixels that differ from the screen before the play:
+// the middle of that run, the ring's radius along the ray.
+static void findRing(const Frame* f, const Frame* before, Summary* s)
+{
+    const double cx = f->width / 2.0, cy = f->height / 2.0;
+    s->rays = 0;
+    s->nearest = 1e9;
+    s->farthest = -1;
+    for (int k = 0; k < ringRays; ++k) {
+        const double angle = 2 * 3.14159265358979 * k / ringRays, dx = cos(angle), dy = sin(angle);
+        int start = -1, end = -1;
+        for (int r = 2;; ++r) {
+            const int x = (int)floor(cx + r * dx), y = (int)floor(cy + r * dy);
+            if (x < 0 || y < 0 || x >= f->width || y >= f->height)
+                break;
+            // The capsule and the cards come and go at a stop there.
+            const int aside = y < f->height / 5 || (x >= f->width * 3 / 5 && y < f->height * 9 / 20);
+            const size_t at = ((size_t)y * (size_t)f->width + (size_t)x) * 3;
+            const int changed = !aside
+                && (abs(f->rgb[at] - before->rgb[at]) >= ringChange || abs(f->rgb[at + 1] - before->rgb[at + 1]) >= ringChange
+                    || abs(f->rgb[at + 2] - before->rgb[at + 2]) >= ringChange);
+            if (changed && start < 0)
+                start = r;
+            if (start >= 0 && !changed) {
+                end = r - 1;
+                break;
+            }
+        }
+        if (start < 0 || end < 0)
+            continue;
+        const double radius = (start + end) / 2.0;
+        ++s->rays;
+        s->nearest = radius < s->nearest ? radius : s->nearest;
+        s->farthest = radius > s->farthest ? radius : s->farthest;
+    }
+}
 
 static Summary summarise(const Frame* f, const Frame* before)
 {
@@ -563,7 +611,7 @@ static int check(const char* folder)
     }
     fclose(index);
 
-    int flagged = 0, checked = 0, plays = 0;
+    int flagged = 0, checked = 0, plays = 0, ringFrames = 0, tornFrames = 0;
     for (int first = 0; first < n;) {
         int last = first;
         while (last + 1 < n && entries[last + 1].play == entries[first].play)
@@ -584,6 +632,7 @@ static int check(const char* folder)
                 return 1;
             }
             entries[i].summary = summarise(&frame, &before);
+            findRing(&frame, &before, &entries[i].summary);
             free(frame.rgb);
         }
         const long half = (long)before.width * before.height / 2, some = (long)before.width * before.height / 200;
@@ -649,23 +698,27 @@ static int check(const char* folder)
                 else if (i >= lastPeak && cover > previous + plateTolerance)
                     plate = "darker than the frame before it while the plate fades";
             }
-            if (isLifted || isDesktop || isGreyFrame || isSize || plate) {
+            const int isRings = c->rays >= ringRaysNeeded && c->farthest - c->nearest > ringSpread;
+            ringFrames += c->rays >= ringRaysNeeded;
+            tornFrames += isRings;
+            if (isLifted || isDesktop || isGreyFrame || isSize || plate || isRings) {
                 ++flagged;
                 const Entry* e = &entries[i];
-                printf("%d-%04d.ppm at %.1f ms:%s%s%s%s%s%s%s plate #%02x, overlays cover %d/255, the plate %d/255 "
+                printf("%d-%04d.ppm at %.1f ms:%s%s%s%s%s%s%s%s plate #%02x, overlays cover %d/255, the plate %d/255 "
                        "(before it %d), %ld pixels of the desktop, %ld dark grey; bright "
-                       "%d,%d-%d,%d (neighbours %d,%d-%d,%d and %d,%d-%d,%d, %d px off); windows: %s\n",
+                       "%d,%d-%d,%d (neighbours %d,%d-%d,%d and %d,%d-%d,%d, %d px off); ring %.1f-%.1f px on %d rays; "
+                       "windows: %s\n",
                     e->play, e->frame, e->ms, isLifted ? " LIFTED" : "", isDesktop ? " DESKTOP" : "",
-                    isGreyFrame ? " GREY" : "", isSize ? " SIZE" : "", plate ? " PLATE (" : "", plate ? plate : "",
-                    plate ? ")" : "", c->level, entries[i].cover, entries[i].plate, previousPlate, c->desktop, c->grey,
-                    c->left, c->top,
-                    c->right, c->bottom, a->left, a->top, a->right, a->bottom, b->left, b->top, b->right, b->bottom,
-                    size, e->windows);
+                    isGreyFrame ? " GREY" : "", isSize ? " SIZE" : "", isRings ? " RINGS" : "", plate ? " PLATE (" : "",
+                    plate ? plate : "", plate ? ")" : "", c->level, entries[i].cover, entries[i].plate, previousPlate,
+                    c->desktop, c->grey, c->left, c->top, c->right, c->bottom, a->left, a->top, a->right, a->bottom,
+                    b->left, b->top, b->right, b->bottom, size, c->nearest, c->farthest, c->rays, e->windows);
             }
         }
         first = last + 1;
     }
-    printf("checked %d frames of %d plays: %d flagged\n", checked, plays, flagged);
+    printf("checked %d frames of %d plays: %d flagged; %d frames showed the ripple's ring, %d of them two rings\n",
+        checked, plays, flagged, ringFrames, tornFrames);
     free(entries);
     return flagged ? 3 : 0;
 }
