@@ -2,6 +2,7 @@
 
 #include "ceremony/CeremonyFieldScaler.h"
 #include "ceremony/CeremonyGridModel.h"
+#include "platform/ShortTurns.h"
 
 #include <QDateTime>
 #include <QPointF>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -107,6 +109,8 @@ private:
     QSize m_shownSize;
     bool m_titleChanged = false;
     WindowFrames* m_frames = nullptr;
+    // While frames are drawn: each comes at its refresh even beside busy threads.
+    std::optional<ShortTurns> m_shortTurns;
 };
 
 } // namespace forvale
