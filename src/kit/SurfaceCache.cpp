@@ -46,9 +46,15 @@ void SurfaceCache::draw(
         m_painted += missing;
         ++m_paintCount;
     }
+    // Each rectangle under a clip of its own: drawn under the repaint's whole clip, the raster engine first lays that
+    // clip out as runs of pixels, in memory the size of its height times its rectangles (most of a megabyte for the
+    // recap's drifting dots, fresh from the system at each of their frames); under a rectangle it copies straight.
     for (const QRect& area : exposed.intersected(whole)) {
         const QRectF source(QPointF(area.topLeft()) * devicePixelRatio, QSizeF(area.size()) * devicePixelRatio);
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
         painter.drawPixmap(QRectF(area), m_pixmap, source);
+        painter.restore();
     }
 }
 

@@ -106,22 +106,59 @@ void AmbientDotField::drawShootingStar(QPainter& painter, const QSizeF& size, do
     fillCircle(painter, star->head, 4, withOpacity(DarkUI::accent(), 0.35 * star->alpha));
 }
 
-void AmbientDotField::paintField(QPainter& painter, const QSizeF& size, double t, bool withStar)
+void AmbientDotField::paintField(QPainter& painter, const QSizeF& size, double t, bool withStar, Clip clip)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    // Under a clip of its own box, which holds all it draws: drawn under the repaint's clip of many rectangles (one
+    // a dot), the raster engine first lays that clip out as runs of pixels, in memory the size of its height times
+    // its rectangles (most of a megabyte here, fresh from the system at every frame); under a rectangle it draws
+    // straight. The pixels are the same.
+    const auto within = [&](const QRectF& box, const auto& draw) {
+        if (clip == Clip::whole) {
+            draw();
+            return;
+        }
+        painter.save();
+        painter.setClipRect(box.toAlignedRect(), Qt::IntersectClip);
+        draw();
+        painter.restore();
+    };
     for (const Dot& dot : dots()) {
         const QPointF centre = position(dot, size, t);
         const double a = alpha(dot, t);
         const QColor color = groupColor(dot.group);
-        if (dot.group != 0)
-            fillCircle(painter, centre, 3 * dot.radius, withOpacity(color, a * 0.2));
-        fillCircle(painter, centre, dot.radius, withOpacity(color, a));
+        const double radius = dot.group != 0 ? 3 * dot.radius : dot.radius;
+        within(box(centre, radius), [&] {
+            if (dot.group != 0)
+                fillCircle(painter, centre, 3 * dot.radius, withOpacity(color, a * 0.2));
+            fillCircle(painter, centre, dot.radius, withOpacity(color, a));
+        });
     }
-    if (withStar)
-        drawShootingStar(painter, size, t);
+    if (withStar) {
+        if (const std::optional<QRectF> bounds = starBounds(size, t))
+            within(*bounds, [&] { drawShootingStar(painter, size, t); });
+    }
     painter.restore();
+}
+
+QRectF AmbientDotField::box(const QPointF& centre, double radius)
+{
+    // A pixel more on each side for the antialiased edge.
+    const double reach = radius + 1;
+    return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+}
+
+std::optional<QRectF> AmbientDotField::starBounds(const QSizeF& size, double t)
+{
+    const std::optional<Star> star = shootingStar(size, t);
+    if (!star)
+        return std::nullopt;
+    // The head's glow and the tail's twelve steps behind it.
+    const double back = 7.5 * 11 / lineLength;
+    const QPointF tail(star->head.x() - back, star->head.y() - slope * back);
+    return QRectF(tail, star->head).normalized().adjusted(-5, -5, 5, 5);
 }
 
 AmbientDotField::AmbientDotField(MotionClock& clock, QWidget* parent)
@@ -208,29 +245,18 @@ double AmbientDotField::frameIntervalAfter(const QSizeF& size, double t, bool wi
 QRegion AmbientDotField::changedRegion(const QSizeF& size, double from, double to, bool withStar)
 {
     QRegion region;
-    const auto add = [&region](const QPointF& centre, double radius) {
-        // A pixel more on each side for the antialiased edge.
-        const double reach = radius + 1;
-        region += QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
-    };
     for (const Dot& dot : dots()) {
         const double radius = dot.group != 0 ? 3 * dot.radius : dot.radius;
         const QPointF a = position(dot, size, from);
         const QPointF b = position(dot, size, to);
         // A dot moves a fraction of a pixel a frame: one box holds both places.
         const QPointF centre = (a + b) / 2;
-        add(centre, radius + std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())) / 2);
+        region += box(centre, radius + std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())) / 2).toAlignedRect();
     }
     if (withStar) {
         for (const double t : { from, to }) {
-            const std::optional<Star> star = shootingStar(size, t);
-            if (!star)
-                continue;
-            // The head's glow and the tail's twelve steps behind it.
-            const double back = 7.5 * 11 / lineLength;
-            const QPointF tail(star->head.x() - back, star->head.y() - slope * back);
-            const QRectF bounds = QRectF(tail, star->head).normalized().adjusted(-5, -5, 5, 5);
-            region += bounds.toAlignedRect();
+            if (const std::optional<QRectF> bounds = starBounds(size, t))
+                region += bounds->toAlignedRect();
         }
     }
     return region;
@@ -240,7 +266,7 @@ void AmbientDotField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     // Reduce Motion is asked again while drawing: no star once it is on.
-    paintField(painter, QSizeF(size()), m_frameTime, !m_still && !m_clock.reduceMotion());
+    paintField(painter, QSizeF(size()), m_frameTime, !m_still && !m_clock.reduceMotion(), Clip::eachItsOwn);
 }
 
 } // namespace forvale

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QRegion>
 #include <QSizeF>
 #include <QWidget>
@@ -55,8 +56,10 @@ public:
     // of the windows.
     static std::optional<Star> shootingStar(const QSizeF& size, double t);
 
+    // How the dots are clipped: by the painter's clip alone, or each also by its own box (the same pixels).
+    enum class Clip { whole, eachItsOwn };
     // One frame at time `t`: the dots, then (unless left out) the star.
-    static void paintField(QPainter& painter, const QSizeF& size, double t, bool withStar);
+    static void paintField(QPainter& painter, const QSizeF& size, double t, bool withStar, Clip clip = Clip::whole);
     static void drawShootingStar(QPainter& painter, const QSizeF& size, double t);
     // What changes from the frame at `from` to the one at `to`: every dot's box at both moments, and the star's.
     static QRegion changedRegion(const QSizeF& size, double from, double to, bool withStar);
@@ -78,6 +81,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // What a dot of `radius` at `centre` draws in, its smoothing included; the star's at t, while it crosses.
+    static QRectF box(const QPointF& centre, double radius);
+    static std::optional<QRectF> starBounds(const QSizeF& size, double t);
     void follow();
     void frame();
 

@@ -1,22 +1,33 @@
 #include "kit/Color.h"
 #include "kit/DarkUI.h"
+#include "platform/FreedMemory.h"
 #include "wrapped/AmbientDotField.h"
+#include "wrapped/WrappedGlass.h"
 
 #include "support/FakeMotionClock.h"
 
 #include "kit/KitTestSupport.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include <sys/resource.h>
+
 using namespace forvale;
 using test::FakeMotionClock;
 
 namespace {
+
+// The allocator as the application sets it at its start: a block under a megabyte comes from the heap, whose top goes
+// back to the system once freed.
+[[maybe_unused]] const bool allocationPolicySet = (keepLargeAllocationsMapped(), true);
 
 void setActive(QWidget& widget, bool active)
 {
@@ -240,4 +251,58 @@ TEST(AmbientDotField, AFrameRedrawsOnlyWhereADotOrTheStarMoved)
         EXPECT_LT(area, size.width() * size.height() / 10);
     }
     EXPECT_TRUE(sawStar) << "one of the moments falls in a star's crossing";
+}
+
+// A frame of the drifting dots repaints some eighty small boxes over the window's backdrop: drawn each under a clip
+// of its own box (the backdrop's copied parts, each dot), no surface is drawn under the repaint's whole clip, which
+// the raster engine first laid out in most of a megabyte of memory fresh from the system, at every frame (2.85-3.1 %
+// of a core for the recap at rest). The pixels are those drawn under the whole clip.
+TEST(AmbientDotField, AFrameOverTheBackdropTakesNoFreshMemoryAndDrawsTheSamePixels)
+{
+    FakeMotionClock clock;
+    QWidget window;
+    window.resize(440, 660);
+    auto* glass = new WrappedGlass(std::nullopt, &window);
+    glass->resize(window.size());
+    auto* field = new AmbientDotField(clock, &window);
+    field->resize(window.size());
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return glass->surface().isValid(); }, 10000));
+    const QSizeF size(window.size());
+    const double step = AmbientDotField::driftFrameInterval;
+    const double start = windowWithStar(false) + 2;
+    const auto faults = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    // The frames as the window shows them, the first ones before anything is counted.
+    double t = start;
+    const auto frame = [&] {
+        clock.advance(t + step - clock.now());
+        window.repaint(AmbientDotField::changedRegion(size, t, t + step, true));
+        t += step;
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    const long before = faults();
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_LT(faults() - before, 30) << "the frames took fresh memory";
+
+    // Each dot under its own box draws what the whole clip draws, at every scale.
+    for (const double ratio : { 1.0, 1.5, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        const QRegion region = AmbientDotField::changedRegion(size, start, start + step, true);
+        const auto draw = [&](AmbientDotField::Clip clip) {
+            QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.setClipRegion(region);
+            AmbientDotField::paintField(painter, size, start + step, true, clip);
+            return image;
+        };
+        EXPECT_EQ(draw(AmbientDotField::Clip::eachItsOwn), draw(AmbientDotField::Clip::whole));
+    }
 }
