@@ -31,10 +31,11 @@
 // Checking, per play, each frame against the frames before and after it (its neighbours), and each frame holding the
 // collapse ripple's ring (a stop: the key with a session running) for a second ring:
 //   - RINGS: along 96 rays from the screen's centre, where the frame first differs from the play's first frame (the
-//     screen before the key) the ray meets the ring; the rays that meet it do not agree on its radius (more than 4 px
-//     apart): the frame shows the ring at one size in some rows and at another in others (one frame's ring above a row
-//     and the one before it below). The top fifth of the screen and its top right (the capsule, the stop card) are not
-//     looked at, nor a frame whose ring fewer than 8 rays meet (one reaching past the screen's corners).
+//     screen before the key) for at most 24 px the ray meets the ring; the rays that meet it do not agree on its
+//     radius: an eighth of them, and at least 4, meet it more than 4 px from where most do, so the frame shows the ring
+//     at one size in some rows and at another in others (one frame's ring above a row and the one before it below). The
+//     top fifth of the screen and its top right (the capsule, the stop card) are not looked at, nor a frame whose ring
+//     fewer than 8 rays meet (one reaching past the screen's corners).
 // A start ceremony's frame is dark where the plate covers most of the screen at blackout darkness (every channel at
 // most 0x10) and the overlays' plates cover whole (see LIFTED); between the play's first and last dark frames the
 // plate stays dark, and a frame there is flagged:
@@ -491,23 +492,29 @@ typedef struct {
     int level; // the median of the brightest channel: the plate's, where it covers most of the screen
     int left, top, right, bottom; // of the bright pixels; right < left when there are none
     int rays; // the rays that meet the ripple's ring (see RINGS)
-    double nearest, farthest; // the radius at which they meet it, the least and the greatest
+    double median; // the radius at which most meet it
+    int apart; // the rays that meet it more than `ringSpread` from there
 } Summary;
 
-enum { ringRays = 96, ringRaysNeeded = 8, ringSpread = 4, ringChange = 8 };
+enum { ringRays = 96, ringRaysNeeded = 8, ringSpread = 4, ringChange = 8, ringWidest = 24 };
+
+static int compareRadii(const void* a, const void* b)
+{
+    const double x = *(const double*)a, y = *(const double*)b;
+    return x < y ? -1 : x > y;
+}
 
 // Where the rays from the screen's centre first meet a run of pixels that differ from the screen before the play:
 // the middle of that run, the ring's radius along the ray.
 static void findRing(const Frame* f, const Frame* before, Summary* s)
 {
     const double cx = f->width / 2.0, cy = f->height / 2.0;
+    double radii[ringRays];
     s->rays = 0;
-    s->nearest = 1e9;
-    s->farthest = -1;
     for (int k = 0; k < ringRays; ++k) {
         const double angle = 2 * 3.14159265358979 * k / ringRays, dx = cos(angle), dy = sin(angle);
         int start = -1, end = -1;
-        for (int r = 2;; ++r) {
+        for (int r = 2, run = -1;; ++r) {
             const int x = (int)floor(cx + r * dx), y = (int)floor(cy + r * dy);
             if (x < 0 || y < 0 || x >= f->width || y >= f->height)
                 break;
@@ -517,20 +524,31 @@ static void findRing(const Frame* f, const Frame* before, Summary* s)
             const int changed = !aside
                 && (abs(f->rgb[at] - before->rgb[at]) >= ringChange || abs(f->rgb[at + 1] - before->rgb[at + 1]) >= ringChange
                     || abs(f->rgb[at + 2] - before->rgb[at + 2]) >= ringChange);
-            if (changed && start < 0)
-                start = r;
-            if (start >= 0 && !changed) {
-                end = r - 1;
-                break;
+            if (changed && run < 0)
+                run = r;
+            if (run >= 0 && !changed) {
+                // The ring is a few pixels across along a ray from its centre; a longer run is a window that came or
+                // went (the panel, open at the launch, closing at the stop).
+                if (r - run <= ringWidest) {
+                    start = run;
+                    end = r - 1;
+                    break;
+                }
+                run = -1;
             }
         }
         if (start < 0 || end < 0)
             continue;
-        const double radius = (start + end) / 2.0;
-        ++s->rays;
-        s->nearest = radius < s->nearest ? radius : s->nearest;
-        s->farthest = radius > s->farthest ? radius : s->farthest;
+        radii[s->rays++] = (start + end) / 2.0;
     }
+    s->median = 0;
+    s->apart = 0;
+    if (!s->rays)
+        return;
+    qsort(radii, (size_t)s->rays, sizeof radii[0], compareRadii);
+    s->median = radii[s->rays / 2];
+    for (int k = 0; k < s->rays; ++k)
+        s->apart += fabs(radii[k] - s->median) > ringSpread;
 }
 
 static Summary summarise(const Frame* f, const Frame* before)
@@ -698,7 +716,8 @@ static int check(const char* folder)
                 else if (i >= lastPeak && cover > previous + plateTolerance)
                     plate = "darker than the frame before it while the plate fades";
             }
-            const int isRings = c->rays >= ringRaysNeeded && c->farthest - c->nearest > ringSpread;
+            // A ray or two may meet a window's edge instead; a torn frame splits them in two groups.
+            const int isRings = c->rays >= ringRaysNeeded && c->apart >= 4 && c->apart * 8 >= c->rays;
             ringFrames += c->rays >= ringRaysNeeded;
             tornFrames += isRings;
             if (isLifted || isDesktop || isGreyFrame || isSize || plate || isRings) {
@@ -706,13 +725,13 @@ static int check(const char* folder)
                 const Entry* e = &entries[i];
                 printf("%d-%04d.ppm at %.1f ms:%s%s%s%s%s%s%s%s plate #%02x, overlays cover %d/255, the plate %d/255 "
                        "(before it %d), %ld pixels of the desktop, %ld dark grey; bright "
-                       "%d,%d-%d,%d (neighbours %d,%d-%d,%d and %d,%d-%d,%d, %d px off); ring %.1f-%.1f px on %d rays; "
+                       "%d,%d-%d,%d (neighbours %d,%d-%d,%d and %d,%d-%d,%d, %d px off); ring %.1f px on %d rays, %d off it; "
                        "windows: %s\n",
                     e->play, e->frame, e->ms, isLifted ? " LIFTED" : "", isDesktop ? " DESKTOP" : "",
                     isGreyFrame ? " GREY" : "", isSize ? " SIZE" : "", isRings ? " RINGS" : "", plate ? " PLATE (" : "",
                     plate ? plate : "", plate ? ")" : "", c->level, entries[i].cover, entries[i].plate, previousPlate,
                     c->desktop, c->grey, c->left, c->top, c->right, c->bottom, a->left, a->top, a->right, a->bottom,
-                    b->left, b->top, b->right, b->bottom, size, c->nearest, c->farthest, c->rays, e->windows);
+                    b->left, b->top, b->right, b->bottom, size, c->median, c->rays, c->apart, e->windows);
             }
         }
         first = last + 1;
