@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -183,12 +184,38 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        NotchCapsulePainter::paintButton(
-            painter, QRectF(rect()), colorFromHexRGB(m_capsule.m_skill.hexRGB()), m_capsule.m_idlePrompt);
+        const QColor color = colorFromHexRGB(m_capsule.m_skill.hexRGB());
+        const bool play = m_capsule.m_idlePrompt;
+        // Drawn once into an image and copied after, where the chip lies on whole pixels of its device: the capsule
+        // repaints it with every frame of its row's fade, and its rings drawn afresh at scale 2 went to the raster
+        // engine's pooled threads several times a frame, which held the UI thread (and a ceremony's frames) beside
+        // busy threads. The pixels are the same.
+        const QTransform toDevice = painter.deviceTransform();
+        const qreal ratio = devicePixelRatioF();
+        if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio
+            || toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy())) {
+            NotchCapsulePainter::paintButton(painter, QRectF(rect()), color, play);
+            return;
+        }
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_look.size() != pixels || m_look.devicePixelRatio() != ratio || m_lookColor != color
+            || m_lookPlay != play) {
+            m_look = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_look.setDevicePixelRatio(ratio);
+            m_look.fill(Qt::transparent);
+            QPainter look(&m_look);
+            NotchCapsulePainter::paintButton(look, QRectF(rect()), color, play);
+            m_lookColor = color;
+            m_lookPlay = play;
+        }
+        painter.drawImage(QPointF(0, 0), m_look);
     }
 
 private:
     NotchCapsuleView& m_capsule;
+    QImage m_look;
+    QColor m_lookColor;
+    bool m_lookPlay = false;
 };
 
 NotchCapsuleView::NotchCapsuleView(Services services, const NotchMetrics& metrics, const TrackerCore* tracker,

@@ -2,15 +2,18 @@
 
 #include "notch/AddSkillRowView.h"
 #include "notch/NotchCapsuleMotion.h"
+#include "notch/NotchCapsulePainter.h"
 #include "notch/SkillPickChipView.h"
 #include "notch/SkillPopover.h"
 #include "tracking/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakeMotionClock.h"
 #include "support/FakePointerZoneWatch.h"
+#include "support/PooledThreads.h"
 #include "support/TestEnvironment.h"
 #include "tracking/DashFormat.h"
 #include "tracking/TrackerCore.h"
+#include "kit/Color.h"
 #include "kit/Shapes.h"
 #include "kit/TabularText.h"
 
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -904,4 +908,42 @@ TEST_F(NotchCapsuleViewTest, TheTipIsDarkAndClearOfTheButton)
 
     leave(*view);
     EXPECT_EQ(view->tipWindow(), nullptr);
+}
+
+// The stop chip's button is drawn once and copied at every repaint (the capsule repaints it with every frame of its
+// row's fade): drawn afresh, its rings went to the raster engine's pooled threads several times a frame at scale 2,
+// which held the UI thread, and a ceremony's frames, beside busy threads. What it shows is the button drawn afresh, in
+// both its looks.
+TEST_F(NotchCapsuleViewTest, TheStopChipsRepaintsWakeNoPooledThreadAndShowTheButtonAtEveryScale)
+{
+    for (const bool idlePrompt : { false, true }) {
+        SCOPED_TRACE(idlePrompt);
+        auto view = make(nullptr, idlePrompt);
+        QWidget* chip = view->stopChip();
+        const qreal ratio = chip->devicePixelRatioF();
+        const auto blank = [&] {
+            QImage image((QSizeF(chip->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const auto repaint = [&] {
+            QImage image = blank();
+            chip->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        repaint();
+        const QMap<QString, qint64> before = test::pooledThreadSwitchesAtRest();
+        QImage shown;
+        for (int i = 0; i < 30; ++i)
+            shown = repaint();
+        EXPECT_EQ(test::pooledThreadsWokenSince(before), (QMap<QString, qint64>()));
+        QImage afresh = blank();
+        {
+            QPainter painter(&afresh);
+            NotchCapsulePainter::paintButton(
+                painter, QRectF(chip->rect()), colorFromHexRGB(designSkill.hexRGB()), idlePrompt);
+        }
+        EXPECT_EQ(shown, afresh);
+    }
 }
