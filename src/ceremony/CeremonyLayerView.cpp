@@ -58,7 +58,6 @@ void CeremonyLayerView::showEvent(QShowEvent*)
     if (m_finished || m_timer.isActive())
         return;
     m_timer.start();
-    m_shortTurns.emplace();
     m_lastFrameAt = m_clock.now();
     if (framesFit()) {
         // Qt's show waits for a round trip to the display once the window is up, then for the display to say it is
@@ -73,7 +72,6 @@ void CeremonyLayerView::showEvent(QShowEvent*)
 void CeremonyLayerView::hideEvent(QHideEvent*)
 {
     m_timer.stop();
-    m_shortTurns.reset();
 }
 
 void CeremonyLayerView::step()
@@ -112,7 +110,6 @@ void CeremonyLayerView::render(double t)
     if (t >= CeremonyGridModel::endTime) {
         m_finished = true;
         m_timer.stop();
-        m_shortTurns.reset();
         m_layers.visible = false;
         m_shown = m_layers;
         repaintArea(QRect(QPoint(0, 0), pixelSize()));

@@ -2,7 +2,6 @@
 
 #include "ceremony/CeremonyFieldScaler.h"
 #include "ceremony/CeremonyGridModel.h"
-#include "platform/ShortTurns.h"
 
 #include <QDateTime>
 #include <QPointF>
@@ -12,7 +11,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QPainter;
@@ -109,8 +107,6 @@ private:
     QSize m_shownSize;
     bool m_titleChanged = false;
     WindowFrames* m_frames = nullptr;
-    // While frames are drawn: each comes at its refresh even beside busy threads.
-    std::optional<ShortTurns> m_shortTurns;
 };
 
 } // namespace forvale

@@ -50,10 +50,8 @@ void TimedOverlayView::tick()
 {
     const double t = elapsed();
     // One last frame after the end leaves the window clear.
-    if (t >= m_duration) {
+    if (t >= m_duration)
         m_timer.stop();
-        m_shortTurns.reset();
-    }
     // Only where the last frame drew and where this one draws.
     const QRegion changed = areaAt(m_frameTime) + areaAt(t);
     m_frameTime = t;
@@ -105,10 +103,8 @@ void TimedOverlayView::paintEvent(QPaintEvent*)
 void TimedOverlayView::showEvent(QShowEvent*)
 {
     m_frameTime = elapsed();
-    if (m_frameTime < m_duration) {
+    if (m_frameTime < m_duration)
         m_timer.start();
-        m_shortTurns.emplace();
-    }
     if (framesFit()) {
         // Up at once, the whole first frame right behind, ahead of Qt's show and its round trips.
         m_frames->mapWindow();
@@ -119,7 +115,6 @@ void TimedOverlayView::showEvent(QShowEvent*)
 void TimedOverlayView::hideEvent(QHideEvent*)
 {
     m_timer.stop();
-    m_shortTurns.reset();
 }
 
 CollapseRippleView::CollapseRippleView(const Clock& clock, QDateTime start, QColor accent, QWidget* parent)

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "platform/ShortTurns.h"
-
 #include <QColor>
 #include <QDateTime>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
-
-#include <optional>
 
 namespace forvale {
 
@@ -62,8 +58,6 @@ private:
     double m_frameTime = 0;
     QTimer m_timer;
     WindowFrames* m_frames = nullptr;
-    // While frames are drawn: each comes at its refresh even beside busy threads.
-    std::optional<ShortTurns> m_shortTurns;
 };
 
 // The ring that closes in on the centre of the screen when a session ends.

@@ -2,7 +2,6 @@
 
 #include "ceremony/CeremonyOverlayWindow.h"
 #include "ceremony/TimedOverlayView.h"
-#include "platform/ShortTurns.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindowFrames.h"
 #include "support/PaintCount.h"
@@ -242,22 +241,17 @@ TEST(ReducedMotionFade, VeilsTheScreenWithAGlowAtTheCentre)
     EXPECT_EQ(dark.pixelColor(400, 300).blue(), 0);
 }
 
-// While it draws frames its thread asks for short turns on the processor, so that each frame comes at its refresh
-// beside busy threads; they are given back at the end of its drawing, or when it hides.
 TEST(TimedOverlayView, AnimatesOnlyUntilItsDrawingEnds)
 {
-    using namespace std::chrono_literals;
     FakeClock clock;
     const QDateTime start = clock.now();
     CollapseRippleView ripple(clock, start, violet);
     ripple.resize(200, 100);
     ripple.show();
     EXPECT_TRUE(ripple.isAnimating());
-    EXPECT_EQ(ShortTurns::current(), ShortTurns::defaultTurn);
     EXPECT_TRUE(ripple.testAttribute(Qt::WA_TransparentForMouseEvents));
     ripple.hide();
     EXPECT_FALSE(ripple.isAnimating());
-    EXPECT_EQ(ShortTurns::current(), 0us);
 
     // Shown after the end of its drawing, nothing needs a timer.
     clock.advanceMs(950);
@@ -266,15 +260,6 @@ TEST(TimedOverlayView, AnimatesOnlyUntilItsDrawingEnds)
     fade.show();
     EXPECT_FALSE(fade.isAnimating());
     EXPECT_NEAR(fade.elapsed(), 0.95, 1e-9);
-    EXPECT_EQ(ShortTurns::current(), 0us);
-
-    CollapseRippleView late(clock, clock.now(), violet);
-    late.resize(200, 100);
-    late.show();
-    EXPECT_EQ(ShortTurns::current(), ShortTurns::defaultTurn);
-    clock.advanceMs(700);
-    ASSERT_TRUE(test::waitUntil([&] { return !late.isAnimating(); }, 10000));
-    EXPECT_EQ(ShortTurns::current(), 0us) << "kept after the drawing's end";
 }
 
 // Where the display can read the window's pixels itself, the ripple and the fade draw each frame into them, at the

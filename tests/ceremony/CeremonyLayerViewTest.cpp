@@ -2,7 +2,6 @@
 
 #include "ceremony/CeremonyFrameRenderer.h"
 #include "ceremony/CeremonyOverlayWindow.h"
-#include "platform/ShortTurns.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindowFrames.h"
 #include "support/PaintCount.h"
@@ -96,13 +95,10 @@ TEST_F(LayerViewFixture, DrawsAtMostSeventyFiveFramesASecond)
     EXPECT_DOUBLE_EQ(layers.lastFrameTime(), 0.1);
 }
 
-// While it draws frames its thread asks for short turns on the processor, so that each frame comes at its refresh
-// beside busy threads; they are given back at the end.
 TEST_F(LayerViewFixture, HidesItsLayersAndStopsAtTheEnd)
 {
     CeremonyLayerView& layers = make();
     layers.show();
-    EXPECT_EQ(ShortTurns::current(), ShortTurns::defaultTurn);
     at(3080);
     layers.step();
     EXPECT_TRUE(layers.layers().visible);
@@ -111,7 +107,6 @@ TEST_F(LayerViewFixture, HidesItsLayersAndStopsAtTheEnd)
     layers.step();
     EXPECT_TRUE(layers.isFinished());
     EXPECT_FALSE(layers.isRunning());
-    EXPECT_EQ(ShortTurns::current(), std::chrono::microseconds(0)) << "kept after the ceremony's end";
     EXPECT_FALSE(layers.layers().visible);
     at(3200);
     layers.step();
@@ -132,7 +127,6 @@ TEST_F(LayerViewFixture, LeavingTheWindowStopsDrawing)
     ASSERT_TRUE(layers.isRunning());
     layers.hide();
     EXPECT_FALSE(layers.isRunning());
-    EXPECT_EQ(ShortTurns::current(), std::chrono::microseconds(0));
     at(500);
     layers.show();
     EXPECT_TRUE(layers.isRunning());
