@@ -109,8 +109,9 @@ void drawRing(const Surface& surface, const Ring& ring, const QColor& color)
                     const double cover = half + 0.5 - std::abs(std::sqrt(dx * dx + dy * dy) - radius);
                     if (cover <= 0)
                         continue;
-                    const quint32 pixel
-                        = cover >= 1 ? premultiplied : scaled(premultiplied, static_cast<quint32>(cover * 256 + 0.5));
+                    const quint32 pixel = cover >= 1
+                        ? premultiplied
+                        : scaled(premultiplied, static_cast<quint32>(std::lround(cover * 256)));
                     row[x] = pixel + scaled(row[x], 256u - static_cast<quint32>(qAlpha(pixel)));
                 }
                 return right;
