@@ -288,7 +288,9 @@ TEST(AmbientDotField, AFrameOverTheBackdropTakesNoFreshMemoryAndDrawsTheSamePixe
     const long before = faults();
     for (int i = 0; i < 30; ++i)
         frame();
-    EXPECT_LT(faults() - before, 30) << "the frames took fresh memory";
+    // A sanitizer's allocator stands in for the C library's and takes fresh memory its own way.
+    if (!test::isSanitized)
+        EXPECT_LT(faults() - before, 30) << "the frames took fresh memory";
 
     // Each dot under its own box draws what the whole clip draws, at every scale.
     for (const double ratio : { 1.0, 1.5, 2.0 }) {
