@@ -451,6 +451,25 @@ std::optional<FileError> AppPaths::syncFolder(const QString& folder)
     return error;
 }
 
+namespace {
+
+// The files of `folder` whose names match `pattern` and that are this user's own regular files: another user's file
+// by such a name (met as root), a link or anything but a file is not ours.
+QStringList ownFilesNamed(const QString& folder, const QRegularExpression& pattern)
+{
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info { };
+        if (pattern.match(name).hasMatch() && ::lstat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid())
+            files.append(path);
+    }
+    return files;
+}
+
+} // namespace
+
 QStringList AppPaths::leftoverTemporaryFiles()
 {
     const QString folder = supportDir();
@@ -469,19 +488,9 @@ QStringList AppPaths::leftoverTemporaryFiles()
             && resolved.absolutePath() == QFileInfo(folder).absoluteFilePath())
             written.append(QRegularExpression::escape(resolved.fileName()));
     }
-    const QRegularExpression pattern(QStringLiteral("^\\.(?:%1)\\.[0-9A-F]{8}(?:-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.tmp$")
-                                         .arg(written.join(QLatin1Char('|'))));
-    QStringList files;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        const QString path = folder + QLatin1Char('/') + name;
-        struct stat info { };
-        // Only this user's own regular files: another user's file by such a name (met as root) is not ours.
-        if (pattern.match(name).hasMatch() && ::lstat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
-            && info.st_uid == ::geteuid())
-            files.append(path);
-    }
-    return files;
+    return ownFilesNamed(folder,
+        QRegularExpression(QStringLiteral("^\\.(?:%1)\\.[0-9A-F]{8}(?:-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.tmp$")
+                               .arg(written.join(QLatin1Char('|')))));
 }
 
 QList<FileError> AppPaths::removeLeftoverTemporaryFiles()
@@ -509,18 +518,9 @@ QStringList AppPaths::setAsideFiles()
         + QStringLiteral("-[0-9a-f]{8}(?:-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.json"));
     // As the set-aside names them: the file's name, the UTC time, and a number where that name was taken; and a copy
     // of the log another program made that could not be merged (`LogCarryOver::takeMovedAside`).
-    const QRegularExpression pattern(
-        QStringLiteral("^(?:(?:%1)\\.unreadable|%2\\.unmerged)-[0-9]{8}T[0-9]{6}Z(?:-[0-9]+)?$")
-            .arg(names.join(QLatin1Char('|')), QRegularExpression::escape(sessionsName)));
-    QStringList files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        struct stat info { };
-        if (pattern.match(name).hasMatch() && ::lstat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
-            && info.st_uid == ::geteuid())
-            files.append(path);
-    }
-    return files;
+    return ownFilesNamed(folder,
+        QRegularExpression(QStringLiteral("^(?:(?:%1)\\.unreadable|%2\\.unmerged)-[0-9]{8}T[0-9]{6}Z(?:-[0-9]+)?$")
+                               .arg(names.join(QLatin1Char('|')), QRegularExpression::escape(sessionsName))));
 }
 
 QList<FileError> AppPaths::removeFilesMadeBeside()
